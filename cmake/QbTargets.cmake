@@ -1,0 +1,113 @@
+# Targets of the suite. Sources are found by folder so that a new unit only
+# needs its files; see the folder rules in README.md ("Layout").
+
+# wx libraries: the headless core may use wxBase only (config, file names);
+# windows and dialogs use the GUI libraries.
+function(qb_wx_target name)
+  set(wxWidgets_USE_UNICODE ON)
+  find_package(wxWidgets 3.2 REQUIRED COMPONENTS ${ARGN})
+  add_library(${name} INTERFACE IMPORTED GLOBAL)
+  target_include_directories(${name} SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+  target_compile_definitions(${name} INTERFACE ${wxWidgets_DEFINITIONS})
+  target_compile_options(${name} INTERFACE ${wxWidgets_CXX_FLAGS})
+  target_link_libraries(${name} INTERFACE ${wxWidgets_LIBRARIES})
+endfunction()
+
+qb_wx_target(qb_wxbase base xml)
+qb_wx_target(qb_wxgui xrc html aui adv xml core base)
+
+set(QB_CORE_FOLDERS util app logbook flight instruments converter platform)
+
+# Collects the .cpp files of the given folders below src/, leaving out the
+# GUI units (gui/), forms and program entry points (main/).
+function(qb_collect_sources out)
+  set(result)
+  foreach(folder IN LISTS ARGN)
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+    foreach(f IN LISTS files)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/src ${f})
+      if(NOT rel MATCHES "/(gui|main|forms)/")
+        list(APPEND result ${f})
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(qb_collect_gui_sources out)
+  set(result)
+  foreach(folder IN LISTS ARGN)
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/gui/*.cpp)
+    list(APPEND result ${files})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+macro(qb_add_core_library)
+  qb_collect_sources(QB_CORE_SOURCES ${QB_CORE_FOLDERS})
+  add_library(qbcore STATIC ${QB_CORE_SOURCES})
+  target_include_directories(qbcore PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+  target_compile_definitions(qbcore PUBLIC
+    QB_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+    QB_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+    QB_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+  target_link_libraries(qbcore PUBLIC
+    qb_wxbase SQLite::SQLite3 ZLIB::ZLIB pugixml::pugixml Eigen3::Eigen
+    PkgConfig::GEOGRAPHICLIB PkgConfig::PORTAUDIO)
+
+  # The contest tool shares no source with the other programs.
+  qb_collect_sources(QB_CONTEST_SOURCES contest)
+  if(QB_CONTEST_SOURCES)
+    add_library(hmcore STATIC ${QB_CONTEST_SOURCES})
+    target_include_directories(hmcore PUBLIC ${CMAKE_SOURCE_DIR}/src/contest)
+    target_link_libraries(hmcore PUBLIC qb_wxbase)
+  endif()
+endmacro()
+
+macro(qb_add_gui_library)
+  qb_collect_gui_sources(QB_GUI_SOURCES ${QB_CORE_FOLDERS})
+  if(QB_GUI_SOURCES)
+    add_library(qbgui STATIC ${QB_GUI_SOURCES})
+    target_link_libraries(qbgui PUBLIC qbcore qb_wxgui)
+  endif()
+  qb_collect_gui_sources(QB_CONTEST_GUI_SOURCES contest)
+  if(QB_CONTEST_GUI_SOURCES)
+    add_library(hmgui STATIC ${QB_CONTEST_GUI_SOURCES})
+    target_link_libraries(hmgui PUBLIC hmcore qb_wxgui)
+  endif()
+endmacro()
+
+# A program appears when its entry point exists: src/<folder>/main/<name>.cpp.
+function(qb_program name folder)
+  set(main ${CMAKE_SOURCE_DIR}/src/${folder}/main/${name}.cpp)
+  if(EXISTS ${main})
+    file(GLOB extra CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/main/*.cpp)
+    add_executable(${name} ${extra})
+    target_link_libraries(${name} PRIVATE ${ARGN})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QB_PROGRAM_DIR})
+  endif()
+endfunction()
+
+macro(qb_add_programs)
+  qb_program(quillbar app qbgui qbcore)
+  qb_program(qbdbconv converter qbgui qbcore)
+  qb_program(hollowmap contest hmgui hmcore)
+endmacro()
+
+# data/seed/ becomes <root>/Data, everything else in data/ goes beside the programs.
+macro(qb_add_data_files)
+  file(GLOB_RECURSE QB_DATA_FILES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/data ${CMAKE_SOURCE_DIR}/data/*)
+  set(QB_DATA_OUTPUTS)
+  foreach(rel IN LISTS QB_DATA_FILES)
+    if(rel MATCHES "^seed/(.*)$")
+      set(dest ${QB_DATA_DIR}/${CMAKE_MATCH_1})
+    else()
+      set(dest ${QB_PROGRAM_DIR}/${rel})
+    endif()
+    add_custom_command(OUTPUT ${dest}
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/${rel} ${dest}
+      DEPENDS ${CMAKE_SOURCE_DIR}/data/${rel} VERBATIM)
+    list(APPEND QB_DATA_OUTPUTS ${dest})
+  endforeach()
+  add_custom_target(qb_runtime_data ALL DEPENDS ${QB_DATA_OUTPUTS})
+endmacro()

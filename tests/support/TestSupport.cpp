@@ -1,0 +1,150 @@
+#include "TestSupport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace qbtest {
+
+fs::path SharedDataDir() {
+  if (const char *env = std::getenv("QB_SHARED_DATA"); env && *env) {
+    fs::path p(env);
+    return fs::is_directory(p) ? p : fs::path();
+  }
+  fs::path p = fs::path(QB_SOURCE_DIR) / ".." / "shared" / "data";
+  return fs::is_directory(p) ? fs::canonical(p) : fs::path();
+}
+
+fs::path SharedData(const std::string &sub) {
+  fs::path root = SharedDataDir();
+  if (root.empty()) return {};
+  fs::path p = root / sub;
+  return fs::exists(p) ? p : fs::path();
+}
+
+std::vector<fs::path> SharedDataFiles(const std::string &sub, const std::vector<std::string> &exts) {
+  std::vector<fs::path> files;
+  fs::path dir = SharedData(sub);
+  if (dir.empty()) return files;
+  auto lower = [](std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+  };
+  for (const auto &entry : fs::directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    std::string ext = lower(entry.path().extension().string());
+    for (const auto &e : exts)
+      if (ext == lower(e)) {
+        files.push_back(entry.path());
+        break;
+      }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+fs::path SourceDir() { return fs::path(QB_SOURCE_DIR); }
+fs::path ProgramDir() { return fs::path(QB_PROGRAM_DIR); }
+fs::path RuntimeDataDir() { return fs::path(QB_DATA_DIR); }
+
+std::string ReadFileBytes(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteFileBytes(const fs::path &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string HexToBytes(const std::string &hex) {
+  std::string out;
+  int high = -1;
+  bool comment = false;
+  for (char c : hex) {
+    if (comment) {
+      if (c == '\n') comment = false;
+      continue;
+    }
+    if (c == '#') {
+      comment = true;
+      continue;
+    }
+    if (std::isspace(static_cast<unsigned char>(c))) continue;
+    int v;
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    else throw std::invalid_argument(std::string("not a hex digit: ") + c);
+    if (high < 0) high = v;
+    else {
+      out.push_back(static_cast<char>(high * 16 + v));
+      high = -1;
+    }
+  }
+  if (high >= 0) throw std::invalid_argument("odd number of hex digits");
+  return out;
+}
+
+std::string BytesToHex(const std::string &bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i) out.push_back(' ');
+    unsigned char b = static_cast<unsigned char>(bytes[i]);
+    out.push_back(digits[b >> 4]);
+    out.push_back(digits[b & 15]);
+  }
+  return out;
+}
+
+TempDir::TempDir() {
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path p = fs::temp_directory_path() / ("qbtest-" + std::to_string(rd()));
+    if (fs::create_directory(p)) {
+      path_ = p;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+ScopedEnv::~ScopedEnv() {
+  for (const auto &[name, old] : saved_) {
+    if (old) setenv(name.c_str(), old->c_str(), 1);
+    else unsetenv(name.c_str());
+  }
+}
+
+void ScopedEnv::Set(const std::string &name, const std::string &value) {
+  if (!saved_.count(name)) {
+    const char *old = std::getenv(name.c_str());
+    saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+  }
+  setenv(name.c_str(), value.c_str(), 1);
+}
+
+TempHome::TempHome() {
+  fs::create_directories(dir_.path() / ".config");
+  env_.Set("HOME", dir_.path().string());
+  env_.Set("XDG_CONFIG_HOME", (dir_.path() / ".config").string());
+  env_.Set("XDG_DATA_HOME", (dir_.path() / ".local" / "share").string());
+}
+
+}  // namespace qbtest

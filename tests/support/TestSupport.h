@@ -1,0 +1,89 @@
+// Helpers shared by the test programs.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qbtest {
+
+// The folder of the real sample files: $QB_SHARED_DATA when set, else
+// ../shared/data beside the project. Empty when neither exists.
+std::filesystem::path SharedDataDir();
+
+// SharedDataDir()/sub, or empty when the folder is absent.
+std::filesystem::path SharedData(const std::string &sub);
+
+// All regular files directly in SharedData(sub) whose extension matches one of
+// exts (case-insensitive, with the dot, e.g. ".igc"); sorted by name.
+std::vector<std::filesystem::path> SharedDataFiles(const std::string &sub,
+                                                   const std::vector<std::string> &exts);
+
+// The project's own source folder and the built run-time tree.
+std::filesystem::path SourceDir();
+std::filesystem::path ProgramDir();
+std::filesystem::path RuntimeDataDir();
+
+// Reads a whole file as bytes; throws std::runtime_error when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path &path);
+void WriteFileBytes(const std::filesystem::path &path, const std::string &bytes);
+
+// Turns "01 02 ff" (blanks, newlines and '#' comments to line end ignored)
+// into bytes. Throws std::invalid_argument on an odd digit count.
+std::string HexToBytes(const std::string &hex);
+std::string BytesToHex(const std::string &bytes);
+
+// A fresh folder below the system's temporary folder, removed with its
+// contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  const std::filesystem::path &path() const { return path_; }
+  std::filesystem::path operator/(const std::string &name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Sets environment variables for the lifetime of the object and restores the
+// old values afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv() = default;
+  ScopedEnv(const std::string &name, const std::string &value) { Set(name, value); }
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv &) = delete;
+  ScopedEnv &operator=(const ScopedEnv &) = delete;
+  void Set(const std::string &name, const std::string &value);
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// A temporary home: HOME and XDG_CONFIG_HOME point into a fresh folder, so
+// settings and the documents folder of a test never touch the real ones.
+class TempHome {
+ public:
+  TempHome();
+  const std::filesystem::path &path() const { return dir_.path(); }
+  std::filesystem::path ConfigDir() const { return dir_.path() / ".config"; }
+
+ private:
+  TempDir dir_;
+  ScopedEnv env_;
+};
+
+}  // namespace qbtest
+
+// Skips the current test when the shared sample folder `sub` is absent.
+#define QB_REQUIRE_SHARED_DATA(sub)                                              \
+  do {                                                                           \
+    if (::qbtest::SharedData(sub).empty())                                       \
+      GTEST_SKIP() << "shared sample data '" << (sub) << "' not found";          \
+  } while (0)

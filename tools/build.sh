@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Configures and builds the suite into build/ (or $QB_BUILD_DIR).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${QB_BUILD_DIR:-build}
+jobs=${QB_JOBS:-$(nproc)}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${QB_BUILD_TYPE:-RelWithDebInfo} "$@" >/dev/null
+cmake --build "$build" -j "$jobs"
