@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/dbase/DbfTable.h"
 #include "support/DbfPrintable.h"
 #include "support/OldLogbook.h"
 #include "support/TestSupport.h"
-#include "platform/dbase/DbfTable.h"
 
 using namespace qbtest;
 using qbdbase::DbfTable;
@@ -68,7 +68,8 @@ TEST(OldLogbook, TablesCarryTheLevel5MarksAndMemoFilesOnlyWhereNeeded) {
   OldLogbook book = SampleOldLogbook();
   TempDir dir;
   book.Write(dir.path());
-  const std::map<std::string, std::uint8_t> withMemo{{"QBFLIGHT", 0x8B}, {"QBPLACE", 0x8B}, {"QBPOLAR", 0x8B}};
+  const std::map<std::string, std::uint8_t> withMemo{
+      {"QBFLIGHT", 0x8B}, {"QBPLACE", 0x8B}, {"QBPOLAR", 0x8B}};
   for (const std::string &name : OldLogbookTables()) {
     DbfTable table = DbfTable::Open(dir.path(), name);
     bool memo = withMemo.count(name) > 0;

@@ -1,14 +1,13 @@
-#include "platform/dbase/DbfTable.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/dbase/DbfError.h"
+#include "platform/dbase/DbfTable.h"
 #include "support/DbfPrintable.h"
 #include "support/DbfWriter.h"
 #include "support/TestSupport.h"
-#include "platform/dbase/DbfError.h"
 
 using namespace qbtest;
 using qbdbase::DbfTable;
@@ -161,13 +160,12 @@ TEST_P(DbfLayoutTest, ReadsEveryFieldTypeOfTheLayout) {
   EXPECT_FALSE(table.Next());
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, DbfLayoutTest, ::testing::ValuesIn(kLayouts),
-                         [](const auto &info) {
-                           std::string name;
-                           for (const char *p = info.param.label; *p; ++p)
-                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, DbfLayoutTest, ::testing::ValuesIn(kLayouts), [](const auto &info) {
+  std::string name;
+  for (const char *p = info.param.label; *p; ++p)
+    if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+  return name;
+});
 
 TEST(DbfTable, FieldListAndNumberTypes) {
   DbfWriter writer({{"FLNR", 'N', 11}, {"FLDATE", 'C', 10}, {"POLONGI", 'F', 20, 10}, {"FLMEMO", 'M', 10}});
@@ -214,16 +212,16 @@ TEST(DbfTable, DecodesTextsOfTheTablesCodePage) {
   const CodePageCase cases[] = {
       {0x57, 1252, "M\xFCller \x80", "Müller €"},
       {0x03, 1252, "\xE9t\xE9", "été"},
-      {0x00, 1252, "\xE4", "ä"},                     // no mark: the old program's ANSI
-      {0x02, 850, "M\x81ller \x84", "Müller ä"},     // DOS Latin-1
+      {0x00, 1252, "\xE4", "ä"},                  // no mark: the old program's ANSI
+      {0x02, 850, "M\x81ller \x84", "Müller ä"},  // DOS Latin-1
       {0x01, 437, "\x94\xE1", "öß"},
       {0x64, 852, "\xE7", "š"},
       {0xC8, 1250, "\x9A\xE8", "šč"},
       {0xC9, 1251, "\xCF\xF0\xE8", "При"},
       {0x26, 866, "\xE0", "р"},
       {0x7B, 932, "\x82\xA0", "あ"},
-      {0x57, 1252, "a\x81z", "a\xC2\x81z"},          // unassigned in 1252: kept as U+0081
-      {0x7B, 932, "a\x82", "a\xEF\xBF\xBD"},          // lead byte without trail byte
+      {0x57, 1252, "a\x81z", "a\xC2\x81z"},   // unassigned in 1252: kept as U+0081
+      {0x7B, 932, "a\x82", "a\xEF\xBF\xBD"},  // lead byte without trail byte
   };
   for (const auto &c : cases) {
     DbfWriter writer({{"NAME", 'C', 20}, {"NOTE", 'M', 10}});
@@ -455,8 +453,10 @@ TEST(DbfTable, FailsFieldsOfGarbledMemoBlocks) {
   // Block 1 (at 512) holds record 1's NOTE "eins".
   const MemoGarble cases[] = {
       {"no value mark", DbfMemoKind::DBase4, 512, std::string("\x00\x00", 2), "does not start a memo value"},
-      {"length below its header", DbfMemoKind::DBase4, 516, std::string("\x07\x00\x00\x00", 4), "impossible length 7"},
-      {"length past the file", DbfMemoKind::DBase4, 516, std::string("\x00\x00\x01\x00", 4), "beyond the end"},
+      {"length below its header", DbfMemoKind::DBase4, 516, std::string("\x07\x00\x00\x00", 4),
+       "impossible length 7"},
+      {"length past the file", DbfMemoKind::DBase4, 516, std::string("\x00\x00\x01\x00", 4),
+       "beyond the end"},
       {"block size too small", DbfMemoKind::DBase4, 20, std::string("\x04\x00", 2), "block size 4"},
   };
   for (const auto &c : cases) {

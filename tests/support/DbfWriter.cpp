@@ -1,12 +1,12 @@
 #include "DbfWriter.h"
 
-#include "TestSupport.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <stdexcept>
 #include <system_error>
+
+#include "TestSupport.h"
 
 namespace qbtest {
 
@@ -44,7 +44,9 @@ void PutLe32(std::string &s, std::size_t at, std::uint32_t v) {
 
 int SlotLength(const DbfFieldSpec &f) {
   switch (f.type) {
-    case 'M': case 'B': case 'G': return 10;
+    case 'M':
+    case 'B':
+    case 'G': return 10;
     case 'D': return 8;
     case 'L': return 1;
     default: return f.length;
@@ -61,10 +63,17 @@ std::string Utf8To1252(const std::string &utf8) {
     auto c = static_cast<unsigned char>(utf8[i]);
     char32_t cp;
     std::size_t n;
-    if (c < 0x80) { cp = c; n = 1; }
-    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; n = 2; }
-    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; n = 3; }
-    else throw std::invalid_argument("no code page 1252 character in: " + utf8);
+    if (c < 0x80) {
+      cp = c;
+      n = 1;
+    } else if ((c & 0xE0) == 0xC0) {
+      cp = c & 0x1F;
+      n = 2;
+    } else if ((c & 0xF0) == 0xE0) {
+      cp = c & 0x0F;
+      n = 3;
+    } else
+      throw std::invalid_argument("no code page 1252 character in: " + utf8);
     if (i + n > utf8.size()) throw std::invalid_argument("broken UTF-8: " + utf8);
     for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
     i += n;
@@ -73,7 +82,8 @@ std::string Utf8To1252(const std::string &utf8) {
       continue;
     }
     auto hit = std::find(std::begin(k1252High), std::end(k1252High), cp);
-    if (cp == 0 || hit == std::end(k1252High)) throw std::invalid_argument("no code page 1252 character in: " + utf8);
+    if (cp == 0 || hit == std::end(k1252High))
+      throw std::invalid_argument("no code page 1252 character in: " + utf8);
     out += static_cast<char>(0x80 + (hit - std::begin(k1252High)));
   }
   return out;
@@ -91,7 +101,9 @@ std::string HexDigits(const std::string &bytes) {
 
 DbfCell Blank() { return {}; }
 DbfCell Text(const std::string &utf8) { return {false, Utf8To1252(utf8), utf8.empty() ? "" : "s:" + utf8}; }
-DbfCell CodePageText(const std::string &bytes, const std::string &utf8) { return {false, bytes, "s:" + utf8}; }
+DbfCell CodePageText(const std::string &bytes, const std::string &utf8) {
+  return {false, bytes, "s:" + utf8};
+}
 DbfCell Int(long long v) { return {false, std::to_string(v), "n:" + std::to_string(v)}; }
 
 DbfCell Real(double v, int decimals) {
@@ -109,8 +121,12 @@ DbfCell Date(int year, int month, int day) {
 }
 
 DbfCell Bool(bool v) { return {false, v ? "T" : "F", v ? "b:T" : "b:F"}; }
-DbfCell MemoText(const std::string &utf8) { return {false, Utf8To1252(utf8), utf8.empty() ? "" : "s:" + utf8}; }
-DbfCell Blob(const std::string &bytes) { return {false, bytes, bytes.empty() ? "" : "x:" + HexDigits(bytes)}; }
+DbfCell MemoText(const std::string &utf8) {
+  return {false, Utf8To1252(utf8), utf8.empty() ? "" : "s:" + utf8};
+}
+DbfCell Blob(const std::string &bytes) {
+  return {false, bytes, bytes.empty() ? "" : "x:" + HexDigits(bytes)};
+}
 DbfCell Raw(const std::string &slot, const std::string &expect) { return {true, slot, expect}; }
 
 DbfWriter::DbfWriter(std::vector<DbfFieldSpec> fields) : fields_(std::move(fields)) {
@@ -120,7 +136,8 @@ DbfWriter::DbfWriter(std::vector<DbfFieldSpec> fields) : fields_(std::move(field
 }
 
 bool DbfWriter::HasMemo() const {
-  return std::any_of(fields_.begin(), fields_.end(), [](const DbfFieldSpec &f) { return IsMemoType(f.type); });
+  return std::any_of(fields_.begin(), fields_.end(),
+                     [](const DbfFieldSpec &f) { return IsMemoType(f.type); });
 }
 
 void DbfWriter::Add(std::vector<DbfCell> cells, bool deleted) {
@@ -132,7 +149,8 @@ void DbfWriter::Add(std::vector<DbfCell> cells, bool deleted) {
 void DbfWriter::AddNamed(const std::map<std::string, DbfCell> &cells, bool deleted) {
   std::vector<DbfCell> row(fields_.size());
   for (const auto &[name, cell] : cells) {
-    auto it = std::find_if(fields_.begin(), fields_.end(), [&](const DbfFieldSpec &f) { return f.name == name; });
+    auto it =
+        std::find_if(fields_.begin(), fields_.end(), [&](const DbfFieldSpec &f) { return f.name == name; });
     if (it == fields_.end()) throw std::invalid_argument("no field " + name);
     row[static_cast<std::size_t>(it - fields_.begin())] = cell;
   }
@@ -148,7 +166,8 @@ DbfWriter::Files DbfWriter::Build(const std::string &stem) const {
   Files files;
   // Memo file header: next free block (0-3); dBase III: version 3 at 16;
   // dBase IV: the table's stem at 8-15 and the block size at 20-21.
-  std::size_t headerLen = dbase3Memo ? 512 : ((std::max<std::uint32_t>(512, block) + block - 1) / block) * block;
+  std::size_t headerLen =
+      dbase3Memo ? 512 : ((std::max<std::uint32_t>(512, block) + block - 1) / block) * block;
   std::string &dbt = files.dbt;
   if (memo) {
     dbt.assign(headerLen, '\0');

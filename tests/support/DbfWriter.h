@@ -69,9 +69,9 @@ class DbfWriter {
   std::uint8_t version = 0;  // 0: chosen from the fields as above
   std::uint8_t languageDriver = 0x57;
   DbfMemoKind memoKind = DbfMemoKind::DBase4;  // 0x83 tables always get DBase3
-  std::uint16_t blockSize = 512;                // DBase4 only
-  bool endMark = true;                          // 0x1A after the last record
-  bool zeroPaddedPointers = false;              // memo pointers "0000000003"
+  std::uint16_t blockSize = 512;               // DBase4 only
+  bool endMark = true;                         // 0x1A after the last record
+  bool zeroPaddedPointers = false;             // memo pointers "0000000003"
 
   const std::vector<DbfFieldSpec> &Fields() const { return fields_; }
 

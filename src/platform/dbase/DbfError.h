@@ -32,8 +32,8 @@ class EDbfError : public std::runtime_error {
 // what() is "<file>: record <n>, field <NAME>: <reason>".
 class EDbfFieldError : public EDbfError {
  public:
-  EDbfFieldError(const std::filesystem::path &file, std::uint32_t record,
-                 const std::string &field, const std::string &reason)
+  EDbfFieldError(const std::filesystem::path &file, std::uint32_t record, const std::string &field,
+                 const std::string &reason)
       : EDbfError(file, "record " + std::to_string(record) + ", field " + field + ": " + reason),
         record_(record),
         field_(field) {}

@@ -61,7 +61,8 @@ std::string DbfMemoFile::ReadDBase3(std::uint32_t block) const {
   std::string value;
   std::uint64_t offset = start;
   while (offset < file_.Size()) {
-    std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kDBase3BlockSize, file_.Size() - offset));
+    std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kDBase3BlockSize, file_.Size() - offset));
     std::string chunk = file_.ReadAt(offset, count, BlockText(block));
     std::size_t end = chunk.find('\x1A');
     if (end != std::string::npos) {
@@ -71,7 +72,8 @@ std::string DbfMemoFile::ReadDBase3(std::uint32_t block) const {
     value += chunk;
     offset += count;
   }
-  throw EDbfError(Path(), BlockText(block) + ": the value has no end mark (0x1A) before the end of the file at " +
+  throw EDbfError(Path(), BlockText(block) +
+                              ": the value has no end mark (0x1A) before the end of the file at " +
                               std::to_string(file_.Size()) + " bytes");
 }
 

@@ -17,7 +17,9 @@ constexpr char kFieldListEnd = 0x0D;
 // Records read from the file at a time.
 constexpr std::uint32_t kBufferBytes = 64 * 1024;
 
-std::uint32_t Le16(const unsigned char *p) { return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8; }
+std::uint32_t Le16(const unsigned char *p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
+}
 
 std::uint32_t Le32(const unsigned char *p) {
   return Le16(p) | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -65,8 +67,9 @@ std::string CheckFieldShape(DbfFieldType type, unsigned length, unsigned decimal
     case DbfFieldType::Numeric:
     case DbfFieldType::Float:
       if (length < 1 || length > 20) return "a number field has 1 to 20 bytes, not " + std::to_string(length);
-      if (decimals >= length) return "a number field of " + std::to_string(length) + " bytes cannot have " +
-                                     std::to_string(decimals) + " decimals";
+      if (decimals >= length)
+        return "a number field of " + std::to_string(length) + " bytes cannot have " +
+               std::to_string(decimals) + " decimals";
       return {};
     case DbfFieldType::Date:
       if (length == 8) return {};
@@ -102,7 +105,8 @@ std::filesystem::path FindFileNoCase(const std::filesystem::path &folder, std::s
   if (std::filesystem::is_regular_file(exact, ec)) return exact;
   std::vector<std::filesystem::path> matches;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (EqualNoCase(it->path().filename().string(), name) && it->is_regular_file(ec)) matches.push_back(it->path());
+    if (EqualNoCase(it->path().filename().string(), name) && it->is_regular_file(ec))
+      matches.push_back(it->path());
   }
   if (matches.empty()) return {};
   std::sort(matches.begin(), matches.end());
@@ -123,12 +127,13 @@ void DbfTable::ReadHeader() {
   // ... | 29: language driver | ... then 32-byte field descriptors, 0x0D.
   unsigned char head[kHeaderFixed];
   if (file_.Size() < kHeaderFixed)
-    throw EDbfError(Path(), "the file has " + std::to_string(file_.Size()) +
-                                " bytes, too few for a dBase table header");
+    throw EDbfError(
+        Path(), "the file has " + std::to_string(file_.Size()) + " bytes, too few for a dBase table header");
   file_.ReadAt(0, head, sizeof head, "the table header");
   version_ = head[0];
   if (!IsKnownVersion(version_))
-    throw EDbfError(Path(), "the version byte " + HexByte(version_) + " marks no dBase III, IV or level-5 table");
+    throw EDbfError(Path(),
+                    "the version byte " + HexByte(version_) + " marks no dBase III, IV or level-5 table");
   recordCount_ = Le32(head + 4);
   headerSize_ = Le16(head + 8);
   recordSize_ = Le16(head + 10);
@@ -173,8 +178,8 @@ void DbfTable::ReadHeader() {
     throw EDbfError(Path(), "the record size " + std::to_string(recordSize_) + " is smaller than the " +
                                 std::to_string(offset) + " bytes of the fields");
 
-  std::uint64_t needed = static_cast<std::uint64_t>(headerSize_) +
-                         static_cast<std::uint64_t>(recordCount_) * recordSize_;
+  std::uint64_t needed =
+      static_cast<std::uint64_t>(headerSize_) + static_cast<std::uint64_t>(recordCount_) * recordSize_;
   if (needed > file_.Size())
     throw EDbfError(Path(), "the file ends at " + std::to_string(file_.Size()) + " bytes, but its " +
                                 std::to_string(recordCount_) + " records of " + std::to_string(recordSize_) +
@@ -184,7 +189,7 @@ void DbfTable::ReadHeader() {
     return f.type == DbfFieldType::Memo || f.type == DbfFieldType::Binary || f.type == DbfFieldType::General;
   });
   if (hasMemo) {
-    memoLayout_ = (version_ & 0x08) ? DbfMemoLayout::DBase4
+    memoLayout_ = (version_ & 0x08)   ? DbfMemoLayout::DBase4
                   : (version_ & 0x80) ? DbfMemoLayout::DBase3
                                       : DbfMemoLayout::Detect;
     memoPath_ = FindFileNoCase(Path().parent_path(), Path().stem().string() + ".dbt");
@@ -257,7 +262,8 @@ DbfValue DbfTable::Value(std::size_t i) const {
       bool plain = std::all_of(text.begin(), text.end(), [](char c) {
         return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
       });
-      if (plain && f.type == DbfFieldType::Numeric && f.decimals == 0 && text.find('.') == std::string_view::npos) {
+      if (plain && f.type == DbfFieldType::Numeric && f.decimals == 0 &&
+          text.find('.') == std::string_view::npos) {
         if (auto v = ParseIntDot(text)) return static_cast<std::int64_t>(*v);
       }
       std::optional<double> v = plain ? ParseFloatDot(text) : std::nullopt;
@@ -268,7 +274,8 @@ DbfValue DbfTable::Value(std::size_t i) const {
       // "20070815"; blank or "00000000" for no date.
       std::string_view text = Trim(slot);
       if (text.empty() || text == "00000000") return std::monostate{};
-      bool digits = text.size() == 8 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+      bool digits = text.size() == 8 &&
+                    std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
       if (digits) {
         auto num = [&](std::size_t at, std::size_t n) {
           int v = 0;
@@ -276,16 +283,25 @@ DbfValue DbfTable::Value(std::size_t i) const {
           return v;
         };
         DbfDate d{num(0, 4), num(4, 2), num(6, 2)};
-        if (d.year >= 1 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= DaysInMonth(d.year, d.month))
+        if (d.year >= 1 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
+            d.day <= DaysInMonth(d.year, d.month))
           return d;
       }
       FieldError(f, "\"" + std::string(text) + "\" is no date");
     }
     case DbfFieldType::Logical: {
       switch (slot[0]) {
-        case 'T': case 't': case 'Y': case 'y': return true;
-        case 'F': case 'f': case 'N': case 'n': return false;
-        case '?': case ' ': case '\0': return std::monostate{};
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y': return true;
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n': return false;
+        case '?':
+        case ' ':
+        case '\0': return std::monostate{};
         default: FieldError(f, HexByte(static_cast<unsigned char>(slot[0])) + " is no logical value");
       }
     }
