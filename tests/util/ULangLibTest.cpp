@@ -4,27 +4,12 @@
 
 #include <set>
 
+#include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "util/UUserDialogs.h"
 
 namespace {
-
-// Records every message box and answers OK.
-class RecordingDialogs : public UserDialogsIntf {
- public:
-  struct Box {
-    std::string text, caption;
-    MsgIconET icon;
-  };
-  std::vector<Box> boxes;
-  MsgResultET MessageBox(const std::string &text, const std::string &caption, MsgIconET icon,
-                         MsgButtonsET) override {
-    boxes.push_back({text, caption, icon});
-    return MsgResultET::mrOkEC;
-  }
-  FileDialogResultT FileDialog(const FileDialogRequestT &) override { return {}; }
-};
 
 std::unique_ptr<LangModuleCT> Module(const std::string &body, int languageId = 1033) {
   LangLoadErrorT err;
@@ -160,8 +145,7 @@ TEST_F(ULangLib, RingOfTwentyBuffers) {
 }
 
 TEST(ULangLibLoading, MissingModuleGivesOneBoxAndMarkedTexts) {
-  auto recorder = std::make_shared<RecordingDialogs>();
-  auto old = SetUserDialogs(recorder);
+  qbtest::ScopedRecordingDialogs recorder;
   qbtest::TempDir dir;
   SetProgramDir(dir.path());
   SetApplicationTitle("Quillbar");
@@ -188,12 +172,10 @@ TEST(ULangLibLoading, MissingModuleGivesOneBoxAndMarkedTexts) {
   EXPECT_EQ(recorder->boxes.size(), 2u);
 
   SetProgramDir({});
-  SetUserDialogs(old);
 }
 
 TEST(ULangLibLoading, ShippedModulesLoadByTheirStoredNames) {
-  auto recorder = std::make_shared<RecordingDialogs>();
-  auto old = SetUserDialogs(recorder);
+  qbtest::ScopedRecordingDialogs recorder;
   SetProgramDir(qbtest::SourceDir() / "data");
   ASSERT_TRUE(InitLanguage("QBWRESGE.DLL", ""));
   ASSERT_NE(PrimaryLangModule(), nullptr);
@@ -207,7 +189,6 @@ TEST(ULangLibLoading, ShippedModulesLoadByTheirStoredNames) {
   EXPECT_TRUE(recorder->boxes.empty());
   ReleaseLanguage();
   SetProgramDir({});
-  SetUserDialogs(old);
 }
 
 TEST(ULangLibLoading, JapaneseModuleSelectsItsCharacterSet) {
