@@ -429,22 +429,6 @@ pugi::xml_attribute XMLDocumentCT::AddAttribute(pugi::xml_node parent, std::stri
   return a;
 }
 
-pugi::xml_attribute XMLDocumentCT::AddAttribute(pugi::xml_node parent, std::string_view name, const char *value) {
-  return AddAttribute(parent, name, std::string_view(value ? value : ""));
-}
-
-pugi::xml_attribute XMLDocumentCT::AddAttribute(pugi::xml_node parent, std::string_view name, long long value) {
-  return AddAttribute(parent, name, std::string_view(IntToStrDot(value)));
-}
-
-pugi::xml_attribute XMLDocumentCT::AddAttribute(pugi::xml_node parent, std::string_view name, int value) {
-  return AddAttribute(parent, name, static_cast<long long>(value));
-}
-
-pugi::xml_attribute XMLDocumentCT::AddAttribute(pugi::xml_node parent, std::string_view name, double value) {
-  return AddAttribute(parent, name, std::string_view(FloatToStrDot(value)));
-}
-
 pugi::xml_node XMLDocumentCT::AddChild(pugi::xml_node parent, std::string_view name) {
   pugi::xml_node child = parent.append_child(pugi::node_element);
   child.set_name(std::string(name).c_str());
@@ -455,22 +439,6 @@ pugi::xml_node XMLDocumentCT::AddChildValue(pugi::xml_node parent, std::string_v
   pugi::xml_node child = AddChild(parent, name);
   child.append_child(pugi::node_pcdata).set_value(std::string(value).c_str());
   return child;
-}
-
-pugi::xml_node XMLDocumentCT::AddChildValue(pugi::xml_node parent, std::string_view name, const char *value) {
-  return AddChildValue(parent, name, std::string_view(value ? value : ""));
-}
-
-pugi::xml_node XMLDocumentCT::AddChildValue(pugi::xml_node parent, std::string_view name, long long value) {
-  return AddChildValue(parent, name, std::string_view(IntToStrDot(value)));
-}
-
-pugi::xml_node XMLDocumentCT::AddChildValue(pugi::xml_node parent, std::string_view name, int value) {
-  return AddChildValue(parent, name, static_cast<long long>(value));
-}
-
-pugi::xml_node XMLDocumentCT::AddChildValue(pugi::xml_node parent, std::string_view name, double value) {
-  return AddChildValue(parent, name, std::string_view(FloatToStrDot(value)));
 }
 
 pugi::xml_node XMLDocumentCT::AddCData(pugi::xml_node parent, std::string_view data, std::string_view value) {

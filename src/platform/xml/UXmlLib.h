@@ -13,12 +13,15 @@
 // of raising.
 #pragma once
 
+#include "util/UNumText.h"
+
 #include <pugixml.hpp>
 
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // Status codes of the XMLNodeCT readers.
@@ -114,19 +117,21 @@ class XMLDocumentCT {
   // is replaced); returns the attribute. Numbers are written with "." (the
   // shortest text that reads back exactly), integers in decimal.
   pugi::xml_attribute AddAttribute(pugi::xml_node parent, std::string_view name, std::string_view value);
-  pugi::xml_attribute AddAttribute(pugi::xml_node parent, std::string_view name, const char *value);
-  pugi::xml_attribute AddAttribute(pugi::xml_node parent, std::string_view name, long long value);
-  pugi::xml_attribute AddAttribute(pugi::xml_node parent, std::string_view name, int value);
-  pugi::xml_attribute AddAttribute(pugi::xml_node parent, std::string_view name, double value);
+  template <typename T>
+    requires std::is_arithmetic_v<T>
+  pugi::xml_attribute AddAttribute(pugi::xml_node parent, std::string_view name, T value) {
+    return AddAttribute(parent, name, std::string_view(NumberText(value)));
+  }
 
   // Appends an empty child element `name` to `parent`; returns it.
   pugi::xml_node AddChild(pugi::xml_node parent, std::string_view name);
   // Appends a child element `name` holding `value` as its text; returns it.
   pugi::xml_node AddChildValue(pugi::xml_node parent, std::string_view name, std::string_view value);
-  pugi::xml_node AddChildValue(pugi::xml_node parent, std::string_view name, const char *value);
-  pugi::xml_node AddChildValue(pugi::xml_node parent, std::string_view name, long long value);
-  pugi::xml_node AddChildValue(pugi::xml_node parent, std::string_view name, int value);
-  pugi::xml_node AddChildValue(pugi::xml_node parent, std::string_view name, double value);
+  template <typename T>
+    requires std::is_arithmetic_v<T>
+  pugi::xml_node AddChildValue(pugi::xml_node parent, std::string_view name, T value) {
+    return AddChildValue(parent, name, std::string_view(NumberText(value)));
+  }
   // Appends a CDATA section with the text data + value (callers pass an
   // empty data); returns it. A "]]>" inside is split over two sections when
   // saved, so the text reads back unchanged.
@@ -140,6 +145,15 @@ class XMLDocumentCT {
     std::string prefix;  // empty for the default namespace
     std::string uri;
   };
+
+  // "2.5" for 2.5, "12" for 12; never the locale's decimal separator.
+  template <typename T>
+  static std::string NumberText(T value) {
+    if constexpr (std::is_floating_point_v<T>)
+      return FloatToStrDot(static_cast<double>(value));
+    else
+      return IntToStrDot(static_cast<long long>(value));
+  }
 
   void AfterOpen();
   void Parse(std::string_view text, const std::string &source);
