@@ -441,9 +441,11 @@ pugi::xml_node XMLDocumentCT::AddChildValue(pugi::xml_node parent, std::string_v
   return child;
 }
 
-pugi::xml_node XMLDocumentCT::AddCData(pugi::xml_node parent, std::string_view data, std::string_view value) {
+pugi::xml_node XMLDocumentCT::AddCData(pugi::xml_node parent, std::string_view /*data*/, std::string_view value) {
+  // The section made from data gets value as its text at once, so data
+  // never shows.
   pugi::xml_node section = parent.append_child(pugi::node_cdata);
-  section.set_value((std::string(data) + std::string(value)).c_str());
+  section.set_value(std::string(value).c_str());
   return section;
 }
 

@@ -132,9 +132,10 @@ class XMLDocumentCT {
   pugi::xml_node AddChildValue(pugi::xml_node parent, std::string_view name, T value) {
     return AddChildValue(parent, name, std::string_view(NumberText(value)));
   }
-  // Appends a CDATA section with the text data + value (callers pass an
-  // empty data); returns it. A "]]>" inside is split over two sections when
-  // saved, so the text reads back unchanged.
+  // Appends a CDATA section holding value (data, its first text, is
+  // replaced by value; callers pass an empty data); returns it. A "]]>"
+  // inside is split over two sections when saved, so the text reads back
+  // unchanged.
   pugi::xml_node AddCData(pugi::xml_node parent, std::string_view data, std::string_view value);
   // Appends a comment; returns it. "--" and a final "-" cannot stand in a
   // comment, so a blank goes between such hyphens.
