@@ -316,6 +316,7 @@ TEST(XMLDocumentCT, AddRoutines) {
   doc.AddChildValue(root, "e", "");
   pugi::xml_node desc = doc.AddChild(root, "description");
   doc.AddCData(desc, "", "time: 12:00;  a]]>b");
+  EXPECT_STREQ(doc.AddCData(doc.AddChild(root, "other"), "first", "second").value(), "second");
   doc.AddComment(root, "made by -- test-");
   EXPECT_STREQ(v.child_value(), "0.1");
 
