@@ -37,6 +37,14 @@ struct FileDialogResultT {
   bool ok() const { return !paths.empty(); }
 };
 
+// A folder dialog's question: a caption, a prompt shown with it, and the
+// folder it starts in.
+struct FolderDialogRequestT {
+  std::string caption;
+  std::string prompt;
+  std::string initialDir;
+};
+
 class UserDialogsIntf {
  public:
   virtual ~UserDialogsIntf() = default;
@@ -44,6 +52,8 @@ class UserDialogsIntf {
   virtual MsgResultET MessageBox(const std::string &text, const std::string &caption, MsgIconET icon,
                                  MsgButtonsET buttons) = 0;
   virtual FileDialogResultT FileDialog(const FileDialogRequestT &request) = 0;
+  // The chosen folder; empty when cancelled (the default answer).
+  virtual std::string FolderDialog(const FolderDialogRequestT &request) { return {}; }
 };
 
 // The installed implementation (never null).

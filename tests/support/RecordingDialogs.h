@@ -35,6 +35,17 @@ class RecordingDialogs : public UserDialogsIntf {
     return answer;
   }
 
+  std::vector<FolderDialogRequestT> folderRequests;
+  std::deque<std::string> folderAnswers;
+
+  std::string FolderDialog(const FolderDialogRequestT &request) override {
+    folderRequests.push_back(request);
+    if (folderAnswers.empty()) return {};
+    std::string answer = folderAnswers.front();
+    folderAnswers.pop_front();
+    return answer;
+  }
+
   FileDialogResultT FileDialog(const FileDialogRequestT &request) override {
     fileRequests.push_back(request);
     if (fileAnswers.empty()) return {};

@@ -1,6 +1,7 @@
 #include "util/gui/UWxDialogs.h"
 
 #include <wx/app.h>
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
@@ -97,6 +98,15 @@ FileDialogResultT WxUserDialogsCT::FileDialog(const FileDialogRequestT &request)
   }
   result.filterIndex = dlg.GetFilterIndex();
   return result;
+}
+
+std::string WxUserDialogsCT::FolderDialog(const FolderDialogRequestT &request) {
+  wxWindow *parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  std::string title = request.prompt.empty() ? request.caption : request.caption + "\n" + request.prompt;
+  wxDirDialog dlg(parent, wxString::FromUTF8(title), wxString::FromUTF8(request.initialDir),
+                  wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  if (dlg.ShowModal() != wxID_OK) return {};
+  return dlg.GetPath().utf8_string();
 }
 
 void InstallWxUserDialogs() { SetUserDialogs(std::make_shared<WxUserDialogsCT>()); }

@@ -10,6 +10,7 @@ class WxUserDialogsCT : public UserDialogsIntf {
   MsgResultET MessageBox(const std::string &text, const std::string &caption, MsgIconET icon,
                          MsgButtonsET buttons) override;
   FileDialogResultT FileDialog(const FileDialogRequestT &request) override;
+  std::string FolderDialog(const FolderDialogRequestT &request) override;
 };
 
 // Installs WxUserDialogsCT as the program's dialogs (start-up of a GUI program).
