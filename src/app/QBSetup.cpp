@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/QBCnvLib.h"
+#include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
 #include "platform/config/UserFolders.h"
 #include "platform/langmod/RuntimeFiles.h"
@@ -22,17 +23,6 @@ using namespace qbreg;
 namespace {
 
 std::unique_ptr<qbIniFileT> g_iniFile;
-
-int g_plainPort = 0;
-
-qbVarioPortHooksT PlainPortHooks() {
-  return {[] { return g_plainPort; }, [](int p) { g_plainPort = p; }};
-}
-
-qbVarioPortHooksT &PortHooks() {
-  static qbVarioPortHooksT hooks = PlainPortHooks();
-  return hooks;
-}
 
 // At most `n` characters of a UTF-8 text (a character is never cut apart).
 std::string CutChars(const std::string &s, std::size_t n) {
@@ -286,10 +276,6 @@ qbGlobalsT &Globals() {
 
 qbIniFileT *IniFile() { return g_iniFile.get(); }
 
-void SetVarioPortHooks(qbVarioPortHooksT hooks) {
-  PortHooks() = hooks.get && hooks.set ? std::move(hooks) : PlainPortHooks();
-}
-
 void ApplyDateFormat() {
   switch (Units().DateFormatSel) {
     case 0:
@@ -333,7 +319,7 @@ void LoadGlobals(std::string_view keyPath) {
     fs::path seed = (ProgramDir() / ".." / "Data").lexically_normal();
     std::string dataDirValue = StoredPathToNative(ini.ReadString(kSecDesktop, kValDataDir, ""));
     std::string databaseValue = StoredPathToNative(ini.ReadString(kSecDesktop, kValDatabase, ""));
-    std::string dataDir = g.DataDir;
+    std::string dataDir = qbPaths.DataDir;
     if (dataDirValue.empty() && databaseValue.empty()) {
       dataDir = MakeDataFolder(seed);
     } else if (dataDirValue.empty()) {
@@ -341,12 +327,13 @@ void LoadGlobals(std::string_view keyPath) {
       // it): its folder is the data folder, not the root folder.
       dataDir = fs::absolute(fs::path(databaseValue)).parent_path().string();
     }
-    g.DataDir = WithSlash(dataDirValue.empty() ? dataDir : dataDirValue);
-    g.Database = databaseValue.empty() ? (fs::path(g.DataDir) / "Quillbar.qbdb").lexically_normal().string()
-                                       : databaseValue;
-    g.DefaultDir = g.ProgramDir + "Default";
-    g.FlightDir = ReadFolder(ini, kValFlightDir, g.DataDir, "Flights");
-    g.ConfigDir = ReadFolder(ini, kValConfigDir, g.DataDir, "Config");
+    qbPaths.DataDir = WithSlash(dataDirValue.empty() ? dataDir : dataDirValue);
+    qbPaths.Database = databaseValue.empty()
+                           ? (fs::path(qbPaths.DataDir) / "Quillbar.qbdb").lexically_normal().string()
+                           : databaseValue;
+    qbPaths.DefaultDir = g.ProgramDir + "Default";
+    qbPaths.FlightDir = ReadFolder(ini, kValFlightDir, qbPaths.DataDir, "Flights");
+    qbPaths.ConfigDir = ReadFolder(ini, kValConfigDir, qbPaths.DataDir, "Config");
 
     qbUnitsT &u = Units();
     u.AltiUnit = static_cast<std::uint8_t>(ReadChoice(ini, kSecUnits, kValUnitAlti, u.AltiUnit, 0, 1));
@@ -375,7 +362,7 @@ void LoadGlobals(std::string_view keyPath) {
     // The port is detected only when none is stored.
     std::optional<int> port;
     if (auto text = ini.Read(kSecVario, kValComPort)) port = ToInt(*text);
-    PortHooks().set(port ? *port : PortHooks().get());
+    SetVarioPort(port ? *port : GetVarioPort());
     g.HandShake = ini.ReadInteger(kSecVario, kValHandShake, g.HandShake);
     g.Monitor = ini.ReadInteger(kSecVario, kValMonitor, g.Monitor);
     g.BufferSize = static_cast<std::uint16_t>(ReadChoice(ini, kSecVario, kValBufferSize, g.BufferSize, 0, 65535));
@@ -408,10 +395,10 @@ void SaveGlobals() {
   ini.WriteInteger(kSecDesktop, kValSpeedBar, g.SpeedBar);
   ini.WriteInteger(kSecDesktop, kValIconSize, g.IconSize);
   ini.WriteInteger(kSecDesktop, kValStatusLine, g.StatusLine);
-  ini.WriteString(kSecDesktop, kValDataDir, g.DataDir);
-  ini.WriteString(kSecDesktop, kValDatabase, g.Database);
-  ini.WriteString(kSecDesktop, kValConfigDir, g.ConfigDir);
-  ini.WriteString(kSecDesktop, kValFlightDir, g.FlightDir);
+  ini.WriteString(kSecDesktop, kValDataDir, qbPaths.DataDir);
+  ini.WriteString(kSecDesktop, kValDatabase, qbPaths.Database);
+  ini.WriteString(kSecDesktop, kValConfigDir, qbPaths.ConfigDir);
+  ini.WriteString(kSecDesktop, kValFlightDir, qbPaths.FlightDir);
 
   ini.WriteInteger(kSecUnits, kValUnitAlti, u.AltiUnit);
   ini.WriteInteger(kSecUnits, kValUnitVario, u.VarioUnit);
@@ -435,7 +422,7 @@ void SaveGlobals() {
   ini.WriteInteger(kSecScales, kValScaleRatio, g.Scales.Ratio);
 
   ini.WriteInteger(kSecVario, kValVarioType, g.VarioType);
-  ini.WriteInteger(kSecVario, kValComPort, PortHooks().get());
+  ini.WriteInteger(kSecVario, kValComPort, GetVarioPort());
   ini.WriteInteger(kSecVario, kValHandShake, g.HandShake);
   ini.WriteInteger(kSecVario, kValMonitor, g.Monitor);
   ini.WriteInteger(kSecVario, kValBufferSize, g.BufferSize);
@@ -458,17 +445,19 @@ void SaveGlobals() {
 void ReleaseGlobals() {
   g_iniFile.reset();
   Globals() = qbGlobalsT();
+  qbPaths = pathSettingsT();
   Units() = qbUnitsT();
   SetDateFormat(qbDateFormatT());
-  PortHooks().set(0);
+  SetVarioPort(0);
 }
 
-bool ReadEditionFlag(std::string_view keyPath) {
+std::optional<long long> ReadEditionValue(std::string_view keyPath) {
   try {
     RegStoreCT store(keyPath);
     auto text = store.Read(kSecRoot, kValEdition);
-    return text && ToInt(*text) == 1;
+    if (!text) return std::nullopt;
+    return ParseIntDot(*text);
   } catch (const std::exception &) {
-    return false;
+    return std::nullopt;
   }
 }

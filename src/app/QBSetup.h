@@ -10,8 +10,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,20 +136,17 @@ struct qbScalesT {
   int Ratio = 0;     // 0..4
 };
 
-// The program-wide settings. Folders end in "/".
+// The program-wide settings besides the folders (qbPaths of
+// app/QBIdentity.h, which LoadGlobals fills too) and the instrument port
+// (GetVarioPort / SetVarioPort). Folders end in "/".
 struct qbGlobalsT {
   // Desktop
   std::string LanguageDll = "QBWRESGE.DLL";  // upper case, at most 20 characters
   int SpeedBar = 1;                          // 0 hidden, 1 top, 2 left
   int IconSize = 1;                          // 0 16, 1 24, 2 32 pixels
   int StatusLine = 1;                        // 0 hidden, 1 shown
-  std::string DataDir;
-  std::string Database;
-  std::string ConfigDir;
-  std::string FlightDir;
   // Not stored
   std::string ProgramDir;  // the program's folder
-  std::string DefaultDir;  // ProgramDir + "Default"
   std::string HelpFile;    // the help book of the language, empty when none
   // Default
   int DefCntry = 41;
@@ -177,17 +174,8 @@ qbGlobalsT &Globals();
 // The settings object; null before LoadGlobals.
 qbIniFileT *IniFile();
 
-// How the settings reach the instrument port: `get` gives the port to
-// store (detecting it when none is known), `set` takes the stored one.
-// Until hooks are set, and after hooks with an empty function, a plain
-// number (0 at start) serves both.
-struct qbVarioPortHooksT {
-  std::function<int()> get;
-  std::function<void(int)> set;
-};
-void SetVarioPortHooks(qbVarioPortHooksT hooks);
-
-// Reads every setting of the program into Globals() and Units(): creates
+// Reads every setting of the program into Globals(), qbPaths, the
+// instrument port and Units(): creates
 // the settings object on `keyPath` when none exists, loads the language
 // module, finds the help book, copies the machine's "Version", creates and
 // fills the data folder on the first start, applies the date format. Never
@@ -209,6 +197,6 @@ void ReleaseGlobals();
 // other values the user's locale formats.
 void ApplyDateFormat();
 
-// The value "Edition" of the program key: true when it is 1 (the second
-// brand). Missing values and any failure give false.
-bool ReadEditionFlag(std::string_view keyPath);
+// The integer value "Edition" of the program key (1: the second brand);
+// empty when it is missing, not a number, or cannot be read. Never throws.
+std::optional<long long> ReadEditionValue(std::string_view keyPath);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/QBCnvLib.h"
+#include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "support/RecordingDialogs.h"
@@ -35,7 +36,7 @@ class QBSetup : public ::testing::Test {
   void TearDown() override {
     ReleaseGlobals();
     ReleaseLanguage();
-    SetVarioPortHooks({});
+    SetComPortLister({});
     SetProgramDir({});
   }
 
@@ -73,7 +74,7 @@ const std::pair<const char *, const char *> kAllValues[] = {
 };
 
 TEST_F(QBSetup, FirstStartWithAnEmptyConfigurationGivesTheDefaults) {
-  SetVarioPortHooks({[] { return 4; }, [](int) {}});
+  SetComPortLister([] { return std::vector<comPortEntryT>{{"COM1=ttyS0", 1}, {"COM4=Prolific USB (ttyUSB0)", 4}}; });
   LoadGlobals(kKeyQuillbar);
   EXPECT_TRUE(boxes_->boxes.empty()) << boxes_->boxes[0].text;
   const qbGlobalsT &g = Globals();
@@ -88,15 +89,16 @@ TEST_F(QBSetup, FirstStartWithAnEmptyConfigurationGivesTheDefaults) {
   EXPECT_EQ(g.DefCntry, 41);
   EXPECT_EQ(g.BufferSize, 65520);
   EXPECT_EQ(g.ProgramDir, program_.string() + "/");
-  EXPECT_EQ(g.DefaultDir, program_.string() + "/Default");
+  EXPECT_EQ(qbPaths.DefaultDir, program_.string() + "/Default");
+  EXPECT_EQ(GetVarioPort(), 4);  // detected: nothing stored
   EXPECT_EQ(g.HelpFile, "");
 
   // The data folder in the documents folder, filled from the seed.
   std::string data = DataFolder().string() + "/";
-  EXPECT_EQ(g.DataDir, data);
-  EXPECT_EQ(g.Database, data + "Quillbar.qbdb");
-  EXPECT_EQ(g.FlightDir, data + "Flights/");
-  EXPECT_EQ(g.ConfigDir, data + "Config/");
+  EXPECT_EQ(qbPaths.DataDir, data);
+  EXPECT_EQ(qbPaths.Database, data + "Quillbar.qbdb");
+  EXPECT_EQ(qbPaths.FlightDir, data + "Flights/");
+  EXPECT_EQ(qbPaths.ConfigDir, data + "Config/");
   EXPECT_EQ(qbtest::ReadFileBytes(DataFolder() / "Quillbar.qbdb"), "seed log book");
   EXPECT_EQ(qbtest::ReadFileBytes(DataFolder() / "Config" / "Default.qbfg"), "seed settings");
 
@@ -144,26 +146,26 @@ TEST_F(QBSetup, EveryValueRoundTrips) {
   g.PolarFilter.RatioMax = 12;
   g.PolarFilter.ElimCount = 2;
   Units() = {1, 1, 1, 2, 1, 3, 1};
-  int port = 7;
-  SetVarioPortHooks({[&] { return port; }, [&](int p) { port = p; }});
+  SetVarioPort(7);
   SaveGlobals();
   const qbGlobalsT saved = g;
+  const pathSettingsT savedPaths = qbPaths;
   const qbUnitsT savedUnits = Units();
 
   ReleaseGlobals();
-  port = 0;
+  SetComPortLister([] { return std::vector<comPortEntryT>{{"COM2=<serial port>", 2}}; });
   LoadGlobals(kKeyQuillbar);
   EXPECT_TRUE(boxes_->boxes.empty());
-  EXPECT_EQ(port, 7);
+  EXPECT_EQ(GetVarioPort(), 7);  // stored: no detection
   EXPECT_EQ(g.LanguageDll, saved.LanguageDll);
   EXPECT_EQ(PrimaryLangModule()->LanguageId(), 1033);
   EXPECT_EQ(g.SpeedBar, 2);
   EXPECT_EQ(g.IconSize, 0);
   EXPECT_EQ(g.StatusLine, 0);
-  EXPECT_EQ(g.DataDir, (root_ / "mydata").string() + "/");
-  EXPECT_EQ(g.Database, saved.Database);
-  EXPECT_EQ(g.FlightDir, (root_ / "mydata" / "Flights").string() + "/");
-  EXPECT_EQ(g.ConfigDir, (root_ / "mydata" / "Config").string() + "/");
+  EXPECT_EQ(qbPaths.DataDir, (root_ / "mydata").string() + "/");
+  EXPECT_EQ(qbPaths.Database, savedPaths.Database);
+  EXPECT_EQ(qbPaths.FlightDir, (root_ / "mydata" / "Flights").string() + "/");
+  EXPECT_EQ(qbPaths.ConfigDir, (root_ / "mydata" / "Config").string() + "/");
   EXPECT_EQ(g.DefCntry, 49);
   EXPECT_EQ(g.StartPlace, 12);
   EXPECT_EQ(g.LandingPlace, 13);
@@ -208,9 +210,11 @@ TEST_F(QBSetup, GarbageAndOutOfRangeValuesGiveTheDefaults) {
   Store(kSecVario, kValVarioType, "256");
   Store(kSecVario, kValBufferSize, "70000");
   Store(kSecGoogleEarth, kValGoogleEarthTrack, "99999999999");
-  int port = 0;
-  int detected = 0;
-  SetVarioPortHooks({[&] { return ++detected, 5; }, [&](int p) { port = p; }});
+  int listed = 0;
+  SetComPortLister([&] {
+    ++listed;
+    return std::vector<comPortEntryT>{{"COM5=<serial port>", 5}};
+  });
 
   EXPECT_NO_THROW(LoadGlobals(kKeyQuillbar));
   const qbGlobalsT &g = Globals();
@@ -227,8 +231,8 @@ TEST_F(QBSetup, GarbageAndOutOfRangeValuesGiveTheDefaults) {
   EXPECT_EQ(g.Monitor, 1);
   EXPECT_EQ(g.GoogleEarthTrack, 0);
   EXPECT_EQ(g.OlcCode, "ABCDE");  // a text: kept to 5 characters
-  EXPECT_EQ(port, 5);  // not a number: the port is detected
-  EXPECT_EQ(detected, 1);
+  EXPECT_EQ(GetVarioPort(), 5);  // not a number: the port is detected
+  EXPECT_EQ(listed, 1);
   EXPECT_EQ(Units().SpeedUnit, 0);
   EXPECT_EQ(Units().CoordFormat, 0);
   EXPECT_EQ(g.PolarFilter.SpeedMin, 20);
@@ -289,10 +293,10 @@ TEST_F(QBSetup, ALogBookWithoutDataFolderCreatesNothing) {
   Store(kSecDesktop, kValDatabase, (root_ / "conv" / "Quillbar.qbdb").string());
   LoadGlobals(kKeyQuillbar);
   EXPECT_FALSE(fs::exists(DataFolder()));
-  EXPECT_EQ(Globals().Database, (root_ / "conv" / "Quillbar.qbdb").string());
+  EXPECT_EQ(qbPaths.Database, (root_ / "conv" / "Quillbar.qbdb").string());
   // The log book's folder serves as the data folder, not the root folder.
-  EXPECT_EQ(Globals().DataDir, (root_ / "conv").string() + "/");
-  EXPECT_EQ(Globals().FlightDir, Globals().DataDir);
+  EXPECT_EQ(qbPaths.DataDir, (root_ / "conv").string() + "/");
+  EXPECT_EQ(qbPaths.FlightDir, qbPaths.DataDir);
 }
 
 TEST_F(QBSetup, VanishedFoldersFallBackToTheDataFolder) {
@@ -302,9 +306,9 @@ TEST_F(QBSetup, VanishedFoldersFallBackToTheDataFolder) {
   Store(kSecDesktop, kValFlightDir, (root_ / "gone").string());
   LoadGlobals(kKeyQuillbar);
   std::string data = (root_ / "data").string() + "/";
-  EXPECT_EQ(Globals().DataDir, data);  // a stored "\" reads as a folder separator
-  EXPECT_EQ(Globals().FlightDir, data);
-  EXPECT_EQ(Globals().ConfigDir, data + "Config/");
+  EXPECT_EQ(qbPaths.DataDir, data);  // a stored "\" reads as a folder separator
+  EXPECT_EQ(qbPaths.FlightDir, data);
+  EXPECT_EQ(qbPaths.ConfigDir, data + "Config/");
 }
 
 TEST_F(QBSetup, FirstStartCopyNeverOverwrites) {
@@ -326,7 +330,7 @@ TEST_F(QBSetup, MissingSeedEndsTheReadingWithOneBox) {
   EXPECT_EQ(boxes_->boxes[0].icon, MsgIconET::miErrorEC);
   EXPECT_EQ(Globals().LanguageDll, "QBWRESGE.DLL");  // read before the failure
   EXPECT_EQ(Units().AltiUnit, 0);                    // not read any more
-  EXPECT_EQ(Globals().Database, "");
+  EXPECT_EQ(qbPaths.Database, "");
 }
 
 TEST_F(QBSetup, PolarFilterTextsKeepWhatTheyLack) {
@@ -371,14 +375,17 @@ TEST_F(QBSetup, SystemDateFormatComesFromTheEnvironment) {
   EXPECT_EQ(c.DateSeparator, '/');
 }
 
-TEST_F(QBSetup, EditionFlag) {
-  EXPECT_FALSE(ReadEditionFlag(kKeyQuillbar));
-  for (const auto &[text, flag] : std::vector<std::pair<std::string, bool>>{
-           {"1", true}, {" 1 ", true}, {"2", false}, {"0", false}, {"one", false}}) {
+TEST_F(QBSetup, EditionValue) {
+  EXPECT_EQ(ReadEditionValue(kKeyQuillbar), std::nullopt);
+  for (const auto &[text, value] : std::vector<std::pair<std::string, std::optional<long long>>>{
+           {"1", 1}, {" 1 ", 1}, {"2", 2}, {"0", 0}, {"one", std::nullopt}}) {
     Store(kSecRoot, kValEdition, text);
-    EXPECT_EQ(ReadEditionFlag(kKeyQuillbar), flag) << text;
+    EXPECT_EQ(ReadEditionValue(kKeyQuillbar), value) << text;
   }
-  EXPECT_FALSE(ReadEditionFlag("no key"));
+  EXPECT_EQ(ReadEditionValue("no key"), std::nullopt);
+  Store(kSecRoot, kValEdition, "1");
+  productIdentityT second = MakeProductIdentity(ReadEditionValue(kKeyQuillbar), "4.57.0.1");
+  EXPECT_TRUE(second.SecondEdition);
 }
 
 // ---- qbIniFileT --------------------------------------------------------------
