@@ -740,6 +740,7 @@ void IgcDataCT::FillFlData(flDataT &data) {
     std::size_t idx = 0;
     std::ptrdiff_t prevIdx = -1;
     std::uint8_t flags = mfNoFixBegin;
+    if (count == 0) validityChanges.clear();
     for (std::int32_t changeTime : validityChanges) {
       while (idx + 1 < count && trackNow[idx].trTime < changeTime) ++idx;
       if (prevIdx > 0) {

@@ -437,6 +437,34 @@ TEST(IgcConvert, GarbageFixesAreReadWithoutOverrun) {
   for (std::size_t i = 1; i < f.Track().size(); ++i) EXPECT_GE(f.Track()[i].trTime, f.Track()[i - 1].trTime);
 }
 
+// Every prefix of a text with every record kind is read or refused, never
+// read past its end.
+TEST(IgcConvert, EveryTruncatedTextIsReadOrRefused) {
+  std::vector<std::string> lines = {"AVOVU 12 Backtrack", "HFDTE010914", "HFTZNTIMEZONE:-3:30", "I023638OAT3941TAS",
+                                    "C01091410000000000000000002", "C4700000N00800000E", "C4710000S00810000W"};
+  const char valid[] = "AAVVAAAA";
+  for (int i = 0; i < 8; ++i) {
+    lines.push_back(Fix(36000 + 3 * i + i % 2, 47 + i * 0.01 / 60, 8, valid[i], 1000 + 2 * i, 1100, "021" + std::to_string(100 + i)));
+    if (i == 3) lines.push_back("E100010STA");
+  }
+  lines.push_back("E100030PEV");
+  const std::string text = Join(lines);
+  int read = 0;
+  for (std::size_t len = 0; len <= text.size(); ++len) {
+    IgcDataCT igc(std::string_view(text).substr(0, len));
+    flDataT f;
+    try {
+      igc.FillFlData(f);
+      ++read;
+      ASSERT_EQ(f.Track().size(), static_cast<std::size_t>(f.ValCnt())) << len;
+      for (const auto &m : f.Mark()) ASSERT_LE(m.mkIndex, std::max(f.ValCnt() - 1, 0)) << len;
+    } catch (const EIgcError &) {
+      ASSERT_EQ(igc.FixCount(), 0) << len;
+    }
+  }
+  EXPECT_GT(read, 0);
+}
+
 TEST(IgcConvert, MoreThan65535Fixes) {
   std::string text = "HFDTE010914\r\nHFTZNTIMEZONE:0\r\n";
   const int n = 70000;
