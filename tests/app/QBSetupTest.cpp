@@ -288,6 +288,12 @@ TEST_F(QBSetup, MachineVersionIsCopiedToTheUser) {
   EXPECT_EQ(Stored(kSecRoot, kValVersion), "");
 }
 
+TEST_F(QBSetup, ShippedMachineSettingsNameTheProgramsVersion) {
+  fs::copy_file(qbtest::SourceDir() / "data" / "Quillbar.conf", program_ / "Quillbar.conf");
+  qbIniFileT ini(kKeyQuillbar);
+  EXPECT_EQ(ini.ReadMachine(kSecRoot, kValVersion), ShortVersion(ProgramFileVersion()));
+}
+
 TEST_F(QBSetup, ALogBookWithoutDataFolderCreatesNothing) {
   fs::create_directories(root_ / "conv");
   Store(kSecDesktop, kValDatabase, (root_ / "conv" / "Quillbar.qbdb").string());
