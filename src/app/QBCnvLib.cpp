@@ -496,21 +496,22 @@ double StrToCoord(std::string_view text, bool isLon, int &form, const CnvLocaleT
   return value;
 }
 
-double StrToLon(std::string_view text, const CnvLocaleT &loc) {
+namespace {
+
+// A coordinate of one axis in degrees; a grid value is converted at the
+// grid's middle of the other axis and stays as it is when that fails.
+double StrToAxis(std::string_view text, bool isLon, const CnvLocaleT &loc) {
   int form = 0;
-  double v = StrToCoord(text, true, form, loc);
+  double v = StrToCoord(text, isLon, form, loc);
   double lon = 0, lat = 0;
-  if (form == 0 && CHtoWGS(v, kGridMidNorth, lon, lat)) return lon;
+  if (form == 0 && CHtoWGS(isLon ? v : kGridMidEast, isLon ? kGridMidNorth : v, lon, lat)) return isLon ? lon : lat;
   return v;
 }
 
-double StrToLat(std::string_view text, const CnvLocaleT &loc) {
-  int form = 0;
-  double v = StrToCoord(text, false, form, loc);
-  double lon = 0, lat = 0;
-  if (form == 0 && CHtoWGS(kGridMidEast, v, lon, lat)) return lat;
-  return v;
-}
+}  // namespace
+
+double StrToLon(std::string_view text, const CnvLocaleT &loc) { return StrToAxis(text, true, loc); }
+double StrToLat(std::string_view text, const CnvLocaleT &loc) { return StrToAxis(text, false, loc); }
 
 std::string PositionToStr(bool showZero, double lon, double lat) {
   if (lon == 0 && lat == 0 && !showZero) return {};
