@@ -9,6 +9,7 @@
 #include "app/QBCnvLib.h"
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
+#include "util/UCnvLib.h"
 #include "platform/config/UserFolders.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "util/ULangLib.h"
@@ -39,6 +40,17 @@ std::optional<int> ToInt(std::string_view text) {
   auto v = ParseIntDot(text);
   if (!v || *v < INT32_MIN || *v > INT32_MAX) return std::nullopt;
   return static_cast<int>(*v);
+}
+
+// A real number of a setting: written with ".", read also with the
+// locale's decimal separator (a value typed in by hand).
+std::optional<double> ToFloat(std::string_view text) {
+  if (auto v = ParseFloatDot(text)) return v;
+  char sep = GetCnvLocale().DecimalSeparator;
+  if (sep == '.') return std::nullopt;
+  std::string dotted(text);
+  std::replace(dotted.begin(), dotted.end(), sep, '.');
+  return ParseFloatDot(dotted);
 }
 
 // An integer setting that offers the choices lo..hi; anything else is `def`.
@@ -125,7 +137,7 @@ void ReadTriple(const qbIniFileT &ini, const char *name, std::initializer_list<d
   std::string text = ini.ReadString(kSecPolareFilter, name, def);
   int i = 0;
   for (double *v : into)
-    if (auto x = ParseFloatDot(ExtractToken(text, ",", i++))) *v = *x;
+    if (auto x = ToFloat(ExtractToken(text, ",", i++))) *v = *x;
 }
 
 std::string Triple(std::initializer_list<double> values) {
@@ -168,7 +180,7 @@ void qbIniFileT::WriteBool(std::string_view section, std::string_view name, bool
 double qbIniFileT::ReadFloat(std::string_view section, std::string_view name, double def) const {
   auto v = Read(section, name);
   if (!v) return def;
-  return ParseFloatDot(*v).value_or(def);
+  return ToFloat(*v).value_or(def);
 }
 
 void qbIniFileT::WriteFloat(std::string_view section, std::string_view name, double value) {
@@ -185,7 +197,7 @@ void qbIniFileT::ReadFloats(std::string_view section, std::string_view name, std
   auto text = Read(section, name);
   if (!text) return;
   for (std::size_t i = 0; i < values.size(); ++i)
-    if (auto v = ParseFloatDot(ExtractToken(*text, ", ", static_cast<int>(i)))) values[i] = *v;
+    if (auto v = ToFloat(ExtractToken(*text, ", ", static_cast<int>(i)))) values[i] = *v;
 }
 
 void qbIniFileT::WriteRect(std::string_view section, std::string_view name, const qbRectT &rect) {
