@@ -1,6 +1,7 @@
 #include "app/QBIdentity.h"
 
 #include "util/UNumText.h"
+#include "util/UVersionInfo.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,18 +11,9 @@
 #include <system_error>
 #include <tuple>
 
-#ifndef QB_VERSION_MAJOR
-#error "the build defines QB_VERSION_MAJOR, QB_VERSION_MINOR and QB_VERSION_PATCH"
-#endif
-#ifndef QB_VERSION_BUILD
-#define QB_VERSION_BUILD 0
-#endif
-
 namespace {
 
-constexpr const char *kProductName = "Quillbar\u00ae";
 constexpr const char *kBuildDate = "Sep. 1st 2014";
-constexpr const char *kCopyright = "Copyright \u00a9 Velmar AG";
 
 struct companyT {
   const char *name;
@@ -62,10 +54,7 @@ printFontT qbFlightPrintFont{kDefaultPrintFont, kDefaultPrintLineHeight};
 printFontT qbListPrintFont{kDefaultPrintFont, kDefaultPrintLineHeight};
 pathSettingsT qbPaths;
 
-std::string ProgramFileVersion() {
-  return IntToStrDot(QB_VERSION_MAJOR) + '.' + IntToStrDot(QB_VERSION_MINOR) + '.' + IntToStrDot(QB_VERSION_PATCH) +
-         '.' + IntToStrDot(QB_VERSION_BUILD);
-}
+std::string ProgramFileVersion() { return ProgramVersionValue("FileVersion"); }
 
 // "4.57.0.2" -> components 4, 57, 0, 2 -> "4.57(2) TEST".
 std::string ShortVersion(std::string_view fileVersion) {
@@ -89,9 +78,9 @@ std::string ShortVersion(std::string_view fileVersion) {
 
 productIdentityT MakeProductIdentity(std::optional<long long> edition, std::string_view fileVersion) {
   productIdentityT id;
-  id.ProductName = kProductName;
+  id.ProductName = ProgramVersionValue("ProductName");
   id.BuildDate = kBuildDate;
-  id.Copyright = kCopyright;
+  id.Copyright = ProgramVersionValue("LegalCopyright");
   id.SecondEdition = edition && *edition == 1;
   const companyT &company = id.SecondEdition ? kSecondBrand : kFirstBrand;
   id.CompanyName = company.name;
