@@ -295,7 +295,7 @@ bool RegStoreCT::SectionExists(std::string_view section) const {
   return user_->cfg->HasGroup(W(*group));
 }
 
-std::vector<std::string> RegStoreCT::ValueNames(std::string_view section) const {
+std::vector<std::string> RegStoreCT::ListNames(std::string_view section, bool subKeys) const {
   std::vector<std::string> names;
   auto group = GroupPath(files_.group, section);
   if (!group) return names;
@@ -306,28 +306,16 @@ std::vector<std::string> RegStoreCT::ValueNames(std::string_view section) const 
   cfg.SetPath(W(*group));
   wxString name;
   long cookie = 0;
-  for (bool more = cfg.GetFirstEntry(name, cookie); more; more = cfg.GetNextEntry(name, cookie))
+  bool more = subKeys ? cfg.GetFirstGroup(name, cookie) : cfg.GetFirstEntry(name, cookie);
+  for (; more; more = subKeys ? cfg.GetNextGroup(name, cookie) : cfg.GetNextEntry(name, cookie))
     names.push_back(name.utf8_string());
   cfg.SetPath(old);
   return names;
 }
 
-std::vector<std::string> RegStoreCT::SubKeys(std::string_view section) const {
-  std::vector<std::string> names;
-  auto group = GroupPath(files_.group, section);
-  if (!group) return names;
-  user_->Refresh();
-  wxFileConfig &cfg = *user_->cfg;
-  if (*group != "/" && !cfg.HasGroup(W(*group))) return names;
-  wxString old = cfg.GetPath();
-  cfg.SetPath(W(*group));
-  wxString name;
-  long cookie = 0;
-  for (bool more = cfg.GetFirstGroup(name, cookie); more; more = cfg.GetNextGroup(name, cookie))
-    names.push_back(name.utf8_string());
-  cfg.SetPath(old);
-  return names;
-}
+std::vector<std::string> RegStoreCT::ValueNames(std::string_view section) const { return ListNames(section, false); }
+
+std::vector<std::string> RegStoreCT::SubKeys(std::string_view section) const { return ListNames(section, true); }
 
 void RegStoreCT::Write(std::string_view section, std::string_view name, std::string_view value) {
   auto entry = EntryPath(files_.group, section, name);
