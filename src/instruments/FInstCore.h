@@ -1,8 +1,8 @@
-// What the instrument units use of the application core, gathered in one
-// place: the numbered texts, the settings store and the settings values
-// they read. Start-up connects these to the core's own units; tests set
-// them to what they need. Until connected, texts read "{<id>,not found!}",
-// no settings store is present and the values are empty.
+// What the instrument units use of the application core's settings,
+// gathered in one place: the settings store and the two settings values they
+// read. Start-up connects these to the settings unit; tests set them to what
+// they need. Until connected there is no settings store, the configuration
+// folder is empty and the configured type is 0.
 #pragma once
 
 #include <functional>
@@ -11,8 +11,6 @@
 class wxConfigBase;
 
 struct InstCoreServicesT {
-  // Text `id` of the language module.
-  std::function<std::string(int id)> langStr;
   // The settings store of the program key "Software\Velmar\Quillbar";
   // null when there is none.
   std::function<wxConfigBase *()> settings;
@@ -27,7 +25,14 @@ struct InstCoreServicesT {
 InstCoreServicesT &InstCore();
 
 // Short forms that fall back to the defaults above.
-std::string InstLangStr(int id);
 wxConfigBase *InstSettings();
 std::string InstConfigDir();
 int InstConfiguredType();
+
+// The program key under which the settings store keeps its values.
+constexpr const char *kInstProgramKey = "Software\\Velmar\\Quillbar";
+
+// The settings-store path of a registry key below the program key
+// ("Software\Velmar\Quillbar\Vario\Service" gives "/Vario/Service"; case of
+// the program key ignored); empty for a key outside it.
+std::string InstSettingsPath(const std::string &regKey);

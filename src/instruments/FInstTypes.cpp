@@ -1,6 +1,6 @@
 #include "instruments/FInstTypes.h"
 
-#include "instruments/FInstCore.h"
+#include "util/ULangLib.h"
 #include "util/UFileReplace.h"
 
 #include <cstdio>
@@ -73,7 +73,7 @@ void FillInstrumentList(std::vector<InstListItemT> &items) {
       {"Tormalind Larkspur", 14},       {"Tormalind NV Solo+", 17},   {"Tormalind NV-Falconer", 10},
       {"Tormalind NV-Heron", 11},
   };
-  items.push_back({InstLangStr(1001), 0});
+  items.push_back({GetLangStr(1001), 0});
   items.insert(items.end(), std::begin(kModels), std::end(kModels));
 }
 

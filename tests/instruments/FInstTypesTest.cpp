@@ -1,6 +1,6 @@
 // Instrument type tables, the memory-image record and file.
-#include "instruments/FInstCore.h"
 #include "instruments/FInstTypes.h"
+#include "sim/SimLang.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -70,10 +70,11 @@ TEST(InstTypes, EveryByteHasAFamily) {
 }
 
 TEST(InstTypes, PickerListOrderAndWhatItLeavesOut) {
-  InstCore().langStr = [](int id) { return id == 1001 ? std::string("(no instrument)") : std::string(); };
   std::vector<InstListItemT> items = {{"kept", 99}};
-  FillInstrumentList(items);
-  InstCore().langStr = nullptr;
+  {
+    qbsim::ScopedLangTexts texts("1001=(no instrument)\n");
+    FillInstrumentList(items);
+  }
   ASSERT_EQ(items.size(), 24u);
   EXPECT_EQ(items[0].name, "kept");
   EXPECT_EQ(items[1].name, "(no instrument)");
