@@ -289,6 +289,8 @@ class TComPort {
 
   void SetClock(std::shared_ptr<TComClock> clock);
   void SetEventPump(std::shared_ptr<TComEventPump> pump) { pump_ = std::move(pump); }
+  const std::shared_ptr<TComClock> &Clock() const { return clock_; }
+  const std::shared_ptr<TComEventPump> &EventPump() const { return pump_; }
 
   // The device path that Open() uses or used; empty before.
   const std::string &DevicePath() const { return devicePath_; }
