@@ -6,6 +6,7 @@
 
 #include "platform/langmod/RuntimeFiles.h"
 #include "util/USafeFormat.h"
+#include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
 
 namespace {
@@ -32,19 +33,6 @@ void ApplyCharset() {
     st.codePage = 932;
     st.charset = 128;
   }
-}
-
-// Word `n` of `text`, words being separated by "|" or a line feed; a text
-// without separator is its own word 0; "" when there are fewer words.
-std::string PartOf(const std::string &text, long n) {
-  std::size_t start = 0;
-  for (long k = 0; k < n; ++k) {
-    std::size_t sep = text.find_first_of("|\n", start);
-    if (sep == std::string::npos) return {};
-    start = sep + 1;
-  }
-  std::size_t end = text.find_first_of("|\n", start);
-  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 // One placeholder found at text[begin, end).
@@ -167,7 +155,7 @@ int ExpandLangPlaceholders(const LangModuleCT *module, std::string &s) {
         out.append("{_??_").append(whole.substr(1));
         changed = true;
       } else if (!text->empty()) {
-        out.append(ph.part >= 0 ? PartOf(*text, ph.part) : *text);
+        out.append(ph.part >= 0 ? ExtractWord("|\n", *text, static_cast<int>(ph.part)) : *text);
         changed = substituted = true;
       } else {
         out.append(ph.def);
