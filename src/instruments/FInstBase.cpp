@@ -1,14 +1,12 @@
 #include "instruments/FInstBase.h"
 
-#include "instruments/FInstCore.h"
 #include "instruments/FInstTypes.h"
+#include "platform/config/RegistryStore.h"
 #include "util/UFileReplace.h"
 #include "util/ULangLib.h"
 #include "util/UNumText.h"
 #include "util/USafeFormat.h"
 #include "util/UUserDialogs.h"
-
-#include <wx/confbase.h>
 
 #include <sys/stat.h>
 
@@ -44,40 +42,44 @@ bool InstBaseCT::SendToInstrument(const std::string &) { return false; }
 bool InstBaseCT::ReceiveFromInstrument(const std::string &) { return false; }
 
 void InstBaseCT::LoadDialogSettings(const std::string &regKey) {
-  wxConfigBase *config = InstSettings();
-  std::string path = InstSettingsPath(regKey);
-  if (!config || path.empty() || !config->HasGroup(wxString::FromUTF8(path))) return;
-  auto key = [&](const char *name) { return wxString::FromUTF8(path + "/" + name); };
-  auto readDir = [&](const char *name, InstFileDialogT &dialog) {
-    wxString value;
-    if (config->Read(key(name), &value)) dialog.initialDir = value.utf8_string();
-  };
-  // A filter index that is missing or no number ends the reading: the values
-  // after it keep what they were.
-  auto readFilter = [&](const char *name, InstFileDialogT &dialog) {
-    wxString value;
-    if (!config->Read(key(name), &value)) return false;
-    auto n = ParseIntDot(value.utf8_string());
-    if (!n || *n < 0 || *n > 1000) return false;
-    dialog.filterIndex = static_cast<int>(*n);
-    return true;
-  };
-  readDir("OpenDir", openDialog_);
-  if (!readFilter("OpenFilter", openDialog_)) return;
-  readDir("SaveDir", saveDialog_);
-  readFilter("SaveFilter", saveDialog_);
+  // The key is opened for reading, never created; any failure ends the
+  // reading silently.
+  try {
+    RegStoreCT key(regKey);
+    if (!key.SectionExists("")) return;
+    auto readDir = [&](const char *name, InstFileDialogT &dialog) {
+      if (auto value = key.Read("", name)) dialog.initialDir = *value;
+    };
+    // A filter index that is missing or no number ends the reading: the
+    // values after it keep what they were.
+    auto readFilter = [&](const char *name, InstFileDialogT &dialog) {
+      auto value = key.Read("", name);
+      auto n = value ? ParseIntDot(*value) : std::nullopt;
+      if (!n || *n < 0 || *n > 1000) return false;
+      dialog.filterIndex = static_cast<int>(*n);
+      return true;
+    };
+    readDir("OpenDir", openDialog_);
+    if (!readFilter("OpenFilter", openDialog_)) return;
+    readDir("SaveDir", saveDialog_);
+    readFilter("SaveFilter", saveDialog_);
+  } catch (const std::exception &) {
+  }
 }
 
 void InstBaseCT::SaveDialogSettings(const std::string &regKey) {
-  wxConfigBase *config = InstSettings();
-  std::string path = InstSettingsPath(regKey);
-  if (!config || path.empty()) return;
-  auto key = [&](const char *name) { return wxString::FromUTF8(path + "/" + name); };
-  config->Write(key("OpenDir"), wxString::FromUTF8(openDialog_.initialDir));
-  config->Write(key("OpenFilter"), wxString::FromUTF8(IntToStrDot(openDialog_.filterIndex)));
-  config->Write(key("SaveDir"), wxString::FromUTF8(saveDialog_.initialDir));
-  config->Write(key("SaveFilter"), wxString::FromUTF8(IntToStrDot(saveDialog_.filterIndex)));
-  config->Flush();
+  try {
+    RegStoreCT key(regKey);
+    RegStoreCT::UpdateScope update(key);
+    key.Write("", "OpenDir", openDialog_.initialDir);
+    key.Write("", "OpenFilter", IntToStrDot(openDialog_.filterIndex));
+    key.Write("", "SaveDir", saveDialog_.initialDir);
+    key.Write("", "SaveFilter", IntToStrDot(saveDialog_.filterIndex));
+    update.Commit();
+  } catch (const std::exception &) {
+    // The folders are a convenience; a settings file that cannot be
+    // written loses them and nothing else.
+  }
 }
 
 std::string InstBaseCT::RunDialog(InstFileDialogT &dialog, bool save) {

@@ -64,9 +64,9 @@ class InstBaseCT {
   virtual bool LoadFromFile(const std::string &fileName);
   virtual void SetModified(bool value) { modified_ = value; }
   // Reads "OpenDir", "OpenFilter", "SaveDir" and "SaveFilter" from the
-  // settings key (a registry key below "Software\Velmar\Quillbar"), in this
+  // settings key ("Software\Velmar\Quillbar\Vario\Service"), in this
   // order; a missing or bad filter number ends the reading, a missing
-  // folder keeps the dialog's. Nothing when the key or the store is missing.
+  // folder keeps the dialog's. Nothing when the key is missing.
   virtual void LoadDialogSettings(const std::string &regKey);
   // Writes the same four values; failures are ignored.
   virtual void SaveDialogSettings(const std::string &regKey);

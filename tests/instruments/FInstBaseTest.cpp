@@ -1,14 +1,12 @@
 // Instrument documents: typed image access, change tracking, files and the
 // open and save dialogs.
 #include "instruments/FInstBase.h"
-#include "instruments/FInstCore.h"
+#include "platform/config/RegistryStore.h"
 #include "sim/SimLang.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <wx/fileconf.h>
-#include <wx/sstream.h>
 
 #include <filesystem>
 #include <memory>
@@ -315,19 +313,8 @@ TEST(InstBase, BaseOperationsAndDialogsWithoutAnImage) {
   EXPECT_EQ(doc.FileName(), "/tmp/y.vw5");
 }
 
-// The settings store as an in-memory file, installed for the test.
-class DialogSettingsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    wxStringInputStream empty(wxString{});
-    config_ = std::make_unique<wxFileConfig>(empty);
-    InstCore().settings = [this] { return config_.get(); };
-  }
-  void TearDown() override { InstCore().settings = nullptr; }
-  std::unique_ptr<wxFileConfig> config_;
-};
-
-TEST_F(DialogSettingsTest, FoldersAndFiltersRoundTrip) {
+TEST(InstBaseDialogs, FoldersAndFiltersRoundTripThroughTheSettings) {
+  qbtest::TempHome home;
   const std::string key = "Software\\Velmar\\Quillbar\\Vario\\Service";
   InstServiceDataCT written;
   written.OpenDialog().initialDir = "/data/Config/";
@@ -335,8 +322,9 @@ TEST_F(DialogSettingsTest, FoldersAndFiltersRoundTrip) {
   written.SaveDialog().initialDir = "/data/Out/";
   written.SaveDialog().filterIndex = 3;
   written.SaveDialogSettings(key);
-  EXPECT_EQ(config_->Read("/Vario/Service/OpenDir", ""), "/data/Config/");
-  EXPECT_EQ(config_->Read("/Vario/Service/SaveFilter", ""), "3");
+  RegStoreCT store(key);
+  EXPECT_EQ(store.Read("", "OpenDir"), "/data/Config/");
+  EXPECT_EQ(store.Read("", "SaveFilter"), "3");
 
   InstServiceDataCT read;
   read.LoadDialogSettings(key);
@@ -346,7 +334,7 @@ TEST_F(DialogSettingsTest, FoldersAndFiltersRoundTrip) {
   EXPECT_EQ(read.SaveDialog().filterIndex, 3);
 
   // A missing open filter ends the reading: the save dialog keeps its defaults.
-  config_->DeleteEntry("/Vario/Service/OpenFilter");
+  store.DeleteValue("", "OpenFilter");
   InstServiceDataCT partial;
   partial.SaveDialog().initialDir = "/default/";
   partial.LoadDialogSettings(key);
@@ -356,37 +344,19 @@ TEST_F(DialogSettingsTest, FoldersAndFiltersRoundTrip) {
   EXPECT_EQ(partial.SaveDialog().filterIndex, 1);
 
   // A filter that is no number ends it the same way.
-  config_->Write("/Vario/Service/OpenFilter", "two");
+  store.Write("", "OpenFilter", "two");
   InstServiceDataCT garbage;
   garbage.LoadDialogSettings(key);
   EXPECT_EQ(garbage.OpenDialog().filterIndex, 1);
   EXPECT_EQ(garbage.SaveDialog().initialDir, "");
 
-  // Keys outside the program's, missing keys and a missing store read nothing.
-  for (const char *other : {"Software\\Other\\Vario\\Service", "Software\\Velmar\\Quillbar\\Nothing"}) {
+  // Keys that are missing or no program key read nothing and fail silently.
+  for (const char *other : {"Software\\Velmar\\Quillbar\\Nothing", "Nonsense", ""}) {
     InstServiceDataCT none;
     none.LoadDialogSettings(other);
     EXPECT_EQ(none.OpenDialog().initialDir, "") << other;
+    EXPECT_NO_THROW(none.SaveDialogSettings(other == std::string("Nonsense") ? other : "")) << other;
   }
-  InstCore().settings = nullptr;
-  InstServiceDataCT none;
-  none.LoadDialogSettings(key);
-  none.SaveDialogSettings(key);
-  EXPECT_EQ(none.OpenDialog().initialDir, "");
-}
-
-TEST(InstCore, SettingsPathsOfRegistryKeys) {
-  const std::pair<const char *, const char *> cases[] = {
-      {"Software\\Velmar\\Quillbar\\Vario\\Service", "/Vario/Service"},
-      {"software\\velmar\\QUILLBAR\\Vario", "/Vario"},
-      {"Software\\Velmar\\Quillbar", "/"},
-      {"Software\\Velmar\\Quillbar\\", "/"},
-      {"Software\\Velmar\\Quillbar\\\\Vario\\\\X\\", "/Vario/X"},
-      {"Software\\Velmar\\QuillbarX\\Vario", ""},
-      {"Software\\Pennwick\\Hollowmap", ""},
-      {"", ""},
-  };
-  for (const auto &[key, path] : cases) EXPECT_EQ(InstSettingsPath(key), path) << key;
 }
 
 TEST(InstServiceData, XmlTextLoadAndSave) {

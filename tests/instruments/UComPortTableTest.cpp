@@ -1,13 +1,12 @@
 // Port numbers, the port list from the terminal class folder, the probing
 // fallback and the overrides from the settings.
+#include "platform/config/RegistryStore.h"
 #include "platform/serial/UComPort.h"
 #include "platform/serial/UComPortTable.h"
 #include "sim/SimPty.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <wx/fileconf.h>
-#include <wx/sstream.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,16 +22,17 @@ TEST(ComPortTable, NumbersFollowTheDeviceName) {
     int number;
   };
   const Case cases[] = {
-      {"ttyS0", 1},    {"ttyS7", 8},      {"ttyS8", 0},     {"ttyUSB0", 9},  {"ttyUSB19", 28},
-      {"ttyUSB20", 0}, {"ttyACM0", 29},   {"ttyACM9", 38},  {"rfcomm0", 39}, {"rfcomm7", 46},
-      {"rfcomm8", 0},  {"ttyUSB01", 0},   {"ttyUSB", 0},    {"tty0", 0},     {"ttyUSBx", 0},
-      {"console", 0},  {"ttyUSB123", 0},
+      {"ttyS0", 1},     {"ttyS7", 8},     {"ttyS8", 47},    {"ttyS31", 70},   {"ttyS32", 0},
+      {"ttyUSB0", 9},   {"ttyUSB19", 28}, {"ttyUSB20", 71}, {"ttyUSB59", 110}, {"ttyUSB60", 0},
+      {"ttyACM0", 29},  {"ttyACM9", 38},  {"ttyACM10", 111}, {"ttyACM29", 130}, {"rfcomm0", 39},
+      {"rfcomm7", 46},  {"rfcomm8", 0},   {"ttyUSB01", 0},  {"ttyUSB", 0},    {"tty0", 0},
+      {"ttyUSBx", 0},   {"console", 0},   {"ttyUSB123", 0},
   };
   for (const auto &c : cases) EXPECT_EQ(ComPortTableT::NumberOfDeviceName(c.name), c.number) << c.name;
-  for (int n = 1; n <= 46; ++n)
+  for (int n = 1; n <= 130; ++n)
     EXPECT_EQ(ComPortTableT::NumberOfDeviceName(ComPortTableT::DeviceNameOfNumber(n)), n);
   EXPECT_EQ(ComPortTableT::DeviceNameOfNumber(0), "");
-  EXPECT_EQ(ComPortTableT::DeviceNameOfNumber(47), "");
+  EXPECT_EQ(ComPortTableT::DeviceNameOfNumber(131), "");
 }
 
 // A port table pointed at folders of the test; everything is put back after.
@@ -166,18 +166,17 @@ TEST_F(PortTableTest, WithoutDevicesTheNumbersAreProbedInOrder) {
 }
 
 TEST_F(PortTableTest, SettingsPointNumbersAtDevices) {
+  qbtest::TempHome home;
   PtyPair pty;
-  // The settings file as the program keeps it: one group per section.
-  wxStringInputStream text(wxString::FromUTF8("[Vario]\nComPort=5\n[Ports]\nCOM5=" + pty.SlavePath() +
-                                                "\nCOMx=/dev/ttyUSB0\n"   // no number
-                                                "COM6=ttyUSB0\n"          // no absolute path
-                                                "LPT1=/dev/lp0\n"));      // no COM port
-  wxFileConfig cfg(text);
-  cfg.SetPath("/Vario");
+  RegStoreCT settings("Software\\Velmar\\Quillbar");
+  settings.Write("Ports", "COM5", pty.SlavePath());
+  settings.Write("Ports", "COMx", "/dev/ttyUSB0");  // no number
+  settings.Write("Ports", "COM6", "ttyUSB0");       // no absolute path
+  settings.Write("Ports", "LPT1", "/dev/lp0");      // no COM port
+  settings.Write("Vario", "ComPort", "5");
   auto &table = ComPortTableT::Instance();
   table.SetOverride(3, "/dev/old");
-  EXPECT_EQ(LoadComPortOverrides(cfg), 1);
-  EXPECT_EQ(cfg.GetPath(), "/Vario");
+  EXPECT_EQ(LoadComPortOverrides(settings, "Ports"), 1);
   EXPECT_EQ(table.Overrides().size(), 1u);
   EXPECT_EQ(table.DeviceOf(5), pty.SlavePath());
 
@@ -186,9 +185,7 @@ TEST_F(PortTableTest, SettingsPointNumbersAtDevices) {
   port.Open();
   EXPECT_EQ(port.DevicePath(), pty.SlavePath());
 
-  wxStringInputStream nothing(wxString("[Vario]\nType=4\n"));
-  wxFileConfig empty(nothing);
-  EXPECT_EQ(LoadComPortOverrides(empty), 0);
+  EXPECT_EQ(LoadComPortOverrides(settings, "Nothing"), 0);
   EXPECT_TRUE(table.Overrides().empty());
 }
 

@@ -1,6 +1,6 @@
 #include "platform/serial/UComPortTable.h"
 
-#include <wx/confbase.h>
+#include "platform/config/RegistryStore.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,17 +12,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Device kinds that get COM numbers, each a block of numbers.
+// Device kinds that get COM numbers, each a block of numbers: device
+// firstIndex + k is COM first + k for k below count.
 struct DeviceBlock {
   std::string_view prefix;
-  int first;  // COM number of index 0
+  int firstIndex;
+  int first;
   int count;
 };
 constexpr DeviceBlock kBlocks[] = {
-    {"ttyS", 1, 8},
-    {"ttyUSB", 9, 20},
-    {"ttyACM", 29, 10},
-    {"rfcomm", 39, 8},
+    {"ttyS", 0, 1, 8},     {"ttyUSB", 0, 9, 20},   {"ttyACM", 0, 29, 10}, {"rfcomm", 0, 39, 8},
+    {"ttyS", 8, 47, 24},   {"ttyUSB", 20, 71, 40}, {"ttyACM", 10, 111, 20},
 };
 
 // Reads the first line of a small sysfs file; empty when unreadable.
@@ -99,6 +99,7 @@ ComPortTableT &ComPortTableT::Instance() {
 int ComPortTableT::NumberOfDeviceName(std::string_view name) {
   for (const auto &b : kBlocks) {
     if (name.size() <= b.prefix.size() || name.substr(0, b.prefix.size()) != b.prefix) continue;
+    // "ttyUSB12": the index without leading zeros, at most two digits.
     std::string_view digits = name.substr(b.prefix.size());
     if (digits.size() > 2 || (digits.size() == 2 && digits[0] == '0')) return 0;
     int index = 0;
@@ -106,7 +107,7 @@ int ComPortTableT::NumberOfDeviceName(std::string_view name) {
       if (c < '0' || c > '9') return 0;
       index = index * 10 + (c - '0');
     }
-    return index < b.count ? b.first + index : 0;
+    if (index >= b.firstIndex && index < b.firstIndex + b.count) return b.first + index - b.firstIndex;
   }
   return 0;
 }
@@ -114,7 +115,7 @@ int ComPortTableT::NumberOfDeviceName(std::string_view name) {
 std::string ComPortTableT::DeviceNameOfNumber(int number) {
   for (const auto &b : kBlocks)
     if (number >= b.first && number < b.first + b.count)
-      return std::string(b.prefix) + std::to_string(number - b.first);
+      return std::string(b.prefix) + std::to_string(b.firstIndex + number - b.first);
   return {};
 }
 
@@ -165,25 +166,15 @@ void ComPortTableT::SetSystemFolders(const std::string &classFolder, const std::
   deviceFolder_ = deviceFolder;
 }
 
-int LoadComPortOverrides(wxConfigBase &cfg, const std::string &group) {
+int LoadComPortOverrides(const RegStoreCT &settings, std::string_view section) {
   auto &table = ComPortTableT::Instance();
   table.ClearOverrides();
-  wxString path = wxString::FromUTF8(group);
-  if (!cfg.HasGroup(path)) return 0;
-  wxString oldPath = cfg.GetPath();
-  cfg.SetPath(path);
-  std::vector<std::pair<wxString, wxString>> entries;
-  wxString name;
-  long cookie = 0;
-  for (bool more = cfg.GetFirstEntry(name, cookie); more; more = cfg.GetNextEntry(name, cookie))
-    entries.emplace_back(name, cfg.Read(name, wxString()));
-  cfg.SetPath(oldPath);
   int taken = 0;
-  for (const auto &[key, value] : entries) {
-    int n = ComNumber(key.utf8_string());
-    std::string device = value.utf8_string();
-    if (n <= 0 || device.empty() || device.front() != '/') continue;
-    table.SetOverride(n, device);
+  for (const auto &name : settings.ValueNames(section)) {
+    int n = ComNumber(name);
+    auto device = settings.Read(section, name);
+    if (n <= 0 || !device || device->empty() || device->front() != '/') continue;
+    table.SetOverride(n, *device);
     ++taken;
   }
   return taken;

@@ -6,6 +6,10 @@
 //   ttyUSB0 .. ttyUSB19  COM9  .. COM28
 //   ttyACM0 .. ttyACM9   COM29 .. COM38
 //   rfcomm0 .. rfcomm7   COM39 .. COM46
+// and, beyond the numbers that the probing fallback tries,
+//   ttyS8 .. ttyS31      COM47 .. COM70
+//   ttyUSB20 .. ttyUSB59 COM71 .. COM110
+//   ttyACM10 .. ttyACM29 COM111 .. COM130
 // The settings may point any number at any terminal device (a pseudo-terminal
 // in the tests, or a device with another name); such an override wins over
 // the device the number would name.
@@ -18,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-class wxConfigBase;
+class RegStoreCT;
 
 // One serial device found on the machine.
 struct ComDeviceT {
@@ -35,7 +39,8 @@ class ComPortTableT {
   // The COM number of a device name ("ttyUSB0" gives 9); 0 when the name is
   // none of the numbered kinds.
   static int NumberOfDeviceName(std::string_view name);
-  // The device name of a COM number ("ttyUSB0" for 9); empty outside 1..46.
+  // The device name of a COM number ("ttyUSB0" for 9); empty for numbers
+  // no device name has.
   static std::string DeviceNameOfNumber(int number);
 
   // The device a COM number opens: the override, else the numbered device
@@ -66,8 +71,8 @@ class ComPortTableT {
   std::string deviceFolder_;
 };
 
-// Reads the overrides from the settings group (entries "COM3=/dev/pts/4")
-// into the port table, replacing the ones it held. Entries whose name is no
+// Reads the overrides from a settings section (values "COM3" = "/dev/pts/4")
+// into the port table, replacing the ones it held. Values whose name is no
 // COM number in 1..255 or whose device is no absolute path are skipped.
 // Returns how many overrides were taken.
-int LoadComPortOverrides(wxConfigBase &config, const std::string &group = "/Ports");
+int LoadComPortOverrides(const RegStoreCT &settings, std::string_view section);
