@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace {
@@ -276,17 +275,9 @@ namespace {
 
 const char *const kServiceClass = "InstServiceDataCT";
 
-// Parses XML text into `doc`; empty on success, else the parser's reason.
-std::string ParseXml(pugi::xml_document &doc, const void *data, size_t size) {
-  pugi::xml_parse_result r = doc.load_buffer(data, size, pugi::parse_default | pugi::parse_declaration |
-                                                             pugi::parse_comments, pugi::encoding_auto);
-  if (!r) return std::string(r.description()) + " at offset " + std::to_string(r.offset);
-  // The document is held and written as UTF-8 whatever the file used
-  // (<?xml version="1.0" encoding="ISO-8859-1"?>); its declaration says so.
-  pugi::xml_node decl = doc.first_child();
-  if (decl.type() == pugi::node_declaration && decl.attribute("encoding"))
-    decl.attribute("encoding").set_value("UTF-8");
-  return {};
+// "InstServiceDataCT.LoadFromFile(/data/x.fsx).Error" and the cause.
+EInstError ServiceError(const std::string &call, const std::string &cause) {
+  return EInstError(std::string(kServiceClass) + "." + call + ".Error\n" + cause);
 }
 
 }  // namespace
@@ -297,22 +288,14 @@ InstServiceDataCT::InstServiceDataCT() {
     d->filter = "Instrument Factory Settings (*.fsx)|*.fsx";
     d->filterIndex = 1;
   }
-  doc_.append_child("DATA");
 }
 
 bool InstServiceDataCT::LoadFromFile(const std::string &fileName) {
-  auto fail = [&](const std::string &cause) {
-    return EInstError(std::string(kServiceClass) + ".LoadFromFile(" + fileName + ").Error\n" + cause);
-  };
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) throw fail(std::generic_category().message(errno ? errno : ENOENT));
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  std::string text = bytes.str();
-  pugi::xml_document doc;
-  if (std::string why = ParseXml(doc, text.data(), text.size()); !why.empty()) throw fail(why);
-  if (!doc.document_element()) throw fail("no root element");
-  doc_.reset(doc);
+  try {
+    doc_.LoadFromFile(fileName);
+  } catch (const std::exception &e) {
+    throw ServiceError("LoadFromFile(" + fileName + ")", e.what());
+  }
   fileName_ = fileName;
   modified_ = false;
   return true;
@@ -320,24 +303,20 @@ bool InstServiceDataCT::LoadFromFile(const std::string &fileName) {
 
 void InstServiceDataCT::SaveToFile(const std::string &fileName) {
   try {
-    WriteFileReplacing(fileName, GetXmlText());
-  } catch (const std::system_error &e) {
-    throw EInstError(std::string(kServiceClass) + ".SaveToFile(" + fileName + ").Error\n" + e.code().message());
+    doc_.SaveToFile(fileName);
+  } catch (const std::exception &e) {
+    throw ServiceError("SaveToFile(" + fileName + ")", e.what());
   }
   fileName_ = fileName;
 }
 
-std::string InstServiceDataCT::GetXmlText() const {
-  std::ostringstream out;
-  doc_.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-  return out.str();
-}
+std::string InstServiceDataCT::GetXmlText() const { return doc_.SaveToXML(); }
 
 void InstServiceDataCT::SetXmlText(const std::string &text) {
-  pugi::xml_document doc;
-  std::string why = ParseXml(doc, text.data(), text.size());
-  if (why.empty() && !doc.document_element()) why = "no root element";
-  if (!why.empty()) throw EInstError(std::string(kServiceClass) + ".SetXmlText().Error\n" + why);
-  doc_.reset(doc);
+  try {
+    doc_.LoadFromXML(text);
+  } catch (const std::exception &e) {
+    throw ServiceError("SetXmlText()", e.what());
+  }
   modified_ = true;
 }

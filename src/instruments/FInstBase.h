@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include <pugixml.hpp>
+#include "platform/xml/UXmlLib.h"
 
 // Failure of an instrument file or of a transfer; the message says it all.
 class EInstError : public std::runtime_error {
@@ -184,23 +184,25 @@ class InstServiceDataCT : public InstBaseCT {
  public:
   InstServiceDataCT();
 
-  // Writes the document; the modified state does not change. Raises
-  // EInstError "InstServiceDataCT.SaveToFile(<file>).Error" + cause.
+  // Writes the document (replacing the file only when complete); the
+  // modified state does not change. Raises EInstError
+  // "InstServiceDataCT.SaveToFile(<file>).Error" + cause.
   void SaveToFile(const std::string &fileName) override;
-  // Loads the document; on success it is unchanged and true. Raises
-  // EInstError "InstServiceDataCT.LoadFromFile(<file>).Error" + cause.
+  // Loads the document; on success it is unchanged and the result true.
+  // Raises EInstError "InstServiceDataCT.LoadFromFile(<file>).Error" +
+  // cause, and the document stays as it was.
   bool LoadFromFile(const std::string &fileName) override;
 
-  // The document as XML text (UTF-8, with declaration).
+  // The document as XML text (UTF-8).
   std::string GetXmlText() const;
   // Replaces the document by the parsed text (its encoding read from the
   // text) and marks it changed. Raises EInstError
   // "InstServiceDataCT.SetXmlText().Error" + cause; the document then stays.
   void SetXmlText(const std::string &text);
 
-  pugi::xml_document &Document() { return doc_; }
-  const pugi::xml_document &Document() const { return doc_; }
+  XMLDocumentCT &Document() { return doc_; }
+  const XMLDocumentCT &Document() const { return doc_; }
 
  private:
-  pugi::xml_document doc_;
+  XMLDocumentCT doc_{true};
 };

@@ -442,6 +442,26 @@ TEST(ComPort, WriteReachesTheInstrumentBetweenTheTxEvents) {
   EXPECT_EQ(errors, 0u);
 }
 
+TEST(ComPort, WriteThatTheLineCannotTakeEndsShortWithAnError) {
+  // Nobody reads the other end: the terminal's buffer fills and the write
+  // runs into its time limit (here 50 virtual ms in all).
+  PtyPair pty;
+  PortOnPty p(pty.SlavePath());
+  p.port.Timeouts().WriteTotalMultiplier = 0;
+  p.port.Timeouts().WriteTotalConstant = 50;
+  p.port.Open();
+  std::vector<bool> tx;
+  p.port.OnTx = [&](TComPort &, bool empty) { tx.push_back(empty); };
+  std::vector<uint32_t> errors;
+  p.port.OnError = [&](TComPort &, uint32_t e) { errors.push_back(e); };
+  const std::string big(1 << 20, 'x');
+  uint32_t n = p.port.WriteStr(big);
+  EXPECT_GT(n, 0u);
+  EXPECT_LT(n, big.size());
+  EXPECT_EQ(errors, (std::vector<uint32_t>{0x20}));
+  EXPECT_EQ(tx, (std::vector<bool>{false, true}));
+}
+
 TEST(ComPort, ScriptedInstrumentAnswersInChunks) {
   ScriptSim sim;
   sim.On("ID?\r", {{"VL", {}}, {"060 1234\r", std::chrono::milliseconds(30)}});

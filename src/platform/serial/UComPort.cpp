@@ -116,12 +116,14 @@ void TFlowCtrl::SetBits(uint32_t mask, bool on) {
 
 void TFlowCtrl::Publish() { settings_.Dcb().Flags = flags_; }
 
-void TFlowCtrl::SetRxDsrSensivity(bool v) {
-  if (v == rxDsrSensivity_) return;
-  rxDsrSensivity_ = v;
-  SetBits(comflag::kDsrSensitivity, v);
+void TFlowCtrl::SetSwitch(bool &field, bool value, uint32_t mask) {
+  if (value == field) return;
+  field = value;
+  SetBits(mask, value);
   Publish();
 }
+
+void TFlowCtrl::SetRxDsrSensivity(bool v) { SetSwitch(rxDsrSensivity_, v, comflag::kDsrSensitivity); }
 
 void TFlowCtrl::SetRxDtrControl(TDtrControl v) {
   if (v == rxDtrControl_) return;
@@ -142,33 +144,13 @@ void TFlowCtrl::SetRxRtsControl(TRtsControl v) {
   Publish();
 }
 
-void TFlowCtrl::SetTxContinueXoff(bool v) {
-  if (v == txContinueXoff_) return;
-  txContinueXoff_ = v;
-  SetBits(comflag::kTxContinueOnXoff, v);
-  Publish();
-}
+void TFlowCtrl::SetTxContinueXoff(bool v) { SetSwitch(txContinueXoff_, v, comflag::kTxContinueOnXoff); }
 
-void TFlowCtrl::SetTxCtsFlow(bool v) {
-  if (v == txCtsFlow_) return;
-  txCtsFlow_ = v;
-  SetBits(comflag::kOutCtsFlow, v);
-  Publish();
-}
+void TFlowCtrl::SetTxCtsFlow(bool v) { SetSwitch(txCtsFlow_, v, comflag::kOutCtsFlow); }
 
-void TFlowCtrl::SetTxDsrFlow(bool v) {
-  if (v == txDsrFlow_) return;
-  txDsrFlow_ = v;
-  SetBits(comflag::kOutDsrFlow, v);
-  Publish();
-}
+void TFlowCtrl::SetTxDsrFlow(bool v) { SetSwitch(txDsrFlow_, v, comflag::kOutDsrFlow); }
 
-void TFlowCtrl::SetXonXoff(bool v) {
-  if (v == xonXoff_) return;
-  xonXoff_ = v;
-  SetBits(comflag::kOutX | comflag::kInX, v);
-  Publish();
-}
+void TFlowCtrl::SetXonXoff(bool v) { SetSwitch(xonXoff_, v, comflag::kOutX | comflag::kInX); }
 
 // ---------------------------------------------------------------------------
 

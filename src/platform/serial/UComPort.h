@@ -143,6 +143,8 @@ class TFlowCtrl {
 
  private:
   void SetBits(uint32_t mask, bool on);
+  // Stores a switch and its bits, unless it has that value already.
+  void SetSwitch(bool &field, bool value, uint32_t mask);
   void Publish();
 
   TComSettings &settings_;
