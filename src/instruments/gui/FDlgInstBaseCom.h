@@ -7,6 +7,11 @@
 //
 // Closing the window by the window manager during a transfer counts as
 // Cancel; the window then closes when the transfer finishes.
+//
+// The caller creates the window for one transfer and frees it (with its
+// port) when the transfer is done, before its owner goes:
+//   auto dlg = std::make_unique<TDlgInstBaseCom>(owner, "COM" + port);
+//   dlg->SetCaption(...); dlg->Show();  ...protocol...;  dlg->Finish();
 #pragma once
 
 #include "forms/TDlgInstBaseCom.h"
