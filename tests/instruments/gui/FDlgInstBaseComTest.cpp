@@ -1,5 +1,6 @@
 // The transfer window under a display, over simulated instruments: progress,
 // lamps, error line, cancel, close-is-cancel, and the owner's state.
+#include "app/gui/QBMain.h"
 #include "instruments/FInstTimings.h"
 #include "instruments/gui/FDlgInstBaseCom.h"
 #include "sim/SimLang.h"
@@ -213,6 +214,22 @@ TEST_F(TransferWindow, OwnerComesBackWhenTheWindowGoesEarly) {
   }  // freed without Finish, as after an exception in a protocol
   EXPECT_TRUE(owner_->IsEnabled());
   EXPECT_EQ(InstTransfersRunning(), 0);
+}
+
+TEST_F(TransferWindow, MainWindowStaysWhileATransferRuns) {
+  auto *main = new TMainForm;
+  qbsim::EchoSim sim;
+  ScopedComPort com(kPort, sim.Device());
+  auto dlg = std::make_unique<TDlgInstBaseCom>(main, kPortName);
+  dlg->Show();
+  EXPECT_FALSE(main->Close());  // refused while the transfer runs
+  EXPECT_TRUE(dlg->IsShown());
+  EXPECT_FALSE(dlg->IsCancelled());
+  dlg->Finish();
+  dlg.reset();
+  EXPECT_EQ(InstTransfersRunning(), 0);
+  main->Destroy();
+  wxTheApp->ProcessIdle();
 }
 
 }  // namespace
