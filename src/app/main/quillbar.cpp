@@ -1,4 +1,5 @@
 // Quillbar: the flight log book and instrument tool.
+#include "app/QBCnvLib.h"
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
@@ -51,6 +52,8 @@ class QuillbarApp : public wxApp {
     InstallWxUserDialogs();
     SetApplicationTitle("Quillbar for Windows \u00ae");
     QBGlobalStartUp([] { return ReadEditionValue(qbreg::kKeyQuillbar); });
+    // Display texts follow the user's number and time formats.
+    SetCnvLocale(UserLocaleFromEnvironment());
     LoadGlobals(qbreg::kKeyQuillbar);
     auto *main = new TMainForm(std::make_shared<FileImagesT>());
     SetTopWindow(main);
