@@ -188,6 +188,10 @@ void Database::Connect() {
   }
   try {
     sqlite3_extended_result_codes(handle_, 1);
+    // A name in double quotes is always a name: a misspelt column must not
+    // silently turn into a text constant.
+    sqlite3_db_config(handle_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_db_config(handle_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_busy_timeout(handle_, 0);
     if (sqlite3_db_readonly(handle_, "main") == 1)
       throw EDatabaseError("The database file '" + PathText(file_) +
