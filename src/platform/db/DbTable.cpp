@@ -442,34 +442,47 @@ bool Table::GotoBookmark(Bookmark b) {
 void Table::LoadRow() {
   size_t n = columns_.size();
   buf_.assign(n, Value());
-  loaded_.assign(n, true);
+  loaded_.assign(n, false);
   dirty_.assign(n, false);
   bufRow_ = current_ ? *current_ : 0;
   bufValid_ = true;
-  if (!current_) return;
-  std::string sql = "SELECT ";
-  std::vector<int> eager;
-  for (int c = 0; c < static_cast<int>(n); ++c) {
-    if (LazyColumn(c)) {
-      loaded_[static_cast<size_t>(c)] = false;
-    } else {
-      sql += (eager.empty() ? "" : ",") + Col(c);
-      eager.push_back(c);
-    }
-  }
-  if (eager.empty()) return;
-  auto st = Db().Prepare(sql + " FROM " + quotedTable_ + " WHERE rowid=?");
-  st.Bind(1, Value(*current_));
-  if (!st.Step()) {
-    // The row was deleted by another cursor or statement: it reads as empty.
+  if (!current_) {
     std::fill(loaded_.begin(), loaded_.end(), true);
     return;
   }
-  for (size_t i = 0; i < eager.size(); ++i) buf_[static_cast<size_t>(eager[i])] = st.Column(static_cast<int>(i));
+  // The columns before the first memo or blob lie in the row's first page;
+  // reading a column after a large blob walks all of the blob's pages, so
+  // those wait until they are asked for (see LoadLazy).
+  std::vector<int> head;
+  for (int c = 0; c < static_cast<int>(n) && !LazyColumn(c); ++c) head.push_back(c);
+  LoadColumns(head);
+}
+
+void Table::LoadColumns(const std::vector<int> &cols) {
+  if (cols.empty()) return;
+  std::string sql = "SELECT ";
+  for (size_t i = 0; i < cols.size(); ++i) sql += (i ? "," : "") + Col(cols[i]);
+  auto st = Db().Prepare(sql + " FROM " + quotedTable_ + " WHERE rowid=?");
+  st.Bind(1, Value(bufRow_));
+  // A row deleted by another cursor or statement reads as empty.
+  bool row = st.Step();
+  for (size_t i = 0; i < cols.size(); ++i) {
+    auto c = static_cast<size_t>(cols[i]);
+    buf_[c] = row ? st.Column(static_cast<int>(i)) : Value();
+    loaded_[c] = true;
+  }
 }
 
 void Table::LoadLazy(int column) {
   auto c = static_cast<size_t>(column);
+  if (!LazyColumn(column)) {
+    // A plain column after a blob: fetch all such columns in one go.
+    std::vector<int> rest;
+    for (int k = 0; k < static_cast<int>(columns_.size()); ++k)
+      if (!loaded_[static_cast<size_t>(k)] && !LazyColumn(k)) rest.push_back(k);
+    LoadColumns(rest);
+    return;
+  }
   auto st = Db().Prepare("SELECT " + Col(column) + " FROM " + quotedTable_ + " WHERE rowid=?");
   st.Bind(1, Value(bufRow_));
   Value v = st.Step() ? st.Column(0) : Value();
@@ -530,8 +543,8 @@ void Table::Edit() {
   if (!bufValid_ || bufRow_ != *current_) LoadRow();
   std::fill(dirty_.begin(), dirty_.end(), false);
   orderValuesAtEdit_.clear();
-  for (int c : indexColumns_) orderValuesAtEdit_.push_back(buf_[static_cast<size_t>(c)]);
-  if (filterColumn_ >= 0) orderValuesAtEdit_.push_back(buf_[static_cast<size_t>(filterColumn_)]);
+  for (int c : indexColumns_) orderValuesAtEdit_.push_back(ReadColumn(c));
+  if (filterColumn_ >= 0) orderValuesAtEdit_.push_back(ReadColumn(filterColumn_));
   state_ = DataSetState::Edit;
 }
 

@@ -116,6 +116,7 @@ class Table : public DataSet {
   long PosOfCurrent();
   void MoveTo(std::optional<long long> rowid);
   void LoadRow();
+  void LoadColumns(const std::vector<int> &cols);
   void LoadLazy(int column);
   Value StoredForm(int column, const Value &v) const;
   std::optional<long long> FirstMatch(const Where &w);
