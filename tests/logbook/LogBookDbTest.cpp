@@ -141,6 +141,43 @@ TEST_F(LogBookDb, StoringPointsChangesExistingRowsAndKeepsPointsOfEqualTime) {
   EXPECT_EQ(Scalar(book.db, "select count(*) from QBPOINT"), 5);
 }
 
+TEST_F(LogBookDb, LookUpsOfTheInstrumentWindows) {
+  // The flight list asks whether a downloaded flight is stored.
+  db::Table &fl = book.tbFlight;
+  fl.Append();
+  fl.FieldByName("FLNR").SetInteger(1);
+  fl.FieldByName("FLDATE").SetString("2024.07.01");
+  fl.FieldByName("FLRSTART").SetString("9:05:12");
+  fl.FieldByName("FLINST").SetInteger(4711);
+  fl.Post();
+  EXPECT_TRUE(fl.Locate("FLDATE;FLRSTART;FLINST", {Value("2024.07.01"), Value("9:05:12"), Value(4711)}));
+  EXPECT_FALSE(fl.Locate("FLDATE;FLRSTART;FLINST", {Value("2024.07.01"), Value("09:05:12"), Value(4711)}));
+  EXPECT_FALSE(fl.Locate("FLDATE;FLRSTART;FLINST", {Value("2024.07.01"), Value("9:05:12"), Value(4712)}));
+
+  // The waypoint pages look a place up by the start of its name; the name is
+  // a bound value, so quotes and wildcards in it are plain characters.
+  db::Table &pl = book.tbPlace;
+  pl.Append();
+  pl.FieldByName("PLNR").SetInteger(3);
+  pl.FieldByName("PLNAME").SetString("  Fiesch O'Brien");
+  pl.Post();
+  auto lookup = [&](const std::string &name) {
+    book.qrLookup.Close();
+    book.qrLookup.SetSQL("select * from QBPLACE\nwhere trim(PLNAME) like ? escape '\\'");
+    std::string pattern;
+    for (char c : name) pattern += (c == '%' || c == '_' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+    book.qrLookup.SetParams({Value(pattern + "%")});
+    book.qrLookup.Open();
+    long long nr = book.qrLookup.IsEmpty() ? 0 : book.qrLookup.FieldByName("PLNR").AsInteger();
+    book.qrLookup.Close();
+    return nr;
+  };
+  EXPECT_EQ(lookup("Fiesch"), 3);
+  EXPECT_EQ(lookup("fiesch o'b"), 3);
+  EXPECT_EQ(lookup("Fi_sch"), 0);
+  EXPECT_EQ(lookup("Grindelwald"), 0);
+}
+
 TEST_F(LogBookDb, TheSeedLogBookIsComplete) {
   auto seed = qbtest::RuntimeDataDir() / "Quillbar.qbdb";
   ASSERT_TRUE(std::filesystem::exists(seed)) << seed;

@@ -162,6 +162,37 @@ TEST_F(DbDatabase, RepairChecksAndCompacts) {
   EXPECT_EQ(Count(database), 10);
 }
 
+TEST_F(DbDatabase, RepairReportsAndMendsADamagedIndex) {
+  database.Execute("CREATE INDEX IXNAME ON T (NAME)");
+  for (int i = 0; i < 10; ++i) database.Execute("INSERT INTO T VALUES (?, ?)", {Value(i), Value("name0" + std::to_string(i))});
+  long long root = 0;
+  {
+    db::Query q(database);
+    q.SetSQL("select rootpage from sqlite_master where name='T_IXNAME'");
+    q.Open();
+    root = q.FieldAt(0).AsInteger();
+  }
+  database.Disconnect();
+  // Change one key inside the index page: the index no longer matches its table.
+  std::string bytes = qbtest::ReadFileBytes(file);
+  size_t page = 4096 * static_cast<size_t>(root - 1);
+  size_t at = bytes.find("name03", page);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_LT(at, page + 4096);
+  bytes[at + 5] = '9';
+  qbtest::WriteFileBytes(file, bytes);
+
+  database.Connect();
+  auto report = database.Repair();
+  EXPECT_FALSE(report.intact);
+  ASSERT_FALSE(report.problems.empty());
+  EXPECT_NE(report.problems[0].find("T_IXNAME"), std::string::npos) << report.problems[0];
+  EXPECT_TRUE(report.remaining.empty()) << report.remaining[0];
+  auto again = database.Repair();
+  EXPECT_TRUE(again.intact) << again.problems[0];
+  EXPECT_EQ(Count(database), 10);
+}
+
 TEST_F(DbDatabase, CopyWritesAWholeFileOrNothing) {
   database.Execute("INSERT INTO T VALUES (1, 'a')");
   auto dest = tmp / "copy.qbdb";

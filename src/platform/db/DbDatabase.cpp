@@ -327,20 +327,26 @@ std::optional<IndexInfo> Database::FindIndex(std::string_view table, std::string
   return info;
 }
 
+std::vector<std::string> Database::IntegrityProblems() {
+  std::vector<std::string> problems;
+  auto st = Prepare("PRAGMA integrity_check");
+  while (st.Step()) {
+    std::string line = st.Column(0).AsText();
+    if (line != "ok") problems.push_back(line);
+  }
+  return problems;
+}
+
 RepairReport Database::Repair() {
   ConnectedScope scope(*this);
   if (depth_ > 0) throw EDatabaseError("The database cannot be repaired inside a transaction.");
   CloseDataSets();
   RepairReport report;
-  {
-    auto st = Prepare("PRAGMA integrity_check");
-    while (st.Step()) {
-      std::string line = st.Column(0).AsText();
-      if (line != "ok") report.problems.push_back(line);
-    }
-  }
+  report.problems = IntegrityProblems();
   report.intact = report.problems.empty();
+  if (!report.intact) Execute("REINDEX");
   Execute("VACUUM");
+  if (!report.intact) report.remaining = IntegrityProblems();
   return report;
 }
 

@@ -38,10 +38,13 @@ struct IndexInfo {
   std::vector<std::string> columns;
 };
 
-// What Repair found: intact when the integrity check reported nothing.
+// What Repair found: intact when the integrity check reported nothing;
+// `problems` are its findings before the repair, `remaining` those of a
+// second check after it (empty when the repair mended everything).
 struct RepairReport {
   bool intact = true;
   std::vector<std::string> problems;
+  std::vector<std::string> remaining;
 };
 
 // A prepared engine statement of the layer (engine dialect, values bound by
@@ -126,10 +129,12 @@ class Database {
   // the table has no such index.
   std::optional<IndexInfo> FindIndex(std::string_view table, std::string_view index);
 
-  // Checks the whole file and compacts it. Open tables and queries are
-  // closed first (compaction renumbers rows). The report lists what the
-  // check found; compaction errors throw EDatabaseError. Connects for the
-  // time of the call when not connected.
+  // Checks the whole file and compacts it; when the check finds damage, the
+  // indexes are first made anew from the tables (compaction alone copies a
+  // damaged index as it is) and the file is checked again. Open tables and
+  // queries are closed first (compaction renumbers rows). Errors of the
+  // repair throw EDatabaseError. Connects for the time of the call when not
+  // connected.
   RepairReport Repair();
 
   // Writes a consistent copy of the file to `dest` (through a temporary
@@ -165,6 +170,7 @@ class Database {
   void Attach(DataSet *ds) { dataSets_.insert(ds); }
   void Detach(DataSet *ds) { dataSets_.erase(ds); }
   void CloseDataSets();
+  std::vector<std::string> IntegrityProblems();
   void Recycle(std::string sql, sqlite3_stmt *stmt);
   void ExecPlain(const char *sql);
   [[noreturn]] void Fail(int rc, const std::string &what) const;

@@ -185,23 +185,15 @@ void Field::SetIndex(int index) {
   order.insert(order.begin() + index, this);
 }
 
-std::string Field::DisplayText() const {
-  if (OnGetText) {
-    std::string text = AsString();
-    OnGetText(const_cast<Field &>(*this), text, true);
-    return text;
-  }
-  return AsString();
+std::string Field::TextFor(bool displayText) const {
+  std::string text = AsString();
+  if (OnGetText) OnGetText(const_cast<Field &>(*this), text, displayText);
+  return text;
 }
 
-std::string Field::Text() const {
-  if (OnGetText) {
-    std::string text = AsString();
-    OnGetText(const_cast<Field &>(*this), text, false);
-    return text;
-  }
-  return AsString();
-}
+std::string Field::DisplayText() const { return TextFor(true); }
+
+std::string Field::Text() const { return TextFor(false); }
 
 void Field::SetText(const std::string &text) {
   if (OnSetText)

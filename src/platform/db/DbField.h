@@ -101,6 +101,7 @@ class Field {
   friend class DataSet;
   Field(DataSet *owner, int column, std::string name, ColumnType type);
   void Retype(int column, ColumnType type);
+  std::string TextFor(bool displayText) const;
 
   DataSet *owner_;
   int column_;

@@ -247,7 +247,15 @@ void Table::CheckBrowseMode() {
   }
 }
 
-void Table::First() {
+void Table::First() { GoToEnd(false); }
+
+void Table::Last() { GoToEnd(true); }
+
+void Table::Next() { Step(1); }
+
+void Table::Prior() { Step(-1); }
+
+void Table::GoToEnd(bool last) {
   RequireActive();
   CheckBrowseMode();
   EnsureList();
@@ -256,28 +264,14 @@ void Table::First() {
     eof_ = bof_ = true;
     return;
   }
-  MoveTo(list_.front());
-  pos_ = 0;
-  bof_ = true;
-  eof_ = false;
+  long p = last ? static_cast<long>(list_.size()) - 1 : 0;
+  MoveTo(list_[static_cast<size_t>(p)]);
+  pos_ = p;
+  eof_ = last;
+  bof_ = !last;
 }
 
-void Table::Last() {
-  RequireActive();
-  CheckBrowseMode();
-  EnsureList();
-  if (list_.empty()) {
-    MoveTo(std::nullopt);
-    eof_ = bof_ = true;
-    return;
-  }
-  MoveTo(list_.back());
-  pos_ = static_cast<long>(list_.size()) - 1;
-  eof_ = true;
-  bof_ = false;
-}
-
-void Table::Next() {
+void Table::Step(int direction) {
   RequireActive();
   CheckBrowseMode();
   EnsureList();
@@ -285,35 +279,19 @@ void Table::Next() {
   if (p < 0) {
     // The current row left the table's rows (deleted elsewhere, or outside
     // the filter): start again at the first row.
-    First();
+    GoToEnd(false);
     return;
   }
-  bof_ = false;
-  if (static_cast<size_t>(p) + 1 < list_.size()) {
-    MoveTo(list_[static_cast<size_t>(p) + 1]);
-    pos_ = p + 1;
-    eof_ = false;
+  bool &behind = direction > 0 ? bof_ : eof_;  // the end we move away from
+  bool &ahead = direction > 0 ? eof_ : bof_;   // the end we move toward
+  behind = false;
+  long q = p + direction;
+  if (q >= 0 && static_cast<size_t>(q) < list_.size()) {
+    MoveTo(list_[static_cast<size_t>(q)]);
+    pos_ = q;
+    ahead = false;
   } else {
-    eof_ = true;
-  }
-}
-
-void Table::Prior() {
-  RequireActive();
-  CheckBrowseMode();
-  EnsureList();
-  long p = PosOfCurrent();
-  if (p < 0) {
-    First();
-    return;
-  }
-  eof_ = false;
-  if (p > 0) {
-    MoveTo(list_[static_cast<size_t>(p) - 1]);
-    pos_ = p - 1;
-    bof_ = false;
-  } else {
-    bof_ = true;
+    ahead = true;
   }
 }
 

@@ -113,6 +113,8 @@ class Table : public DataSet {
   bool LazyColumn(int column) const;
   void CheckBrowseMode();
   void EnsureList();
+  void GoToEnd(bool last);
+  void Step(int direction);
   long PosOfCurrent();
   void MoveTo(std::optional<long long> rowid);
   void LoadRow();
