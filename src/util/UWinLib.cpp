@@ -1,5 +1,7 @@
 #include "util/UWinLib.h"
 
+#include "util/UVersionInfo.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -22,18 +24,6 @@ extern char **environ;
 namespace {
 
 int RoundHalfAway(double v) { return static_cast<int>(std::lround(v)); }
-
-std::string ProgramIdentityValue(const std::string &key) {
-  char version[64];
-  std::snprintf(version, sizeof version, "%d.%d.%d.%d", QB_VERSION_MAJOR, QB_VERSION_MINOR,
-                QB_VERSION_PATCH, 1);
-  if (key == "ProductName") return "Quillbar\xC2\xAE";
-  if (key == "FileVersion" || key == "ProductVersion") return version;
-  if (key == "LegalCopyright") return "Copyright \xC2\xA9 Velmar AG";
-  if (key == "CompanyName") return "Velmar AG";
-  if (key == "FileDescription") return "Quillbar flight log book";
-  return {};
-}
 
 std::string LowerExtension(const std::string &fileName) {
   auto dot = fileName.find_last_of('.');
@@ -176,7 +166,7 @@ bool GetVersionString(const std::string &fileName, const std::string &key, std::
     if (!found) return false;
   } else {
     if (!IsOwnProgram(fileName)) return false;
-    value = ProgramIdentityValue(key);
+    value = ProgramVersionValue(key);
     if (value.empty()) return false;
   }
   dest = value.substr(0, maxLen);

@@ -1,5 +1,4 @@
 #include "util/UWinLib.h"
-#include "util/UUserDlg.h"
 
 #include "support/TestSupport.h"
 
@@ -94,25 +93,6 @@ TEST(GetVersionString, LanguageModuleHeaderAndOwnProgram) {
   EXPECT_EQ(std::count(v.begin(), v.end(), '.'), 3) << v;
   EXPECT_FALSE(GetVersionString(self, "NoSuchKey", v));
   EXPECT_FALSE(GetVersionString("/bin/sh", "FileVersion", v));  // not one of ours
-}
-
-TEST(UserDialogs, ScriptedAnswersAndRecordsAndRestoresTheDefault) {
-  {
-    ScopedScriptedDialogsT dialogs;
-    dialogs->messageAnswers = {MsgResultET::mrNoEC};
-    dialogs->fileAnswers = {std::string("/tmp/x.igc")};
-    EXPECT_EQ(ShowMessage("Save?", "Quillbar", MsgKindET::mkQuestionEC, mbYesEC | mbNoEC), MsgResultET::mrNoEC);
-    EXPECT_EQ(ShowMessage("Done", "Quillbar"), MsgResultET::mrOkEC);
-    FileRequestT req;
-    req.save = true;
-    EXPECT_EQ(UserDialogs().AskFile(req), std::optional<std::string>("/tmp/x.igc"));
-    EXPECT_EQ(UserDialogs().AskFile(req), std::nullopt);
-    ASSERT_EQ(dialogs->messages.size(), 2u);
-    EXPECT_EQ(dialogs->messages[0].text, "Save?");
-    EXPECT_EQ(dialogs->fileRequests.size(), 2u);
-  }
-  // Back to the console default, which never blocks.
-  EXPECT_EQ(ShowMessage("x", "y", MsgKindET::mkQuestionEC, mbYesEC | mbNoEC), MsgResultET::mrNoEC);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "util/gui/UWinLib.h"
 
-#include "util/UUserDlg.h"
+#include "util/UUserDialogs.h"
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
@@ -57,7 +57,7 @@ int Execute(const std::vector<std::string> &argv, bool wait, wxWindow *owner) {
   };
   ExecuteOutcomeT outcome = RunProgram(argv, wait, pump);
   if (!outcome.started) {
-    ShowMessage(ExecuteErrorText(argv, outcome.error), "Error", MsgKindET::mkErrorEC, mbOkEC, nullptr);
+    ShowMessage(ExecuteErrorText(argv, outcome.error), MsgIconET::miErrorEC, MsgButtonsET::mbOkEC, "Error");
     return outcome.error;
   }
   return wait ? outcome.exitCode : 0;

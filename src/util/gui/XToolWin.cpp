@@ -1,6 +1,6 @@
 #include "util/gui/XToolWin.h"
 
-#include "util/UUserDlg.h"
+#include "util/UUserDialogs.h"
 
 #include <algorithm>
 #include <exception>
@@ -12,7 +12,7 @@ void RunReported(const std::function<void(TXToolWin &)> &handler, TXToolWin &win
   try {
     handler(win);
   } catch (const std::exception &e) {
-    ShowMessage(e.what(), "Quillbar", MsgKindET::mkErrorEC);
+    ShowMessage(e.what(), MsgIconET::miErrorEC);  // titled with the application title
   }
 }
 

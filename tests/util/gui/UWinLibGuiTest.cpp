@@ -1,9 +1,9 @@
 #include "util/gui/UWinLib.h"
 #include "util/gui/XPaintBox.h"
 #include "util/gui/XToolWin.h"
-#include "util/UUserDlg.h"
 
 #include "support/GuiTest.h"
+#include "support/RecordingDialogs.h"
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
@@ -45,12 +45,12 @@ TEST_F(WinLibGui, ExecuteDisablesTheOwnerWhileWaitingAndRestoresIt) {
 }
 
 TEST_F(WinLibGui, ExecuteOfAMissingProgramShowsOneErrorBoxAndKeepsTheOwnerEnabled) {
-  ScopedScriptedDialogsT dialogs;
+  qbtest::ScopedRecordingDialogs dialogs;
   EXPECT_EQ(Execute({"/no/such/program"}, true, frame_), 2);
-  ASSERT_EQ(dialogs->messages.size(), 1u);
-  EXPECT_EQ(dialogs->messages[0].caption, "Error");
-  EXPECT_EQ(dialogs->messages[0].kind, MsgKindET::mkErrorEC);
-  EXPECT_EQ(dialogs->messages[0].text.rfind("Execute(/no/such/program..)\nERROR #2h: ", 0), 0u);
+  ASSERT_EQ(dialogs->boxes.size(), 1u);
+  EXPECT_EQ(dialogs->boxes[0].caption, "Error");
+  EXPECT_EQ(dialogs->boxes[0].icon, MsgIconET::miErrorEC);
+  EXPECT_EQ(dialogs->boxes[0].text.rfind("Execute(/no/such/program..)\nERROR #2h: ", 0), 0u);
   EXPECT_TRUE(frame_->IsEnabled());
 }
 
