@@ -4,7 +4,7 @@
 
 #include "support/GuiTest.h"
 #include "support/TestSupport.h"
-#include "util/UUserDlg.h"
+#include "support/RecordingDialogs.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ class USelectFolder : public GuiTest {};
 TEST_F(USelectFolder, PassesCaptionPromptAndAnExistingStartFolder) {
   qbtest::TempDir tmp;
   std::filesystem::create_directory(tmp / "old log book");
-  ScopedScriptedDialogsT dialogs;
-  dialogs->folderAnswers = {std::string("/chosen"), std::nullopt};
+  qbtest::ScopedRecordingDialogs dialogs;
+  dialogs->folderAnswers = {"/chosen", ""};
 
   std::string folder = (tmp / "old log book").string() + "/";
   ASSERT_TRUE(SelectFolder(nullptr, "Select source database",
@@ -24,7 +24,7 @@ TEST_F(USelectFolder, PassesCaptionPromptAndAnExistingStartFolder) {
   const auto &req = dialogs->folderRequests[0];
   EXPECT_EQ(req.caption, "Select source database");
   EXPECT_EQ(req.prompt, "Select the folder where the source database is located.");
-  EXPECT_EQ(req.folder, (tmp / "old log book/").string());
+  EXPECT_EQ(req.initialDir, (tmp / "old log book/").string());
 
   // Cancel leaves the folder as it was.
   std::string kept = "/kept";
@@ -33,15 +33,15 @@ TEST_F(USelectFolder, PassesCaptionPromptAndAnExistingStartFolder) {
 }
 
 TEST_F(USelectFolder, StartsWithoutPreselectionForAFolderThatIsNotThere) {
-  ScopedScriptedDialogsT dialogs;
+  qbtest::ScopedRecordingDialogs dialogs;
   for (std::string start : {std::string(), std::string("/no/such/folder"), std::string("C:\\Quillbar\\Data")}) {
     SelectFolder(nullptr, "c", "p", start);
-    EXPECT_EQ(dialogs->folderRequests.back().folder, "") << start;
+    EXPECT_EQ(dialogs->folderRequests.back().initialDir, "") << start;
   }
   // ".\" is the current folder.
   std::string dot = ".\\";
   SelectFolder(nullptr, "c", "p", dot);
-  EXPECT_EQ(std::filesystem::path(dialogs->folderRequests.back().folder),
+  EXPECT_EQ(std::filesystem::path(dialogs->folderRequests.back().initialDir),
             std::filesystem::current_path().lexically_normal() / "");
 }
 
