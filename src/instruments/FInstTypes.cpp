@@ -1,5 +1,7 @@
 #include "instruments/FInstTypes.h"
 
+#include "flight/QBIgcLib.h"
+
 #include "util/ULangLib.h"
 #include "util/UFileReplace.h"
 
@@ -182,7 +184,11 @@ bool BeginsWith(std::span<const uint8_t> image, std::string_view prefix) {
 }  // namespace
 
 bool MemImageIsMakersIgc(std::span<const uint8_t> image) {
-  return BeginsWith(image, "VOVU") || BeginsWith(image, "ATRM");
+  // The code stands at the image's start in some instruments' memory; in
+  // IGC text it stands inside the A record ("AVOVU..."), which the IGC
+  // reader's test finds.
+  return BeginsWith(image, "VOVU") || BeginsWith(image, "ATRM") ||
+         IsMakerIgcText(std::string_view(reinterpret_cast<const char *>(image.data()), image.size()));
 }
 
 bool MemImageIsNvDump(std::span<const uint8_t> image) { return BeginsWith(image, "012345"); }

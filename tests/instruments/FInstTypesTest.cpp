@@ -108,7 +108,8 @@ TEST(InstTypes, MemoryImageFeatures) {
   auto bytes = [](const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); };
   EXPECT_TRUE(MemImageIsMakersIgc(bytes("VOVUxyz")));
   EXPECT_TRUE(MemImageIsMakersIgc(bytes(second)));
-  EXPECT_FALSE(MemImageIsMakersIgc(bytes(igc)));
+  EXPECT_TRUE(MemImageIsMakersIgc(bytes(igc)));  // the maker's code inside its A record
+  EXPECT_FALSE(MemImageIsMakersIgc(bytes("AXCT123\r\n")));  // another maker's IGC text
   EXPECT_FALSE(MemImageIsMakersIgc(bytes("VOV")));
   EXPECT_FALSE(MemImageIsMakersIgc(bytes("vovu")));
 
