@@ -1,5 +1,7 @@
 #include "util/UBezierLib.h"
 
+#include "platform/numerics/Numera.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -54,31 +56,6 @@ double SegmentValue(const bezierSplineT &c, int s, int col, double Tp) {
   double v = 0;
   for (int k = 0; k <= 3; ++k) v += w[k] * c.Control(3 * s + k, col);
   return v;
-}
-
-// A root of f in [a, b] within Tolerance, by bisection of a bracket; none
-// when f has the same sign at both ends.
-template <class F>
-std::optional<double> FindRoot(F f, double a, double b, double Tolerance, int MaxIterations) {
-  double fa = f(a), fb = f(b);
-  if (fa == 0) return a;
-  if (fb == 0) return b;
-  if ((fa < 0) == (fb < 0) || std::isnan(fa) || std::isnan(fb)) return std::nullopt;
-  for (int it = 0; it < MaxIterations && b - a > Tolerance; ++it) {
-    const double mid = a + (b - a) / 2;
-    const double fm = f(mid);
-    if (fm == 0) return mid;
-    if ((fm < 0) == (fa < 0)) {
-      a = mid;
-      fa = fm;
-    } else {
-      b = mid;
-      fb = fm;
-    }
-  }
-  // The secant through the final bracket lies inside it and is closer than
-  // its middle on a smooth curve.
-  return a - fa * (b - a) / (fb - fa);
 }
 
 }  // namespace
@@ -185,7 +162,11 @@ double BezierSplineSolve(bezierSplineT &Curve, int Component, double TLow, doubl
 
   Curve.CachedSegment = seg;
   auto f = [&](double t) { return SegmentValue(Curve, seg, Component, t) - Target; };
-  const auto root = FindRoot(f, Curve.T[seg], Curve.T[seg + 1], kSolveTolerance, kSolveIterations);
+  double rootValue = 0;
+  const std::optional<double> root =
+      FindZero(f, Curve.T[seg], Curve.T[seg + 1], kSolveTolerance, kSolveIterations, rootValue)
+          ? std::optional<double>(rootValue)
+          : std::nullopt;
   return root ? *root : Curve.T[0];
 }
 
