@@ -54,6 +54,7 @@ TfrmMain::TfrmMain(std::shared_ptr<ConvMainModelT> model, const std::vector<std:
     SetIcon(icon);
   }
   DoOnFormCreate(params);
+  Centre();
 }
 
 TfrmMain::~TfrmMain() {
