@@ -12,7 +12,6 @@
 #include <wx/app.h>
 #include <wx/image.h>
 
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,13 +48,7 @@ class QbDbConvApp : public wxApp {
   // What escapes a handler: one error box titled with the application
   // title, and the program goes on.
   bool OnExceptionInMainLoop() override {
-    try {
-      throw;
-    } catch (const std::exception &e) {
-      ShowMessage(e.what(), MsgIconET::miErrorEC);
-    } catch (...) {
-      ShowMessage("Unknown error", MsgIconET::miErrorEC);
-    }
+    ShowEscapedException();
     return true;
   }
 
