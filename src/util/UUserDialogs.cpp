@@ -1,6 +1,7 @@
 #include "util/UUserDialogs.h"
 
 #include <cstdio>
+#include <exception>
 #include <mutex>
 
 namespace {
@@ -57,4 +58,14 @@ void SetApplicationTitle(const std::string &title) {
 
 MsgResultET ShowMessage(const std::string &text, MsgIconET icon, MsgButtonsET buttons, const std::string &caption) {
   return UserDialogs().MessageBox(text, caption.empty() ? ApplicationTitle() : caption, icon, buttons);
+}
+
+void ShowEscapedException() {
+  try {
+    throw;
+  } catch (const std::exception &e) {
+    ShowMessage(e.what(), MsgIconET::miErrorEC);
+  } catch (...) {
+    ShowMessage("Unknown error", MsgIconET::miErrorEC);
+  }
 }

@@ -72,3 +72,9 @@ void SetApplicationTitle(const std::string &title);
 // `caption` is empty.
 MsgResultET ShowMessage(const std::string &text, MsgIconET icon = MsgIconET::miInfoEC,
                         MsgButtonsET buttons = MsgButtonsET::mbOkEC, const std::string &caption = {});
+
+// Shows the exception being handled ("Unknown error" for one that is no
+// std::exception) in an error box titled with the application title. Call
+// it only while an exception is handled: in a catch block, or in the
+// program's handler of what escapes an event handler.
+void ShowEscapedException();

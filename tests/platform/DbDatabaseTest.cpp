@@ -71,6 +71,7 @@ TEST_F(DbDatabase, ASecondConnectionIsRefusedUntilTheFirstCloses) {
   Database second;
   second.SetFileName(file);
   EXPECT_TRUE(Contains(ErrorOf([&] { second.Connect(); }), "in use by another program"));
+  EXPECT_THROW(second.Connect(), db::EDatabaseInUse);
   database.Disconnect();
   second.Connect();
   EXPECT_TRUE(second.Connected());

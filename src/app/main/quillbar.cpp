@@ -81,13 +81,7 @@ class QuillbarApp : public wxApp {
   wxTimer autoClose_;
 
   bool OnExceptionInMainLoop() override {
-    try {
-      throw;
-    } catch (const std::exception &e) {
-      ShowMessage(e.what(), MsgIconET::miErrorEC);
-    } catch (...) {
-      ShowMessage("Unknown error", MsgIconET::miErrorEC);
-    }
+    ShowEscapedException();
     return true;
   }
 };

@@ -133,6 +133,7 @@ void Database::Fail(int rc, const std::string &what) const {
     case SQLITE_READONLY: reason = "the file cannot be written"; break;
     default: reason = msg; break;
   }
+  if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) throw EDatabaseInUse(what + ": " + reason + ".");
   throw EDatabaseError(what + ": " + reason + ".");
 }
 

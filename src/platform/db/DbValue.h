@@ -19,6 +19,13 @@ class EDatabaseError : public std::runtime_error {
   explicit EDatabaseError(const std::string &message) : std::runtime_error(message) {}
 };
 
+// The file is held by another connection or program (the engine's lock), as
+// a log book is while Quillbar has it open.
+class EDatabaseInUse : public EDatabaseError {
+ public:
+  using EDatabaseError::EDatabaseError;
+};
+
 // One value: null, a 64-bit integer, a double, a UTF-8 text or raw bytes.
 class Value {
  public:

@@ -1,0 +1,63 @@
+#include "converter/QBConvMain.h"
+
+#include "app/QBRegKeys.h"
+#include "app/QBSetup.h"
+#include "platform/config/RegistryStore.h"
+#include "platform/langmod/RuntimeFiles.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+}  // namespace
+
+ConvCommandLineT ParseConvCommandLine(const std::vector<std::string> &params) {
+  ConvCommandLineT line;
+  for (std::string p : params) {
+    if (!p.empty() && p[0] == '-') p[0] = '/';
+    p = Lower(p);
+    if (p == "/auto") line.autoRun = true;
+    if (p == "/silent") line.silent = true;
+  }
+  return line;
+}
+
+std::string ConvDefaultDestination(const std::string &source) {
+  if (source.empty()) return std::string("/") + kConvDatabaseName;
+  if (source.back() == '/') return source + kConvDatabaseName;  // the root folder
+  return source + "/" + kConvDatabaseName;
+}
+
+ConvMainModelT::ConvMainModelT(std::string keyPath) : keyPath_(std::move(keyPath)) {}
+
+void ConvMainModelT::SetSource(const std::string &folder) {
+  source_ = folder;
+  destination_ = ConvDefaultDestination(source_);
+}
+
+std::string ConvMainModelT::FormCreate(const std::vector<std::string> &params) {
+  qbIniFileT ini(keyPath_);
+  // Quillbar stores its data folder with a trailing separator
+  // ("/home/pilot/Documents/Quillbar/"), older settings with "\".
+  std::string dataDir = StoredPathToNative(ini.ReadString(qbreg::kSecDesktop, qbreg::kValDataDir, ""));
+  while (dataDir.size() > 1 && dataDir.back() == '/') dataDir.pop_back();
+  SetSource(dataDir);
+
+  ConvCommandLineT line = ParseConvCommandLine(params);
+  autoRun_ = line.autoRun;
+  silent_ = line.silent;
+  if (autoRun_ && AutoRunPossible()) {
+    try {
+      ini.WriteString(qbreg::kSecDesktop, qbreg::kValDatabase, destination_);
+    } catch (const std::exception &e) {
+      return e.what();
+    }
+  }
+  return {};
+}

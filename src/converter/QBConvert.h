@@ -1,0 +1,88 @@
+// The conversion of an old dBase log book (a folder of the eight tables
+// QBFLIGHT, QBPOINT, ...) into a new log book file: the tables and indexes
+// are made anew, every table is copied record by record and field by field,
+// a field that cannot be copied is left empty, counted and logged with its
+// record, and the log is saved as the report "<destination>.txt".
+//
+// The conversion runs on the caller's thread; after every record it calls
+// onRecord, so a window can repaint its log and handle waiting events.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace db {
+class Database;
+}  // namespace db
+
+// The report file could not be written; the text names the file.
+class EConvReportError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The tables in the order they are created and in the order they are copied
+// (glider types before gliders, places before points, ...).
+const std::vector<std::string> &ConvCreateOrder();
+const std::vector<std::string> &ConvCopyOrder();
+
+// The report file of a destination: the destination's name + ".txt".
+std::filesystem::path ConvReportFile(const std::string &destination);
+
+class DbConverterCT {
+ public:
+  // Every log line as it is added (a text with line breaks arrives as
+  // several lines).
+  std::function<void(const std::string &line)> onLine;
+  // After every copied record.
+  std::function<void()> onRecord;
+  // The clock of the begin and end lines.
+  std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
+
+  const std::vector<std::string> &LogLines() const { return log_; }
+  void ClearLog() { log_.clear(); }
+  // Adds `text` to the log, one line per line of the text ("\r", "\n" and
+  // "\r\n" end a line); "" adds an empty line.
+  void Log(std::string_view text);
+
+  // Records copied and field errors repaired since the last ConvertDatabase
+  // started.
+  long TotalRecords() const { return records_; }
+  long TotalErrors() const { return errors_; }
+
+  // Converts the old log book in `sourceFolder` into the file `destination`:
+  // the header lines, the destination's folder made when missing (one
+  // level), the file created (an existing log book is kept and its tables
+  // are dropped and made anew), all tables copied, the summary lines; any
+  // failure ends the run with the lines "*** database copy FAILED! ***" and
+  // "ERROR: <reason>". A destination that another program (Quillbar) holds
+  // open is refused before anything in it changes. The end lines follow in
+  // every case and the log is written to ConvReportFile(destination).
+  // The source folder's files are only read; nothing in it is deleted.
+  // True when every table was copied (repaired field errors allowed).
+  // Throws EConvReportError when the report cannot be written (the log is
+  // complete all the same).
+  bool ConvertDatabase(const std::string &sourceFolder, const std::string &destination);
+
+  // Copies the table `name` of the old log book in `sourceFolder` into the
+  // table of the same name in `destination` (connected): every record that
+  // is not deleted becomes a row; each field goes into the column of its
+  // name; a field that cannot be read or stored stays empty, is counted, and
+  // the record is logged with its text. The rows go in one transaction; a
+  // failure (table missing or broken, a row refused) ends the table with the
+  // lines "*** table copy FAILED! ***" and "ERROR: <reason>", keeps the
+  // rows copied before it, and gives false.
+  bool CopyTable(const std::filesystem::path &sourceFolder, db::Database &destination, const std::string &name);
+
+ private:
+  std::string DateTimeText() const;
+
+  std::vector<std::string> log_;
+  long records_ = 0;
+  long errors_ = 0;
+};

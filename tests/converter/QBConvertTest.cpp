@@ -1,0 +1,428 @@
+// The conversion of old log books into new log book files: every table and
+// field copied, the log and its counts, fields that cannot be copied,
+// broken sources, and destinations that exist, are no log book, or are held
+// open by another program.
+#include "converter/QBConvert.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/QBCnvLib.h"
+#include "converter/UDbTables.h"
+#include "logbook/LogBookDb.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbTable.h"
+#include "support/DbfWriter.h"
+#include "support/OldLogbook.h"
+#include "support/TestSupport.h"
+#include "util/UNumText.h"
+#include "util/UUtf8.h"
+
+namespace fs = std::filesystem;
+using namespace qbtest;
+
+namespace {
+
+// A field of the new log book in the notation of DbfCell::expect.
+std::string PrintableColumn(const db::Field &f) {
+  if (f.IsNull()) return "";
+  switch (f.DataType()) {
+    case db::FieldType::String:
+    case db::FieldType::Memo: return "s:" + f.AsString();
+    case db::FieldType::Float: return "n:" + FloatToStrDot(f.AsFloat());
+    case db::FieldType::Boolean: return f.AsBoolean() ? "b:T" : "b:F";
+    case db::FieldType::Blob: return "x:" + HexDigits(f.AsString());
+    default: return "n:" + std::to_string(f.AsInteger());
+  }
+}
+
+// The rows of a table of the new log book in the order they were stored.
+std::vector<std::vector<std::string>> Rows(db::Database &database, const std::string &table,
+                                           const std::vector<DbfFieldSpec> &fields) {
+  db::Table t(database);
+  t.SetTableName(table);
+  t.Open();
+  std::vector<std::vector<std::string>> rows;
+  for (t.First(); !t.Eof(); t.Next()) {
+    std::vector<std::string> row;
+    for (const auto &spec : fields) row.push_back(PrintableColumn(t.FieldByName(spec.name)));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// What the writer's records should become: records not deleted, a field
+// that cannot be read left empty.
+std::vector<std::vector<std::string>> ExpectedRows(const DbfWriter &writer) {
+  std::vector<std::vector<std::string>> rows;
+  for (const auto &record : writer.Records()) {
+    if (record.deleted) continue;
+    std::vector<std::string> row;
+    for (size_t i = 0; i < writer.Fields().size(); ++i) {
+      std::string e = i < record.cells.size() ? record.cells[i].expect : "";
+      row.push_back(e == "!" ? "" : e);
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<std::string> ReadLines(const fs::path &file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool HasLine(const std::vector<std::string> &lines, const std::string &line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class QBConvert : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tz.Set("TZ", "UTC");
+    tzset();
+    savedFormat = GetDateFormat();
+    qbDateFormatT f;
+    f.ShortDateFormat = "dd.mm.yyyy";
+    SetDateFormat(f);
+    // 13.12.2026 09:30:05 UTC
+    converter.clock = [] { return std::chrono::system_clock::from_time_t(1797154205); };
+    source = tmp / "old";
+    fs::create_directory(source);
+    destination = (tmp / "new" / "Quillbar.qbdb").string();
+  }
+  void TearDown() override { SetDateFormat(savedFormat); }
+  // Runs the conversion; the log as the report file holds it.
+  bool Convert() {
+    bool ok = converter.ConvertDatabase(source.string(), destination);
+    report = ReadLines(destination + ".txt");
+    EXPECT_EQ(report, converter.LogLines());
+    return ok;
+  }
+  // The report for a failure message.
+  std::string Report() const {
+    std::string text = "\n";
+    for (const auto &line : report) text += line + "\n";
+    return text;
+  }
+
+  // The time zone goes back (tz first, then the reset reads it again).
+  struct TzReset {
+    ~TzReset() { tzset(); }
+  } tzReset;
+  ScopedEnv tz;
+  qbDateFormatT savedFormat;
+  TempDir tmp;
+  fs::path source;
+  std::string destination;
+  DbConverterCT converter;
+  std::vector<std::string> report;
+};
+
+TEST_F(QBConvert, SampleLogBookIsCopiedWithEveryFieldAndAFullReport) {
+  OldLogbook book = SampleOldLogbook();
+  book.Write(source);
+  int records = 0;
+  converter.onRecord = [&] { ++records; };
+  ASSERT_TRUE(Convert()) << Report();
+  EXPECT_EQ(records, 18);
+  EXPECT_EQ(converter.TotalRecords(), 18);
+  EXPECT_EQ(converter.TotalErrors(), 2);
+
+  const std::string flight3 = "3, 2, 2007.08.17, , , , , <ERROR>, , , , , , , , , , , , , kurz, (BLOB), 3, , ";
+  const std::string polar2 = "2, kaputt, , , <ERROR>, , , , , , , , , , , , ";
+  std::vector<std::string> expected{
+      "Converting Quillbar Database",
+      " from : " + source.string(),
+      " to   : " + destination,
+      " dbms : SQLite",
+      "",
+      "begin 13.12.2026, 9:30:05",
+      "",
+      "database created",
+      "",
+      "copying table 'QBGLTYPE'...",
+      "--- 2 records copied, no errors detected! ---",
+      "",
+      "copying table 'QBGLIDER'...",
+      "--- 2 records copied, no errors detected! ---",
+      "",
+      "copying table 'QBPILOT'...",
+      "--- 2 records copied, no errors detected! ---",
+      "",
+      "copying table 'QBCNTRY'...",
+      "--- 3 records copied, no errors detected! ---",
+      "",
+      "copying table 'QBPLACE'...",
+      "--- 2 records copied, no errors detected! ---",
+      "",
+      "copying table 'QBPOINT'...",
+      "--- 2 records copied, no errors detected! ---",
+      "",
+      "copying table 'QBFLIGHT'...",
+      " error on field(s) 'FLAMAX' of record '" + flight3 + "'",
+      "*** 3 records copied, 1 ERRORS repaired! ***",
+      "*** some data my be lost! ***",
+      "",
+      "copying table 'QBPOLAR'...",
+      " error on field(s) 'PADATA' of record '" + polar2 + "'",
+      "*** 2 records copied, 1 ERRORS repaired! ***",
+      "*** some data my be lost! ***",
+      "",
+      "*** database copied, total 18 records recovered, 2 ERRORS repaired ***",
+      "*** some data my be lost! ***",
+      "",
+      "END",
+      "",
+      "Report stored as '" + destination + ".txt'",
+  };
+  ASSERT_EQ(report.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (expected[i] == "END")
+      EXPECT_TRUE(std::regex_match(report[i], std::regex(R"(end 13\.12\.2026, 9:30:05 \(\d+ms\))"))) << report[i];
+    else
+      EXPECT_EQ(report[i], expected[i]) << "line " << i + 1;
+  }
+
+  // The main program opens the file (adding its extra-data column) and
+  // finds every record with every field; fields that could not be read
+  // are empty, the rest of their records is kept.
+  LogBookDbT logBook;
+  logBook.OpenDatabase(destination);
+  logBook.OpenTables();
+  bool extData = false;
+  for (const auto &c : logBook.db.TableColumns("QBFLIGHT")) extData = extData || c.name == "flExtData";
+  EXPECT_TRUE(extData);
+  logBook.Close();
+  db::Database database;
+  database.SetFileName(destination);
+  database.Connect();
+  for (const std::string &table : OldLogbookTables()) {
+    SCOPED_TRACE(table);
+    auto expect = ExpectedRows(book.Table(table));
+    auto rows = Rows(database, table, book.Table(table).Fields());
+    // The main program adds the reserved row 0 where its tables need one.
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [](const auto &r) { return r[0] == "n:0"; }), rows.end());
+    EXPECT_EQ(rows, expect);
+  }
+}
+
+TEST_F(QBConvert, FieldsAreStoredByNameAndEveryFailureIsCountedWithItsRecord) {
+  SampleOldLogbook().Write(source);
+  // Glider types as an odd old table: a text where a number belongs, a
+  // number too big for its column, a date, a field the new table lacks,
+  // and a 45-character name that the log shortens (counted in characters).
+  DbfWriter types({{"GTNR", 'C', 6},
+                   {"GTNAME", 'C', 50},
+                   {"GTABBR", 'D', 8},
+                   {"GTVERS", 'N', 8},
+                   {"GTCOLOUR", 'C', 10}});
+  const std::string name45 = "Änderung des Gleitschirms mit Überlänge 12345";
+  ASSERT_EQ(Utf8Chars(name45).size(), 45u);
+  types.Add({Text("7"), Text(name45), Date(2007, 8, 15), Int(70000), Text("rot")});
+  types.Add({Text("x1"), Text("Drachen"), Blank(), Int(2), Blank()});
+  types.Write(source, "QBGLTYPE");
+  ASSERT_TRUE(Convert()) << Report();
+
+  EXPECT_TRUE(HasLine(report, " error on field(s) 'GTVERS, GTCOLOUR' of record "
+                              "'7, Änderu...s mit Überlänge 12345, 2007.08.15, 70000<ERROR>, rot<ERROR>, '"));
+  EXPECT_TRUE(HasLine(report, " error on field(s) 'GTNR, GTCOLOUR' of record 'x1<ERROR>, Drachen, , 2, <ERROR>, '"));
+  EXPECT_TRUE(HasLine(report, "*** 2 records copied, 4 ERRORS repaired! ***"));
+  EXPECT_TRUE(HasLine(report, "*** database copied, total 18 records recovered, 6 ERRORS repaired ***"));
+
+  db::Database database;
+  database.SetFileName(destination);
+  database.Connect();
+  auto rows = Rows(database, "QBGLTYPE", {{"GTNR", 'N', 0}, {"GTNAME", 'C', 0}, {"GTABBR", 'C', 0}, {"GTVERS", 'N', 0}});
+  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"n:7", "s:" + name45, "s:2007.08.15", ""},
+                                                         {"", "s:Drachen", "", "n:2"}}));
+}
+
+// A source table broken in one way or another: its copy fails with a clear
+// line, the rows read before the failure stay, the other tables are copied.
+struct BrokenCase {
+  const char *name;
+  void (*breakIt)(const fs::path &folder);
+  int rowsKept;
+};
+
+void Truncate(const fs::path &file, size_t size) {
+  std::string bytes = ReadFileBytes(file);
+  WriteFileBytes(file, bytes.substr(0, std::min(size, bytes.size())));
+}
+
+const BrokenCase kBroken[] = {
+    {"missing", [](const fs::path &f) { fs::remove(f / "QBFLIGHT.DBF"); }, 0},
+    {"cut short", [](const fs::path &f) { Truncate(f / "QBFLIGHT.DBF", 1000); }, 0},
+    {"no table file", [](const fs::path &f) { WriteFileBytes(f / "QBFLIGHT.DBF", "just some text\r\n"); }, 0},
+    {"bad record mark",
+     [](const fs::path &f) {
+       // The third record (flight 3) starts with "X" instead of " " or "*".
+       std::string bytes = ReadFileBytes(f / "QBFLIGHT.DBF");
+       size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+       size_t size = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+       bytes[header + 2 * size] = 'X';
+       WriteFileBytes(f / "QBFLIGHT.DBF", bytes);
+     },
+     1},
+    {"memo file missing", [](const fs::path &f) { fs::remove(f / "QBFLIGHT.DBT"); }, -1},
+};
+
+TEST_F(QBConvert, ABrokenSourceTableIsReportedAndTheOthersAreCopied) {
+  for (const BrokenCase &c : kBroken) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(source);
+    fs::create_directory(source);
+    SampleOldLogbook().Write(source);
+    c.breakIt(source);
+    converter.ClearLog();
+    bool ok = Convert();
+    auto at = std::find(report.begin(), report.end(), "copying table 'QBFLIGHT'...");
+    ASSERT_NE(at, report.end());
+    if (c.rowsKept < 0) {
+      // Without the memo file every memo of the table is a field error; the
+      // rows themselves are copied.
+      EXPECT_TRUE(ok);
+      EXPECT_TRUE(HasLine(report, "*** 3 records copied, 5 ERRORS repaired! ***"));
+      continue;
+    }
+    EXPECT_FALSE(ok);
+    auto failed = std::find(at, report.end(), "*** table copy FAILED! ***");
+    ASSERT_NE(failed, report.end());
+    ASSERT_NE(failed + 1, report.end());
+    EXPECT_EQ((failed + 1)->rfind("ERROR: ", 0), 0u) << *(failed + 1);
+    EXPECT_NE((failed + 1)->find("QBFLIGHT"), std::string::npos) << *(failed + 1);
+    EXPECT_TRUE(HasLine(report, "copying table 'QBPOLAR'..."));
+    EXPECT_EQ(converter.TotalRecords(), 15 + c.rowsKept);
+    EXPECT_TRUE(HasLine(report, "*** database copied, total " + std::to_string(15 + c.rowsKept) +
+                                    " records recovered, 1 ERRORS repaired ***"));
+    db::Database database;
+    database.SetFileName(destination);
+    database.Connect();
+    EXPECT_EQ(Rows(database, "QBFLIGHT", {{"FLNR", 'N', 0}}).size(), static_cast<size_t>(c.rowsKept));
+  }
+}
+
+TEST_F(QBConvert, AMissingSourceFolderFailsTheRunButTheReportIsWritten) {
+  source = tmp / "nowhere";
+  fs::create_directory(tmp / "new");
+  EXPECT_FALSE(Convert());
+  EXPECT_TRUE(HasLine(report, "*** database copy FAILED! ***"));
+  EXPECT_TRUE(HasLine(report, "ERROR: The source folder '" + source.string() + "' does not exist."));
+  EXPECT_FALSE(HasLine(report, "database created"));
+  EXPECT_FALSE(fs::exists(destination));
+  EXPECT_EQ(report.back(), "Report stored as '" + destination + ".txt'");
+}
+
+TEST_F(QBConvert, TheDestinationFolderIsMadeOneLevelDeepOnly) {
+  SampleOldLogbook().Write(source);
+  destination = (tmp / "a" / "b" / "Quillbar.qbdb").string();
+  fs::create_directory(tmp / "a");
+  EXPECT_TRUE(converter.ConvertDatabase(source.string(), destination));
+  EXPECT_TRUE(fs::exists(destination));
+
+  destination = (tmp / "c" / "d" / "Quillbar.qbdb").string();
+  // The report of a run whose folder cannot be made cannot go beside it.
+  EXPECT_THROW(converter.ConvertDatabase(source.string(), destination), EConvReportError);
+  EXPECT_FALSE(fs::exists(tmp / "c"));
+  EXPECT_TRUE(HasLine(converter.LogLines(), "*** database copy FAILED! ***"));
+}
+
+TEST_F(QBConvert, ASecondRunIntoTheSameFileMakesTheTablesAnew) {
+  SampleOldLogbook().Write(source);
+  ASSERT_TRUE(Convert()) << Report();
+  converter.ClearLog();
+  ASSERT_TRUE(Convert()) << Report();
+  EXPECT_EQ(converter.TotalRecords(), 18);
+  db::Database database;
+  database.SetFileName(destination);
+  database.Connect();
+  EXPECT_EQ(Rows(database, "QBCNTRY", {{"CNNR", 'N', 0}}).size(), 3u);
+  EXPECT_EQ(Rows(database, "QBFLIGHT", {{"FLNR", 'N', 0}}).size(), 3u);
+}
+
+TEST_F(QBConvert, AFileThatIsNoLogBookIsLeftAsItIs) {
+  SampleOldLogbook().Write(source);
+  fs::create_directory(tmp / "new");
+  WriteFileBytes(destination, "my flight notes\n");
+  EXPECT_FALSE(Convert());
+  EXPECT_TRUE(HasLine(report, "*** database copy FAILED! ***"));
+  EXPECT_EQ(ReadFileBytes(destination), "my flight notes\n");
+}
+
+TEST_F(QBConvert, ALogBookHeldOpenByQuillbarIsRefusedAndKept) {
+  SampleOldLogbook().Write(source);
+  fs::create_directory(tmp / "new");
+  CreateEmptyLogBook(destination);
+  // Quillbar's open log book: its connection holds the file exclusively.
+  LogBookDbT running;
+  running.OpenDatabase(destination);
+  running.db.Execute("INSERT INTO QBPILOT (PINR, PILNAME) VALUES (5, 'Keller')");
+
+  EXPECT_FALSE(Convert());
+  EXPECT_TRUE(HasLine(report, "*** database copy FAILED! ***"));
+  EXPECT_TRUE(HasLine(report, "ERROR: The log book '" + destination +
+                                  "' is open in another program, probably Quillbar: close it there (or choose "
+                                  "another destination) and start again. Nothing in it was changed."));
+  EXPECT_FALSE(HasLine(report, "database created"));
+
+  // Quillbar goes on with its log book as it was.
+  running.db.Execute("INSERT INTO QBPILOT (PINR, PILNAME) VALUES (6, 'Graf')");
+  running.Close();
+  db::Database database;
+  database.SetFileName(destination);
+  database.Connect();
+  EXPECT_EQ(Rows(database, "QBPILOT", {{"PINR", 'N', 0}, {"PILNAME", 'C', 0}}),
+            (std::vector<std::vector<std::string>>{{"n:0", ""}, {"n:5", "s:Keller"}, {"n:6", "s:Graf"}}));
+}
+
+TEST_F(QBConvert, AReportThatCannotBeWrittenIsAnErrorAfterTheRun) {
+  SampleOldLogbook().Write(source);
+  fs::create_directories(destination + ".txt");  // a folder where the report belongs
+  try {
+    converter.ConvertDatabase(source.string(), destination);
+    FAIL() << "no error";
+  } catch (const EConvReportError &e) {
+    EXPECT_NE(std::string(e.what()).find(destination + ".txt"), std::string::npos);
+  }
+  // The conversion itself was done.
+  EXPECT_TRUE(HasLine(converter.LogLines(), "*** database copied, total 18 records recovered, 2 ERRORS repaired ***"));
+}
+
+TEST_F(QBConvert, TheSourceFolderIsOnlyRead) {
+  SampleOldLogbook().Write(source);
+  // What the old engine left behind looks like this; it is the user's
+  // folder, so it stays.
+  WriteFileBytes(source / "_QB0001.dbf", "temp");
+  WriteFileBytes(source / "_notes.dbx", "mine");
+  std::vector<std::string> before;
+  for (const auto &e : fs::directory_iterator(source)) before.push_back(e.path().filename().string());
+  ASSERT_TRUE(Convert()) << Report();
+  std::vector<std::string> after;
+  for (const auto &e : fs::directory_iterator(source)) after.push_back(e.path().filename().string());
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
+}
+
+TEST(QBConvertLog, TextsWithLineBreaksBecomeSeveralLines) {
+  DbConverterCT converter;
+  std::vector<std::string> seen;
+  converter.onLine = [&](const std::string &line) { seen.push_back(line); };
+  converter.Log("*** table copy FAILED! ***\rERROR: x");
+  converter.Log("a\r\nb\nc");
+  converter.Log("");
+  const std::vector<std::string> expected{"*** table copy FAILED! ***", "ERROR: x", "a", "b", "c", ""};
+  EXPECT_EQ(converter.LogLines(), expected);
+  EXPECT_EQ(seen, expected);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// The built program: "qbdbconv /auto /silent" in a fresh home converts the
+// old log book in Quillbar's data folder, names the new file in Quillbar's
+// settings, keeps the other settings and ends with its exit code.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/QBRegKeys.h"
+#include "app/QBSetup.h"
+#include "logbook/LogBookDb.h"
+#include "support/GuiTest.h"
+#include "support/OldLogbook.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class QbDbConvProgram : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (IsSkipped()) return;
+    if (!fs::exists(qbtest::ProgramDir() / "qbdbconv")) GTEST_SKIP() << "qbdbconv is not built";
+    data = home.path() / "Documents" / "Quillbar";
+    fs::create_directories(data);
+  }
+  int Run(const std::string &args) {
+    std::string cmd = "'" + (qbtest::ProgramDir() / "qbdbconv").string() + "' " + args + " >/dev/null 2>&1";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+  }
+  qbIniFileT Ini() { return qbIniFileT(qbreg::kKeyQuillbar); }
+  std::optional<std::string> Stored(const char *section, const char *name) { return Ini().Read(section, name); }
+
+  qbtest::TempHome home;
+  fs::path data;
+};
+
+TEST_F(QbDbConvProgram, SilentAutoRunMakesTheLogBookQuillbarOpens) {
+  qbtest::SampleOldLogbook().Write(data);
+  Ini().WriteString(qbreg::kSecDesktop, qbreg::kValDataDir, data.string() + "/");
+  Ini().WriteString(qbreg::kSecDesktop, qbreg::kValLanguageDll, "QBWRESEN.DLL");
+  Ini().WriteInteger(qbreg::kSecUnits, qbreg::kValUnitDist, 1);
+
+  ASSERT_EQ(Run("/auto /silent"), 0);
+
+  const fs::path logBookFile = data / "Quillbar.qbdb";
+  EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase), std::optional<std::string>(logBookFile.string()));
+  EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDataDir), std::optional<std::string>(data.string() + "/"));
+  EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValLanguageDll), std::optional<std::string>("QBWRESEN.DLL"));
+  EXPECT_EQ(Stored(qbreg::kSecUnits, qbreg::kValUnitDist), std::optional<std::string>("1"));
+
+  std::string report = qbtest::ReadFileBytes(data / "Quillbar.qbdb.txt");
+  EXPECT_NE(report.find("*** database copied, total 18 records recovered, 2 ERRORS repaired ***"), std::string::npos)
+      << report;
+
+  LogBookDbT logBook;
+  logBook.OpenDatabase(logBookFile.string());
+  logBook.OpenTables();
+  bool extData = false;
+  for (const auto &c : logBook.db.TableColumns("QBFLIGHT")) extData = extData || c.name == "flExtData";
+  EXPECT_TRUE(extData);
+  EXPECT_EQ(logBook.tbFlight.RecordCount(), 3);
+  EXPECT_EQ(logBook.tbPoint.RecordCount(), 2);
+  ASSERT_TRUE(logBook.tbFlight.Locate("FLNR", {db::Value(1)}));
+  EXPECT_EQ(logBook.tbFlight.FieldByName("FLDATA").AsString().size(), 700u);
+  EXPECT_EQ(logBook.tbFlight.FieldByName("FLMEMO").AsString().substr(0, 22), "Thermik über dem Grat");
+}
+
+TEST_F(QbDbConvProgram, ALogBookQuillbarHoldsOpenIsRefused) {
+  qbtest::SampleOldLogbook().Write(data);
+  Ini().WriteString(qbreg::kSecDesktop, qbreg::kValDataDir, data.string());
+  const fs::path logBookFile = data / "Quillbar.qbdb";
+  ASSERT_EQ(Run("-auto -silent"), 0);
+
+  // Quillbar runs with the new log book open while the converter is started again.
+  LogBookDbT running;
+  running.OpenDatabase(logBookFile.string());
+  running.db.Execute("DELETE FROM QBPOINT");
+  EXPECT_EQ(Run("-auto -silent"), 1);
+  std::string report = qbtest::ReadFileBytes(data / "Quillbar.qbdb.txt");
+  EXPECT_NE(report.find("is open in another program, probably Quillbar"), std::string::npos) << report;
+  EXPECT_EQ(report.find("database created"), std::string::npos) << report;
+  running.Close();
+}
+
+TEST_F(QbDbConvProgram, WithoutDataFolderNothingIsConvertedOrNamed) {
+  EXPECT_EQ(Run("/auto /silent"), 1);
+  EXPECT_FALSE(Stored(qbreg::kSecDesktop, qbreg::kValDatabase).has_value());
+}
+
+}  // namespace
