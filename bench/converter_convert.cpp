@@ -15,19 +15,9 @@
 #include "BenchSupport.h"
 #include "converter/QBConvert.h"
 
-// The old log books are written by the test-side writer of dBase tables;
-// its sources are compiled in here (the benchmarks link the core only).
-#include "../tests/support/DbfWriter.cpp"
-#include "../tests/support/OldLogbook.cpp"
-
-namespace qbtest {
-// The one helper of the test support the writer needs.
-void WriteFileBytes(const std::filesystem::path &path, const std::string &bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-}  // namespace qbtest
+// The old log books are written by the test-side writer of dBase tables.
+#include "support/DbfWriter.h"
+#include "support/OldLogbook.h"
 
 namespace {
 
