@@ -4,13 +4,9 @@
 #include <limits>
 
 #include "util/UByteIO.h"
+#include "util/ULangLib.h"
 
 namespace {
-
-flTextExpanderT &TextExpander() {
-  static flTextExpanderT expander;
-  return expander;
-}
 
 constexpr std::array<flColorT, 6> kChannelColors = {clTeal, clMaroon, clOlive, clGreen, clNavy, clGray};
 
@@ -28,8 +24,6 @@ void ResizeOwn(std::shared_ptr<V> &array, std::size_t n) {
 }
 
 }  // namespace
-
-void SetFlTextExpander(flTextExpanderT expander) { TextExpander() = std::move(expander); }
 
 // ---------------------------------------------------------------------------
 // FlExtDataCT
@@ -56,8 +50,7 @@ void FlExtDataCT::SetValues(std::span<const std::int16_t> values) {
 }
 
 void FlExtDataCT::GetDisplayName(std::string &s) const {
-  const auto &expander = TextExpander();
-  s = expander ? expander(Name) : Name;
+  s = TranslateStr(Name);
 }
 
 std::string FlExtDataCT::DisplayName() const {

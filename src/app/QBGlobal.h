@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -158,12 +157,6 @@ class EFlDataError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Expands the language placeholders of a channel name ("{4072,GPS altitude}")
-// into display text. Set by the language library at start-up; without one,
-// names are shown as stored. An empty function restores that default.
-using flTextExpanderT = std::function<std::string(const std::string &)>;
-void SetFlTextExpander(flTextExpanderT expander);
-
 // ---------------------------------------------------------------------------
 // FlExtDataCT: one extra data channel of a flight.
 
@@ -185,7 +178,8 @@ class FlExtDataCT {
 
   // Replaces the samples by a copy of values; the extremes become stale.
   void SetValues(std::span<const std::int16_t> values);
-  // The name with its language placeholders expanded.
+  // The name with its language placeholders expanded from the primary
+  // language module.
   void GetDisplayName(std::string &s) const;
   std::string DisplayName() const;
   // Resizes the samples; new ones are 0.

@@ -4,22 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "util/ULangLib.h"
+
 namespace {
 
-// Expands "{n,default}" into "default" as the language library does for a
-// module that lacks the text; restores "no expansion" when the test ends.
-class ScopedExpander {
+// A primary language module with the GPS altitude text, for one test.
+class ScopedLanguage {
  public:
-  ScopedExpander() {
-    SetFlTextExpander([](const std::string &s) {
-      if (s.size() > 2 && s.front() == '{' && s.back() == '}') {
-        auto comma = s.find(',');
-        if (comma != std::string::npos) return s.substr(comma + 1, s.size() - comma - 2);
-      }
-      return s;
-    });
+  ScopedLanguage() {
+    SetPrimaryLangModule(LangModuleCT::Parse("@LanguageName=Test\n@LanguageId=1031\n4072=GPS-Höhe\n", "test.lng"));
   }
-  ~ScopedExpander() { SetFlTextExpander({}); }
+  ~ScopedLanguage() { ReleaseLanguage(); }
 };
 
 struct RecModeCase {
@@ -77,7 +72,7 @@ TEST(FlDataModel, CountsSizeEveryArrayWithZeros) {
 }
 
 TEST(FlDataModel, CopySharesArraysUntilResized) {
-  ScopedExpander expander;
+  ScopedLanguage language;
   flDataT src;
   src.SetRecMode(rmAltiSpeedEC);
   src.DataTypes.Include(dtTrackEC);
@@ -123,7 +118,7 @@ TEST(FlDataModel, CopySharesArraysUntilResized) {
   // Extra channels are copies: expanded name, visible by kind.
   ASSERT_EQ(copy->ExtDataCount(), 1u);
   EXPECT_NE(&copy->ExtData(0), &src.ExtData(0));
-  EXPECT_EQ(copy->ExtData(0).Name, "GPS altitude");
+  EXPECT_EQ(copy->ExtData(0).Name, "GPS-Höhe");
   EXPECT_TRUE(copy->ExtData(0).Visible);
   EXPECT_EQ(copy->ExtData(0).GetValue(0), 990);
 
