@@ -37,7 +37,7 @@ aboutTextsT MakeAboutTexts(const productIdentityT &id) {
 
 std::string WebLinkUrl(std::string_view web) {
   if (web.find("://") != std::string_view::npos) return std::string(web);
-  return "http://" + std::string(web);
+  return "https://" + std::string(web);
 }
 
 namespace {

@@ -39,7 +39,7 @@ struct aboutTextsT {
 
 aboutTextsT MakeAboutTexts(const productIdentityT &id);
 
-// The address the web link opens: "http://" + the web address (an address
+// The address the web link opens: "https://" + the web address (an address
 // that already names its scheme stays as it is).
 std::string WebLinkUrl(std::string_view web);
 

@@ -42,8 +42,8 @@ TEST(AboutTexts, SecondBrandHasItsColourLogoAndNoAddressLines) {
 }
 
 TEST(AboutTexts, Links) {
-  EXPECT_EQ(WebLinkUrl("www.velmar.example"), "http://www.velmar.example");
-  EXPECT_EQ(WebLinkUrl("https://www.velmar.example"), "https://www.velmar.example");
+  EXPECT_EQ(WebLinkUrl("www.velmar.example"), "https://www.velmar.example");
+  EXPECT_EQ(WebLinkUrl("http://www.velmar.example"), "http://www.velmar.example");
   EXPECT_EQ(MailLinkUrl("info@velmar.example", "Version 4.57, Sep. 1st 2014"),
             "mailto:info@velmar.example?subject=Quillbar%20Version%204.57%2C%20Sep.%201st%202014"
             "&body=%0D%0A%0D%0A%0D%0AQuillbar%20Version%204.57%2C%20Sep.%201st%202014");
