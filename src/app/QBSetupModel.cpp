@@ -88,33 +88,52 @@ InstSetupEntryET InstSetupEntryFor(int t) {
   return InstSetupEntryET::iseVarioL0EC;
 }
 
+namespace {
+
+// Calls visit(setting, choice) for every setting that Apply takes from a
+// list's index: bars, icon size, status line, the units and the scales.
+template <class Choices, class Visit>
+void ForEachAppliedChoice(Choices &c, Visit visit) {
+  qbGlobalsT &g = Globals();
+  qbUnitsT &u = Units();
+  qbScalesT &s = g.Scales;
+  visit(g.SpeedBar, c.SpeedBar);
+  visit(g.IconSize, c.IconSize);
+  visit(g.StatusLine, c.StatusLine);
+  visit(u.AltiUnit, c.AltiUnit);
+  visit(u.VarioUnit, c.VarioUnit);
+  visit(u.DistUnit, c.DistUnit);
+  visit(u.SpeedUnit, c.SpeedUnit);
+  visit(u.TempUnit, c.TempUnit);
+  visit(u.CoordFormat, c.CoordFormat);
+  visit(u.DateFormatSel, c.DateFormat);
+  visit(s.Alti, c.ScaleAlti);
+  visit(s.Vario, c.ScaleVario);
+  visit(s.Speed, c.ScaleSpeed);
+  visit(s.Temp, c.ScaleTemp);
+  visit(s.Time, c.ScaleTime);
+  visit(s.PolVario, c.ScalePolVario);
+  visit(s.PolSpeed, c.ScalePolSpeed);
+  visit(s.Ratio, c.ScaleRatio);
+}
+
+// A list's choice into its setting; nothing when nothing is selected.
+template <class T>
+void Take(T &setting, int choice) {
+  if (choice >= 0) setting = static_cast<T>(choice);
+}
+
+}  // namespace
+
 setupChoicesT CurrentSetupChoices() {
   const qbGlobalsT &g = Globals();
-  const qbUnitsT &u = Units();
   setupChoicesT c;
-  c.SpeedBar = g.SpeedBar;
-  c.IconSize = g.IconSize;
-  c.StatusLine = g.StatusLine;
+  ForEachAppliedChoice(c, [](const auto &setting, int &choice) { choice = setting; });
   c.VarioType = g.VarioType;
   c.Port = GetVarioPort();
   c.OlcMode = g.OlcMode;
   c.OlcCode = g.OlcCode;
   c.GoogleEarthTrack = g.GoogleEarthTrack;
-  c.AltiUnit = u.AltiUnit;
-  c.VarioUnit = u.VarioUnit;
-  c.DistUnit = u.DistUnit;
-  c.SpeedUnit = u.SpeedUnit;
-  c.TempUnit = u.TempUnit;
-  c.CoordFormat = u.CoordFormat;
-  c.DateFormat = u.DateFormatSel;
-  c.ScaleAlti = g.Scales.Alti;
-  c.ScaleVario = g.Scales.Vario;
-  c.ScaleSpeed = g.Scales.Speed;
-  c.ScaleTemp = g.Scales.Temp;
-  c.ScaleTime = g.Scales.Time;
-  c.ScalePolVario = g.Scales.PolVario;
-  c.ScalePolSpeed = g.Scales.PolSpeed;
-  c.ScaleRatio = g.Scales.Ratio;
   return c;
 }
 
@@ -142,15 +161,6 @@ void setupSessionT::OlcModeChanged(int mode) {
   if (mode >= 0) Globals().OlcMode = mode;
 }
 
-namespace {
-
-template <class T>
-void Take(T &setting, int choice) {
-  if (choice >= 0) setting = static_cast<T>(choice);
-}
-
-}  // namespace
-
 bool setupSessionT::Apply(const setupChoicesT &c) {
   qbGlobalsT &g = Globals();
   bool languageChanged = false;
@@ -160,32 +170,11 @@ bool setupSessionT::Apply(const setupChoicesT &c) {
     g.LanguageDll = module;
     languageChanged = true;
   }
-  Take(g.SpeedBar, c.SpeedBar);
-  Take(g.IconSize, c.IconSize);
-  Take(g.StatusLine, c.StatusLine);
   TypeChanged(c.VarioType);
   SetVarioPort(c.Port);
   OlcModeChanged(c.OlcMode);
-
-  qbUnitsT &u = Units();
-  Take(u.AltiUnit, c.AltiUnit);
-  Take(u.VarioUnit, c.VarioUnit);
-  Take(u.DistUnit, c.DistUnit);
-  Take(u.SpeedUnit, c.SpeedUnit);
-  Take(u.TempUnit, c.TempUnit);
-  Take(u.CoordFormat, c.CoordFormat);
-  Take(u.DateFormatSel, c.DateFormat);
+  ForEachAppliedChoice(c, [](auto &setting, int choice) { Take(setting, choice); });
   ApplyDateFormat();
-
-  qbScalesT &s = g.Scales;
-  Take(s.Alti, c.ScaleAlti);
-  Take(s.Vario, c.ScaleVario);
-  Take(s.Speed, c.ScaleSpeed);
-  Take(s.Temp, c.ScaleTemp);
-  Take(s.Time, c.ScaleTime);
-  Take(s.PolVario, c.ScalePolVario);
-  Take(s.PolSpeed, c.ScalePolSpeed);
-  Take(s.Ratio, c.ScaleRatio);
 
   type_ = g.VarioType;
   port_ = c.Port;

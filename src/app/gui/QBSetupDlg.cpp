@@ -90,9 +90,8 @@ bool TSetupForm::TransferDataToWindow() {
   for (const auto &entry : languages) cbLanguage->Append(W(entry));
   Select(cbLanguage, LanguageEntryIndex(languages, g.LanguageDll));
 
-  Select(cbStatusline, g.StatusLine);
-  Select(cbSpeedbar, g.SpeedBar);
-  Select(cbIconSize, g.IconSize);
+  const setupChoicesT current = CurrentSetupChoices();
+  for (const auto &[choice, field] : ChoiceFields()) Select(choice, current.*field);
   ItemsFromText(cbIconSize, LangId(1159));
 
   std::vector<InstListItemT> models;
@@ -109,29 +108,8 @@ bool TSetupForm::TransferDataToWindow() {
   ApplyTypeRule();
   FillPortList();
 
-  Select(cbOlcOpt, g.OlcMode);
   edIgcCode->ChangeValue(W(g.OlcCode.substr(0, 4)));
-  Select(cbGoogleEarth, g.GoogleEarthTrack);
   ItemsFromText(cbGoogleEarth, LangId(1157));
-
-  const qbUnitsT &u = Units();
-  Select(cbAltiUnit, u.AltiUnit);
-  Select(cbVarioUnit, u.VarioUnit);
-  Select(cbDistUnit, u.DistUnit);
-  Select(cbSpeedUnit, u.SpeedUnit);
-  Select(cbTempUnit, u.TempUnit);
-  Select(cbCoordUnit, u.CoordFormat);
-  Select(cbDateUnit, u.DateFormatSel);
-
-  const qbScalesT &s = g.Scales;
-  Select(cbAltiScale, s.Alti);
-  Select(cbVarioScale, s.Vario);
-  Select(cbSpeedScale, s.Speed);
-  Select(cbTempScale, s.Temp);
-  Select(cbTimeScale, s.Time);
-  Select(cbPolVarioScale, s.PolVario);
-  Select(cbPolSpeedScale, s.PolSpeed);
-  Select(cbPolRatioScale, s.Ratio);
 
   return llFormT<TSetupFormBase>::TransferDataToWindow();
 }
@@ -160,32 +138,26 @@ void TSetupForm::ApplyTypeRule() {
   tsGeneral->Layout();
 }
 
+std::vector<std::pair<wxChoice *, int setupChoicesT::*>> TSetupForm::ChoiceFields() const {
+  using C = setupChoicesT;
+  return {
+      {cbSpeedbar, &C::SpeedBar},           {cbIconSize, &C::IconSize},         {cbStatusline, &C::StatusLine},
+      {cbOlcOpt, &C::OlcMode},              {cbGoogleEarth, &C::GoogleEarthTrack}, {cbAltiUnit, &C::AltiUnit},
+      {cbVarioUnit, &C::VarioUnit},         {cbDistUnit, &C::DistUnit},         {cbSpeedUnit, &C::SpeedUnit},
+      {cbTempUnit, &C::TempUnit},           {cbCoordUnit, &C::CoordFormat},     {cbDateUnit, &C::DateFormat},
+      {cbAltiScale, &C::ScaleAlti},         {cbVarioScale, &C::ScaleVario},     {cbSpeedScale, &C::ScaleSpeed},
+      {cbTempScale, &C::ScaleTemp},         {cbTimeScale, &C::ScaleTime},       {cbPolVarioScale, &C::ScalePolVario},
+      {cbPolSpeedScale, &C::ScalePolSpeed}, {cbPolRatioScale, &C::ScaleRatio},
+  };
+}
+
 setupChoicesT TSetupForm::ReadChoices() const {
   setupChoicesT c;
   if (int i = Selected(cbLanguage); i >= 0) c.LanguageEntry = cbLanguage->GetString(static_cast<unsigned>(i)).utf8_string();
-  c.SpeedBar = Selected(cbSpeedbar);
-  c.IconSize = Selected(cbIconSize);
-  c.StatusLine = Selected(cbStatusline);
+  for (const auto &[choice, field] : ChoiceFields()) c.*field = Selected(choice);
   c.VarioType = Carried(cbVarioType, modelTypes_, -1);
   c.Port = Carried(cbVarioPort, portNumbers_, 0);
-  c.OlcMode = Selected(cbOlcOpt);
   c.OlcCode = edIgcCode->GetValue().utf8_string();
-  c.GoogleEarthTrack = Selected(cbGoogleEarth);
-  c.AltiUnit = Selected(cbAltiUnit);
-  c.VarioUnit = Selected(cbVarioUnit);
-  c.DistUnit = Selected(cbDistUnit);
-  c.SpeedUnit = Selected(cbSpeedUnit);
-  c.TempUnit = Selected(cbTempUnit);
-  c.CoordFormat = Selected(cbCoordUnit);
-  c.DateFormat = Selected(cbDateUnit);
-  c.ScaleAlti = Selected(cbAltiScale);
-  c.ScaleVario = Selected(cbVarioScale);
-  c.ScaleSpeed = Selected(cbSpeedScale);
-  c.ScaleTemp = Selected(cbTempScale);
-  c.ScaleTime = Selected(cbTimeScale);
-  c.ScalePolVario = Selected(cbPolVarioScale);
-  c.ScalePolSpeed = Selected(cbPolSpeedScale);
-  c.ScaleRatio = Selected(cbPolRatioScale);
   return c;
 }
 

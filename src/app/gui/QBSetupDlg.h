@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "app/QBSetupModel.h"
@@ -49,6 +50,8 @@ class TSetupForm : public llFormT<TSetupFormBase> {
   // The rules that follow the model: setup button and contest group.
   void ApplyTypeRule();
   void FillPortList();
+  // The lists whose item index is the stored value, and their values.
+  std::vector<std::pair<wxChoice *, int setupChoicesT::*>> ChoiceFields() const;
   setupChoicesT ReadChoices() const;
 
   setupSessionT session_;
