@@ -56,6 +56,7 @@ class SetupDialog : public GuiTest {
   }
 
   void TearDown() override {
+    if (!QbGuiAvailable()) return;  // skipped: nothing was set up
     if (dlg) dlg->Destroy();
     SetSettingsChangedHandler({});
     wxTheApp->ProcessPendingEvents();

@@ -34,6 +34,7 @@ class AboutBox : public GuiTest {
     });
   }
   void TearDown() override {
+    if (!QbGuiAvailable()) return;  // skipped: nothing was set up
     if (AboutDlg) {
       AboutDlg->Destroy();
       AboutDlg = nullptr;
