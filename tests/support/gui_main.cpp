@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/image.h>
 #include <wx/log.h>
 
 #include <cstdio>
@@ -36,6 +37,7 @@ int main(int argc, char **argv) {
     g_haveDisplay = wxEntryStart(wxArgc, wxArgv);
     if (g_haveDisplay) {
       wxTheApp->CallOnInit();
+      wxInitAllImageHandlers();  // as the programs do: PNG for clipboard pictures and icons
       wxSetAssertHandler(ReportAssert);
       delete wxLog::SetActiveTarget(new wxLogStderr);
     }

@@ -1,0 +1,97 @@
+// The IGC reader on every real log of the shared samples and on a generated
+// 10-hour log at 1 s (36,000 fixes): the header pass, the whole conversion
+// into a flight, and the resampling onto the recording interval.
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "BenchSupport.h"
+#include "flight/QBIgcLib.h"
+
+namespace {
+
+// Ten hours of thermalling and gliding, one fix a second.
+std::string GeneratedLog() {
+  std::string text = "AXQB001\r\nHFDTE050624\r\nHFTZNTIMEZONE:2\r\nI013638OAT\r\n";
+  const int n = 36000;
+  text.reserve(static_cast<std::size_t>(n) * 42 + 100);
+  double lat = 46.5, lon = 8.0;
+  for (int i = 0; i < n; ++i) {
+    int utc = 8 * 3600 + i;
+    double phase = i / 40.0;
+    lat += (i / 600 % 2 ? 2e-4 : 3e-5 * std::sin(phase)) / 60;
+    lon += 3e-5 * std::cos(phase) / 60;
+    int baro = static_cast<int>(1800 + 900 * std::sin(i / 1800.0) + 30 * std::sin(phase));
+    char line[64];
+    auto dm = [](double deg) { return std::lround((deg - std::floor(deg)) * 60000); };
+    std::snprintf(line, sizeof line, "B%02d%02d%02d%02d%05ldN%03d%05ldEA%05d%05d%03d\r\n", utc / 3600, utc / 60 % 60,
+                  utc % 60, static_cast<int>(lat), dm(lat), static_cast<int>(lon), dm(lon), baro, baro + 40,
+                  15 - baro / 200);
+    text += line;
+  }
+  return text;
+}
+
+std::string ReadAll(const std::filesystem::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Parse(benchmark::State &state, const std::string &text) {
+  for (auto _ : state) {
+    IgcDataCT igc(text);
+    benchmark::DoNotOptimize(igc.FixCount());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+  qbbench::ReportPeakMemory(state);
+}
+
+void Convert(benchmark::State &state, const std::string &text) {
+  for (auto _ : state) {
+    IgcDataCT igc(text);
+    flDataT f;
+    igc.FillFlData(f);
+    benchmark::DoNotOptimize(f.ValCnt());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+  qbbench::ReportPeakMemory(state);
+}
+
+// The curve fit through every fix and the reading at each interval, also
+// for logs whose fixes are regular (which the conversion leaves alone).
+void Resample(benchmark::State &state, const std::string &text) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    IgcDataCT igc(text);
+    flDataT f;
+    igc.FillFlData(f);
+    state.ResumeTiming();
+    igc.Resample(f);
+    benchmark::DoNotOptimize(f.ValCnt());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+  qbbench::ReportPeakMemory(state);
+}
+
+void RegisterAll(const std::string &name, const std::string &text) {
+  benchmark::RegisterBenchmark(("IgcParse/" + name).c_str(), Parse, text)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("IgcConvert/" + name).c_str(), Convert, text)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("IgcResample/" + name).c_str(), Resample, text)->Unit(benchmark::kMillisecond);
+}
+
+const int kRegistered = [] {
+  RegisterAll("generated-10h-1s", GeneratedLog());
+  if (auto dir = qbbench::SharedDataDir(); !dir.empty() && std::filesystem::is_directory(dir / "igc")) {
+    std::vector<std::filesystem::path> logs;
+    for (const auto &e : std::filesystem::directory_iterator(dir / "igc")) {
+      std::string ext = e.path().extension().string();
+      if (ext == ".igc" || ext == ".IGC") logs.push_back(e.path());
+    }
+    std::sort(logs.begin(), logs.end());
+    for (const auto &p : logs) RegisterAll(p.filename().string(), ReadAll(p));
+  }
+  return 0;
+}();
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include "app/QBMainModel.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+std::string Upper(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
+  return s;
+}
+
+bool SameIgnoringCase(const std::string &a, const std::string &b) { return Upper(a) == Upper(b); }
+
+}  // namespace
+
+bool InstrumentHasSetup(int t) {
+  return (t >= 2 && t <= 5) || (t >= 7 && t <= 9) || t == 13 || t == 14 || (t >= 16 && t <= 25);
+}
+
+bool InstrumentDeliversIgc(int t) { return t == 8 || t == 9 || (t >= 12 && t <= 14) || (t >= 18 && t <= 30); }
+
+CommandStatesT ComputeCommandStates(const MainStateT &s) {
+  CommandStatesT out;
+  auto set = [&](ActionET a, bool on) {
+    out.enabled[static_cast<int>(a)] = on;
+    out.changes[static_cast<int>(a)] = true;
+  };
+  const bool dbOpen = s.childCount > 0 && s.dbaseExists && s.dbaseConnected;
+  const bool anyChild = s.childCount > 0;
+  const ChildKindET k = s.active;
+
+  set(ActionET::acDbOpen, !dbOpen);
+  out.openDbMenu = !dbOpen;
+  for (ActionET a : {ActionET::acDbClose, ActionET::acNew, ActionET::acNewPolar, ActionET::acOpenFile,
+                     ActionET::acDbPack, ActionET::acDbBackup, ActionET::acOlc})
+    set(a, dbOpen);
+  set(ActionET::acReceive, dbOpen && k != ChildKindET::ckFlightListEC);
+  set(ActionET::acSave, k == ChildKindET::ckFlightEC || k == ChildKindET::ckPolarEC);
+  const bool printable = k == ChildKindET::ckDbaseEC || k == ChildKindET::ckFlightEC || k == ChildKindET::ckPolarEC;
+  set(ActionET::acPrint, printable);
+  set(ActionET::acPreview, printable);
+  set(ActionET::acImport, false);
+  set(ActionET::acExport, false);
+  out.windowMenu = anyChild;
+  for (ActionET a : {ActionET::acMDICascade, ActionET::acMDITile, ActionET::acMDIArrange, ActionET::acMDICloseAll})
+    set(a, anyChild);
+  set(ActionET::acVarioSetup, InstrumentHasSetup(s.varioType));
+  set(ActionET::acHelpContext, s.helpFileKnown);
+  out.gpsSetup = false;
+  out.toolDbase = dbOpen && k != ChildKindET::ckDbaseEC;
+  out.toolZoomOff = false;
+  out.newMakesPolar = (k == ChildKindET::ckDbaseEC && s.dbaseFocusOnPolarList) || k == ChildKindET::ckPolarEC;
+  out.googleEarthIsMain = k != ChildKindET::ckFlightEC;
+  return out;
+}
+
+void RecentDatabasesT::Load(const std::vector<std::string> &stored) {
+  paths_.clear();
+  for (const auto &p : stored) {
+    if (p.empty() || paths_.size() >= MaxEntries) continue;
+    if (std::none_of(paths_.begin(), paths_.end(), [&](const std::string &q) { return SameIgnoringCase(p, q); }))
+      paths_.push_back(p);
+  }
+}
+
+bool RecentDatabasesT::Add(const std::string &path) {
+  if (path.empty()) return false;
+  auto it = std::find_if(paths_.begin(), paths_.end(), [&](const std::string &q) { return SameIgnoringCase(path, q); });
+  if (it != paths_.end()) {
+    std::rotate(paths_.begin(), it, it + 1);
+    return false;
+  }
+  paths_.insert(paths_.begin(), path);
+  if (paths_.size() > MaxEntries) paths_.resize(MaxEntries);
+  return true;
+}
+
+void BusyStateT::Apply(int mode, bool hasText) {
+  if (mode == 1) {
+    if (depth_ == 0) hintsShown_ = false;
+    if (hasText) highlighted_ = true;
+    ++depth_;
+  } else if (mode == -1) {
+    depth_ = std::max(0, depth_ - 1);
+    // Every end, also of an inner level, gives the status line back.
+    highlighted_ = false;
+    hintsShown_ = true;
+  }
+}
+
+std::string ManualPageFor(const std::string &languageModule) {
+  std::string u = Upper(languageModule);
+  if (u.find("GE") != std::string::npos) return "ReadMe_D.htm";
+  if (u.find("FR") != std::string::npos) return "ReadMe_F.htm";
+  return "ReadMe_E.htm";
+}
+
+int IconPixelsFor(int iconSizeSetting) {
+  switch (iconSizeSetting) {
+    case 1: return 24;
+    case 2: return 32;
+    default: return 16;
+  }
+}

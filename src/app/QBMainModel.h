@@ -1,0 +1,103 @@
+// What the main window decides without drawing anything: which commands are
+// enabled for the open windows, the recent-database list, the nesting of the
+// busy state, and a few small choices taken from the settings.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+// The 29 commands of the main window.
+enum class ActionET {
+  acDbOpen, acDbClose, acReceive, acNew, acNewPolar, acOpenFile, acSave, acPreview, acPrint,
+  acPrinterSetup, acPageLayout, acImport, acExport, acExit, acSystemSetup, acVarioSetup, acDbPack,
+  acDbBackup, acOlc, acGoogleEarth, acHelpContext, acHelpManual, acAbout, acHelpInternet,
+  acMDINext, acMDICascade, acMDITile, acMDIArrange, acMDICloseAll,
+};
+constexpr int ActionCount = 29;
+
+// The kinds of MDI child the commands look at.
+enum class ChildKindET { ckNoneEC, ckDbaseEC, ckFlightEC, ckPolarEC, ckFlightListEC, ckOtherEC };
+
+struct MainStateT {
+  int childCount = 0;               // MDI children open
+  bool dbaseExists = false;         // the database window exists
+  bool dbaseConnected = false;      // ... and its log book is open
+  ChildKindET active = ChildKindET::ckNoneEC;
+  bool dbaseFocusOnPolarList = false;  // the database window's polar list has the focus
+  int varioType = 0;                // configured instrument type
+  bool helpFileKnown = false;       // a help book exists
+};
+
+// Enabled states after UpdateMenuState. `changes[a]` is false for the
+// commands whose state this rule leaves as it was (printer setup, page
+// layout, exit, ...); for those `enabled[a]` means nothing.
+struct CommandStatesT {
+  std::array<bool, ActionCount> enabled{};
+  std::array<bool, ActionCount> changes{};
+  bool openDbMenu = false;      // the "Open database" submenu
+  bool windowMenu = false;      // the Window menu
+  bool gpsSetup = false;        // the hidden GPS command: never
+  bool toolDbase = false;       // the "database window to front" tool button
+  bool toolZoomOff = false;     // never here; the flight window enables it
+  bool newMakesPolar = false;   // the New tool button runs New polar
+  bool googleEarthIsMain = true;  // the Google Earth tool button runs the main command
+
+  bool Enabled(ActionET a) const { return enabled[static_cast<int>(a)]; }
+  bool Changes(ActionET a) const { return changes[static_cast<int>(a)]; }
+};
+
+CommandStatesT ComputeCommandStates(const MainStateT &state);
+
+// Instrument types that have a settings form (setup commands enabled).
+bool InstrumentHasSetup(int varioType);
+// Instrument types that deliver IGC flights (contest options shown).
+bool InstrumentDeliversIgc(int varioType);
+
+// The recent-database list: at most four paths, the most recent first.
+class RecentDatabasesT {
+ public:
+  static constexpr size_t MaxEntries = 4;
+
+  // Fills the list from the stored values "Database1".. in order; empty values
+  // and repeats are skipped.
+  void Load(const std::vector<std::string> &stored);
+
+  // A path that is in the list (compared without regard to case) moves to the
+  // top and the result is false: nothing needs writing. A new path goes to the
+  // top, the oldest beyond four drops out, and the result is true: write the
+  // list as "Database1".. in order.
+  bool Add(const std::string &path);
+
+  const std::vector<std::string> &Paths() const { return paths_; }
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+// Nesting of the busy indicator.
+class BusyStateT {
+ public:
+  // Mode 1 begins a level, -1 ends one (never below 0), 0 only sets the text.
+  // `hasText` tells whether a status text came with the call.
+  void Apply(int mode, bool hasText);
+
+  int Depth() const { return depth_; }
+  bool HourglassCursor() const { return depth_ > 0; }
+  bool HintsShown() const { return hintsShown_; }       // hints overwrite the status text
+  bool Highlighted() const { return highlighted_; }     // yellow status panel
+
+ private:
+  int depth_ = 0;
+  bool hintsShown_ = true;
+  bool highlighted_ = false;
+};
+
+// The manual page for the language module setting: "ReadMe_D.htm" when its
+// upper-case text holds "GE", "ReadMe_F.htm" when it holds "FR", else
+// "ReadMe_E.htm".
+std::string ManualPageFor(const std::string &languageModule);
+
+// The icon lists the "IconSize" setting selects: 16, 24 or 32 pixels
+// (any other value: 16).
+int IconPixelsFor(int iconSizeSetting);

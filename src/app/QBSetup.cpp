@@ -1,0 +1,470 @@
+#include "app/QBSetup.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "app/QBCnvLib.h"
+#include "app/QBIdentity.h"
+#include "app/QBRegKeys.h"
+#include "util/UCnvLib.h"
+#include "platform/config/UserFolders.h"
+#include "platform/langmod/RuntimeFiles.h"
+#include "platform/serial/UComPortTable.h"
+#include "util/ULangLib.h"
+#include "util/UNumText.h"
+#include "util/USafeFormat.h"
+#include "util/UStrLib.h"
+#include "util/UUserDialogs.h"
+#include "util/UUtf8.h"
+
+namespace fs = std::filesystem;
+using namespace qbreg;
+
+namespace {
+
+std::unique_ptr<qbIniFileT> g_iniFile;
+
+std::string Upper(std::string s) {
+  for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string WithSlash(std::string dir) {
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+std::optional<int> ToInt(std::string_view text) {
+  auto v = ParseIntDot(text);
+  if (!v || *v < INT32_MIN || *v > INT32_MAX) return std::nullopt;
+  return static_cast<int>(*v);
+}
+
+// A real number of a setting: written with ".", read also with the
+// locale's decimal separator (a value typed in by hand).
+std::optional<double> ToFloat(std::string_view text) {
+  if (auto v = ParseFloatDot(text)) return v;
+  char sep = GetCnvLocale().DecimalSeparator;
+  if (sep == '.') return std::nullopt;
+  std::string dotted(text);
+  std::replace(dotted.begin(), dotted.end(), sep, '.');
+  return ParseFloatDot(dotted);
+}
+
+// An integer setting that offers the choices lo..hi; anything else is `def`.
+int ReadChoice(const qbIniFileT &ini, const char *section, const char *name, int def, int lo, int hi) {
+  int v = ini.ReadInteger(section, name, def);
+  return v < lo || v > hi ? def : v;
+}
+
+// "QBW432GE.DLL" -> "QBWRESGE.DLL": the stored module name as the program uses it.
+std::string LanguageModuleName(std::string stored) {
+  std::string name = Utf8Prefix(Upper(std::move(stored)), 20);
+  if (std::size_t at = name.find("QBW432"); at != std::string::npos) name.replace(at, 6, "QBWRES");
+  name = Utf8Prefix(name, 20);
+  // The setting names a file in the program folder: a folder part or ".."
+  // could point anywhere, so such a value is refused.
+  return IsBareFileName(name) ? name : Upper(qbGlobalsT().LanguageDll);
+}
+
+std::string HelpBookFor(const std::string &module) {
+  std::string stem = module.substr(0, module.rfind('.'));
+  if (auto path = ResolveRuntimeFile(stem + ".CHM", RuntimeFileKindET::rfHelpEC)) return path->string();
+  if (auto path = ResolveRuntimeFile("QBWResEN.chm", RuntimeFileKindET::rfHelpEC)) return path->string();
+  return {};
+}
+
+// Copies the seed folder into the data folder; files already there stay as
+// they are (a log book of an earlier, interrupted first start included).
+void CopySeed(const fs::path &seed, const fs::path &dataDir) {
+  auto fail = [&](const std::error_code &ec) {
+    throw std::runtime_error(SafeFormat("SHFileOperation.ERROR %d: %s!\rQuillbar data folder '%s' not created.",
+                                        {ec.value(), ec.message(), dataDir.string()}));
+  };
+  std::error_code ec;
+  if (!fs::is_directory(seed, ec)) fail(std::make_error_code(std::errc::no_such_file_or_directory));
+  fs::recursive_directory_iterator it(seed, fs::directory_options::none, ec), end;
+  if (ec) fail(ec);
+  for (; it != end; it.increment(ec)) {
+    if (ec) fail(ec);
+    fs::path target = dataDir / fs::relative(it->path(), seed, ec);
+    if (ec) fail(ec);
+    if (it->is_directory(ec)) {
+      fs::create_directories(target, ec);
+    } else if (!fs::exists(target, ec)) {
+      fs::copy_file(it->path(), target, fs::copy_options::skip_existing, ec);
+    }
+    if (ec) fail(ec);
+  }
+  if (ec) fail(ec);
+}
+
+// The first-start data folder: <documents>/Quillbar/ with Config and
+// Flights, filled from the seed folder.
+std::string MakeDataFolder(const fs::path &seed) {
+  std::error_code ec;
+  fs::path docs = UserDocumentsDir(ec);
+  if (ec)
+    throw std::runtime_error(SafeFormat(
+        "SHGetFolderPath(CSIDL_PERSONAL).ERROR %d: %s!\rQuillbar data folder '<MyDocuments>\\Quillbar' not created.",
+        {ec.value(), ec.message()}));
+  fs::path data = docs / "Quillbar";
+  for (const char *sub : {"", "Config", "Flights"}) {
+    fs::create_directories(data / sub, ec);
+    if (ec)
+      throw std::runtime_error(SafeFormat("SHFileOperation.ERROR %d: %s!\rQuillbar data folder '%s' not created.",
+                                          {ec.value(), ec.message(), data.string()}));
+  }
+  CopySeed(seed, data);
+  return WithSlash(data.string());
+}
+
+// A folder setting (flights, configuration): the stored folder, or
+// data folder + `sub` by default; the data folder when it does not exist.
+std::string ReadFolder(const qbIniFileT &ini, const char *name, const std::string &dataDir, const char *sub) {
+  std::string dir = WithSlash(StoredPathToNative(ini.ReadString(kSecDesktop, name, dataDir + sub)));
+  std::error_code ec;
+  return fs::is_directory(dir, ec) ? dir : dataDir;
+}
+
+// "20.00, 60.00, 1.00" into the three numbers; pieces that are no number
+// leave theirs as they are.
+void ReadTriple(const qbIniFileT &ini, const char *name, std::initializer_list<double *> into) {
+  std::string def;
+  for (double *v : into) def += (def.empty() ? "" : ", ") + SafeFormat("%.2f", {*v});
+  std::string text = ini.ReadString(kSecPolareFilter, name, def);
+  int i = 0;
+  for (double *v : into)
+    if (auto x = ToFloat(ExtractToken(text, ",", i++))) *v = *x;
+}
+
+std::string Triple(std::initializer_list<double> values) {
+  std::string text;
+  for (double v : values) text += (text.empty() ? "" : ", ") + SafeFormat("%.2f", {v});
+  return text;
+}
+
+}  // namespace
+
+// ---- qbIniFileT ---------------------------------------------------------------
+
+std::string qbIniFileT::ReadString(std::string_view section, std::string_view name, std::string_view def) const {
+  auto v = Read(section, name);
+  return v ? *v : std::string(def);
+}
+
+void qbIniFileT::WriteString(std::string_view section, std::string_view name, std::string_view value) {
+  Write(section, name, value);
+}
+
+int qbIniFileT::ReadInteger(std::string_view section, std::string_view name, int def) const {
+  auto v = Read(section, name);
+  if (!v) return def;
+  return ToInt(*v).value_or(def);
+}
+
+void qbIniFileT::WriteInteger(std::string_view section, std::string_view name, long long value) {
+  Write(section, name, IntToStrDot(value));
+}
+
+bool qbIniFileT::ReadBool(std::string_view section, std::string_view name, bool def) const {
+  return ReadInteger(section, name, def ? 1 : 0) != 0;
+}
+
+void qbIniFileT::WriteBool(std::string_view section, std::string_view name, bool value) {
+  Write(section, name, value ? "1" : "0");
+}
+
+double qbIniFileT::ReadFloat(std::string_view section, std::string_view name, double def) const {
+  auto v = Read(section, name);
+  if (!v) return def;
+  return ToFloat(*v).value_or(def);
+}
+
+void qbIniFileT::WriteFloat(std::string_view section, std::string_view name, double value) {
+  Write(section, name, FloatToStrDot(value));
+}
+
+void qbIniFileT::WriteFloats(std::string_view section, std::string_view name, const std::vector<double> &values) {
+  std::string text;
+  for (std::size_t i = 0; i < values.size(); ++i) text += (i ? "," : "") + SafeFormat("%g", {values[i]});
+  Write(section, name, text);
+}
+
+void qbIniFileT::ReadFloats(std::string_view section, std::string_view name, std::vector<double> &values) const {
+  auto text = Read(section, name);
+  if (!text) return;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (auto v = ToFloat(ExtractToken(*text, ", ", static_cast<int>(i)))) values[i] = *v;
+}
+
+void qbIniFileT::WriteRect(std::string_view section, std::string_view name, const qbRectT &rect) {
+  Write(section, name, SafeFormat("%d,%d,%d,%d", {rect.Left, rect.Top, rect.Right, rect.Bottom}));
+}
+
+void qbIniFileT::ReadRect(std::string_view section, std::string_view name, qbRectT &rect) const {
+  auto text = Read(section, name);
+  if (!text) return;
+  int *sides[] = {&rect.Left, &rect.Top, &rect.Right, &rect.Bottom};
+  for (int i = 0; i < 4; ++i)
+    if (auto v = ToInt(ExtractToken(*text, ", ", i))) *sides[i] = *v;
+}
+
+void qbIniFileT::WriteFont(std::string_view section, std::string_view name, const qbFontT *font) {
+  if (!font) return;
+  Write(section, name,
+        SafeFormat("%s, %d, %d, %d, %d", {font->Name, font->Size, font->Style, font->Color, font->Charset}));
+}
+
+void qbIniFileT::ReadFont(std::string_view section, std::string_view name, qbFontT *font) const {
+  if (!font) return;
+  auto text = Read(section, name);
+  if (!text) return;
+  font->Name = ExtractToken(*text, ",", 0);
+  int *parts[] = {&font->Size, &font->Style, &font->Color, &font->Charset};
+  for (int i = 0; i < 4; ++i)
+    if (auto v = ToInt(ExtractToken(*text, ",", i + 1))) *parts[i] = *v;
+}
+
+void qbIniFileT::WriteGridColumns(std::string_view section, const qbGridLayoutT &grid, int recNr) {
+  std::string sub = std::string(section) + "\\" + grid.Name;
+  UpdateScope scope(*this);
+  WriteInteger(sub, kValRecNr, recNr);
+  for (std::size_t i = 0; i < grid.Columns.size(); ++i) {
+    const qbGridColumnT &col = grid.Columns[i];
+    if (col.Field < 0 || col.Field >= static_cast<int>(grid.Fields.size())) continue;
+    const qbGridFieldT &field = grid.Fields[static_cast<std::size_t>(col.Field)];
+    if (!field.Visible) continue;
+    std::string key = sub + "\\" + SafeFormat(kKeyColumnFormat, {static_cast<int>(i)});
+    WriteString(key, kValColField, field.Name);
+    WriteInteger(key, kValColIndex, col.Field);
+    if (field.Sort)
+      WriteString(key, kValColSort, "1");
+    else
+      DeleteValue(key, kValColSort);
+    WriteInteger(key, kValColWidth, col.Width);
+    WriteBool(key, kValColVisible, col.Visible);
+  }
+  scope.Commit();
+}
+
+int qbIniFileT::ReadGridColumns(std::string_view section, qbGridLayoutT &grid) const {
+  std::string sub = std::string(section) + "\\" + grid.Name;
+  int recNr = ReadInteger(sub, kValRecNr, grid.Tag);
+  grid.Columns.clear();
+  for (std::size_t f = 0; f < grid.Fields.size(); ++f)
+    grid.Columns.push_back({static_cast<int>(f), grid.Fields[f].Width, grid.Fields[f].Visible});
+  for (std::size_t i = 0; i < grid.Columns.size(); ++i) {
+    qbGridColumnT &col = grid.Columns[i];
+    std::string key = sub + "\\" + SafeFormat(kKeyColumnFormat, {static_cast<int>(i)});
+    long long index = std::llabs(static_cast<long long>(ReadInteger(key, kValColIndex, col.Field)));
+    // An index beyond the fields (a layout stored for another table) keeps the column's field.
+    if (index < static_cast<long long>(grid.Fields.size())) col.Field = static_cast<int>(index);
+    qbGridFieldT &field = grid.Fields[static_cast<std::size_t>(col.Field)];
+    field.Sort = ReadBool(key, kValColSort, false);
+    col.Width = ReadInteger(key, kValColWidth, col.Width);
+    col.Visible = ReadBool(key, kValColVisible, field.Visible);
+  }
+  return recNr;
+}
+
+// ---- Globals ----------------------------------------------------------------
+
+qbGlobalsT &Globals() {
+  static qbGlobalsT globals;
+  return globals;
+}
+
+qbIniFileT *IniFile() { return g_iniFile.get(); }
+
+void ApplyDateFormat() {
+  switch (Units().DateFormatSel) {
+    case 0:
+      SetDateFormat({"dd.mm.yy", "dd.mmm.yyyy", '.'});
+      break;
+    case 1:
+      SetDateFormat({"mm/dd/yy", "mmm/dd/yyyy", '/'});
+      break;
+    default:
+      SetDateFormat(SystemDateFormat());
+      break;
+  }
+}
+
+void LoadGlobals(std::string_view keyPath) {
+  qbGlobalsT &g = Globals();
+  g.ProgramDir = WithSlash(ProgramDir().string());
+  try {
+    if (!g_iniFile) g_iniFile = std::make_unique<qbIniFileT>(keyPath);
+    qbIniFileT &ini = *g_iniFile;
+
+    g.LanguageDll = LanguageModuleName(ini.ReadString(kSecDesktop, kValLanguageDll, g.LanguageDll));
+    InitLanguage(g.LanguageDll, "");
+    g.HelpFile = HelpBookFor(g.LanguageDll);
+
+    g.SpeedBar = ReadChoice(ini, kSecDesktop, kValSpeedBar, g.SpeedBar, 0, 2);
+    g.IconSize = ReadChoice(ini, kSecDesktop, kValIconSize, g.IconSize, 0, 2);
+    g.StatusLine = ReadChoice(ini, kSecDesktop, kValStatusLine, g.StatusLine, 0, 1);
+
+    // The machine's "Version" is copied to the user's key when they differ.
+    std::string machineVersion = Utf8Prefix(ini.ReadMachine(kSecRoot, kValVersion).value_or(""), 260);
+    std::string userVersion = Utf8Prefix(ini.ReadString(kSecRoot, kValVersion, ""), 260);
+    if (machineVersion != userVersion) {
+      try {
+        ini.WriteString(kSecRoot, kValVersion, machineVersion);
+      } catch (const ERegStoreError &) {
+        // Only a record of the installed version; the settings read on.
+      }
+    }
+
+    fs::path seed = (ProgramDir() / ".." / "Data").lexically_normal();
+    std::string dataDirValue = StoredPathToNative(ini.ReadString(kSecDesktop, kValDataDir, ""));
+    std::string databaseValue = StoredPathToNative(ini.ReadString(kSecDesktop, kValDatabase, ""));
+    std::string dataDir = qbPaths.DataDir;
+    if (dataDirValue.empty() && databaseValue.empty()) {
+      dataDir = MakeDataFolder(seed);
+    } else if (dataDirValue.empty()) {
+      // A log book named without a data folder (as the converter leaves
+      // it): its folder is the data folder, not the root folder.
+      dataDir = fs::absolute(fs::path(databaseValue)).parent_path().string();
+    }
+    qbPaths.DataDir = WithSlash(dataDirValue.empty() ? dataDir : dataDirValue);
+    qbPaths.Database = databaseValue.empty()
+                           ? (fs::path(qbPaths.DataDir) / "Quillbar.qbdb").lexically_normal().string()
+                           : databaseValue;
+    qbPaths.DefaultDir = g.ProgramDir + "Default";
+    qbPaths.FlightDir = ReadFolder(ini, kValFlightDir, qbPaths.DataDir, "Flights");
+    qbPaths.ConfigDir = ReadFolder(ini, kValConfigDir, qbPaths.DataDir, "Config");
+
+    qbUnitsT &u = Units();
+    u.AltiUnit = static_cast<std::uint8_t>(ReadChoice(ini, kSecUnits, kValUnitAlti, u.AltiUnit, 0, 1));
+    u.VarioUnit = static_cast<std::uint8_t>(ReadChoice(ini, kSecUnits, kValUnitVario, u.VarioUnit, 0, 1));
+    u.DistUnit = static_cast<std::uint8_t>(ReadChoice(ini, kSecUnits, kValUnitDist, u.DistUnit, 0, 1));
+    u.SpeedUnit = static_cast<std::uint8_t>(ReadChoice(ini, kSecUnits, kValUnitSpeed, u.SpeedUnit, 0, 2));
+    u.TempUnit = static_cast<std::uint8_t>(ReadChoice(ini, kSecUnits, kValUnitTemp, u.TempUnit, 0, 1));
+    u.CoordFormat = static_cast<std::uint8_t>(ReadChoice(ini, kSecUnits, kValUnitCoord, u.CoordFormat, 0, 4));
+    u.DateFormatSel = static_cast<std::uint8_t>(ReadChoice(ini, kSecUnits, kValUnitDate, u.DateFormatSel, 0, 255));
+    ApplyDateFormat();
+
+    g.DefCntry = ini.ReadInteger(kSecDefault, kValDefCntry, g.DefCntry);
+    g.StartPlace = ini.ReadInteger(kSecDefault, kValStartPlace, g.StartPlace);
+    g.LandingPlace = ini.ReadInteger(kSecDefault, kValLandingPlace, g.LandingPlace);
+    qbScalesT &s = g.Scales;
+    s.Alti = ReadChoice(ini, kSecScales, kValScaleAlti, s.Alti, 0, 2);
+    s.Vario = ReadChoice(ini, kSecScales, kValScaleVario, s.Vario, 0, 2);
+    s.Speed = ReadChoice(ini, kSecScales, kValScaleSpeed, s.Speed, 0, 3);
+    s.Temp = ReadChoice(ini, kSecScales, kValScaleTemp, s.Temp, 0, 0);
+    s.Time = ReadChoice(ini, kSecScales, kValScaleTime, s.Time, 0, 2);
+    s.PolVario = ReadChoice(ini, kSecScales, kValScalePolVario, s.PolVario, 0, 2);
+    s.PolSpeed = ReadChoice(ini, kSecScales, kValScalePolSpeed, s.PolSpeed, 0, 3);
+    s.Ratio = ReadChoice(ini, kSecScales, kValScaleRatio, s.Ratio, 0, 4);
+
+    g.VarioType = static_cast<std::uint8_t>(ReadChoice(ini, kSecVario, kValVarioType, g.VarioType, 0, 255));
+    // The devices that the settings give COM numbers, before the port is
+    // detected over the port list.
+    LoadComPortOverrides(ini, kSecPorts);
+    // The port is detected only when none is stored.
+    std::optional<int> port;
+    if (auto text = ini.Read(kSecVario, kValComPort)) port = ToInt(*text);
+    SetVarioPort(port ? *port : GetVarioPort());
+    g.HandShake = ini.ReadInteger(kSecVario, kValHandShake, g.HandShake);
+    g.Monitor = ini.ReadInteger(kSecVario, kValMonitor, g.Monitor);
+    g.BufferSize = static_cast<std::uint16_t>(ReadChoice(ini, kSecVario, kValBufferSize, g.BufferSize, 0, 65535));
+    g.CharTimeout = static_cast<std::uint16_t>(ReadChoice(ini, kSecVario, kValCharTimeout, g.CharTimeout, 0, 65535));
+    g.FuncTimeout = static_cast<std::uint16_t>(ReadChoice(ini, kSecVario, kValFuncTimeout, g.FuncTimeout, 0, 65535));
+    g.SendDelay = static_cast<std::uint16_t>(ReadChoice(ini, kSecVario, kValSendDelay, g.SendDelay, 0, 65535));
+
+    g.OlcMode = ini.ReadInteger(kSecOlc, kValOlcMode, g.OlcMode);
+    g.OlcCode = Utf8Prefix(ini.ReadString(kSecOlc, kValOlcCode, g.OlcCode), 5);
+    g.GoogleEarthTrack = ReadChoice(ini, kSecGoogleEarth, kValGoogleEarthTrack, g.GoogleEarthTrack, 0, 3);
+
+    polarFilterT &f = g.PolarFilter;
+    ReadTriple(ini, kValFilterSpeed, {&f.SpeedMin, &f.SpeedMax, &f.DynSpeed});
+    ReadTriple(ini, kValFilterVario, {&f.SinkMax, &f.SinkMin, &f.DynSink});
+    ReadTriple(ini, kValFilterRatio, {&f.RatioMin, &f.RatioMax});
+    f.ElimCount = ini.ReadInteger(kSecPolareFilter, kValFilterElim, f.ElimCount);
+  } catch (const std::exception &e) {
+    ShowMessage(SafeFormat("LoadGlobals error: %s", {std::string(e.what())}), MsgIconET::miErrorEC);
+  }
+}
+
+void SaveGlobals() {
+  if (!g_iniFile) g_iniFile = std::make_unique<qbIniFileT>(kKeyQuillbar);
+  qbIniFileT &ini = *g_iniFile;
+  const qbGlobalsT &g = Globals();
+  const qbUnitsT &u = Units();
+  RegStoreCT::UpdateScope scope(ini);
+
+  ini.WriteString(kSecDesktop, kValLanguageDll, Utf8Prefix(Upper(g.LanguageDll), 20));
+  ini.WriteInteger(kSecDesktop, kValSpeedBar, g.SpeedBar);
+  ini.WriteInteger(kSecDesktop, kValIconSize, g.IconSize);
+  ini.WriteInteger(kSecDesktop, kValStatusLine, g.StatusLine);
+  ini.WriteString(kSecDesktop, kValDataDir, qbPaths.DataDir);
+  ini.WriteString(kSecDesktop, kValDatabase, qbPaths.Database);
+  ini.WriteString(kSecDesktop, kValConfigDir, qbPaths.ConfigDir);
+  ini.WriteString(kSecDesktop, kValFlightDir, qbPaths.FlightDir);
+
+  ini.WriteInteger(kSecUnits, kValUnitAlti, u.AltiUnit);
+  ini.WriteInteger(kSecUnits, kValUnitVario, u.VarioUnit);
+  ini.WriteInteger(kSecUnits, kValUnitDist, u.DistUnit);
+  ini.WriteInteger(kSecUnits, kValUnitSpeed, u.SpeedUnit);
+  ini.WriteInteger(kSecUnits, kValUnitTemp, u.TempUnit);
+  ini.WriteInteger(kSecUnits, kValUnitCoord, u.CoordFormat);
+  ini.WriteInteger(kSecUnits, kValUnitDate, u.DateFormatSel);
+
+  ini.WriteInteger(kSecDefault, kValDefCntry, g.DefCntry);
+  ini.WriteInteger(kSecDefault, kValStartPlace, g.StartPlace);
+  ini.WriteInteger(kSecDefault, kValLandingPlace, g.LandingPlace);
+
+  ini.WriteInteger(kSecScales, kValScaleAlti, g.Scales.Alti);
+  ini.WriteInteger(kSecScales, kValScaleVario, g.Scales.Vario);
+  ini.WriteInteger(kSecScales, kValScaleSpeed, g.Scales.Speed);
+  ini.WriteInteger(kSecScales, kValScaleTemp, g.Scales.Temp);
+  ini.WriteInteger(kSecScales, kValScaleTime, g.Scales.Time);
+  ini.WriteInteger(kSecScales, kValScalePolVario, g.Scales.PolVario);
+  ini.WriteInteger(kSecScales, kValScalePolSpeed, g.Scales.PolSpeed);
+  ini.WriteInteger(kSecScales, kValScaleRatio, g.Scales.Ratio);
+
+  ini.WriteInteger(kSecVario, kValVarioType, g.VarioType);
+  ini.WriteInteger(kSecVario, kValComPort, GetVarioPort());
+  ini.WriteInteger(kSecVario, kValHandShake, g.HandShake);
+  ini.WriteInteger(kSecVario, kValMonitor, g.Monitor);
+  ini.WriteInteger(kSecVario, kValBufferSize, g.BufferSize);
+  ini.WriteInteger(kSecVario, kValCharTimeout, g.CharTimeout);
+  ini.WriteInteger(kSecVario, kValFuncTimeout, g.FuncTimeout);
+  ini.WriteInteger(kSecVario, kValSendDelay, g.SendDelay);
+
+  ini.WriteInteger(kSecOlc, kValOlcMode, g.OlcMode);
+  ini.WriteString(kSecOlc, kValOlcCode, Utf8Prefix(g.OlcCode, 5));
+  ini.WriteInteger(kSecGoogleEarth, kValGoogleEarthTrack, g.GoogleEarthTrack);
+
+  const polarFilterT &f = g.PolarFilter;
+  ini.WriteString(kSecPolareFilter, kValFilterSpeed, Triple({f.SpeedMin, f.SpeedMax, f.DynSpeed}));
+  ini.WriteString(kSecPolareFilter, kValFilterVario, Triple({f.SinkMax, f.SinkMin, f.DynSink}));
+  ini.WriteString(kSecPolareFilter, kValFilterRatio, Triple({f.RatioMin, f.RatioMax}));
+  ini.WriteInteger(kSecPolareFilter, kValFilterElim, f.ElimCount);
+  scope.Commit();
+}
+
+void ReleaseGlobals() {
+  g_iniFile.reset();
+  Globals() = qbGlobalsT();
+  qbPaths = pathSettingsT();
+  Units() = qbUnitsT();
+  SetDateFormat(qbDateFormatT());
+  SetVarioPort(0);
+}
+
+std::optional<long long> ReadEditionValue(std::string_view keyPath) {
+  try {
+    RegStoreCT store(keyPath);
+    auto text = store.Read(kSecRoot, kValEdition);
+    if (!text) return std::nullopt;
+    return ParseIntDot(*text);
+  } catch (const std::exception &) {
+    return std::nullopt;
+  }
+}

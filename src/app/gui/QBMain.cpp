@@ -1,0 +1,777 @@
+#include "app/gui/QBMain.h"
+
+#include "app/QBIdentity.h"
+#include "app/QBRegKeys.h"
+#include "app/QBSetup.h"
+#include "instruments/FInstTransfer.h"
+#include "platform/langmod/RuntimeFiles.h"
+#include "util/ULangLib.h"
+#include "util/USafeFormat.h"
+#include "util/UStrLib.h"
+#include "util/UUserDialogs.h"
+#include "util/UWinLib.h"
+
+#include <wx/app.h>
+#include <wx/dcbuffer.h>
+#include <wx/html/helpctrl.h>
+#include <wx/settings.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+
+TMainForm *MainForm = nullptr;
+
+namespace {
+
+wxString W(const std::string &s) { return wxString::FromUTF8(s.c_str()); }
+std::string U8(const wxString &s) { return s.utf8_string(); }
+
+constexpr int kFirstActionId = wxID_HIGHEST + 100;
+constexpr int kToolDbaseId = kFirstActionId + 40;
+constexpr int kToolZoomOffId = kFirstActionId + 41;
+constexpr int kToolNewId = kFirstActionId + 42;
+constexpr int kRecentFirstId = kFirstActionId + 50;  // one id per recent entry
+constexpr int kNoImage = -1;
+
+// The yellow of the status line while a busy text shows.
+const wxColour kBusyColour(255, 255, 0);
+// The second brand's colour behind the logo (red 253, green 203, blue 0).
+const wxColour kSecondBrandColour(253, 203, 0);
+
+// Waits for the number of MDI children to change after a close, handling
+// events meanwhile; bounded so that a child that never goes cannot hang the
+// shutdown.
+template <class Count>
+void WaitForChildCountChange(size_t before, Count count) {
+  for (int i = 0; i < 500 && count() == before; ++i) {
+    if (wxTheApp) {
+      wxTheApp->ProcessPendingEvents();
+      wxTheApp->ProcessIdle();
+    }
+    if (count() == before) wxMilliSleep(2);
+  }
+}
+
+}  // namespace
+
+struct TMainForm::ActionDefT {
+  ActionET action;
+  const char *caption;  // language placeholder, with "..." where the command asks
+  int hint;             // text number of the hint, 0 for none
+  int image;            // image number, kNoImage for none
+  const char *accel;    // short cut, "" for none
+};
+
+const std::array<TMainForm::ActionDefT, ActionCount> &TMainForm::Actions() {
+  using A = ActionET;
+  static const std::array<ActionDefT, ActionCount> defs = {{
+      {A::acDbOpen, "{102,Open &database}...", LangId(103), 32, "Ctrl+O"},
+      {A::acDbClose, "{104,C&lose database}", LangId(105), 31, ""},
+      {A::acReceive, "{124, &Receive flight}...", LangId(125), 1, ""},
+      {A::acNew, "{126,&New flight}", LangId(127), 2, ""},
+      {A::acNewPolar, "{130,New po&lare}", LangId(131), kNoImage, ""},
+      {A::acOpenFile, "{128,&Open file}...", LangId(129), 23, ""},
+      {A::acSave, "{122,&Save}", LangId(123), 3, ""},
+      {A::acPreview, "{106,Print Pre&view}...", LangId(107), 5, ""},
+      {A::acPrint, "{108,&Print}...", LangId(109), 4, "Ctrl+P"},
+      {A::acPrinterSetup, "{110,Printer &setup}...", LangId(111), 21, ""},
+      {A::acPageLayout, "{112,Page la&yout}...", LangId(113), kNoImage, ""},
+      {A::acImport, "{114,&Import}...", LangId(115), kNoImage, ""},
+      {A::acExport, "{116,&Export}...", LangId(117), kNoImage, ""},
+      {A::acExit, "{118,E&xit}", LangId(119), 13, "Alt+F4"},
+      {A::acSystemSetup, "{504,&System}...", LangId(505), 24, ""},
+      {A::acVarioSetup, "{506,&Flight insrument}...", LangId(507), 26, ""},
+      {A::acDbPack, "{502,&Pack database}", LangId(503), 30, ""},
+      {A::acDbBackup, "{514,Backup database}...", LangId(515), 30, ""},
+      {A::acOlc, "{510,Online contest (OLC)}...", 0, 20, ""},
+      {A::acGoogleEarth, "{512,Google Earth}...", LangId(513), 19, ""},
+      {A::acHelpContext, "{900,&Help}", LangId(901), 12, "F1"},
+      {A::acHelpManual, "{906,Program description}", LangId(907), kNoImage, ""},
+      {A::acAbout, "{910,&About}...", LangId(911), 22, ""},
+      {A::acHelpInternet, "{908,Velmar online}", LangId(909), 33, ""},
+      {A::acMDINext, "{402,Ne&xt}", LangId(403), 8, "Shift+F2"},
+      {A::acMDICascade, "{404,&Cascade}", LangId(405), 6, "Shift+F5"},
+      {A::acMDITile, "{406,&Tile}", LangId(407), 7, "Shift+F4"},
+      {A::acMDIArrange, "{408,&Arrange icons}", LangId(409), kNoImage, ""},
+      {A::acMDICloseAll, "{410,C&lose all}", LangId(411), kNoImage, ""},
+  }};
+  return defs;
+}
+
+int TMainForm::ActionId(ActionET action) { return kFirstActionId + static_cast<int>(action); }
+int TMainForm::ToolDbaseId() { return kToolDbaseId; }
+int TMainForm::ToolZoomOffId() { return kToolZoomOffId; }
+int TMainForm::ToolNewId() { return kToolNewId; }
+
+// ---------------------------------------------------------------- status bar
+
+TQbStatusBar::TQbStatusBar(wxWindow *parent) : wxStatusBar(parent, wxID_ANY, wxSTB_DEFAULT_STYLE & ~wxSTB_SIZEGRIP) {
+  SetFieldsCount(3);
+  int styles[3] = {wxSB_FLAT, wxSB_FLAT, wxSB_FLAT};
+  SetStatusStyles(3, styles);
+  int widths[3] = {-1, 80, 15};
+  SetStatusWidths(3, widths);
+  colour_ = GetBackgroundColour();
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_PAINT, &TQbStatusBar::DoOnPaint, this);
+  Bind(wxEVT_SIZE, &TQbStatusBar::DoOnSize, this);
+}
+
+void TQbStatusBar::SetStatusColour(const wxColour &colour) {
+  colour_ = colour;
+  Refresh();
+}
+
+void TQbStatusBar::SetLogo(const wxBitmap &logo, bool secondEdition) {
+  logo_ = logo;
+  secondEdition_ = secondEdition;
+  // The logo panel keeps the logo's proportions at the bar's height.
+  int height = std::max(GetClientSize().y, 16);
+  int width = logo.IsOk() && logo.GetHeight() > 0 ? logo.GetWidth() * height / logo.GetHeight() : 80;
+  int widths[3] = {-1, width, 15};
+  SetStatusWidths(3, widths);
+  Refresh();
+}
+
+void TQbStatusBar::DoOnSize(wxSizeEvent &event) {
+  Refresh();
+  event.Skip();
+}
+
+void TQbStatusBar::DoOnPaint(wxPaintEvent &) {
+  wxAutoBufferedPaintDC dc(this);
+  dc.SetBackground(wxBrush(GetBackgroundColour()));
+  dc.Clear();
+  wxRect help;
+  if (GetFieldRect(0, help)) {
+    dc.SetBrush(wxBrush(colour_));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(help);
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+    int th = dc.GetCharHeight();
+    dc.SetClippingRegion(help);
+    dc.DrawText(GetStatusText(0), help.x + 1, help.y + (help.height - th) / 2);
+    dc.DestroyClippingRegion();
+  }
+  wxRect logo;
+  if (GetFieldRect(1, logo)) {
+    logo.y += 1;
+    logo.height -= 3;
+    if (secondEdition_) {
+      dc.SetBrush(wxBrush(kSecondBrandColour));
+      dc.SetPen(*wxTRANSPARENT_PEN);
+      dc.DrawRectangle(logo.Inflate(2, 2));
+      logo.Deflate(2, 2);
+    }
+    if (logo_.IsOk() && logo.width > 0 && logo.height > 0) {
+      wxImage img = logo_.ConvertToImage().Scale(logo.width, logo.height, wxIMAGE_QUALITY_HIGH);
+      dc.DrawBitmap(wxBitmap(img), logo.x, logo.y, true);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- main window
+
+TMainForm::TMainForm(std::shared_ptr<MainImagesIntf> images)
+    : llFormT<wxMDIParentFrame>(nullptr, wxID_ANY, "Quillbar", wxDefaultPosition, wxSize(1024, 720),
+                                wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU),
+      images_(std::move(images)) {
+  MainForm = this;
+  toolImage_.fill(kNoImage);
+  statusBar_ = new TQbStatusBar(this);
+  SetStatusBar(statusBar_);
+  SetStatusBarPane(0);  // hints of menus and tools show in panel 0
+
+  BuildMenus();
+  AddRecentDatabase(nullptr);
+  normalStatusColour_ = statusBar_->StatusColour();
+  SetTitle("Quillbar");
+  BuildToolBar();
+
+  Bind(wxEVT_MENU, &TMainForm::DoOnCommand, this, kFirstActionId, kFirstActionId + ActionCount - 1);
+  Bind(wxEVT_MENU, &TMainForm::DoOnCommand, this, kToolDbaseId, kToolNewId);
+  Bind(wxEVT_MENU, &TMainForm::DoOnRecent, this, kRecentFirstId,
+       kRecentFirstId + static_cast<int>(RecentDatabasesT::MaxEntries) - 1);
+  Bind(wxEVT_SHOW, &TMainForm::DoOnShow, this);
+  Bind(wxEVT_CLOSE_WINDOW, &TMainForm::DoOnClose, this);
+
+  // The menus and tools were made after the base form's translation.
+  TranslateForm();
+  UpdateMenuState();
+}
+
+TMainForm::~TMainForm() {
+  if (MainForm == this) MainForm = nullptr;
+}
+
+void TMainForm::BuildMenus() {
+  auto *bar = new wxMenuBar;
+  auto item = [&](wxMenu *menu, ActionET a) {
+    const ActionDefT &d = Actions()[static_cast<int>(a)];
+    std::string label = TranslateStr(d.caption);
+    if (*d.accel) label += std::string("\t") + d.accel;
+    auto *mi = new wxMenuItem(menu, ActionId(a), W(label), d.hint ? W(GetLangStr(d.hint)) : wxString());
+    // GTK takes a menu item's picture only before the item is in its menu.
+    if (images_ && d.image != kNoImage) {
+      wxBitmap bmp = images_->Image(d.image, 16, false);
+      if (bmp.IsOk()) mi->SetBitmap(bmp);
+    }
+    return menu->Append(mi);
+  };
+
+  auto *file = new wxMenu;
+  openDbMenu_ = new wxMenu;
+  file->AppendSubMenu(openDbMenu_, W(TranslateStr("{102,Open &database}")), W(GetLangStr(103)));
+  item(file, ActionET::acDbClose);
+  item(file, ActionET::acReceive);
+  item(file, ActionET::acNew);
+  item(file, ActionET::acNewPolar);
+  item(file, ActionET::acOpenFile);
+  item(file, ActionET::acSave);
+  file->AppendSeparator();
+  item(file, ActionET::acPreview);
+  item(file, ActionET::acPrint);
+  item(file, ActionET::acPrinterSetup);
+  item(file, ActionET::acPageLayout);
+  file->AppendSeparator();
+  item(file, ActionET::acImport);
+  item(file, ActionET::acExport);
+  file->AppendSeparator();
+  item(file, ActionET::acExit);
+  bar->Append(file, W(TranslateStr("{100,&File}")));
+  bar->Append(new wxMenu, W(TranslateStr("{200,&Edit}")));
+  bar->Append(new wxMenu, W(TranslateStr("{300,&View}")));
+
+  windowMenu_ = new wxMenu;
+  for (ActionET a : {ActionET::acMDINext, ActionET::acMDICascade, ActionET::acMDITile, ActionET::acMDIArrange,
+                     ActionET::acMDICloseAll})
+    item(windowMenu_, a);
+  bar->Append(windowMenu_, W(TranslateStr("{400,&Window}")));
+
+  auto *options = new wxMenu;
+  item(options, ActionET::acSystemSetup);
+  item(options, ActionET::acVarioSetup);
+  options->AppendSeparator();
+  item(options, ActionET::acDbPack);
+  item(options, ActionET::acDbBackup);
+  options->AppendSeparator();
+  item(options, ActionET::acOlc);
+  item(options, ActionET::acGoogleEarth);
+  bar->Append(options, W(TranslateStr("{500,&Options}")));
+
+  auto *help = new wxMenu;
+  item(help, ActionET::acHelpContext);
+  item(help, ActionET::acHelpManual);
+  help->AppendSeparator();
+  item(help, ActionET::acAbout);
+  item(help, ActionET::acHelpInternet);
+  bar->Append(help, W(TranslateStr("{900,&Help}")));
+
+  SetMenuBar(bar);
+  // Edit and View are filled by the child windows' menus.
+  bar->EnableTop(1, false);
+  bar->EnableTop(2, false);
+  RebuildRecentMenu();
+}
+
+void TMainForm::RebuildRecentMenu() {
+  if (!openDbMenu_) return;
+  while (openDbMenu_->GetMenuItemCount() > 0) openDbMenu_->Destroy(openDbMenu_->FindItemByPosition(0));
+  const ActionDefT &d = Actions()[static_cast<int>(ActionET::acDbOpen)];
+  openDbMenu_->Append(ActionId(ActionET::acDbOpen), W(TranslateStr(d.caption) + "\tCtrl+O"), W(GetLangStr(d.hint)));
+  openDbMenu_->AppendSeparator();
+  int id = kRecentFirstId;
+  for (const std::string &path : recent_.Paths()) {
+    // The path stands as it is: "&" in a folder name is no access key.
+    wxString label = W(path);
+    label.Replace("&", "&&");
+    openDbMenu_->Append(id++, label, W(path));
+  }
+  openDbMenu_->Enable(ActionId(ActionET::acDbOpen), enabled_[static_cast<int>(ActionET::acDbOpen)]);
+}
+
+void TMainForm::BuildToolBar() {
+  wxToolBar *old = GetToolBar();
+  SetToolBar(nullptr);
+  if (old) old->Destroy();
+  const qbGlobalsT &g = Globals();
+  if (g.SpeedBar <= 0) return;
+  long style = wxTB_FLAT | wxTB_NODIVIDER | (g.SpeedBar == 2 ? wxTB_VERTICAL : wxTB_HORIZONTAL);
+  wxToolBar *tb = CreateToolBar(style);
+  const int px = IconPixelsFor(g.IconSize);
+  tb->SetToolBitmapSize(wxSize(px, px));
+  auto bitmap = [&](int image, bool disabled) {
+    wxBitmap bmp = images_ && image != kNoImage ? images_->Image(image, px, disabled) : wxBitmap();
+    if (!bmp.IsOk()) {
+      bmp = wxBitmap(px, px);  // an empty list leaves the button without picture
+      bmp.SetMask(new wxMask(bmp, *wxBLACK));
+    }
+    return bmp;
+  };
+  auto tool = [&](int id, int image, int hint) {
+    tb->AddTool(id, wxEmptyString, bitmap(image, false), bitmap(image, true), wxITEM_NORMAL, W(GetLangStr(hint)),
+                W(GetLangStr(hint)));
+  };
+  auto action = [&](ActionET a) {
+    const ActionDefT &d = Actions()[static_cast<int>(a)];
+    int image = toolImage_[static_cast<int>(a)] != kNoImage ? toolImage_[static_cast<int>(a)] : d.image;
+    tool(ActionId(a), image, a == ActionET::acReceive ? receiveHint_ : d.hint);
+  };
+  tool(kToolDbaseId, 0, LangId(121));
+  tb->AddSeparator();
+  action(ActionET::acReceive);
+  tool(kToolNewId, Actions()[static_cast<int>(ActionET::acNew)].image, Actions()[static_cast<int>(ActionET::acNew)].hint);
+  action(ActionET::acSave);
+  tb->AddSeparator();
+  action(ActionET::acPreview);
+  action(ActionET::acPrint);
+  tb->AddSeparator();
+  tool(kToolZoomOffId, 9, LangId(313));
+  action(ActionET::acMDICascade);
+  action(ActionET::acMDITile);
+  action(ActionET::acMDINext);
+  tb->AddSeparator();
+  action(ActionET::acSystemSetup);
+  action(ActionET::acVarioSetup);
+  action(ActionET::acGoogleEarth);
+  tb->AddSeparator();
+  action(ActionET::acHelpContext);
+  tb->AddSeparator();
+  action(ActionET::acExit);
+  tb->Realize();
+}
+
+void TMainForm::SetFlightListOpen(bool open) {
+  // While the flight list is open its receive button closes the list.
+  const int i = static_cast<int>(ActionET::acReceive);
+  toolImage_[i] = open ? 18 : kNoImage;
+  receiveHint_ = open ? LangId(132) : LangId(125);
+  BuildToolBar();
+  UpdateMenuState();
+}
+
+int TMainForm::ToolButtonImage(int toolId) const {
+  for (int i = 0; i < ActionCount; ++i)
+    if (ActionId(static_cast<ActionET>(i)) == toolId)
+      return toolImage_[i] != kNoImage ? toolImage_[i] : Actions()[i].image;
+  return kNoImage;
+}
+
+void TMainForm::SetActionHandler(ActionET action, ActionHandlerT handler) {
+  handlers_[static_cast<int>(action)] = std::move(handler);
+  UpdateMenuState();
+}
+
+bool TMainForm::IsBuiltIn(ActionET a) const {
+  switch (a) {
+    case ActionET::acDbOpen:
+    case ActionET::acDbClose:
+    case ActionET::acSave:
+    case ActionET::acImport:
+    case ActionET::acExport:
+    case ActionET::acExit:
+    case ActionET::acDbPack:
+    case ActionET::acDbBackup:
+    case ActionET::acHelpContext:
+    case ActionET::acHelpManual:
+    case ActionET::acHelpInternet:
+    case ActionET::acMDINext:
+    case ActionET::acMDICloseAll:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TMainForm::SetActionEnabled(ActionET a, bool on) {
+  const int i = static_cast<int>(a);
+  // A command whose subsystem is missing stays disabled; the window
+  // commands that mean nothing for tabbed children (cascade, tile, arrange)
+  // likewise.
+  if (!IsBuiltIn(a) && !handlers_[i]) on = false;
+  enabled_[i] = on;
+  if (wxMenuBar *bar = GetMenuBar()) {
+    if (bar->FindItem(ActionId(a))) bar->Enable(ActionId(a), on);
+  }
+  if (wxToolBar *tb = GetToolBar()) {
+    if (tb->FindById(ActionId(a))) tb->EnableTool(ActionId(a), on);
+  }
+}
+
+bool TMainForm::ActionEnabled(ActionET a) const { return enabled_[static_cast<int>(a)]; }
+
+std::vector<wxMDIChildFrame *> TMainForm::Children() const {
+  // In creation order. GTK keeps the children in the client window (its
+  // notebook), other ports directly below the frame.
+  std::vector<wxMDIChildFrame *> out;
+  auto collect = [&](const wxWindowList &list) {
+    for (wxWindow *w : list)
+      if (auto *c = dynamic_cast<wxMDIChildFrame *>(w); c && !c->IsBeingDeleted()) out.push_back(c);
+  };
+  collect(GetChildren());
+  if (wxMDIClientWindowBase *client = GetClientWindow()) collect(client->GetChildren());
+  return out;
+}
+
+wxMDIChildFrame *TMainForm::DatabaseWindow() const { return dbaseWindow_; }
+
+QbChildWindowIntf *TMainForm::ActiveChildIntf() const {
+  wxMDIChildFrame *active = GetActiveChild();
+  if (!active || active->IsBeingDeleted()) return nullptr;
+  return dynamic_cast<QbChildWindowIntf *>(active);
+}
+
+void TMainForm::UpdateMenuState() {
+  MainStateT st;
+  std::vector<wxMDIChildFrame *> children = Children();
+  st.childCount = static_cast<int>(children.size());
+  st.dbaseExists = dbaseWindow_ != nullptr;
+  if (auto *db = dynamic_cast<QbChildWindowIntf *>(dbaseWindow_)) {
+    st.dbaseConnected = db->DatabaseConnected();
+  }
+  if (QbChildWindowIntf *active = ActiveChildIntf()) {
+    st.active = active->ChildKind();
+    st.dbaseFocusOnPolarList = active->PolarListFocused();
+  } else if (GetActiveChild()) {
+    st.active = ChildKindET::ckOtherEC;
+  }
+  st.varioType = Globals().VarioType;
+  st.helpFileKnown = !Globals().HelpFile.empty();
+  CommandStatesT s = ComputeCommandStates(st);
+  for (int i = 0; i < ActionCount; ++i) {
+    auto a = static_cast<ActionET>(i);
+    if (s.changes[i]) SetActionEnabled(a, s.enabled[i]);
+    else SetActionEnabled(a, true);
+  }
+  // Tabs cannot be cascaded, tiled or arranged.
+  for (ActionET a : {ActionET::acMDICascade, ActionET::acMDITile, ActionET::acMDIArrange})
+    if (!handlers_[static_cast<int>(a)]) SetActionEnabled(a, false);
+  if (wxMenuBar *bar = GetMenuBar()) {
+    int pos = bar->FindMenu(W(TranslateStr("{400,&Window}")));
+    if (pos != wxNOT_FOUND) bar->EnableTop(pos, s.windowMenu);
+  }
+  if (openDbMenu_) {
+    for (wxMenuItem *mi : openDbMenu_->GetMenuItems())
+      if (!mi->IsSeparator()) mi->Enable(s.openDbMenu);
+  }
+  newMakesPolar_ = s.newMakesPolar;
+  if (wxToolBar *tb = GetToolBar()) {
+    tb->EnableTool(kToolDbaseId, s.toolDbase);
+    tb->EnableTool(kToolZoomOffId, s.toolZoomOff);
+    tb->EnableTool(kToolNewId, ActionEnabled(newMakesPolar_ ? ActionET::acNewPolar : ActionET::acNew));
+  }
+}
+
+void TMainForm::SetBusy(const std::string *text, int mode) {
+  const int before = busy_.Depth();
+  busy_.Apply(mode, text != nullptr);
+  if (mode == 1) {
+    if (before == 0) {
+      wxBeginBusyCursor();
+      SetStatusBarPane(-1);  // hints no longer overwrite the status text
+    }
+    if (text) statusBar_->SetStatusColour(kBusyColour);
+    SetStatusText(text ? W(*text) : wxString(), 0);
+  } else if (mode == -1) {
+    if (before > 0 && busy_.Depth() == 0) wxEndBusyCursor();
+    statusBar_->SetStatusColour(normalStatusColour_);
+    SetStatusText(wxEmptyString, 0);
+    SetStatusBarPane(0);
+  } else {
+    SetStatusText(text ? W(*text) : wxString(), 0);
+  }
+  statusBar_->Refresh();
+  statusBar_->Update();
+  if (wxTheApp) wxTheApp->Yield(true);
+}
+
+void TMainForm::ApplyBarSettings() {
+  const qbGlobalsT &g = Globals();
+  statusBar_->Show(g.StatusLine > 0);
+  BuildToolBar();
+  if (images_) statusBar_->SetLogo(images_->Logo(), qbIdentity.SecondEdition);
+  SendSizeEvent();
+  UpdateMenuState();
+}
+
+void TMainForm::SettingsChanged() {
+  ApplyBarSettings();
+  for (wxMDIChildFrame *child : Children())
+    if (auto *c = dynamic_cast<QbChildWindowIntf *>(child)) c->SettingsChanged();
+}
+
+void TMainForm::AddRecentDatabase(const std::string *path) {
+  qbIniFileT *ini = IniFile();
+  if (!path) {
+    std::vector<std::string> stored;
+    for (int i = 1; i <= qbreg::kRecentDatabaseCount; ++i) {
+      try {
+        if (ini) stored.push_back(ini->ReadString(qbreg::kSecDesktop, qbreg::kValRecentDatabase + std::to_string(i), ""));
+      } catch (const std::exception &) {
+        // A value that cannot be read is skipped.
+      }
+    }
+    recent_.Load(stored);
+    RebuildRecentMenu();
+    return;
+  }
+  if (recent_.Add(*path) && ini) {
+    try {
+      for (size_t i = 0; i < recent_.Paths().size(); ++i)
+        ini->WriteString(qbreg::kSecDesktop, qbreg::kValRecentDatabase + std::to_string(i + 1), recent_.Paths()[i]);
+    } catch (const std::exception &e) {
+      ShowMessage(e.what(), MsgIconET::miErrorEC);
+    }
+  }
+  RebuildRecentMenu();
+}
+
+bool TMainForm::CloseChildren() {
+  if (closing_) return false;  // a close already runs: no second walk inside it
+  closing_ = true;
+  struct Reset {
+    bool &flag;
+    ~Reset() { flag = false; }
+  } reset{closing_};
+  auto count = [this] { return Children().size(); };
+  std::vector<wxMDIChildFrame *> children = Children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    wxMDIChildFrame *child = *it;
+    if (child == dbaseWindow_) continue;
+    size_t before = count();
+    if (!child->Close(false)) return false;
+    WaitForChildCountChange(before, count);
+  }
+  if (dbaseWindow_) {
+    size_t before = count();
+    if (!dbaseWindow_->Close(false)) return false;
+    WaitForChildCountChange(before, count);
+  }
+  UpdateMenuState();
+  return Children().empty();
+}
+
+void TMainForm::ExecuteAction(ActionET a) {
+  wxCommandEvent ev(wxEVT_MENU, ActionId(a));
+  DoOnCommand(ev);
+}
+
+void TMainForm::DoOnCommand(wxCommandEvent &event) {
+  int id = event.GetId();
+  try {
+    if (id == kToolDbaseId) {
+      if (dbaseWindow_) dbaseWindow_->Activate();
+      return;
+    }
+    if (id == kToolZoomOffId) {
+      if (QbChildWindowIntf *c = ActiveChildIntf(); c && c->ChildKind() == ChildKindET::ckFlightEC) c->ZoomOff();
+      return;
+    }
+    if (id == kToolNewId) id = ActionId(newMakesPolar_ ? ActionET::acNewPolar : ActionET::acNew);
+    const int index = id - kFirstActionId;
+    if (index < 0 || index >= ActionCount || !enabled_[index]) return;
+    const auto a = static_cast<ActionET>(index);
+    QbChildWindowIntf *active = ActiveChildIntf();
+    const ChildKindET kind = active ? active->ChildKind() : ChildKindET::ckNoneEC;
+    auto *dbase = dynamic_cast<QbChildWindowIntf *>(dbaseWindow_);
+    if (handlers_[index]) {
+      handlers_[index](*this);
+      return;
+    }
+    switch (a) {
+      case ActionET::acDbOpen: DoOnDbOpenExecute(); break;
+      case ActionET::acDbClose:
+      case ActionET::acMDICloseAll: CloseChildren(); break;
+      case ActionET::acSave:
+        if (active && (kind == ChildKindET::ckFlightEC || kind == ChildKindET::ckPolarEC ||
+                       kind == ChildKindET::ckFlightListEC))
+          active->StoreData();
+        break;
+      case ActionET::acImport:
+        if (active && (kind == ChildKindET::ckDbaseEC || kind == ChildKindET::ckFlightEC)) active->ImportData();
+        break;
+      case ActionET::acExport:
+        if (active && kind == ChildKindET::ckDbaseEC) active->ExportData();
+        break;
+      case ActionET::acExit:
+        Close(false);
+        break;
+      case ActionET::acDbPack:
+        if (dbase) dbase->PackDatabase();
+        break;
+      case ActionET::acDbBackup:
+        if (dbase) dbase->BackupDatabase();
+        break;
+      case ActionET::acHelpContext: DoOnHelpExecute(); break;
+      case ActionET::acHelpManual: DoOnHelpManualExecute(); break;
+      case ActionET::acHelpInternet: DoOnHelpInternetExecute(); break;
+      case ActionET::acMDINext: ActivateNext(); break;
+      default: break;
+    }
+  } catch (const std::exception &e) {
+    // What escapes a command ends in one error box titled with the application title.
+    SetBusy(nullptr, -1);
+    ShowMessage(e.what(), MsgIconET::miErrorEC);
+  }
+}
+
+void TMainForm::DoOnRecent(wxCommandEvent &event) {
+  const size_t index = static_cast<size_t>(event.GetId() - kRecentFirstId);
+  if (index >= recent_.Paths().size()) return;
+  const std::string path = recent_.Paths()[index];
+  qbPaths.Database = path;
+  OpenDatabase(path);
+  AddRecentDatabase(&path);
+}
+
+void TMainForm::DoOnDbOpenExecute() {
+  FileDialogRequestT req;
+  req.title = RemoveChars(GetLangStr(1006), "&");
+  req.defaultExt = "qbdb";
+  req.fileName = "*.qbdb";
+  req.initialDir = std::filesystem::path(qbPaths.Database).parent_path().string();
+  req.filter = SafeFormat("%s (*%s)|*%s", {GetLangStr(1004), ".qbdb", ".qbdb"});
+  req.filterIndex = 0;
+  req.mustExist = true;
+  FileDialogResultT answer = UserDialogs().FileDialog(req);
+  if (answer.ok()) {
+    qbPaths.Database = answer.paths.front();
+    OpenDatabase(qbPaths.Database);
+  }
+  AddRecentDatabase(&qbPaths.Database);
+}
+
+void TMainForm::OpenDatabase(const std::string &) {
+  if (!dbaseFactory_) return;
+  if (dbaseWindow_) {
+    // An unconnected database window gives way to the new one.
+    if (!dbaseWindow_->Close(false)) return;
+    auto count = [this] { return Children().size(); };
+    WaitForChildCountChange(count() + 1, count);
+  }
+  wxMDIChildFrame *w = dbaseFactory_(*this);
+  dbaseWindow_ = w;
+  if (w) {
+    if (!w->IsShown()) w->Show();
+    w->Activate();
+    w->Bind(wxEVT_DESTROY, [this, w](wxWindowDestroyEvent &e) {
+      if (e.GetEventObject() == w && dbaseWindow_ == w) {
+        dbaseWindow_ = nullptr;
+        CallAfter([this] { UpdateMenuState(); });
+      }
+      e.Skip();
+    });
+  }
+  UpdateMenuState();
+}
+
+void TMainForm::DoOnShow(wxShowEvent &event) {
+  event.Skip();
+  if (!event.IsShown()) return;
+  ApplyPlacement();
+  if (!firstShowDone_) {
+    firstShowDone_ = true;
+    CallAfter(&TMainForm::DoOnFirstShow);
+  }
+}
+
+void TMainForm::DoOnFirstShow() {
+  ApplyBarSettings();
+  SetDebugThreadName("TMainForm");
+  // The internet command names the company (texts 908 and 909 carry "%s").
+  const std::string company = qbIdentity.CompanyName;
+  std::string caption = SafeFormat(TranslateStr("{908,Velmar online}"), {company});
+  std::string hint = SafeFormat(GetLangStr(909), {company, company, qbIdentity.CompanyWeb});
+  if (wxMenuBar *bar = GetMenuBar()) {
+    if (wxMenuItem *mi = bar->FindItem(ActionId(ActionET::acHelpInternet))) {
+      mi->SetItemLabel(W(caption));
+      mi->SetHelp(W(hint));
+    }
+  }
+  if (!dbaseWindow_) {
+    OpenDatabase(qbPaths.Database);
+    auto *db = dynamic_cast<QbChildWindowIntf *>(dbaseWindow_);
+    if (db && db->DatabaseConnected()) AddRecentDatabase(&qbPaths.Database);
+    if (splashMessage_) splashMessage_(GetLangStr(53));
+    if (splashClose_) splashClose_(2500);
+    SetBusy(nullptr, -1);
+  }
+  UpdateMenuState();
+}
+
+void TMainForm::ApplyPlacement() {
+  qbIniFileT *ini = IniFile();
+  if (!ini) return;
+  try {
+    const bool full = ini->ReadBool(qbreg::kSecDesktop, qbreg::kValFullScreen, true);
+    wxRect r = GetRect();
+    qbRectT rect{r.x, r.y, r.x + r.width, r.y + r.height};
+    ini->ReadRect(qbreg::kSecDesktop, qbreg::kValWindow, rect);
+    if (rect.Right > rect.Left && rect.Bottom > rect.Top)
+      SetSize(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+    Maximize(full);
+  } catch (const std::exception &) {
+    // A broken placement keeps the designed one.
+  }
+}
+
+void TMainForm::SavePlacementAndSettings() {
+  try {
+    if (qbIniFileT *ini = IniFile()) {
+      ini->WriteBool(qbreg::kSecDesktop, qbreg::kValFullScreen, IsMaximized());
+      wxRect r = GetRect();
+      ini->WriteRect(qbreg::kSecDesktop, qbreg::kValWindow, qbRectT{r.x, r.y, r.x + r.width, r.y + r.height});
+    }
+    SaveGlobals();
+  } catch (const std::exception &e) {
+    // Reported, but the program still ends.
+    ShowMessage(std::string("SaveGlobals error: ") + e.what(), MsgIconET::miErrorEC);
+  }
+}
+
+void TMainForm::DoOnClose(wxCloseEvent &event) {
+  // A serial transfer runs on this thread and owns its window; the program
+  // ends only after it.
+  if (InstTransfersRunning() > 0 && event.CanVeto()) {
+    event.Veto();
+    return;
+  }
+  if (!CloseChildren() || !Children().empty()) {
+    if (event.CanVeto()) {
+      event.Veto();
+      return;
+    }
+  }
+  SavePlacementAndSettings();
+  if (help_) help_->Quit();
+  Destroy();
+}
+
+void TMainForm::DoOnHelpExecute() {
+  const std::string &book = Globals().HelpFile;
+  if (book.empty()) return;
+  if (!help_) {
+    help_ = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, this);
+    if (!help_->AddBook(wxFileName(W(book)))) {
+      help_.reset();
+      return;
+    }
+  }
+  QbChildWindowIntf *active = ActiveChildIntf();
+  int context = active ? active->HelpContext() : 0;
+  if (context > 0) help_->Display(context);
+  else help_->DisplayContents();
+}
+
+void TMainForm::DoOnHelpManualExecute() {
+  std::string module = "QBWResEN.DLL";
+  if (qbIniFileT *ini = IniFile()) module = ini->ReadString(qbreg::kSecDesktop, qbreg::kValLanguageDll, module);
+  std::filesystem::path page = ProgramDir() / ManualPageFor(module);
+  // A missing page opens nothing and says nothing.
+  if (CanOpenFile(page.string())) wxLaunchDefaultBrowser("file://" + W(page.string()));
+}
+
+void TMainForm::DoOnHelpInternetExecute() { wxLaunchDefaultBrowser(W("https://" + qbIdentity.CompanyWeb)); }

@@ -1,0 +1,162 @@
+// The main window of Quillbar: the MDI frame with the menus, tool bar and
+// status bar, the 29 commands acting on the active child window, the busy
+// indicator and the recent log books; its start-up and shutdown steps.
+#pragma once
+
+#include "app/QBMainModel.h"
+#include "app/gui/QBChild.h"
+#include "util/gui/ULangForms.h"
+
+#include <wx/bitmap.h>
+#include <wx/mdi.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class wxHtmlHelpController;
+
+// The command images of the main window: image `index` of the list that
+// `pixels` (16, 24, 32) selects, greyed for a disabled command. An empty
+// bitmap when the list has no such image.
+class MainImagesIntf {
+ public:
+  virtual ~MainImagesIntf() = default;
+  virtual wxBitmap Image(int index, int pixels, bool disabled) const = 0;
+  // The brand logo for the status bar.
+  virtual wxBitmap Logo() const { return {}; }
+};
+
+// The status bar: panel 0 shows the help or busy text on the status colour,
+// panel 1 the brand logo, panel 2 is a narrow end panel.
+class TQbStatusBar : public wxStatusBar {
+ public:
+  explicit TQbStatusBar(wxWindow *parent);
+  void SetStatusColour(const wxColour &colour);
+  wxColour StatusColour() const { return colour_; }
+  void SetLogo(const wxBitmap &logo, bool secondEdition);
+
+ private:
+  void DoOnPaint(wxPaintEvent &);
+  void DoOnSize(wxSizeEvent &);
+  wxColour colour_;
+  wxBitmap logo_;
+  bool secondEdition_ = false;
+};
+
+class TMainForm : public llFormT<wxMDIParentFrame> {
+ public:
+  using ActionHandlerT = std::function<void(TMainForm &)>;
+  using ChildFactoryT = std::function<wxMDIChildFrame *(TMainForm &)>;
+
+  // Built after LoadGlobals (the language module must be loaded). Fills the
+  // recent log books from the settings.
+  explicit TMainForm(std::shared_ptr<MainImagesIntf> images = {});
+  ~TMainForm() override;
+
+  // Commands of other subsystems plug in here; a command without its
+  // subsystem stays disabled.
+  void SetActionHandler(ActionET action, ActionHandlerT handler);
+  // Makes the database window (first show and Open database).
+  void SetDatabaseWindowFactory(ChildFactoryT factory) { dbaseFactory_ = std::move(factory); }
+  // Splash steps of the start-up: a message and the delayed close.
+  void SetSplashHooks(std::function<void(const std::string &)> message, std::function<void(int)> close) {
+    splashMessage_ = std::move(message);
+    splashClose_ = std::move(close);
+  }
+
+  // Busy indicator: mode 1 begins a level, -1 ends one, 0 only shows the
+  // text; null text shows none.
+  void SetBusy(const std::string *text, int mode);
+  void SetBusy(const std::string &text, int mode) { SetBusy(&text, mode); }
+
+  // Recomputes the command states from the open windows.
+  void UpdateMenuState();
+  // Applies the bar and icon-size settings ("Update"); also run when the
+  // settings changed.
+  void ApplyBarSettings();
+  // Settings changed: bars again, then every child in turn.
+  void SettingsChanged();
+
+  // Adds a path to the recent log books (to the top; written to the
+  // settings when the list changed); null: fill the list from the settings.
+  void AddRecentDatabase(const std::string *path);
+  const RecentDatabasesT &RecentDatabases() const { return recent_; }
+
+  // Closes every child, the database window last; false when one refused
+  // (the ones closed before it stay closed).
+  bool CloseChildren();
+
+  // Runs a command as its menu item would (tests, tool buttons).
+  void ExecuteAction(ActionET action);
+  bool ActionEnabled(ActionET action) const;
+
+  std::vector<wxMDIChildFrame *> Children() const;
+  wxMDIChildFrame *DatabaseWindow() const;
+  QbChildWindowIntf *ActiveChildIntf() const;
+
+  TQbStatusBar *StatusBarPanel() const { return statusBar_; }
+  wxToolBar *MainToolBar() const { return GetToolBar(); }
+  wxMenu *RecentMenu() const { return openDbMenu_; }
+  const BusyStateT &Busy() const { return busy_; }
+  // The flight-list window opened or closed: the receive button shows
+  // image 18 and hint 132 while it is open, image 1 and hint 125 otherwise.
+  void SetFlightListOpen(bool open);
+  int ToolButtonImage(int toolId) const;
+
+  // Ids of the tool buttons that are not commands of their own.
+  static int ToolDbaseId();
+  static int ToolZoomOffId();
+  static int ToolNewId();
+  static int ActionId(ActionET action);
+
+ private:
+  struct ActionDefT;
+  static const std::array<ActionDefT, ActionCount> &Actions();
+
+  void BuildMenus();
+  void BuildToolBar();
+  void RebuildRecentMenu();
+  void SetActionEnabled(ActionET action, bool enabled);
+  void DoOnCommand(wxCommandEvent &event);
+  void DoOnRecent(wxCommandEvent &event);
+  void DoOnShow(wxShowEvent &event);
+  void DoOnFirstShow();
+  void DoOnClose(wxCloseEvent &event);
+  void ApplyPlacement();
+  void SavePlacementAndSettings();
+  void OpenDatabase(const std::string &path);
+  void DoOnDbOpenExecute();
+  void DoOnHelpExecute();
+  void DoOnHelpManualExecute();
+  void DoOnHelpInternetExecute();
+  bool IsBuiltIn(ActionET action) const;
+
+  std::shared_ptr<MainImagesIntf> images_;
+  TQbStatusBar *statusBar_ = nullptr;
+  wxMenu *openDbMenu_ = nullptr;
+  wxMenu *windowMenu_ = nullptr;
+  std::array<ActionHandlerT, ActionCount> handlers_;
+  std::array<bool, ActionCount> enabled_{};
+  std::array<int, ActionCount> toolImage_{};
+  RecentDatabasesT recent_;
+  BusyStateT busy_;
+  wxColour normalStatusColour_;
+  ChildFactoryT dbaseFactory_;
+  wxMDIChildFrame *dbaseWindow_ = nullptr;
+  bool firstShowDone_ = false;
+  bool closing_ = false;
+  bool newMakesPolar_ = false;
+  int receiveHint_ = 125;
+  std::function<void(const std::string &)> splashMessage_;
+  std::function<void(int)> splashClose_;
+  std::unique_ptr<wxHtmlHelpController> help_;
+};
+
+// The one main window while it exists.
+extern TMainForm *MainForm;

@@ -1,0 +1,968 @@
+#include "flight/QBIgcLib.h"
+
+#include <algorithm>
+#include <cmath>
+#include <climits>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include "platform/geodesy/Geoframe.h"
+#include "util/UBezierLib.h"
+#include "util/UCnvLib.h"
+#include "util/UNumText.h"
+
+namespace {
+
+IgcHooksT &Hooks() {
+  static IgcHooksT hooks;
+  return hooks;
+}
+
+constexpr std::int32_t kDay = 86400;
+constexpr std::int16_t kNoSpeed = -9999;
+
+// ---- Text helpers -----------------------------------------------------------
+
+// The line without leading and trailing blanks and control bytes (0..32),
+// so a CR, a tab or the zero bytes at the end of a memory block never count.
+std::string_view Trim(std::string_view s) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Splits at CR LF, CR or LF; a last line without a line end counts too.
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c != '\r' && c != '\n') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+// Columns first..last (1-based) of a trimmed line, cut to what the line holds.
+std::string_view Cols(std::string_view line, int first, int last) {
+  if (first < 1) first = 1;
+  if (last < first || static_cast<std::size_t>(first) > line.size()) return {};
+  std::size_t end = std::min(static_cast<std::size_t>(last), line.size());
+  return line.substr(static_cast<std::size_t>(first - 1), end - static_cast<std::size_t>(first - 1));
+}
+
+// s.substr(pos, n) that gives an empty text where s is shorter.
+std::string_view Sub(std::string_view s, std::size_t pos, std::size_t n) {
+  return pos <= s.size() ? s.substr(pos, n) : std::string_view();
+}
+
+char ColChar(std::string_view line, int col) {
+  return col >= 1 && static_cast<std::size_t>(col) <= line.size() ? line[static_cast<std::size_t>(col - 1)] : '\0';
+}
+
+// The integer in columns first..last; 0 where they hold no number.
+std::int32_t IntAt(std::string_view line, int first, int last) { return StrToInteger(Cols(line, first, last)); }
+
+// Degrees and minutes x 1000 as decimal degrees, negative unless the
+// hemisphere letter is `positive`.
+double Coord(std::string_view line, int degFirst, int degLast, int minLast, int hemiCol, char positive) {
+  double v = IntAt(line, degFirst, degLast) + IntAt(line, degLast + 1, minLast) / 1000.0 / 60.0;
+  return ColChar(line, hemiCol) == positive ? v : -v;
+}
+
+std::int16_t Clamp16(long long v) {
+  return static_cast<std::int16_t>(std::clamp<long long>(v, INT16_MIN, INT16_MAX));
+}
+
+long long RoundLL(double v) { return std::isfinite(v) ? std::llround(std::clamp(v, -9e15, 9e15)) : 0; }
+
+bool Contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
+
+// ---- UTC offset texts ---------------------------------------------------------
+
+// "h:mm" with a leading "-" for offsets west of Greenwich ("-3:30", "2:00").
+std::string FormatOffset(long seconds) {
+  long a = std::labs(seconds);
+  std::string mm = std::to_string(a % 3600 / 60);
+  if (mm.size() < 2) mm.insert(0, "0");
+  return (seconds < 0 ? "-" : "") + std::to_string(a / 3600) + ":" + mm;
+}
+
+// An offset text of a time zone header or of the pilot's answer: "h:mm",
+// "h:mm:ss", whole hours ("11", "+2", "-3") or decimal hours ("+5.50"). A
+// leading "-" makes the whole offset negative ("-3:30" is -3.5 h). Parts
+// that are not numbers count 0; offsets beyond one day are cut to one day.
+std::int32_t ParseOffset(std::string_view text) {
+  text = Trim(text);
+  long long secs = 0;
+  auto colon = text.find(':');
+  if (colon == std::string_view::npos) {
+    if (auto hours = ParseFloatDot(text)) secs = RoundLL(*hours * 3600.0);
+  } else {
+    bool neg = !text.empty() && text.front() == '-';
+    std::string_view rest = text.substr(colon + 1);
+    auto colon2 = rest.find(':');
+    long long h = std::llabs(StrToInteger(text.substr(0, colon)));
+    long long m = StrToInteger(rest.substr(0, colon2));
+    long long s = colon2 == std::string_view::npos ? 0 : StrToInteger(rest.substr(colon2 + 1, 2));
+    secs = (h * 60 + m) * 60 + s;
+    if (neg) secs = -secs;
+  }
+  return static_cast<std::int32_t>(std::clamp<long long>(secs, -kDay, kDay));
+}
+
+std::string SystemOffsetProposal() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return FormatOffset(local.tm_gmtoff);
+}
+
+// Runs the busy indicator of the conversion and ends it on every path.
+class BusyScope {
+ public:
+  BusyScope() = default;
+  ~BusyScope() {
+    if (Hooks().Busy) Hooks().Busy(0);
+  }
+  BusyScope(const BusyScope &) = delete;
+  BusyScope &operator=(const BusyScope &) = delete;
+  void Stage(int stage) {
+    if (Hooks().Busy) Hooks().Busy(stage);
+  }
+};
+
+// WGS84 distance in km; none for positions that are not on the globe.
+std::optional<double> DistKm(double lon1, double lat1, double lon2, double lat2) {
+  double km = 0, course1 = 0, course2 = 0;
+  if (!WGSDist(lon1, lat1, lon2, lat2, km, course1, course2)) return std::nullopt;
+  return km;
+}
+
+const std::string_view kMakers[] = {"VOVU", "ATRM", "AXVL", "AXXXDORvex"};
+
+// The number in the word after the first blank ("AVOVU 1234 V2" gives 1234).
+std::int32_t NumberAfterBlank(std::string_view line) {
+  auto blank = line.find(' ');
+  if (blank == std::string_view::npos) return 0;
+  return StrToInteger(line.substr(blank));
+}
+
+}  // namespace
+
+void SetIgcHooks(IgcHooksT hooks) { Hooks() = std::move(hooks); }
+
+// ---------------------------------------------------------------------------
+// IgcExtDataCT
+
+IgcExtDataCT::IgcExtDataCT(std::string code, std::int32_t firstCol, std::int32_t lastCol)
+    : Code(std::move(code)), FirstCol(firstCol), LastCol(lastCol) {
+  struct Known {
+    std::string_view code;
+    std::uint8_t source, kind;
+    std::string_view label;
+  };
+  static constexpr Known kKnown[] = {
+      {"GPA", 2, 1, "{4072,GPS altitude}"}, {"GSP", 3, 2, "{4073,ground speed}"}, {"TAS", 3, 2, "{4074,air speed}"},
+      {"WSP", 3, 2, "{4076,wind speed}"},   {"OAT", 0, 3, "{4075,outside/envelope temperature}"},
+  };
+  for (const auto &k : kKnown)
+    if (Code == k.code) {
+      Source = k.source;
+      Kind = k.kind;
+      Label = k.label;
+    }
+}
+
+std::string IgcExtDataCT::GetDisplayName() const { return Label.empty() ? Code : Label + " (" + Code + ")"; }
+
+void IgcExtDataCT::SetValue(std::size_t index, std::int16_t value) {
+  if (index >= Values.size()) Values.resize(index + 1);
+  Values[index] = value;
+}
+
+// ---------------------------------------------------------------------------
+// IgcDataCT: creation and header pass
+
+IgcDataCT::IgcDataCT() = default;
+IgcDataCT::~IgcDataCT() = default;
+
+IgcDataCT::IgcDataCT(std::string_view text) {
+  Lines = SplitLines(text);
+  ReadHeader();
+}
+
+std::unique_ptr<IgcDataCT> IgcDataCT::CreateFromFile(const std::filesystem::path &fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) throw EIgcError("Cannot open the IGC file \"" + fileName.string() + "\".");
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw EIgcError("Cannot read the IGC file \"" + fileName.string() + "\".");
+  auto igc = std::make_unique<IgcDataCT>();
+  igc->FileName = fileName.string();
+  igc->Lines = SplitLines(bytes);
+  igc->ReadHeader();
+  return igc;
+}
+
+std::string IgcDataCT::Text() const {
+  std::size_t size = 0;
+  for (const auto &l : Lines) size += l.size() + 2;
+  std::string text;
+  text.reserve(size);
+  for (const auto &l : Lines) {
+    text += l;
+    text += "\r\n";
+  }
+  return text;
+}
+
+void IgcDataCT::SetDate(int year, int month, int day) {
+  year_ = year;
+  month_ = month;
+  day_ = day;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.4d.%.2d.%.2d", year, month, day);
+  Header.drDate = std::string(buf).substr(0, 10);
+}
+
+// A date that is no calendar date (from an unreadable DTE header) is left
+// as it is.
+void IgcDataCT::ShiftDate(int days) {
+  using namespace std::chrono;
+  year_month_day ymd{year{year_}, month{static_cast<unsigned>(month_)}, day{static_cast<unsigned>(day_)}};
+  if (!ymd.ok()) return;
+  year_month_day shifted{sys_days{ymd} + std::chrono::days{days}};
+  SetDate(static_cast<int>(shifted.year()), static_cast<int>(static_cast<unsigned>(shifted.month())),
+          static_cast<int>(static_cast<unsigned>(shifted.day())));
+}
+
+std::int32_t IgcDataCT::GetFixTime(std::string_view line, std::int32_t previous, bool fixDate) {
+  // "B101112..." -> 10:11:12 UTC + offset, in s after local midnight.
+  std::int32_t t = IntAt(line, 2, 3) * 3600 + IntAt(line, 4, 5) * 60 + IntAt(line, 6, 7) + Header.drUtcOffset;
+  const bool first = fixDate && fixCount_ == 0;
+  if (t < Header.drStart) {
+    t += kDay;
+    if (first) ShiftDate(-1);
+  } else if (t > kDay) {
+    t -= kDay;
+    if (first) ShiftDate(1);
+  }
+  if (previous != -1 && t < previous) {
+    // Past UTC midnight the clock starts again at 0: the day goes on.
+    // Otherwise a time never steps back (a repeated or late fix).
+    if (previous - t > kDay - 60)
+      t += kDay;
+    else
+      t = previous;
+  }
+  return t;
+}
+
+void IgcDataCT::ReadHeader() {
+  Header = flDirRecT{};
+  Header.drUtcOffset = 0;
+  Header.drRegular = 1;
+  Sources = 0;
+  fixCount_ = 0;
+  year_ = month_ = day_ = 0;
+  Channels.clear();
+  Channels.push_back(std::make_unique<IgcExtDataCT>("GPA", -1, -1));
+  Channels.push_back(std::make_unique<IgcExtDataCT>("GSP", -1, -1));
+  GpaChannel = Channels[0].get();
+  GspChannel = Channels[1].get();
+  TasChannel = nullptr;
+
+  bool offsetKnown = false, asked = false, taskStartRead = false;
+  std::ptrdiff_t lastHLine = -1, firstBLine = -1;
+  std::int32_t count = 0, prevT = 0, lastT = 0;
+  std::int32_t baroLo = INT32_MAX, baroHi = INT32_MIN, gpsLo = INT32_MAX, gpsHi = INT32_MIN;
+  std::int32_t prevBaro = 0, prevGps = 0, lastStep = 0;
+  long long vMax = 0, vMin = 0, gvMax = 0, gvMin = 0;
+  std::int32_t taskStart = 0, fixesBeforeTask = 0;
+
+  for (std::size_t li = 0; li < Lines.size(); ++li) {
+    std::string_view line = Trim(Lines[li]);
+    if (line.empty()) continue;
+    switch (line[0]) {
+      case 'H': {
+        if (auto dte = line.find("DTE"); dte != std::string_view::npos) {
+          // "HFDTE050624" or "HFDTEDATE:050624,01": day, month, year 20yy.
+          std::string_view d = line.substr(dte + 3);
+          if (d.starts_with("DATE")) d.remove_prefix(4);
+          if (d.starts_with(":")) d.remove_prefix(1);
+          SetDate(2000 + StrToInteger(Sub(d, 4, 2)), StrToInteger(Sub(d, 2, 2)), StrToInteger(Sub(d, 0, 2)));
+        }
+        if (Contains(line, "TZN") || Contains(line, "TZO")) {
+          // "HFTZNTIMEZONE:-3:30", "HFTZOTimezone:2"
+          auto colon = line.find(':');
+          if (colon != std::string_view::npos && colon >= 5) {
+            Header.drUtcOffset = ParseOffset(line.substr(colon + 1));
+            offsetKnown = true;
+          }
+        }
+        lastHLine = static_cast<std::ptrdiff_t>(li);
+        break;
+      }
+      case 'I': {
+        // "I023636LAD3737LOD": count, then first and last column and code per item.
+        std::int32_t items = IntAt(line, 2, 3);
+        for (std::int32_t i = 0; i < items; ++i) {
+          int at = 4 + 7 * i;
+          if (static_cast<std::size_t>(at + 6) > line.size()) break;
+          auto channel = std::make_unique<IgcExtDataCT>(std::string(Cols(line, at + 4, at + 6)), IntAt(line, at, at + 1),
+                                                        IntAt(line, at + 2, at + 3));
+          Sources |= static_cast<std::uint8_t>(1u << (channel->Source & 7));
+          if (channel->Code == "TAS") TasChannel = channel.get();
+          Channels.push_back(std::move(channel));
+        }
+        break;
+      }
+      case 'E':
+        if (Cols(line, 8, 10) == "STA") {
+          taskStart = GetFixTime(line, -1, false);
+          fixesBeforeTask = count;
+          taskStartRead = true;
+        }
+        break;
+      case 'B': {
+        if (line.size() < 35) break;
+        const char valid = ColChar(line, 25);
+        if (count == 0 && valid == 'V') break;  // leading fixes without GPS
+        if (count == 0) {
+          firstBLine = static_cast<std::ptrdiff_t>(li);
+          if (!offsetKnown) {
+            std::optional<std::string> answer;
+            if (Hooks().AskUtcOffset) answer = Hooks().AskUtcOffset(SystemOffsetProposal());
+            Header.drUtcOffset = answer ? ParseOffset(*answer) : 0;
+            offsetKnown = asked = true;
+          }
+        }
+        std::int32_t t = GetFixTime(line, prevT, true);
+        if (count == 0) {
+          Header.drStart = t;
+          if (!taskStartRead) taskStart = t;
+        }
+        const std::int32_t step = t - prevT;
+
+        std::int32_t baro = IntAt(line, 26, 30);
+        baroLo = std::min(baroLo, baro);
+        baroHi = std::max(baroHi, baro);
+        if (count > 0 && prevBaro > baroLo && step > 0) {
+          if (lastStep > 0 && std::abs(step - lastStep) > 1) Header.drRegular = 0;
+          lastStep = step;
+          long long climb = RoundLL(static_cast<double>(baro - prevBaro) / step * 10.0);
+          vMax = std::max(vMax, climb);
+          vMin = std::min(vMin, climb);
+        }
+        std::int32_t gps = valid == 'A' ? IntAt(line, 31, 35) : prevGps;
+        gpsLo = std::min(gpsLo, gps);
+        gpsHi = std::max(gpsHi, gps);
+        if (count > 0 && prevGps > gpsLo && step > 0) {
+          long long climb = RoundLL(static_cast<double>(gps - prevGps) / step * 10.0);
+          gvMax = std::max(gvMax, climb);
+          gvMin = std::min(gvMin, climb);
+        }
+        Header.drDuration = t - Header.drStart;
+        ++count;
+        fixCount_ = count;
+        prevT = lastT = t;
+        prevBaro = baro;
+        prevGps = gps;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  fixCount_ = count;
+  Header.drFirst = 0;
+  Header.drLast = static_cast<std::uint16_t>(std::clamp(count - 1, 0, 65535));
+  if (count == 0) return;
+
+  Header.drAltMax = Clamp16(baroHi);
+  Header.drAltMin = Clamp16(gpsHi);
+  Header.drVarioMax = Clamp16(vMax);
+  Header.drVarioMin = Clamp16(vMin);
+  if (count > 1) {
+    long long recInt = 0;
+    if (taskStart < lastT && count > fixesBeforeTask)
+      recInt = RoundLL(static_cast<double>(Header.drDuration - (taskStart - Header.drStart)) / (count - fixesBeforeTask));
+    // Every user of the interval divides by it or steps with it: fixes
+    // closer than half a second apart still give 1 s.
+    Header.drRecInt = static_cast<std::uint8_t>(std::clamp<long long>(recInt, 1, 255));
+  }
+  if (asked) {
+    // Keeps the answer in the text, so a stored copy asks no second time.
+    // Without an H record the line goes before the first fix.
+    std::ptrdiff_t at = lastHLine >= 0 ? lastHLine : firstBLine;
+    Lines.insert(Lines.begin() + at, "HPTZNUTCOFFSET:" + FormatOffset(Header.drUtcOffset));
+  }
+  if (baroHi > baroLo) {
+    Sources |= 4;
+  } else {
+    Header.drAltMax = Header.drAltMin = Clamp16(gpsHi);
+    Header.drVarioMax = Clamp16(gvMax);
+    Header.drVarioMin = Clamp16(gvMin);
+  }
+  Header.drRecMode = (Header.drAltMax > baroLo || Header.drAltMax > gpsLo) ? rmAltiSpeedEC : rmNoneEC;
+}
+
+// ---------------------------------------------------------------------------
+// IgcDataCT: conversion
+
+void IgcDataCT::SetSampleCount(flDataT &data, std::int32_t count) {
+  data.SetValCnt(count);
+  for (auto &channel : Channels) channel->SetCount(static_cast<std::size_t>(data.ValCnt()));
+}
+
+void IgcDataCT::AddExtChannels(flDataT &data, std::initializer_list<std::uint8_t> kinds) {
+  for (std::uint8_t kind : kinds)
+    for (const auto &channel : Channels) {
+      if (channel->Kind != kind) continue;
+      auto ext = std::make_unique<FlExtDataCT>(channel->GetDisplayName(), kind);
+      flIntArrayT values = channel->Values;
+      values.resize(static_cast<std::size_t>(data.ValCnt()));
+      ext->SetValues(values);
+      data.AddExtData(std::move(ext));
+    }
+}
+
+void IgcDataCT::FlattenOutsideFlight(flDataT &data, std::int32_t toIdx, std::int32_t ldIdx) {
+  const std::int32_t n = data.ValCnt();
+  if (n == 0) return;
+  toIdx = std::clamp(toIdx, 0, n - 1);
+  ldIdx = std::clamp(ldIdx, 0, n - 1);
+  auto alti = data.Alti();
+  auto track = data.Track();
+  auto flatten = [&](std::int32_t i, std::int32_t from) {
+    alti[i] = alti[from];
+    track[i].trLon = track[from].trLon;
+    track[i].trLat = track[from].trLat;
+    data.Vario()[i] = 0;
+    data.Speed()[i] = 0;
+  };
+  for (std::int32_t i = 0; i < toIdx; ++i) flatten(i, toIdx);
+  for (std::int32_t i = ldIdx + 1; i < n; ++i) flatten(i, ldIdx);
+}
+
+namespace {
+
+// Positions that stay the same over 3 or more fixes and more than 60 s in
+// flight are a receiver that stopped updating: they are replaced by a
+// straight line from the fix before the run to the fix after it. A run that
+// lasts to the landing stays.
+void InterpolateFrozenPositions(flDataT &data, std::int32_t toIdx, std::int32_t ldIdx) {
+  auto track = data.Track();
+  const std::int32_t n = static_cast<std::int32_t>(track.size());
+  if (n == 0) return;
+  toIdx = std::clamp(toIdx, 0, n - 1);
+  ldIdx = std::clamp(ldIdx, 0, n - 1);
+  std::int32_t runStart = 0, runLen = 0;
+  for (std::int32_t i = toIdx + 1; i <= ldIdx; ++i) {
+    if (track[i].trLat == track[i - 1].trLat && track[i].trLon == track[i - 1].trLon) {
+      if (runLen == 0) runStart = i;
+      ++runLen;
+      continue;
+    }
+    if (runLen >= 3 && track[runStart + runLen - 1].trTime - track[runStart].trTime > 60) {
+      const flTrackRecT before = track[runStart - 1], after = track[i];
+      for (std::int32_t j = runStart; j < runStart + runLen; ++j) {
+        double f = static_cast<double>(j - runStart + 1) / (runLen + 1);
+        track[j].trLat = before.trLat + f * (after.trLat - before.trLat);
+        track[j].trLon = before.trLon + f * (after.trLon - before.trLon);
+      }
+    }
+    runLen = 0;
+  }
+}
+
+std::int16_t Mean(std::int16_t a, std::int16_t b) { return Clamp16(RoundLL((a + b) / 2.0)); }
+
+// Mark indexes (and the take-off and landing indexes) inside the samples.
+void ClampIndexes(flDataT &data) {
+  const std::int32_t last = std::max(data.ValCnt() - 1, 0);
+  for (auto &m : data.Mark()) m.mkIndex = static_cast<std::uint16_t>(std::min<std::int32_t>(m.mkIndex, last));
+  data.TOIdx = std::clamp(data.TOIdx, 0, last);
+  data.LdIdx = std::clamp(data.LdIdx, 0, last);
+}
+
+void AddMark(flDataT &data, std::int64_t index, std::uint8_t flags) {
+  data.SetmrkCnt(data.mrkCnt() + 1);
+  data.Mark()[static_cast<std::size_t>(data.mrkCnt() - 1)] = {
+      static_cast<std::uint16_t>(std::clamp<std::int64_t>(index, 0, UINT16_MAX)), flags};
+}
+
+}  // namespace
+
+void IgcDataCT::FillFlData(flDataT &data) {
+  if (fixCount_ == 0)
+    throw EIgcError((FileName.empty() ? std::string("The IGC text") : "The IGC file \"" + FileName + "\"") +
+                    " holds no usable fix (B record).");
+  BusyScope busy;
+  busy.Stage(1);
+
+  data.flDate = Header.drDate;
+  data.flSTime = data.flRStart = Header.drStart;
+  data.flTime = data.flRTime = Header.drDuration;
+  data.flAMax = Header.drAltMax;
+  data.flVMin = Header.drVarioMin;
+  data.flVMax = Header.drVarioMax;
+  data.SetRecMode(static_cast<recModeET>(Header.drRecMode));
+  data.DataTypes.Include(dtTrackEC);
+  data.RecInt = Header.drRecInt;
+  const bool hasSamples = Header.drRecMode != rmNoneEC;
+  SetSampleCount(data, hasSamples ? fixCount_ : 0);
+  data.SetmrkCnt(0);
+  busy.Stage(2);
+
+  const std::int32_t n = data.ValCnt();
+  auto alti = data.Alti();
+  auto vario = data.Vario();
+  auto speed = data.Speed();
+  auto track = data.Track();
+  const bool baroAltitude = (Sources & 4) != 0;
+
+  std::int32_t k = 0, prevT = 0, prevGps = 0;
+  char prevValid = 'A';
+  bool haveLastValid = false, staRead = false, backtrack = false, tasActive = false;
+  std::int32_t lastValidTime = 0;
+  double lastValidLon = 0, lastValidLat = 0;
+  std::int16_t prevTas = 0;
+  std::vector<std::int32_t> validityChanges;
+  bool taskLayoutRead = false;
+  std::int32_t wpSlot = 0;
+
+  auto addTaskPoint = [&](std::string_view line) {
+    // "C4718227N00856558ETAKEOFF Scheidegg": latitude, longitude, name.
+    const std::int32_t count = data.WPCnt();
+    if (wpSlot >= count) return;
+    flWPRecT p{};
+    p.wpLat = Coord(line, 2, 3, 8, 9, 'N');
+    p.wpLon = Coord(line, 10, 12, 17, 18, 'E');
+    auto wp = data.WP();
+    auto put = [&](std::int32_t slot, wpKindET kind) {
+      if (slot >= count) return;
+      wp[static_cast<std::size_t>(slot)] = p;
+      wp[static_cast<std::size_t>(slot)].wpKind = kind;
+    };
+    if (wpSlot == 0) {
+      put(0, wkTakeoffEC);
+      put(1, wkStartEC);
+      wpSlot = 2;
+    } else if (wpSlot == count - 2) {
+      // Goal and landing follow the last point line.
+      put(wpSlot, wkGoalEC);
+      put(wpSlot + 1, wkLandingEC);
+    } else {
+      put(wpSlot, wkTurnpointEC);
+      ++wpSlot;
+    }
+  };
+
+  for (std::size_t li = 0; li < Lines.size(); ++li) {
+    std::string_view line = Trim(Lines[li]);
+    if (line.empty()) continue;
+    switch (line[0]) {
+      case 'A': {
+        // "AVOVU 12345", "AXVL...", "AXCTab8..." (serial in base 35).
+        switch (IgcManufacturer(line)) {
+          case 0:
+          case 1:
+            data.flInst = line.find(' ') != std::string_view::npos ? NumberAfterBlank(line) : IntAt(line, 5, 9);
+            break;
+          case 2:
+            data.flInst = IntAt(line, 12, 16);
+            break;
+          case 3:
+            data.flInst = NumberAfterBlank(line);
+            break;
+          default:
+            data.flInst = DecodeIgcSerial(Cols(line, 5, 7));
+            break;
+        }
+        if (Contains(line, "Backtrack")) backtrack = true;
+        break;
+      }
+      case 'B': {
+        if (!hasSamples || line.size() < 35 || k >= n) break;
+        const char valid = ColChar(line, 25);
+        if (k == 0 && valid == 'V') break;
+        const std::int32_t t = GetFixTime(line, prevT, false);
+        const std::int32_t step = t - prevT;
+        flTrackRecT &fix = track[k];
+        fix.trTime = t - data.flRStart;
+        fix.trLat = Coord(line, 8, 9, 14, 15, 'N');
+        fix.trLon = Coord(line, 16, 18, 23, 24, 'E');
+
+        const std::int32_t gps = valid == 'A' ? IntAt(line, 31, 35) : prevGps;
+        GpaChannel->SetValue(static_cast<std::size_t>(k), Clamp16(gps));
+        alti[k] = Clamp16(baroAltitude ? IntAt(line, 26, 30) : gps);
+        if (k > 0 && step > 0 && alti[k - 1] > 0)
+          vario[k] = Clamp16(RoundLL(static_cast<double>(alti[k] - alti[k - 1]) / step * 10.0));
+
+        std::int16_t groundSpeed = kNoSpeed;
+        if (k == 0) {
+          groundSpeed = 0;
+        } else if (valid == 'A' && haveLastValid && fix.trTime > lastValidTime) {
+          if (auto km = DistKm(lastValidLon, lastValidLat, fix.trLon, fix.trLat))
+            groundSpeed = Clamp16(RoundLL(*km / (fix.trTime - lastValidTime) * 3600.0));
+        }
+        GspChannel->SetValue(static_cast<std::size_t>(k), groundSpeed);
+        for (std::size_t c = 2; c < Channels.size(); ++c)
+          Channels[c]->SetValue(static_cast<std::size_t>(k), Clamp16(IntAt(line, Channels[c]->FirstCol, Channels[c]->LastCol)));
+
+        if (TasChannel) {
+          // The air speed counts from its first change to a value above 0;
+          // the samples before it then carry no speed.
+          std::int16_t tas = TasChannel->GetValue(static_cast<std::size_t>(k));
+          if (k > 0 && !tasActive && tas > 0 && tas != prevTas) {
+            tasActive = true;
+            std::fill(speed.begin(), speed.begin() + k, 0);
+          }
+          prevTas = tas;
+        }
+        if (tasActive)
+          speed[k] = TasChannel->GetValue(static_cast<std::size_t>(k));
+        else if (k > 0 && step > 0)
+          speed[k] = groundSpeed;
+
+        if (k > 0 && data.flSTime == data.flRStart && !staRead && speed[k] > 15) {
+          data.flSTime = prevT;
+          data.TOIdx = k - 1;
+        }
+        if (valid != prevValid) {
+          validityChanges.push_back(fix.trTime);
+          prevValid = valid;
+        }
+        if (valid == 'A') {
+          haveLastValid = true;
+          lastValidTime = fix.trTime;
+          lastValidLon = fix.trLon;
+          lastValidLat = fix.trLat;
+        }
+        prevT = t;
+        prevGps = gps;
+        ++k;
+        break;
+      }
+      case 'C': {
+        if (taskLayoutRead) {
+          addTaskPoint(line);
+          break;
+        }
+        taskLayoutRead = true;
+        const char hemi = ColChar(line, 9);
+        if (hemi == 'N' || hemi == 'S') {
+          // No declaration line: the points are the run of C lines from here.
+          std::size_t run = 0;
+          for (std::size_t j = li; j < Lines.size(); ++j) {
+            std::string_view l = Trim(Lines[j]);
+            if (l.empty() || l[0] != 'C') break;
+            ++run;
+          }
+          data.SetWPCnt(static_cast<std::uint16_t>(std::min<std::size_t>(run + 2, UINT16_MAX)));
+          addTaskPoint(line);
+        } else {
+          // "C160624111009000000000006 Task": the point count in columns 24-25.
+          std::string decl(line);
+          if (backtrack && decl.size() > 5) decl.erase(5, 2);
+          data.SetWPCnt(static_cast<std::uint16_t>(std::max(IntAt(decl, 24, 25), 0) + 2));
+        }
+        break;
+      }
+      case 'E': {
+        std::string_view code = Cols(line, 8, 10);
+        if (code == "STA") {
+          data.flSTime = GetFixTime(line, -1, false);
+          data.TOIdx = k;
+          data.flFlags |= 1;
+          staRead = true;
+          AddMark(data, k + 1, mfStart);
+        } else if (code == "PEV") {
+          AddMark(data, k + 1, mfEvent);
+        }
+        break;
+      }
+      case 'H':
+        if (Contains(line, "PRSPRESSUREALTSENSOR: Velmar L060 S/N")) data.flInst = IntAt(line, 41, 45);
+        break;
+      default:
+        break;
+    }
+  }
+  busy.Stage(3);
+
+  if (k < 5) {
+    data.SetRecMode(rmNoneEC);
+    ClampIndexes(data);
+    return;
+  }
+  if (k < data.ValCnt()) SetSampleCount(data, k);
+  if (data.LdIdx == 0) data.LdIdx = data.ValCnt() - 1;
+  ClampIndexes(data);
+  if (data.flFlags & 1) data.flRStart = data.flSTime - data.TOIdx * data.RecInt;
+
+  std::filesystem::path claim;
+  if (!FileName.empty()) claim = std::filesystem::path(FileName).replace_extension(".olc");
+  bool claimRead = false;
+  if (!claim.empty() && Hooks().ReadClaim) {
+    std::ifstream probe(claim, std::ios::binary);
+    if (probe) {
+      probe.close();
+      claimRead = Hooks().ReadClaim(data, claim);
+    }
+  }
+  if (!claimRead) SetTaskTimes(data);
+  busy.Stage(4);
+
+  if (Header.drRegular == 0) {
+    FlattenOutsideFlight(data, data.TOIdx, data.LdIdx);
+    InterpolateFrozenPositions(data, data.TOIdx, data.LdIdx);
+    Resample(data);
+  }
+  busy.Stage(5);
+
+  // Stretches without a GPS fix: marks at their ends, and the speed inside
+  // them from the speeds around them.
+  {
+    auto trackNow = data.Track();
+    auto speedNow = data.Speed();
+    auto &gsp = GspChannel->Values;
+    const std::size_t count = trackNow.size();
+    std::size_t idx = 0;
+    std::ptrdiff_t prevIdx = -1;
+    std::uint8_t flags = mfNoFixBegin;
+    if (count == 0) validityChanges.clear();
+    for (std::int32_t changeTime : validityChanges) {
+      while (idx + 1 < count && trackNow[idx].trTime < changeTime) ++idx;
+      if (prevIdx > 0) {
+        auto fill = [&](auto &values) {
+          if (values[prevIdx] != kNoSpeed) return;
+          std::int16_t mean = Mean(values[prevIdx - 1], values[idx]);
+          for (std::size_t j = static_cast<std::size_t>(prevIdx); j < idx; ++j) values[j] = mean;
+        };
+        fill(speedNow);
+        fill(gsp);
+      }
+      AddMark(data, static_cast<std::int64_t>(idx), flags);
+      flags = flags == mfNoFixBegin ? mfNoFixEnd : mfNoFixBegin;
+      prevIdx = static_cast<std::ptrdiff_t>(idx);
+    }
+  }
+  ClampIndexes(data);
+  AddExtChannels(data, {1, 2, 3});
+}
+
+// ---------------------------------------------------------------------------
+// Resampling onto the recording interval
+
+void IgcDataCT::Resample(flDataT &data) {
+  const std::int32_t n = data.ValCnt();
+  const std::int32_t recInt = data.RecInt;
+  if (recInt < 1 || n < 2) return;
+
+  // One curve per quantity through the fixes, each with the track time as
+  // its first component: track (time, lat, lon), barogram (time, altitude,
+  // speed), one per channel (time, value, 0).
+  auto track = data.Track();
+  Eigen::MatrixXd points(n, 3);
+  std::vector<std::int32_t> oldTimes(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) {
+    oldTimes[static_cast<std::size_t>(i)] = track[i].trTime;
+    points.row(i) << track[i].trTime, track[i].trLat, track[i].trLon;
+  }
+  bezierSplineT trackCurve, baroCurve;
+  BezierSplineCreate(points, 3, trackCurve);
+  for (std::int32_t i = 0; i < n; ++i) points.row(i) << track[i].trTime, data.Alti()[i], data.Speed()[i];
+  BezierSplineCreate(points, 3, baroCurve);
+  std::vector<bezierSplineT> channelCurves(Channels.size());
+  for (std::size_t c = 0; c < Channels.size(); ++c) {
+    const auto &values = Channels[c]->Values;
+    for (std::int32_t i = 0; i < n; ++i)
+      points.row(i) << track[i].trTime, (static_cast<std::size_t>(i) < values.size() ? values[static_cast<std::size_t>(i)] : 0), 0.0;
+    BezierSplineCreate(points, 3, channelCurves[c]);
+  }
+  points.resize(0, 0);
+
+  const std::int32_t count = std::max(data.flRTime, 0) / recInt;
+  SetSampleCount(data, count);
+  auto newTrack = data.Track();
+  auto alti = data.Alti();
+  auto vario = data.Vario();
+  auto speed = data.Speed();
+  Eigen::VectorXd v;
+  auto at = [&v](bezierSplineT &curve, double t) {
+    double p = BezierSplineSolve(curve, 0, 0.0, curve.T.size() ? curve.T[curve.T.size() - 1] : 0.0, t);
+    BezierSplineEval(curve, v, p);
+    return v.size() >= 3;
+  };
+  for (std::int32_t i = 0; i < count; ++i) {
+    const double t = static_cast<double>(i) * recInt;
+    if (at(trackCurve, t)) newTrack[i] = {static_cast<std::int32_t>(RoundLL(v[0])), v[2], v[1]};
+    if (at(baroCurve, t)) {
+      alti[i] = Clamp16(RoundLL(v[1]));
+      speed[i] = Clamp16(std::max<long long>(RoundLL(v[2]), 0));
+    }
+    vario[i] = i == 0 ? 0 : Clamp16(RoundLL(static_cast<double>(alti[i] - alti[i - 1]) / recInt * 10.0));
+    for (std::size_t c = 0; c < Channels.size(); ++c)
+      if (at(channelCurves[c], t)) Channels[c]->SetValue(static_cast<std::size_t>(i), Clamp16(RoundLL(v[1])));
+  }
+  BezierSplineFree(trackCurve);
+  BezierSplineFree(baroCurve);
+  for (auto &curve : channelCurves) BezierSplineFree(curve);
+
+  // Indexes into the old fixes move to the sample of their time on the grid.
+  auto remap = [&](std::int32_t oldIdx) {
+    if (count == 0) return 0;
+    std::int32_t time = oldTimes[static_cast<std::size_t>(std::clamp(oldIdx, 0, n - 1))];
+    return static_cast<std::int32_t>(std::clamp<long long>(RoundLL(static_cast<double>(time) / recInt), 0, count - 1));
+  };
+  data.TOIdx = remap(data.TOIdx);
+  data.LdIdx = remap(data.LdIdx);
+  for (auto &m : data.Mark()) m.mkIndex = static_cast<std::uint16_t>(std::min<std::int32_t>(remap(m.mkIndex), UINT16_MAX));
+}
+
+// ---------------------------------------------------------------------------
+// Task times
+
+bool SetTaskTimes(flDataT &data) {
+  const std::int32_t count = data.WPCnt();
+  if (count == 0) return true;
+  switch (count) {
+    case 2:
+      data.flTaNr = ttNoneEC;
+      break;
+    case 3:
+      data.flTaNr = ttOutReturnEC;
+      break;
+    case 4:
+      data.flTaNr = ttFaiTriangleEC;
+      break;
+    default:
+      data.flTaNr = ttOlcEC;
+      break;
+  }
+  auto track = data.Track();
+  if (track.empty()) return true;
+  const std::int32_t last = static_cast<std::int32_t>(track.size()) - 1;
+  auto wp = data.WP();
+  auto atSample = [&](flWPRecT &p, std::int32_t idx) {
+    const flTrackRecT &fix = track[static_cast<std::size_t>(std::clamp(idx, 0, last))];
+    p.wpTime = fix.trTime;
+    p.wpLon = fix.trLon;
+    p.wpLat = fix.trLat;
+  };
+  atSample(wp[0], data.TOIdx);
+  atSample(wp[static_cast<std::size_t>(count - 1)], data.LdIdx);
+  std::size_t from = 0;
+  for (std::int32_t slot = 1; slot < count - 1; ++slot) {
+    flWPRecT &p = wp[static_cast<std::size_t>(slot)];
+    double best = 99999;
+    std::size_t bestIdx = from;
+    for (std::size_t i = from; i < track.size(); ++i) {
+      double d = std::hypot(track[i].trLon - p.wpLon, track[i].trLat - p.wpLat);
+      if (d < best) {
+        best = d;
+        bestIdx = i;
+      }
+    }
+    p.wpTime = track[bestIdx].trTime - (data.flSTime - data.flRStart);
+    from = bestIdx;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Manufacturer, serial and short file name
+
+int IgcManufacturer(std::string_view aRecord) {
+  for (std::size_t i = 0; i < std::size(kMakers); ++i)
+    if (Contains(aRecord, kMakers[i])) return static_cast<int>(i);
+  return -1;
+}
+
+bool IsMakerIgcText(std::string_view text) {
+  std::string_view first = Trim(text.substr(0, text.find_first_of("\r\n")));
+  return first.starts_with('A') && IgcManufacturer(first) >= 0 && IgcManufacturer(first) <= 1;
+}
+
+std::uint16_t DecodeIgcSerial(std::string_view chars) {
+  std::uint32_t v = 0;
+  for (char c : chars) {
+    std::uint32_t digit = 0;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<std::uint32_t>(c - '0');
+    else if (c >= 'A' && c <= 'Z')
+      digit = static_cast<std::uint32_t>(c - 'A' + 10);
+    v = (v * 35 + digit) & 0xFFFF;
+  }
+  return static_cast<std::uint16_t>(v);
+}
+
+std::string EncodeIgcSerial(std::int32_t serial) {
+  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXY";
+  std::uint32_t v = static_cast<std::uint16_t>(serial) % (35u * 35u * 35u);
+  std::string s(3, '0');
+  for (int i = 2; i >= 0; --i) {
+    s[static_cast<std::size_t>(i)] = kDigits[v % 35];
+    v /= 35;
+  }
+  return s;
+}
+
+std::string IgcDateCode(int day, int month, int year) {
+  static constexpr std::string_view kChars = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
+  auto at = [](int i) { return i >= 0 && static_cast<std::size_t>(i) < kChars.size() ? kChars[static_cast<std::size_t>(i)] : '0'; };
+  return std::to_string(((year % 10) + 10) % 10) + at(month) + at(day);
+}
+
+std::string MakeIgcFileName(std::int32_t serial, std::int32_t flightOfDay, std::chrono::year_month_day date,
+                            std::string_view olcCode) {
+  std::string name = IgcDateCode(static_cast<int>(static_cast<unsigned>(date.day())),
+                                 static_cast<int>(static_cast<unsigned>(date.month())), static_cast<int>(date.year()));
+  // A code with blanks around it would make the name longer than eight
+  // characters: the trimmed code is used.
+  std::string_view code = Trim(olcCode);
+  name += code.size() == 4 ? std::string(code) : "A" + EncodeIgcSerial(serial);
+  if (flightOfDay >= 1 && flightOfDay <= 9)
+    name += static_cast<char>('0' + flightOfDay);
+  else if (flightOfDay >= 10 && flightOfDay <= 35)
+    name += static_cast<char>('A' + flightOfDay - 10);
+  else
+    name += '0';
+  return name;
+}
+
+// ---------------------------------------------------------------------------
+// GPS instruments whose memory holds IGC text
+
+int ReadIgcFlightDir(instMemRecT &memRec, flDirListT &dir) {
+  dir.fill(flDirRecT{});
+  static constexpr std::uint8_t kTypes[] = {8, 9, 12, 13, 14, 18, 19, 20, 21, 22, 25};
+  const std::string_view text = memRec.UsedText();
+  if (text.empty() || std::find(std::begin(kTypes), std::end(kTypes), memRec.imType) == std::end(kTypes)) return 0;
+  IgcDataCT igc(text);
+  if (igc.FixCount() == 0) throw EIgcError("The IGC text holds no usable fix (B record).");
+  std::string normalised = igc.Text();
+  memRec.SetText(normalised);
+  dir[0] = igc.Header;
+  return 1;
+}
+
+void DecodeIgcFlight(const instMemRecT &memRec, flDataT &flight, const std::string &fileName) {
+  const std::uint8_t t = memRec.imType;
+  const bool igcType = t == 8 || t == 9 || t == 12 || t == 13 || t == 14 || (t >= 18 && t <= 30);
+  const std::string_view text = memRec.UsedText();
+  if (!igcType || text.empty()) return;
+  IgcDataCT igc(text);
+  igc.FileName = fileName;
+  igc.FillFlData(flight);
+}

@@ -1,0 +1,179 @@
+// The IGC reader: an IGC flight file held as lines, its header pass (the
+// flight-list entry of a GPS download), the conversion into a flight,
+// the resampling of irregular fixes onto the recording interval, the flight
+// list and decoder of GPS instruments whose memory holds IGC text, and the
+// short IGC file name.
+//
+// Columns are 1-based and count on the trimmed line, as the IGC records
+// define them: "B" HHMMSS DDMMmmm N DDDMMmmm E V PPPPP GGGGG [extensions].
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/QBGlobal.h"
+#include "instruments/FInstTypes.h"
+
+// A text that cannot become a flight: a file that cannot be read, or a text
+// without one usable fix. what() names the file when it has one.
+class EIgcError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What the reader asks of the windows around it. Every member may be empty.
+struct IgcHooksT {
+  // Asks the pilot for the UTC offset of a text that has no time zone
+  // header (caption text 4066, prompt 4067). proposal is the system's offset
+  // with daylight saving as "h:mm". Returns the answer as "h:mm" (the
+  // display locale's decimal separator already turned into ":"), or nothing
+  // when the pilot cancels. Empty: the question counts as cancelled.
+  std::function<std::optional<std::string>(const std::string &proposal)> AskUtcOffset;
+  // The busy indicator while a text is converted: stage 1 to 5 as the steps
+  // begin (text 1531 and the stage digit), 0 when the conversion ends on any path.
+  std::function<void(int stage)> Busy;
+  // Reads the contest claim file beside an IGC file into the flight's task
+  // points; returns true when it did. Empty: task times come from the
+  // declared task alone.
+  std::function<bool(flDataT &flight, const std::filesystem::path &claimFile)> ReadClaim;
+};
+
+// Installs the hooks for every later reader (the windows do it at start).
+void SetIgcHooks(IgcHooksT hooks);
+
+// One channel of values per fix: the computed GPS altitude ("GPA") and
+// ground speed ("GSP"), or an extension of the B records declared in the
+// I record.
+class IgcExtDataCT {
+ public:
+  // Source, Kind and Label come from the code (GPA, GSP, TAS, WSP, OAT;
+  // others: source 0, kind 0, no label).
+  IgcExtDataCT(std::string code, std::int32_t firstCol, std::int32_t lastCol);
+
+  // "label (code)", or the code alone when the channel has no label.
+  std::string GetDisplayName() const;
+  // Stores a value, growing the channel to index + 1 when needed.
+  void SetValue(std::size_t index, std::int16_t value);
+  std::int16_t GetValue(std::size_t index) const { return Values[index]; }
+  void SetCount(std::size_t count) { Values.resize(count); }
+
+  std::string Code;           // three letters
+  std::int32_t FirstCol = -1;  // columns of the value in a B record; -1: computed
+  std::int32_t LastCol = -1;
+  std::uint8_t Source = 0;     // the bit it sets in IgcDataCT::Sources
+  flIntArrayT Values;          // one per fix
+  std::uint8_t Kind = 0;       // kind of the extra channel it becomes
+  std::string Label;           // language placeholder
+};
+
+// One IGC text and its conversion into a flight.
+class IgcDataCT {
+ public:
+  // An empty object: no lines, no channels, a zero header.
+  IgcDataCT();
+  // Takes text as lines (CR LF, CR or LF end a line; a last line without a
+  // line end counts too) and runs the header pass, which may ask the UTC
+  // offset and then inserts the line "HPTZNUTCOFFSET:h:mm".
+  explicit IgcDataCT(std::string_view text);
+  // Reads a file the same way and sets FileName. Raises EIgcError when the
+  // file cannot be read.
+  static std::unique_ptr<IgcDataCT> CreateFromFile(const std::filesystem::path &fileName);
+  ~IgcDataCT();
+  IgcDataCT(const IgcDataCT &) = delete;
+  IgcDataCT &operator=(const IgcDataCT &) = delete;
+
+  // Converts the whole text into data, a flight the caller has just created:
+  // header, samples, track, declared task, marks and extra channels. Raises
+  // EIgcError, leaving data as it was, when the text holds no usable fix.
+  // With fewer than 5 fixes the flight keeps record mode rmNoneEC.
+  void FillFlData(flDataT &data);
+
+  // Sets data's sample count and sizes every channel of Channels to it.
+  void SetSampleCount(flDataT &data, std::int32_t count);
+  // Puts a flight whose fixes came at an irregular interval onto the grid of
+  // its record interval (flRTime div RecInt samples) by fitting curves through
+  // the fixes; marks, take-off and landing indexes move with their times.
+  // Does nothing when the interval is below 1 s or there are fewer than 3 fixes.
+  void Resample(flDataT &data);
+  // Samples before toIdx take the altitude and position of sample toIdx,
+  // samples after ldIdx those of ldIdx; climb and speed are 0 there.
+  void FlattenOutsideFlight(flDataT &data, std::int32_t toIdx, std::int32_t ldIdx);
+  // Appends every channel of the given kinds, in that order of kinds, to
+  // data as an extra channel named by its display name.
+  void AddExtChannels(flDataT &data, std::initializer_list<std::uint8_t> kinds);
+
+  // The lines joined, each ended by CR LF.
+  std::string Text() const;
+  // Fixes the header pass counted (the sample count of the conversion);
+  // unlike Header.drLast it does not stop at 65,535.
+  std::int32_t FixCount() const { return fixCount_; }
+
+  IgcExtDataCT *GpaChannel = nullptr;  // computed GPS altitude, m
+  IgcExtDataCT *TasChannel = nullptr;  // I-record channel "TAS", or none
+  IgcExtDataCT *GspChannel = nullptr;  // computed ground speed, km/h (-9999: none)
+  std::vector<std::unique_ptr<IgcExtDataCT>> Channels;  // GPA, GSP, then the I-record channels
+  std::vector<std::string> Lines;
+  flDirRecT Header;
+  std::uint8_t Sources = 0;  // bit 2: the barometric altitude varies
+  std::string FileName;      // used to find the claim file beside it
+
+ private:
+  void ReadHeader();
+  std::int32_t GetFixTime(std::string_view line, std::int32_t previous, bool fixDate);
+  void ShiftDate(int days);
+  void SetDate(int year, int month, int day);
+
+  std::int32_t fixCount_ = 0;
+  int year_ = 0, month_ = 0, day_ = 0;
+};
+
+// Task type and point times from the flight's waypoints: type by the number
+// of points (2 none, 3 out-and-return, 4 FAI triangle, else OLC), first and
+// last point at the take-off and landing samples, every point between at the
+// time of its nearest fix. Nothing without waypoints. Returns true.
+bool SetTaskTimes(flDataT &data);
+
+// Index of the manufacturer code an A record holds ("VOVU", "ATRM",
+// "AXVL", "AXXXDORvex", searched anywhere in the line in that order), or -1.
+int IgcManufacturer(std::string_view aRecord);
+// True when the text's first line is an A record of the maker or its second
+// brand ("VOVU" or "ATRM" anywhere in it).
+bool IsMakerIgcText(std::string_view text);
+
+// Three base-35 digits (0-9, A-Z for 10..35, other characters 0) as a
+// 16-bit value; the inverse of EncodeIgcSerial.
+std::uint16_t DecodeIgcSerial(std::string_view chars);
+// The serial as a 16-bit value modulo 42875 in three base-35 digits
+// "0"-"9", "A"-"Y", most significant first.
+std::string EncodeIgcSerial(std::int32_t serial);
+// Year mod 10, then month and day as one character of "0".."9", "A".."V".
+std::string IgcDateCode(int day, int month, int year);
+// The eight-character name of a stored IGC flight: the date code, the
+// instrument code (olcCode when it is 4 characters after trimming, else
+// "A" + EncodeIgcSerial(serial)) and the flight of the day ("1"-"9",
+// "A"-"Z" for 10-35, "0" otherwise).
+std::string MakeIgcFileName(std::int32_t serial, std::int32_t flightOfDay, std::chrono::year_month_day date,
+                            std::string_view olcCode);
+
+// The flight list of a memory image that holds IGC text (instrument types
+// 8, 9, 12, 13, 14, 18 to 22, 25): zero-fills dir, reads the text, replaces
+// the image by the normalised text (CR LF line ends, the asked UTC offset
+// line added; Used() its length, Size() one more) and puts the header into
+// the first entry. Returns 1, or 0 for other types or an image without
+// data (Used() 0).
+// Raises EIgcError, changing nothing, when the text holds no usable fix.
+int ReadIgcFlightDir(instMemRecT &memRec, flDirListT &dir);
+// Converts the IGC text of a memory image (instrument types 8, 9, 12, 13, 14,
+// 18 to 30) into flight; fileName is the IGC file the text came from or was
+// stored in (its claim file is looked up beside it). Other types and an
+// image without data leave flight as it was; a text without a usable fix
+// raises EIgcError.
+void DecodeIgcFlight(const instMemRecT &memRec, flDataT &flight, const std::string &fileName);

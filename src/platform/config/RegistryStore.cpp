@@ -1,0 +1,341 @@
+#include "platform/config/RegistryStore.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+
+#include <wx/fileconf.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+#include "platform/langmod/RuntimeFiles.h"
+#include "util/UFileReplace.h"
+#include "util/UUtf8.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> SplitKey(std::string_view path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path) {
+    if (c == '\\' || c == '/') {
+      if (!part.empty()) parts.push_back(std::move(part));
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(std::move(part));
+  return parts;
+}
+
+bool ValidKeyName(const std::string &name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+  return true;
+}
+
+// "/Vario" + "Waypoints\Col0" -> "/Vario/Waypoints/Col0"; empty when a name is invalid.
+std::optional<std::string> GroupPath(const std::string &base, std::string_view section) {
+  std::string path = base;
+  for (const std::string &part : SplitKey(section)) {
+    if (!ValidKeyName(part)) return std::nullopt;
+    path += "/" + part;
+  }
+  return path.empty() ? std::string("/") : path;
+}
+
+std::optional<std::string> EntryPath(const std::string &base, std::string_view section, std::string_view name) {
+  std::string n(name);
+  if (!ValidKeyName(n) || n.find('/') != std::string::npos) return std::nullopt;
+  auto group = GroupPath(base, section);
+  if (!group) return std::nullopt;
+  return (*group == "/" ? std::string() : *group) + "/" + n;
+}
+
+wxString W(const std::string &s) { return wxString::FromUTF8(s); }
+
+int g_parseAsserts = 0;
+
+void CountParseAssert(const wxString &, int, const wxString &, const wxString &, const wxString &) {
+  ++g_parseAsserts;
+}
+
+// Copies group `path` of `from` and everything below it into `to`.
+void CopyGroup(wxFileConfig &from, wxFileConfig &to, const wxString &path) {
+  from.SetPath(path);
+  std::vector<wxString> groups;
+  wxString name;
+  long cookie = 0;
+  for (bool more = from.GetFirstEntry(name, cookie); more; more = from.GetNextEntry(name, cookie)) {
+    wxString value;
+    if (!name.empty() && from.Read(name, &value)) to.Write(path + "/" + name, value);
+  }
+  for (bool more = from.GetFirstGroup(name, cookie); more; more = from.GetNextGroup(name, cookie))
+    if (!name.empty()) groups.push_back(name);
+  for (const wxString &group : groups) CopyGroup(from, to, (path == "/" ? wxString() : path) + "/" + group);
+  from.SetPath(path);
+}
+
+// The settings text parsed. Broken lines ("=x", a group header written twice,
+// "[A]" after "[a]") make the parser complain through wx asserts, which
+// would end a test or pop up in the program; they are counted instead, and
+// the parsed settings are then copied into a clean object, so that writing
+// them back yields a well-formed file.
+std::unique_ptr<wxFileConfig> ParseSettings(const std::string &bytes) {
+  wxLogNull quiet;
+  g_parseAsserts = 0;
+  wxAssertHandler_t old = wxSetAssertHandler(CountParseAssert);
+  wxMemoryInputStream stream(bytes.data(), bytes.size());
+  auto cfg = std::make_unique<wxFileConfig>(stream, wxConvUTF8);
+  cfg->SetExpandEnvVars(false);  // "$HOME" in a folder name stays as written
+  if (g_parseAsserts > 0) {
+    wxMemoryInputStream empty(nullptr, 0);
+    auto clean = std::make_unique<wxFileConfig>(empty, wxConvUTF8);
+    clean->SetExpandEnvVars(false);
+    CopyGroup(*cfg, *clean, "/");
+    cfg = std::move(clean);
+  }
+  wxSetAssertHandler(old);
+  return cfg;
+}
+
+}  // namespace
+
+struct RegStoreCT::FileStateT {
+  fs::path path;
+  bool readOnly = false;
+  std::unique_ptr<wxFileConfig> cfg;
+  bool loaded = false;
+  bool exists = false;
+  bool unreadable = false;  // present but not readable: never overwritten
+  fs::file_time_type mtime{};
+  std::uintmax_t size = 0;
+  int batch = 0;
+  bool dirty = false;
+
+  // Reads the file again when it changed on disk since the last read.
+  void Refresh() {
+    if (batch > 0) return;
+    std::error_code ec;
+    bool nowExists = fs::exists(path, ec);
+    if (loaded && nowExists == exists) {
+      if (!nowExists) return;
+      auto t = fs::last_write_time(path, ec);
+      auto sz = fs::file_size(path, ec);
+      if (!ec && t == mtime && sz == size) return;
+    }
+    Load();
+  }
+
+  void Load() {
+    std::error_code ec;
+    exists = fs::exists(path, ec);
+    unreadable = false;
+    std::string bytes;
+    if (exists) {
+      mtime = fs::last_write_time(path, ec);
+      size = fs::file_size(path, ec);
+      std::ifstream in(path, std::ios::binary);
+      if (in) {
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        bytes = ss.str();
+      } else {
+        unreadable = true;
+      }
+    }
+    // A NUL byte would end the text for the parser; a settings file holds none.
+    bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
+    // A file that is not UTF-8 (edited by hand in another encoding) is read
+    // as Latin-1 rather than dropped.
+    if (FindInvalidUtf8(bytes) != std::string_view::npos) bytes = Latin1ToUtf8(bytes);
+    cfg = ParseSettings(bytes);
+    loaded = true;
+    dirty = false;
+  }
+
+  void Save() {
+    if (readOnly) throw ERegStoreError("settings file '" + path.string() + "' is read only");
+    if (unreadable) throw ERegStoreError("cannot read settings file '" + path.string() + "'; it is left as it is");
+    wxMemoryOutputStream out;
+    {
+      wxLogNull quiet;
+      if (!cfg->Save(out, wxConvUTF8)) throw ERegStoreError("cannot write settings file '" + path.string() + "'");
+    }
+    std::string bytes(out.GetLength(), '\0');
+    if (!bytes.empty()) out.CopyTo(bytes.data(), bytes.size());
+
+    auto fail = [this](const std::string &what, int err) {
+      throw ERegStoreError("cannot write settings file '" + path.string() + "': " + what + ": " +
+                           std::strerror(err));
+    };
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) fail("cannot create its folder", ec.value());
+    try {
+      WriteFileReplacing(path.string(), bytes);
+    } catch (const std::system_error &e) {
+      fail("write failed", e.code().value());
+    }
+    exists = true;
+    mtime = fs::last_write_time(path, ec);
+    size = fs::file_size(path, ec);
+    dirty = false;
+  }
+
+  // Runs a change: outside an update scope the file is read first and
+  // written after.
+  template <class F>
+  void Change(F &&change) {
+    if (batch == 0) Load();
+    change(*cfg);
+    dirty = true;
+    if (batch == 0) Save();
+  }
+
+  static std::shared_ptr<FileStateT> Get(const fs::path &path, bool readOnly) {
+    static std::mutex mutex;
+    static std::map<std::pair<fs::path, bool>, std::weak_ptr<FileStateT>> states;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto key = std::make_pair(path.lexically_normal(), readOnly);
+    if (auto existing = states[key].lock()) return existing;
+    auto state = std::make_shared<FileStateT>();
+    state->path = path;
+    state->readOnly = readOnly;
+    states[key] = state;
+    return state;
+  }
+};
+
+fs::path ConfigHome() {
+  if (const char *xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) return xdg;
+  const char *home = std::getenv("HOME");
+  return fs::path(home && *home ? home : "/") / ".config";
+}
+
+RegKeyFilesT RegKeyFiles(std::string_view keyPath) {
+  std::vector<std::string> parts = SplitKey(keyPath);
+  if (parts.size() < 3 || parts[0] != "Software")
+    throw std::invalid_argument("not a program key: " + std::string(keyPath));
+  for (const auto &part : parts)
+    if (!ValidKeyName(part)) throw std::invalid_argument("invalid key name in " + std::string(keyPath));
+  RegKeyFilesT files;
+  files.userFile = ConfigHome() / parts[1] / (parts[2] + ".conf");
+  files.machineFile = ProgramDir() / (parts[2] + ".conf");
+  for (std::size_t i = 3; i < parts.size(); ++i) files.group += "/" + parts[i];
+  return files;
+}
+
+RegStoreCT::RegStoreCT(std::string_view keyPath)
+    : files_(RegKeyFiles(keyPath)),
+      user_(FileStateT::Get(files_.userFile, false)),
+      machine_(FileStateT::Get(files_.machineFile, true)) {}
+
+RegStoreCT::~RegStoreCT() = default;
+
+std::optional<std::string> RegStoreCT::Read(std::string_view section, std::string_view name) const {
+  auto entry = EntryPath(files_.group, section, name);
+  if (!entry) return std::nullopt;
+  user_->Refresh();
+  wxString value;
+  if (!user_->cfg->Read(W(*entry), &value)) return std::nullopt;
+  return value.utf8_string();
+}
+
+std::optional<std::string> RegStoreCT::ReadMachine(std::string_view section, std::string_view name) const {
+  auto entry = EntryPath(files_.group, section, name);
+  if (!entry) return std::nullopt;
+  machine_->Refresh();
+  wxString value;
+  if (!machine_->cfg->Read(W(*entry), &value)) return std::nullopt;
+  return value.utf8_string();
+}
+
+bool RegStoreCT::ValueExists(std::string_view section, std::string_view name) const {
+  return Read(section, name).has_value();
+}
+
+bool RegStoreCT::SectionExists(std::string_view section) const {
+  auto group = GroupPath(files_.group, section);
+  if (!group) return false;
+  user_->Refresh();
+  if (*group == "/") return user_->exists;
+  return user_->cfg->HasGroup(W(*group));
+}
+
+std::vector<std::string> RegStoreCT::ListNames(std::string_view section, bool subKeys) const {
+  std::vector<std::string> names;
+  auto group = GroupPath(files_.group, section);
+  if (!group) return names;
+  user_->Refresh();
+  wxFileConfig &cfg = *user_->cfg;
+  if (*group != "/" && !cfg.HasGroup(W(*group))) return names;
+  wxString old = cfg.GetPath();
+  cfg.SetPath(W(*group));
+  wxString name;
+  long cookie = 0;
+  bool more = subKeys ? cfg.GetFirstGroup(name, cookie) : cfg.GetFirstEntry(name, cookie);
+  for (; more; more = subKeys ? cfg.GetNextGroup(name, cookie) : cfg.GetNextEntry(name, cookie))
+    names.push_back(name.utf8_string());
+  cfg.SetPath(old);
+  return names;
+}
+
+std::vector<std::string> RegStoreCT::ValueNames(std::string_view section) const { return ListNames(section, false); }
+
+std::vector<std::string> RegStoreCT::SubKeys(std::string_view section) const { return ListNames(section, true); }
+
+void RegStoreCT::Write(std::string_view section, std::string_view name, std::string_view value) {
+  auto entry = EntryPath(files_.group, section, name);
+  if (!entry) throw std::invalid_argument("invalid settings name " + std::string(section) + "\\" + std::string(name));
+  std::string v(value);
+  user_->Change([&](wxFileConfig &cfg) { cfg.Write(W(*entry), W(v)); });
+}
+
+void RegStoreCT::DeleteValue(std::string_view section, std::string_view name) {
+  auto entry = EntryPath(files_.group, section, name);
+  if (!entry) return;
+  user_->Change([&](wxFileConfig &cfg) { cfg.DeleteEntry(W(*entry), false); });
+}
+
+void RegStoreCT::DeleteSection(std::string_view section) {
+  auto group = GroupPath(files_.group, section);
+  if (!group) return;
+  user_->Change([&](wxFileConfig &cfg) {
+    if (*group == "/")
+      cfg.DeleteAll();
+    else
+      cfg.DeleteGroup(W(*group));
+  });
+}
+
+RegStoreCT::UpdateScope::UpdateScope(RegStoreCT &store) : store_(store) {
+  FileStateT &st = *store_.user_;
+  if (st.batch++ == 0) st.Load();
+}
+
+void RegStoreCT::UpdateScope::Commit() {
+  if (done_) return;
+  done_ = true;
+  FileStateT &st = *store_.user_;
+  if (--st.batch == 0 && st.dirty) st.Save();
+}
+
+RegStoreCT::UpdateScope::~UpdateScope() {
+  if (done_) return;
+  try {
+    Commit();
+  } catch (const ERegStoreError &) {
+    // Dropped here by design: callers that must know call Commit.
+  }
+}

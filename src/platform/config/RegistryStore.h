@@ -1,0 +1,102 @@
+// The registry stand-in: settings kept in files with the layout of a
+// Windows registry key.
+//
+// A program key "Software\<Company>\<Product>" lives in
+//   the user's file     $XDG_CONFIG_HOME/<Company>/<Product>.conf
+//                       ($XDG_CONFIG_HOME defaults to $HOME/.config)
+//   the machine's file  <program folder>/<Product>.conf, read only
+// Deeper keys ("Software\Velmar\Quillbar\Vario\Waypoints") and sections
+// ("Desktop", "Database\dgFlight\Col0") are groups inside that file; "\" and
+// "/" both separate key names. Values are texts.
+//
+// One state per file is shared by every store on that file in the process.
+// Each write reads the file again first (another process, the converter,
+// may have written it), changes the value and writes the whole file at
+// once (to a temporary file that then replaces the old one). Reads see
+// changes that another process wrote since.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Raised when a settings file cannot be written; the text names the file.
+class ERegStoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// $XDG_CONFIG_HOME when set and absolute, else $HOME/.config.
+std::filesystem::path ConfigHome();
+
+struct RegKeyFilesT {
+  std::filesystem::path userFile;
+  std::filesystem::path machineFile;
+  std::string group;  // "/Vario/Waypoints", or "" for the program key itself
+};
+
+// Where a key path lives. Throws std::invalid_argument when the path does
+// not start with "Software\<Company>\<Product>" or holds "." or "..".
+RegKeyFilesT RegKeyFiles(std::string_view keyPath);
+
+class RegStoreCT {
+ public:
+  // A store on `keyPath` (see RegKeyFiles; throws std::invalid_argument).
+  explicit RegStoreCT(std::string_view keyPath);
+  virtual ~RegStoreCT();
+  RegStoreCT(const RegStoreCT &) = delete;
+  RegStoreCT &operator=(const RegStoreCT &) = delete;
+
+  const RegKeyFilesT &Files() const { return files_; }
+
+  // Value `name` of subkey `section` ("" = the key itself) in the user's
+  // file; empty when the value or the section is missing. Section and
+  // value names that are not valid key names read as missing.
+  std::optional<std::string> Read(std::string_view section, std::string_view name) const;
+  // The same in the machine-wide file.
+  std::optional<std::string> ReadMachine(std::string_view section, std::string_view name) const;
+
+  bool ValueExists(std::string_view section, std::string_view name) const;
+  bool SectionExists(std::string_view section) const;
+  // Names of the values, or of the subkeys, of a section, in file order.
+  std::vector<std::string> ValueNames(std::string_view section) const;
+  std::vector<std::string> SubKeys(std::string_view section) const;
+
+  // Writes, deletes a value, deletes a section with everything below it.
+  // Throws ERegStoreError when the file cannot be written and
+  // std::invalid_argument for names that are no valid key names.
+  void Write(std::string_view section, std::string_view name, std::string_view value);
+  void DeleteValue(std::string_view section, std::string_view name);
+  void DeleteSection(std::string_view section);
+
+  // Groups many writes: the file is read once when the first scope opens
+  // and written once when the last one is committed. A scope that ends
+  // without Commit writes what it has and drops a failure.
+  class UpdateScope {
+   public:
+    explicit UpdateScope(RegStoreCT &store);
+    ~UpdateScope();
+    UpdateScope(const UpdateScope &) = delete;
+    UpdateScope &operator=(const UpdateScope &) = delete;
+    // Writes now when this is the outermost scope; throws ERegStoreError.
+    void Commit();
+
+   private:
+    RegStoreCT &store_;
+    bool done_ = false;
+  };
+
+  struct FileStateT;
+
+ private:
+  // Names of the values, or of the subkeys, of a section.
+  std::vector<std::string> ListNames(std::string_view section, bool subKeys) const;
+
+  RegKeyFilesT files_;
+  std::shared_ptr<FileStateT> user_;
+  std::shared_ptr<FileStateT> machine_;
+};

@@ -1,0 +1,77 @@
+#include "platform/dbase/DbfRawFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/dbase/DbfError.h"
+
+namespace qbdbase {
+
+DbfRawFile::DbfRawFile(const std::filesystem::path &path) : path_(path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) throw EDbfError(path_, std::string("cannot be opened: ") + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    throw EDbfError(path_, "is no regular file");
+  }
+  size_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+DbfRawFile::~DbfRawFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+DbfRawFile::DbfRawFile(DbfRawFile &&other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+
+DbfRawFile &DbfRawFile::operator=(DbfRawFile &&other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    path_ = std::move(other.path_);
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+void DbfRawFile::CheckRange(std::uint64_t offset, std::uint64_t count, const std::string &what) const {
+  if (!Holds(offset, count)) {
+    throw EDbfError(path_, what + " (bytes " + std::to_string(offset) + " to " +
+                               std::to_string(offset + count) + ") lies beyond the end of the file at " +
+                               std::to_string(size_) + " bytes");
+  }
+}
+
+void DbfRawFile::ReadAt(std::uint64_t offset, void *buffer, std::size_t count,
+                        const std::string &what) const {
+  CheckRange(offset, count, what);
+  auto *out = static_cast<char *>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // The file shrank since it was opened, or the device failed.
+      throw EDbfError(path_, what + " cannot be read" +
+                                 (n < 0 ? std::string(": ") + std::strerror(errno) : std::string()));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+std::string DbfRawFile::ReadAt(std::uint64_t offset, std::size_t count, const std::string &what) const {
+  std::string bytes;
+  CheckRange(offset, count, what);
+  bytes.resize(count);
+  ReadAt(offset, bytes.data(), count, what);
+  return bytes;
+}
+
+}  // namespace qbdbase

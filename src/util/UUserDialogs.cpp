@@ -1,0 +1,60 @@
+#include "util/UUserDialogs.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+class ConsoleDialogsCT : public UserDialogsIntf {
+ public:
+  MsgResultET MessageBox(const std::string &text, const std::string &caption, MsgIconET,
+                         MsgButtonsET buttons) override {
+    std::string shown = text;
+    for (char &c : shown)
+      if (c == '\r') c = '\n';
+    std::fprintf(stderr, "[%s] %s\n", caption.c_str(), shown.c_str());
+    switch (buttons) {
+      case MsgButtonsET::mbOkCancelEC:
+      case MsgButtonsET::mbYesNoCancelEC:
+        return MsgResultET::mrCancelEC;
+      case MsgButtonsET::mbYesNoEC:
+        return MsgResultET::mrNoEC;
+      default:
+        return MsgResultET::mrOkEC;
+    }
+  }
+  FileDialogResultT FileDialog(const FileDialogRequestT &) override { return {}; }
+};
+
+std::mutex g_mutex;
+std::shared_ptr<UserDialogsIntf> g_dialogs;
+std::string g_title = "Quillbar";
+
+}  // namespace
+
+UserDialogsIntf &UserDialogs() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_dialogs) g_dialogs = std::make_shared<ConsoleDialogsCT>();
+  return *g_dialogs;
+}
+
+std::shared_ptr<UserDialogsIntf> SetUserDialogs(std::shared_ptr<UserDialogsIntf> dialogs) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::shared_ptr<UserDialogsIntf> old = std::move(g_dialogs);
+  g_dialogs = dialogs ? std::move(dialogs) : std::make_shared<ConsoleDialogsCT>();
+  return old;
+}
+
+std::string ApplicationTitle() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_title;
+}
+
+void SetApplicationTitle(const std::string &title) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_title = title;
+}
+
+MsgResultET ShowMessage(const std::string &text, MsgIconET icon, MsgButtonsET buttons, const std::string &caption) {
+  return UserDialogs().MessageBox(text, caption.empty() ? ApplicationTitle() : caption, icon, buttons);
+}

@@ -1,0 +1,74 @@
+// Message boxes and file dialogs go through this one small interface, so
+// that headless code can ask the user and tests can answer in its place.
+//
+// The program installs the wx implementation at start-up (util/gui/
+// UWxDialogs.h); without one, boxes are written to stderr and answered
+// with the choice that changes nothing (Cancel, else No, else OK), and file
+// dialogs are cancelled.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class MsgIconET { miNoneEC, miInfoEC, miWarningEC, miErrorEC, miQuestionEC };
+enum class MsgButtonsET { mbOkEC, mbOkCancelEC, mbYesNoEC, mbYesNoCancelEC };
+enum class MsgResultET { mrOkEC, mrCancelEC, mrYesEC, mrNoEC };
+
+// A file dialog's question. `filter` is "description|pattern|description|
+// pattern..." (patterns joined by ";"); `filterIndex` counts from 0.
+struct FileDialogRequestT {
+  bool save = false;
+  std::string title;
+  std::string filter;
+  int filterIndex = 0;
+  std::string defaultExt;   // without the dot; added to a typed name that has none
+  std::string initialDir;
+  std::string fileName;
+  bool overwritePrompt = false;  // save: ask before replacing a file
+  bool mustExist = false;        // open: only existing files
+  bool multiple = false;         // open: several files
+};
+
+// The answer: empty `paths` means cancelled.
+struct FileDialogResultT {
+  std::vector<std::string> paths;
+  int filterIndex = 0;
+  bool ok() const { return !paths.empty(); }
+};
+
+// A folder dialog's question: a caption, a prompt shown with it, and the
+// folder it starts in.
+struct FolderDialogRequestT {
+  std::string caption;
+  std::string prompt;
+  std::string initialDir;
+};
+
+class UserDialogsIntf {
+ public:
+  virtual ~UserDialogsIntf() = default;
+  // Shows `text` (line breaks "\n", "\r" or "\r\n") under `caption`.
+  virtual MsgResultET MessageBox(const std::string &text, const std::string &caption, MsgIconET icon,
+                                 MsgButtonsET buttons) = 0;
+  virtual FileDialogResultT FileDialog(const FileDialogRequestT &request) = 0;
+  // The chosen folder; empty when cancelled (the default answer).
+  virtual std::string FolderDialog(const FolderDialogRequestT &request) { return {}; }
+};
+
+// The installed implementation (never null).
+UserDialogsIntf &UserDialogs();
+
+// Installs `dialogs`; null puts back the stderr fallback. Returns the one
+// installed before, so a test can restore it.
+std::shared_ptr<UserDialogsIntf> SetUserDialogs(std::shared_ptr<UserDialogsIntf> dialogs);
+
+// The title of the application, used as the caption of message boxes that
+// name no caption of their own ("Quillbar" until set).
+std::string ApplicationTitle();
+void SetApplicationTitle(const std::string &title);
+
+// UserDialogs().MessageBox with the application title as caption when
+// `caption` is empty.
+MsgResultET ShowMessage(const std::string &text, MsgIconET icon = MsgIconET::miInfoEC,
+                        MsgButtonsET buttons = MsgButtonsET::mbOkEC, const std::string &caption = {});

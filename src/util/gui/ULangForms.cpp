@@ -1,0 +1,162 @@
+#include "util/gui/ULangForms.h"
+
+#include <wx/app.h>
+#include <wx/bmpbuttn.h>
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/ctrlsub.h>
+#include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/grid.h>
+#include <wx/mdi.h>
+#include <wx/panel.h>
+#include <wx/radiobox.h>
+#include <wx/radiobut.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+#include <wx/tooltip.h>
+
+#include "util/ULangLib.h"
+
+namespace {
+
+// The translated text, or nothing when the text has no placeholder.
+bool Translated(const wxString &text, wxString &out) {
+  if (text.length() < 3 || text.Find('{') == wxNOT_FOUND) return false;
+  const std::string before = text.utf8_string();
+  std::string s = before;
+  TranslateText(nullptr, s);
+  if (s == before) return false;
+  out = wxString::FromUTF8(s);
+  return true;
+}
+
+template <class Get, class Set>
+void TranslateProperty(Get get, Set set) {
+  wxString text;
+  if (Translated(get(), text)) set(text);
+}
+
+void TranslateLabel(wxWindow *w) {
+  TranslateProperty([w] { return w->GetLabel(); }, [w](const wxString &t) { w->SetLabel(t); });
+}
+
+void TranslateToolTip(wxWindow *w) {
+  TranslateProperty([w] { return w->GetToolTipText(); }, [w](const wxString &t) { w->SetToolTip(t); });
+}
+
+void TranslateItems(wxItemContainer *items) {
+  for (unsigned i = 0; i < items->GetCount(); ++i)
+    TranslateProperty([&] { return items->GetString(i); }, [&](const wxString &t) { items->SetString(i, t); });
+}
+
+void TranslateToolBar(wxToolBar *bar) {
+  bool relabelled = false;
+  for (size_t pos = 0; pos < bar->GetToolsCount(); ++pos) {
+    wxToolBarToolBase *tool = bar->GetToolByPos(static_cast<int>(pos));
+    if (!tool || tool->IsSeparator() || tool->IsStretchable()) continue;
+    int id = tool->GetId();
+    TranslateProperty([&] { return tool->GetShortHelp(); }, [&](const wxString &t) { bar->SetToolShortHelp(id, t); });
+    TranslateProperty([&] { return tool->GetLongHelp(); }, [&](const wxString &t) { bar->SetToolLongHelp(id, t); });
+    TranslateProperty([&] { return tool->GetLabel(); },
+                      [&](const wxString &t) {
+                        tool->SetLabel(t);
+                        relabelled = true;
+                      });
+  }
+  // Labels show only after the bar is laid out again.
+  if (relabelled) bar->Realize();
+}
+
+void TranslateOwn(wxWindow *w) {
+  if (auto *bar = dynamic_cast<wxToolBar *>(w)) {
+    TranslateToolBar(bar);
+    TranslateToolTip(w);
+  } else if (dynamic_cast<wxStatusBar *>(w)) {
+    // Status texts are written while the program runs.
+  } else if (dynamic_cast<wxCheckBox *>(w) || dynamic_cast<wxRadioButton *>(w) || dynamic_cast<wxButton *>(w) ||
+             dynamic_cast<wxBitmapButton *>(w) || dynamic_cast<wxStaticText *>(w) ||
+             dynamic_cast<wxStaticBitmap *>(w) || dynamic_cast<wxPanel *>(w) || dynamic_cast<wxStaticBox *>(w)) {
+    TranslateLabel(w);
+    TranslateToolTip(w);
+  } else if (auto *book = dynamic_cast<wxBookCtrlBase *>(w)) {
+    TranslateToolTip(w);
+    for (size_t i = 0; i < book->GetPageCount(); ++i)
+      TranslateProperty([&] { return book->GetPageText(i); }, [&](const wxString &t) { book->SetPageText(i, t); });
+  } else if (auto *radio = dynamic_cast<wxRadioBox *>(w)) {
+    TranslateLabel(w);
+    TranslateToolTip(w);
+    for (unsigned i = 0; i < radio->GetCount(); ++i)
+      TranslateProperty([&] { return radio->GetString(i); }, [&](const wxString &t) { radio->SetString(i, t); });
+  } else if (auto *items = dynamic_cast<wxControlWithItems *>(w)) {
+    TranslateToolTip(w);
+    TranslateItems(items);
+  } else if (dynamic_cast<wxTextCtrl *>(w) || dynamic_cast<wxGrid *>(w)) {
+    TranslateToolTip(w);
+  } else if (auto *top = dynamic_cast<wxTopLevelWindow *>(w)) {
+    TranslateProperty([top] { return top->GetTitle(); }, [top](const wxString &t) { top->SetTitle(t); });
+    TranslateToolTip(w);
+  } else {
+    TranslateLabel(w);
+    TranslateToolTip(w);
+  }
+}
+
+}  // namespace
+
+void TranslateComponent(wxMenu *menu) {
+  if (!menu) return;
+  TranslateProperty([menu] { return menu->GetTitle(); }, [menu](const wxString &t) { menu->SetTitle(t); });
+  for (wxMenuItem *item : menu->GetMenuItems()) {
+    if (item->IsSeparator()) continue;
+    TranslateProperty([item] { return item->GetItemLabel(); }, [item](const wxString &t) { item->SetItemLabel(t); });
+    TranslateProperty([item] { return item->GetHelp(); }, [item](const wxString &t) { item->SetHelp(t); });
+    if (item->IsSubMenu()) TranslateComponent(item->GetSubMenu());
+  }
+}
+
+void TranslateComponent(wxMenuBar *menuBar) {
+  if (!menuBar) return;
+  for (size_t i = 0; i < menuBar->GetMenuCount(); ++i) {
+    TranslateProperty([&] { return menuBar->GetMenuLabel(i); }, [&](const wxString &t) { menuBar->SetMenuLabel(i, t); });
+    TranslateComponent(menuBar->GetMenu(i));
+  }
+}
+
+void TranslateComponent(wxWindow *window) {
+  if (!window) return;
+  if (auto *menuBar = dynamic_cast<wxMenuBar *>(window)) {
+    TranslateComponent(menuBar);
+    return;
+  }
+  TranslateOwn(window);
+  if (auto *frame = dynamic_cast<wxFrame *>(window)) TranslateComponent(frame->GetMenuBar());
+  // Copy the list: a translated label may make a control re-create children.
+  wxWindowList children = window->GetChildren();
+  for (wxWindow *child : children) TranslateComponent(child);
+}
+
+wxPoint CentreOverMainWindow(const wxRect &form, const wxRect &mainWindow, const wxRect &screen) {
+  auto place = [](int mainPos, int mainSize, int size, int screenPos, int screenSize) {
+    int pos = mainPos + (mainSize - size) / 2;
+    if (pos + size > screenPos + screenSize) pos = screenPos + screenSize - size;
+    if (pos < screenPos) pos = screenPos;
+    return pos;
+  };
+  return wxPoint(place(mainWindow.x, mainWindow.width, form.width, screen.x, screen.width),
+                 place(mainWindow.y, mainWindow.height, form.height, screen.y, screen.height));
+}
+
+void llFormCreated(wxWindow *form) {
+  TranslateComponent(form);
+  wxWindow *main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  if (!main || main == form || !form->IsTopLevel() || dynamic_cast<wxMDIChildFrame *>(form)) return;
+  int display = wxDisplay::GetFromWindow(main);
+  wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetGeometry();
+  form->SetPosition(CentreOverMainWindow(form->GetRect(), main->GetRect(), screen));
+}

@@ -1,0 +1,69 @@
+// Translated forms: the walk that replaces the text placeholders of a wx
+// window tree with the texts of the language module, and llFormT, the base
+// of every own form of Quillbar.
+//
+// A form's XRC description holds its captions as placeholders ("{4049}",
+// "{4220,Waypoint}", "{69:1}"); the walk expands them with TranslateStr
+// (util/ULangLib.h), so the form shows the texts of the loaded module.
+#pragma once
+
+#include <utility>
+
+#include <wx/menu.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
+
+// Translates `window` and everything below it, depth first in child order.
+// By class, the first match wins:
+//   menu bar of a frame          every menu title and item (below)
+//   tool bar                     every tool's label, short and long help
+//   status bar                   nothing of its own (its texts are set live)
+//   check box, radio button, button, static text, static bitmap, panel:
+//                                label, tooltip
+//   notebook (any book control)  tooltip, every page text
+//   static box (group box)       label, tooltip
+//   radio box (radio group)      label, tooltip, every item
+//   choice, combo box, list box  tooltip, every item
+//   text control, grid           tooltip
+//   top-level window             title, tooltip
+//   any other window             label, tooltip
+// A frame's menu bar is translated with the frame.
+void TranslateComponent(wxWindow *window);
+
+// Menu items: label (the accelerator after "\t" is kept as it stands) and
+// help text; submenus in turn. A menu bar: every menu title and menu.
+// Pop-up menus are no windows: their owner translates them with these.
+void TranslateComponent(wxMenu *menu);
+void TranslateComponent(wxMenuBar *menuBar);
+
+// Translates `form` and, when the application has a main window other than
+// `form` and `form` is a top-level window that is not an MDI child, centres
+// it over the main window, kept on the main window's screen.
+void llFormCreated(wxWindow *form);
+
+// Places `form` centred over `mainWindow` and inside the screen area
+// `screen`: left = main left + (main width - width) / 2, moved left when it
+// would pass the screen's right edge, and not left of the screen's left
+// edge; top likewise. Returns the position chosen.
+wxPoint CentreOverMainWindow(const wxRect &form, const wxRect &mainWindow, const wxRect &screen);
+
+// Base of every own form: `llFormT<wxDialog>`, `llFormT<wxMDIChildFrame>`,
+// or `llFormT<MyDialogBase>` over the class that wxrc generates from a
+// form's XRC. The base class is built first (an XRC base creates all its
+// controls there), then the form is translated and centred (llFormCreated).
+// A form that adds controls in its own constructor calls TranslateForm at
+// its end. The main window must load the settings and the language module
+// before it is constructed.
+template <class Base>
+class llFormT : public Base {
+ public:
+  template <class... Args>
+  explicit llFormT(Args &&...args) : Base(std::forward<Args>(args)...) {
+    llFormCreated(this);
+  }
+
+ protected:
+  // Translates again (what the module gives has no placeholders left, so a
+  // second run changes only controls added since) and centres again.
+  void TranslateForm() { llFormCreated(this); }
+};

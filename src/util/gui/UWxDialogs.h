@@ -1,0 +1,20 @@
+// The wx implementation of the message box and file dialog interface
+// (util/UUserDialogs.h): wxMessageDialog and wxFileDialog over the
+// application's top window.
+#pragma once
+
+#include "util/UUserDialogs.h"
+
+class WxUserDialogsCT : public UserDialogsIntf {
+ public:
+  MsgResultET MessageBox(const std::string &text, const std::string &caption, MsgIconET icon,
+                         MsgButtonsET buttons) override;
+  FileDialogResultT FileDialog(const FileDialogRequestT &request) override;
+  std::string FolderDialog(const FolderDialogRequestT &request) override;
+};
+
+// Installs WxUserDialogsCT as the program's dialogs (start-up of a GUI program).
+void InstallWxUserDialogs();
+
+// The text as a wx box shows it: "\r\n" and lone "\r" become "\n".
+std::string MessageBoxText(const std::string &text);

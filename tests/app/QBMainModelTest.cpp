@@ -1,0 +1,144 @@
+#include "app/QBMainModel.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using A = ActionET;
+using K = ChildKindET;
+
+std::set<A> EnabledOf(const CommandStatesT &s) {
+  std::set<A> on;
+  for (int i = 0; i < ActionCount; ++i)
+    if (s.changes[i] && s.enabled[i]) on.insert(static_cast<A>(i));
+  return on;
+}
+
+std::set<A> Untouched(const CommandStatesT &s) {
+  std::set<A> keep;
+  for (int i = 0; i < ActionCount; ++i)
+    if (!s.changes[i]) keep.insert(static_cast<A>(i));
+  return keep;
+}
+
+TEST(CommandStates, NoChildOpen) {
+  MainStateT st;
+  st.varioType = 8;
+  st.helpFileKnown = true;
+  CommandStatesT s = ComputeCommandStates(st);
+  EXPECT_EQ(EnabledOf(s), (std::set<A>{A::acDbOpen, A::acVarioSetup, A::acHelpContext}));
+  // Left as designed (enabled): printer setup, page layout, exit, system,
+  // the help pages, about, internet, next, Google Earth.
+  EXPECT_EQ(Untouched(s), (std::set<A>{A::acPrinterSetup, A::acPageLayout, A::acExit, A::acSystemSetup,
+                                       A::acGoogleEarth, A::acHelpManual, A::acAbout, A::acHelpInternet,
+                                       A::acMDINext}));
+  EXPECT_TRUE(s.openDbMenu);
+  EXPECT_FALSE(s.windowMenu);
+  EXPECT_FALSE(s.toolDbase);
+  EXPECT_FALSE(s.gpsSetup);
+}
+
+struct KindCase {
+  K active;
+  bool save, print, receive, toolDbase;
+};
+
+TEST(CommandStates, PerActiveChildKindWithTheLogBookOpen) {
+  const KindCase cases[] = {
+      {K::ckDbaseEC, false, true, true, false},     {K::ckFlightEC, true, true, true, true},
+      {K::ckPolarEC, true, true, true, true},       {K::ckFlightListEC, false, false, false, true},
+      {K::ckNoneEC, false, false, true, true},
+  };
+  for (const auto &c : cases) {
+    MainStateT st{3, true, true, c.active, false, 0, false};
+    CommandStatesT s = ComputeCommandStates(st);
+    SCOPED_TRACE(static_cast<int>(c.active));
+    EXPECT_EQ(s.Enabled(A::acSave), c.save);
+    EXPECT_EQ(s.Enabled(A::acPrint), c.print);
+    EXPECT_EQ(s.Enabled(A::acPreview), c.print);
+    EXPECT_EQ(s.Enabled(A::acReceive), c.receive);
+    EXPECT_EQ(s.toolDbase, c.toolDbase);
+    EXPECT_FALSE(s.Enabled(A::acDbOpen));
+    EXPECT_TRUE(s.Enabled(A::acDbClose));
+    EXPECT_TRUE(s.Enabled(A::acMDICloseAll));
+    EXPECT_FALSE(s.Enabled(A::acImport));
+    EXPECT_FALSE(s.Enabled(A::acExport));
+    EXPECT_FALSE(s.Enabled(A::acVarioSetup));  // type 0 has no settings form
+  }
+}
+
+TEST(CommandStates, UnconnectedLogBookOffersOpenOnly) {
+  MainStateT st{1, true, false, K::ckDbaseEC, false, 0, false};
+  CommandStatesT s = ComputeCommandStates(st);
+  EXPECT_TRUE(s.Enabled(A::acDbOpen));
+  EXPECT_FALSE(s.Enabled(A::acNew));
+  EXPECT_FALSE(s.Enabled(A::acReceive));
+  EXPECT_TRUE(s.windowMenu);
+}
+
+TEST(CommandStates, NewToolButtonFollowsThePolarList) {
+  MainStateT st{1, true, true, K::ckDbaseEC, true, 0, false};
+  EXPECT_TRUE(ComputeCommandStates(st).newMakesPolar);
+  st.dbaseFocusOnPolarList = false;
+  EXPECT_FALSE(ComputeCommandStates(st).newMakesPolar);
+  st.active = K::ckPolarEC;
+  EXPECT_TRUE(ComputeCommandStates(st).newMakesPolar);
+  st.active = K::ckFlightEC;
+  EXPECT_FALSE(ComputeCommandStates(st).googleEarthIsMain);
+}
+
+TEST(InstrumentTypes, SetupAndIgcTables) {
+  std::set<int> setup, igc;
+  for (int t = 0; t <= 31; ++t) {
+    if (InstrumentHasSetup(t)) setup.insert(t);
+    if (InstrumentDeliversIgc(t)) igc.insert(t);
+  }
+  EXPECT_EQ(setup, (std::set<int>{2, 3, 4, 5, 7, 8, 9, 13, 14, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}));
+  EXPECT_EQ(igc, (std::set<int>{8, 9, 12, 13, 14, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30}));
+}
+
+TEST(RecentDatabases, MostRecentFirstAndAtMostFour) {
+  RecentDatabasesT r;
+  r.Load({"/a.qbdb", "", "/B.qbdb", "/b.QBDB", "/c.qbdb"});
+  EXPECT_EQ(r.Paths(), (std::vector<std::string>{"/a.qbdb", "/B.qbdb", "/c.qbdb"}));
+  EXPECT_TRUE(r.Add("/d.qbdb"));  // a new one is written
+  EXPECT_EQ(r.Paths(), (std::vector<std::string>{"/d.qbdb", "/a.qbdb", "/B.qbdb", "/c.qbdb"}));
+  EXPECT_FALSE(r.Add("/b.qbdb"));  // known (any case): to the top, nothing to write
+  EXPECT_EQ(r.Paths(), (std::vector<std::string>{"/B.qbdb", "/d.qbdb", "/a.qbdb", "/c.qbdb"}));
+  EXPECT_TRUE(r.Add("/e.qbdb"));  // a fifth: to the top, the oldest drops out
+  EXPECT_EQ(r.Paths(), (std::vector<std::string>{"/e.qbdb", "/B.qbdb", "/d.qbdb", "/a.qbdb"}));
+  EXPECT_FALSE(r.Add(""));
+}
+
+TEST(BusyState, NestingAndUnbalancedEnds) {
+  BusyStateT b;
+  b.Apply(-1, false);  // an end without a begin stays at 0
+  EXPECT_EQ(b.Depth(), 0);
+  b.Apply(1, true);
+  b.Apply(1, false);
+  EXPECT_TRUE(b.HourglassCursor());
+  EXPECT_TRUE(b.Highlighted());
+  EXPECT_FALSE(b.HintsShown());
+  b.Apply(-1, false);  // inner end: still busy, but the status line is normal again
+  EXPECT_TRUE(b.HourglassCursor());
+  EXPECT_FALSE(b.Highlighted());
+  EXPECT_TRUE(b.HintsShown());
+  b.Apply(0, true);
+  EXPECT_EQ(b.Depth(), 1);
+  b.Apply(-1, false);
+  EXPECT_FALSE(b.HourglassCursor());
+}
+
+TEST(SmallChoices, ManualPageAndIconSize) {
+  EXPECT_EQ(ManualPageFor("QBWResGE.dll"), "ReadMe_D.htm");
+  EXPECT_EQ(ManualPageFor("qbwresfr.dll"), "ReadMe_F.htm");
+  EXPECT_EQ(ManualPageFor("QBWResEN.DLL"), "ReadMe_E.htm");
+  EXPECT_EQ(IconPixelsFor(0), 16);
+  EXPECT_EQ(IconPixelsFor(1), 24);
+  EXPECT_EQ(IconPixelsFor(2), 32);
+  EXPECT_EQ(IconPixelsFor(7), 16);
+}
+
+}  // namespace

@@ -1,0 +1,523 @@
+#include "app/QBSetup.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/QBCnvLib.h"
+#include "app/QBIdentity.h"
+#include "app/QBRegKeys.h"
+#include "util/UCnvLib.h"
+#include "platform/langmod/RuntimeFiles.h"
+#include "platform/serial/UComPortTable.h"
+#include "support/RecordingDialogs.h"
+#include "support/TestSupport.h"
+#include "util/ULangLib.h"
+
+namespace fs = std::filesystem;
+using namespace qbreg;
+
+namespace {
+
+// A fresh home and a run-time tree: <root>/program with the language
+// modules and <root>/Data with a seed log book.
+class QBSetup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_ = root_.path() / "program";
+    seed_ = root_.path() / "Data";
+    fs::create_directories(program_);
+    fs::create_directories(seed_ / "Config");
+    fs::create_directories(seed_ / "Flights");
+    for (const char *m : {"QBWResEN.lng", "QBWResGE.lng"})
+      fs::copy_file(qbtest::SourceDir() / "data" / m, program_ / m);
+    qbtest::WriteFileBytes(seed_ / "Quillbar.qbdb", "seed log book");
+    qbtest::WriteFileBytes(seed_ / "Config" / "Default.qbfg", "seed settings");
+    SetProgramDir(program_);
+  }
+  void TearDown() override {
+    ReleaseGlobals();
+    ReleaseLanguage();
+    SetComPortLister({});
+    SetProgramDir({});
+  }
+
+  fs::path ConfFile() const { return home_.ConfigDir() / "Velmar" / "Quillbar.conf"; }
+  fs::path DataFolder() const { return home_.path() / "Documents" / "Quillbar"; }
+  void Store(const char *section, const char *name, const std::string &value) {
+    qbIniFileT(kKeyQuillbar).WriteString(section, name, value);
+  }
+  std::optional<std::string> Stored(const char *section, const char *name) {
+    return qbIniFileT(kKeyQuillbar).Read(section, name);
+  }
+
+  qbtest::TempHome home_;
+  qbtest::TempDir root_;
+  fs::path program_, seed_;
+  qbtest::ScopedRecordingDialogs boxes_;
+};
+
+// Every value of the settings that LoadGlobals reads and SaveGlobals writes.
+const std::pair<const char *, const char *> kAllValues[] = {
+    {kSecDesktop, kValLanguageDll},   {kSecDesktop, kValSpeedBar},        {kSecDesktop, kValIconSize},
+    {kSecDesktop, kValStatusLine},    {kSecDesktop, kValDataDir},         {kSecDesktop, kValDatabase},
+    {kSecDesktop, kValConfigDir},     {kSecDesktop, kValFlightDir},       {kSecUnits, kValUnitAlti},
+    {kSecUnits, kValUnitVario},       {kSecUnits, kValUnitDist},          {kSecUnits, kValUnitSpeed},
+    {kSecUnits, kValUnitTemp},        {kSecUnits, kValUnitCoord},         {kSecUnits, kValUnitDate},
+    {kSecDefault, kValDefCntry},      {kSecDefault, kValStartPlace},      {kSecDefault, kValLandingPlace},
+    {kSecScales, kValScaleAlti},      {kSecScales, kValScaleVario},       {kSecScales, kValScaleSpeed},
+    {kSecScales, kValScaleTemp},      {kSecScales, kValScaleTime},        {kSecScales, kValScalePolVario},
+    {kSecScales, kValScalePolSpeed},  {kSecScales, kValScaleRatio},       {kSecVario, kValVarioType},
+    {kSecVario, kValComPort},         {kSecVario, kValHandShake},         {kSecVario, kValMonitor},
+    {kSecVario, kValBufferSize},      {kSecVario, kValCharTimeout},       {kSecVario, kValFuncTimeout},
+    {kSecVario, kValSendDelay},       {kSecOlc, kValOlcMode},             {kSecOlc, kValOlcCode},
+    {kSecGoogleEarth, kValGoogleEarthTrack}, {kSecPolareFilter, kValFilterSpeed},
+    {kSecPolareFilter, kValFilterVario}, {kSecPolareFilter, kValFilterRatio}, {kSecPolareFilter, kValFilterElim},
+};
+
+TEST_F(QBSetup, FirstStartWithAnEmptyConfigurationGivesTheDefaults) {
+  SetComPortLister([] { return std::vector<comPortEntryT>{{"COM1=ttyS0", 1}, {"COM4=Prolific USB (ttyUSB0)", 4}}; });
+  LoadGlobals(kKeyQuillbar);
+  EXPECT_TRUE(boxes_->boxes.empty()) << boxes_->boxes[0].text;
+  const qbGlobalsT &g = Globals();
+  EXPECT_EQ(g.LanguageDll, "QBWRESGE.DLL");
+  ASSERT_NE(PrimaryLangModule(), nullptr);
+  EXPECT_EQ(PrimaryLangModule()->LanguageId(), 1031);
+  EXPECT_EQ(g.SpeedBar, 1);
+  EXPECT_EQ(g.IconSize, 1);
+  EXPECT_EQ(g.StatusLine, 1);
+  EXPECT_EQ(g.VarioType, 0);
+  EXPECT_EQ(g.OlcMode, 0);
+  EXPECT_EQ(g.DefCntry, 41);
+  EXPECT_EQ(g.BufferSize, 65520);
+  EXPECT_EQ(g.ProgramDir, program_.string() + "/");
+  EXPECT_EQ(qbPaths.DefaultDir, program_.string() + "/Default");
+  EXPECT_EQ(GetVarioPort(), 4);  // detected: nothing stored
+  EXPECT_EQ(g.HelpFile, "");
+
+  // The data folder in the documents folder, filled from the seed.
+  std::string data = DataFolder().string() + "/";
+  EXPECT_EQ(qbPaths.DataDir, data);
+  EXPECT_EQ(qbPaths.Database, data + "Quillbar.qbdb");
+  EXPECT_EQ(qbPaths.FlightDir, data + "Flights/");
+  EXPECT_EQ(qbPaths.ConfigDir, data + "Config/");
+  EXPECT_EQ(qbtest::ReadFileBytes(DataFolder() / "Quillbar.qbdb"), "seed log book");
+  EXPECT_EQ(qbtest::ReadFileBytes(DataFolder() / "Config" / "Default.qbfg"), "seed settings");
+
+  SaveGlobals();
+  for (const auto &[section, name] : kAllValues) EXPECT_TRUE(Stored(section, name)) << section << "\\" << name;
+  EXPECT_EQ(Stored(kSecVario, kValComPort), "4");
+  EXPECT_EQ(Stored(kSecDesktop, kValSpeedBar), "1");
+  EXPECT_EQ(Stored(kSecPolareFilter, kValFilterSpeed), "20.00, 60.00, 1.00");
+  EXPECT_EQ(Stored(kSecPolareFilter, kValFilterVario), "-0.20, -10.00, 0.20");
+  EXPECT_EQ(Stored(kSecPolareFilter, kValFilterRatio), "1.00, 10.00");
+}
+
+TEST_F(QBSetup, EveryValueRoundTrips) {
+  fs::create_directories(root_ / "mydata" / "Flights");
+  fs::create_directories(root_ / "mydata" / "Config");
+  Store(kSecDesktop, kValDataDir, (root_ / "mydata").string());
+  Store(kSecDesktop, kValDatabase, (root_ / "mydata" / "Log.qbdb").string());
+  LoadGlobals(kKeyQuillbar);
+  qbGlobalsT &g = Globals();
+  g.LanguageDll = "QBWRESEN.DLL";
+  g.SpeedBar = 2;
+  g.IconSize = 0;
+  g.StatusLine = 0;
+  g.DefCntry = 49;
+  g.StartPlace = 12;
+  g.LandingPlace = 13;
+  g.Scales = {2, 1, 3, 0, 2, 1, 2, 4};
+  g.VarioType = 23;
+  g.HandShake = 2;
+  g.Monitor = 0;
+  g.BufferSize = 4096;
+  g.CharTimeout = 100;
+  g.FuncTimeout = 2000;
+  g.SendDelay = 0;
+  g.OlcMode = 1;
+  g.OlcCode = "AB12";
+  g.GoogleEarthTrack = 3;
+  g.PolarFilter.SpeedMin = 18.5;
+  g.PolarFilter.SpeedMax = 55.25;
+  g.PolarFilter.DynSpeed = 2;
+  g.PolarFilter.SinkMax = -0.5;
+  g.PolarFilter.SinkMin = -8;
+  g.PolarFilter.DynSink = 0.3;
+  g.PolarFilter.RatioMin = 2;
+  g.PolarFilter.RatioMax = 12;
+  g.PolarFilter.ElimCount = 2;
+  Units() = {1, 1, 1, 2, 1, 3, 1};
+  SetVarioPort(7);
+  SaveGlobals();
+  const qbGlobalsT saved = g;
+  const pathSettingsT savedPaths = qbPaths;
+  const qbUnitsT savedUnits = Units();
+
+  ReleaseGlobals();
+  SetComPortLister([] { return std::vector<comPortEntryT>{{"COM2=<serial port>", 2}}; });
+  LoadGlobals(kKeyQuillbar);
+  EXPECT_TRUE(boxes_->boxes.empty());
+  EXPECT_EQ(GetVarioPort(), 7);  // stored: no detection
+  EXPECT_EQ(g.LanguageDll, saved.LanguageDll);
+  EXPECT_EQ(PrimaryLangModule()->LanguageId(), 1033);
+  EXPECT_EQ(g.SpeedBar, 2);
+  EXPECT_EQ(g.IconSize, 0);
+  EXPECT_EQ(g.StatusLine, 0);
+  EXPECT_EQ(qbPaths.DataDir, (root_ / "mydata").string() + "/");
+  EXPECT_EQ(qbPaths.Database, savedPaths.Database);
+  EXPECT_EQ(qbPaths.FlightDir, (root_ / "mydata" / "Flights").string() + "/");
+  EXPECT_EQ(qbPaths.ConfigDir, (root_ / "mydata" / "Config").string() + "/");
+  EXPECT_EQ(g.DefCntry, 49);
+  EXPECT_EQ(g.StartPlace, 12);
+  EXPECT_EQ(g.LandingPlace, 13);
+  const int scales[] = {g.Scales.Alti, g.Scales.Vario, g.Scales.Speed, g.Scales.Temp,
+                        g.Scales.Time, g.Scales.PolVario, g.Scales.PolSpeed, g.Scales.Ratio};
+  EXPECT_EQ(std::vector<int>(std::begin(scales), std::end(scales)), (std::vector<int>{2, 1, 3, 0, 2, 1, 2, 4}));
+  EXPECT_EQ(g.VarioType, 23);
+  EXPECT_EQ(g.HandShake, 2);
+  EXPECT_EQ(g.Monitor, 0);
+  EXPECT_EQ(g.BufferSize, 4096);
+  EXPECT_EQ(g.CharTimeout, 100);
+  EXPECT_EQ(g.FuncTimeout, 2000);
+  EXPECT_EQ(g.SendDelay, 0);
+  EXPECT_EQ(g.OlcMode, 1);
+  EXPECT_EQ(g.OlcCode, "AB12");
+  EXPECT_EQ(g.GoogleEarthTrack, 3);
+  const polarFilterT &f = g.PolarFilter;
+  EXPECT_EQ(std::vector<double>({f.SpeedMin, f.SpeedMax, f.DynSpeed, f.SinkMax, f.SinkMin, f.DynSink, f.RatioMin,
+                                 f.RatioMax}),
+            (std::vector<double>{18.5, 55.25, 2, -0.5, -8, 0.3, 2, 12}));
+  EXPECT_EQ(f.ElimCount, 2);
+  const qbUnitsT &u = Units();
+  EXPECT_EQ(std::vector<int>({u.AltiUnit, u.VarioUnit, u.DistUnit, u.SpeedUnit, u.TempUnit, u.CoordFormat,
+                              u.DateFormatSel}),
+            (std::vector<int>{1, 1, 1, 2, 1, 3, 1}));
+  EXPECT_EQ(GetDateFormat().ShortDateFormat, "mm/dd/yy");
+}
+
+TEST_F(QBSetup, GarbageAndOutOfRangeValuesGiveTheDefaults) {
+  fs::create_directories(root_ / "d");
+  Store(kSecDesktop, kValDataDir, (root_ / "d").string());
+  Store(kSecDesktop, kValDatabase, (root_ / "d" / "x.qbdb").string());
+  for (const auto &[section, name] : kAllValues) {
+    if (std::string(name) == kValDataDir || std::string(name) == kValDatabase) continue;
+    Store(section, name, std::string(name) == kValOlcCode ? "ABCDEFGH" : "no number");
+  }
+  // Numbers outside the choices each value offers.
+  Store(kSecDesktop, kValSpeedBar, "3");
+  Store(kSecUnits, kValUnitSpeed, "7");
+  Store(kSecUnits, kValUnitCoord, "-1");
+  Store(kSecScales, kValScaleRatio, "5");
+  Store(kSecVario, kValVarioType, "256");
+  Store(kSecVario, kValBufferSize, "70000");
+  Store(kSecGoogleEarth, kValGoogleEarthTrack, "99999999999");
+  int listed = 0;
+  SetComPortLister([&] {
+    ++listed;
+    return std::vector<comPortEntryT>{{"COM5=<serial port>", 5}};
+  });
+
+  EXPECT_NO_THROW(LoadGlobals(kKeyQuillbar));
+  const qbGlobalsT &g = Globals();
+  const qbGlobalsT d;
+  EXPECT_EQ(g.LanguageDll, "NO NUMBER");  // a bare name: taken, but no such module exists
+  EXPECT_EQ(g.SpeedBar, d.SpeedBar);
+  EXPECT_EQ(g.IconSize, d.IconSize);
+  EXPECT_EQ(g.StatusLine, d.StatusLine);
+  EXPECT_EQ(g.DefCntry, d.DefCntry);
+  EXPECT_EQ(g.Scales.Speed, 0);
+  EXPECT_EQ(g.Scales.Ratio, 0);
+  EXPECT_EQ(g.VarioType, 0);
+  EXPECT_EQ(g.BufferSize, 65520);
+  EXPECT_EQ(g.Monitor, 1);
+  EXPECT_EQ(g.GoogleEarthTrack, 0);
+  EXPECT_EQ(g.OlcCode, "ABCDE");  // a text: kept to 5 characters
+  EXPECT_EQ(GetVarioPort(), 5);  // not a number: the port is detected
+  EXPECT_EQ(listed, 1);
+  EXPECT_EQ(Units().SpeedUnit, 0);
+  EXPECT_EQ(Units().CoordFormat, 0);
+  EXPECT_EQ(g.PolarFilter.SpeedMin, 20);
+  EXPECT_EQ(g.PolarFilter.SinkMin, -10);
+  EXPECT_EQ(g.PolarFilter.ElimCount, 0);
+  ASSERT_EQ(boxes_->boxes.size(), 1u);  // only the language module "NO NUMBER" cannot be found
+  EXPECT_NE(boxes_->boxes[0].text.find("'NO NUMBER'"), std::string::npos) << boxes_->boxes[0].text;
+}
+
+TEST_F(QBSetup, LanguageModuleNames) {
+  struct Case {
+    const char *stored;
+    const char *name;
+  };
+  const Case cases[] = {
+      {"qbw432ge.dll", "QBWRESGE.DLL"},
+      {"QbWResEn.Dll", "QBWRESEN.DLL"},
+      {"../QBWResEN.dll", "QBWRESGE.DLL"},
+      {"/tmp/QBWResEN.dll", "QBWRESGE.DLL"},
+      {"..\\..\\evil.dll", "QBWRESGE.DLL"},
+      {"..", "QBWRESGE.DLL"},
+      {"QBWResEN.dll.and.more.text", "QBWRESEN.DLL.AND.MOR"},
+  };
+  for (const auto &c : cases) {
+    Store(kSecDesktop, kValLanguageDll, c.stored);
+    Store(kSecDesktop, kValDatabase, (root_ / "x.qbdb").string());
+    LoadGlobals(kKeyQuillbar);
+    EXPECT_EQ(Globals().LanguageDll, c.name) << c.stored;
+    ReleaseGlobals();
+  }
+}
+
+TEST_F(QBSetup, HelpBookFollowsTheLanguage) {
+  Store(kSecDesktop, kValDatabase, (root_ / "x.qbdb").string());
+  qbtest::WriteFileBytes(program_ / "QBWResEN.htb", "en");
+  LoadGlobals(kKeyQuillbar);
+  EXPECT_EQ(Globals().HelpFile, (program_ / "QBWResEN.htb").string());  // German missing: English
+  ReleaseGlobals();
+  qbtest::WriteFileBytes(program_ / "qbwresge.HTB", "ge");
+  LoadGlobals(kKeyQuillbar);
+  EXPECT_EQ(Globals().HelpFile, (program_ / "qbwresge.HTB").string());
+}
+
+TEST_F(QBSetup, MachineVersionIsCopiedToTheUser) {
+  Store(kSecDesktop, kValDatabase, (root_ / "x.qbdb").string());
+  Store(kSecRoot, kValVersion, "4.50");
+  qbtest::WriteFileBytes(program_ / "Quillbar.conf", "Version=4.57\n");
+  LoadGlobals(kKeyQuillbar);
+  EXPECT_EQ(Stored(kSecRoot, kValVersion), "4.57");
+  ReleaseGlobals();
+  fs::remove(program_ / "Quillbar.conf");
+  LoadGlobals(kKeyQuillbar);
+  EXPECT_EQ(Stored(kSecRoot, kValVersion), "");
+}
+
+TEST_F(QBSetup, ShippedMachineSettingsNameTheProgramsVersion) {
+  fs::copy_file(qbtest::SourceDir() / "data" / "Quillbar.conf", program_ / "Quillbar.conf");
+  qbIniFileT ini(kKeyQuillbar);
+  EXPECT_EQ(ini.ReadMachine(kSecRoot, kValVersion), ShortVersion(ProgramFileVersion()));
+}
+
+TEST_F(QBSetup, ALogBookWithoutDataFolderCreatesNothing) {
+  fs::create_directories(root_ / "conv");
+  Store(kSecDesktop, kValDatabase, (root_ / "conv" / "Quillbar.qbdb").string());
+  LoadGlobals(kKeyQuillbar);
+  EXPECT_FALSE(fs::exists(DataFolder()));
+  EXPECT_EQ(qbPaths.Database, (root_ / "conv" / "Quillbar.qbdb").string());
+  // The log book's folder serves as the data folder, not the root folder.
+  EXPECT_EQ(qbPaths.DataDir, (root_ / "conv").string() + "/");
+  EXPECT_EQ(qbPaths.FlightDir, qbPaths.DataDir);
+}
+
+TEST_F(QBSetup, VanishedFoldersFallBackToTheDataFolder) {
+  fs::create_directories(root_ / "data" / "Config");
+  Store(kSecDesktop, kValDataDir, (root_ / "data").string() + "\\");
+  Store(kSecDesktop, kValDatabase, (root_ / "data" / "Quillbar.qbdb").string());
+  Store(kSecDesktop, kValFlightDir, (root_ / "gone").string());
+  LoadGlobals(kKeyQuillbar);
+  std::string data = (root_ / "data").string() + "/";
+  EXPECT_EQ(qbPaths.DataDir, data);  // a stored "\" reads as a folder separator
+  EXPECT_EQ(qbPaths.FlightDir, data);
+  EXPECT_EQ(qbPaths.ConfigDir, data + "Config/");
+}
+
+TEST_F(QBSetup, FirstStartCopyNeverOverwrites) {
+  fs::create_directories(DataFolder());
+  qbtest::WriteFileBytes(DataFolder() / "Quillbar.qbdb", "my flights");
+  LoadGlobals(kKeyQuillbar);
+  EXPECT_TRUE(boxes_->boxes.empty());
+  EXPECT_EQ(qbtest::ReadFileBytes(DataFolder() / "Quillbar.qbdb"), "my flights");
+  EXPECT_EQ(qbtest::ReadFileBytes(DataFolder() / "Config" / "Default.qbfg"), "seed settings");
+}
+
+TEST_F(QBSetup, MissingSeedEndsTheReadingWithOneBox) {
+  fs::remove_all(seed_);
+  Store(kSecUnits, kValUnitAlti, "1");
+  LoadGlobals(kKeyQuillbar);
+  ASSERT_EQ(boxes_->boxes.size(), 1u);
+  EXPECT_EQ(boxes_->boxes[0].text, "LoadGlobals error: SHFileOperation.ERROR 2: No such file or directory!\r"
+                                   "Quillbar data folder '" + DataFolder().string() + "' not created.");
+  EXPECT_EQ(boxes_->boxes[0].icon, MsgIconET::miErrorEC);
+  EXPECT_EQ(Globals().LanguageDll, "QBWRESGE.DLL");  // read before the failure
+  EXPECT_EQ(Units().AltiUnit, 0);                    // not read any more
+  EXPECT_EQ(qbPaths.Database, "");
+}
+
+TEST_F(QBSetup, PolarFilterTextsKeepWhatTheyLack) {
+  Store(kSecDesktop, kValDatabase, (root_ / "x.qbdb").string());
+  Store(kSecPolareFilter, kValFilterSpeed, "25.5, 70");
+  Store(kSecPolareFilter, kValFilterVario, ", -9");
+  LoadGlobals(kKeyQuillbar);
+  const polarFilterT &f = Globals().PolarFilter;
+  EXPECT_EQ(f.SpeedMin, 25.5);
+  EXPECT_EQ(f.SpeedMax, 70);
+  EXPECT_EQ(f.DynSpeed, 1.0);
+  EXPECT_EQ(f.SinkMax, -0.2);
+  EXPECT_EQ(f.SinkMin, -9);
+  SaveGlobals();
+  EXPECT_EQ(Stored(kSecPolareFilter, kValFilterSpeed), "25.50, 70.00, 1.00");
+  EXPECT_EQ(Stored(kSecPolareFilter, kValFilterVario), "-0.20, -9.00, 0.20");
+}
+
+TEST_F(QBSetup, DateFormatFollowsTheUnitsChoice) {
+  Units().DateFormatSel = 0;
+  ApplyDateFormat();
+  EXPECT_EQ(GetDateFormat().ShortDateFormat, "dd.mm.yy");
+  EXPECT_EQ(GetDateFormat().LongDateFormat, "dd.mmm.yyyy");
+  EXPECT_EQ(GetDateFormat().DateSeparator, '.');
+  Units().DateFormatSel = 1;
+  ApplyDateFormat();
+  EXPECT_EQ(GetDateFormat().ShortDateFormat, "mm/dd/yy");
+  EXPECT_EQ(GetDateFormat().DateSeparator, '/');
+  Units().DateFormatSel = 2;
+  ApplyDateFormat();
+  qbDateFormatT system = SystemDateFormat();
+  EXPECT_EQ(GetDateFormat().ShortDateFormat, system.ShortDateFormat);
+  EXPECT_EQ(GetDateFormat().LongDateFormat, system.LongDateFormat);
+}
+
+TEST_F(QBSetup, SystemDateFormatComesFromTheEnvironment) {
+  qbtest::ScopedEnv env;
+  env.Set("LC_ALL", "C");
+  qbDateFormatT c = SystemDateFormat();
+  EXPECT_EQ(c.ShortDateFormat, "mm/dd/yy");
+  EXPECT_EQ(c.LongDateFormat, "mmm/dd/yyyy");
+  EXPECT_EQ(c.DateSeparator, '/');
+}
+
+TEST_F(QBSetup, EditionValue) {
+  EXPECT_EQ(ReadEditionValue(kKeyQuillbar), std::nullopt);
+  for (const auto &[text, value] : std::vector<std::pair<std::string, std::optional<long long>>>{
+           {"1", 1}, {" 1 ", 1}, {"2", 2}, {"0", 0}, {"one", std::nullopt}}) {
+    Store(kSecRoot, kValEdition, text);
+    EXPECT_EQ(ReadEditionValue(kKeyQuillbar), value) << text;
+  }
+  EXPECT_EQ(ReadEditionValue("no key"), std::nullopt);
+  Store(kSecRoot, kValEdition, "1");
+  productIdentityT second = MakeProductIdentity(ReadEditionValue(kKeyQuillbar), "4.57.0.1");
+  EXPECT_TRUE(second.SecondEdition);
+}
+
+// ---- qbIniFileT --------------------------------------------------------------
+
+TEST_F(QBSetup, TypedValues) {
+  qbIniFileT ini(kKeyQuillbar);
+  ini.WriteInteger("S", "I", -42);
+  ini.WriteBool("S", "B", true);
+  ini.WriteFloat("S", "F", 0.1);
+  EXPECT_EQ(ini.Read("S", "I"), "-42");
+  EXPECT_EQ(ini.Read("S", "B"), "1");
+  EXPECT_EQ(ini.Read("S", "F"), "0.1");
+  EXPECT_EQ(ini.ReadInteger("S", "I", 0), -42);
+  EXPECT_TRUE(ini.ReadBool("S", "B", false));
+  EXPECT_EQ(ini.ReadFloat("S", "F", 0), 0.1);
+  ini.WriteString("S", "T", "2");
+  EXPECT_TRUE(ini.ReadBool("S", "T", false));  // any integer but 0
+  ini.WriteString("S", "T", "yes");
+  EXPECT_FALSE(ini.ReadBool("S", "T", false));
+  EXPECT_TRUE(ini.ReadBool("S", "T", true));
+  ini.WriteString("S", "T", "4294967296");
+  EXPECT_EQ(ini.ReadInteger("S", "T", 9), 9);
+  EXPECT_EQ(ini.ReadString("S", "Missing", "def"), "def");
+}
+
+TEST_F(QBSetup, FloatLists) {
+  qbIniFileT ini(kKeyQuillbar);
+  ini.WriteFloats("S", "L", {20, 0.5, -1.25e-7, 123456789});
+  EXPECT_EQ(ini.Read("S", "L"), "20,0.5,-1.25e-07,1.23457e+08");
+  std::vector<double> v(3, 9);
+  ini.WriteString("S", "L", "1.5, 2.5");  // the blank after the comma makes an empty piece
+  ini.ReadFloats("S", "L", v);
+  EXPECT_EQ(v, (std::vector<double>{1.5, 9, 2.5}));
+  std::vector<double> w(2, 9);
+  ini.WriteString("S", "L", "x,3 4");
+  ini.ReadFloats("S", "L", w);
+  EXPECT_EQ(w, (std::vector<double>{9, 3}));
+  // A value typed by hand with the locale's separator reads too.
+  CnvLocaleT old = GetCnvLocale(), semicolon = old;
+  semicolon.DecimalSeparator = ';';
+  SetCnvLocale(semicolon);
+  ini.WriteString("S", "L", "2;5,7.5");
+  ini.ReadFloats("S", "L", w);
+  EXPECT_EQ(w, (std::vector<double>{2.5, 7.5}));
+  SetCnvLocale(old);
+}
+
+TEST_F(QBSetup, Rectangles) {
+  qbIniFileT ini(kKeyQuillbar);
+  qbRectT r{1, 2, 3, 4};
+  ini.WriteRect("S", "R", {-10, 20, 300, 400});
+  EXPECT_EQ(ini.Read("S", "R"), "-10,20,300,400");
+  ini.ReadRect("S", "R", r);
+  EXPECT_EQ(r, (qbRectT{-10, 20, 300, 400}));
+  ini.WriteString("S", "R", "10,20");
+  ini.ReadRect("S", "R", r);
+  EXPECT_EQ(r, (qbRectT{10, 20, 300, 400}));
+  ini.WriteString("S", "R", "a 5,,7");
+  ini.ReadRect("S", "R", r);
+  EXPECT_EQ(r, (qbRectT{10, 5, 300, 7}));
+  ini.ReadRect("S", "Missing", r);
+  EXPECT_EQ(r, (qbRectT{10, 5, 300, 7}));
+}
+
+TEST_F(QBSetup, Fonts) {
+  qbIniFileT ini(kKeyQuillbar);
+  qbFontT font{"DejaVu Sans", 10, qbFontT::fsBold | qbFontT::fsItalic, 0x0000FF, 0};
+  ini.WriteFont("S", "F", &font);
+  EXPECT_EQ(ini.Read("S", "F"), "DejaVu Sans, 10, 3, 255, 0");
+  qbFontT back;
+  ini.ReadFont("S", "F", &back);
+  EXPECT_EQ(back, font);
+  ini.WriteString("S", "F", "Liberation Serif, 12");
+  ini.ReadFont("S", "F", &back);
+  EXPECT_EQ(back, (qbFontT{"Liberation Serif", 12, 3, 255, 0}));
+  ini.WriteFont("S", "G", nullptr);
+  EXPECT_FALSE(ini.ValueExists("S", "G"));
+  ini.ReadFont("S", "F", nullptr);
+}
+
+TEST_F(QBSetup, GridColumnLayouts) {
+  qbIniFileT ini(kKeyQuillbar);
+  qbGridLayoutT grid{"dgFlight", 0, {{"FLNR", true, false, 40}, {"FLDATE", true, true, 80}, {"FLMEMO", false, false, 200}},
+                     {{1, 90, true}, {0, 45, false}, {2, 10, true}}};
+  ini.WriteGridColumns(kSecDatabase, grid, 17);
+  EXPECT_EQ(ini.Read("Database\\dgFlight", "recNr"), "17");
+  EXPECT_EQ(ini.Read("Database\\dgFlight\\Col0", "Field"), "FLDATE");
+  EXPECT_EQ(ini.Read("Database\\dgFlight\\Col0", "Index"), "1");
+  EXPECT_EQ(ini.Read("Database\\dgFlight\\Col0", "Sort"), "1");
+  EXPECT_EQ(ini.Read("Database\\dgFlight\\Col1", "Sort"), std::nullopt);
+  EXPECT_EQ(ini.Read("Database\\dgFlight\\Col1", "Visible"), "0");
+  EXPECT_FALSE(ini.SectionExists("Database\\dgFlight\\Col2"));  // its field is hidden
+
+  qbGridLayoutT fresh{"dgFlight", 5, {{"FLNR", true, true, 40}, {"FLDATE", true, false, 80}, {"FLMEMO", false, false, 200}}, {}};
+  EXPECT_EQ(ini.ReadGridColumns(kSecDatabase, fresh), 17);
+  ASSERT_EQ(fresh.Columns.size(), 3u);
+  EXPECT_EQ(fresh.Columns[0].Field, 1);
+  EXPECT_EQ(fresh.Columns[0].Width, 90);
+  EXPECT_EQ(fresh.Columns[1].Field, 0);
+  EXPECT_FALSE(fresh.Columns[1].Visible);
+  EXPECT_EQ(fresh.Columns[2].Field, 2);  // nothing stored: as rebuilt
+  EXPECT_EQ(fresh.Columns[2].Width, 200);
+  EXPECT_FALSE(fresh.Columns[2].Visible);
+  EXPECT_TRUE(fresh.Fields[1].Sort);
+  EXPECT_FALSE(fresh.Fields[0].Sort);
+
+  ini.WriteString("Database\\dgFlight\\Col0", "Index", "-7");  // beyond the fields
+  ini.WriteString("Database\\dgFlight\\Col1", "Index", "-2");
+  EXPECT_EQ(ini.ReadGridColumns(kSecDatabase, fresh), 17);
+  EXPECT_EQ(fresh.Columns[0].Field, 0);
+  EXPECT_EQ(fresh.Columns[1].Field, 2);
+
+  qbGridLayoutT other{"dgPilot", 3, {{"PINR", true, false, 30}}, {}};
+  EXPECT_EQ(ini.ReadGridColumns(kSecDatabase, other), 3);
+  EXPECT_EQ(other.Columns.size(), 1u);
+}
+
+TEST_F(QBSetup, PortsSectionPointsNumbersAtDevices) {
+  Store(kSecPorts, "COM7", "/dev/pts/9");
+  Store(kSecVario, kValComPort, "7");
+  LoadGlobals(kKeyQuillbar);
+  EXPECT_EQ(ComPortTableT::Instance().DeviceOf(7), "/dev/pts/9");
+  EXPECT_EQ(GetVarioPort(), 7);
+  ComPortTableT::Instance().ClearOverrides();
+}
+
+}  // namespace

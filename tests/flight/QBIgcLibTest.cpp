@@ -1,0 +1,519 @@
+// The IGC reader on small texts, one behaviour per test: line ends, fix
+// times, headers, extensions, declared tasks, events, instrument serials,
+// ground speed and stretches without a fix, and refusal of texts without fixes.
+#include "flight/QBIgcLib.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "IgcFixture.h"
+
+namespace {
+
+using igctest::Fix;
+using igctest::Join;
+using igctest::ScopedHooks;
+
+// Five fixes at 1 s climbing 1 m/s, 12:00:00 UTC, with a time zone header.
+std::vector<std::string> Climb(int n = 5, int utc = 43200) {
+  std::vector<std::string> lines = {"AXYZ001", "HFDTE010914", "HFTZNTIMEZONE:0"};
+  for (int i = 0; i < n; ++i) lines.push_back(Fix(utc + i, 47.0, 8.0, 'A', 1000 + i, 1100 + i));
+  return lines;
+}
+
+TEST(IgcLines, EveryLineEndReadsAlike) {
+  const auto lines = Climb();
+  const std::string texts[] = {
+      Join(lines, "\r\n"), Join(lines, "\n"), Join(lines, "\r"),
+      Join(lines, "\r\n").substr(0, Join(lines, "\r\n").size() - 2),  // last line without line end
+      Join(lines, "\r\n") + std::string(7, '\0'),                      // zero bytes after the text
+  };
+  for (const auto &text : texts) {
+    IgcDataCT igc(text);
+    EXPECT_EQ(igc.FixCount(), 5);
+    EXPECT_EQ(igc.Header.drDate, "2014.09.01");
+    EXPECT_EQ(igc.Header.drDuration, 4);
+    EXPECT_EQ(igc.Lines[3], lines[3]);
+  }
+}
+
+TEST(IgcTime, MidnightContinuesAndTimeNeverStepsBack) {
+  std::vector<std::string> lines = {"HFDTE010914", "HFTZNTIMEZONE:0"};
+  for (int utc : {86398, 86399, 0, 30, 0, 31}) lines.push_back(Fix(utc, 47, 8, 'A', 0, 500));
+  IgcDataCT igc(Join(lines));
+  EXPECT_EQ(igc.Header.drStart, 86398);
+  EXPECT_EQ(igc.Header.drDuration, 33);
+  EXPECT_EQ(igc.Header.drDate, "2014.09.01");
+  flDataT f;
+  igc.FillFlData(f);
+  std::vector<int> times;
+  for (const auto &t : f.Track()) times.push_back(t.trTime);
+  EXPECT_EQ(times, (std::vector<int>{0, 1, 2, 32, 32, 33}));
+}
+
+struct DateShiftCase {
+  const char *dte, *tz;
+  int firstUtc;
+  const char *date;
+  int start;
+};
+
+TEST(IgcTime, FirstFixMovesTheDateAcrossLocalMidnight) {
+  const DateShiftCase cases[] = {
+      {"HFDTE010914", "2:00", 23 * 3600 + 1800, "2014.09.02", 5400},
+      {"HFDTE010914", "-2:00", 1800, "2014.08.31", 81000},
+      {"HFDTE311214", "2", 23 * 3600 + 1800, "2015.01.01", 5400},
+      {"HFDTE010314", "-1", 1800, "2014.02.28", 84600},
+      {"HFDTE010914", "0:00", 1800, "2014.09.01", 1800},
+      {"HFDTEXXYYZZ", "2:00", 23 * 3600 + 1800, "2000.00.00", 5400},  // no calendar date: left as it is
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> lines = {c.dte, std::string("HFTZNTIMEZONE:") + c.tz};
+    for (int i = 0; i < 3; ++i) lines.push_back(Fix(c.firstUtc + i, 47, 8, 'A', 0, 500));
+    IgcDataCT igc(Join(lines));
+    EXPECT_EQ(igc.Header.drDate, c.date) << c.dte << " " << c.tz;
+    EXPECT_EQ(igc.Header.drStart, c.start) << c.dte << " " << c.tz;
+  }
+}
+
+TEST(IgcHeader, DateInShortAndLongForm) {
+  for (const char *dte : {"HFDTE050624", "HFDTEDATE:050624,01", "HPDTE050624"})
+    EXPECT_EQ(IgcDataCT(Join({dte})).Header.drDate, "2024.06.05") << dte;
+}
+
+struct ZoneCase {
+  const char *line;
+  int offset;
+};
+
+TEST(IgcHeader, TimeZoneForms) {
+  const ZoneCase cases[] = {
+      {"HFTZNTIMEZONE:-3:30", -12600}, {"HFTZNTIMEZONE:+5.50", 19800}, {"HFTZOTimezone:2", 7200},
+      {"HFTZNTIMEZONE:11", 39600},     {"HPTZNUTCOFFSET:1:30", 5400},  {"HFTZNTIMEZONE:-0:30", -1800},
+      {"HFTZNTIMEZONE:-4", -14400},    {"HFTZNTIMEZONE:abc", 0},
+  };
+  int asked = 0;
+  ScopedHooks hooks(igctest::AskHook([&](const std::string &) {
+    ++asked;
+    return std::optional<std::string>("9:00");
+  }));
+  for (const auto &c : cases) {
+    IgcDataCT igc(Join({"HFDTE010914", c.line, Fix(43200, 47, 8, 'A', 0, 500)}));
+    EXPECT_EQ(igc.Header.drUtcOffset, c.offset) << c.line;
+  }
+  EXPECT_EQ(asked, 0);
+  // A colon at column 5 is no time zone value: the pilot is asked.
+  IgcDataCT igc(Join({"HTZN:3", Fix(43200, 47, 8, 'A', 0, 500)}));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(igc.Header.drUtcOffset, 9 * 3600);
+}
+
+TEST(IgcHeader, AskedOffsetIsWrittenIntoTheText) {
+  std::string proposal;
+  int asked = 0;
+  ScopedHooks hooks(igctest::AskHook([&](const std::string &p) {
+    proposal = p;
+    ++asked;
+    return std::optional<std::string>("-3:30");
+  }));
+  const std::vector<std::string> lines = {"AXYZ001", "HFDTE010914", "HFPLTPILOT:Ann", Fix(43200, 47, 8, 'A', 0, 500),
+                                          Fix(43201, 47, 8, 'A', 0, 500)};
+  IgcDataCT igc(Join(lines));
+  EXPECT_EQ(asked, 1) << "asked once, at the first fix";
+  EXPECT_TRUE(std::regex_match(proposal, std::regex("-?[0-9]+:[0-9][0-9]"))) << proposal;
+  EXPECT_EQ(igc.Header.drUtcOffset, -12600);
+  EXPECT_EQ(igc.Header.drStart, 43200 - 12600);
+  ASSERT_EQ(igc.Lines.size(), lines.size() + 1);
+  EXPECT_EQ(igc.Lines[2], "HPTZNUTCOFFSET:-3:30") << "before the last H line";
+  EXPECT_EQ(igc.Lines[3], "HFPLTPILOT:Ann");
+
+  IgcDataCT again(igc.Text());
+  EXPECT_EQ(asked, 1) << "the stored text needs no second question";
+  EXPECT_EQ(again.Header.drUtcOffset, -12600);
+  EXPECT_EQ(again.Lines.size(), igc.Lines.size());
+}
+
+TEST(IgcHeader, CancelledOrUnansweredQuestionGivesUtc) {
+  const std::vector<std::string> lines = {"AXYZ001", Fix(43200, 47, 8, 'A', 0, 500)};
+  {
+    ScopedHooks hooks(igctest::AskHook([](const std::string &) { return std::optional<std::string>(); }));
+    IgcDataCT igc(Join(lines));
+    EXPECT_EQ(igc.Header.drUtcOffset, 0);
+    // No H record: the line goes before the first fix.
+    EXPECT_EQ(igc.Lines, (std::vector<std::string>{"AXYZ001", "HPTZNUTCOFFSET:0:00", lines[1]}));
+  }
+  IgcDataCT unanswered(Join(lines));
+  EXPECT_EQ(unanswered.Lines[1], "HPTZNUTCOFFSET:0:00");
+}
+
+TEST(IgcHeader, ExtremesClimbAndRegularity) {
+  std::vector<std::string> lines = {"HFDTE010914", "HFTZNTIMEZONE:0"};
+  const int utc[] = {0, 2, 4, 6, 8, 12};  // the last step of 4 s breaks the regular 2 s
+  const int baro[] = {1000, 1004, 1010, 1008, 1003, 1000};
+  for (int i = 0; i < 6; ++i) lines.push_back(Fix(36000 + utc[i], 47, 8, 'A', baro[i], 1200 - i));
+  IgcDataCT igc(Join(lines));
+  EXPECT_EQ(igc.Header.drAltMax, 1010);
+  EXPECT_EQ(igc.Header.drAltMin, 1200) << "the highest GPS altitude";
+  EXPECT_EQ(igc.Header.drVarioMax, 30);   // +6 m in 2 s
+  EXPECT_EQ(igc.Header.drVarioMin, -25);  // -5 m in 2 s
+  EXPECT_EQ(igc.Header.drRecMode, rmAltiSpeedEC);
+  EXPECT_EQ(igc.Header.drRecInt, 2);
+  EXPECT_EQ(igc.Header.drRegular, 0);
+  EXPECT_EQ(igc.Header.drLast, 5);
+  EXPECT_EQ(igc.Sources & 4, 4);
+}
+
+TEST(IgcHeader, WithoutPressureAltitudeTheGpsAltitudeCounts) {
+  std::vector<std::string> lines = {"HFDTE010914", "HFTZNTIMEZONE:0"};
+  const int utc[] = {0, 1, 5, 6, 20, 21};
+  const int gps[] = {500, 505, 520, 510, 560, 555};
+  for (int i = 0; i < 6; ++i) lines.push_back(Fix(36000 + utc[i], 47, 8, 'A', 0, gps[i]));
+  IgcDataCT igc(Join(lines));
+  EXPECT_EQ(igc.Header.drAltMax, 560);
+  EXPECT_EQ(igc.Header.drAltMin, 560);
+  EXPECT_EQ(igc.Header.drVarioMax, 38);  // 15 m in 4 s
+  EXPECT_EQ(igc.Header.drVarioMin, -100);
+  EXPECT_EQ(igc.Header.drRegular, 1) << "the interval is only judged on the pressure altitude";
+  EXPECT_EQ(igc.Sources & 4, 0);
+  flDataT f;
+  igc.FillFlData(f);
+  EXPECT_EQ(f.ValCnt(), 6) << "never resampled";
+  EXPECT_EQ(std::vector<std::int16_t>(f.Alti().begin(), f.Alti().end()), (std::vector<std::int16_t>{500, 505, 520, 510, 560, 555}));
+
+  std::vector<std::string> flat = {"HFTZNTIMEZONE:0"};
+  for (int i = 0; i < 6; ++i) flat.push_back(Fix(36000 + i, 47, 8, 'A', 0, 0));
+  EXPECT_EQ(IgcDataCT(Join(flat)).Header.drRecMode, rmNoneEC) << "no altitude at all";
+}
+
+TEST(IgcConvert, HeaderSamplesTrackAndChannels) {
+  std::vector<std::string> lines = {"AXYZ001", "HFDTE010914", "HFTZNTIMEZONE:2",
+                                    "I033638FXA3941OAT4245XYZ"};
+  // Leading fixes without GPS are dropped; 10 s steps 0.1' north (185.3 m).
+  lines.push_back(Fix(36000 - 20, 47, 8, 'V', 990, 0, "00"));
+  lines.push_back("B1000");  // too short: skipped
+  for (int i = 0; i < 6; ++i)
+    lines.push_back(Fix(36000 + 10 * i, 47 + i * 0.1 / 60, -8.5, 'A', 1000 + 10 * i, 1100 + i, "123" + std::string("0") +
+                                                                                                    std::to_string(15 + i) + "077"));
+  IgcDataCT igc(Join(lines));
+  ASSERT_EQ(igc.Channels.size(), 5u);
+  EXPECT_EQ(igc.Channels[2]->Code, "FXA");
+  EXPECT_EQ(igc.Channels[3]->Kind, 3);
+  EXPECT_EQ(igc.Channels[4]->Kind, 0);
+  flDataT f;
+  igc.FillFlData(f);
+  EXPECT_EQ(f.flDate, "2014.09.01");
+  EXPECT_EQ(f.flRStart, 36000 + 7200);
+  EXPECT_EQ(f.flRTime, 50);
+  EXPECT_EQ(f.RecInt, 8) << "50 s over 6 fixes";
+  EXPECT_EQ(f.RecMode(), rmAltiSpeedEC);
+  EXPECT_TRUE(f.DataTypes.Has(dtTrackEC));
+  ASSERT_EQ(f.ValCnt(), 6);
+  EXPECT_EQ(f.Alti()[5], 1050);
+  EXPECT_EQ(f.Vario()[5], 10);
+  EXPECT_EQ(f.Track()[5].trTime, 50);
+  EXPECT_NEAR(f.Track()[5].trLat, 47 + 0.5 / 60, 1e-9);
+  EXPECT_NEAR(f.Track()[5].trLon, -8.5, 1e-9);
+  EXPECT_EQ(f.Speed()[0], 0);
+  EXPECT_EQ(f.Speed()[1], 67) << "185.3 m in 10 s";
+  // Sample 1 moves the take-off to the previous fix, which is the start
+  // itself, so sample 2 moves it once more.
+  EXPECT_EQ(f.TOIdx, 1);
+  EXPECT_EQ(f.flSTime, 43210);
+  EXPECT_EQ(f.LdIdx, 5);
+  EXPECT_EQ(f.flInst, DecodeIgcSerial("001"));
+
+  // Computed GPS altitude and ground speed first, then the temperature; the
+  // two unknown extensions are read but not added.
+  ASSERT_EQ(f.ExtDataCount(), 3u);
+  EXPECT_EQ(f.ExtData(0).Name, "{4072,GPS altitude} (GPA)");
+  EXPECT_EQ(f.ExtData(0).Values()[5], 1105);
+  EXPECT_EQ(f.ExtData(1).Name, "{4073,ground speed} (GSP)");
+  EXPECT_EQ(f.ExtData(1).Values()[1], 67);
+  EXPECT_EQ(f.ExtData(2).Name, "{4075,outside/envelope temperature} (OAT)");
+  EXPECT_EQ(f.ExtData(2).Values()[3], 18);
+  EXPECT_EQ(igc.Channels[2]->Values[0], 123);
+  EXPECT_EQ(igc.Channels[4]->Values[0], 77);
+}
+
+TEST(IgcConvert, TakeOffBySpeed) {
+  std::vector<std::string> lines = {"HFTZNTIMEZONE:0"};
+  // Standing for 3 s, then 0.01' per second north (67 km/h).
+  double lat = 47;
+  for (int i = 0; i < 8; ++i) {
+    if (i >= 3) lat += 0.01 / 60;
+    lines.push_back(Fix(36000 + i, lat, 8, 'A', 1000 + i, 1000));
+  }
+  flDataT f;
+  IgcDataCT(Join(lines)).FillFlData(f);
+  EXPECT_EQ(f.TOIdx, 2);
+  EXPECT_EQ(f.flSTime, 36002);
+}
+
+TEST(IgcConvert, AirSpeedReplacesGroundSpeedFromItsFirstChange) {
+  std::vector<std::string> lines = {"HFTZNTIMEZONE:0", "I013638TAS"};
+  const int tas[] = {0, 0, 30, 30, 32, 35};
+  for (int i = 0; i < 6; ++i) {
+    char ext[8];
+    std::snprintf(ext, sizeof ext, "%03d", tas[i]);
+    lines.push_back(Fix(36000 + i, 47 + i * 0.01 / 60, 8, 'A', 1000 + i, 1000, ext));
+  }
+  flDataT f;
+  IgcDataCT(Join(lines)).FillFlData(f);
+  EXPECT_EQ(std::vector<std::int16_t>(f.Speed().begin(), f.Speed().end()), (std::vector<std::int16_t>{0, 0, 30, 30, 32, 35}));
+  ASSERT_EQ(f.ExtDataCount(), 3u);
+  EXPECT_EQ(f.ExtData(2).Name, "{4074,air speed} (TAS)");
+}
+
+TEST(IgcConvert, StretchWithoutFixGetsMarksAndSpeed) {
+  std::vector<std::string> lines = {"HFTZNTIMEZONE:0"};
+  const char valid[] = "AAAVVAA";
+  for (int i = 0; i < 7; ++i) lines.push_back(Fix(36000 + i, 47 + i * 0.01 / 60, 8, valid[i], 1000 + i, 1000 + i));
+  flDataT f;
+  IgcDataCT(Join(lines)).FillFlData(f);
+  ASSERT_EQ(f.mrkCnt(), 2);
+  EXPECT_EQ(f.Mark()[0].mkIndex, 3);
+  EXPECT_EQ(f.Mark()[0].mkFlags, mfNoFixBegin);
+  EXPECT_EQ(f.Mark()[1].mkIndex, 5);
+  EXPECT_EQ(f.Mark()[1].mkFlags, mfNoFixEnd);
+  EXPECT_EQ(std::vector<std::int16_t>(f.Speed().begin(), f.Speed().end()), (std::vector<std::int16_t>{0, 67, 67, 67, 67, 67, 67}));
+  EXPECT_EQ(f.ExtData(1).Values()[4], 67);
+  EXPECT_EQ(f.ExtData(0).Values()[4], 1002) << "GPS altitude held through the stretch";
+}
+
+struct TaskCase {
+  const char *what;
+  std::vector<std::string> cLines;
+  std::vector<int> kinds;
+  double goalLat;
+};
+
+TEST(IgcRecords, DeclaredTask) {
+  const TaskCase cases[] = {
+      {"declaration with 3 points",
+       {"C010914100000000000000003", "C4700000N00800000E", "C4710000N00810000E", "C4720000N00820000E"},
+       {wkTakeoffEC, wkStartEC, wkTurnpointEC, wkGoalEC, wkLandingEC},
+       47 + 20.0 / 60},
+      {"a fourth point moves goal and landing",
+       {"C010914100000000000000003", "C4700000N00800000E", "C4710000N00810000E", "C4720000N00820000E",
+        "C4730500S00812250W"},
+       {wkTakeoffEC, wkStartEC, wkTurnpointEC, wkGoalEC, wkLandingEC},
+       -(47 + 30.5 / 60)},
+      {"points without declaration", {"C4700000N00800000E", "C4710000N00810000E", "C4720000N00820000E"},
+       {wkTakeoffEC, wkStartEC, wkTurnpointEC, wkGoalEC, wkLandingEC},
+       47 + 20.0 / 60},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> lines = {"HFTZNTIMEZONE:0"};
+    lines.insert(lines.end(), c.cLines.begin(), c.cLines.end());
+    lines.push_back("LXXX comment");
+    for (int i = 0; i < 6; ++i) lines.push_back(Fix(36000 + i, 47.2, 8.2, 'A', 1000 + i, 1000));
+    flDataT f;
+    IgcDataCT(Join(lines)).FillFlData(f);
+    ASSERT_EQ(f.WPCnt(), c.kinds.size()) << c.what;
+    for (std::size_t i = 0; i < c.kinds.size(); ++i) EXPECT_EQ(f.WP()[i].wpKind, c.kinds[i]) << c.what << " " << i;
+    EXPECT_NEAR(f.WP()[3].wpLat, c.goalLat, 1e-9) << c.what;
+    EXPECT_EQ(f.flTaNr, ttOlcEC) << c.what;
+    EXPECT_EQ(f.WP()[0].wpLat, 47.2) << "take-off at the take-off sample";
+    EXPECT_EQ(f.WP()[4].wpTime, 5) << "landing at the last sample";
+  }
+}
+
+TEST(IgcRecords, TaskTypesByPointCount) {
+  const std::pair<int, int> cases[] = {{2, ttNoneEC}, {3, ttOutReturnEC}, {4, ttFaiTriangleEC}, {5, ttOlcEC}, {9, ttOlcEC}};
+  for (auto [count, type] : cases) {
+    flDataT f;
+    f.SetValCnt(3);
+    f.SetWPCnt(static_cast<std::uint16_t>(count));
+    EXPECT_TRUE(SetTaskTimes(f));
+    EXPECT_EQ(f.flTaNr, type) << count;
+  }
+  flDataT none;
+  none.flTaNr = 99;
+  SetTaskTimes(none);
+  EXPECT_EQ(none.flTaNr, 99) << "nothing without waypoints";
+}
+
+TEST(IgcRecords, NearestFixGivesTheTurnpointTime) {
+  flDataT f;
+  f.SetValCnt(5);
+  f.flRStart = 100;
+  f.flSTime = 110;
+  const double lats[] = {0, 1, 2, 1, 0};
+  for (int i = 0; i < 5; ++i) f.Track()[i] = {i * 10, 0, lats[i]};
+  f.SetWPCnt(4);
+  f.WP()[1].wpLat = 0.9;  // nearest: fix 1 (searched from fix 0)
+  f.WP()[2].wpLat = 0.1;  // nearest from fix 1 on: fix 4
+  f.LdIdx = 4;
+  SetTaskTimes(f);
+  EXPECT_EQ(f.WP()[1].wpTime, 10 - 10);
+  EXPECT_EQ(f.WP()[2].wpTime, 40 - 10);
+  EXPECT_EQ(f.WP()[3].wpTime, 40);
+}
+
+TEST(IgcRecords, StartEventAndPilotEvents) {
+  std::vector<std::string> lines = {"HFTZNTIMEZONE:0"};
+  for (int i = 0; i < 8; ++i) {
+    lines.push_back(Fix(36000 + 2 * i, 47, 8, 'A', 1000 + i, 1000));
+    if (i == 2) lines.push_back("E100005STA");
+    if (i == 4) lines.push_back("E100009PEVpilot event");
+  }
+  lines.push_back("E100030PEVafter the last fix");
+  lines.push_back("E100010XYZignored");
+  flDataT f;
+  IgcDataCT(Join(lines)).FillFlData(f);
+  EXPECT_EQ(f.flSTime, 36005);
+  EXPECT_EQ(f.TOIdx, 3);
+  EXPECT_EQ(f.flFlags & 1, 1);
+  EXPECT_EQ(f.flRStart, 36005 - 3 * 2);
+  ASSERT_EQ(f.mrkCnt(), 3);
+  EXPECT_EQ(f.Mark()[0].mkIndex, 4);
+  EXPECT_EQ(f.Mark()[0].mkFlags, mfStart);
+  EXPECT_EQ(f.Mark()[1].mkIndex, 6);
+  EXPECT_EQ(f.Mark()[1].mkFlags, mfEvent);
+  EXPECT_EQ(f.Mark()[2].mkIndex, 7) << "an event after the last fix marks the last sample";
+}
+
+TEST(IgcRecords, InstrumentSerialFromTheARecord) {
+  const std::pair<const char *, int> cases[] = {
+      {"AVOVU 4711 FLIGHT", 4711}, {"ATRM12345", 12345},  {"AXVLabcdefg12345", 12345},
+      {"AXXXDORvex 815", 815},     {"AXCT1Z9", 1 * 1225 + 35 * 35 + 9}, {"AXCTab8", 8},
+  };
+  for (auto [a, serial] : cases) {
+    std::vector<std::string> lines = Climb();
+    lines[0] = a;
+    flDataT f;
+    IgcDataCT(Join(lines)).FillFlData(f);
+    EXPECT_EQ(f.flInst, serial) << a;
+  }
+  std::vector<std::string> lines = Climb();
+  lines.push_back("HFPRSPRESSUREALTSENSOR: Velmar L060 S/N 01234");
+  flDataT f;
+  IgcDataCT(Join(lines)).FillFlData(f);
+  EXPECT_EQ(f.flInst, 1234);
+}
+
+TEST(IgcRecords, BacktrackDeclarationLosesTwoColumns) {
+  std::vector<std::string> lines = {"AVOVU 1 Backtrack", "HFTZNTIMEZONE:0", "C01091410000000000000000002",
+                                    "C4700000N00800000E", "C4710000N00810000E"};
+  for (int i = 0; i < 5; ++i) lines.push_back(Fix(36000 + i, 47, 8, 'A', 1000 + i, 1000));
+  flDataT f;
+  IgcDataCT(Join(lines)).FillFlData(f);
+  EXPECT_EQ(f.WPCnt(), 4);
+}
+
+TEST(IgcConvert, TextWithoutFixIsRefused) {
+  for (const std::string &text : {std::string(), Join({"AXYZ", "HFDTE010914"}), Join({Fix(36000, 47, 8, 'V', 0, 0)}),
+                                 std::string("\x89PNG\r\n\x1a\n\0\0\0", 11)}) {
+    IgcDataCT igc(text);
+    flDataT f;
+    f.flDate = "kept";
+    EXPECT_THROW(igc.FillFlData(f), EIgcError);
+    EXPECT_EQ(f.flDate, "kept");
+  }
+}
+
+TEST(IgcConvert, FewerThanFiveFixesGiveNoRecordMode) {
+  flDataT f;
+  IgcDataCT(Join(Climb(4))).FillFlData(f);
+  EXPECT_EQ(f.RecMode(), rmNoneEC);
+  EXPECT_EQ(f.flRTime, 3);
+}
+
+TEST(IgcConvert, GarbageFixesAreReadWithoutOverrun) {
+  std::vector<std::string> lines = Climb(6);
+  lines.push_back("B123456789012345678901234567890123456789");
+  lines.push_back("Bxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
+  lines.push_back("B1200104700000N00800000EA-9999999999");
+  lines.push_back("I99");  // an extension list that ends early
+  lines.push_back("C");
+  lines.push_back("E1");
+  flDataT f;
+  IgcDataCT igc(Join(lines));
+  EXPECT_EQ(igc.FixCount(), 9);
+  igc.FillFlData(f);
+  ASSERT_GT(f.ValCnt(), 0);
+  for (std::size_t i = 1; i < f.Track().size(); ++i) EXPECT_GE(f.Track()[i].trTime, f.Track()[i - 1].trTime);
+}
+
+// Every prefix of a text with every record kind is read or refused, never
+// read past its end.
+TEST(IgcConvert, EveryTruncatedTextIsReadOrRefused) {
+  std::vector<std::string> lines = {"AVOVU 12 Backtrack", "HFDTE010914", "HFTZNTIMEZONE:-3:30", "I023638OAT3941TAS",
+                                    "C01091410000000000000000002", "C4700000N00800000E", "C4710000S00810000W"};
+  const char valid[] = "AAVVAAAA";
+  for (int i = 0; i < 8; ++i) {
+    lines.push_back(Fix(36000 + 3 * i + i % 2, 47 + i * 0.01 / 60, 8, valid[i], 1000 + 2 * i, 1100, "021" + std::to_string(100 + i)));
+    if (i == 3) lines.push_back("E100010STA");
+  }
+  lines.push_back("E100030PEV");
+  const std::string text = Join(lines);
+  int read = 0;
+  for (std::size_t len = 0; len <= text.size(); ++len) {
+    IgcDataCT igc(std::string_view(text).substr(0, len));
+    flDataT f;
+    try {
+      igc.FillFlData(f);
+      ++read;
+      ASSERT_EQ(f.Track().size(), static_cast<std::size_t>(f.ValCnt())) << len;
+      for (const auto &m : f.Mark()) ASSERT_LE(m.mkIndex, std::max(f.ValCnt() - 1, 0)) << len;
+    } catch (const EIgcError &) {
+      ASSERT_EQ(igc.FixCount(), 0) << len;
+    }
+  }
+  EXPECT_GT(read, 0);
+}
+
+TEST(IgcConvert, MoreThan65535Fixes) {
+  std::string text = "HFDTE010914\r\nHFTZNTIMEZONE:0\r\n";
+  const int n = 70000;
+  for (int i = 0; i < n; ++i) text += Fix(i, 47, 8, 'A', 1000 + i % 100, 1000) + "\r\n";
+  IgcDataCT igc(text);
+  EXPECT_EQ(igc.FixCount(), n);
+  EXPECT_EQ(igc.Header.drLast, 65535);
+  flDataT f;
+  igc.FillFlData(f);
+  ASSERT_EQ(f.ValCnt(), n);
+  EXPECT_EQ(f.Track()[n - 1].trTime, n - 1);
+  EXPECT_EQ(f.LdIdx, n - 1);
+}
+
+TEST(IgcBusy, IndicatorRunsThroughTheStagesAndEnds) {
+  std::vector<int> stages;
+  ScopedHooks hooks(igctest::BusyHook([&](int s) { stages.push_back(s); }));
+  flDataT f;
+  IgcDataCT(Join(Climb())).FillFlData(f);
+  EXPECT_EQ(stages, (std::vector<int>{1, 2, 3, 4, 5, 0}));
+  stages.clear();
+  IgcDataCT(Join(Climb(3))).FillFlData(f);
+  EXPECT_EQ(stages, (std::vector<int>{1, 2, 3, 0}));
+}
+
+TEST(IgcClaim, ClaimFileReplacesTheTaskTimes) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "qb_igc_claim_test";
+  std::filesystem::create_directories(dir);
+  std::vector<std::string> lines = Climb();
+  lines.insert(lines.begin() + 3, {"C4700000N00800000E", "C4710000N00810000E"});
+  int claims = 0;
+  ScopedHooks hooks(igctest::ClaimHook([&](flDataT &f, const std::filesystem::path &p) {
+    ++claims;
+    EXPECT_EQ(p, dir / "flight.olc");
+    return true;
+  }));
+  auto read = [&] {
+    flDataT f;
+    IgcDataCT igc(Join(lines));
+    igc.FileName = (dir / "flight.igc").string();
+    igc.FillFlData(f);
+    return f.flTaNr;
+  };
+  EXPECT_EQ(read(), ttFaiTriangleEC) << "no claim file: the declared task";
+  EXPECT_EQ(claims, 0);
+  { std::ofstream(dir / "flight.olc") << "http://example.invalid/claim?w0bh=N\n"; }
+  EXPECT_EQ(read(), ttNoneEC);
+  EXPECT_EQ(claims, 1);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// Every real flight log of the shared samples becomes a flight whose date,
+// start, duration, fix count and extremes match what this test works out
+// from the B records on its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <map>
+
+#include "flight/QBIgcLib.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// What the B records of a log say, read without the reader: fixes from the
+// first one with GPS (column 25 "A") on, times past UTC midnight continued,
+// a time that steps back held at the one before.
+struct LogFacts {
+  int fixes = 0;
+  long first = 0, last = 0;  // UTC s, continued past midnight
+  int baroMin = INT_MAX, baroMax = INT_MIN, gpsMax = INT_MIN;
+};
+
+int Num(const std::string &s, std::size_t pos, std::size_t len) {
+  std::string_view part = std::string_view(s).substr(pos, len);
+  int v = 0;
+  auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
+  return ec == std::errc() && end == part.data() + part.size() ? v : 0;
+}
+
+LogFacts ReadFacts(const std::string &bytes) {
+  LogFacts f;
+  long day = 0, prevRaw = -1, prev = 0;
+  int gps = 0;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.pop_back();
+    if (line.size() < 35 || line[0] != 'B') continue;
+    if (f.fixes == 0 && line[24] == 'V') continue;
+    long raw = Num(line, 1, 2) * 3600L + Num(line, 3, 2) * 60 + Num(line, 5, 2);
+    if (prevRaw >= 0 && prevRaw - raw > 12 * 3600) day += 86400;  // past UTC midnight
+    prevRaw = raw;
+    long t = std::max(raw + day, f.fixes ? prev : raw + day);
+    if (f.fixes == 0) f.first = t;
+    f.last = prev = t;
+    int baro = Num(line, 25, 5);
+    if (line[24] == 'A') gps = Num(line, 30, 5);
+    f.baroMin = std::min(f.baroMin, baro);
+    f.baroMax = std::max(f.baroMax, baro);
+    f.gpsMax = std::max(f.gpsMax, gps);
+    ++f.fixes;
+  }
+  return f;
+}
+
+struct Expected {
+  int utcOffset;     // from the log's time zone header, else 0 (question unanswered)
+  const char *date;  // local date of the first fix
+};
+
+const std::map<std::string, Expected> kExpected = {
+    {"2003-05-31-0261-0.igc", {0, "2003.05.31"}},
+    {"2008-05-12-CGP-XDFE-01.igc", {7200, "2008.05.12"}},
+    {"2008-07-28-XPG-KVE-02.igc", {0, "2008.07.28"}},
+    {"2024-02-09-XFH-000-01.IGC", {39600, "2024.02.10"}},
+    {"2024-06-05-XCT-RSU-01.igc", {0, "2024.06.05"}},
+    {"2024-06-16-XCT-RCL-01.igc", {0, "2024.06.16"}},
+    {"20241007TZN.igc", {19800, "2024.10.07"}},
+    {"flight_with_middle_landing.igc", {0, "2019.03.09"}},
+    {"igc-PkwnUq.igc", {0, "2024.08.31"}},
+    {"lad_lod_extensions.igc", {0, "2023.02.20"}},
+};
+
+std::int16_t Clamp16(int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); }
+
+TEST(IgcRealLogs, EveryLogBecomesTheFlightItsFixesDescribe) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  const auto files = qbtest::SharedDataFiles("igc", {".igc"});
+  ASSERT_FALSE(files.empty());
+  for (const auto &path : files) {
+    SCOPED_TRACE(path.filename().string());
+    const std::string bytes = qbtest::ReadFileBytes(path);
+    const LogFacts facts = ReadFacts(bytes);
+    auto known = kExpected.find(path.filename().string());
+
+    auto igc = IgcDataCT::CreateFromFile(path);
+    const flDirRecT &h = igc->Header;
+    EXPECT_EQ(igc->FixCount(), facts.fixes);
+    EXPECT_EQ(h.drLast, std::min(facts.fixes - 1, 65535));
+    const long offset = known != kExpected.end() ? known->second.utcOffset : h.drUtcOffset;
+    EXPECT_EQ(h.drUtcOffset, offset);
+    const long localFirst = facts.first + offset;
+    EXPECT_EQ(h.drStart, ((localFirst % 86400) + 86400) % 86400);
+    EXPECT_EQ(h.drDuration, facts.last - facts.first);
+    if (known != kExpected.end()) {
+      EXPECT_EQ(h.drDate, known->second.date);
+    }
+    const bool baroVaries = facts.baroMax > facts.baroMin;
+    EXPECT_EQ(h.drAltMax, Clamp16(baroVaries ? facts.baroMax : facts.gpsMax));
+    EXPECT_EQ(h.drAltMin, Clamp16(facts.gpsMax));
+
+    flDataT f;
+    igc->FillFlData(f);
+    EXPECT_EQ(f.flDate, h.drDate);
+    EXPECT_EQ(f.flRTime, h.drDuration);
+    ASSERT_EQ(f.RecMode(), rmAltiSpeedEC);
+    const bool resampled = h.drRegular == 0;
+    EXPECT_EQ(f.ValCnt(), resampled ? f.flRTime / f.RecInt : facts.fixes);
+    ASSERT_EQ(f.Track().size(), static_cast<std::size_t>(f.ValCnt()));
+    for (std::size_t i = 1; i < f.Track().size(); ++i)
+      ASSERT_GE(f.Track()[i].trTime, f.Track()[i - 1].trTime) << "times keep increasing, sample " << i;
+    EXPECT_GE(f.ExtDataCount(), 2u);
+    for (std::size_t c = 0; c < f.ExtDataCount(); ++c) EXPECT_EQ(f.ExtData(c).Length(), f.ValCnt());
+    for (const auto &m : f.Mark()) EXPECT_LT(m.mkIndex, f.ValCnt());
+    EXPECT_LT(f.TOIdx, f.ValCnt());
+    EXPECT_LT(f.LdIdx, f.ValCnt());
+    if (!resampled) {
+      EXPECT_EQ(*std::max_element(f.Alti().begin(), f.Alti().end()), h.drAltMax);
+    }
+  }
+}
+
+// The two logs that cross UTC midnight run on past 24 h.
+TEST(IgcRealLogs, MidnightLogsKeepIncreasingTimes) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  const std::pair<const char *, int> logs[] = {{"2024-06-05-XCT-RSU-01.igc", 36050}, {"2024-02-09-XFH-000-01.IGC", 28406}};
+  for (auto [name, duration] : logs) {
+    auto path = qbtest::SharedData("igc") / name;
+    if (!std::filesystem::exists(path)) continue;
+    auto igc = IgcDataCT::CreateFromFile(path);
+    flDataT f;
+    igc->FillFlData(f);
+    EXPECT_EQ(f.flRTime, duration) << name;
+  }
+  // 16:49:25 UTC for 10 hours: the recording ends past 24 h.
+  auto rsu = qbtest::SharedData("igc") / "2024-06-05-XCT-RSU-01.igc";
+  if (std::filesystem::exists(rsu)) {
+    flDataT f;
+    IgcDataCT::CreateFromFile(rsu)->FillFlData(f);
+    EXPECT_EQ(f.flRStart + f.flRTime, 16 * 3600 + 49 * 60 + 25 + 36050);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,518 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dbase/DbfError.h"
+#include "platform/dbase/DbfTable.h"
+#include "support/DbfPrintable.h"
+#include "support/DbfWriter.h"
+#include "support/TestSupport.h"
+
+using namespace qbtest;
+using qbdbase::DbfTable;
+using qbdbase::EDbfError;
+using qbdbase::EDbfFieldError;
+
+namespace {
+
+// One field of the case table: its layout, what is written, and whether it
+// needs a memo file (and one that keeps 0x1A inside a value).
+struct FieldCase {
+  const char *label;
+  DbfFieldSpec field;
+  DbfCell cell;
+};
+
+std::string LongText() {
+  std::string s;
+  for (int i = 0; i < 30; ++i) s += "Aufwind über dem Grat, Basis 3200 m; ";
+  return s;  // over 1100 bytes: spans several blocks
+}
+
+std::string BinaryBytes() {
+  std::string s;
+  for (int i = 0; i < 600; ++i) s += static_cast<char>((i * 7) & 0xFF);  // holds 0x00 and 0x1A
+  return s;
+}
+
+const std::vector<FieldCase> &PlainCases() {
+  static const std::vector<FieldCase> cases{
+      {"text", {"C", 'C', 10}, Text("Fiesch")},
+      {"text keeps leading blanks", {"C", 'C', 10}, Raw("  ab", "s:  ab")},
+      {"text with NUL padding", {"C", 'C', 6}, Raw(std::string("ab\0\0\0\0", 6), "s:ab")},
+      {"blank text", {"C", 'C', 4}, Blank()},
+      {"text in 1252", {"C", 'C', 20}, Text("Müller Élise €")},
+      {"whole number", {"N", 'N', 11}, Int(48250)},
+      {"negative number", {"N", 'N', 6}, Int(-45)},
+      {"zero", {"N", 'N', 6}, Int(0)},
+      {"blank number", {"N", 'N', 6}, Blank()},
+      {"number with decimals", {"N", 'N', 8, 2}, Real(3.5, 2)},
+      {"fraction in a whole-number field", {"N", 'N', 6}, Raw("  12.5", "n:12.5")},
+      {"number too large for 64 bits", {"N", 'N', 20}, Raw("99999999999999999999", "n:1e+20")},
+      {"garbled number", {"N", 'N', 6}, Raw("   1#3", "!")},
+      {"overflow stars", {"N", 'N', 4}, Raw("****", "!")},
+      {"sign only", {"N", 'N', 4}, Raw("   -", "!")},
+      {"float", {"F", 'F', 20, 10}, Real(46.4098765432, 10)},
+      {"float without decimals", {"F", 'F', 6}, Int(7)},
+      {"negative float", {"F", 'F', 12, 4}, Real(-1.05, 4)},
+      {"date", {"D", 'D', 8}, Date(2007, 8, 15)},
+      {"leap day", {"D", 'D', 8}, Date(2000, 2, 29)},
+      {"blank date", {"D", 'D', 8}, Blank()},
+      {"zero date", {"D", 'D', 8}, Raw("00000000", "")},
+      {"day past month end", {"D", 'D', 8}, Raw("20070231", "!")},
+      {"no leap day in 1900", {"D", 'D', 8}, Raw("19000229", "!")},
+      {"month 13", {"D", 'D', 8}, Raw("20071301", "!")},
+      {"letters in date", {"D", 'D', 8}, Raw("2007081x", "!")},
+      {"true", {"L", 'L', 1}, Bool(true)},
+      {"false", {"L", 'L', 1}, Bool(false)},
+      {"yes", {"L", 'L', 1}, Raw("y", "b:T")},
+      {"no", {"L", 'L', 1}, Raw("N", "b:F")},
+      {"unknown logical", {"L", 'L', 1}, Raw("?", "")},
+      {"blank logical", {"L", 'L', 1}, Blank()},
+      {"garbled logical", {"L", 'L', 1}, Raw("X", "!")},
+  };
+  return cases;
+}
+
+// Memo cases readable in both memo layouts.
+const std::vector<FieldCase> &MemoTextCases() {
+  static const std::vector<FieldCase> cases{
+      {"memo text", {"M", 'M', 10}, MemoText("Start West\r\nWindsack beim Lift")},
+      {"long memo text", {"M", 'M', 10}, MemoText(LongText())},
+      {"blank memo", {"M", 'M', 10}, Blank()},
+      {"memo pointer 0", {"M", 'M', 10}, Raw("0000000000", "")},
+      {"garbled memo pointer", {"M", 'M', 10}, Raw("   12x", "!")},
+      {"memo pointer past the file", {"M", 'M', 10}, Raw("    999999", "!")},
+  };
+  return cases;
+}
+
+// Values that may hold 0x1A: only the length-headed layout keeps them whole.
+const std::vector<FieldCase> &BinaryCases() {
+  static const std::vector<FieldCase> cases{
+      {"binary", {"B", 'B', 10}, Blob(BinaryBytes())},
+      {"short binary", {"B", 'B', 10}, Blob(std::string("\x00\x1A\xFF", 3))},
+      {"blank binary", {"B", 'B', 10}, Blank()},
+      {"OLE object", {"G", 'G', 10}, Blob(std::string("OLE\x00\x01", 5))},
+  };
+  return cases;
+}
+
+struct Layout {
+  const char *label;
+  std::uint8_t version;
+  DbfMemoKind memo;
+  std::uint16_t blockSize;
+  bool memoFields;
+  bool binaryFields;
+  bool zeroPadded;
+};
+
+const Layout kLayouts[] = {
+    {"dBase III without memo", 0x03, DbfMemoKind::DBase3, 512, false, false, false},
+    {"level 5 without memo marked 0x05", 0x05, DbfMemoKind::DBase4, 512, false, false, false},
+    {"dBase III with memo", 0x83, DbfMemoKind::DBase3, 512, true, false, false},
+    {"dBase IV with memo", 0x8B, DbfMemoKind::DBase4, 512, true, true, true},
+    {"level 5 with 64-byte memo blocks", 0x8B, DbfMemoKind::DBase4, 64, true, true, false},
+    {"level 5 with 1024-byte memo blocks", 0x8B, DbfMemoKind::DBase4, 1024, true, true, false},
+};
+
+class DbfLayoutTest : public ::testing::TestWithParam<Layout> {};
+
+// Every case becomes one field of a table (F1, F2, ...); the case record
+// sits between two deleted records that hold other values.
+TEST_P(DbfLayoutTest, ReadsEveryFieldTypeOfTheLayout) {
+  const Layout &layout = GetParam();
+  std::vector<FieldCase> cases = PlainCases();
+  if (layout.memoFields) cases.insert(cases.end(), MemoTextCases().begin(), MemoTextCases().end());
+  if (layout.binaryFields) cases.insert(cases.end(), BinaryCases().begin(), BinaryCases().end());
+
+  std::vector<DbfFieldSpec> fields;
+  std::vector<DbfCell> row, other;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    DbfFieldSpec f = cases[i].field;
+    f.name = "F" + std::to_string(i + 1);
+    fields.push_back(f);
+    row.push_back(cases[i].cell);
+    other.push_back(f.type == 'C' || f.type == 'M' ? Text("x") : Blank());
+  }
+  DbfWriter writer(fields);
+  writer.version = layout.version;
+  writer.memoKind = layout.memo;
+  writer.blockSize = layout.blockSize;
+  writer.zeroPaddedPointers = layout.zeroPadded;
+  writer.Add(other, true);
+  writer.Add(row);
+  writer.Add(other, true);
+  TempDir dir;
+  writer.Write(dir.path(), "CASES");
+
+  DbfTable table = DbfTable::Open(dir.path(), "CASES");
+  EXPECT_EQ(table.Version(), layout.version);
+  ASSERT_EQ(table.Fields().size(), cases.size());
+  EXPECT_EQ(table.RecordCount(), 3u);
+  ASSERT_TRUE(table.Next());
+  EXPECT_EQ(table.RecordNumber(), 2u);
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(PrintableField(table, i), cases[i].cell.expect) << cases[i].label;
+  EXPECT_FALSE(table.Next());
+  EXPECT_FALSE(table.Next());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DbfLayoutTest, ::testing::ValuesIn(kLayouts), [](const auto &info) {
+  std::string name;
+  for (const char *p = info.param.label; *p; ++p)
+    if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+  return name;
+});
+
+TEST(DbfTable, FieldListAndNumberTypes) {
+  DbfWriter writer({{"FLNR", 'N', 11}, {"FLDATE", 'C', 10}, {"POLONGI", 'F', 20, 10}, {"FLMEMO", 'M', 10}});
+  writer.Add({Int(7), Text("2007.08.15"), Real(8.25, 10), MemoText("m")});
+  TempDir dir;
+  writer.Write(dir.path(), "T");
+  DbfTable table(dir / "T.DBF");
+  const auto &f = table.Fields();
+  ASSERT_EQ(f.size(), 4u);
+  EXPECT_EQ(f[0].name, "FLNR");
+  EXPECT_EQ(f[0].type, qbdbase::DbfFieldType::Numeric);
+  EXPECT_EQ(f[0].offset, 1u);
+  EXPECT_EQ(f[1].offset, 12u);
+  EXPECT_EQ(f[2].decimals, 10);
+  EXPECT_EQ(f[3].offset, 42u);
+  EXPECT_EQ(f[3].length, 10);
+  EXPECT_EQ(table.FieldIndex("flmemo"), 3);
+  EXPECT_EQ(table.FieldIndex("NOPE"), -1);
+  ASSERT_TRUE(table.Next());
+  // A whole number stays whole; a float field reads as a real even when whole.
+  EXPECT_TRUE(std::holds_alternative<std::int64_t>(table.Value(0)));
+  EXPECT_TRUE(std::holds_alternative<double>(table.Value(2)));
+  EXPECT_EQ(table.SlotText(0), "          7");
+  EXPECT_THROW(table.Value(4), std::out_of_range);
+}
+
+TEST(DbfTable, ValueWithoutCurrentRecordIsAnError) {
+  DbfWriter writer({{"A", 'N', 4}});
+  writer.Add({Int(1)});
+  TempDir dir;
+  writer.Write(dir.path(), "T");
+  DbfTable table(dir / "T.DBF");
+  EXPECT_THROW(table.Value(0), std::out_of_range);
+}
+
+struct CodePageCase {
+  std::uint8_t driver;
+  int codePage;
+  std::string bytes;
+  std::string utf8;
+};
+
+TEST(DbfTable, DecodesTextsOfTheTablesCodePage) {
+  const CodePageCase cases[] = {
+      {0x57, 1252, "M\xFCller \x80", "Müller €"},
+      {0x03, 1252, "\xE9t\xE9", "été"},
+      {0x00, 1252, "\xE4", "ä"},                  // no mark: the old program's ANSI
+      {0x02, 850, "M\x81ller \x84", "Müller ä"},  // DOS Latin-1
+      {0x01, 437, "\x94\xE1", "öß"},
+      {0x64, 852, "\xE7", "š"},
+      {0xC8, 1250, "\x9A\xE8", "šč"},
+      {0xC9, 1251, "\xCF\xF0\xE8", "При"},
+      {0x26, 866, "\xE0", "р"},
+      {0x7B, 932, "\x82\xA0", "あ"},
+      {0x57, 1252, "a\x81z", "a\xC2\x81z"},   // unassigned in 1252: kept as U+0081
+      {0x7B, 932, "a\x82", "a\xEF\xBF\xBD"},  // lead byte without trail byte
+  };
+  for (const auto &c : cases) {
+    DbfWriter writer({{"NAME", 'C', 20}, {"NOTE", 'M', 10}});
+    writer.languageDriver = c.driver;
+    writer.Add({CodePageText(c.bytes, c.utf8), CodePageText(c.bytes, c.utf8)});
+    TempDir dir;
+    writer.Write(dir.path(), "CP");
+    DbfTable table(dir / "CP.DBF");
+    EXPECT_EQ(table.CodePage(), c.codePage) << int(c.driver);
+    ASSERT_TRUE(table.Next());
+    EXPECT_EQ(Printable(table.Value(0)), "s:" + c.utf8) << int(c.driver);
+    EXPECT_EQ(Printable(table.Value(1)), "s:" + c.utf8) << "memo, driver " << int(c.driver);
+  }
+}
+
+TEST(DbfTable, SkipsDeletedRecordsAcrossReadChunks) {
+  // 3000 records of 41 bytes pass several 64 KiB read chunks; every third
+  // record, the first and the last are deleted.
+  DbfWriter writer({{"NR", 'N', 10}, {"NAME", 'C', 30}});
+  const int count = 3000;
+  std::vector<int> kept;
+  for (int i = 1; i <= count; ++i) {
+    bool deleted = i == 1 || i == count || i % 3 == 0;
+    writer.Add({Int(i), Text("Name " + std::to_string(i))}, deleted);
+    if (!deleted) kept.push_back(i);
+  }
+  writer.endMark = false;
+  TempDir dir;
+  writer.Write(dir.path(), "MANY");
+  DbfTable table(dir / "MANY.DBF");
+  EXPECT_EQ(table.RecordCount(), static_cast<std::uint32_t>(count));
+  std::vector<int> seen;
+  while (table.Next()) {
+    ASSERT_EQ(Printable(table.Value(0)), "n:" + std::to_string(table.RecordNumber()));
+    ASSERT_EQ(Printable(table.Value(1)), "s:Name " + std::to_string(table.RecordNumber()));
+    seen.push_back(static_cast<int>(table.RecordNumber()));
+  }
+  EXPECT_EQ(seen, kept);
+}
+
+TEST(DbfTable, EmptyTableHasNoRecord) {
+  DbfWriter writer({{"NR", 'N', 10}, {"TXT", 'M', 10}});
+  TempDir dir;
+  writer.Write(dir.path(), "EMPTY");
+  DbfTable table(dir / "EMPTY.DBF");
+  EXPECT_EQ(table.RecordCount(), 0u);
+  EXPECT_FALSE(table.Next());
+}
+
+TEST(DbfTable, MatchesFileNamesWithoutRegardToCase) {
+  DbfWriter writer({{"NR", 'N', 10}, {"NOTE", 'M', 10}});
+  writer.Add({Int(1), MemoText("Notiz")});
+  TempDir dir;
+  writer.Write(dir.path(), "QbFlight", ".dBf", ".DbT");
+  DbfTable table = DbfTable::Open(dir.path(), "QBFLIGHT");
+  EXPECT_EQ(table.Path().filename(), "QbFlight.dBf");
+  EXPECT_EQ(table.MemoPath().filename(), "QbFlight.DbT");
+  ASSERT_TRUE(table.Next());
+  EXPECT_EQ(Printable(table.Value(1)), "s:Notiz");
+
+  EXPECT_EQ(qbdbase::FindFileNoCase(dir.path(), "qbflight.DBT").filename(), "QbFlight.DbT");
+  EXPECT_TRUE(qbdbase::FindFileNoCase(dir.path(), "qbpilot.dbf").empty());
+  EXPECT_TRUE(qbdbase::FindFileNoCase(dir / "missing", "qbflight.dbf").empty());
+}
+
+TEST(DbfTable, MissingTableNamesThePath) {
+  TempDir dir;
+  try {
+    DbfTable::Open(dir.path(), "QBPILOT");
+    FAIL() << "opened a missing table";
+  } catch (const EDbfError &e) {
+    EXPECT_EQ(e.File(), dir / "QBPILOT.dbf");
+    EXPECT_NE(std::string(e.what()).find("QBPILOT.dbf"), std::string::npos);
+  }
+}
+
+TEST(DbfTable, MissingMemoFileFailsOnlyTheMemoFields) {
+  DbfWriter writer({{"NR", 'N', 10}, {"NOTE", 'M', 10}});
+  writer.Add({Int(1), MemoText("Notiz")});
+  writer.Add({Int(2), Blank()});
+  TempDir dir;
+  writer.Write(dir.path(), "T");
+  std::filesystem::remove(dir / "T.DBT");
+  DbfTable table(dir / "T.DBF");
+  EXPECT_TRUE(table.MemoPath().empty());
+  ASSERT_TRUE(table.Next());
+  EXPECT_EQ(Printable(table.Value(0)), "n:1");
+  try {
+    table.Value(1);
+    FAIL() << "read a memo without its file";
+  } catch (const EDbfFieldError &e) {
+    EXPECT_EQ(e.Record(), 1u);
+    EXPECT_EQ(e.Field(), "NOTE");
+    EXPECT_NE(std::string(e.what()).find("T.dbt"), std::string::npos) << e.what();
+  }
+  ASSERT_TRUE(table.Next());
+  EXPECT_EQ(Printable(table.Value(1)), "");
+}
+
+// A table of every field type with memo and binary values, for the cut and
+// garble tests.
+DbfWriter FullTable(std::uint8_t version, DbfMemoKind memo) {
+  DbfWriter writer({{"NR", 'N', 11},
+                    {"NAME", 'C', 20},
+                    {"DAY", 'D', 8},
+                    {"OK", 'L', 1},
+                    {"LON", 'F', 20, 10},
+                    {"NOTE", 'M', 10},
+                    {"DATA", memo == DbfMemoKind::DBase4 ? 'B' : 'M', 10}});
+  writer.version = version;
+  writer.memoKind = memo;
+  writer.Add({Int(1), Text("Fiesch"), Date(2007, 8, 15), Bool(true), Real(8.125, 10), MemoText("eins"),
+              memo == DbfMemoKind::DBase4 ? Blob(BinaryBytes()) : MemoText(LongText())});
+  writer.Add({Int(2), Text("weg"), Blank(), Blank(), Blank(), MemoText("gelöscht"), Blank()}, true);
+  writer.Add({Int(3), Text("Grächen"), Date(2008, 2, 29), Bool(false), Real(-7.5, 10), MemoText(LongText()),
+              memo == DbfMemoKind::DBase4 ? Blob("zwei") : MemoText("zwei")});
+  return writer;
+}
+
+// Opens the table and reads every field of every record; returns the count
+// of field errors. Table-level errors propagate.
+int ReadAll(const std::filesystem::path &file) {
+  DbfTable table(file);
+  int errors = 0;
+  while (table.Next())
+    for (std::size_t i = 0; i < table.Fields().size(); ++i) errors += PrintableField(table, i) == "!";
+  return errors;
+}
+
+class DbfCutTest : public ::testing::TestWithParam<std::pair<std::uint8_t, DbfMemoKind>> {};
+
+TEST_P(DbfCutTest, RefusesTheTableFileCutAnywhere) {
+  DbfWriter writer = FullTable(GetParam().first, GetParam().second);
+  DbfWriter::Files files = writer.Build("CUT");
+  TempDir dir;
+  WriteFileBytes(dir / "CUT.DBT", files.dbt);
+  WriteFileBytes(dir / "CUT.DBF", files.dbf);
+  ASSERT_EQ(ReadAll(dir / "CUT.DBF"), 0);
+  // The last byte is the optional end mark; every shorter cut loses data.
+  for (std::size_t cut = 0; cut + 1 < files.dbf.size(); ++cut) {
+    WriteFileBytes(dir / "CUT.DBF", files.dbf.substr(0, cut));
+    try {
+      ReadAll(dir / "CUT.DBF");
+      ADD_FAILURE() << "a table cut at " << cut << " of " << files.dbf.size() << " bytes was read";
+    } catch (const EDbfError &e) {
+      EXPECT_EQ(e.File(), dir / "CUT.DBF");
+    }
+  }
+}
+
+TEST_P(DbfCutTest, FailsMemoFieldsOfAMemoFileCutAnywhere) {
+  DbfWriter writer = FullTable(GetParam().first, GetParam().second);
+  DbfWriter::Files files = writer.Build("CUT");
+  TempDir dir;
+  WriteFileBytes(dir / "CUT.DBF", files.dbf);
+  WriteFileBytes(dir / "CUT.DBT", files.dbt.substr(0, files.dbtNeeded));
+  ASSERT_EQ(ReadAll(dir / "CUT.DBF"), 0);
+  for (std::size_t cut = 0; cut < files.dbtNeeded; ++cut) {
+    WriteFileBytes(dir / "CUT.DBT", files.dbt.substr(0, cut));
+    EXPECT_GT(ReadAll(dir / "CUT.DBF"), 0) << "memo file cut at " << cut;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoLayouts, DbfCutTest,
+                         ::testing::Values(std::make_pair(std::uint8_t{0x83}, DbfMemoKind::DBase3),
+                                           std::make_pair(std::uint8_t{0x8B}, DbfMemoKind::DBase4)));
+
+void Put16(std::string &s, std::size_t at, unsigned v) {
+  s[at] = static_cast<char>(v & 0xFF);
+  s[at + 1] = static_cast<char>(v >> 8);
+}
+
+struct GarbleCase {
+  const char *label;
+  void (*garble)(std::string &dbf);
+  const char *reason;  // part of the error text
+};
+
+TEST(DbfTable, RefusesGarbledTableFiles) {
+  // Field descriptors start at 32 (32 bytes each); the header is
+  // 32 + 7 * 32 + 1 = 257 bytes; records are 81 bytes.
+  const GarbleCase cases[] = {
+      {"dBase 7 version", [](std::string &d) { d[0] = 0x04; }, "version byte 0x04"},
+      {"FoxPro version", [](std::string &d) { d[0] = static_cast<char>(0xF5); }, "version byte 0xF5"},
+      {"header too small", [](std::string &d) { Put16(d, 8, 40); }, "header size 40"},
+      {"header past the file", [](std::string &d) { Put16(d, 8, 0xFFF0); }, "the field list"},
+      {"no end of field list", [](std::string &d) { d[256] = 'X'; }, "no end mark"},
+      {"field list cut by the header size", [](std::string &d) { Put16(d, 8, 32 + 7 * 32 + 1 - 10); },
+       "no end mark"},
+      {"record size too small", [](std::string &d) { Put16(d, 10, 50); }, "record size 50"},
+      {"record count too large", [](std::string &d) { d[4] = d[5] = d[6] = d[7] = static_cast<char>(0xFF); },
+       "need"},
+      {"unknown field type", [](std::string &d) { d[32 + 11] = 'X'; }, "unknown type 0x58"},
+      {"empty field name", [](std::string &d) { d[32] = 0; }, "has no name"},
+      {"garbled field name", [](std::string &d) { d[33] = '\x01'; }, "garbled name"},
+      {"zero-length text field", [](std::string &d) { d[64 + 16] = 0; }, "at least 1 byte"},
+      {"long date field", [](std::string &d) { d[96 + 16] = 9; }, "date field has 8 bytes"},
+      {"long logical field", [](std::string &d) { d[128 + 16] = 2; }, "logical field has 1 byte"},
+      {"short memo field", [](std::string &d) { d[192 + 16] = 4; }, "memo field has 10 bytes"},
+      {"decimals fill the number", [](std::string &d) { d[160 + 17] = 20; }, "cannot have 20 decimals"},
+      {"garbled deleted mark", [](std::string &d) { d[257 + 81] = 'X'; }, "instead of a blank"},
+  };
+  DbfWriter::Files files = FullTable(0x8B, DbfMemoKind::DBase4).Build("G");
+  ASSERT_EQ(files.dbf.size(), 257u + 3 * 81 + 1);
+  for (const auto &c : cases) {
+    std::string dbf = files.dbf;
+    c.garble(dbf);
+    TempDir dir;
+    WriteFileBytes(dir / "G.DBF", dbf);
+    WriteFileBytes(dir / "G.DBT", files.dbt);
+    try {
+      ReadAll(dir / "G.DBF");
+      ADD_FAILURE() << c.label << ": read without error";
+    } catch (const EDbfError &e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.label << ": " << e.what();
+      EXPECT_EQ(e.File(), dir / "G.DBF") << c.label;
+    }
+  }
+}
+
+TEST(DbfTable, FailsFieldsOfGarbledMemoBlocks) {
+  struct MemoGarble {
+    const char *label;
+    DbfMemoKind kind;
+    std::size_t offset;  // in the memo file
+    std::string bytes;
+    const char *reason;
+  };
+  // Block 1 (at 512) holds record 1's NOTE "eins".
+  const MemoGarble cases[] = {
+      {"no value mark", DbfMemoKind::DBase4, 512, std::string("\x00\x00", 2), "does not start a memo value"},
+      {"length below its header", DbfMemoKind::DBase4, 516, std::string("\x07\x00\x00\x00", 4),
+       "impossible length 7"},
+      {"length past the file", DbfMemoKind::DBase4, 516, std::string("\x00\x00\x01\x00", 4),
+       "beyond the end"},
+      {"block size too small", DbfMemoKind::DBase4, 20, std::string("\x04\x00", 2), "block size 4"},
+  };
+  for (const auto &c : cases) {
+    DbfWriter::Files files = FullTable(0x8B, c.kind).Build("G");
+    files.dbt.replace(c.offset, c.bytes.size(), c.bytes);
+    TempDir dir;
+    WriteFileBytes(dir / "G.DBF", files.dbf);
+    WriteFileBytes(dir / "G.DBT", files.dbt);
+    DbfTable table(dir / "G.DBF");
+    ASSERT_TRUE(table.Next());
+    try {
+      table.Value(5);
+      ADD_FAILURE() << c.label << ": read without error";
+    } catch (const EDbfFieldError &e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.label << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find("G.DBT"), std::string::npos) << c.label << ": " << e.what();
+      EXPECT_EQ(e.Field(), "NOTE");
+    }
+    EXPECT_EQ(Printable(table.Value(1)), "s:Fiesch") << c.label;
+  }
+}
+
+TEST(DbfTable, DBase3MemoWithoutEndMarkFails) {
+  DbfWriter::Files files = FullTable(0x83, DbfMemoKind::DBase3).Build("G");
+  // Drop the end marks of the last value and all padding behind it.
+  std::string dbt = files.dbt.substr(0, files.dbtNeeded - 1);
+  TempDir dir;
+  WriteFileBytes(dir / "G.DBF", files.dbf);
+  WriteFileBytes(dir / "G.DBT", dbt);
+  DbfTable table(dir / "G.DBF");
+  ASSERT_TRUE(table.Next());
+  EXPECT_EQ(Printable(table.Value(5)), "s:eins");
+  ASSERT_TRUE(table.Next());
+  try {
+    table.Value(6);
+    ADD_FAILURE() << "read a memo without end mark";
+  } catch (const EDbfFieldError &e) {
+    EXPECT_NE(std::string(e.what()).find("no end mark"), std::string::npos) << e.what();
+  }
+}
+
+TEST(DbfTable, DetectsTheMemoLayoutOfTablesThatDoNotSayIt) {
+  for (DbfMemoKind kind : {DbfMemoKind::DBase3, DbfMemoKind::DBase4}) {
+    DbfWriter writer({{"NOTE", 'M', 10}});
+    writer.version = 0x03;
+    writer.memoKind = kind;
+    writer.Add({MemoText(LongText())});
+    writer.Add({MemoText("zwei")});
+    TempDir dir;
+    writer.Write(dir.path(), "D");
+    DbfTable table(dir / "D.DBF");
+    ASSERT_TRUE(table.Next());
+    EXPECT_EQ(Printable(table.Value(0)), "s:" + LongText());
+    ASSERT_TRUE(table.Next());
+    EXPECT_EQ(Printable(table.Value(0)), "s:zwei");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#include "platform/config/RegistryStore.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <wx/debug.h>
+#include <wx/string.h>
+
+#include "platform/langmod/RuntimeFiles.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kKey = "Software\\Velmar\\Quillbar";
+
+TEST(RegistryStore, KeyPathsMapToFilesAndGroups) {
+  qbtest::TempHome home;
+  RegKeyFilesT files = RegKeyFiles("Software\\Velmar\\Quillbar\\Vario\\Waypoints");
+  EXPECT_EQ(files.userFile, home.ConfigDir() / "Velmar" / "Quillbar.conf");
+  EXPECT_EQ(files.machineFile, ProgramDir() / "Quillbar.conf");
+  EXPECT_EQ(files.group, "/Vario/Waypoints");
+  EXPECT_EQ(RegKeyFiles("Software/Pennwick/Hollowmap").userFile, home.ConfigDir() / "Pennwick" / "Hollowmap.conf");
+  EXPECT_EQ(RegKeyFiles(kKey).group, "");
+  for (const char *bad : {"", "Software", "Software\\Velmar", "Hardware\\Velmar\\Quillbar",
+                          "Software\\..\\Quillbar", "Software\\Velmar\\Quillbar\\.."})
+    EXPECT_THROW(RegKeyFiles(bad), std::invalid_argument) << bad;
+}
+
+TEST(RegistryStore, ValuesRoundTripThroughTheFile) {
+  qbtest::TempHome home;
+  const std::pair<const char *, const char *> values[] = {
+      {"DataDir", "/home/pilot/Documents/Quillbar/"},
+      {"Windows", "C:\\Quillbar\\Data\\"},
+      {"Spaces", "  leading and trailing  "},
+      {"Quotes", "say \"hi\" = 'x'; # not a comment"},
+      {"Lines", "one\ntwo\tthree"},
+      {"Dollar", "$HOME/${XDG_CONFIG_HOME}/%PATH%"},
+      {"Umlaut", "Zürich Ößé"},
+      {"Empty", ""},
+  };
+  {
+    RegStoreCT store(kKey);
+    for (const auto &[name, value] : values) store.Write("Desktop", name, value);
+    store.Write("", "Edition", "1");
+    store.Write("Database\\dgFlight\\Col0", "Field", "FLNR");
+  }
+  ASSERT_TRUE(fs::exists(home.ConfigDir() / "Velmar" / "Quillbar.conf"));
+  RegStoreCT again(kKey);
+  for (const auto &[name, value] : values) EXPECT_EQ(again.Read("Desktop", name), value) << name;
+  EXPECT_EQ(again.Read("", "Edition"), "1");
+  EXPECT_EQ(again.Read("Database/dgFlight/Col0", "Field"), "FLNR");
+  EXPECT_EQ(again.Read("Desktop", "Missing"), std::nullopt);
+  EXPECT_EQ(again.Read("Nowhere", "DataDir"), std::nullopt);
+  EXPECT_EQ(again.Read("..", "DataDir"), std::nullopt);
+  EXPECT_TRUE(again.SectionExists("Database\\dgFlight"));
+  EXPECT_FALSE(again.SectionExists("Units"));
+  EXPECT_EQ(again.SubKeys("Database\\dgFlight"), std::vector<std::string>{"Col0"});
+  EXPECT_EQ(again.ValueNames("Database\\dgFlight\\Col0"), std::vector<std::string>{"Field"});
+
+  // A store on a deeper key sees the same file.
+  RegStoreCT deeper("Software\\Velmar\\Quillbar\\Database");
+  EXPECT_EQ(deeper.Read("dgFlight\\Col0", "Field"), "FLNR");
+
+  again.DeleteValue("Desktop", "Empty");
+  EXPECT_FALSE(deeper.SectionExists("Nothing"));
+  EXPECT_FALSE(RegStoreCT(kKey).ValueExists("Desktop", "Empty"));
+  deeper.DeleteSection("dgFlight");
+  EXPECT_FALSE(again.SectionExists("Database\\dgFlight"));
+  EXPECT_THROW(again.Write("Desktop", "a/b", "x"), std::invalid_argument);
+  EXPECT_THROW(again.Write("..", "a", "x"), std::invalid_argument);
+}
+
+TEST(RegistryStore, WritesKeepWhatAnotherProcessWroteMeanwhile) {
+  qbtest::TempHome home;
+  RegStoreCT store(kKey);
+  store.Write("Desktop", "SpeedBar", "1");
+  fs::path file = home.ConfigDir() / "Velmar" / "Quillbar.conf";
+  // The converter writes its value while we run.
+  std::string text = qbtest::ReadFileBytes(file);
+  qbtest::WriteFileBytes(file, text + "Database=/data/converted.qbdb\n");
+  EXPECT_EQ(store.Read("Desktop", "Database"), "/data/converted.qbdb");
+  store.Write("Desktop", "IconSize", "2");
+  RegStoreCT fresh(kKey);
+  EXPECT_EQ(fresh.Read("Desktop", "Database"), "/data/converted.qbdb");
+  EXPECT_EQ(fresh.Read("Desktop", "SpeedBar"), "1");
+  EXPECT_EQ(fresh.Read("Desktop", "IconSize"), "2");
+}
+
+TEST(RegistryStore, UpdateScopeWritesOnce) {
+  qbtest::TempHome home;
+  RegStoreCT store(kKey);
+  fs::path file = home.ConfigDir() / "Velmar" / "Quillbar.conf";
+  {
+    RegStoreCT::UpdateScope scope(store);
+    store.Write("Units", "Alti", "1");
+    store.Write("Units", "Dist", "1");
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(store.Read("Units", "Alti"), "1");
+    scope.Commit();
+  }
+  EXPECT_EQ(RegStoreCT(kKey).Read("Units", "Dist"), "1");
+}
+
+TEST(RegistryStore, MachineValuesComeFromTheProgramFolder) {
+  qbtest::TempHome home;
+  qbtest::TempDir program;
+  SetProgramDir(program.path());
+  qbtest::WriteFileBytes(program / "Quillbar.conf", "Version=4.57\n[Desktop]\nLanguage_DLL=QBWResEN.dll\n");
+  RegStoreCT store(kKey);
+  EXPECT_EQ(store.ReadMachine("", "Version"), "4.57");
+  EXPECT_EQ(store.ReadMachine("Desktop", "Language_DLL"), "QBWResEN.dll");
+  EXPECT_EQ(store.Read("", "Version"), std::nullopt);
+  SetProgramDir({});
+}
+
+TEST(RegistryStore, GarbageFilesReadAsWhatTheyHold) {
+  qbtest::TempHome home;
+  fs::path file = home.ConfigDir() / "Velmar" / "Quillbar.conf";
+  fs::create_directories(file.parent_path());
+  const char garbage[] = "\x00\xff\xfe[[[\n=\n[Desktop\nSpeedBar=2\n[Units]\nAlti=Z\xfcrich\n";
+  qbtest::WriteFileBytes(file, std::string(garbage, sizeof garbage - 1));
+  RegStoreCT store(kKey);
+  EXPECT_EQ(store.Read("Units", "Alti"), "Zürich");  // Latin-1 bytes are kept
+  EXPECT_NO_THROW(store.Write("Units", "Dist", "1"));
+  EXPECT_EQ(RegStoreCT(kKey).Read("Units", "Dist"), "1");
+}
+
+TEST(RegistryStore, BrokenLinesNeverTripTheParser) {
+  qbtest::TempHome home;
+  wxAssertHandler_t old = wxSetAssertHandler(
+      [](const wxString &, int, const wxString &, const wxString &cond, const wxString &) {
+        ADD_FAILURE() << "wx assert: " << cond.utf8_string();
+      });
+  fs::path file = home.ConfigDir() / "Velmar" / "Quillbar.conf";
+  fs::create_directories(file.parent_path());
+  const char *texts[] = {
+      "=x\n[Desktop]\nSpeedBar=2\n",
+      "[Desktop]\nSpeedBar=2\n[Units]\n[Desktop]\nIconSize=0\n",
+      "[desktop]\nx=1\n[Desktop]\nSpeedBar=2\n",
+      "[Desktop]\nSpeedBar=2\n[/Desktop]\n = \n",
+  };
+  for (const char *text : texts) {
+    qbtest::WriteFileBytes(file, text);
+    RegStoreCT store(kKey);
+    EXPECT_EQ(store.Read("Desktop", "SpeedBar"), "2") << text;
+    store.Write("Desktop", "StatusLine", "0");
+    RegStoreCT again(kKey);
+    EXPECT_EQ(again.Read("Desktop", "StatusLine"), "0") << text;
+  }
+  wxSetAssertHandler(old);
+}
+
+TEST(RegistryStore, UnwritableFileRaisesAndKeepsTheOldOne) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+  qbtest::TempHome home;
+  RegStoreCT store(kKey);
+  store.Write("Desktop", "SpeedBar", "1");
+  fs::path dir = home.ConfigDir() / "Velmar";
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_THROW(store.Write("Desktop", "SpeedBar", "2"), ERegStoreError);
+  fs::permissions(dir, fs::perms::owner_all);
+  EXPECT_EQ(RegStoreCT(kKey).Read("Desktop", "SpeedBar"), "1");
+}
+
+}  // namespace
