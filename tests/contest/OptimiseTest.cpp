@@ -127,6 +127,20 @@ INSTANTIATE_TEST_SUITE_P(BothSets, FactorTest,
                                            FactorCase{1, hm::kFlatTriangle, 1.75},
                                            FactorCase{1, hm::kFaiTriangle, 2.0}));
 
+TEST(OptimiseContest, TheClosingGapMayStartBeforeTheFirstTurnpointAndEndBeforeTheLastFix) {
+  // From the start west to the first turnpoint, round the triangle back to the
+  // start, then 3 km on into the triangle: the closing gap runs from the start
+  // to the fix back at it, neither the first turnpoint nor the last fix.
+  auto pts = Course({{46, 8}, {46, 7.9}, {46, 8.6}, {46.4, 8.3}, {46.0001, 8.0001}, {46.02, 8.03}}, 40);
+  hm::ContestResult r = Optimise(pts);
+  ASSERT_TRUE(r.found[hm::kFaiTriangle]);
+  EXPECT_LT(r.closingGap[hm::kFaiTriangle], 0.5);
+  EXPECT_LT(r.pointLists[hm::kFaiTriangle][0].index, 10);
+  EXPECT_EQ(r.pointLists[hm::kFaiTriangle][1].index, 40);
+  EXPECT_EQ(r.pointLists[hm::kFaiTriangle][4].index, 160);
+  EXPECT_NEAR(r.courseLength[0] - r.closingGap[0], Reference(pts).bestFai, kMetre);
+}
+
 TEST(OptimiseContest, AFlatTriangleBeatsASmallerFaiTriangle) {
   // A long thin triangle: 60 + 60 + 25 km, the short side 17 %.
   auto pts = Course({{46, 8}, {46, 8.78}, {46.22, 8.39}, {46.0005, 8.0005}}, 40);
