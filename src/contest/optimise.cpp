@@ -74,9 +74,16 @@ class Optimiser {
   // when no position can.
   std::size_t Forward(std::size_t j, double length) const {
     if (!(length > step_[j])) return j + 1;
-    // Jumps are mostly short: gallop from j, then halve the last stride.
+    // Jumps are mostly short: a few single steps, then gallop and halve the
+    // last stride.
     const double target = cum_[j] + length;
-    std::size_t lo = j + 1, stride = 1;
+    std::size_t lo = j + 1;
+    for (int step = 0; step < 6; ++step) {
+      if (lo + 1 >= N_) return N_;
+      if (cum_[lo + 1] >= target) return lo + 1;
+      ++lo;
+    }
+    std::size_t stride = 1;
     while (lo + stride < N_ && cum_[lo + stride] < target) {
       lo += stride;
       stride *= 2;
@@ -96,7 +103,13 @@ class Optimiser {
     if (!(length > step_[k - 1])) return static_cast<long>(k) - 1;
     const double target = cum_[k] - length;
     // Find the last position p < k with cum_[p] <= target.
-    long hi = static_cast<long>(k) - 1, stride = 1;  // cum_[hi] > target
+    long hi = static_cast<long>(k) - 1;  // cum_[hi] > target
+    for (int step = 0; step < 6; ++step) {
+      if (hi == 0) return -1;
+      if (cum_[static_cast<std::size_t>(hi - 1)] <= target) return hi - 1;
+      --hi;
+    }
+    long stride = 1;
     while (hi - stride >= 0 && cum_[static_cast<std::size_t>(hi - stride)] > target) {
       hi -= stride;
       stride *= 2;
@@ -233,110 +246,133 @@ class Optimiser {
     }
   }
 
-  // One first turnpoint after the other; for each, the third turnpoint runs
-  // down from the end and the second through the points between. A distance
-  // to a point changes by at most the track length flown from it, so ranges of
-  // indices where no value can reach what it must beat are jumped: b + c moves
-  // by at most twice the length flown by the second turnpoint; per length
-  // flown by the third turnpoint the free distance's last two legs move by at
-  // most 2, a triangle's perimeter minus gap by 3, its closing slack p - 5g by
-  // 7, the FAI limit 25a/7 - g by 25/7 + 1 and the FAI shape margin by 1.
-  // The jumps over the third
-  // turnpoint use an upper bound of b + c over every second turnpoint, the
-  // skipped included.
+  // The state of one first turnpoint i during the search.
+  struct FirstTurnpoint {
+    std::size_t i;
+    double L1;          // longest first leg into i
+    std::size_t sStar;  // its start
+    long nextK;         // the next third turnpoint to visit; below i + 2 when done
+  };
+
+  // Every first turnpoint with every third turnpoint from the end down and
+  // every second turnpoint between. A distance to a point changes by at most
+  // the track length flown from it, so ranges of indices where no value can
+  // reach what it must beat are jumped: b + c moves by at most twice the
+  // length flown by the second turnpoint; per length flown by the third
+  // turnpoint the free distance's last two legs move by at most 2, a
+  // triangle's perimeter minus gap by 3, its closing slack p - 5g by 7, the
+  // FAI limit 25a/7 - g by 25/7 + 1 and the FAI shape margin by 1. The jumps
+  // over the third turnpoint use upper bounds over every second turnpoint, the
+  // skipped ones included. First turnpoints go in blocks that visit their
+  // third turnpoints together, so a row of the table is read once per block.
   bool Search() {
     const std::size_t n = N_;
-    constexpr double kFaiLimit = 25.0 / 7.0;  // an FAI perimeter is at most 25/7 of each side
-    for (std::size_t i = 0; i + 2 < n; ++i) {
-      // Longest first leg into i.
-      double L1 = 0;
-      std::size_t sStar = 0;
-      for (std::size_t s = 0; s < i;) {
-        double v = D(s, i);
-        if (v > L1) {
-          L1 = v;
-          sStar = s;
+    constexpr std::size_t kBlock = 16;
+    for (std::size_t i0 = 0; i0 + 2 < n; i0 += kBlock) {
+      std::vector<FirstTurnpoint> block;
+      for (std::size_t i = i0; i < i0 + kBlock && i + 2 < n; ++i) {
+        FirstTurnpoint t{i, 0, 0, static_cast<long>(n) - 1};
+        for (std::size_t s = 0; s < i;) {
+          double v = D(s, i);
+          if (v > t.L1) {
+            t.L1 = v;
+            t.sStar = s;
+          }
+          s = Forward(s, t.L1 - v - safety_);
         }
-        s = Forward(s, L1 - v - safety_);
+        block.push_back(t);
       }
-      const float *rowI = &D_[i * n];
-      for (long kk = static_cast<long>(n) - 1; kk >= static_cast<long>(i) + 2;) {
-        const std::size_t k = static_cast<std::size_t>(kk);
-        const float *rowK = &D_[k * n];
-        const double a = rowI[k];
-        const double g = G(i, k);
-        const double L3 = D(k, F_[k]);
-        const double L5 = 5 * g - a;  // b + c from here on closes the triangle
-        // An FAI triangle can only improve where its side a leaves room for one.
-        // What b + c must reach (less the safety margin) to improve the free
-        // distance, a flat triangle or an FAI triangle; an FAI triangle only
-        // where its side a leaves room for one, and only with b and c at least
-        // 28 % of the perimeter: u = 0.72b - 0.28c and w = 0.72c - 0.28b (each
-        // moving by at most the length flown) must reach 0.28a.
-        const double freeNeed = freeBest_ - L1 - L3 - safety_;
-        const double closeNeed = (5 * g - a * (1 + kBorderline)) / (1 + kBorderline);
-        const double faiShare = 0.28 * a + safety_;
-        bool faiRoom = false;
-        double flatNeed = 0, faiNeed = 0;
-        auto thresholds = [&] {
-          faiRoom = kFaiLimit * a - g > faiBest_ - safety_;
-          flatNeed = std::max(L5, std::max(faiBest_, flatBest_) - (a - g)) - safety_;
-          faiNeed = std::max(L5, faiBest_ - (a - g)) - safety_;
-        };
-        thresholds();
-        // f: the largest b + c seen; fUp and shapeUp: upper bounds of b + c
-        // and of the FAI shape margin min(u, w) - 0.28a over every second
-        // turnpoint, the skipped ones included.
-        double f = 0, fUp = 0;
-        double shapeUp = -std::numeric_limits<double>::infinity();
-        std::size_t jStar = i + 1;
-        for (std::size_t j = i + 1; j < k;) {
-          const double b = rowI[j], c = rowK[j];
-          const double s2 = b + c;
-          if (s2 > f) {
-            f = s2;
-            jStar = j;
-          }
-          if (s2 >= closeNeed) {
-            const double before = faiBest_ + flatBest_;
-            Consider(i, j, k, a, b, c, g);
-            if (faiBest_ + flatBest_ != before) thresholds();
-          }
-          const double u = 0.72 * b - 0.28 * c, w = 0.72 * c - 0.28 * b;
-          const double shape = std::min(u, w) - 0.28 * a;
-          // Twice the track length the second turnpoint must move on.
-          double twice = std::min(freeNeed, flatNeed) - s2;
-          if (faiRoom) twice = std::min(twice, std::max(faiNeed - s2, 2 * std::max(faiShare - u, faiShare - w)));
-          if (twice <= 2 * step_[j]) {
-            shapeUp = std::max(shapeUp, shape);
-            ++j;
-            continue;
-          }
-          const std::size_t next = Forward(j, twice / 2);
-          const double skipped = cum_[std::min(next, n) - 1] - cum_[j];
-          fUp = std::max(fUp, s2 + 2 * skipped);
-          shapeUp = std::max(shapeUp, shape + skipped);
-          j = next;
-        }
-        fUp = std::max(fUp, f);
-        if (L1 + L3 + f > freeBest_) {
-          freeBest_ = L1 + L3 + f;
-          freeTuple_ = {sStar, i, jStar, k, F_[k]};
-        }
-        // Track length the third turnpoint may move back before a result can improve.
-        const double value = fUp + a - g;
-        const double close = (-(fUp + a - 5 * g) - safety_) / 7;
-        const double freeLen = (freeBest_ - L1 - L3 - fUp - safety_) / 2;
-        const double flatLen = std::max((std::max(faiBest_, flatBest_) - value - safety_) / 3, close);
-        const double faiLen = std::max({(faiBest_ - value - safety_) / 3, close,
-                                        (faiBest_ - (kFaiLimit * a - g) - safety_) / (kFaiLimit + 1),
-                                        -shapeUp - safety_});
-        kk = Back(k, std::min({freeLen, flatLen, faiLen}));
+      for (;;) {
+        long k = -1;
+        for (const auto &t : block)
+          if (t.nextK >= static_cast<long>(t.i) + 2) k = std::max(k, t.nextK);
+        if (k < 0) break;
+        for (auto &t : block)
+          if (t.nextK == k && k >= static_cast<long>(t.i) + 2) t.nextK = VisitPair(t, static_cast<std::size_t>(k));
       }
-      progress_.ProgressCallback(10, 1);
+      for (std::size_t m = 0; m < block.size(); ++m) progress_.ProgressCallback(10, 1);
       if (progress_.Cancelled()) return false;
     }
     return true;
+  }
+
+  // The turnpoints t.i and k with every second turnpoint between; returns the
+  // next third turnpoint worth a visit.
+  long VisitPair(const FirstTurnpoint &t, std::size_t k) {
+    const std::size_t n = N_;
+    const std::size_t i = t.i;
+    const double L1 = t.L1;
+    constexpr double kFaiLimit = 25.0 / 7.0;  // an FAI perimeter is at most 25/7 of each side
+    const float *rowI = &D_[i * n];
+    const float *rowK = &D_[k * n];
+    const double a = rowI[k];
+    const double g = G(i, k);
+    const double L3 = D(k, F_[k]);
+    const double L5 = 5 * g - a;  // b + c from here on closes the triangle
+    // What b + c must reach (less the safety margin) to improve the free
+    // distance, a flat triangle or an FAI triangle; an FAI triangle only
+    // where its side a leaves room for one, and only with b and c at least
+    // 28 % of the perimeter: u = 0.72b - 0.28c and w = 0.72c - 0.28b (each
+    // moving by at most the length flown) must reach 0.28a.
+    const double freeNeed = freeBest_ - L1 - L3 - safety_;
+    const double closeNeed = (5 * g - a * (1 + kBorderline)) / (1 + kBorderline);
+    const double faiShare = 0.28 * a - safety_;
+    bool faiRoom = false;
+    double flatNeed = 0, faiNeed = 0;
+    auto thresholds = [&] {
+      faiRoom = kFaiLimit * a - g > faiBest_ - safety_;
+      flatNeed = std::max(L5, std::max(faiBest_, flatBest_) - (a - g)) - safety_;
+      faiNeed = std::max(L5, faiBest_ - (a - g)) - safety_;
+    };
+    thresholds();
+    // f: the largest b + c seen; fUp and shapeUp: upper bounds of b + c
+    // and of the FAI shape margin min(u, w) - 0.28a over every second
+    // turnpoint, the skipped ones included.
+    double f = 0, fUp = 0;
+    double shapeUp = -std::numeric_limits<double>::infinity();
+    std::size_t jStar = i + 1;
+    for (std::size_t j = i + 1; j < k;) {
+      const double b = rowI[j], c = rowK[j];
+      const double s2 = b + c;
+      if (s2 > f) {
+        f = s2;
+        jStar = j;
+      }
+      if (s2 >= closeNeed) {
+        const double before = faiBest_ + flatBest_;
+        Consider(i, j, k, a, b, c, g);
+        if (faiBest_ + flatBest_ != before) thresholds();
+      }
+      const double u = 0.72 * b - 0.28 * c, w = 0.72 * c - 0.28 * b;
+      const double shape = std::min(u, w) - 0.28 * a;
+      // Twice the track length the second turnpoint must move on.
+      double twice = std::min(freeNeed, flatNeed) - s2;
+      if (faiRoom) twice = std::min(twice, std::max(faiNeed - s2, 2 * std::max(faiShare - u, faiShare - w)));
+      if (twice <= 2 * step_[j]) {
+        shapeUp = std::max(shapeUp, shape);
+        ++j;
+        continue;
+      }
+      const std::size_t next = Forward(j, twice / 2);
+      const double skipped = cum_[std::min(next, n) - 1] - cum_[j];
+      fUp = std::max(fUp, s2 + 2 * skipped);
+      shapeUp = std::max(shapeUp, shape + skipped);
+      j = next;
+    }
+    fUp = std::max(fUp, f);
+    if (L1 + L3 + f > freeBest_) {
+      freeBest_ = L1 + L3 + f;
+      freeTuple_ = {t.sStar, i, jStar, k, F_[k]};
+    }
+    // Track length the third turnpoint may move back before a result can improve.
+    const double value = fUp + a - g;
+    const double close = (-(fUp + a - 5 * g) - safety_) / 7;
+    const double freeLen = (freeBest_ - L1 - L3 - fUp - safety_) / 2;
+    const double flatLen = std::max((std::max(faiBest_, flatBest_) - value - safety_) / 3, close);
+    const double faiLen = std::max({(faiBest_ - value - safety_) / 3, close,
+                                    (faiBest_ - (kFaiLimit * a - g) - safety_) / (kFaiLimit + 1),
+                                    -shapeUp - safety_});
+    return Back(k, std::min({freeLen, flatLen, faiLen}));
   }
 
   // The closing gap of turnpoints t1 and t3: the shortest distance from a
