@@ -51,7 +51,8 @@ struct ResultRecord {
   std::vector<LegRecord> legs;
 };
 
-// The application's state.
+// The application's state. The windows' application object derives from it
+// (or holds it); the engine only ever receives it by reference.
 class ContestApp {
  public:
   std::string outputFolder;     // folder of the claim file, ends with a separator once set

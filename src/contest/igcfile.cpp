@@ -59,10 +59,12 @@ std::string_view WithoutLineEnd(std::string_view line) {
   return line;
 }
 
+// A box with the translated text and caption; `value` fills the text's
+// "%s" or "%d" when given.
 MessageBox Box(const char *text, const char *caption, MessageIcon icon, bool centred,
-               std::string_view value = {}) {
+               std::optional<std::string_view> value = std::nullopt) {
   MessageBox box;
-  box.text = value.data() ? FillPlaceholder(Tr(text), value) : Tr(text);
+  box.text = value ? FillPlaceholder(Tr(text), *value) : Tr(text);
   box.caption = Tr(caption);
   box.icon = icon;
   box.centred = centred;

@@ -66,7 +66,7 @@ TEST_P(RealLogs, ToolMatchesReferenceOnEveryLog) {
     hm::TrackData data;
     data.fileName = file.string();
     hm::SilentMessages messages;
-    if (data.ReadIgcFile(app, app.result, messages) != 0) continue;
+    ASSERT_EQ(data.ReadIgcFile(app, app.result, messages), 0) << file;
     hm::ContestProgress progress;
     hm::OptimiseStatus status = data.RunOptimisation(app, progress, messages);
     const auto &input = data.thinned && data.track->size() > hm::ThinningCount(mode) ? data.thinned->Points()
