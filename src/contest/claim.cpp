@@ -1,10 +1,7 @@
 #include "claim.h"
 
-#include <filesystem>
-#include <fstream>
-#include <system_error>
-
 #include "charset.h"
+#include "filesave.h"
 #include "numtext.h"
 #include "regions.h"
 #include "toolconfig.h"
@@ -42,27 +39,6 @@ std::string ClaimCoordinate(int i, char axis, double value) {
   std::string hemisphere = axis == 'b' ? (value < 0 ? "S" : "N") : (value < 0 ? "W" : "E");
   return w + "h=" + hemisphere + w + "g=" + PadInt(dm.degrees, axis == 'b' ? 2 : 3) + w + "m=" +
          PadInt(dm.minutes, 2) + w + "md=" + PadInt(dm.thousandths, 3);
-}
-
-// Writes the line through a temporary file, so a failed write keeps the
-// earlier claim intact.
-bool WriteClaimFile(const std::string &path, const std::string &line) {
-  std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) std::filesystem::remove(temp, ec);
-  return !ec;
 }
 
 std::string PointNumber(const geopoint &p) { return IntText(static_cast<long long>(p.index) + 1); }
@@ -214,7 +190,8 @@ bool MakeResult(ContestResult *result, const std::string &igcPath, const Contest
   record.claimPath = claimPath;
   ToolConfig config;
   std::string server = config.Read(keys::kClaimServer, kDefaultClaimServer);
-  return WriteClaimFile(claimPath, BuildClaimUrl(*result, record, shown, app.region, server));
+  // Through a temporary file, so a failed write keeps the earlier claim.
+  return ReplaceFileContents(claimPath, BuildClaimUrl(*result, record, shown, app.region, server));
 }
 
 }  // namespace hm

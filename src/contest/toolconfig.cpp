@@ -10,6 +10,8 @@
 #include <wx/mstream.h>
 #include <wx/strconv.h>
 
+#include "filesave.h"
+
 namespace hm {
 
 namespace fs = std::filesystem;
@@ -103,20 +105,7 @@ bool ToolConfig::Write(const std::string &key, const std::string &value) {
 
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  fs::path temp = file;
-  temp += ".tmp";
-  {
-    std::ofstream tmp(temp, std::ios::binary | std::ios::trunc);
-    tmp.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    tmp.close();
-    if (!tmp) {
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  fs::rename(temp, file, ec);
-  if (ec) fs::remove(temp, ec);
-  return !ec;
+  return ReplaceFileContents(file, bytes);
 }
 
 }  // namespace hm

@@ -6,6 +6,7 @@
 
 #include "ContestTestSupport.h"
 #include "claim.h"
+#include "filesave.h"
 #include "toolconfig.h"
 #include "trackdata.h"
 
@@ -327,6 +328,23 @@ TEST(MakeResult, AnOpenTriangleScoresNothing) {
   hm::MakeResult(&r, (home.path() / "open.igc").string(), app, record, hm::kFlatTriangle);
   EXPECT_EQ(record.factor, 0);
   EXPECT_EQ(record.resultText, "Dreieck - nicht geschlossen!");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReplaceFileContents, AFailedWriteKeepsTheOldFileByteForByte) {
+  qbtest::TempDir dir;
+  std::filesystem::path file = dir / "flight.olc";
+  ASSERT_TRUE(hm::ReplaceFileContents(file, "first"));
+  ASSERT_TRUE(hm::ReplaceFileContents(file, "second claim"));
+  EXPECT_EQ(qbtest::ReadFileBytes(file), "second claim");
+  // The temporary file's place is taken by a folder: the write fails.
+  std::filesystem::create_directory(dir / "flight.olc.tmp");
+  EXPECT_FALSE(hm::ReplaceFileContents(file, "third"));
+  EXPECT_EQ(qbtest::ReadFileBytes(file), "second claim");
+  EXPECT_FALSE(hm::ReplaceFileContents(dir / "missing" / "x.olc", "x"));
 }
 
 }  // namespace
