@@ -360,8 +360,9 @@ int TMainForm::ToolButtonImage(int toolId) const {
   return kNoImage;
 }
 
-void TMainForm::SetActionHandler(ActionET action, ActionHandlerT handler) {
+void TMainForm::SetActionHandler(ActionET action, ActionHandlerT handler, std::function<bool()> available) {
   handlers_[static_cast<int>(action)] = std::move(handler);
+  available_[static_cast<int>(action)] = std::move(available);
   UpdateMenuState();
 }
 
@@ -392,6 +393,7 @@ void TMainForm::SetActionEnabled(ActionET a, bool on) {
   // commands that mean nothing for tabbed children (cascade, tile, arrange)
   // likewise.
   if (!IsBuiltIn(a) && !handlers_[i]) on = false;
+  if (on && available_[i] && !available_[i]()) on = false;
   enabled_[i] = on;
   if (wxMenuBar *bar = GetMenuBar()) {
     if (bar->FindItem(ActionId(a))) bar->Enable(ActionId(a), on);
@@ -751,6 +753,11 @@ void TMainForm::DoOnClose(wxCloseEvent &event) {
 }
 
 void TMainForm::DoOnHelpExecute() {
+  QbChildWindowIntf *active = ActiveChildIntf();
+  ShowHelp(active ? active->HelpContext() : 0);
+}
+
+void TMainForm::ShowHelp(int context) {
   const std::string &book = Globals().HelpFile;
   if (book.empty()) return;
   if (!help_) {
@@ -760,8 +767,6 @@ void TMainForm::DoOnHelpExecute() {
       return;
     }
   }
-  QbChildWindowIntf *active = ActiveChildIntf();
-  int context = active ? active->HelpContext() : 0;
   if (context > 0) help_->Display(context);
   else help_->DisplayContents();
 }

@@ -60,8 +60,12 @@ class TMainForm : public llFormT<wxMDIParentFrame> {
   ~TMainForm() override;
 
   // Commands of other subsystems plug in here; a command without its
-  // subsystem stays disabled.
-  void SetActionHandler(ActionET action, ActionHandlerT handler);
+  // subsystem stays disabled, and so does one whose `available` says no.
+  void SetActionHandler(ActionET action, ActionHandlerT handler, std::function<bool()> available = {});
+
+  // Shows the help book at topic `context` (its contents for 0 or less);
+  // nothing when there is no help book.
+  void ShowHelp(int context);
   // Makes the database window (first show and Open database).
   void SetDatabaseWindowFactory(ChildFactoryT factory) { dbaseFactory_ = std::move(factory); }
   // Splash steps of the start-up: a message and the delayed close.
@@ -142,6 +146,7 @@ class TMainForm : public llFormT<wxMDIParentFrame> {
   wxMenu *openDbMenu_ = nullptr;
   wxMenu *windowMenu_ = nullptr;
   std::array<ActionHandlerT, ActionCount> handlers_;
+  std::array<std::function<bool()>, ActionCount> available_;
   std::array<bool, ActionCount> enabled_{};
   std::array<int, ActionCount> toolImage_{};
   RecentDatabasesT recent_;

@@ -3,8 +3,13 @@
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
+#include "app/QBStartModel.h"
 #include "app/gui/QBMain.h"
-#include "platform/langmod/RuntimeFiles.h"
+#include "app/gui/QBResources.h"
+#include "app/gui/QBSetupDlg.h"
+#include "app/gui/QBStart.h"
+#include "app/gui/QbShared.h"
+#include "util/ULangLib.h"
 #include "util/UUserDialogs.h"
 #include "util/gui/UWxDialogs.h"
 
@@ -14,35 +19,22 @@
 
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
-#include <map>
 
 namespace {
 
-// The command images from the program folder: icons/16/NN.png for the
-// designed list, QBWIcon/24 and QBWIcon/32 for the icon module.
-class FileImagesT : public MainImagesIntf {
+// The command images and the brand logo from the shared image lists.
+class SharedImagesT : public MainImagesIntf {
  public:
   wxBitmap Image(int index, int pixels, bool disabled) const override {
-    auto key = std::make_tuple(index, pixels, disabled);
-    auto it = cache_.find(key);
-    if (it != cache_.end()) return it->second;
-    char name[16];
-    std::snprintf(name, sizeof name, "%02d.png", index);
-    std::filesystem::path file = pixels == 16 ? ProgramDir() / "icons" / "16" / name
-                                              : ProgramDir() / "QBWIcon" / std::to_string(pixels) / name;
-    wxBitmap bmp;
-    wxImage img;
-    if (std::filesystem::exists(file) && img.LoadFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG)) {
-      if (disabled) img = img.ConvertToDisabled();
-      bmp = wxBitmap(img);
-    }
-    cache_[key] = bmp;
-    return bmp;
+    if (!dmShared) return {};
+    const int size = pixels >= 32 ? 2 : pixels >= 24 ? 1 : 0;
+    wxImageList &list = disabled ? dmShared->DisabledImagesForIconSize(size) : dmShared->ImagesForIconSize(size);
+    if (index < 0 || index >= list.GetImageCount()) return {};
+    return list.GetBitmap(index);
   }
-
- private:
-  mutable std::map<std::tuple<int, int, bool>, wxBitmap> cache_;
+  wxBitmap Logo() const override {
+    return LoadBitmapResource(qbIdentity.SecondEdition ? kLogoSecondBrand : kLogoFirstBrand, wxSize(160, 40));
+  }
 };
 
 class QuillbarApp : public wxApp {
@@ -57,13 +49,32 @@ class QuillbarApp : public wxApp {
     // Display texts follow the user's number and time formats.
     SetCnvLocale(UserLocaleFromEnvironment());
     LoadGlobals(qbreg::kKeyQuillbar);
-    auto *main = new TMainForm(std::make_shared<FileImagesT>());
+    ShowSplash();
+    SplashMessage(GetLangStr(52) + "...");
+    // The bars of the main window take their images from the shared lists.
+    dmShared = std::make_unique<TdmShared>();
+
+    auto *main = new TMainForm(std::make_shared<SharedImagesT>());
+    main->SetIcons(ApplicationIcons());
+    main->SetSplashHooks([](const std::string &text) { SplashMessage(text); },
+                         [](int ms) { CloseSplash(static_cast<std::uint16_t>(ms)); });
+    main->SetActionHandler(ActionET::acSystemSetup, [](TMainForm &) { ExecuteSetupDialog(); });
+    main->SetActionHandler(ActionET::acVarioSetup, [](TMainForm &m) { ExecuteInstrumentSetup(&m); },
+                           [] { return InstrumentSetupAvailable(Globals().VarioType); });
+    main->SetActionHandler(ActionET::acAbout, [](TMainForm &) { ShowAboutBox(); });
+    SetSettingsChangedHandler([] {
+      if (MainForm) MainForm->SettingsChanged();
+    });
+    SetSetupHelpHandler([](int context) {
+      if (MainForm) MainForm->ShowHelp(context);
+    });
     SetTopWindow(main);
     main->Show();
     // For unattended runs (the program's own tests): QUILLBAR_AUTOCLOSE_MS
     // closes the main window that long after the start, as the user would.
     if (const char *ms = std::getenv("QUILLBAR_AUTOCLOSE_MS"); ms && std::atoi(ms) > 0) {
       autoClose_.Bind(wxEVT_TIMER, [](wxTimerEvent &) {
+        if (AboutDlg) CloseSplash(0);
         if (MainForm) MainForm->Close(false);
       });
       autoClose_.StartOnce(std::atoi(ms));
@@ -72,18 +83,20 @@ class QuillbarApp : public wxApp {
   }
 
   int OnExit() override {
+    dmShared.reset();
     ReleaseGlobals();
     return wxApp::OnExit();
   }
 
   // What escapes a handler: one error box titled with the application
   // title, and the program goes on.
-  wxTimer autoClose_;
-
   bool OnExceptionInMainLoop() override {
     ShowEscapedException();
     return true;
   }
+
+ private:
+  wxTimer autoClose_;
 };
 
 }  // namespace
