@@ -183,6 +183,18 @@ TEST_F(MainWindow, ClosingWithTheLogBookOnlyWritesPlacementAndSettings) {
   EXPECT_EQ(Stored(kSecDesktop, kValSpeedBar), std::optional<std::string>("1"));
 }
 
+TEST_F(MainWindow, ASettingsFileThatCannotBeWrittenIsReportedAndTheProgramStillEnds) {
+  // The settings folder turns into a file: every write fails.
+  fs::remove_all(home_.ConfigDir() / "Velmar");
+  qbtest::WriteFileBytes(home_.ConfigDir() / "Velmar", "not a folder");
+  EXPECT_TRUE(main_->Close(false));
+  Pump();
+  EXPECT_EQ(MainForm, nullptr);
+  main_ = nullptr;
+  ASSERT_EQ(boxes_->boxes.size(), 1u);
+  EXPECT_EQ(boxes_->boxes[0].text.rfind("SaveGlobals error: ", 0), 0u) << boxes_->boxes[0].text;
+}
+
 TEST_F(MainWindow, OpenDatabaseTakesThePathOfTheDialogAndPutsItOnTop) {
   dbaseConnects_ = true;
   dbase_->connected = false;  // an unconnected log book offers Open database
