@@ -1,0 +1,80 @@
+// IGC files as the contest tool reads and writes them: the B-record and
+// header parsing, the track reading with its stationary-fix filter, and the
+// tool's own G record (a digest of the file's lines, checked when reading a
+// file that this tool wrote, produced by its line writer).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "contestapp.h"
+#include "geo.h"
+#include "toolui.h"
+
+namespace hm {
+
+// The flight date that time-stamps the fixes, and the running number of the
+// parsed B records.
+struct IgcRecordParser {
+  int counter = 0;
+  int year = 1990, month = 1, day = 1;
+
+  // Back to counter 0 and the date 1990-01-01.
+  void Reset();
+
+  // The fix of a B record ("B1101355206343N00006198WA0058700558", positions
+  // 0-34); the point gets the next sequence index. Empty when the line is not
+  // a B record or is too short to hold all its fields.
+  std::optional<geopoint> ParseBRecord(std::string_view line);
+};
+
+// The text of `line` from `pos` on, skipping one ":" found at `pos`, up to the
+// first CR, LF or the end of the line. Empty when `pos` lies past the end.
+std::string HeaderValue(std::string_view line, std::size_t pos);
+
+// CRC-32 of the bytes (IEEE 802.3 polynomial, reflected, initial value all
+// ones, final complement): GRecordCrc("123456789") = 0xCBF43926.
+std::uint32_t GRecordCrc(std::string_view text);
+
+// The tool's substitution of hexadecimal digits, applied in place to every
+// character but the first.
+void GRecordSubstitute(std::string &text);
+
+// The tool's G record ("G" + substituted text) over the digest input (every
+// line that is not an L or G record, without line ends) for the flight date.
+std::string GRecordLine(std::string_view digest, int day, int month, int year);
+
+// Writes IGC lines and gathers the digest input for the tool's G record.
+class IgcLineWriter {
+ public:
+  explicit IgcLineWriter(std::ostream &out) : out_(out) {}
+
+  // Writes the line unchanged (the caller gives its CR LF); a line that is
+  // not an L or G record enters the digest without its line end. Returns 0,
+  // or 8 when the stream reports a write error.
+  int WriteIgcLine(std::string_view line);
+
+  // Writes the G record for the flight date, with CR LF. 0 or 8 as above.
+  int WriteGRecord(int day, int month, int year);
+
+  const std::string &Digest() const { return digest_; }
+
+ private:
+  std::ostream &out_;
+  std::string digest_;
+};
+
+// Reads the IGC file at `path` into `track` (a new line replaces the old
+// one): fixes within half a metre of the next fix are dropped. Fills the
+// flight header of `record` (date, fix time span, pilot, birthday, start
+// place, has-altitude flag, G-record state) and `filePilotName`, and shows
+// the tool's boxes through `messages`. Returns 0 (track read), 4 (fewer than
+// 5 points) or 8 (file cannot be opened or read). An empty path returns 0 and
+// changes nothing.
+int ReadIgcTrack(const std::string &path, IgcRecordParser &parser, ResultRecord &record,
+                 std::string &filePilotName, std::unique_ptr<geoline> &track, ToolMessages &messages);
+
+}  // namespace hm
