@@ -109,12 +109,29 @@ macro(qb_add_programs)
   qb_program(hollowmap contest hmgui hmcore)
 endmacro()
 
-# data/seed/ becomes <root>/Data, everything else in data/ goes beside the programs.
+# data/seed/ becomes <root>/Data, data/help/<LL>/ the help book
+# QBWRes<LL>.htb (a zip of the book's pages), everything else in data/ goes
+# beside the programs.
 macro(qb_add_data_files)
   file(GLOB_RECURSE QB_DATA_FILES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/data ${CMAKE_SOURCE_DIR}/data/*)
   set(QB_DATA_OUTPUTS)
+  file(GLOB QB_HELP_BOOKS RELATIVE ${CMAKE_SOURCE_DIR}/data/help ${CMAKE_SOURCE_DIR}/data/help/*)
+  foreach(lang IN LISTS QB_HELP_BOOKS)
+    set(book_dir ${CMAKE_SOURCE_DIR}/data/help/${lang})
+    file(GLOB book_files CONFIGURE_DEPENDS RELATIVE ${book_dir} ${book_dir}/*)
+    list(TRANSFORM book_files PREPEND ${book_dir}/ OUTPUT_VARIABLE book_paths)
+    set(book ${QB_PROGRAM_DIR}/QBWRes${lang}.htb)
+    add_custom_command(OUTPUT ${book}
+      COMMAND ${CMAKE_COMMAND} -E tar cf ${book} --format=zip -- ${book_files}
+      WORKING_DIRECTORY ${book_dir}
+      DEPENDS ${book_paths}
+      VERBATIM)
+    list(APPEND QB_DATA_OUTPUTS ${book})
+  endforeach()
   foreach(rel IN LISTS QB_DATA_FILES)
-    if(rel MATCHES "^seed/(.*)$")
+    if(rel MATCHES "^help/")
+      continue()
+    elseif(rel MATCHES "^seed/(.*)$")
       set(dest ${QB_DATA_DIR}/${CMAKE_MATCH_1})
     else()
       set(dest ${QB_PROGRAM_DIR}/${rel})
@@ -125,4 +142,16 @@ macro(qb_add_data_files)
     list(APPEND QB_DATA_OUTPUTS ${dest})
   endforeach()
   add_custom_target(qb_runtime_data ALL DEPENDS ${QB_DATA_OUTPUTS})
+
+  # The seed log book <root>/Data/Quillbar.qbdb, made by the converter's
+  # table creators through the build tool qbseeddb.
+  set(seed_tool ${CMAKE_SOURCE_DIR}/src/converter/main/seed/qbseeddb.cpp)
+  if(EXISTS ${seed_tool})
+    add_executable(qbseeddb ${seed_tool})
+    target_link_libraries(qbseeddb PRIVATE qbcore)
+    add_custom_command(OUTPUT ${QB_DATA_DIR}/Quillbar.qbdb
+      COMMAND qbseeddb ${QB_DATA_DIR}/Quillbar.qbdb
+      DEPENDS qbseeddb VERBATIM)
+    add_custom_target(qb_seed_logbook ALL DEPENDS ${QB_DATA_DIR}/Quillbar.qbdb)
+  endif()
 endmacro()

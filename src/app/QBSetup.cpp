@@ -9,13 +9,16 @@
 #include "app/QBCnvLib.h"
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
+#include "util/UCnvLib.h"
 #include "platform/config/UserFolders.h"
 #include "platform/langmod/RuntimeFiles.h"
+#include "platform/serial/UComPortTable.h"
 #include "util/ULangLib.h"
 #include "util/UNumText.h"
 #include "util/USafeFormat.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
+#include "util/UUtf8.h"
 
 namespace fs = std::filesystem;
 using namespace qbreg;
@@ -23,16 +26,6 @@ using namespace qbreg;
 namespace {
 
 std::unique_ptr<qbIniFileT> g_iniFile;
-
-// At most `n` characters of a UTF-8 text (a character is never cut apart).
-std::string CutChars(const std::string &s, std::size_t n) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
-    if (count++ == n) return s.substr(0, i);
-  }
-  return s;
-}
 
 std::string Upper(std::string s) {
   for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -50,6 +43,17 @@ std::optional<int> ToInt(std::string_view text) {
   return static_cast<int>(*v);
 }
 
+// A real number of a setting: written with ".", read also with the
+// locale's decimal separator (a value typed in by hand).
+std::optional<double> ToFloat(std::string_view text) {
+  if (auto v = ParseFloatDot(text)) return v;
+  char sep = GetCnvLocale().DecimalSeparator;
+  if (sep == '.') return std::nullopt;
+  std::string dotted(text);
+  std::replace(dotted.begin(), dotted.end(), sep, '.');
+  return ParseFloatDot(dotted);
+}
+
 // An integer setting that offers the choices lo..hi; anything else is `def`.
 int ReadChoice(const qbIniFileT &ini, const char *section, const char *name, int def, int lo, int hi) {
   int v = ini.ReadInteger(section, name, def);
@@ -58,9 +62,9 @@ int ReadChoice(const qbIniFileT &ini, const char *section, const char *name, int
 
 // "QBW432GE.DLL" -> "QBWRESGE.DLL": the stored module name as the program uses it.
 std::string LanguageModuleName(std::string stored) {
-  std::string name = CutChars(Upper(std::move(stored)), 20);
+  std::string name = Utf8Prefix(Upper(std::move(stored)), 20);
   if (std::size_t at = name.find("QBW432"); at != std::string::npos) name.replace(at, 6, "QBWRES");
-  name = CutChars(name, 20);
+  name = Utf8Prefix(name, 20);
   // The setting names a file in the program folder: a folder part or ".."
   // could point anywhere, so such a value is refused.
   return IsBareFileName(name) ? name : Upper(qbGlobalsT().LanguageDll);
@@ -134,7 +138,7 @@ void ReadTriple(const qbIniFileT &ini, const char *name, std::initializer_list<d
   std::string text = ini.ReadString(kSecPolareFilter, name, def);
   int i = 0;
   for (double *v : into)
-    if (auto x = ParseFloatDot(ExtractToken(text, ",", i++))) *v = *x;
+    if (auto x = ToFloat(ExtractToken(text, ",", i++))) *v = *x;
 }
 
 std::string Triple(std::initializer_list<double> values) {
@@ -177,7 +181,7 @@ void qbIniFileT::WriteBool(std::string_view section, std::string_view name, bool
 double qbIniFileT::ReadFloat(std::string_view section, std::string_view name, double def) const {
   auto v = Read(section, name);
   if (!v) return def;
-  return ParseFloatDot(*v).value_or(def);
+  return ToFloat(*v).value_or(def);
 }
 
 void qbIniFileT::WriteFloat(std::string_view section, std::string_view name, double value) {
@@ -194,7 +198,7 @@ void qbIniFileT::ReadFloats(std::string_view section, std::string_view name, std
   auto text = Read(section, name);
   if (!text) return;
   for (std::size_t i = 0; i < values.size(); ++i)
-    if (auto v = ParseFloatDot(ExtractToken(*text, ", ", static_cast<int>(i)))) values[i] = *v;
+    if (auto v = ToFloat(ExtractToken(*text, ", ", static_cast<int>(i)))) values[i] = *v;
 }
 
 void qbIniFileT::WriteRect(std::string_view section, std::string_view name, const qbRectT &rect) {
@@ -306,8 +310,8 @@ void LoadGlobals(std::string_view keyPath) {
     g.StatusLine = ReadChoice(ini, kSecDesktop, kValStatusLine, g.StatusLine, 0, 1);
 
     // The machine's "Version" is copied to the user's key when they differ.
-    std::string machineVersion = CutChars(ini.ReadMachine(kSecRoot, kValVersion).value_or(""), 260);
-    std::string userVersion = CutChars(ini.ReadString(kSecRoot, kValVersion, ""), 260);
+    std::string machineVersion = Utf8Prefix(ini.ReadMachine(kSecRoot, kValVersion).value_or(""), 260);
+    std::string userVersion = Utf8Prefix(ini.ReadString(kSecRoot, kValVersion, ""), 260);
     if (machineVersion != userVersion) {
       try {
         ini.WriteString(kSecRoot, kValVersion, machineVersion);
@@ -359,6 +363,9 @@ void LoadGlobals(std::string_view keyPath) {
     s.Ratio = ReadChoice(ini, kSecScales, kValScaleRatio, s.Ratio, 0, 4);
 
     g.VarioType = static_cast<std::uint8_t>(ReadChoice(ini, kSecVario, kValVarioType, g.VarioType, 0, 255));
+    // The devices that the settings give COM numbers, before the port is
+    // detected over the port list.
+    LoadComPortOverrides(ini, kSecPorts);
     // The port is detected only when none is stored.
     std::optional<int> port;
     if (auto text = ini.Read(kSecVario, kValComPort)) port = ToInt(*text);
@@ -371,7 +378,7 @@ void LoadGlobals(std::string_view keyPath) {
     g.SendDelay = static_cast<std::uint16_t>(ReadChoice(ini, kSecVario, kValSendDelay, g.SendDelay, 0, 65535));
 
     g.OlcMode = ini.ReadInteger(kSecOlc, kValOlcMode, g.OlcMode);
-    g.OlcCode = CutChars(ini.ReadString(kSecOlc, kValOlcCode, g.OlcCode), 5);
+    g.OlcCode = Utf8Prefix(ini.ReadString(kSecOlc, kValOlcCode, g.OlcCode), 5);
     g.GoogleEarthTrack = ReadChoice(ini, kSecGoogleEarth, kValGoogleEarthTrack, g.GoogleEarthTrack, 0, 3);
 
     polarFilterT &f = g.PolarFilter;
@@ -391,7 +398,7 @@ void SaveGlobals() {
   const qbUnitsT &u = Units();
   RegStoreCT::UpdateScope scope(ini);
 
-  ini.WriteString(kSecDesktop, kValLanguageDll, CutChars(Upper(g.LanguageDll), 20));
+  ini.WriteString(kSecDesktop, kValLanguageDll, Utf8Prefix(Upper(g.LanguageDll), 20));
   ini.WriteInteger(kSecDesktop, kValSpeedBar, g.SpeedBar);
   ini.WriteInteger(kSecDesktop, kValIconSize, g.IconSize);
   ini.WriteInteger(kSecDesktop, kValStatusLine, g.StatusLine);
@@ -431,7 +438,7 @@ void SaveGlobals() {
   ini.WriteInteger(kSecVario, kValSendDelay, g.SendDelay);
 
   ini.WriteInteger(kSecOlc, kValOlcMode, g.OlcMode);
-  ini.WriteString(kSecOlc, kValOlcCode, CutChars(g.OlcCode, 5));
+  ini.WriteString(kSecOlc, kValOlcCode, Utf8Prefix(g.OlcCode, 5));
   ini.WriteInteger(kSecGoogleEarth, kValGoogleEarthTrack, g.GoogleEarthTrack);
 
   const polarFilterT &f = g.PolarFilter;

@@ -206,3 +206,7 @@ const char *GetLangStrP(int id) {
   st.ring[st.ringIndex] = GetLangStr(id);
   return st.ring[st.ringIndex].c_str();
 }
+
+std::string FormatLangStr(int id, std::initializer_list<FmtArgT> args, char decimalSep) {
+  return SafeFormat(GetLangStr(id), args, decimalSep);
+}

@@ -17,6 +17,7 @@
 // platform/langmod/LangModule.h for the file format). GUI thread only.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "platform/langmod/LangModule.h"
+#include "util/USafeFormat.h"
 
 // The library's own failure signal; it never leaves the library's calls.
 class ELLException : public std::runtime_error {
@@ -67,6 +69,11 @@ std::string GetLangStr(int id);
 // The same, in one of 20 buffers used in turn: the text stays valid for the
 // next 19 calls of GetLangStrP (callers that keep it longer copy it).
 const char *GetLangStrP(int id);
+
+// Text `id` used as a printf format with `args` (util/USafeFormat.h): a
+// text whose conversions do not fit the arguments, as a faulty module may
+// hold, is shown as it stands instead of being used as a format.
+std::string FormatLangStr(int id, std::initializer_list<FmtArgT> args, char decimalSep = '.');
 
 // `s` with its placeholders expanded from the primary module.
 std::string TranslateStr(std::string_view s);

@@ -7,7 +7,7 @@
 
 namespace {
 
-struct SpecT {
+struct ConversionT {
   bool left = false, plus = false, space = false, alt = false, zero = false;
   int width = 0;
   int precision = -1;
@@ -17,11 +17,11 @@ struct SpecT {
 // Widths and precisions beyond this are a broken text, not a layout.
 constexpr int kMaxWidth = 1024;
 
-std::string Pad(std::string body, const SpecT &spec, bool numeric) {
-  if (static_cast<int>(body.size()) >= spec.width) return body;
-  std::size_t fill = static_cast<std::size_t>(spec.width) - body.size();
-  if (spec.left) return body + std::string(fill, ' ');
-  if (spec.zero && numeric) {
+std::string Pad(std::string body, const ConversionT &cv, bool numeric) {
+  if (static_cast<int>(body.size()) >= cv.width) return body;
+  std::size_t fill = static_cast<std::size_t>(cv.width) - body.size();
+  if (cv.left) return body + std::string(fill, ' ');
+  if (cv.zero && numeric) {
     // Zeros go after the sign and after a "0x" prefix: "-0042", "0x002a".
     std::size_t at = 0;
     if (!body.empty() && (body[0] == '-' || body[0] == '+' || body[0] == ' ')) at = 1;
@@ -31,11 +31,11 @@ std::string Pad(std::string body, const SpecT &spec, bool numeric) {
   return std::string(fill, ' ') + body;
 }
 
-std::string FormatInteger(long long v, const SpecT &spec) {
-  bool isSigned = spec.conv == 'd' || spec.conv == 'i';
+std::string FormatInteger(long long v, const ConversionT &cv) {
+  bool isSigned = cv.conv == 'd' || cv.conv == 'i';
   int base = 10;
-  if (spec.conv == 'o') base = 8;
-  if (spec.conv == 'x' || spec.conv == 'X') base = 16;
+  if (cv.conv == 'o') base = 8;
+  if (cv.conv == 'x' || cv.conv == 'X') base = 16;
   unsigned long long magnitude;
   bool negative = false;
   if (isSigned) {
@@ -47,31 +47,31 @@ std::string FormatInteger(long long v, const SpecT &spec) {
   char buf[72];
   auto res = std::to_chars(buf, buf + sizeof buf, magnitude, base);
   std::string digits(buf, res.ptr);
-  if (spec.conv == 'X')
+  if (cv.conv == 'X')
     for (char &c : digits)
       if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-  if (spec.precision >= 0) {
-    if (spec.precision == 0 && magnitude == 0) digits.clear();
-    if (static_cast<int>(digits.size()) < spec.precision)
-      digits.insert(0, static_cast<std::size_t>(spec.precision) - digits.size(), '0');
+  if (cv.precision >= 0) {
+    if (cv.precision == 0 && magnitude == 0) digits.clear();
+    if (static_cast<int>(digits.size()) < cv.precision)
+      digits.insert(0, static_cast<std::size_t>(cv.precision) - digits.size(), '0');
   }
-  if (spec.alt && spec.conv == 'o' && (digits.empty() || digits[0] != '0')) digits.insert(0, "0");
+  if (cv.alt && cv.conv == 'o' && (digits.empty() || digits[0] != '0')) digits.insert(0, "0");
   std::string prefix;
   if (negative)
     prefix = "-";
-  else if (isSigned && spec.plus)
+  else if (isSigned && cv.plus)
     prefix = "+";
-  else if (isSigned && spec.space)
+  else if (isSigned && cv.space)
     prefix = " ";
-  if (spec.alt && magnitude != 0 && spec.conv == 'x') prefix += "0x";
-  if (spec.alt && magnitude != 0 && spec.conv == 'X') prefix += "0X";
-  SpecT padSpec = spec;
-  if (spec.precision >= 0) padSpec.zero = false;  // as printf: a precision turns off zero padding
-  return Pad(prefix + digits, padSpec, true);
+  if (cv.alt && magnitude != 0 && cv.conv == 'x') prefix += "0x";
+  if (cv.alt && magnitude != 0 && cv.conv == 'X') prefix += "0X";
+  ConversionT padCv = cv;
+  if (cv.precision >= 0) padCv.zero = false;  // as printf: a precision turns off zero padding
+  return Pad(prefix + digits, padCv, true);
 }
 
-std::string FormatFloat(double v, const SpecT &spec, char decimalSep) {
-  bool upper = spec.conv == 'F' || spec.conv == 'E' || spec.conv == 'G';
+std::string FormatFloat(double v, const ConversionT &cv, char decimalSep) {
+  bool upper = cv.conv == 'F' || cv.conv == 'E' || cv.conv == 'G';
   std::string body;
   bool negative = std::signbit(v);
   double magnitude = std::fabs(v);
@@ -80,10 +80,10 @@ std::string FormatFloat(double v, const SpecT &spec, char decimalSep) {
   } else if (std::isinf(v)) {
     body = upper ? "INF" : "inf";
   } else {
-    int precision = spec.precision < 0 ? 6 : spec.precision;
+    int precision = cv.precision < 0 ? 6 : cv.precision;
     if (precision > 350) precision = 350;
     std::chars_format fmt = std::chars_format::fixed;
-    char lc = static_cast<char>(spec.conv | 0x20);
+    char lc = static_cast<char>(cv.conv | 0x20);
     if (lc == 'e') fmt = std::chars_format::scientific;
     if (lc == 'g') {
       fmt = std::chars_format::general;
@@ -92,11 +92,11 @@ std::string FormatFloat(double v, const SpecT &spec, char decimalSep) {
     std::vector<char> buf(static_cast<std::size_t>(precision) + 400);
     auto res = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude, fmt, precision);
     body.assign(buf.data(), res.ptr);
-    if (lc == 'g' && spec.alt && body.find('.') == std::string::npos) {
+    if (lc == 'g' && cv.alt && body.find('.') == std::string::npos) {
       std::size_t e = body.find('e');
       body.insert(e == std::string::npos ? body.size() : e, ".");
     }
-    if (spec.alt && precision == 0 && lc != 'g' && body.find('.') == std::string::npos) {
+    if (cv.alt && precision == 0 && lc != 'g' && body.find('.') == std::string::npos) {
       std::size_t e = body.find('e');
       body.insert(e == std::string::npos ? body.size() : e, ".");
     }
@@ -107,10 +107,10 @@ std::string FormatFloat(double v, const SpecT &spec, char decimalSep) {
       for (char &c : body)
         if (c == '.') c = decimalSep;
   }
-  std::string prefix = negative ? "-" : (spec.plus ? "+" : (spec.space ? " " : ""));
-  SpecT padSpec = spec;
-  if (!std::isfinite(v)) padSpec.zero = false;
-  return Pad(prefix + body, padSpec, true);
+  std::string prefix = negative ? "-" : (cv.plus ? "+" : (cv.space ? " " : ""));
+  ConversionT padCv = cv;
+  if (!std::isfinite(v)) padCv.zero = false;
+  return Pad(prefix + body, padCv, true);
 }
 
 }  // namespace
@@ -136,54 +136,54 @@ std::optional<std::string> TryFormat(std::string_view format, std::span<const Fm
       out += '%';
       continue;
     }
-    SpecT spec;
+    ConversionT cv;
     for (; i < format.size(); ++i) {
       char f = format[i];
       if (f == '-')
-        spec.left = true;
+        cv.left = true;
       else if (f == '+')
-        spec.plus = true;
+        cv.plus = true;
       else if (f == ' ')
-        spec.space = true;
+        cv.space = true;
       else if (f == '#')
-        spec.alt = true;
+        cv.alt = true;
       else if (f == '0')
-        spec.zero = true;
+        cv.zero = true;
       else
         break;
     }
     if (i < format.size() && format[i] == '*') {
-      if (!takeInt(spec.width)) return std::nullopt;
-      if (spec.width < 0) {
-        spec.left = true;
-        spec.width = -spec.width;
+      if (!takeInt(cv.width)) return std::nullopt;
+      if (cv.width < 0) {
+        cv.left = true;
+        cv.width = -cv.width;
       }
       ++i;
     } else {
       while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
-        spec.width = spec.width * 10 + (format[i++] - '0');
-        if (spec.width > kMaxWidth) return std::nullopt;
+        cv.width = cv.width * 10 + (format[i++] - '0');
+        if (cv.width > kMaxWidth) return std::nullopt;
       }
     }
     if (i < format.size() && format[i] == '.') {
       ++i;
-      spec.precision = 0;
+      cv.precision = 0;
       if (i < format.size() && format[i] == '*') {
-        if (!takeInt(spec.precision)) return std::nullopt;
+        if (!takeInt(cv.precision)) return std::nullopt;
         ++i;
       } else {
         while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
-          spec.precision = spec.precision * 10 + (format[i++] - '0');
-          if (spec.precision > kMaxWidth) return std::nullopt;
+          cv.precision = cv.precision * 10 + (format[i++] - '0');
+          if (cv.precision > kMaxWidth) return std::nullopt;
         }
       }
     }
     while (i < format.size() && std::string_view("hlLqjzt").find(format[i]) != std::string_view::npos) ++i;
     if (i >= format.size()) return std::nullopt;
-    spec.conv = format[i];
+    cv.conv = format[i];
     if (next >= args.size()) return std::nullopt;
     const auto &arg = args[next++].value();
-    switch (spec.conv) {
+    switch (cv.conv) {
       case 'd':
       case 'i':
       case 'u':
@@ -192,20 +192,20 @@ std::optional<std::string> TryFormat(std::string_view format, std::span<const Fm
       case 'X': {
         const auto *p = std::get_if<long long>(&arg);
         if (!p) return std::nullopt;
-        out += FormatInteger(*p, spec);
+        out += FormatInteger(*p, cv);
         break;
       }
       case 'c': {
         const auto *p = std::get_if<long long>(&arg);
         if (!p || *p < 1 || *p > 127) return std::nullopt;
-        out += Pad(std::string(1, static_cast<char>(*p)), spec, false);
+        out += Pad(std::string(1, static_cast<char>(*p)), cv, false);
         break;
       }
       case 's': {
         const auto *p = std::get_if<std::string>(&arg);
         if (!p) return std::nullopt;
-        std::string s = spec.precision >= 0 ? p->substr(0, static_cast<std::size_t>(spec.precision)) : *p;
-        out += Pad(std::move(s), spec, false);
+        std::string s = cv.precision >= 0 ? p->substr(0, static_cast<std::size_t>(cv.precision)) : *p;
+        out += Pad(std::move(s), cv, false);
         break;
       }
       case 'f':
@@ -221,7 +221,7 @@ std::optional<std::string> TryFormat(std::string_view format, std::span<const Fm
           v = static_cast<double>(*n);
         else
           return std::nullopt;
-        out += FormatFloat(v, spec, decimalSep);
+        out += FormatFloat(v, cv, decimalSep);
         break;
       }
       default:

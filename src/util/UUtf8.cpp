@@ -50,3 +50,23 @@ std::string Latin1ToUtf8(std::string_view s) {
   }
   return out;
 }
+
+std::string Utf8Prefix(std::string_view s, std::size_t n) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+    if (count++ == n) return std::string(s.substr(0, i));
+  }
+  return std::string(s);
+}
+
+std::vector<std::string> Utf8Chars(std::string_view s) {
+  std::vector<std::string> chars;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80 && !chars.empty())
+      chars.back() += s[i];
+    else
+      chars.emplace_back(1, s[i]);
+  }
+  return chars;
+}

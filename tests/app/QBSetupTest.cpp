@@ -7,7 +7,9 @@
 #include "app/QBCnvLib.h"
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
+#include "util/UCnvLib.h"
 #include "platform/langmod/RuntimeFiles.h"
+#include "platform/serial/UComPortTable.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 #include "util/ULangLib.h"
@@ -288,6 +290,12 @@ TEST_F(QBSetup, MachineVersionIsCopiedToTheUser) {
   EXPECT_EQ(Stored(kSecRoot, kValVersion), "");
 }
 
+TEST_F(QBSetup, ShippedMachineSettingsNameTheProgramsVersion) {
+  fs::copy_file(qbtest::SourceDir() / "data" / "Quillbar.conf", program_ / "Quillbar.conf");
+  qbIniFileT ini(kKeyQuillbar);
+  EXPECT_EQ(ini.ReadMachine(kSecRoot, kValVersion), ShortVersion(ProgramFileVersion()));
+}
+
 TEST_F(QBSetup, ALogBookWithoutDataFolderCreatesNothing) {
   fs::create_directories(root_ / "conv");
   Store(kSecDesktop, kValDatabase, (root_ / "conv" / "Quillbar.qbdb").string());
@@ -423,6 +431,14 @@ TEST_F(QBSetup, FloatLists) {
   ini.WriteString("S", "L", "x,3 4");
   ini.ReadFloats("S", "L", w);
   EXPECT_EQ(w, (std::vector<double>{9, 3}));
+  // A value typed by hand with the locale's separator reads too.
+  CnvLocaleT old = GetCnvLocale(), semicolon = old;
+  semicolon.DecimalSeparator = ';';
+  SetCnvLocale(semicolon);
+  ini.WriteString("S", "L", "2;5,7.5");
+  ini.ReadFloats("S", "L", w);
+  EXPECT_EQ(w, (std::vector<double>{2.5, 7.5}));
+  SetCnvLocale(old);
 }
 
 TEST_F(QBSetup, Rectangles) {
@@ -493,6 +509,15 @@ TEST_F(QBSetup, GridColumnLayouts) {
   qbGridLayoutT other{"dgPilot", 3, {{"PINR", true, false, 30}}, {}};
   EXPECT_EQ(ini.ReadGridColumns(kSecDatabase, other), 3);
   EXPECT_EQ(other.Columns.size(), 1u);
+}
+
+TEST_F(QBSetup, PortsSectionPointsNumbersAtDevices) {
+  Store(kSecPorts, "COM7", "/dev/pts/9");
+  Store(kSecVario, kValComPort, "7");
+  LoadGlobals(kKeyQuillbar);
+  EXPECT_EQ(ComPortTableT::Instance().DeviceOf(7), "/dev/pts/9");
+  EXPECT_EQ(GetVarioPort(), 7);
+  ComPortTableT::Instance().ClearOverrides();
 }
 
 }  // namespace

@@ -36,7 +36,9 @@ class ULangLib : public ::testing::Test {
         "92=pong {91}\n"
         "93={93}{93}\n"
         "94=zero {0} stays\n"
-        "4049=Save flight\n"));
+        "4049=Save flight\n"
+        "100=%d flights in %s\n"
+        "101=%s flights\n"));
   }
   void TearDown() override { ReleaseLanguage(); }
 };
@@ -131,6 +133,13 @@ TEST_F(ULangLib, LookupByNumber) {
   EXPECT_EQ(out, "has {12} inside");
   EXPECT_EQ(LoadLangResString(PrimaryLangModule(), 5000, out), 0u);
   EXPECT_EQ(out, "5000");
+}
+
+TEST_F(ULangLib, FormatTextsAreCheckedAgainstTheirArguments) {
+  EXPECT_EQ(FormatLangStr(100, {12, "2024"}), "12 flights in 2024");
+  EXPECT_EQ(FormatLangStr(101, {12}), "%s flights");       // a wrong text shows as it stands
+  EXPECT_EQ(FormatLangStr(100, {12}), "%d flights in %s");  // too few arguments
+  EXPECT_EQ(FormatLangStr(5000, {1}), "{5000,not found!}");
 }
 
 TEST_F(ULangLib, RingOfTwentyBuffers) {

@@ -3,6 +3,7 @@
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
+#include "instruments/FInstTransfer.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "util/ULangLib.h"
 #include "util/USafeFormat.h"
@@ -403,9 +404,15 @@ void TMainForm::SetActionEnabled(ActionET a, bool on) {
 bool TMainForm::ActionEnabled(ActionET a) const { return enabled_[static_cast<int>(a)]; }
 
 std::vector<wxMDIChildFrame *> TMainForm::Children() const {
+  // In creation order. GTK keeps the children in the client window (its
+  // notebook), other ports directly below the frame.
   std::vector<wxMDIChildFrame *> out;
-  for (wxWindow *w : GetChildren())
-    if (auto *c = dynamic_cast<wxMDIChildFrame *>(w); c && !c->IsBeingDeleted()) out.push_back(c);
+  auto collect = [&](const wxWindowList &list) {
+    for (wxWindow *w : list)
+      if (auto *c = dynamic_cast<wxMDIChildFrame *>(w); c && !c->IsBeingDeleted()) out.push_back(c);
+  };
+  collect(GetChildren());
+  if (wxMDIClientWindowBase *client = GetClientWindow()) collect(client->GetChildren());
   return out;
 }
 
@@ -648,6 +655,8 @@ void TMainForm::OpenDatabase(const std::string &) {
   wxMDIChildFrame *w = dbaseFactory_(*this);
   dbaseWindow_ = w;
   if (w) {
+    if (!w->IsShown()) w->Show();
+    w->Activate();
     w->Bind(wxEVT_DESTROY, [this, w](wxWindowDestroyEvent &e) {
       if (e.GetEventObject() == w && dbaseWindow_ == w) {
         dbaseWindow_ = nullptr;
@@ -724,6 +733,12 @@ void TMainForm::SavePlacementAndSettings() {
 }
 
 void TMainForm::DoOnClose(wxCloseEvent &event) {
+  // A serial transfer runs on this thread and owns its window; the program
+  // ends only after it.
+  if (InstTransfersRunning() > 0 && event.CanVeto()) {
+    event.Veto();
+    return;
+  }
   if (!CloseChildren() || !Children().empty()) {
     if (event.CanVeto()) {
       event.Veto();

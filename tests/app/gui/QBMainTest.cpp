@@ -1,0 +1,236 @@
+#include "app/QBIdentity.h"
+#include "app/QBRegKeys.h"
+#include "app/QBSetup.h"
+#include "app/gui/QBMain.h"
+#include "platform/langmod/RuntimeFiles.h"
+#include "util/ULangLib.h"
+
+#include "support/GuiTest.h"
+#include "support/RecordingDialogs.h"
+#include "support/TestSupport.h"
+
+#include <wx/app.h>
+#include <wx/mdi.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace fs = std::filesystem;
+using namespace qbreg;
+
+namespace {
+
+// A child window of a given kind that counts what the main window asks of it.
+class FakeChild : public wxMDIChildFrame, public QbChildWindowIntf {
+ public:
+  FakeChild(wxMDIParentFrame *parent, ChildKindET kind, const char *title)
+      : wxMDIChildFrame(parent, wxID_ANY, title), kind_(kind) {
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent &e) {
+      ++closeQueries;
+      if (refuseClose && e.CanVeto()) {
+        e.Veto();
+        return;
+      }
+      Destroy();
+    });
+  }
+  ChildKindET ChildKind() const override { return kind_; }
+  void SettingsChanged() override { ++settingsChanged; }
+  bool StoreData() override {
+    ++stores;
+    return true;
+  }
+  bool DatabaseConnected() const override { return connected; }
+  bool PolarListFocused() const override { return polarFocused; }
+
+  bool refuseClose = false;
+  bool connected = true;
+  bool polarFocused = false;
+  int closeQueries = 0, settingsChanged = 0, stores = 0;
+
+ private:
+  ChildKindET kind_;
+};
+
+class MainWindow : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (IsSkipped()) return;
+    fs::create_directories(root_.path() / "program");
+    fs::create_directories(root_.path() / "Data");
+    for (const char *m : {"QBWResEN.lng", "QBWResGE.lng"})
+      fs::copy_file(qbtest::SourceDir() / "data" / m, root_.path() / "program" / m);
+    SetProgramDir(root_.path() / "program");
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, "QBWResEN.dll");
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValDatabase, (root_.path() / "log.qbdb").string());
+    LoadGlobals(kKeyQuillbar);
+    main_ = new TMainForm();
+    main_->SetDatabaseWindowFactory([this](TMainForm &m) {
+      dbase_ = new FakeChild(&m, ChildKindET::ckDbaseEC, "log book");
+      dbase_->connected = dbaseConnects_;
+      return dbase_;
+    });
+    main_->Show();
+    Pump();
+  }
+  void TearDown() override {
+    if (wxTheApp && MainForm) {
+      for (wxMDIChildFrame *c : MainForm->Children())
+        if (auto *f = dynamic_cast<FakeChild *>(c)) f->refuseClose = false;
+      MainForm->Destroy();
+      Pump();
+    }
+    ReleaseGlobals();
+    ReleaseLanguage();
+    SetProgramDir({});
+  }
+  static void Pump() {
+    for (int i = 0; i < 20; ++i) {
+      wxTheApp->Yield(true);
+      wxTheApp->ProcessPendingEvents();
+      wxTheApp->ProcessIdle();
+    }
+  }
+  FakeChild *AddChild(ChildKindET kind, const char *title) {
+    auto *c = new FakeChild(main_, kind, title);
+    c->Show();
+    c->Activate();
+    Pump();
+    main_->UpdateMenuState();
+    return c;
+  }
+  fs::path ConfFile() const { return home_.ConfigDir() / "Velmar" / "Quillbar.conf"; }
+  std::optional<std::string> Stored(const char *section, const char *name) {
+    return qbIniFileT(kKeyQuillbar).Read(section, name);
+  }
+
+  qbtest::TempHome home_;
+  qbtest::TempDir root_;
+  qbtest::ScopedRecordingDialogs boxes_;
+  TMainForm *main_ = nullptr;
+  FakeChild *dbase_ = nullptr;
+  bool dbaseConnects_ = true;
+};
+
+TEST_F(MainWindow, FirstShowOpensTheDatabaseWindowAndEnablesItsCommands) {
+  ASSERT_NE(dbase_, nullptr);
+  EXPECT_EQ(main_->DatabaseWindow(), dbase_);
+  EXPECT_FALSE(main_->ActionEnabled(ActionET::acDbOpen));
+  EXPECT_TRUE(main_->ActionEnabled(ActionET::acDbClose));
+  EXPECT_TRUE(main_->ActionEnabled(ActionET::acMDICloseAll));
+  EXPECT_FALSE(main_->ActionEnabled(ActionET::acSave));
+  // The connected log book went to the top of the recent list and was written.
+  ASSERT_FALSE(main_->RecentDatabases().Paths().empty());
+  EXPECT_EQ(main_->RecentDatabases().Paths().front(), (root_.path() / "log.qbdb").string());
+  EXPECT_EQ(Stored(kSecDesktop, "Database1"), (root_.path() / "log.qbdb").string());
+  // Commands whose subsystem is not there stay disabled.
+  EXPECT_FALSE(main_->ActionEnabled(ActionET::acPrint));
+  EXPECT_FALSE(main_->ActionEnabled(ActionET::acReceive));
+  EXPECT_TRUE(boxes_->boxes.empty()) << boxes_->boxes.front().text;
+}
+
+TEST_F(MainWindow, SaveFollowsTheActiveChildAndReachesIt) {
+  FakeChild *flight = AddChild(ChildKindET::ckFlightEC, "flight");
+  EXPECT_TRUE(main_->ActionEnabled(ActionET::acSave));
+  main_->ExecuteAction(ActionET::acSave);
+  EXPECT_EQ(flight->stores, 1);
+  dbase_->Activate();
+  Pump();
+  main_->UpdateMenuState();
+  EXPECT_FALSE(main_->ActionEnabled(ActionET::acSave));
+  main_->ExecuteAction(ActionET::acSave);  // disabled: nothing happens
+  EXPECT_EQ(flight->stores, 1);
+}
+
+TEST_F(MainWindow, NewToolButtonMakesAPolarWhenThePolarListHasTheFocus) {
+  int flights = 0, polars = 0;
+  main_->SetActionHandler(ActionET::acNew, [&](TMainForm &) { ++flights; });
+  main_->SetActionHandler(ActionET::acNewPolar, [&](TMainForm &) { ++polars; });
+  dbase_->polarFocused = true;
+  main_->UpdateMenuState();
+  wxCommandEvent click(wxEVT_MENU, TMainForm::ToolNewId());
+  main_->GetEventHandler()->ProcessEvent(click);
+  dbase_->polarFocused = false;
+  main_->UpdateMenuState();
+  main_->GetEventHandler()->ProcessEvent(click);
+  EXPECT_EQ(polars, 1);
+  EXPECT_EQ(flights, 1);
+}
+
+TEST_F(MainWindow, AChildThatRefusesStopsTheShutdownAndNothingIsWritten) {
+  FakeChild *flight = AddChild(ChildKindET::ckFlightEC, "flight");
+  AddChild(ChildKindET::ckPolarEC, "polar");
+  flight->refuseClose = true;
+  EXPECT_FALSE(main_->Close(false));
+  Pump();
+  // The polar window, later in the list, is gone; the flight and the log book stay.
+  std::vector<wxMDIChildFrame *> left = main_->Children();
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(dbase_->closeQueries, 0);
+  EXPECT_EQ(MainForm, main_);
+  EXPECT_FALSE(Stored(kSecDesktop, kValFullScreen).has_value());
+  EXPECT_FALSE(Stored(kSecDesktop, kValSpeedBar).has_value());
+}
+
+TEST_F(MainWindow, ClosingWithTheLogBookOnlyWritesPlacementAndSettings) {
+  EXPECT_TRUE(main_->Close(false));
+  Pump();
+  EXPECT_EQ(MainForm, nullptr);
+  main_ = nullptr;
+  EXPECT_TRUE(Stored(kSecDesktop, kValFullScreen).has_value());
+  EXPECT_TRUE(Stored(kSecDesktop, kValWindow).has_value());
+  EXPECT_EQ(Stored(kSecDesktop, kValSpeedBar), std::optional<std::string>("1"));
+}
+
+TEST_F(MainWindow, OpenDatabaseTakesThePathOfTheDialogAndPutsItOnTop) {
+  dbaseConnects_ = true;
+  dbase_->connected = false;  // an unconnected log book offers Open database
+  main_->UpdateMenuState();
+  ASSERT_TRUE(main_->ActionEnabled(ActionET::acDbOpen));
+  const std::string other = (root_.path() / "other.qbdb").string();
+  boxes_->fileAnswers.push_back(FileDialogResultT{{other}, 0});
+  main_->ExecuteAction(ActionET::acDbOpen);
+  Pump();
+  ASSERT_EQ(boxes_->fileRequests.size(), 1u);
+  EXPECT_EQ(boxes_->fileRequests[0].defaultExt, "qbdb");
+  EXPECT_EQ(boxes_->fileRequests[0].filter.find("(*.qbdb)|*.qbdb"), boxes_->fileRequests[0].filter.size() - 15);
+  EXPECT_EQ(qbPaths.Database, other);
+  EXPECT_EQ(main_->RecentDatabases().Paths().front(), other);
+  EXPECT_EQ(Stored(kSecDesktop, "Database1"), other);
+  EXPECT_EQ(main_->Children().size(), 1u);  // the new database window replaced the old one
+  EXPECT_TRUE(main_->DatabaseWindow()->IsShown());
+}
+
+TEST_F(MainWindow, NestedBusyStatesAndSettingsChangesReachEveryChild) {
+  const wxColour normal = main_->StatusBarPanel()->StatusColour();
+  main_->SetBusy("Reading flights", 1);
+  main_->SetBusy(nullptr, 1);
+  EXPECT_TRUE(wxIsBusy());
+  EXPECT_NE(main_->StatusBarPanel()->StatusColour(), normal);
+  main_->SetBusy(nullptr, -1);
+  EXPECT_TRUE(wxIsBusy());
+  EXPECT_EQ(main_->StatusBarPanel()->StatusColour(), normal);
+  main_->SetBusy(nullptr, -1);
+  main_->SetBusy(nullptr, -1);  // one end too many: stays at rest
+  EXPECT_FALSE(wxIsBusy());
+  EXPECT_EQ(main_->Busy().Depth(), 0);
+
+  FakeChild *flight = AddChild(ChildKindET::ckFlightEC, "flight");
+  main_->SettingsChanged();
+  EXPECT_EQ(flight->settingsChanged, 1);
+  EXPECT_EQ(dbase_->settingsChanged, 1);
+}
+
+TEST_F(MainWindow, ReceiveButtonSwapsImageWhileTheFlightListIsOpen) {
+  const int id = TMainForm::ActionId(ActionET::acReceive);
+  EXPECT_EQ(main_->ToolButtonImage(id), 1);
+  main_->SetFlightListOpen(true);
+  EXPECT_EQ(main_->ToolButtonImage(id), 18);
+  EXPECT_EQ(main_->MainToolBar()->GetToolShortHelp(id), wxString::FromUTF8(GetLangStr(132)));
+  main_->SetFlightListOpen(false);
+  EXPECT_EQ(main_->ToolButtonImage(id), 1);
+  EXPECT_EQ(main_->MainToolBar()->GetToolShortHelp(id), wxString::FromUTF8(GetLangStr(125)));
+}
+
+}  // namespace
