@@ -89,7 +89,7 @@ class geoline {
 };
 
 // Great-circle distance in kilometres by the spherical law of cosines on a
-// sphere of 6371 km. Identical points give 0.
+// sphere of 6371 km. Identical points give exactly 0.
 double DistanceKm(const geopoint &a, const geopoint &b);
 
 // The same law of cosines on values already in radians, with the cosines and
@@ -154,6 +154,9 @@ bool IsLeapYear(int year);
 
 inline double DistanceKmRad(double cosLatA, double sinLatA, double lonA, double cosLatB,
                             double sinLatB, double lonB) {
+  // The same point: the cosine can round just below 1, which would give some
+  // centimetres instead of 0.
+  if (lonA == lonB && sinLatA == sinLatB && cosLatA == cosLatB) return 0.0;
   double x = std::cos(lonA - lonB) * cosLatB * cosLatA + sinLatB * sinLatA;
   // Rounding can push the cosine of identical points just past 1.
   if (x > 1.0) x = 1.0;

@@ -185,8 +185,8 @@ class Optimiser {
     auto seed = [&](std::size_t t1, std::size_t t2, std::size_t t3, bool onlyWhenBetter) {
       double a = Exact(t1, t2), b = Exact(t2, t3), c = Exact(t3, t1);
       double p = a + b + c;
-      if (!IsClosedTriangle(p, wholeGap)) return;
       double value = p - wholeGap;
+      if (!IsClosedTriangle(p, wholeGap) || !(value > 0)) return;
       Tuple tuple{0, t1, t2, t3, n - 1};
       bool fai = IsFaiTriangle(a, b, c);
       double &best = fai ? faiBest_ : flatBest_;

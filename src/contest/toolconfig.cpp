@@ -1,11 +1,14 @@
 #include "toolconfig.h"
 
-
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include <wx/fileconf.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/strconv.h>
 
 namespace hm {
 
@@ -24,6 +27,28 @@ fs::path ProgramFolder() {
 }
 
 wxString ToWx(const std::string &text) { return wxString::FromUTF8(text); }
+
+// The settings of a file: empty when the file is missing or unreadable. The
+// file is parsed from memory, so no application object is needed. A file
+// that is not UTF-8 is read as Latin-1; lines with an empty key (which only
+// a damaged file holds) are left out.
+std::unique_ptr<wxFileConfig> LoadFile(const fs::path &path) {
+  std::string text;
+  if (std::ifstream in{path, std::ios::binary}) {
+    std::ostringstream all;
+    all << in.rdbuf();
+    std::istringstream lines(all.str());
+    for (std::string line; std::getline(lines, line);) {
+      std::size_t first = line.find_first_not_of(" \t");
+      if (first != std::string::npos && line[first] == '=') continue;
+      text += line + '\n';
+    }
+  }
+  wxMemoryInputStream stream(text.data(), text.size());
+  wxConvAuto conv(wxFONTENCODING_ISO8859_1);
+  wxLogNull quiet;
+  return std::make_unique<wxFileConfig>(stream, conv);
+}
 }  // namespace
 
 fs::path ToolConfig::UserFile() {
@@ -47,23 +72,19 @@ fs::path ToolConfig::MachineFile() {
 
 void ToolConfig::SetMachineFile(const fs::path &path) { MachineFileOverride() = path; }
 
-ToolConfig::ToolConfig() {
-  long style = wxCONFIG_USE_LOCAL_FILE;
+ToolConfig::ToolConfig() : user_(LoadFile(UserFile())) {
   fs::path machine = MachineFile();
   std::error_code ec;
-  if (!machine.empty() && fs::is_regular_file(machine, ec)) style |= wxCONFIG_USE_GLOBAL_FILE;
-  // A damaged settings file must not stop the tool: wx reports and skips bad lines.
-  wxLogNull quiet;
-  config_ = std::make_unique<wxFileConfig>("Hollowmap", "Pennwick", ToWx(UserFile().string()),
-                                           ToWx(machine.string()), style, wxConvUTF8);
+  if (!machine.empty() && fs::is_regular_file(machine, ec)) machine_ = LoadFile(machine);
 }
 
 ToolConfig::~ToolConfig() = default;
 
 std::optional<std::string> ToolConfig::Read(const std::string &key) const {
   wxString value;
-  if (!config_->Read(ToWx(key), &value)) return std::nullopt;
-  return value.utf8_string();
+  if (user_->Read(ToWx(key), &value) || (machine_ && machine_->Read(ToWx(key), &value)))
+    return value.utf8_string();
+  return std::nullopt;
 }
 
 std::string ToolConfig::Read(const std::string &key, const std::string &fallback) const {
@@ -71,11 +92,31 @@ std::string ToolConfig::Read(const std::string &key, const std::string &fallback
 }
 
 bool ToolConfig::Write(const std::string &key, const std::string &value) {
-  std::error_code ec;
-  fs::create_directories(UserFile().parent_path(), ec);
+  const fs::path file = UserFile();
+  user_ = LoadFile(file);
   wxLogNull quiet;
-  if (!config_->Write(ToWx(key), ToWx(value))) return false;
-  return config_->Flush();
+  if (!user_->Write(ToWx(key), ToWx(value))) return false;
+  wxMemoryOutputStream out;
+  if (!user_->Save(out, wxConvUTF8)) return false;
+  std::string bytes(out.GetLength(), '\0');
+  out.CopyTo(bytes.data(), bytes.size());
+
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  fs::path temp = file;
+  temp += ".tmp";
+  {
+    std::ofstream tmp(temp, std::ios::binary | std::ios::trunc);
+    tmp.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    tmp.close();
+    if (!tmp) {
+      fs::remove(temp, ec);
+      return false;
+    }
+  }
+  fs::rename(temp, file, ec);
+  if (ec) fs::remove(temp, ec);
+  return !ec;
 }
 
 }  // namespace hm

@@ -24,8 +24,9 @@ class ToolConfig {
   std::optional<std::string> Read(const std::string &key) const;
   // The value of `key`, or `fallback` when it is absent.
   std::string Read(const std::string &key, const std::string &fallback) const;
-  // Stores the value in the user's file and writes the file at once. False
-  // when the file could not be written.
+  // Reads the user's file again (another program may have changed it),
+  // stores the value and writes the file at once, through a temporary file so
+  // a failed write keeps the old one. False when the file could not be written.
   bool Write(const std::string &key, const std::string &value);
 
   // The user's settings file.
@@ -38,7 +39,8 @@ class ToolConfig {
   static void SetMachineFile(const std::filesystem::path &path);
 
  private:
-  std::unique_ptr<wxFileConfig> config_;
+  std::unique_ptr<wxFileConfig> user_;
+  std::unique_ptr<wxFileConfig> machine_;  // null without a machine-wide file
 };
 
 // Names of the values under the tool's key.

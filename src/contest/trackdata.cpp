@@ -7,7 +7,9 @@ namespace hm {
 
 int TrackData::ReadIgcFile(ContestApp &app, ResultRecord &record, ToolMessages &messages) {
   if (fileName.empty()) return 0;
+  // Results of the previous file do not belong to the new one.
   result.reset();
+  thinned.reset();
   return ReadIgcTrack(fileName, parser, record, app.filePilotName, track, messages);
 }
 

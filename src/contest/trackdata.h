@@ -23,7 +23,8 @@ class TrackData {
   std::unique_ptr<geoline> thinned;        // null until thinning ran
   std::unique_ptr<ContestResult> result;   // null until an optimisation finished
 
-  // Drops an earlier contest result and reads `fileName` into the track,
+  // Drops an earlier contest result and thinned track and reads `fileName`
+  // into the track,
   // filling the flight header of `record` and the application's file pilot
   // name. Returns 0 (read), 4 (fewer than 5 points) or 8 (cannot be opened or
   // read), each failure after its message box; an empty file name gives 0.

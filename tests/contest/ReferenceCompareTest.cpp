@@ -45,7 +45,9 @@ void ExpectMatchesReference(const ContestResult &tool, const std::vector<GeoPoin
     EXPECT_NEAR(gap, tool.closingGap[type], 1e-9);
     EXPECT_TRUE(tool.closed[type]);
     EXPECT_LE(5 * gap, a + b + c);
-    if (type == hm::kFaiTriangle) EXPECT_TRUE(hm::IsFaiTriangle(a, b, c));
+    if (type == hm::kFaiTriangle) {
+      EXPECT_TRUE(hm::IsFaiTriangle(a, b, c));
+    }
     EXPECT_LE(pl[0].index, pl[1].index);
     EXPECT_LT(pl[1].index, pl[2].index);
     EXPECT_LT(pl[2].index, pl[3].index);

@@ -7,6 +7,7 @@
 namespace reftest {
 
 double SphereKm(const LatLon &a, const LatLon &b) {
+  if (a.lat == b.lat && a.lon == b.lon) return 0.0;
   const double rad = M_PI / 180.0;
   double x = std::cos((a.lon - b.lon) * rad) * std::cos(b.lat * rad) * std::cos(a.lat * rad) +
              std::sin(b.lat * rad) * std::sin(a.lat * rad);
@@ -54,8 +55,8 @@ ReferenceResult Optimise(const std::vector<LatLon> &pts) {
       for (std::size_t j = i + 1; j < k; ++j) {
         const double b = dist(i, j), c = dist(j, k);
         const double p = a + b + c;
-        if (5 * g > p) continue;
         const double value = p - g;
+        if (5 * g > p || !(value > 0)) continue;
         if (!r.anyTriangle || value > r.bestTriangle) r.bestTriangle = value;
         r.anyTriangle = true;
         if (25 * a >= 7 * p && 25 * b >= 7 * p && 25 * c >= 7 * p) {

@@ -12,7 +12,8 @@ struct LatLon {
   double lat = 0, lon = 0;  // degrees
 };
 
-// Law of cosines on a 6371 km sphere, the formula the contest scores with.
+// Law of cosines on a 6371 km sphere, the formula the contest scores with;
+// 0 for the same point.
 double SphereKm(const LatLon &a, const LatLon &b);
 
 struct ReferenceResult {
@@ -25,7 +26,8 @@ struct ReferenceResult {
 
 // Turnpoints i < j < k; the start at or before i and the finish at or after
 // k; closed when the gap is at most a fifth of the perimeter; FAI when every
-// side is at least 28 % of the perimeter (25 x side >= 7 x perimeter).
+// side is at least 28 % of the perimeter (25 x side >= 7 x perimeter). A
+// triangle counts only when it scores more than 0.
 ReferenceResult Optimise(const std::vector<LatLon> &points);
 
 }  // namespace reftest

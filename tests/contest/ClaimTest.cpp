@@ -1,0 +1,332 @@
+// The shown result, its legs, and the claim file with its URL.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "ContestTestSupport.h"
+#include "claim.h"
+#include "toolconfig.h"
+#include "trackdata.h"
+
+namespace {
+
+using hmtest::Course;
+
+struct EncodeCase {
+  const char *text;
+  const char *form;   // UrlEncode
+  const char *value;  // UrlEncodeValue
+};
+
+class UrlEncodeTest : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(UrlEncodeTest, EncodesForTheClaimForm) {
+  EXPECT_EQ(hm::UrlEncode(GetParam().text), GetParam().form);
+  EXPECT_EQ(hm::UrlEncodeValue(GetParam().text), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UrlEncodeTest,
+                         ::testing::Values(EncodeCase{"Abc 123", "Abc+123", "Abc+123"},
+                                           EncodeCase{"\xC3\xA4", "%E4", "%E4"},        // ä
+                                           EncodeCase{"\xC3\x84", "+", "%C4"},          // Ä
+                                           EncodeCase{"\xC3\xBF", "%FF", "%FF"},        // ÿ
+                                           EncodeCase{"\xE2\x82\xAC", "+", "%3F"},      // € is not Latin-1
+                                           EncodeCase{"M\xFCller", "M%FCller", "M%FCller"},  // Latin-1 byte
+                                           EncodeCase{"01.02.70", "01+02+70", "01.02.70"},
+                                           EncodeCase{"a-b_c~d", "a+b+c+d", "a-b_c~d"},
+                                           EncodeCase{"x&na=y#z%", "x+na+y+z+", "x%26na%3Dy%23z%25"},
+                                           EncodeCase{"1+1:2/3?", "1+1+2+3+", "1%2B1%3A2%2F3%3F"},
+                                           EncodeCase{"", "", ""}));
+
+TEST(DayNumber1601, CountsDaysFromTheFirstOf1601) {
+  EXPECT_EQ(hm::DayNumber1601(hm::SecondsSince1990(2007, 5, 1, 0, 0, 0)), 148408);
+  EXPECT_EQ(hm::DayNumber1601(hm::SecondsSince1990(1990, 1, 1, 0, 0, 0)), 142079);
+  EXPECT_EQ(hm::DayNumber1601(hm::SecondsSince1990(2007, 1, 15, 23, 59, 59)), 148302);
+}
+
+TEST(ClaimSeason, StartsInOctober) {
+  EXPECT_EQ(hm::ClaimSeason(2007, 10), 2008);
+  EXPECT_EQ(hm::ClaimSeason(2007, 9), 2007);
+  EXPECT_EQ(hm::ClaimSeason(2007, 12), 2008);
+  EXPECT_EQ(hm::ClaimSeason(2008, 1), 2008);
+}
+
+TEST(ClaimFilePath, NamesTheClaimLikeTheIgcFile) {
+  EXPECT_EQ(hm::ClaimFilePath("/out/", "/in/2007-05-01-XHM-001.IGC"), "/out/2007-05-01-XHM-001.olc");
+  EXPECT_EQ(hm::ClaimFilePath("/out", "/in/flight.igc"), "/out/flight.olc");
+  EXPECT_EQ(hm::ClaimFilePath("/out/", "C:\\in\\flight.igc"), "/out/flight.olc");
+  EXPECT_EQ(hm::ClaimFilePath("/out/", "flight.igc"), "/out/flight.olc");
+  EXPECT_EQ(hm::ClaimFilePath("/out/", "ab"), "/out/ab.olc");
+}
+
+hm::geopoint At(double lat, double lon, std::uint32_t time, int index) {
+  hm::geopoint p(lat, lon);
+  p.time = time;
+  p.index = index;
+  return p;
+}
+
+hm::ContestResult HandMadeResult() {
+  hm::ContestResult r;
+  r.found = {false, false, true};
+  r.resultType = hm::kFreeDistance;
+  r.pointLists[hm::kFreeDistance] = {At(-(47 + 30.5 / 60), 8.5, hm::SecondsSince1990(2007, 5, 1, 10, 5, 7), 0),
+                                     At(46.25, 7.75, 0, 10), At(46.0, -0.5, 0, 20), At(0, 0, 0, 30),
+                                     At(47.9999999, 8.0, hm::SecondsSince1990(2007, 5, 1, 16, 20, 30), 40)};
+  return r;
+}
+
+hm::ResultRecord HandMadeRecord() {
+  hm::ResultRecord rec;
+  rec.firstName = "J\xC3\xBCrg ";
+  rec.name = "M\xC3\xBCller-\xC3\x84hm";
+  rec.birthday = "01.02.70";
+  rec.startPlace = "Fiesch VS";
+  rec.callsign = "HB 1234";
+  rec.glider = "Gin&Boomerang=9";
+  rec.classText = "3";
+  rec.flightYear = 2007;
+  rec.flightMonth = 5;
+  rec.igcPath = "/data/flights/2007-05-01-XHM-001.IGC";
+  return rec;
+}
+
+TEST(BuildClaimUrl, WritesEveryFieldOfTheClaim) {
+  std::string url = hm::BuildClaimUrl(HandMadeResult(), HandMadeRecord(), hm::kFreeDistance, 208,
+                                      "https://contest.example/");
+  EXPECT_EQ(url,
+            "https://contest.example/olc-cgi/2007/holc-i/olc?OLCvnolc=J%FCrg&na=M%FCller++hm&geb=01.02.70"
+            "&sta=Fiesch+VS&gid=HB+1234&region=CH&igcfn=2007-05-01-XHM-001&ft=148408&gty=Gin%26Boomerang%3D9"
+            "&klasse=3&t0=10%3A05%3A07&s0=10%3A05%3A07"
+            "&w0bh=S&w0bg=47&w0bm=30&w0bmd=500&w0lh=E&w0lg=008&w0lm=30&w0lmd=000"
+            "&w1bh=N&w1bg=46&w1bm=15&w1bmd=000&w1lh=E&w1lg=007&w1lm=45&w1lmd=000"
+            "&w2bh=N&w2bg=46&w2bm=00&w2bmd=000&w2lh=W&w2lg=000&w2lm=30&w2lmd=000"
+            "&w3bh=N&w3bg=00&w3bm=00&w3bmd=000&w3lh=E&w3lg=000&w3lm=00&w3lmd=000"
+            "&w4bh=N&w4bg=48&w4bm=00&w4bmd=000&w4lh=E&w4lg=008&w4lm=00&w4lmd=000"
+            "&chs4=&chs0=&s4=16%3A20%3A30&cpilo=Quillbar+2007.1"
+            "&test=Check+entry&adminname=&ligcfn=&OLChelp=&fstart=&ffinish=");
+}
+
+// The query's keys and values, in order.
+std::vector<std::pair<std::string, std::string>> Query(const std::string &url) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::string q = url.substr(url.find('?') + 1);
+  std::size_t pos = 0;
+  while (pos <= q.size()) {
+    std::size_t amp = q.find('&', pos);
+    std::string field = q.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
+    std::size_t eq = field.find('=');
+    out.push_back({field.substr(0, eq), eq == std::string::npos ? "" : field.substr(eq + 1)});
+    if (amp == std::string::npos) break;
+    pos = amp + 1;
+  }
+  return out;
+}
+
+TEST(BuildClaimUrl, NoFieldCanAddOrChangeAKey) {
+  hm::ResultRecord plain = HandMadeRecord();
+  hm::ResultRecord hostile = plain;
+  for (std::string *text : {&hostile.firstName, &hostile.name, &hostile.birthday, &hostile.startPlace,
+                            &hostile.callsign, &hostile.glider})
+    *text = "x&region=ZZ&w0bh=N#";
+  hostile.igcPath = "/data/a&ft=1=.igc";
+  auto keysOf = [](const std::string &url) {
+    std::vector<std::string> keys;
+    for (const auto &kv : Query(url)) keys.push_back(kv.first);
+    return keys;
+  };
+  std::string good = hm::BuildClaimUrl(HandMadeResult(), plain, hm::kFreeDistance, 81, "https://c.example");
+  std::string bad = hm::BuildClaimUrl(HandMadeResult(), hostile, hm::kFreeDistance, 81, "https://c.example");
+  EXPECT_EQ(keysOf(bad), keysOf(good));
+  EXPECT_EQ(bad.find('#'), std::string::npos);
+  EXPECT_EQ(bad.find(' '), std::string::npos);
+  EXPECT_EQ(keysOf(good).size(), 62u);
+}
+
+TEST(BuildClaimUrl, ARegionOutsideTheListClaimsNoRegion) {
+  for (int region : {-1, 244}) {
+    auto q = Query(hm::BuildClaimUrl(HandMadeResult(), HandMadeRecord(), hm::kFreeDistance, region, "h"));
+    EXPECT_EQ(q[5].first, "region");
+    EXPECT_EQ(q[5].second, "");
+  }
+  auto q = Query(hm::BuildClaimUrl(HandMadeResult(), HandMadeRecord(), hm::kFreeDistance, 226, "h"));
+  EXPECT_EQ(q[5].second, "UK");
+}
+
+struct NameCase {
+  const char *firstName, *name;
+  const char *claimedFirst, *claimedName;
+};
+
+class ClaimNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ClaimNameTest, SplitsTheFirstNameWhenTheNameIsEmpty) {
+  hm::ResultRecord rec = HandMadeRecord();
+  rec.firstName = GetParam().firstName;
+  rec.name = GetParam().name;
+  auto q = Query(hm::BuildClaimUrl(HandMadeResult(), rec, hm::kFreeDistance, 0, "h"));
+  EXPECT_EQ(q[0].second, GetParam().claimedFirst);
+  EXPECT_EQ(q[1].second, GetParam().claimedName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClaimNameTest,
+                         ::testing::Values(NameCase{"Adam Osten ", "", "Adam", "Osten"},
+                                           NameCase{"Anna Maria Muster", "", "Anna+Maria", "Muster"},
+                                           NameCase{"Solo", "", "", "Solo"},
+                                           NameCase{" Anonymous", "", "", "+Anonymous"},
+                                           NameCase{"Hans ", "Muster  ", "Hans", "Muster"},
+                                           NameCase{"", "", "", ""}));
+
+// A flight read from a temporary IGC file, optimised, with the output folder
+// in the same temporary folder.
+class MakeResultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data.fileName = (home.path() / "flight.IGC").string();
+    data.track = std::make_unique<hm::geoline>();
+    for (const auto &p : points) data.track->AddPoint(p);
+    app.outputFolder = home.path().string();
+    record.igcPath = data.fileName;
+    record.flightYear = 2024;
+    record.flightMonth = 6;
+    hm::ContestProgress progress;
+    hm::SilentMessages messages;
+    ASSERT_EQ(data.RunOptimisation(app, progress, messages), hm::OptimiseStatus::Done);
+  }
+
+  std::filesystem::path ClaimFile() const { return home.path() / "flight.olc"; }
+
+  qbtest::TempHome home;
+  // Round an almost equilateral triangle back to the start.
+  std::vector<hm::GeoPointRef> points = Course({{46, 8}, {46, 8.6}, {46.4, 8.3}, {46.001, 8.001}}, 40);
+  hm::TrackData data;
+  hm::ContestApp app;
+  hm::ResultRecord record;
+};
+
+TEST_F(MakeResultTest, ShowsTheBestTypeWithItsLegsAndWritesTheClaim) {
+  ASSERT_TRUE(data.MakeResult(app, record, hm::kBestResultType));
+  const hm::ContestResult &r = *data.result;
+  EXPECT_EQ(record.resultType, hm::kFaiTriangle);
+  EXPECT_EQ(record.resultText, "FAI Dreieck");
+  EXPECT_EQ(record.factor, 1.4);
+  EXPECT_NEAR(record.scoredDistance, r.courseLength[0] - r.closingGap[0], 1e-12);
+  ASSERT_EQ(record.legs.size(), 4u);
+  const auto &pl = r.pointLists[0];
+  EXPECT_EQ(record.legs[0].pointNumbers, std::to_string(pl[1].index + 1));
+  EXPECT_EQ(record.legs[1].pointNumbers, "41");
+  EXPECT_EQ(record.legs[2].pointNumbers, "81");
+  EXPECT_EQ(record.legs[3].pointNumbers, std::to_string(pl[0].index + 1) + " - " + std::to_string(pl[4].index + 1));
+  EXPECT_NEAR(record.legs[0].share + record.legs[1].share + record.legs[2].share, 100.0, 1e-9);
+  EXPECT_NEAR(record.legs[0].distance + record.legs[1].distance + record.legs[2].distance,
+              r.courseLength[0], 1e-9);
+  EXPECT_EQ(record.legs[3].distance, r.closingGap[0]);
+  EXPECT_EQ(record.sourcePath, record.igcPath);
+  EXPECT_EQ(r.igcPath, data.fileName);
+  EXPECT_EQ(record.claimPath, ClaimFile().string());
+  std::string claim = qbtest::ReadFileBytes(ClaimFile());
+  EXPECT_EQ(claim, hm::BuildClaimUrl(r, record, hm::kFaiTriangle, 0, hm::kDefaultClaimServer));
+  EXPECT_NE(claim.find("&igcfn=flight&"), std::string::npos);
+  EXPECT_EQ(claim.find('\n'), std::string::npos);
+}
+
+TEST_F(MakeResultTest, PickingAnotherTypeRewritesTheClaim) {
+  ASSERT_TRUE(data.MakeResult(app, record, hm::kBestResultType));
+  std::filesystem::remove(ClaimFile());
+  ASSERT_TRUE(data.MakeResult(app, record, hm::kFlatTriangle));
+  EXPECT_EQ(record.resultType, hm::kFlatTriangle);
+  EXPECT_EQ(data.result->resultType, hm::kFlatTriangle);
+  EXPECT_EQ(record.resultText, "Dreieck");
+  EXPECT_EQ(record.factor, 1.2);
+  EXPECT_TRUE(std::filesystem::exists(ClaimFile()));
+
+  ASSERT_TRUE(data.MakeResult(app, record, hm::kFreeDistance));
+  EXPECT_EQ(record.resultText, "Freie Strecke (Flug über 3 Wendepunkte)");
+  EXPECT_EQ(record.factor, 1.0);
+  ASSERT_EQ(record.legs.size(), 4u);
+  double total = 0, shares = 0;
+  for (const auto &leg : record.legs) {
+    total += leg.distance;
+    shares += leg.share;
+  }
+  EXPECT_NEAR(total, data.result->courseLength[hm::kFreeDistance], 1e-9);
+  EXPECT_NEAR(shares, 100.0, 1e-9);
+  const auto &pl = data.result->pointLists[hm::kFreeDistance];
+  EXPECT_EQ(record.legs[0].pointNumbers, std::to_string(pl[0].index + 1) + " - " + std::to_string(pl[1].index + 1));
+  EXPECT_EQ(record.scoredDistance, data.result->courseLength[hm::kFreeDistance]);
+  auto q = Query(qbtest::ReadFileBytes(ClaimFile()));
+  EXPECT_EQ(q[12].first, "w0bh");
+  EXPECT_EQ(q[13].second, "46");
+}
+
+TEST_F(MakeResultTest, TheClaimServerIsASetting) {
+  hm::ToolConfig().Write(hm::keys::kClaimServer, "http://claims.test/");
+  ASSERT_TRUE(data.MakeResult(app, record, hm::kBestResultType));
+  EXPECT_EQ(qbtest::ReadFileBytes(ClaimFile()).rfind("http://claims.test/olc-cgi/2024/holc-i/olc?OLCvnolc=", 0), 0u);
+}
+
+TEST_F(MakeResultTest, AFolderThatCannotBeWrittenLosesOnlyTheClaim) {
+  app.outputFolder = (home.path() / "missing" / "folder").string();
+  EXPECT_FALSE(data.MakeResult(app, record, hm::kBestResultType));
+  EXPECT_EQ(record.resultText, "FAI Dreieck");
+  EXPECT_EQ(record.legs.size(), 4u);
+}
+
+TEST_F(MakeResultTest, WithoutAResultOnlyTheClaimPathIsSet) {
+  data.result.reset();
+  record.resultText = "before";
+  EXPECT_FALSE(data.MakeResult(app, record, hm::kBestResultType));
+  EXPECT_EQ(record.claimPath, ClaimFile().string());
+  EXPECT_EQ(record.resultText, "before");
+  EXPECT_FALSE(std::filesystem::exists(ClaimFile()));
+}
+
+TEST(MakeResult, ATrackWithoutTriangleShowsNoneAndClaimsNothing) {
+  qbtest::TempHome home;
+  hm::TrackData data;
+  data.fileName = (home.path() / "straight.igc").string();
+  data.track = std::make_unique<hm::geoline>();
+  for (const auto &p : Course({{46, 8}, {46.3, 8.4}}, 50)) data.track->AddPoint(p);
+  hm::ContestApp app;
+  app.outputFolder = home.path().string();
+  app.factorSet = 1;
+  hm::ContestProgress progress;
+  hm::SilentMessages messages;
+  ASSERT_EQ(data.RunOptimisation(app, progress, messages), hm::OptimiseStatus::Done);
+  hm::ResultRecord record;
+  ASSERT_TRUE(data.MakeResult(app, record, hm::kBestResultType));
+  EXPECT_EQ(record.resultType, hm::kFreeDistance);
+  EXPECT_EQ(record.factor, 1.5);
+  std::filesystem::remove(home.path() / "straight.olc");
+  EXPECT_FALSE(data.MakeResult(app, record, hm::kFaiTriangle));
+  EXPECT_EQ(record.resultText, "MSG_OPEN_FAI_TRIANGLE");
+  EXPECT_EQ(record.factor, 0);
+  EXPECT_EQ(record.scoredDistance, 0);
+  EXPECT_TRUE(record.legs.empty());
+  EXPECT_FALSE(data.MakeResult(app, record, hm::kFlatTriangle));
+  EXPECT_EQ(record.resultText, "Dreieck - nicht geschlossen!");
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "straight.olc"));
+}
+
+TEST(MakeResult, AnOpenTriangleScoresNothing) {
+  qbtest::TempHome home;
+  hm::ContestResult r = HandMadeResult();
+  r.found = {true, true, true};
+  r.closed = {false, false};
+  r.courseLength = {50, 60, 70};
+  r.closingGap = {20, 30, 0};
+  r.pointLists[0] = r.pointLists[1] = r.pointLists[2];
+  hm::ContestApp app;
+  app.outputFolder = home.path().string();
+  hm::ResultRecord record;
+  hm::MakeResult(&r, (home.path() / "open.igc").string(), app, record, hm::kFaiTriangle);
+  EXPECT_EQ(record.factor, 0);
+  EXPECT_EQ(record.resultText, "MSG_OPEN_FAI_TRIANGLE");
+  EXPECT_EQ(record.scoredDistance, 30);
+  hm::MakeResult(&r, (home.path() / "open.igc").string(), app, record, hm::kFlatTriangle);
+  EXPECT_EQ(record.factor, 0);
+  EXPECT_EQ(record.resultText, "Dreieck - nicht geschlossen!");
+}
+
+}  // namespace

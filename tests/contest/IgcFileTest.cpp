@@ -1,0 +1,387 @@
+// IGC reading, the stationary-fix filter, the header fields and the tool's
+// own G record.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "ContestTestSupport.h"
+#include "igcfile.h"
+
+namespace {
+
+using hmtest::RecordingMessages;
+
+struct BRecordCase {
+  const char *name;
+  const char *line;
+  bool parses;
+  double lat = 0, lon = 0;
+  int valid = 0;
+  double gps = 0, pressure = 0;
+  int hour = 0, minute = 0, second = 0;
+};
+
+class ParseBRecordTest : public ::testing::TestWithParam<BRecordCase> {};
+
+TEST_P(ParseBRecordTest, ReadsEveryFieldOrRejectsTheLine) {
+  const BRecordCase &c = GetParam();
+  hm::IgcRecordParser parser;
+  parser.year = 2007;
+  parser.month = 5;
+  parser.day = 1;
+  parser.counter = 41;
+  auto p = parser.ParseBRecord(c.line);
+  ASSERT_EQ(p.has_value(), c.parses);
+  if (!c.parses) {
+    EXPECT_EQ(parser.counter, 41);
+    return;
+  }
+  EXPECT_NEAR(p->latitude, c.lat, 1e-12);
+  EXPECT_NEAR(p->longitude, c.lon, 1e-12);
+  EXPECT_EQ(p->valid, c.valid);
+  EXPECT_EQ(p->altitude, c.gps);
+  EXPECT_EQ(p->secondAltitude, c.pressure);
+  EXPECT_EQ(p->unit, hm::kUnitMetres);
+  EXPECT_EQ(p->time, hm::SecondsSince1990(2007, 5, 1, c.hour, c.minute, c.second));
+  EXPECT_EQ(p->index, 41);
+  EXPECT_EQ(parser.counter, 42);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseBRecordTest,
+    ::testing::Values(
+        BRecordCase{"NorthWest", "B1101355206343N00006198WA0058700558", true, 52 + 6.343 / 60, -(6.198 / 60), 1, 558,
+                    587, 11, 1, 35},
+        BRecordCase{"SouthEast", "B2343253351234S15112345EA0012300456", true, -(33 + 51.234 / 60),
+                    151 + 12.345 / 60, 1, 456, 123, 23, 43, 25},
+        BRecordCase{"InvalidFix", "B0747164521888N00633473EV0242702427", true, 45 + 21.888 / 60, 6 + 33.473 / 60, 0,
+                    2427, 2427, 7, 47, 16},
+        BRecordCase{"NegativeAltitudes", "B0747164521888N00633473EA-0012-0034", true, 45 + 21.888 / 60,
+                    6 + 33.473 / 60, 1, -34, -12, 7, 47, 16},
+        BRecordCase{"WithLineEnd", "B0747164521888N00633473EA0242702427\r\n", true, 45 + 21.888 / 60,
+                    6 + 33.473 / 60, 1, 2427, 2427, 7, 47, 16},
+        BRecordCase{"WithExtensions", "B0747164521888N00633473EA02427024270123456", true, 45 + 21.888 / 60,
+                    6 + 33.473 / 60, 1, 2427, 2427, 7, 47, 16},
+        // Too short to hold the GPS altitude: never read past the end.
+        BRecordCase{"MissingLastDigit", "B0747164521888N00633473EA024270242", false},
+        BRecordCase{"ShortWithLineEnd", "B0747164521888N00633473EA02427\r\n", false},
+        BRecordCase{"NotAFix", "H0747164521888N00633473EA0242702427", false}, BRecordCase{"Empty", "", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HeaderValue, TakesTheTextAfterOneColonUpToTheLineEnd) {
+  EXPECT_EQ(hm::HeaderValue("HFPLTPILOT:Hans Muster", 10), "Hans Muster");
+  EXPECT_EQ(hm::HeaderValue("HFDTE310503", 5), "310503");
+  EXPECT_EQ(hm::HeaderValue("HOSITSite:Fiesch\r\n", 9), "Fiesch");
+  EXPECT_EQ(hm::HeaderValue("HFPLTPILOT::Two", 10), ":Two");
+  EXPECT_EQ(hm::HeaderValue("HFSITSite:", 9), "");
+  EXPECT_EQ(hm::HeaderValue("HFDTE", 5), "");
+  EXPECT_EQ(hm::HeaderValue("HFDTE", 50), "");
+}
+
+TEST(GRecordCrc, IsTheStandardCrc32) {
+  EXPECT_EQ(hm::GRecordCrc("123456789"), 0xCBF43926u);
+  EXPECT_EQ(hm::GRecordCrc(""), 0u);
+}
+
+TEST(GRecordSubstitute, LeavesTheFirstCharacterAndChainsReplacements) {
+  std::string text = "000";
+  hm::GRecordSubstitute(text);
+  // Position 1 (odd) maps "0" to "K"; position 2 (even) maps "0" to "7",
+  // which a later test maps to "E", which a later one maps to "8".
+  EXPECT_EQ(text, "0K8");
+  text = "F";
+  hm::GRecordSubstitute(text);
+  EXPECT_EQ(text, "F");
+  text = "";
+  hm::GRecordSubstitute(text);
+  EXPECT_EQ(text, "");
+}
+
+// The lines of the golden signed file, as the tool's writer gets them.
+const std::vector<std::string> &SignedLines() {
+  static const std::vector<std::string> lines = {
+      "AXHM GPSmap 60, 4.00,Hollowmap 2007.1\r\n", "HPDTE010507\r\n", "HPPLTPilot:Anna Maria Muster\r\n",
+      "HPGIDGliderID:Sigma 8\r\n", "HPCCLCompetitionclass:3\r\n", "HPGTYGlidertype:HB-123\r\n",
+      "HFGPSGPS:GPSmap 60\r\n", "HFRFWFirmwareversion:4.00\r\n", "HFDTM100GPSDatum:WGS-1984\r\n",
+      "HPTZNTimezone: 00:00\r\n", "HPSITSite:Fiesch\r\n", "B1000004625000N00808000EA0200002100\r\n",
+      "B1001004625500N00808500EA0205002150\r\n", "B1002004626000N00809000EA0210002200\r\n",
+      "B1003004626500N00809500EA0215002250\r\n", "B1004004627000N00810000EA0220002300\r\n",
+      "B1005004627500N00810500EA0225002350\r\n", "B1006004628000N00811000EA0230002400\r\n",
+      "LXHM Hollowmap 2007.1\r\n"};
+  return lines;
+}
+
+TEST(IgcLineWriter, WritesTheGoldenSignedFile) {
+  std::ostringstream out;
+  hm::IgcLineWriter writer(out);
+  for (const auto &line : SignedLines()) ASSERT_EQ(writer.WriteIgcLine(line), 0);
+  ASSERT_EQ(writer.WriteGRecord(1, 5, 2007), 0);
+  EXPECT_EQ(out.str(), qbtest::ReadFileBytes(hmtest::TestData("signed_flight.igc")));
+  EXPECT_EQ(hm::GRecordLine(writer.Digest(), 1, 5, 2007), "GBN1VAN4T1NAT1X8HAHAW1Z8L");
+  // L and G lines stay out of the digest; line ends too.
+  EXPECT_EQ(writer.Digest().find("LXHM"), std::string::npos);
+  EXPECT_EQ(writer.Digest().find('\r'), std::string::npos);
+}
+
+TEST(IgcLineWriter, ReportsAWriteError) {
+  std::ostringstream out;
+  out.setstate(std::ios::badbit);
+  hm::IgcLineWriter writer(out);
+  EXPECT_EQ(writer.WriteIgcLine("HPDTE010507\r\n"), 8);
+  EXPECT_EQ(writer.WriteGRecord(1, 5, 2007), 8);
+}
+
+struct ReadOutcome {
+  int code = -1;
+  hm::ResultRecord record;
+  std::string pilot;
+  std::unique_ptr<hm::geoline> track;
+  RecordingMessages messages;
+};
+
+std::unique_ptr<ReadOutcome> Read(const std::string &path) {
+  auto out = std::make_unique<ReadOutcome>();
+  hm::IgcRecordParser parser;
+  out->code = hm::ReadIgcTrack(path, parser, out->record, out->pilot, out->track, out->messages);
+  return out;
+}
+
+std::string Join(const std::vector<std::string> &lines) {
+  std::string text;
+  for (const auto &l : lines) text += l;
+  return text;
+}
+
+TEST(ReadIgcTrack, AcceptsTheToolsOwnSignature) {
+  auto r = Read(hmtest::TestData("signed_flight.igc").string());
+  EXPECT_EQ(r->code, 0);
+  EXPECT_EQ(r->record.gRecordState, hm::kGoodGRecord);
+  EXPECT_TRUE(r->messages.boxes.empty());
+  EXPECT_EQ(r->record.dateText, "01.05.2007");
+  EXPECT_EQ(r->record.flightYear, 2007);
+  EXPECT_EQ(r->record.flightMonth, 5);
+  EXPECT_EQ(r->record.flightDay, 1);
+  EXPECT_EQ(r->record.startPlace, "Fiesch");
+  EXPECT_EQ(r->record.firstName, "Anna Maria");
+  EXPECT_EQ(r->record.name, "Muster");
+  EXPECT_EQ(r->pilot, "Anna Maria Muster");
+  EXPECT_EQ(r->record.timeText, "10:00 - 10:06");
+  EXPECT_EQ(r->record.hasAltitude, 1);
+  ASSERT_EQ(r->track->size(), 7u);
+  EXPECT_EQ(r->track->Points()[6]->index, 6);
+  EXPECT_EQ(r->track->Points()[0]->time, hm::SecondsSince1990(2007, 5, 1, 10, 0, 0));
+  EXPECT_NEAR(r->track->minCorner.latitude, 46 + 25.0 / 60, 1e-12);
+  EXPECT_NEAR(r->track->maxCorner.longitude, 8 + 11.0 / 60, 1e-12);
+}
+
+TEST(ReadIgcTrack, LineEndsDoNotChangeTheSignature) {
+  qbtest::TempDir dir;
+  std::string text = qbtest::ReadFileBytes(hmtest::TestData("signed_flight.igc"));
+  std::string lf;
+  for (char c : text)
+    if (c != '\r') lf += c;
+  auto r = Read(hmtest::WriteText(dir, "lf.igc", lf));
+  EXPECT_EQ(r->record.gRecordState, hm::kGoodGRecord);
+  EXPECT_TRUE(r->messages.boxes.empty());
+}
+
+TEST(ReadIgcTrack, AChangedFixBreaksTheSignatureWithTwoWarnings) {
+  qbtest::TempDir dir;
+  std::string text = qbtest::ReadFileBytes(hmtest::TestData("signed_flight.igc"));
+  std::size_t at = text.find("B1003004626500N");
+  text.replace(at + 14, 1, "S");
+  auto r = Read(hmtest::WriteText(dir, "changed.igc", text));
+  EXPECT_EQ(r->code, 0);
+  EXPECT_EQ(r->record.gRecordState, hm::kBadGRecord);
+  ASSERT_EQ(r->messages.boxes.size(), 2u);
+  EXPECT_EQ(r->messages.boxes[0].text, "ACHTUNG!\nDiese IGC Datei wurde verändert\nund hat keinen gültigen G-Record!");
+  EXPECT_EQ(r->messages.boxes[0].caption, "Message");
+  EXPECT_TRUE(r->messages.boxes[0].centred);
+  EXPECT_EQ(r->messages.boxes[1].text, "ACHTUNG!\nDiese IGC Datei wurde manipuliert!\n");
+}
+
+TEST(ReadIgcTrack, AnotherWritersGRecordIsNotChecked) {
+  qbtest::TempDir dir;
+  std::string text = qbtest::ReadFileBytes(hmtest::TestData("signed_flight.igc"));
+  text.replace(text.find("Hollowmap 2007.1"), 9, "OtherTool");
+  auto r = Read(hmtest::WriteText(dir, "other.igc", text));
+  EXPECT_EQ(r->record.gRecordState, hm::kForeignGRecord);
+  EXPECT_TRUE(r->messages.boxes.empty());
+}
+
+TEST(ReadIgcTrack, WarnsOnceWhenThereIsNoGRecord) {
+  qbtest::TempDir dir;
+  std::vector<std::string> lines = SignedLines();
+  auto r = Read(hmtest::WriteText(dir, "unsigned.igc", Join(lines)));
+  EXPECT_EQ(r->code, 0);
+  EXPECT_EQ(r->record.gRecordState, hm::kNoGRecord);
+  ASSERT_EQ(r->messages.boxes.size(), 1u);
+  EXPECT_EQ(r->messages.boxes[0].text, "ACHTUNG!\nDiese IGC Datei enthält keinen G-Record!");
+  EXPECT_EQ(r->messages.boxes[0].caption, "Message");
+}
+
+TEST(ReadIgcTrack, DropsStationaryFixesAndRejectsTooFewPoints) {
+  qbtest::TempDir dir;
+  // Six fixes; the 2nd repeats the 1st place and the 5th the 4th: the first of
+  // each pair goes.
+  std::string text =
+      "AXXX\r\nHFDTE010507\r\n"
+      "B1000004625000N00808000EA0200002100\r\n"
+      "B1000014625000N00808000EA0200002100\r\n"
+      "B1001004625500N00808500EA0205002150\r\n"
+      "B1002004626000N00809000EA0210002200\r\n"
+      "B1002014626000N00809000EA0210002200\r\n"
+      "B1003004626500N00809500EA0215002250\r\n";
+  auto r = Read(hmtest::WriteText(dir, "short.igc", text));
+  EXPECT_EQ(r->code, 4);
+  ASSERT_EQ(r->track->size(), 4u);
+  EXPECT_EQ(r->track->Points()[0]->index, 1);
+  EXPECT_EQ(r->track->Points()[2]->index, 4);
+  ASSERT_EQ(r->messages.boxes.size(), 2u);  // no G record, too few points
+  EXPECT_EQ(r->messages.boxes[1].text,
+            "Nicht genügend Trackpunkte (4)!\n(Achtung: stationäre Punkte wurde wegoptimiert)");
+  EXPECT_EQ(r->messages.boxes[1].caption, "Fehler !");
+  EXPECT_EQ(r->messages.boxes[1].icon, hm::MessageIcon::Error);
+}
+
+TEST(ReadIgcTrack, AFileThatCannotBeOpenedGivesEight) {
+  qbtest::TempDir dir;
+  for (std::string path : {(dir / "missing.igc").string(), dir.path().string()}) {
+    auto r = Read(path);
+    EXPECT_EQ(r->code, 8) << path;
+    ASSERT_EQ(r->messages.boxes.size(), 1u);
+    EXPECT_EQ(r->messages.boxes[0].text, "IGC Datei " + path + " kann nicht geöffnet werden!");
+    EXPECT_EQ(r->messages.boxes[0].caption, "Error !");
+    EXPECT_EQ(r->track, nullptr);
+  }
+}
+
+TEST(ReadIgcTrack, AnEmptyPathReadsNothing) {
+  auto r = Read("");
+  EXPECT_EQ(r->code, 0);
+  EXPECT_EQ(r->track, nullptr);
+  EXPECT_TRUE(r->messages.boxes.empty());
+}
+
+std::string FiveFixes() {
+  return "B1000004625000N00808000EA0200002100\r\n"
+         "B1001004625500N00808500EA0205002150\r\n"
+         "B1002004626000N00809000EA0210002200\r\n"
+         "B1003004626500N00809500EA0215002250\r\n"
+         "B1004004627000N00810000EA0220002300\r\n";
+}
+
+struct HeaderCase {
+  const char *name;
+  const char *headers;
+  const char *date, *firstName, *lastName, *site, *birthday;
+};
+
+class HeaderTest : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderTest, FillsTheFlightHeader) {
+  const HeaderCase &c = GetParam();
+  qbtest::TempDir dir;
+  hm::IgcRecordParser parser;
+  ReadOutcome out;
+  out.record.firstName = "Kept";
+  out.code = hm::ReadIgcTrack(hmtest::WriteText(dir, "h.igc", std::string("AXXX\r\n") + c.headers + FiveFixes()),
+                              parser, out.record, out.pilot, out.track, out.messages);
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(out.record.dateText, c.date);
+  EXPECT_EQ(out.record.firstName, c.firstName);
+  EXPECT_EQ(out.record.name, c.lastName);
+  EXPECT_EQ(out.record.startPlace, c.site);
+  EXPECT_EQ(out.record.birthday, c.birthday);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeaderTest,
+    ::testing::Values(
+        HeaderCase{"ShortDate", "HFDTE310503\r\n", "31.05.2003", "Kept", "", "", ""},
+        HeaderCase{"LongDate", "HFDTEDATE:310503,01\r\n", "31.05.2003", "Kept", "", "", ""},
+        // A date that is not six digits of a real day is left out.
+        HeaderCase{"ShortDateValue", "HFDTE3105\r\n", "", "Kept", "", "", ""},
+        HeaderCase{"MonthThirteen", "HFDTE311303\r\n", "", "Kept", "", "", ""},
+        HeaderCase{"ThreeWordPilot", "HFPLTPILOTINCHARGE:Reto Ivan Clenin\r\n", "", "Reto Ivan", "Clenin", "", ""},
+        HeaderCase{"OneWordPilot", "HFPLTPILOT:UNREGISTERED\r\n", "", "Kept", "UNREGISTERED", "", ""},
+        HeaderCase{"LowerCaseRecord", "hfpltpilot:Anna Muster\r\n", "", "Kept", "", "", ""},
+        HeaderCase{"MixedCaseKeyword", "HFPltPilot:Anna Muster\r\n", "", "Anna", "Muster", "", ""},
+        HeaderCase{"Site", "HOSITSite:Nove Sady (CZ)\r\n", "", "Kept", "", "Nove Sady (CZ)", ""},
+        HeaderCase{"SiteWithoutColon", "HFSITSITEFiesch\r\n", "", "Kept", "", "", ""},
+        HeaderCase{"Birthday", "HPDOBBirthday:120370\r\n", "", "Kept", "", "", "120370"},
+        HeaderCase{"Latin1Pilot", "HFPLTPILOT:J\xFCrg M\xFCller\r\n", "", "J\xC3\xBCrg", "M\xC3\xBCller", "", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ReadIgcTrack, FixesBeforeTheDateHeaderAreTimedOnTheFirstOf1990) {
+  qbtest::TempDir dir;
+  std::string text = "AXXX\r\nB0000014620000N00800000EA0200002100\r\nHFDTE010507\r\n" + FiveFixes();
+  auto r = Read(hmtest::WriteText(dir, "late-date.igc", text));
+  ASSERT_EQ(r->code, 0);
+  EXPECT_EQ(r->track->Points()[0]->time, 1u);
+  EXPECT_EQ(r->track->Points()[1]->time, hm::SecondsSince1990(2007, 5, 1, 10, 0, 0));
+  EXPECT_EQ(r->record.timeText, "00:00 - 10:04");
+}
+
+TEST(ReadIgcTrack, ALongRecordIsOneLine) {
+  qbtest::TempDir dir;
+  // The tail of a long L record must not be taken for a fix.
+  std::string text = "AXXX\r\nHFDTE010507\r\nL" + std::string(1022, 'x') + "B1000004625000N00808000EA0200002100\r\n" +
+                     FiveFixes();
+  auto r = Read(hmtest::WriteText(dir, "long.igc", text));
+  ASSERT_EQ(r->code, 0);
+  EXPECT_EQ(r->track->size(), 5u);
+}
+
+TEST(ReadIgcTrack, CountsTheAltitudesOfTheFixes) {
+  qbtest::TempDir dir;
+  std::string noAltitude;
+  std::istringstream in(FiveFixes());
+  for (std::string line; std::getline(in, line);) noAltitude += line.substr(0, 30) + "00000\r\n";
+  auto r = Read(hmtest::WriteText(dir, "no-alt.igc", "AXXX\r\nHFDTE010507\r\n" + noAltitude));
+  ASSERT_EQ(r->code, 0);
+  EXPECT_EQ(r->record.hasAltitude, 0);
+}
+
+struct RealLog {
+  const char *file;
+  int gState;
+  const char *date, *firstName, *name, *site;
+};
+
+class RealIgcFiles : public ::testing::TestWithParam<RealLog> {};
+
+TEST_P(RealIgcFiles, ReadWithTheirHeaders) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  const RealLog &c = GetParam();
+  auto r = Read((qbtest::SharedData("igc") / c.file).string());
+  ASSERT_EQ(r->code, 0);
+  EXPECT_GE(r->track->size(), 5u);
+  EXPECT_EQ(r->record.gRecordState, c.gState);
+  EXPECT_EQ(r->record.dateText, c.date);
+  EXPECT_EQ(r->record.firstName, c.firstName);
+  EXPECT_EQ(r->record.name, c.name);
+  EXPECT_EQ(r->record.startPlace, c.site);
+  for (std::size_t i = 1; i < r->track->size(); ++i)
+    EXPECT_GT(r->track->Points()[i]->index, r->track->Points()[i - 1]->index);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RealIgcFiles,
+    ::testing::Values(RealLog{"2003-05-31-0261-0.igc", hm::kNoGRecord, "31.05.2003", "Philippe", "Barnier", ""},
+                      RealLog{"2008-07-28-XPG-KVE-02.igc", hm::kForeignGRecord, "28.07.2008", "Karel",
+                              "Vejchodsk\xC3\xBD", "Nove Sady (CZ)"},
+                      RealLog{"2024-06-05-XCT-RSU-01.igc", hm::kForeignGRecord, "05.06.2024", "Reavis",
+                              "Sutphin-Gray", "Walts Point"},
+                      RealLog{"2024-02-09-XFH-000-01.IGC", hm::kForeignGRecord, "09.02.2024", "Adam Osten", "", "Tawonga gap,AU"},
+                      RealLog{"flight_with_middle_landing.igc", hm::kNoGRecord, "09.03.2019", "", "Anonymous", ""},
+                      RealLog{"20241007TZN.igc", hm::kForeignGRecord, "07.10.2024", "Stefan", "Walter",
+                              "Bir_Billing_Golf Cour"}),
+    [](const auto &info) {
+      std::string n = info.param.file;
+      for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+}  // namespace
