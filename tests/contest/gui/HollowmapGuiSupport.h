@@ -1,0 +1,52 @@
+// Helpers of the contest tool's window tests: small IGC files, recorded
+// message boxes, and clicks on dialog buttons.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <wx/dialog.h>
+
+#include "toolui.h"
+
+namespace hmgui {
+
+// Records every box and answers with `answer`.
+class RecordingBoxes : public hm::ToolMessages {
+ public:
+  hm::MessageAnswer Show(const hm::MessageBox &box) override {
+    boxes.push_back(box);
+    return answer;
+  }
+  // True when a box with this caption was shown.
+  bool Saw(const std::string &caption) const;
+  std::vector<hm::MessageBox> boxes;
+  hm::MessageAnswer answer = hm::MessageAnswer::Ok;
+};
+
+// Header lines of a test IGC file: "HFPLTPILOT:<pilot>" and
+// "HFSITSITE:<site>" when given (an empty site gives no site line).
+struct IgcHeader {
+  std::string pilot = "Hans Meier";
+  std::string site;
+};
+
+// An IGC text flown on 2007-06-15 through the corners, `perLeg` fixes per
+// straight leg, one fix every 20 seconds from 10:00:00, 1000 m high.
+std::string IgcText(const std::vector<std::pair<double, double>> &corners, int perLeg, const IgcHeader &header);
+
+// A closed FAI-like triangle near 47 N 8 E, start and finish at its first corner.
+std::vector<std::pair<double, double>> TriangleCourse();
+
+// Writes the text into `folder/name` and returns the path.
+std::filesystem::path WriteFile(const std::filesystem::path &folder, const std::string &name, const std::string &text);
+
+// Clicks the button with `id` (wxID_OK, wxID_CANCEL) of a dialog as the
+// user would: the dialog runs its validation and transfer, then ends.
+void Click(wxDialog &dialog, int id);
+
+// Lets pending events run and deletes windows waiting for deletion.
+void RunPendingEvents();
+
+}  // namespace hmgui
