@@ -4,6 +4,7 @@
 #include <wx/gauge.h>
 
 #include <algorithm>
+#include <chrono>
 
 
 namespace hm {
@@ -37,6 +38,12 @@ void ProgressDlg::SetRanges(int rangeA, int rangeB) {
 void ProgressDlg::ProgressCallback(int stepA, int stepB) {
   Advance(*m_gaugeA, stepA);
   Advance(*m_gaugeB, stepB);
+  // The optimisation calls this tens of thousands of times; letting events
+  // run every few hundredths of a second keeps the windows painted without
+  // slowing the computation down.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastYield_ < std::chrono::milliseconds(25)) return;
+  lastYield_ = now;
   wxTheApp->Yield(true);
 }
 

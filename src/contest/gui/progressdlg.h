@@ -2,6 +2,8 @@
 // the flight optimised. It cannot be closed by the user: the computation
 // destroys it when it ends.
 #pragma once
+#include <chrono>
+
 #include "forms/ProgressDlg.h"
 #include "toolui.h"
 
@@ -16,7 +18,7 @@ class ProgressDlg : public ProgressDlgBase, public ContestProgress {
 
   // For each gauge, -1 sets it to 0 and any other value adds to it, the
   // result kept within 0 and the gauge's range; then lets pending events run
-  // so the windows stay painted.
+  // (at most every 25 ms) so the windows stay painted.
   void ProgressCallback(int stepA, int stepB) override;
 
   int ValueA() const;
@@ -26,6 +28,8 @@ class ProgressDlg : public ProgressDlgBase, public ContestProgress {
 
  private:
   void OnClose(wxCloseEvent &event);
+
+  std::chrono::steady_clock::time_point lastYield_{};
 };
 
 }  // namespace hm
