@@ -149,7 +149,7 @@ TEST_F(FrameTest, APilotOtherThanTheProfilesAsksAndCancelStopsTheComputation) {
   hm::ToolConfig().Write("Standard_name", "Müller");
   boxes_.answer = hm::MessageAnswer::Cancel;
   ASSERT_EQ(Start({"Hans Meier", "Fiesch"}), 0);
-  EXPECT_TRUE(boxes_.Saw("Profil"));
+  EXPECT_TRUE(hmgui::Saw(boxes_, "Profil"));
   EXPECT_EQ(frame_->Computations(), 0);
   EXPECT_FALSE(std::filesystem::exists(Claim()));
   for (int id : {hm::kCmdFreeDistance, hm::kCmdTriangle, hm::kCmdFaiTriangle, hm::kCmdCalculate})
@@ -165,7 +165,7 @@ TEST_F(FrameTest, AMatchingOrEmptyProfileNameAsksNothing) {
     hm::ToolConfig().Write("Standard_name", name);
     boxes_.boxes.clear();
     ASSERT_EQ(Start({"Hans Meier", "Fiesch"}), 0);
-    EXPECT_FALSE(boxes_.Saw("Profil"));
+    EXPECT_FALSE(hmgui::Saw(boxes_, "Profil"));
     EXPECT_EQ(frame_->Computations(), 1);
     frame_->Destroy();
     hmgui::RunPendingEvents();
@@ -279,14 +279,14 @@ TEST_F(FrameTest, AnUnreadableOrTooShortFileEndsWith8AndStoresNothing) {
     auto path = hmgui::WriteFile(flights_.path(), "bad.igc", c.text);
     frame_ = new hm::ContestFrame(app_);
     EXPECT_EQ(frame_->StartUp({"-f", path.string()}), 8);
-    EXPECT_TRUE(boxes_.Saw(c.caption));
+    EXPECT_TRUE(hmgui::Saw(boxes_, c.caption));
     frame_->Abandon();
     frame_->Destroy();
     hmgui::RunPendingEvents();
   }
   frame_ = new hm::ContestFrame(app_);
   EXPECT_EQ(frame_->StartUp({"-f", (flights_.path() / "missing.igc").string()}), 8);
-  EXPECT_TRUE(boxes_.Saw("Error !"));
+  EXPECT_TRUE(hmgui::Saw(boxes_, "Error !"));
   frame_->Abandon();
   frame_->Destroy();
   hmgui::RunPendingEvents();

@@ -9,8 +9,8 @@
 
 namespace hmgui {
 
-bool RecordingBoxes::Saw(const std::string &caption) const {
-  for (const auto &box : boxes)
+bool Saw(const RecordingBoxes &recorded, const std::string &caption) {
+  for (const auto &box : recorded.boxes)
     if (box.caption == caption) return true;
   return false;
 }

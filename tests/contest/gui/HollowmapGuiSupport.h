@@ -8,22 +8,15 @@
 
 #include <wx/dialog.h>
 
+#include "contest/ContestTestSupport.h"
 #include "toolui.h"
 
 namespace hmgui {
 
-// Records every box and answers with `answer`.
-class RecordingBoxes : public hm::ToolMessages {
- public:
-  hm::MessageAnswer Show(const hm::MessageBox &box) override {
-    boxes.push_back(box);
-    return answer;
-  }
-  // True when a box with this caption was shown.
-  bool Saw(const std::string &caption) const;
-  std::vector<hm::MessageBox> boxes;
-  hm::MessageAnswer answer = hm::MessageAnswer::Ok;
-};
+using RecordingBoxes = hmtest::RecordingMessages;
+
+// True when a box with this caption was recorded.
+bool Saw(const RecordingBoxes &boxes, const std::string &caption);
 
 // Header lines of a test IGC file: "HFPLTPILOT:<pilot>" and
 // "HFSITSITE:<site>" when given (an empty site gives no site line).
