@@ -107,6 +107,14 @@ macro(qb_add_programs)
   qb_program(quillbar app qbgui qbcore)
   qb_program(qbdbconv converter qbgui qbcore)
   qb_program(hollowmap contest hmgui hmcore)
+  # Quillbar starts the contest tool under the name it derives from its
+  # language module ("QBWOlcEN.dll" -> QBWOlcEN): links beside the program.
+  if(TARGET hollowmap)
+    foreach(alias QBWOlcEN QBWOlcGE)
+      add_custom_command(TARGET hollowmap POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E create_symlink hollowmap ${QB_PROGRAM_DIR}/${alias} VERBATIM)
+    endforeach()
+  endif()
 endmacro()
 
 # data/seed/ becomes <root>/Data, data/help/<LL>/ the help book

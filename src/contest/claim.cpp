@@ -169,7 +169,7 @@ bool MakeResult(ContestResult *result, const std::string &igcPath, const Contest
   switch (shown) {
     case kFaiTriangle:
       record.factor = closed ? result->factors.faiTriangle : 0;
-      record.resultText = Tr(closed ? "FAI Dreieck" : "MSG_OPEN_FAI_TRIANGLE");
+      record.resultText = Tr(closed ? "FAI Dreieck" : "FAI Dreieck - nicht geschlossen!");
       break;
     case kFlatTriangle:
       record.factor = closed ? result->factors.flatTriangle : 0;

@@ -301,7 +301,7 @@ TEST(MakeResult, ATrackWithoutTriangleShowsNoneAndClaimsNothing) {
   EXPECT_EQ(record.factor, 1.5);
   std::filesystem::remove(home.path() / "straight.olc");
   EXPECT_FALSE(data.MakeResult(app, record, hm::kFaiTriangle));
-  EXPECT_EQ(record.resultText, "MSG_OPEN_FAI_TRIANGLE");
+  EXPECT_EQ(record.resultText, "FAI Dreieck - nicht geschlossen!");
   EXPECT_EQ(record.factor, 0);
   EXPECT_EQ(record.scoredDistance, 0);
   EXPECT_TRUE(record.legs.empty());
@@ -323,7 +323,7 @@ TEST(MakeResult, AnOpenTriangleScoresNothing) {
   hm::ResultRecord record;
   hm::MakeResult(&r, (home.path() / "open.igc").string(), app, record, hm::kFaiTriangle);
   EXPECT_EQ(record.factor, 0);
-  EXPECT_EQ(record.resultText, "MSG_OPEN_FAI_TRIANGLE");
+  EXPECT_EQ(record.resultText, "FAI Dreieck - nicht geschlossen!");
   EXPECT_EQ(record.scoredDistance, 30);
   hm::MakeResult(&r, (home.path() / "open.igc").string(), app, record, hm::kFlatTriangle);
   EXPECT_EQ(record.factor, 0);

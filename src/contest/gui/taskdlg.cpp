@@ -1,0 +1,102 @@
+#include "taskdlg.h"
+
+#include <wx/settings.h>
+
+#include <algorithm>
+
+#include "startup.h"
+#include "taskdlgmodel.h"
+#include "toolconfig.h"
+#include "translate.h"
+
+namespace hm {
+
+namespace {
+struct Column {
+  const char *heading;
+  int width;
+};
+constexpr Column kColumns[] = {{"#", 20},      {"Strecke", 125}, {"Distanz", 50},
+                               {"Total", 60},  {"%", 50},        {"Punkt#", 60}};
+}  // namespace
+
+TaskDlg::TaskDlg(wxWindow *parent) : TaskDlgBase(parent) {
+  TranslateLabels(*this);
+  for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
+    m_legs->InsertColumn(i, TrWx(kColumns[i].heading), wxLIST_FORMAT_LEFT, kColumns[i].width);
+  GetSizer()->SetSizeHints(this);
+  if (auto rect = StoredWindowRect(ToolConfig().Read(keys::kTaskPosition))) {
+    // -1 leaves a value to the toolkit; a stored size below the layout's
+    // least size would cut off the lower group.
+    const wxSize least = GetMinSize();
+    auto atLeast = [](int stored, int minimum) { return stored < 0 ? stored : std::max(stored, minimum); };
+    SetSize((*rect)[0], (*rect)[1], atLeast((*rect)[2], least.GetWidth()), atLeast((*rect)[3], least.GetHeight()));
+  }
+  Bind(wxEVT_CLOSE_WINDOW, &TaskDlg::OnClose, this);
+}
+
+TaskDlg::~TaskDlg() {
+  wxRect r = GetRect();
+  ToolConfig().Write(keys::kTaskPosition, RectText(r.x, r.y, r.width, r.height));
+}
+
+void TaskDlg::ShowResult(const ResultRecord &record) {
+  TaskDlgTexts texts = TaskDlgTextsOf(record);
+  auto set = [](wxStaticText *field, const std::string &text) { field->SetLabelText(wxString::FromUTF8(text)); };
+  set(m_pilot, texts.pilot);
+  set(m_date, texts.date);
+  set(m_time, texts.time);
+  set(m_place, texts.startPlace);
+  set(m_resultText, texts.resultText);
+  set(m_distance, texts.distance);
+  set(m_factor, texts.factor);
+  set(m_points, texts.points);
+  m_legs->DeleteAllItems();
+  for (const LegRow &row : texts.rows) {
+    long at = m_legs->InsertItem(m_legs->GetItemCount(), wxString::FromUTF8(row.number));
+    const std::string *cells[] = {&row.label, &row.distance, &row.total, &row.share, &row.pointNumbers};
+    for (int c = 0; c < 5; ++c) m_legs->SetItem(at, c + 1, wxString::FromUTF8(*cells[c]));
+  }
+  FitColumns();
+}
+
+void TaskDlg::FitColumns() {
+  // The set widths are the least; a wider text (a long point range, a
+  // larger font) widens its column so nothing is cut off.
+  int total = 0;
+  for (int c = 0; c < static_cast<int>(std::size(kColumns)); ++c) {
+    int width = kColumns[c].width;
+    for (int mode : {wxLIST_AUTOSIZE_USEHEADER, wxLIST_AUTOSIZE}) {
+      if (mode == wxLIST_AUTOSIZE && m_legs->GetItemCount() == 0) continue;
+      m_legs->SetColumnWidth(c, mode);
+      width = std::max(width, m_legs->GetColumnWidth(c));
+    }
+    m_legs->SetColumnWidth(c, width);
+    total += width;
+  }
+  // Grow the dialog (never shrink it) so every column shows.
+  const int missing = total + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_legs) - m_legs->GetClientSize().GetWidth();
+  if (missing > 0) SetSize(GetSize().GetWidth() + missing, GetSize().GetHeight());
+  Layout();
+}
+
+wxString TaskDlg::FieldText(const wxString &germanLabel) const {
+  const std::pair<const char *, wxStaticText *> fields[] = {
+      {"Pilot:", m_pilot},     {"Datum:", m_date},       {"Zeit:", m_time},     {"Startplatz:", m_place},
+      {"", m_resultText},      {"Distanz:", m_distance}, {"Faktor:", m_factor}, {"Punkte:", m_points}};
+  for (const auto &[label, field] : fields)
+    if (germanLabel == wxString::FromUTF8(label)) return field->GetLabelText();
+  return {};
+}
+
+int TaskDlg::RowCount() const { return m_legs->GetItemCount(); }
+
+wxString TaskDlg::Cell(int row, int column) const { return m_legs->GetItemText(row, column); }
+
+void TaskDlg::OnClose(wxCloseEvent &event) {
+  // The close box only hides: the dialog keeps its contents for F12.
+  Hide();
+  if (onHidden_) onHidden_();
+}
+
+}  // namespace hm

@@ -1,0 +1,42 @@
+#include "translate.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/toplevel.h>
+#include <wx/translation.h>
+
+namespace hm {
+
+wxString TrWx(const char *german) { return wxGetTranslation(wxString::FromUTF8(german)); }
+
+namespace {
+void TranslateChildren(wxWindow &parent) {
+  for (wxWindow *child : parent.GetChildren()) {
+    // Empty labels are value fields that the window fills itself.
+    if (wxDynamicCast(child, wxStaticText) || wxDynamicCast(child, wxStaticBox) || wxDynamicCast(child, wxButton)) {
+      if (!child->GetLabel().empty()) child->SetLabel(wxGetTranslation(child->GetLabel()));
+    }
+    if (auto *text = wxDynamicCast(child, wxStaticText)) {
+      // The form's label widths fit the texts in the form's own font; a
+      // larger font or a longer translation widens the label instead of
+      // cutting it off.
+      const int needed = text->GetTextExtent(text->GetLabelText()).GetWidth() + 4;
+      if (text->GetMinSize().GetWidth() < needed) text->SetMinSize(wxSize(needed, text->GetMinSize().GetHeight()));
+    }
+    TranslateChildren(*child);
+  }
+}
+}  // namespace
+
+void TranslateLabels(wxWindow &window) {
+  if (auto *top = wxDynamicCast(&window, wxTopLevelWindow)) top->SetTitle(wxGetTranslation(top->GetTitle()));
+  TranslateChildren(window);
+}
+
+void TranslateItems(wxChoice &choice) {
+  for (unsigned int i = 0; i < choice.GetCount(); ++i) choice.SetString(i, wxGetTranslation(choice.GetString(i)));
+}
+
+}  // namespace hm

@@ -1,0 +1,96 @@
+// Hollowmap, the online-contest tool: reads one IGC file, optimises the flight
+// as free distance, flat triangle and FAI triangle, shows the result and writes
+// the claim file that the log book program reads back.
+//
+//   hollowmap [<file.igc>] [-f <file.igc>] [-o <output folder>] [-OLC | -XC] [-C]
+//
+// Exit code 0 when the user closes the window; 8 when the IGC file cannot be
+// read or holds fewer than 5 usable points (after the message saying so).
+//
+// Unattended mode, for tests and scripts: with the environment variable
+// HOLLOWMAP_AUTOCLOSE set to anything but "" or "0", every message box is
+// written to the standard error stream ("Hollowmap box: <caption>: <text>")
+// and answered with OK, every modal dialog is cancelled at once ("Hollowmap
+// dialog: <title>: cancelled"), and the window closes by itself once the
+// start-up has ended, that is after the claim file was written.
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/image.h>
+#include <wx/stdpaths.h>
+#include <wx/filename.h>
+#include <wx/translation.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "contestapp.h"
+#include "gui/contestframe.h"
+#include "gui/toolseams.h"
+
+namespace {
+
+bool UnattendedMode() {
+  const char *value = std::getenv("HOLLOWMAP_AUTOCLOSE");
+  return value && *value && std::strcmp(value, "0") != 0;
+}
+
+// The catalogue "hollowmap" of the user's language, looked up in the
+// "locale" folder beside the program; without one the German texts stand.
+void SetUpTranslations() {
+  wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
+  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(exe.GetPath() + "/locale");
+  auto *translations = new wxTranslations;
+  wxTranslations::Set(translations);
+  translations->AddCatalog("hollowmap");
+}
+
+class HollowmapApp : public wxApp {
+ public:
+  bool OnInit() override {
+    // No wxApp::OnInit: its option parser would refuse the tool's own options.
+    SetAppName("Hollowmap");
+    SetVendorName("Pennwick");
+    wxInitAllImageHandlers();
+    SetUpTranslations();
+    const bool unattended = UnattendedMode();
+    if (unattended) {
+      hm::InstallBoxes(logged_);
+      hm::InstallModalAnswer([](wxDialog &dialog) {
+        std::fprintf(stderr, "Hollowmap dialog: %s: cancelled\n", dialog.GetTitle().utf8_string().c_str());
+        return static_cast<int>(wxID_CANCEL);
+      });
+    }
+
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
+    auto *frame = new hm::ContestFrame(state_);
+    exitCode_ = frame->StartUp(args);
+    if (exitCode_ != 0) {
+      frame->Abandon();
+      frame->Destroy();
+      return true;
+    }
+    frame->Show();
+    SetTopWindow(frame);
+    if (unattended) frame->CallAfter([frame] { frame->Close(); });
+    return true;
+  }
+
+  int OnRun() override {
+    // A failed start-up ends the process at once with its code.
+    if (exitCode_ != 0) return exitCode_;
+    return wxApp::OnRun();
+  }
+
+ private:
+  hm::ContestApp state_;
+  hm::LoggedToolMessages logged_;
+  int exitCode_ = 0;
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP(HollowmapApp);

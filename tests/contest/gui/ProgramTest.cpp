@@ -1,0 +1,178 @@
+// The built program under the test's display, in its unattended mode
+// (HOLLOWMAP_AUTOCLOSE): each real log gives exit code 0 and a one-line claim;
+// a file that is not IGC, or holds fewer than 5 usable points, ends with exit
+// code 8 after its message box. The real logs are thinned to every n-th fix
+// so each run stays short.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "HollowmapGuiSupport.h"
+#include "support/GuiTest.h"
+#include "support/TestSupport.h"
+#include "toolconfig.h"
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMostFixes = 1500;
+
+std::string ReadAll(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string errors;  // what the program wrote to its error stream
+};
+
+// Runs the program with the arguments and waits for it (a program still
+// running after a minute is stopped and reported).
+ProgramRun RunProgram(const fs::path &program, const std::vector<std::string> &args, const fs::path &errorFile) {
+  std::vector<std::string> all{program.string()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (auto &a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  ProgramRun run;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << program;
+    return run;
+  }
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << program << " did not end by itself";
+      return run;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.errors = ReadAll(errorFile);
+  return run;
+}
+
+// A copy of the log that keeps every n-th B record (and every other line),
+// so that no more than kMostFixes fixes remain.
+void WriteThinnedCopy(const fs::path &from, const fs::path &to) {
+  std::ifstream in(from, std::ios::binary);
+  std::vector<std::string> lines;
+  std::size_t fixes = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] == 'B') ++fixes;
+    lines.push_back(line);
+  }
+  const std::size_t step = fixes / kMostFixes + 1;
+  std::ofstream out(to, std::ios::binary);
+  std::size_t fix = 0;
+  for (const auto &line : lines) {
+    if (!line.empty() && line[0] == 'B' && fix++ % step != 0) continue;
+    out << line << '\n';
+  }
+}
+
+class ProgramTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (IsSkipped()) return;
+    program_ = qbtest::ProgramDir() / "hollowmap";
+    ASSERT_TRUE(fs::exists(program_)) << program_;
+  }
+
+  fs::path program_;
+  qbtest::TempHome home_;
+  qbtest::ScopedEnv unattended_{"HOLLOWMAP_AUTOCLOSE", "1"};
+  qbtest::TempDir work_;
+};
+
+TEST_F(ProgramTest, EachRealLogEndsWithExitCode0AndAOneLineClaim) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  const auto logs = qbtest::SharedDataFiles("igc", {".igc"});
+  ASSERT_FALSE(logs.empty());
+  for (const fs::path &log : logs) {
+    SCOPED_TRACE(log.filename().string());
+    const fs::path copy = work_.path() / log.filename();
+    WriteThinnedCopy(log, copy);
+    const fs::path out = work_.path() / ("out-" + log.stem().string());
+    fs::create_directories(out);
+    ProgramRun run = RunProgram(program_, {"-C", "-f", copy.string(), "-o", out.string()}, work_.path() / "errors.txt");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    const fs::path claim = out / (log.stem().string() + ".olc");
+    ASSERT_TRUE(fs::exists(claim)) << run.errors;
+    const std::string line = ReadAll(claim);
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ(line.rfind("https://", 0), 0u) << line;
+    EXPECT_NE(line.find("/olc-cgi/"), std::string::npos) << line;
+    EXPECT_NE(line.find("&igcfn=" + log.stem().string() + "&"), std::string::npos) << line;
+    EXPECT_NE(line.find("&w4lmd="), std::string::npos) << line;
+  }
+  // The window's place is kept for the next start.
+  EXPECT_NE(hm::ToolConfig().Read("position"), std::nullopt);
+}
+
+TEST_F(ProgramTest, AFileThatCannotBeUsedEndsWithExitCode8AfterItsBox) {
+  struct Case {
+    const char *what;
+    std::string text;  // empty: the file does not exist
+    const char *box;
+  } cases[] = {
+      {"not an IGC file", "This is a letter, not a flight.\n", "Hollowmap box: Fehler !: Nicht genügend Trackpunkte (0)!"},
+      {"four usable points",
+       "HFDTE150607\r\nB1000004700000N00800000EA0100001000\r\nB1000204700000N00800000EA0100001000\r\n"
+       "B1000404701000N00801000EA0100001000\r\nB1000604702000N00802000EA0100001000\r\n"
+       "B1001004702000N00802000EA0100001000\r\nB1001204703000N00803000EA0100001000\r\n",
+       "Hollowmap box: Fehler !: Nicht genügend Trackpunkte (4)!"},
+      {"missing file", "", "Hollowmap box: Error !: IGC Datei "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path file = work_.path() / "flight.igc";
+    fs::remove(file);
+    if (!c.text.empty()) hmgui::WriteFile(work_.path(), "flight.igc", c.text);
+    ProgramRun run = RunProgram(program_, {"-f", file.string(), "-o", work_.path().string()}, work_.path() / "errors.txt");
+    EXPECT_EQ(run.exitCode, 8);
+    EXPECT_NE(run.errors.find(c.box), std::string::npos) << run.errors;
+    EXPECT_FALSE(fs::exists(work_.path() / "flight.olc"));
+  }
+  // An abandoned start leaves the window's place unwritten.
+  EXPECT_EQ(hm::ToolConfig().Read("position"), std::nullopt);
+}
+
+TEST_F(ProgramTest, TheLanguageModuleNamesStartTheSameProgram) {
+  const fs::path igc = hmgui::WriteFile(work_.path(), "course.igc",
+                                        hmgui::IgcText(hmgui::TriangleCourse(), 40, {"Hans Meier", "Fiesch"}));
+  for (const char *name : {"QBWOlcEN", "QBWOlcGE"}) {
+    SCOPED_TRACE(name);
+    fs::remove(work_.path() / "course.olc");
+    ProgramRun run = RunProgram(qbtest::ProgramDir() / name, {"-C", "-f", igc.string(), "-o", work_.path().string()},
+                         work_.path() / "errors.txt");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(fs::exists(work_.path() / "course.olc"));
+  }
+}
+
+}  // namespace
