@@ -31,9 +31,7 @@ class QbChildWindowIntf {
   virtual void ZoomOff() {}
 
   // Database window only: the log book is open, its polar list has the
-  // focus, and the two maintenance commands.
+  // focus. (Pack and backup plug in as command handlers of the main window.)
   virtual bool DatabaseConnected() const { return false; }
   virtual bool PolarListFocused() const { return false; }
-  virtual void PackDatabase() {}
-  virtual void BackupDatabase() {}
 };

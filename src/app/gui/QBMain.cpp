@@ -374,8 +374,6 @@ bool TMainForm::IsBuiltIn(ActionET a) const {
     case ActionET::acImport:
     case ActionET::acExport:
     case ActionET::acExit:
-    case ActionET::acDbPack:
-    case ActionET::acDbBackup:
     case ActionET::acHelpContext:
     case ActionET::acHelpManual:
     case ActionET::acHelpInternet:
@@ -578,7 +576,6 @@ void TMainForm::DoOnCommand(wxCommandEvent &event) {
     const auto a = static_cast<ActionET>(index);
     QbChildWindowIntf *active = ActiveChildIntf();
     const ChildKindET kind = active ? active->ChildKind() : ChildKindET::ckNoneEC;
-    auto *dbase = dynamic_cast<QbChildWindowIntf *>(dbaseWindow_);
     if (handlers_[index]) {
       handlers_[index](*this);
       return;
@@ -600,12 +597,6 @@ void TMainForm::DoOnCommand(wxCommandEvent &event) {
         break;
       case ActionET::acExit:
         Close(false);
-        break;
-      case ActionET::acDbPack:
-        if (dbase) dbase->PackDatabase();
-        break;
-      case ActionET::acDbBackup:
-        if (dbase) dbase->BackupDatabase();
         break;
       case ActionET::acHelpContext: DoOnHelpExecute(); break;
       case ActionET::acHelpManual: DoOnHelpManualExecute(); break;
