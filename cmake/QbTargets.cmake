@@ -18,15 +18,15 @@ qb_wx_target(qb_wxgui xrc html aui adv xml core base)
 
 set(QB_CORE_FOLDERS util app logbook flight instruments converter platform)
 
-# Collects the .cpp files of the given folders below src/, leaving out the
-# GUI units (gui/), forms and program entry points (main/).
-function(qb_collect_sources out)
+# Files matching `pattern` below src/<folder>/ for each folder (recursive),
+# leaving out those whose path below src/ matches `exclude` (empty: none).
+function(qb_glob_folders out pattern exclude)
   set(result)
   foreach(folder IN LISTS ARGN)
-    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/${pattern})
     foreach(f IN LISTS files)
       file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/src ${f})
-      if(NOT rel MATCHES "/(gui|main|forms)/")
+      if(exclude STREQUAL "" OR NOT rel MATCHES "${exclude}")
         list(APPEND result ${f})
       endif()
     endforeach()
@@ -34,12 +34,20 @@ function(qb_collect_sources out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# The headless .cpp files (not in gui/, main/ or forms/), the GUI units
+# (gui/) and the forms (forms/*.xrc) of the given folders.
+function(qb_collect_sources out)
+  qb_glob_folders(result "*.cpp" "/(gui|main|forms)/" ${ARGN})
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 function(qb_collect_gui_sources out)
-  set(result)
-  foreach(folder IN LISTS ARGN)
-    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/gui/*.cpp)
-    list(APPEND result ${files})
-  endforeach()
+  qb_glob_folders(result "gui/*.cpp" "" ${ARGN})
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(qb_collect_forms out)
+  qb_glob_folders(result "forms/*.xrc" "" ${ARGN})
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
@@ -65,15 +73,6 @@ macro(qb_add_core_library)
 endmacro()
 
 include(${CMAKE_SOURCE_DIR}/cmake/QbForms.cmake)
-
-function(qb_collect_forms out)
-  set(result)
-  foreach(folder IN LISTS ARGN)
-    file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/forms/*.xrc)
-    list(APPEND result ${files})
-  endforeach()
-  set(${out} ${result} PARENT_SCOPE)
-endfunction()
 
 macro(qb_add_gui_library)
   qb_collect_gui_sources(QB_GUI_SOURCES ${QB_CORE_FOLDERS})
