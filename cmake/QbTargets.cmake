@@ -142,4 +142,16 @@ macro(qb_add_data_files)
     list(APPEND QB_DATA_OUTPUTS ${dest})
   endforeach()
   add_custom_target(qb_runtime_data ALL DEPENDS ${QB_DATA_OUTPUTS})
+
+  # The seed log book <root>/Data/Quillbar.qbdb, made by the converter's
+  # table creators through the build tool qbseeddb.
+  set(seed_tool ${CMAKE_SOURCE_DIR}/src/converter/main/seed/qbseeddb.cpp)
+  if(EXISTS ${seed_tool})
+    add_executable(qbseeddb ${seed_tool})
+    target_link_libraries(qbseeddb PRIVATE qbcore)
+    add_custom_command(OUTPUT ${QB_DATA_DIR}/Quillbar.qbdb
+      COMMAND qbseeddb ${QB_DATA_DIR}/Quillbar.qbdb
+      DEPENDS qbseeddb VERBATIM)
+    add_custom_target(qb_seed_logbook ALL DEPENDS ${QB_DATA_DIR}/Quillbar.qbdb)
+  endif()
 endmacro()

@@ -1,0 +1,134 @@
+#include "logbook/LogBookDb.h"
+
+#include "util/UDbLib.h"
+#include "util/UNumText.h"
+
+namespace {
+
+std::string ZeroPadded(long long v, int digits) {
+  std::string s = IntToStrDot(v);
+  if (static_cast<int>(s.size()) < digits) s.insert(0, static_cast<size_t>(digits) - s.size(), '0');
+  return s;
+}
+
+void CheckFlightNr(long long flightNr) {
+  if (flightNr < 0 || flightNr > 99999)
+    throw db::EDatabaseError("The flight number " + IntToStrDot(flightNr) +
+                             " does not fit the key of its points (0 to 99999).");
+}
+
+}  // namespace
+
+std::string FlightPointKey(long long flightNr, long long time) {
+  CheckFlightNr(flightNr);
+  if (time < 0 || time > 9999999)
+    throw db::EDatabaseError("The point time " + IntToStrDot(time) + " s of flight " + IntToStrDot(flightNr) +
+                             " does not fit the key of its points (0 to 9999999 s).");
+  return ZeroPadded(flightNr, 5) + ZeroPadded(time, 7);
+}
+
+std::pair<std::string, std::string> FlightPointKeyRange(long long flightNr) {
+  CheckFlightNr(flightNr);
+  std::string nr = ZeroPadded(flightNr, 5);
+  return {nr + "0000000", nr + "9999999"};
+}
+
+LogBookDbT::LogBookDbT() = default;
+
+LogBookDbT::~LogBookDbT() { Close(); }
+
+void LogBookDbT::OpenDatabase(const std::string &fileName) {
+  if (db.Connected()) db.Disconnect();
+  db.SetDatabaseName("QBDB");
+  db.SetFileName(fileName);
+  db.Connect();
+  try {
+    // A file made by the converter lacks this column; it gets it on its first open.
+    if (!ColumnExists(db, "qbFlight", "flExtData"))
+      AddColumn(db, "qbFlight", "flExtData", "BLOB BLOBCOMPRESSIONALGORITHM ZLIB BLOBCOMPRESSIONMODE 1");
+  } catch (...) {
+    db.Disconnect();
+    throw;
+  }
+}
+
+void LogBookDbT::OpenTables() {
+  struct Setup {
+    db::Table *table;
+    const char *name;
+    const char *index;
+    const char *number;  // nullptr: no number column
+    bool reservedRow;
+  };
+  const Setup setups[] = {
+      {&tbPoint, "QBPOINT", "IXNAME", nullptr, false}, {&tbPlace, "QBPLACE", "IXNR", "PLNR", true},
+      {&tbCntry, "QBCNTRY", "IXNR", "CNNR", true},     {&tbPilot, "QBPILOT", "IXNR", "PINR", true},
+      {&tbGlider, "QBGLIDER", "IXNR", "GLNR", true},   {&tbGlType, "QBGLTYPE", "IXNR", "GTNR", true},
+      {&tbFlight, "QBFLIGHT", "IXNR", "FLNR", false},  {&tbPolar, "QBPOLAR", "IXNR", "PANR", true},
+  };
+  for (const auto &s : setups) {
+    s.table->Close();
+    s.table->SetTableName(s.name);
+    s.table->SetIndexName(s.index);
+    if (s.number) {
+      s.table->SetFilterAbove(s.number, 0);
+      s.table->SetFiltered(true);
+    }
+    s.table->Open();
+    if (s.reservedRow) EnsureNullRow(*s.table, s.number);
+  }
+}
+
+void LogBookDbT::EnsureNullRow(db::Table &table, const std::string &numberField) {
+  bool filtered = table.Filtered();
+  table.SetFiltered(false);
+  try {
+    if (!table.FindKey({db::Value(0)})) {
+      table.Insert();
+      table.FieldByName(numberField).SetInteger(0);
+      table.Post();
+    }
+  } catch (...) {
+    table.Cancel();
+    table.SetFiltered(filtered);
+    throw;
+  }
+  table.SetFiltered(filtered);
+}
+
+void LogBookDbT::StoreFlightPoint(int flightNr, int placeNr, int time, int kind, double longitude,
+                                  double latitude) {
+  const std::string key = FlightPointKey(flightNr, time);
+  // A new store begins with another flight or another transaction.
+  if (!db.InTransaction() || flightNr != pointFlight_ || db.TransactionSerial() != pointSerial_) {
+    pointCalls_.clear();
+    pointFlight_ = flightNr;
+    pointSerial_ = db.TransactionSerial();
+  }
+  int nth = db.InTransaction() ? ++pointCalls_[key] : 1;
+
+  if (!db::SameName(tbPoint.IndexName(), "IXNAME")) tbPoint.SetIndexName("IXNAME");
+  bool found = tbPoint.FindKey({db::Value(key)});
+  // The n-th row of this key: the rows of one key follow each other in the index.
+  for (int i = 1; found && i < nth; ++i) {
+    tbPoint.Next();
+    found = !tbPoint.Eof() && tbPoint.FieldByName("POKEY").AsString() == key;
+  }
+  if (found)
+    tbPoint.Edit();
+  else
+    tbPoint.Insert();
+  try {
+    tbPoint.FieldByName("POKEY").SetString(key);
+    tbPoint.FieldByName("POPLNR").SetInteger(placeNr);
+    tbPoint.FieldByName("POTYPE").SetInteger(kind);
+    tbPoint.FieldByName("POLONGI").SetFloat(longitude);
+    tbPoint.FieldByName("POLATI").SetFloat(latitude);
+    tbPoint.Post();
+  } catch (...) {
+    tbPoint.Cancel();
+    throw;
+  }
+}
+
+void LogBookDbT::Close() { db.Disconnect(); }

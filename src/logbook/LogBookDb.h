@@ -1,0 +1,84 @@
+// The log book connection: the database object "QBDB" with the table
+// objects of the eight tables and the scratch look-up query, the open
+// (which adds the flight table's extra-data column to files made by the
+// converter), the reserved rows, and the store of a flight's point rows.
+// The database window owns one of these for the whole run.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbTable.h"
+
+// The key of a flight's point row: "%.5d%.7d" of the flight's record number
+// and the point's time in seconds since the start of the recording
+// ("000120003600" for flight 12 at 3600 s). Throws db::EDatabaseError for a
+// flight number outside 0..99999 or a time outside 0..9999999 s, which the
+// 12 characters cannot hold without colliding with another flight's keys.
+std::string FlightPointKey(long long flightNr, long long time);
+
+// The first and last key of all points of a flight (both included; the
+// point at time 0 lies inside). Throws like FlightPointKey.
+std::pair<std::string, std::string> FlightPointKeyRange(long long flightNr);
+
+class LogBookDbT {
+ public:
+  LogBookDbT();
+  ~LogBookDbT();
+  LogBookDbT(const LogBookDbT &) = delete;
+  LogBookDbT &operator=(const LogBookDbT &) = delete;
+
+  // Opens `fileName` exclusively as "QBDB" (closing an open connection
+  // first) and adds the column flExtData to the flight table when it is
+  // missing. Throws db::EDatabaseError with the engine's message when the
+  // file cannot be opened or the column cannot be added; the database is
+  // then not connected.
+  void OpenDatabase(const std::string &fileName);
+
+  // After OpenDatabase: opens the eight table objects on their capital
+  // names with their indexes (QBPOINT on IXNAME, the others on IXNR) and the
+  // filter "number > 0" (on for every table but the point table), and makes
+  // sure the reserved row 0 exists in places, countries, pilots, gliders,
+  // glider types and polars. Throws db::EDatabaseError (a file without these
+  // tables is no log book).
+  void OpenTables();
+
+  // Makes sure `table` holds the reserved row whose `numberField` is 0: a
+  // key search for 0 on the current index with the filter off, a new row
+  // when there is none. The filter flag is put back.
+  void EnsureNullRow(db::Table &table, const std::string &numberField);
+
+  // Stores one point row of a flight: the key (FlightPointKey of flightNr and
+  // time; refused beyond its limits), POPLNR, POTYPE, POLONGI, POLATI.
+  // A key search on IXNAME finds the row to change, else a row is added.
+  // Inside one transaction the calls for a flight are counted per key: the
+  // second call with the same time changes the second row of that key (or
+  // adds one), so two waypoints at the same time stay two rows, in call
+  // order, and storing the same points again changes them instead of adding
+  // more. Outside a transaction each call changes the first row of its key.
+  void StoreFlightPoint(int flightNr, int placeNr, int time, int kind, double longitude, double latitude);
+
+  // Closes the tables, the query and the file.
+  void Close();
+
+  db::Database db{"QBDB"};
+  db::Table tbFlight{db};
+  db::Table tbPoint{db};
+  db::Table tbPlace{db};
+  db::Table tbCntry{db};
+  db::Table tbPilot{db};
+  db::Table tbGlider{db};
+  db::Table tbGlType{db};
+  db::Table tbPolar{db};
+  // The scratch query other parts fill with their own statement.
+  db::Query qrLookup{db};
+
+ private:
+  // Calls of StoreFlightPoint per key in the current store.
+  std::map<std::string, int> pointCalls_;
+  int pointFlight_ = -1;
+  unsigned long long pointSerial_ = 0;
+};

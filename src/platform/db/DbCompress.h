@@ -1,0 +1,28 @@
+// The stored form of compressed memo and blob columns. A stored value is
+//   "QZ" 0x01, the expanded length as 32-bit little-endian, then one zlib
+//   stream that expands to exactly that many bytes.
+// The header lets a reader refuse a damaged value instead of handing back a
+// cut or padded one.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace db {
+
+// The largest value a compressed column takes or gives back (256 MiB); a
+// header that claims more is damaged.
+inline constexpr std::size_t kMaxExpandedSize = std::size_t{256} << 20;
+
+// `plain` compressed at zlib `level` (0..9, clamped) in the stored form.
+// Throws EDatabaseError when plain is larger than kMaxExpandedSize.
+std::string CompressValue(std::string_view plain, int level);
+
+// The plain bytes of a stored value. Throws EDatabaseError naming `what`
+// (for example "column FLDATA of QBFLIGHT") when the header is missing,
+// claims more than kMaxExpandedSize, or the stream does not expand to
+// exactly the length in the header.
+std::string ExpandValue(std::string_view stored, const std::string &what);
+
+}  // namespace db

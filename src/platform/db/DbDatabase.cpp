@@ -1,0 +1,452 @@
+#include "platform/db/DbDatabase.h"
+
+#include <sqlite3.h>
+
+#include <system_error>
+
+#include "platform/db/DbCollation.h"
+#include "platform/db/DbField.h"
+#include "util/UNumText.h"
+
+namespace db {
+
+namespace {
+
+constexpr size_t kMaxCachedStatements = 64;
+
+int TimeOfDayCollation(void *, int lenA, const void *a, int lenB, const void *b) {
+  return CompareTimeOfDay(std::string_view(static_cast<const char *>(a), static_cast<size_t>(lenA)),
+                          std::string_view(static_cast<const char *>(b), static_cast<size_t>(lenB)));
+}
+
+std::string PathText(const std::filesystem::path &p) { return p.string(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(Database *db, sqlite3_stmt *stmt, std::string sql)
+    : db_(db), stmt_(stmt), sql_(std::move(sql)) {}
+
+Statement::Statement(Statement &&other) noexcept
+    : db_(other.db_), stmt_(other.stmt_), sql_(std::move(other.sql_)) {
+  other.stmt_ = nullptr;
+}
+
+Statement::~Statement() {
+  if (stmt_) db_->Recycle(std::move(sql_), stmt_);
+}
+
+void Statement::Bind(int index, const Value &v) {
+  int rc = SQLITE_OK;
+  switch (v.kind()) {
+    case Value::Kind::Null: rc = sqlite3_bind_null(stmt_, index); break;
+    case Value::Kind::Integer: rc = sqlite3_bind_int64(stmt_, index, v.AsInteger()); break;
+    case Value::Kind::Float: rc = sqlite3_bind_double(stmt_, index, v.AsFloat()); break;
+    case Value::Kind::Text:
+      rc = sqlite3_bind_text64(stmt_, index, v.Data().data(), v.Data().size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8);
+      break;
+    case Value::Kind::Bytes:
+      rc = sqlite3_bind_blob64(stmt_, index, v.Data().data(), v.Data().size(), SQLITE_TRANSIENT);
+      break;
+  }
+  if (rc != SQLITE_OK) db_->Fail(rc, "A value could not be passed to the database");
+}
+
+void Statement::BindAll(const std::vector<Value> &values) {
+  int n = sqlite3_bind_parameter_count(stmt_);
+  if (static_cast<int>(values.size()) != n)
+    throw EDatabaseError("The statement expects " + std::to_string(n) + " values, " +
+                         std::to_string(values.size()) + " were given.");
+  for (int i = 0; i < n; ++i) Bind(i + 1, values[static_cast<size_t>(i)]);
+}
+
+bool Statement::Step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  db_->Fail(rc, "The database refused a statement");
+}
+
+int Statement::ColumnCount() const { return sqlite3_column_count(stmt_); }
+
+Value Statement::Column(int i) const {
+  switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_INTEGER: return Value(static_cast<long long>(sqlite3_column_int64(stmt_, i)));
+    case SQLITE_FLOAT: return Value(sqlite3_column_double(stmt_, i));
+    case SQLITE_TEXT: {
+      auto p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, i));
+      return Value(std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, i))));
+    }
+    case SQLITE_BLOB: {
+      auto p = static_cast<const char *>(sqlite3_column_blob(stmt_, i));
+      return Value::Blob(std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, i))));
+    }
+    default: return Value();
+  }
+}
+
+std::string Statement::ColumnName(int i) const {
+  const char *n = sqlite3_column_name(stmt_, i);
+  return n ? n : "";
+}
+
+std::string Statement::ColumnDeclType(int i) const {
+  const char *t = sqlite3_column_decltype(stmt_, i);
+  return t ? t : "";
+}
+
+int Statement::ParameterCount() const { return sqlite3_bind_parameter_count(stmt_); }
+
+std::string Statement::ParameterName(int i) const {
+  const char *n = sqlite3_bind_parameter_name(stmt_, i);
+  return n ? n : "";
+}
+
+bool Statement::IsReadOnly() const { return sqlite3_stmt_readonly(stmt_) != 0; }
+
+// ----------------------------------------------------------------- Database
+
+Database::Database(std::string databaseName) : name_(std::move(databaseName)) {}
+
+Database::~Database() {
+  Disconnect();
+  for (DataSet *ds : dataSets_) ds->DatabaseGone();
+}
+
+void Database::SetFileName(std::filesystem::path file) {
+  if (file == file_) return;
+  Disconnect();
+  file_ = std::move(file);
+}
+
+void Database::Fail(int rc, const std::string &what) const {
+  std::string msg = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(rc);
+  std::string reason;
+  switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: reason = "the file is in use by another program"; break;
+    case SQLITE_NOTADB: reason = "the file is not a database file"; break;
+    case SQLITE_CORRUPT: reason = "the file is damaged (" + msg + ")"; break;
+    case SQLITE_FULL: reason = "the disk is full"; break;
+    case SQLITE_READONLY: reason = "the file cannot be written"; break;
+    default: reason = msg; break;
+  }
+  throw EDatabaseError(what + ": " + reason + ".");
+}
+
+std::string Database::LastError() const { return handle_ ? sqlite3_errmsg(handle_) : std::string(); }
+
+void Database::ExecPlain(const char *sql) {
+  char *err = nullptr;
+  int rc = sqlite3_exec(handle_, sql, nullptr, nullptr, &err);
+  if (err) sqlite3_free(err);
+  if (rc != SQLITE_OK) Fail(rc, "The database file '" + PathText(file_) + "' cannot be opened");
+}
+
+void Database::CreateDatabaseFile() {
+  if (file_.empty()) throw EDatabaseError("No database file name is set.");
+  std::error_code ec;
+  if (std::filesystem::exists(file_, ec)) {
+    // Keep an existing log book; refuse to take over any other file.
+    sqlite3 *h = nullptr;
+    int rc = sqlite3_open_v2(PathText(file_).c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK)
+      rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) return;  // in use: it is a database
+    if (rc != SQLITE_OK)
+      throw EDatabaseError("The file '" + PathText(file_) +
+                           "' exists and is not a database file; it was left as it is.");
+    return;
+  }
+  sqlite3 *h = nullptr;
+  int rc = sqlite3_open_v2(PathText(file_).c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                           nullptr);
+  // An empty file is a valid database; writing the schema version makes the
+  // header real, so the file is recognised by its first bytes from now on.
+  if (rc == SQLITE_OK) rc = sqlite3_exec(h, "PRAGMA user_version=0; VACUUM", nullptr, nullptr, nullptr);
+  std::string msg = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
+  sqlite3_close(h);
+  if (rc != SQLITE_OK)
+    throw EDatabaseError("The database file '" + PathText(file_) + "' cannot be created: " + msg + ".");
+}
+
+void Database::Connect() {
+  if (handle_) return;
+  if (file_.empty()) throw EDatabaseError("No database file name is set.");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file_, ec))
+    throw EDatabaseError("The database file '" + PathText(file_) + "' cannot be opened: it does not exist.");
+  int rc = sqlite3_open_v2(PathText(file_).c_str(), &handle_, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(rc);
+    sqlite3_close(handle_);
+    handle_ = nullptr;
+    throw EDatabaseError("The database file '" + PathText(file_) + "' cannot be opened: " + msg + ".");
+  }
+  try {
+    sqlite3_extended_result_codes(handle_, 1);
+    // A name in double quotes is always a name: a misspelt column must not
+    // silently turn into a text constant.
+    sqlite3_db_config(handle_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_db_config(handle_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_busy_timeout(handle_, 0);
+    if (sqlite3_db_readonly(handle_, "main") == 1)
+      throw EDatabaseError("The database file '" + PathText(file_) +
+                           "' cannot be opened: it cannot be written.");
+    sqlite3_create_collation_v2(handle_, kTimeOfDayCollation, SQLITE_UTF8, nullptr, TimeOfDayCollation,
+                                nullptr);
+    if (exclusive_) {
+      // Take the write lock now and hold it until Disconnect: a second
+      // program gets "in use" instead of sharing the file.
+      ExecPlain("PRAGMA locking_mode=EXCLUSIVE");
+      ExecPlain("BEGIN EXCLUSIVE");
+      ExecPlain("COMMIT");
+    }
+    ExecPlain("SELECT count(*) FROM sqlite_master");
+  } catch (...) {
+    sqlite3_close(handle_);
+    handle_ = nullptr;
+    throw;
+  }
+  depth_ = 0;
+}
+
+void Database::CloseDataSets() {
+  // Closing may not change the set while we walk it: take a copy.
+  std::vector<DataSet *> open(dataSets_.begin(), dataSets_.end());
+  for (DataSet *ds : open) ds->Close();
+}
+
+void Database::Disconnect() {
+  if (!handle_) return;
+  CloseDataSets();
+  if (depth_ > 0) sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
+  depth_ = 0;
+  for (auto &[sql, stmt] : cache_) sqlite3_finalize(stmt);
+  cache_.clear();
+  sqlite3_close_v2(handle_);
+  handle_ = nullptr;
+}
+
+Statement Database::Prepare(const std::string &sql) {
+  if (!handle_) throw EDatabaseError("The database is not open.");
+  auto it = cache_.find(sql);
+  if (it != cache_.end()) {
+    sqlite3_stmt *stmt = it->second;
+    cache_.erase(it);
+    return Statement(this, stmt, sql);
+  }
+  sqlite3_stmt *stmt = nullptr;
+  int rc = sqlite3_prepare_v3(handle_, sql.c_str(), static_cast<int>(sql.size()),
+                              SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  if (rc != SQLITE_OK) Fail(rc, "The database refused a statement");
+  return Statement(this, stmt, sql);
+}
+
+void Database::Recycle(std::string sql, sqlite3_stmt *stmt) {
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (handle_ && cache_.size() < kMaxCachedStatements)
+    cache_.emplace(std::move(sql), stmt);
+  else
+    sqlite3_finalize(stmt);
+}
+
+long long Database::Execute(std::string_view sql, const std::vector<Value> &params) {
+  if (!handle_) throw EDatabaseError("The database is not open.");
+  long long changed = 0;
+  for (const std::string &stmtText : TranslateSql(sql)) {
+    const char *tail = stmtText.c_str();
+    const char *end = tail + stmtText.size();
+    while (tail < end) {
+      sqlite3_stmt *raw = nullptr;
+      const char *next = nullptr;
+      int rc = sqlite3_prepare_v2(handle_, tail, static_cast<int>(end - tail), &raw, &next);
+      if (rc != SQLITE_OK) Fail(rc, "The database refused a statement");
+      if (!raw) break;  // only blanks or comments were left
+      Statement st(this, raw, {});
+      if (sqlite3_bind_parameter_count(raw) > 0 || !params.empty()) st.BindAll(params);
+      while (st.Step()) {
+      }
+      changed = sqlite3_changes64(handle_);
+      tail = next;
+    }
+  }
+  return changed;
+}
+
+std::optional<std::string> Database::StoredTableName(std::string_view table) {
+  auto st = Prepare("SELECT name FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE");
+  st.Bind(1, Value(table));
+  if (st.Step()) return st.Column(0).AsText();
+  return std::nullopt;
+}
+
+std::vector<std::string> Database::TableNames() {
+  std::vector<std::string> names;
+  auto st = Prepare(
+      "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+      "ORDER BY name");
+  while (st.Step()) names.push_back(st.Column(0).AsText());
+  return names;
+}
+
+std::vector<ColumnInfo> Database::TableColumns(std::string_view table) {
+  std::vector<ColumnInfo> cols;
+  auto st = Prepare("SELECT name, type FROM pragma_table_info(?1) ORDER BY cid");
+  st.Bind(1, Value(table));
+  while (st.Step()) {
+    ColumnInfo c;
+    c.name = st.Column(0).AsText();
+    c.declared = st.Column(1).AsText();
+    c.type = ParseColumnType(c.declared);
+    cols.push_back(std::move(c));
+  }
+  return cols;
+}
+
+std::optional<IndexInfo> Database::FindIndex(std::string_view table, std::string_view index) {
+  IndexInfo info;
+  {
+    auto st = Prepare(
+        "SELECT name FROM sqlite_master WHERE type='index' AND name=?1 COLLATE NOCASE "
+        "AND tbl_name=?2 COLLATE NOCASE");
+    st.Bind(1, Value(StoredIndexName(table, index)));
+    st.Bind(2, Value(table));
+    if (!st.Step()) return std::nullopt;
+    info.storedName = st.Column(0).AsText();
+  }
+  info.name = std::string(index);
+  auto st = Prepare("SELECT name FROM pragma_index_info(?1) ORDER BY seqno");
+  st.Bind(1, Value(info.storedName));
+  while (st.Step()) info.columns.push_back(st.Column(0).AsText());
+  if (info.columns.empty()) return std::nullopt;  // an index over expressions: not one of ours
+  return info;
+}
+
+std::vector<std::string> Database::IntegrityProblems() {
+  std::vector<std::string> problems;
+  auto st = Prepare("PRAGMA integrity_check");
+  while (st.Step()) {
+    std::string line = st.Column(0).AsText();
+    if (line != "ok") problems.push_back(line);
+  }
+  return problems;
+}
+
+RepairReport Database::Repair() {
+  ConnectedScope scope(*this);
+  if (depth_ > 0) throw EDatabaseError("The database cannot be repaired inside a transaction.");
+  CloseDataSets();
+  RepairReport report;
+  report.problems = IntegrityProblems();
+  report.intact = report.problems.empty();
+  if (!report.intact) Execute("REINDEX");
+  Execute("VACUUM");
+  if (!report.intact) report.remaining = IntegrityProblems();
+  return report;
+}
+
+void Database::CopyTo(const std::filesystem::path &dest) {
+  ConnectedScope scope(*this);
+  std::filesystem::path part = dest;
+  part += ".part";
+  std::error_code ec;
+  std::filesystem::remove(part, ec);
+  sqlite3 *target = nullptr;
+  int rc = sqlite3_open_v2(PathText(part).c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                           nullptr);
+  std::string msg;
+  if (rc == SQLITE_OK) {
+    sqlite3_backup *b = sqlite3_backup_init(target, "main", handle_, "main");
+    if (!b) {
+      rc = sqlite3_errcode(target);
+    } else {
+      rc = sqlite3_backup_step(b, -1);
+      int frc = sqlite3_backup_finish(b);
+      if (rc == SQLITE_DONE) rc = frc;
+    }
+  }
+  if (rc != SQLITE_OK) msg = target ? sqlite3_errmsg(target) : sqlite3_errstr(rc);
+  sqlite3_close(target);
+  if (rc == SQLITE_OK) {
+    std::filesystem::rename(part, dest, ec);
+    if (ec) msg = ec.message();
+  }
+  if (rc != SQLITE_OK || ec) {
+    std::filesystem::remove(part, ec);
+    throw EDatabaseError("The database could not be copied to '" + PathText(dest) + "': " + msg + ".");
+  }
+}
+
+void Database::StartTransaction() {
+  if (!handle_) throw EDatabaseError("The database is not open.");
+  if (depth_ == 0) {
+    Execute("BEGIN IMMEDIATE");
+    ++serial_;
+  } else {
+    Execute("SAVEPOINT qb" + IntToStrDot(depth_));
+  }
+  ++depth_;
+}
+
+void Database::Commit() {
+  if (depth_ == 0) throw EDatabaseError("No transaction is open.");
+  if (depth_ == 1)
+    Execute("COMMIT");
+  else
+    Execute("RELEASE qb" + IntToStrDot(depth_ - 1));
+  --depth_;
+}
+
+void Database::Rollback() {
+  if (depth_ == 0) throw EDatabaseError("No transaction is open.");
+  --depth_;
+  if (depth_ == 0) {
+    // The engine may have ended the transaction itself after an error.
+    if (!sqlite3_get_autocommit(handle_)) Execute("ROLLBACK");
+  } else {
+    std::string sp = "qb" + IntToStrDot(depth_);
+    Execute("ROLLBACK TO " + sp);
+    Execute("RELEASE " + sp);
+  }
+}
+
+long long Database::TotalChanges() const { return handle_ ? sqlite3_total_changes64(handle_) : 0; }
+
+long long Database::LastInsertRowId() const { return handle_ ? sqlite3_last_insert_rowid(handle_) : 0; }
+
+// -------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Database &db) : db_(db) { db_.StartTransaction(); }
+
+Transaction::~Transaction() {
+  if (!open_) return;
+  try {
+    if (db_.Connected() && db_.InTransaction()) db_.Rollback();
+  } catch (...) {
+    // A destructor must not throw; the engine rolls back an unfinished
+    // transaction when the file is next opened.
+  }
+}
+
+void Transaction::Commit() {
+  if (!open_) throw EDatabaseError("The transaction has already ended.");
+  db_.Commit();
+  open_ = false;
+}
+
+// ----------------------------------------------------------- ConnectedScope
+
+ConnectedScope::ConnectedScope(Database &db) : db_(db), opened_(!db.Connected()) {
+  if (opened_) db_.Connect();
+}
+
+ConnectedScope::~ConnectedScope() {
+  if (opened_) db_.Disconnect();
+}
+
+}  // namespace db

@@ -1,0 +1,68 @@
+// Values that travel between the log book file and the program: one column
+// of one row, the key of a search, a bound parameter. Numbers never go
+// through the process locale.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace db {
+
+// The error class of the database layer: a file that cannot be opened, a
+// statement the engine refuses, a value that does not fit its column, a
+// damaged compressed value. The message is a complete sentence for the user.
+class EDatabaseError : public std::runtime_error {
+ public:
+  explicit EDatabaseError(const std::string &message) : std::runtime_error(message) {}
+};
+
+// One value: null, a 64-bit integer, a double, a UTF-8 text or raw bytes.
+class Value {
+ public:
+  enum class Kind { Null, Integer, Float, Text, Bytes };
+
+  Value() = default;
+  Value(bool v) : kind_(Kind::Integer), int_(v ? 1 : 0) {}
+  template <std::integral T>
+    requires(!std::same_as<T, bool>)
+  Value(T v) : kind_(Kind::Integer), int_(static_cast<long long>(v)) {}
+  Value(double v) : kind_(Kind::Float), float_(v) {}
+  Value(const char *text) : kind_(Kind::Text), data_(text ? text : "") {}
+  Value(std::string text) : kind_(Kind::Text), data_(std::move(text)) {}
+  Value(std::string_view text) : kind_(Kind::Text), data_(text) {}
+
+  // Raw bytes (a blob), kept apart from texts.
+  static Value Blob(std::string bytes);
+
+  Kind kind() const { return kind_; }
+  bool IsNull() const { return kind_ == Kind::Null; }
+  bool IsNumber() const { return kind_ == Kind::Integer || kind_ == Kind::Float; }
+
+  // The value as an integer: floats rounded to the nearest (halves to even),
+  // texts read as decimal numbers ("12", "-3.5"), null 0. Throws
+  // EDatabaseError for a text that is no number, bytes, or a float beyond
+  // the 64-bit range.
+  long long AsInteger() const;
+  // The value as a double: texts read as decimal numbers, null 0. Throws
+  // EDatabaseError for a text that is no number and for bytes.
+  double AsFloat() const;
+  // The value as text: integers in decimal, floats in their shortest exact
+  // form with "." ("1.5"), texts and bytes as they are, null "".
+  std::string AsText() const;
+  // Text or bytes without copying; empty for the other kinds.
+  const std::string &Data() const { return data_; }
+
+  // Same kind and same content (1 and 1.0 differ).
+  bool operator==(const Value &other) const;
+
+ private:
+  Kind kind_ = Kind::Null;
+  long long int_ = 0;
+  double float_ = 0;
+  std::string data_;
+};
+
+}  // namespace db

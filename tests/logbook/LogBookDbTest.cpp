@@ -1,0 +1,213 @@
+#include "logbook/LogBookDb.h"
+
+#include <gtest/gtest.h>
+
+#include "converter/UDbTables.h"
+#include "support/TestSupport.h"
+#include "util/UDbLib.h"
+
+namespace {
+
+using db::Value;
+
+// A new log book as the converter writes it: tables and indexes, nothing else.
+std::string MakeConverterLogBook(const qbtest::TempDir &tmp, const std::string &name = "Quillbar.qbdb") {
+  auto file = tmp / name;
+  db::Database d;
+  d.SetFileName(file);
+  d.CreateDatabaseFile();
+  d.Connect();
+  CreateLogBookTables(d);
+  return file.string();
+}
+
+long long Scalar(db::Database &d, const std::string &sql, const std::vector<Value> &params = {}) {
+  db::Query q(d);
+  q.SetSQL(sql);
+  q.SetParams(params);
+  q.Open();
+  return q.FieldAt(0).AsInteger();
+}
+
+class LogBookDb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file = MakeConverterLogBook(tmp);
+    book.OpenDatabase(file);
+    book.OpenTables();
+  }
+  // "time:kind" of the flight's point rows in key order.
+  std::string Points(int flightNr) {
+    auto [low, high] = FlightPointKeyRange(flightNr);
+    book.tbPoint.SetRange({Value(low)}, {Value(high)});
+    std::string out;
+    for (; !book.tbPoint.Eof(); book.tbPoint.Next())
+      out += (book.tbPoint.Bof() ? "" : " ") + book.tbPoint.FieldByName("POKEY").AsString().substr(5) + ":" +
+             book.tbPoint.FieldByName("POTYPE").AsString();
+    book.tbPoint.CancelRange();
+    return out;
+  }
+  qbtest::TempDir tmp;
+  std::string file;
+  LogBookDbT book;
+};
+
+TEST_F(LogBookDb, ConverterFileGetsTheExtraDataColumnOnce) {
+  db::Database plain;
+  auto other = MakeConverterLogBook(tmp, "converted.qbdb");
+  plain.SetFileName(other);
+  EXPECT_FALSE(ColumnExists(plain, "qbFlight", "flExtData"));
+  EXPECT_FALSE(plain.Connected());
+  plain.Connect();
+  EXPECT_EQ(plain.TableColumns("QBFLIGHT").size(), 24u);
+  plain.Disconnect();
+
+  book.OpenDatabase(other);
+  EXPECT_TRUE(ColumnExists(book.db, "qbFlight", "flExtData"));
+  book.OpenDatabase(other);  // a second open must not try to add it again
+  auto cols = book.db.TableColumns("QBFLIGHT");
+  ASSERT_EQ(cols.size(), 25u);
+  EXPECT_EQ(cols.back().name, "flExtData");
+  EXPECT_TRUE(cols.back().type.compressed);
+  EXPECT_EQ(cols.back().type.type, db::FieldType::Blob);
+}
+
+TEST_F(LogBookDb, ReservedRowsAreInsertedOnceAndHidden) {
+  const char *tables[][2] = {{"QBPLACE", "PLNR"},   {"QBCNTRY", "CNNR"},   {"QBPILOT", "PINR"},
+                             {"QBGLIDER", "GLNR"},  {"QBGLTYPE", "GTNR"},  {"QBPOLAR", "PANR"}};
+  for (auto &t : tables)
+    EXPECT_EQ(Scalar(book.db, std::string("select count(*) from ") + t[0] + " where " + t[1] + "=0"), 1) << t[0];
+  EXPECT_EQ(Scalar(book.db, "select count(*) from QBFLIGHT"), 0);
+  EXPECT_EQ(Scalar(book.db, "select count(*) from QBPOINT"), 0);
+  EXPECT_EQ(book.tbPlace.RecordCount(), 0);  // filtered: the reserved row is never seen
+  EXPECT_TRUE(book.tbPlace.Eof());
+  EXPECT_TRUE(book.tbPlace.Filtered());
+
+  book.db.Execute("DELETE FROM QBPLACE WHERE PLNR=0");
+  book.OpenDatabase(file);
+  book.OpenTables();
+  EXPECT_EQ(Scalar(book.db, "select count(*) from QBPLACE where PLNR=0"), 1);
+  book.OpenDatabase(file);
+  book.OpenTables();
+  for (auto &t : tables) EXPECT_EQ(Scalar(book.db, std::string("select count(*) from ") + t[0]), 1) << t[0];
+  EXPECT_EQ(GetFreeNumber("IXNR", "PLNR", book.tbPlace), 1);
+}
+
+TEST(LogBookPointKey, KeysAndRanges) {
+  EXPECT_EQ(FlightPointKey(12, 0), "000120000000");
+  EXPECT_EQ(FlightPointKey(12, 3600), "000120003600");
+  EXPECT_EQ(FlightPointKey(99999, 9999999), "999999999999");
+  EXPECT_EQ(FlightPointKeyRange(12), std::make_pair(std::string("000120000000"), std::string("000129999999")));
+  for (auto [nr, t] : {std::pair<long long, long long>{100000, 0}, {1, 10000000}, {-1, 0}, {1, -1}})
+    EXPECT_THROW(FlightPointKey(nr, t), db::EDatabaseError) << nr << " " << t;
+  EXPECT_THROW(FlightPointKeyRange(100000), db::EDatabaseError);
+}
+
+TEST_F(LogBookDb, PointRangeHoldsExactlyTheFlightsPoints) {
+  for (int flight : {11, 12, 13})
+    for (int t : {0, 1, 3600, 9999999}) book.StoreFlightPoint(flight, 0, t, flight, 7.5, 46.25);
+  EXPECT_EQ(Points(12), "0000000:12 0000001:12 0003600:12 9999999:12");
+  // The 13-character bounds some callers build mean the same range.
+  book.tbPoint.SetRange({Value("0001200000000")}, {Value("0001299999999")});
+  EXPECT_EQ(book.tbPoint.RecordCount(), 4);
+  book.tbPoint.CancelRange();
+  EXPECT_THROW(book.StoreFlightPoint(100000, 0, 0, 1, 0, 0), db::EDatabaseError);
+  EXPECT_THROW(book.StoreFlightPoint(1, 0, 10000000, 1, 0, 0), db::EDatabaseError);
+  EXPECT_EQ(Scalar(book.db, "select count(*) from QBPOINT"), 12);
+}
+
+TEST_F(LogBookDb, StoringPointsChangesExistingRowsAndKeepsPointsOfEqualTime) {
+  book.StoreFlightPoint(5, 3, 60, 1, 7.0, 46.0);
+  book.StoreFlightPoint(5, 4, 60, 2, 8.0, 47.0);  // outside a transaction: changes the row
+  EXPECT_EQ(Points(5), "0000060:2");
+  ASSERT_TRUE(book.tbPoint.FindKey({Value(FlightPointKey(5, 60))}));
+  EXPECT_EQ(book.tbPoint.FieldByName("POPLNR").AsInteger(), 4);
+  EXPECT_DOUBLE_EQ(book.tbPoint.FieldByName("POLATI").AsFloat(), 47.0);
+
+  // One store of a flight whose task has two points at 0 s and two at 60 s.
+  const int kinds[][2] = {{0, 4}, {0, 1}, {60, 1}, {60, 3}, {120, 5}};
+  auto store = [&](int placeBase) {
+    db::Transaction t(book.db);
+    for (auto [time, kind] : kinds) book.StoreFlightPoint(5, placeBase + kind, time, kind, 0, 0);
+    t.Commit();
+  };
+  store(100);
+  // The first 60 s point changed the row stored before; the second is a row of its own.
+  EXPECT_EQ(Points(5), "0000000:4 0000000:1 0000060:1 0000060:3 0000120:5");
+  // Storing again changes the same rows.
+  store(200);
+  EXPECT_EQ(Points(5), "0000000:4 0000000:1 0000060:1 0000060:3 0000120:5");
+  EXPECT_EQ(Scalar(book.db, "select count(*) from QBPOINT where POPLNR>=200"), 5);
+  EXPECT_EQ(Scalar(book.db, "select count(*) from QBPOINT"), 5);
+}
+
+TEST_F(LogBookDb, LookUpsOfTheInstrumentWindows) {
+  // The flight list asks whether a downloaded flight is stored.
+  db::Table &fl = book.tbFlight;
+  fl.Append();
+  fl.FieldByName("FLNR").SetInteger(1);
+  fl.FieldByName("FLDATE").SetString("2024.07.01");
+  fl.FieldByName("FLRSTART").SetString("9:05:12");
+  fl.FieldByName("FLINST").SetInteger(4711);
+  fl.Post();
+  EXPECT_TRUE(fl.Locate("FLDATE;FLRSTART;FLINST", {Value("2024.07.01"), Value("9:05:12"), Value(4711)}));
+  EXPECT_FALSE(fl.Locate("FLDATE;FLRSTART;FLINST", {Value("2024.07.01"), Value("09:05:12"), Value(4711)}));
+  EXPECT_FALSE(fl.Locate("FLDATE;FLRSTART;FLINST", {Value("2024.07.01"), Value("9:05:12"), Value(4712)}));
+
+  // The waypoint pages look a place up by the start of its name; the name is
+  // a bound value, so quotes and wildcards in it are plain characters.
+  db::Table &pl = book.tbPlace;
+  pl.Append();
+  pl.FieldByName("PLNR").SetInteger(3);
+  pl.FieldByName("PLNAME").SetString("  Fiesch O'Brien");
+  pl.Post();
+  auto lookup = [&](const std::string &name) {
+    book.qrLookup.Close();
+    book.qrLookup.SetSQL("select * from QBPLACE\nwhere trim(PLNAME) like ? escape '\\'");
+    std::string pattern;
+    for (char c : name) pattern += (c == '%' || c == '_' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+    book.qrLookup.SetParams({Value(pattern + "%")});
+    book.qrLookup.Open();
+    long long nr = book.qrLookup.IsEmpty() ? 0 : book.qrLookup.FieldByName("PLNR").AsInteger();
+    book.qrLookup.Close();
+    return nr;
+  };
+  EXPECT_EQ(lookup("Fiesch"), 3);
+  EXPECT_EQ(lookup("fiesch o'b"), 3);
+  EXPECT_EQ(lookup("Fi_sch"), 0);
+  EXPECT_EQ(lookup("Grindelwald"), 0);
+}
+
+TEST_F(LogBookDb, TheSeedLogBookIsComplete) {
+  auto seed = qbtest::RuntimeDataDir() / "Quillbar.qbdb";
+  ASSERT_TRUE(std::filesystem::exists(seed)) << seed;
+  auto copy = tmp / "seed.qbdb";
+  std::filesystem::copy_file(seed, copy);
+  LogBookDbT seeded;
+  seeded.OpenDatabase(copy.string());
+  seeded.OpenTables();
+  for (const auto &def : LogBookTableDefs()) {
+    auto cols = seeded.db.TableColumns(def.name);
+    EXPECT_EQ(cols.size(), def.columns.size() + (def.name == "QBFLIGHT" ? 1 : 0)) << def.name;
+    for (const auto &ix : def.indexes) EXPECT_TRUE(seeded.db.FindIndex(def.name, ix.name)) << def.name << ix.name;
+  }
+  EXPECT_EQ(Scalar(seeded.db, "select count(*) from QBPOLAR where PANR=0"), 1);
+  EXPECT_EQ(Scalar(seeded.db, "select count(*) from QBFLIGHT"), 0);
+  seeded.Close();
+  // Opening it did not change it.
+  EXPECT_EQ(qbtest::ReadFileBytes(seed), qbtest::ReadFileBytes(copy));
+}
+
+TEST_F(LogBookDb, AFileThatIsNoLogBookIsRefused) {
+  book.Close();
+  auto other = tmp / "other.qbdb";
+  db::Database d;
+  d.SetFileName(other);
+  d.CreateDatabaseFile();
+  LogBookDbT b;
+  EXPECT_THROW(b.OpenDatabase(other.string()), db::EDatabaseError);  // no flight table to add the column to
+  EXPECT_FALSE(b.db.Connected());
+  EXPECT_THROW(b.OpenDatabase((tmp / "missing.qbdb").string()), db::EDatabaseError);
+}
+
+}  // namespace
