@@ -1,15 +1,14 @@
 #include "app/QBIdentity.h"
 
+#include "platform/serial/UComPort.h"
 #include "util/UNumText.h"
 #include "util/UVersionInfo.h"
 
 #include <algorithm>
 #include <cctype>
 #include <exception>
-#include <fstream>
 #include <mutex>
 #include <system_error>
-#include <tuple>
 
 namespace {
 
@@ -37,14 +36,6 @@ std::string Upper(std::string_view s) {
   std::string out(s);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return out;
-}
-
-std::string ReadLine(const std::filesystem::path &file) {
-  std::ifstream in(file);
-  std::string line;
-  if (in) std::getline(in, line);
-  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-  return line;
 }
 
 }  // namespace
@@ -114,7 +105,7 @@ int32_t GetVarioPort() {
   if (gDetectionFailed) return 0;
   std::vector<comPortEntryT> ports;
   try {
-    ports = gLister ? gLister() : ListTtyPorts();
+    ports = gLister ? gLister() : ListSerialPorts();
   } catch (const std::exception &) {
     ports.clear();  // listing reports no error; no port found
   }
@@ -137,62 +128,10 @@ void SetVarioPort(int32_t port) {
 
 void SetComPortLister(comPortListerT lister) { gLister = std::move(lister); }
 
-// /sys/class/tty/ttyUSB0/device -> .../1-1/1-1:1.0/ttyUSB0: the USB device
-// folder (with "manufacturer" and "product") lies one to three levels up.
-std::vector<comPortEntryT> ListTtyPorts(const std::filesystem::path &sysClassTty) {
-  namespace fs = std::filesystem;
-  struct foundT {
-    int kind;  // 0 ttyS, 1 ttyACM, 2 ttyUSB
-    long long number;
-    std::string name;
-    std::string friendly;
-  };
-  static const std::pair<const char *, int> kKinds[] = {{"ttyS", 0}, {"ttyACM", 1}, {"ttyUSB", 2}};
-
-  std::vector<foundT> found;
-  std::error_code ec;
-  for (fs::directory_iterator it(sysClassTty, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    int kind = -1;
-    std::optional<long long> number;
-    for (const auto &[prefix, k] : kKinds) {
-      const std::string_view p(prefix);
-      if (name.size() > p.size() && name.compare(0, p.size(), p) == 0) {
-        number = ParseIntDot(std::string_view(name).substr(p.size()));
-        kind = k;
-        break;
-      }
-    }
-    if (kind < 0 || !number || *number < 0) continue;
-    const fs::path dir = it->path();
-    std::error_code e2;
-    // Without a device behind it the name is only a placeholder.
-    if (!fs::exists(dir / "device", e2)) continue;
-    // The kernel keeps 4 or 32 ttyS names; "type" 0 means no UART answers.
-    if (kind == 0 && ReadLine(dir / "type") == "0") continue;
-
-    std::string friendly;
-    fs::path up = fs::canonical(dir / "device", e2);
-    for (int level = 0; !e2 && level < 3 && friendly.empty() && !up.empty(); ++level, up = up.parent_path()) {
-      const std::string maker = ReadLine(up / "manufacturer");
-      const std::string product = ReadLine(up / "product");
-      friendly = maker.empty() ? product : product.empty() ? maker : maker + ' ' + product;
-    }
-    if (friendly.empty()) {
-      std::error_code e3;
-      const fs::path driver = fs::canonical(dir / "device" / "driver", e3);
-      friendly = e3 ? "Serial port" : driver.filename().string();
-    }
-    found.push_back({kind, *number, name, friendly + " (" + name + ")"});
-  }
-  std::sort(found.begin(), found.end(),
-            [](const foundT &a, const foundT &b) { return std::tie(a.kind, a.number) < std::tie(b.kind, b.number); });
-
+std::vector<comPortEntryT> ListSerialPorts() {
+  std::vector<ComPortItemT> items;
+  GetComPortList(items, true);
   std::vector<comPortEntryT> ports;
-  int32_t n = 0;
-  for (const auto &f : found) {
-    ++n;
-    ports.push_back({"COM" + IntToStrDot(n) + '=' + f.friendly, n});
-  }
+  for (auto &item : items) ports.push_back({std::move(item.text), item.port});
   return ports;
 }

@@ -91,14 +91,11 @@ struct comPortEntryT {
 };
 
 // Lists the serial ports for detection. An empty lister puts back the
-// default, ListTtyPorts of /sys/class/tty.
+// default, ListSerialPorts.
 using comPortListerT = std::function<std::vector<comPortEntryT>()>;
 void SetComPortLister(comPortListerT lister);
 
-// The serial ports the kernel lists under sysClassTty: every ttyS* with a
-// real UART behind it, ttyACM* and ttyUSB*, in that order and by number,
-// numbered COM1, COM2, ... The friendly name is the USB device's maker and
-// product (else its driver), followed by the device name in parentheses:
-// "COM2=Prolific Technology Inc. USB-Serial Controller (ttyUSB0)". Empty when
-// the folder cannot be read.
-std::vector<comPortEntryT> ListTtyPorts(const std::filesystem::path &sysClassTty = "/sys/class/tty");
+// The machine's serial ports as the settings dialog lists them
+// (GetComPortList of platform/serial/UComPort.h, with names):
+// "COM9=Prolific Technology Inc. USB-Serial Controller (ttyUSB0)".
+std::vector<comPortEntryT> ListSerialPorts();

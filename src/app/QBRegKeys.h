@@ -36,6 +36,9 @@ inline constexpr const char kSecPageLayout[] = "PageLayout";
 inline constexpr const char kSecFlightList[] = "FlightList";
 inline constexpr const char kSecFlightDisp[] = "FlightDisp";
 inline constexpr const char kSecPolarDisp[] = "PolarDisp";
+// The device of a COM number, overriding the port table: value "COM3" =
+// "/dev/ttyUSB0" (platform/serial/UComPortTable.h).
+inline constexpr const char kSecPorts[] = "Ports";
 
 // ---- Desktop --------------------------------------------------------------
 inline constexpr const char kValLanguageDll[] = "Language_DLL";

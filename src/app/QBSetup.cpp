@@ -12,6 +12,7 @@
 #include "util/UCnvLib.h"
 #include "platform/config/UserFolders.h"
 #include "platform/langmod/RuntimeFiles.h"
+#include "platform/serial/UComPortTable.h"
 #include "util/ULangLib.h"
 #include "util/UNumText.h"
 #include "util/USafeFormat.h"
@@ -362,6 +363,9 @@ void LoadGlobals(std::string_view keyPath) {
     s.Ratio = ReadChoice(ini, kSecScales, kValScaleRatio, s.Ratio, 0, 4);
 
     g.VarioType = static_cast<std::uint8_t>(ReadChoice(ini, kSecVario, kValVarioType, g.VarioType, 0, 255));
+    // The devices that the settings give COM numbers, before the port is
+    // detected over the port list.
+    LoadComPortOverrides(ini, kSecPorts);
     // The port is detected only when none is stored.
     std::optional<int> port;
     if (auto text = ini.Read(kSecVario, kValComPort)) port = ToInt(*text);

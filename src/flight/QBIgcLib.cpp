@@ -944,27 +944,15 @@ std::string MakeIgcFileName(std::int32_t serial, std::int32_t flightOfDay, std::
 // ---------------------------------------------------------------------------
 // GPS instruments whose memory holds IGC text
 
-namespace {
-
-std::string_view ImageText(const instMemRecT &memRec) {
-  std::size_t used = std::min<std::size_t>(memRec.imUsed, memRec.imMem.size());
-  return {reinterpret_cast<const char *>(memRec.imMem.data()), used};
-}
-
-}  // namespace
-
-int ReadIgcFlightDir(instMemRecT &memRec, flDirArrayT &dir) {
+int ReadIgcFlightDir(instMemRecT &memRec, flDirListT &dir) {
   dir.fill(flDirRecT{});
   static constexpr std::uint8_t kTypes[] = {8, 9, 12, 13, 14, 18, 19, 20, 21, 22, 25};
-  const std::string_view text = ImageText(memRec);
+  const std::string_view text = memRec.UsedText();
   if (text.empty() || std::find(std::begin(kTypes), std::end(kTypes), memRec.imType) == std::end(kTypes)) return 0;
   IgcDataCT igc(text);
   if (igc.FixCount() == 0) throw EIgcError("The IGC text holds no usable fix (B record).");
   std::string normalised = igc.Text();
-  memRec.imMem.assign(normalised.begin(), normalised.end());
-  memRec.imMem.push_back(0);
-  memRec.imUsed = static_cast<std::uint32_t>(normalised.size());
-  memRec.imSize = static_cast<std::uint32_t>(normalised.size() + 1);
+  memRec.SetText(normalised);
   dir[0] = igc.Header;
   return 1;
 }
@@ -972,7 +960,7 @@ int ReadIgcFlightDir(instMemRecT &memRec, flDirArrayT &dir) {
 void DecodeIgcFlight(const instMemRecT &memRec, flDataT &flight, const std::string &fileName) {
   const std::uint8_t t = memRec.imType;
   const bool igcType = t == 8 || t == 9 || t == 12 || t == 13 || t == 14 || (t >= 18 && t <= 30);
-  const std::string_view text = ImageText(memRec);
+  const std::string_view text = memRec.UsedText();
   if (!igcType || text.empty()) return;
   IgcDataCT igc(text);
   igc.FileName = fileName;

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/QBGlobal.h"
-#include "flight/QBIgcInst.h"
+#include "instruments/FInstTypes.h"
 
 // A text that cannot become a flight: a file that cannot be read, or a text
 // without one usable fix. what() names the file when it has one.
@@ -166,11 +166,11 @@ std::string MakeIgcFileName(std::int32_t serial, std::int32_t flightOfDay, std::
 // The flight list of a memory image that holds IGC text (instrument types
 // 8, 9, 12, 13, 14, 18 to 22, 25): zero-fills dir, reads the text, replaces
 // the image by the normalised text (CR LF line ends, the asked UTC offset
-// line added; imUsed its length, imSize one more) and puts the header into
+// line added; Used() its length, Size() one more) and puts the header into
 // the first entry. Returns 1, or 0 for other types or an image without
-// data (imUsed 0).
+// data (Used() 0).
 // Raises EIgcError, changing nothing, when the text holds no usable fix.
-int ReadIgcFlightDir(instMemRecT &memRec, flDirArrayT &dir);
+int ReadIgcFlightDir(instMemRecT &memRec, flDirListT &dir);
 // Converts the IGC text of a memory image (instrument types 8, 9, 12, 13, 14,
 // 18 to 30) into flight; fileName is the IGC file the text came from or was
 // stored in (its claim file is looked up beside it). Other types and an

@@ -107,7 +107,7 @@ void LogBookDbT::StoreFlightPoint(int flightNr, int placeNr, int time, int kind,
   }
   int nth = db.InTransaction() ? ++pointCalls_[key] : 1;
 
-  if (!db::SameName(tbPoint.IndexName(), "IXNAME")) tbPoint.SetIndexName("IXNAME");
+  tbPoint.SetIndexName("IXNAME");
   bool found = tbPoint.FindKey({db::Value(key)});
   // The n-th row of this key: the rows of one key follow each other in the index.
   for (int i = 1; found && i < nth; ++i) {

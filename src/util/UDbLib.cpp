@@ -14,11 +14,11 @@ int GetFreeNumber(const std::string &indexName, const std::string &fieldName, db
   db::ControlsDisabledScope quiet(table);
   long long result = 0;
   auto putBack = [&] {
-    if (!db::SameName(table.IndexName(), oldIndex)) table.SetIndexName(oldIndex);
+    table.SetIndexName(oldIndex);
     if (oldPos) table.GotoBookmark(*oldPos);
   };
   try {
-    if (!db::SameName(table.IndexName(), indexName)) table.SetIndexName(indexName);
+    table.SetIndexName(indexName);
     table.First();
     db::Field &field = table.FieldByName(fieldName);
     long long prev = table.Eof() ? 0 : field.AsInteger();

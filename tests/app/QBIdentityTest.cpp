@@ -1,4 +1,5 @@
 #include "app/QBIdentity.h"
+#include "platform/serial/UComPortTable.h"
 
 #include "support/TestSupport.h"
 #include "util/UNumText.h"
@@ -139,8 +140,9 @@ TEST_F(VarioPort, FailingEnumerationGivesNoPort) {
 }
 
 // A kernel device tree in miniature: two UARTs (one without hardware), a
-// USB adapter, a USB modem and a virtual console.
-TEST(QBIdentity, ListTtyPortsFromSysfs) {
+// USB adapter, a USB modem and a virtual console. The detection runs over
+// the serial layer's port list, whose numbers follow the device names.
+TEST(QBIdentity, ListSerialPortsFromSysfs) {
   namespace fs = std::filesystem;
   qbtest::TempDir dir;
   const fs::path tty = dir / "class_tty";
@@ -174,22 +176,24 @@ TEST(QBIdentity, ListTtyPortsFromSysfs) {
   fs::create_directories(tty / "tty1");
   fs::create_directories(tty / "ttyUSBx");
 
-  const auto ports = ListTtyPorts(tty);
+  auto &table = ComPortTableT::Instance();
+  const std::string oldClass = table.ClassFolder(), oldDev = table.DeviceFolder();
+  table.SetSystemFolders(tty.string(), (dir / "dev").string());
+  const auto ports = ListSerialPorts();
   ASSERT_EQ(ports.size(), 4u);
-  EXPECT_EQ(ports[0].Text, "COM1=serial8250 (ttyS0)");
-  EXPECT_EQ(ports[1].Text, "COM2=serial8250 (ttyS10)");
-  EXPECT_EQ(ports[2].Text, "COM3=Vario Link (ttyACM0)");
-  EXPECT_EQ(ports[3].Text, "COM4=Prolific Technology Inc. USB-Serial Controller (ttyUSB0)");
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(ports[i].Port, i + 1);
+  EXPECT_EQ(ports[0].Text, "COM1=Communications Port (ttyS0)");
+  EXPECT_EQ(ports[1].Text, "COM29=Vario Link (ttyACM0)");
+  EXPECT_EQ(ports[2].Text, "COM49=Communications Port (ttyS10)");
+  EXPECT_EQ(ports[3].Text, "COM9=Prolific Technology Inc. USB-Serial Controller (ttyUSB0)");
+  const int numbers[] = {1, 29, 49, 9};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ports[i].Port, numbers[i]);
 
-  EXPECT_TRUE(ListTtyPorts(dir / "missing").empty());
-
-  // The default detection runs over such a list.
-  SetComPortLister([&] { return ListTtyPorts(tty); });
-  SetVarioPort(0);
-  EXPECT_EQ(GetVarioPort(), 4);
+  // The default detection runs over that list.
   SetComPortLister({});
   SetVarioPort(0);
+  EXPECT_EQ(GetVarioPort(), 9);
+  SetVarioPort(0);
+  table.SetSystemFolders(oldClass, oldDev);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/QBRegKeys.h"
 #include "util/UCnvLib.h"
 #include "platform/langmod/RuntimeFiles.h"
+#include "platform/serial/UComPortTable.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 #include "util/ULangLib.h"
@@ -508,6 +509,15 @@ TEST_F(QBSetup, GridColumnLayouts) {
   qbGridLayoutT other{"dgPilot", 3, {{"PINR", true, false, 30}}, {}};
   EXPECT_EQ(ini.ReadGridColumns(kSecDatabase, other), 3);
   EXPECT_EQ(other.Columns.size(), 1u);
+}
+
+TEST_F(QBSetup, PortsSectionPointsNumbersAtDevices) {
+  Store(kSecPorts, "COM7", "/dev/pts/9");
+  Store(kSecVario, kValComPort, "7");
+  LoadGlobals(kKeyQuillbar);
+  EXPECT_EQ(ComPortTableT::Instance().DeviceOf(7), "/dev/pts/9");
+  EXPECT_EQ(GetVarioPort(), 7);
+  ComPortTableT::Instance().ClearOverrides();
 }
 
 }  // namespace

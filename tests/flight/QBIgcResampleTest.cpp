@@ -79,10 +79,7 @@ const std::string kInstrumentText =
 instMemRecT Image(std::uint8_t type, const std::string &text) {
   instMemRecT rec;
   rec.imType = type;
-  rec.imMem.assign(text.begin(), text.end());
-  rec.imMem.insert(rec.imMem.end(), 2, 0);
-  rec.imUsed = static_cast<std::uint32_t>(text.size());
-  rec.imSize = static_cast<std::uint32_t>(rec.imMem.size());
+  rec.SetText(text);
   return rec;
 }
 
@@ -90,31 +87,29 @@ TEST(IgcFlightDir, ListsTheTypesThatHoldIgcText) {
   const std::vector<int> listed = {8, 9, 12, 13, 14, 18, 19, 20, 21, 22, 25};
   for (int type = 0; type <= 31; ++type) {
     instMemRecT rec = Image(static_cast<std::uint8_t>(type), kInstrumentText);
-    flDirArrayT dir;
+    flDirListT dir;
     for (auto &e : dir) e.drStart = 99;
     bool isListed = std::find(listed.begin(), listed.end(), type) != listed.end();
     EXPECT_EQ(ReadIgcFlightDir(rec, dir), isListed ? 1 : 0) << type;
     for (std::size_t i = 1; i < dir.size(); ++i) ASSERT_EQ(dir[i].drStart, 0) << "entries zero-filled, type " << type;
     if (!isListed) {
       EXPECT_EQ(dir[0].drStart, 0);
-      EXPECT_EQ(rec.imUsed, kInstrumentText.size()) << "image untouched, type " << type;
+      EXPECT_EQ(rec.Used(), kInstrumentText.size()) << "image untouched, type " << type;
     }
   }
 }
 
 TEST(IgcFlightDir, NormalisesTheTextAndFillsTheFirstEntry) {
   instMemRecT rec = Image(8, kInstrumentText);
-  flDirArrayT dir;
+  flDirListT dir;
   ASSERT_EQ(ReadIgcFlightDir(rec, dir), 1);
   const std::string expected = Join({"AVOVU 4711", "HPTZNUTCOFFSET:0:00", "HFDTE010914", Fix(36000, 47, 8, 'A', 1000, 1100),
                                      Fix(36001, 47, 8, 'A', 1001, 1100), Fix(36002, 47, 8, 'A', 1002, 1100),
                                      Fix(36003, 47, 8, 'A', 1003, 1100), Fix(36004, 47, 8, 'A', 1004, 1100)});
-  EXPECT_EQ(std::string(rec.imMem.begin(), rec.imMem.begin() + rec.imUsed), expected);
-  EXPECT_EQ(rec.imUsed, expected.size());
-  EXPECT_GT(rec.imUsed, kInstrumentText.size());
-  EXPECT_EQ(rec.imSize, expected.size() + 1);
-  EXPECT_EQ(rec.imMem.size(), rec.imSize);
-  EXPECT_EQ(rec.imMem.back(), 0);
+  EXPECT_EQ(std::string(rec.UsedText()), expected);
+  EXPECT_GT(rec.Used(), kInstrumentText.size());
+  EXPECT_EQ(rec.Size(), expected.size() + 1);
+  EXPECT_EQ(rec.Data()[rec.Used()], 0);
   EXPECT_EQ(dir[0].drDate, "2014.09.01");
   EXPECT_EQ(dir[0].drStart, 36000);
   EXPECT_EQ(dir[0].drDuration, 4);
@@ -139,18 +134,18 @@ TEST(IgcFlightDir, DecoderTypesAndEmptyImages) {
 
   instMemRecT empty;
   empty.imType = 12;
-  flDirArrayT dir;
+  flDirListT dir;
   EXPECT_EQ(ReadIgcFlightDir(empty, dir), 0);
 }
 
 TEST(IgcFlightDir, TextWithoutFixIsRefusedAndKept) {
   const std::string text = "AVOVU 1\r\nHFDTE010914\r\n";
   instMemRecT rec = Image(12, text);
-  const auto before = rec.imMem;
-  flDirArrayT dir;
+  const std::string before(rec.UsedText());
+  flDirListT dir;
   EXPECT_THROW(ReadIgcFlightDir(rec, dir), EIgcError);
-  EXPECT_EQ(rec.imMem, before);
-  EXPECT_EQ(rec.imUsed, text.size());
+  EXPECT_EQ(std::string(rec.UsedText()), before);
+  EXPECT_EQ(rec.Used(), text.size());
 }
 
 TEST(IgcMaker, RecognisedByTheARecord) {

@@ -68,6 +68,8 @@ TEST_F(DbQuery, OnlyReadsAndRefusesBadTexts) {
   q.SetSQL("delete from PL");
   EXPECT_THROW(q.Open(), EDatabaseError);
   EXPECT_FALSE(q.Active());
+  q.SetSQL("  -- nothing but a comment");
+  EXPECT_THROW(q.Open(), EDatabaseError);
   q.SetSQL("select * from NOTHERE");
   EXPECT_THROW(q.Open(), EDatabaseError);
   q.SetSQL("select * from PL where PLNR=?");

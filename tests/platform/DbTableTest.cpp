@@ -119,6 +119,8 @@ TEST_F(DbTable, KeySearchAndRangesCutTextKeysToTheColumn) {
   EXPECT_FALSE(table.FindKey({Value("ba")}));  // outside the range
   table.SetRange({Value("abcdeEXTRA")}, {Value("abd99999")});
   EXPECT_EQ(Walk(), "abcde abd");
+  table.SetIndexName("ixname");  // the same index: the range stays
+  EXPECT_EQ(table.RecordCount(), 2);
   table.CancelRange();
   EXPECT_EQ(table.RecordCount(), 5);
 

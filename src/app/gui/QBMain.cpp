@@ -3,6 +3,7 @@
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
+#include "instruments/FInstTransfer.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "util/ULangLib.h"
 #include "util/USafeFormat.h"
@@ -732,6 +733,12 @@ void TMainForm::SavePlacementAndSettings() {
 }
 
 void TMainForm::DoOnClose(wxCloseEvent &event) {
+  // A serial transfer runs on this thread and owns its window; the program
+  // ends only after it.
+  if (InstTransfersRunning() > 0 && event.CanVeto()) {
+    event.Veto();
+    return;
+  }
   if (!CloseChildren() || !Children().empty()) {
     if (event.CanVeto()) {
       event.Veto();

@@ -10,7 +10,9 @@
 
 #include <wx/app.h>
 #include <wx/image.h>
+#include <wx/timer.h>
 
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -58,6 +60,14 @@ class QuillbarApp : public wxApp {
     auto *main = new TMainForm(std::make_shared<FileImagesT>());
     SetTopWindow(main);
     main->Show();
+    // For unattended runs (the program's own tests): QUILLBAR_AUTOCLOSE_MS
+    // closes the main window that long after the start, as the user would.
+    if (const char *ms = std::getenv("QUILLBAR_AUTOCLOSE_MS"); ms && std::atoi(ms) > 0) {
+      autoClose_.Bind(wxEVT_TIMER, [](wxTimerEvent &) {
+        if (MainForm) MainForm->Close(false);
+      });
+      autoClose_.StartOnce(std::atoi(ms));
+    }
     return true;
   }
 
@@ -68,6 +78,8 @@ class QuillbarApp : public wxApp {
 
   // What escapes a handler: one error box titled with the application
   // title, and the program goes on.
+  wxTimer autoClose_;
+
   bool OnExceptionInMainLoop() override {
     try {
       throw;

@@ -1,8 +1,5 @@
 #include "platform/config/RegistryStore.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -11,12 +8,14 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 
 #include <wx/fileconf.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 
 #include "platform/langmod/RuntimeFiles.h"
+#include "util/UFileReplace.h"
 #include "util/UUtf8.h"
 
 namespace fs = std::filesystem;
@@ -183,31 +182,10 @@ struct RegStoreCT::FileStateT {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec) fail("cannot create its folder", ec.value());
-    fs::path tmp = path;
-    tmp += ".tmp" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) fail("cannot create", errno);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        int err = n < 0 ? errno : EIO;
-        ::close(fd);
-        fs::remove(tmp, ec);
-        fail("write failed", err);
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-      int err = errno;
-      fs::remove(tmp, ec);
-      fail("write failed", err);
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-      int err = errno;
-      fs::remove(tmp, ec);
-      fail("cannot replace it", err);
+    try {
+      WriteFileReplacing(path.string(), bytes);
+    } catch (const std::system_error &e) {
+      fail("write failed", e.code().value());
     }
     exists = true;
     mtime = fs::last_write_time(path, ec);
@@ -295,7 +273,7 @@ bool RegStoreCT::SectionExists(std::string_view section) const {
   return user_->cfg->HasGroup(W(*group));
 }
 
-std::vector<std::string> RegStoreCT::ValueNames(std::string_view section) const {
+std::vector<std::string> RegStoreCT::ListNames(std::string_view section, bool subKeys) const {
   std::vector<std::string> names;
   auto group = GroupPath(files_.group, section);
   if (!group) return names;
@@ -306,28 +284,16 @@ std::vector<std::string> RegStoreCT::ValueNames(std::string_view section) const 
   cfg.SetPath(W(*group));
   wxString name;
   long cookie = 0;
-  for (bool more = cfg.GetFirstEntry(name, cookie); more; more = cfg.GetNextEntry(name, cookie))
+  bool more = subKeys ? cfg.GetFirstGroup(name, cookie) : cfg.GetFirstEntry(name, cookie);
+  for (; more; more = subKeys ? cfg.GetNextGroup(name, cookie) : cfg.GetNextEntry(name, cookie))
     names.push_back(name.utf8_string());
   cfg.SetPath(old);
   return names;
 }
 
-std::vector<std::string> RegStoreCT::SubKeys(std::string_view section) const {
-  std::vector<std::string> names;
-  auto group = GroupPath(files_.group, section);
-  if (!group) return names;
-  user_->Refresh();
-  wxFileConfig &cfg = *user_->cfg;
-  if (*group != "/" && !cfg.HasGroup(W(*group))) return names;
-  wxString old = cfg.GetPath();
-  cfg.SetPath(W(*group));
-  wxString name;
-  long cookie = 0;
-  for (bool more = cfg.GetFirstGroup(name, cookie); more; more = cfg.GetNextGroup(name, cookie))
-    names.push_back(name.utf8_string());
-  cfg.SetPath(old);
-  return names;
-}
+std::vector<std::string> RegStoreCT::ValueNames(std::string_view section) const { return ListNames(section, false); }
+
+std::vector<std::string> RegStoreCT::SubKeys(std::string_view section) const { return ListNames(section, true); }
 
 void RegStoreCT::Write(std::string_view section, std::string_view name, std::string_view value) {
   auto entry = EntryPath(files_.group, section, name);

@@ -93,6 +93,9 @@ class RegStoreCT {
   struct FileStateT;
 
  private:
+  // Names of the values, or of the subkeys, of a section.
+  std::vector<std::string> ListNames(std::string_view section, bool subKeys) const;
+
   RegKeyFilesT files_;
   std::shared_ptr<FileStateT> user_;
   std::shared_ptr<FileStateT> machine_;

@@ -136,8 +136,6 @@ void Database::Fail(int rc, const std::string &what) const {
   throw EDatabaseError(what + ": " + reason + ".");
 }
 
-std::string Database::LastError() const { return handle_ ? sqlite3_errmsg(handle_) : std::string(); }
-
 void Database::ExecPlain(const char *sql) {
   char *err = nullptr;
   int rc = sqlite3_exec(handle_, sql, nullptr, nullptr, &err);
@@ -243,6 +241,7 @@ Statement Database::Prepare(const std::string &sql) {
   int rc = sqlite3_prepare_v3(handle_, sql.c_str(), static_cast<int>(sql.size()),
                               SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
   if (rc != SQLITE_OK) Fail(rc, "The database refused a statement");
+  if (!stmt) throw EDatabaseError("The statement is empty.");
   return Statement(this, stmt, sql);
 }
 
@@ -267,7 +266,8 @@ long long Database::Execute(std::string_view sql, const std::vector<Value> &para
       int rc = sqlite3_prepare_v2(handle_, tail, static_cast<int>(end - tail), &raw, &next);
       if (rc != SQLITE_OK) Fail(rc, "The database refused a statement");
       if (!raw) break;  // only blanks or comments were left
-      Statement st(this, raw, {});
+      // Keyed by its own text, so the cache hands it only to the same statement.
+      Statement st(this, raw, std::string(tail, static_cast<size_t>(next - tail)));
       if (sqlite3_bind_parameter_count(raw) > 0 || !params.empty()) st.BindAll(params);
       while (st.Step()) {
       }
@@ -283,15 +283,6 @@ std::optional<std::string> Database::StoredTableName(std::string_view table) {
   st.Bind(1, Value(table));
   if (st.Step()) return st.Column(0).AsText();
   return std::nullopt;
-}
-
-std::vector<std::string> Database::TableNames() {
-  std::vector<std::string> names;
-  auto st = Prepare(
-      "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-      "ORDER BY name");
-  while (st.Step()) names.push_back(st.Column(0).AsText());
-  return names;
 }
 
 std::vector<ColumnInfo> Database::TableColumns(std::string_view table) {

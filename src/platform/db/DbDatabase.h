@@ -122,7 +122,6 @@ class Database {
   // The table's name as stored, found without regard to case; empty when
   // there is no such table.
   std::optional<std::string> StoredTableName(std::string_view table);
-  std::vector<std::string> TableNames();
   // Columns of a table in their stored order; empty when there is no such table.
   std::vector<ColumnInfo> TableColumns(std::string_view table);
   // The index `index` of `table` (names without regard to case); empty when
@@ -161,8 +160,6 @@ class Database {
   // For the layer's tables and queries: a statement of the engine's own
   // dialect, reused from a cache when the same text ran before.
   Statement Prepare(const std::string &sql);
-  // The engine's message for the last failed call.
-  std::string LastError() const;
 
  private:
   friend class Statement;

@@ -57,9 +57,6 @@ class Query : public DataSet {
   bool GotoBookmark(Bookmark b) override;
   std::string Describe() const override { return "query"; }
 
-  // Place of the current row (0-based); -1 without one.
-  long RecNo() const { return rows_.empty() ? -1 : row_; }
-
  protected:
   Value ReadColumn(int column) override;
   void WriteColumn(int column, Value v) override;

@@ -97,6 +97,7 @@ void Table::Close() {
 }
 
 void Table::SetIndexName(std::string name) {
+  if (Active() && SameName(name, indexName_)) return;  // the same index keeps its range
   if (!Active()) {
     indexName_ = std::move(name);
     return;

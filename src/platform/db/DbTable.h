@@ -30,8 +30,8 @@ class Table : public DataSet {
   void Close() override;
 
   // Index by its name as the program knows it ("IXNR"); empty: the order in
-  // which rows were stored. Changing it cancels the range and keeps the
-  // current row. Throws EDatabaseError, keeping the old index, when the
+  // which rows were stored. Changing it to another index cancels the range
+  // and keeps the current row. Throws EDatabaseError, keeping the old index, when the
   // table has no such index.
   const std::string &IndexName() const { return indexName_; }
   void SetIndexName(std::string name);

@@ -1,5 +1,6 @@
 #include "platform/xml/UXmlLib.h"
 
+#include "util/UFileReplace.h"
 #include "util/UNumText.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <sstream>
 #include <system_error>
 #include <utility>
-#include <unistd.h>
 
 namespace {
 
@@ -195,26 +195,13 @@ void XMLDocumentCT::SaveToFile(const std::filesystem::path &path) {
     if (a && !WritableEncoding(a.value(), enc)) a.set_value("UTF-8");
   }
 
-  // Write beside the target, then rename over it: a failed write leaves an
-  // existing file as it was.
-  std::filesystem::path tmp = path;
-  tmp += ".tmp" + std::to_string(::getpid());
-  bool ok = false;
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (out) {
-      doc_.save(out, "  ", SaveFormat(doc_), enc);
-      out.flush();
-      ok = static_cast<bool>(out);
-    }
-  }
-  std::error_code ec;
-  if (ok) {
-    std::filesystem::rename(tmp, path, ec);
-    ok = !ec;
-  }
-  if (!ok) {
-    std::filesystem::remove(tmp, ec);
+  // Written beside the target, then renamed over it: a failed write leaves
+  // an existing file as it was.
+  std::ostringstream out;
+  doc_.save(out, "  ", SaveFormat(doc_), enc);
+  try {
+    WriteFileReplacing(path.string(), out.str());
+  } catch (const std::system_error &) {
     throw EDOMException("Cannot write file '" + path.string() + "'");
   }
 }

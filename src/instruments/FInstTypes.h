@@ -1,0 +1,172 @@
+// Instrument type numbers and what they select: names, families, the picker
+// list, file extensions and file names; the record that carries a memory
+// image between the routines (instMemRecT), the flight-directory entry
+// (flDirRecT) and the memory-image file (".qbm").
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Names of the type numbers 0 to 30 ("K060" for 1); index 0 is empty.
+constexpr int kInstTypeCount = 31;
+extern const char *const InstTypeNames[kInstTypeCount];
+
+// The name of a type number; empty for 0 and for numbers above 30.
+std::string InstTypeName(int instType);
+
+// The family of a type: whose download, directory reader and decoder serve
+// it. Every byte value has one: what is not listed goes to the L000 series.
+enum class InstFamilyET {
+  ifL000EC,         // 0, 2 to 7, 26 and above
+  ifK060EC,         // 1
+  ifNvDumpEC,       // 10, 11 (the second brand's memory dump)
+  ifN000EC,         // 15, 16, 17
+  ifN079EC,         // 23, 24
+  ifM000EC,         // 8, 9, 13, 14, 18 to 22, 25
+  ifIgcFileEC,      // 12: a plain IGC file; downloads take the L000 branch
+};
+InstFamilyET InstFamilyOf(int instType);
+
+// GPS types: their flights are IGC texts (8, 9, 12 to 14, 18 to 30).
+bool IsGpsInstType(int instType);
+// Models of the second brand (9, 10, 11, 14, 17, 19, 21, 24, 25, 29, 30).
+bool IsSecondBrandInstType(int instType);
+
+// One entry of the instrument picker: display name and type number.
+struct InstListItemT {
+  std::string name;
+  int instType = 0;
+};
+
+// Appends the picker list to `items` (what it held stays): text 1001 for
+// "no instrument" (type 0), then the offered models in their fixed order.
+void FillInstrumentList(std::vector<InstListItemT> &items);
+
+// Extension of a type's settings files, without dot: "qb5" for 8 to 14,
+// "qb6" for 16 to 22 and 25, "qbfg" for 23 and 24, else "qbv".
+std::string GetInstFileExt(int instType);
+// "Default <name>.<ext>" with every "/" replaced by "-" ("Default L040-73.qbv").
+std::string GetInstDefaultFileName(int instType);
+// Settings value name of the type's last settings file: "CfgFile" + name.
+std::string GetInstCfgKey(int instType);
+// Name of the raw copy of a download: "qb" + name with blanks as "_" + ".qbm"
+// ("qbN079_GPS.qbm").
+std::string GetInstRawFileName(int instType);
+// Name of the stored copy of a download: "qbYYMMDD.qbm" ("nvYYMMDD.qbm" for
+// types 10 and 11), year modulo 100.
+std::string GetInstMemFileName(int instType, int year, int month, int day);
+
+// A memory image downloaded from an instrument or read from a file. The
+// record owns its block: Size() bytes, zero-filled when allocated, of which
+// the first Used() hold data, followed by two zero guard bytes so that text
+// readers always find a terminator. Moved, never copied: one owner at a
+// time.
+class instMemRecT {
+ public:
+  instMemRecT() = default;
+  instMemRecT(instMemRecT &&other) noexcept;
+  instMemRecT &operator=(instMemRecT &&other) noexcept;
+  instMemRecT(const instMemRecT &) = delete;
+  instMemRecT &operator=(const instMemRecT &) = delete;
+
+  uint8_t imType = 0;     // instrument type of the image
+  uint16_t imSerial = 0;  // serial number; 0 when the family reports none
+
+  // True when a block is held.
+  bool HasBlock() const { return !block_.empty(); }
+  // Bytes allocated and bytes holding data.
+  uint32_t Size() const { return size_; }
+  uint32_t Used() const { return used_; }
+  // Sets the bytes holding data; throws std::out_of_range above Size().
+  void SetUsed(uint32_t used);
+
+  // Replaces the block by a zero-filled one of `size` bytes; Used() 0.
+  void Allocate(uint32_t size);
+  // Frees the block; Size() and Used() 0.
+  void Free();
+  // Type and serial 0, no block.
+  void Clear();
+  // Keeps the first `size` bytes of the block (no change when larger);
+  // Used() is cut to the new size.
+  void Shrink(uint32_t size);
+  // Puts a text into a new block: Used() = its length, Size() = length + 1,
+  // a zero byte after the text.
+  void SetText(std::string_view text);
+
+  // The whole block (Size() bytes) and the used part.
+  uint8_t *Data() { return block_.data(); }
+  const uint8_t *Data() const { return block_.data(); }
+  std::span<uint8_t> Block() { return {block_.data(), size_}; }
+  std::span<const uint8_t> Block() const { return {block_.data(), size_}; }
+  std::span<const uint8_t> UsedBytes() const { return {block_.data(), used_}; }
+  std::string_view UsedText() const {
+    return {reinterpret_cast<const char *>(block_.data()), used_};
+  }
+
+ private:
+  std::vector<uint8_t> block_;  // size_ bytes + 2 guard bytes, or empty
+  uint32_t size_ = 0;
+  uint32_t used_ = 0;
+};
+
+// One entry of a flight directory. A list holds 100 of them, numbered from
+// 1 (entry n at index n - 1); fields a family does not fill stay zero.
+struct flDirRecT {
+  std::string drDate;       // "yyyy.mm.dd", at most 10 characters
+  int32_t drStart = 0;      // start of the recording, seconds after midnight
+  int32_t drUtcOffset = 0;  // offset of the instrument's clock to UTC, seconds
+  int16_t drAltMax = 0;     // metres
+  int16_t drAltMin = 0;
+  int16_t drVarioMax = 0;   // 0.1 m/s
+  int16_t drVarioMin = 0;
+  int32_t drDuration = 0;   // seconds
+  uint8_t drRecMode = 0;    // what was recorded; 0: no samples
+  uint8_t drRecInt = 0;     // recording interval, seconds
+  uint8_t drRegular = 0;    // IGC text: 1 when the fixes come at a regular interval
+  uint8_t drFlightNr = 0;   // number in the instrument's memory, from 1
+  uint16_t drFirst = 0;     // family-specific position of the first sample
+  uint16_t drLast = 0;      // and of the last one
+};
+constexpr int kFlDirCount = 100;
+using flDirListT = std::array<flDirRecT, kFlDirCount>;
+
+// Zero-fills every entry of a directory.
+void ClearFlightDir(flDirListT &dir);
+
+// Contents of a memory-image file, by their recognising features.
+// IGC text of a GPS flight: begins with the maker's "VOVU" or the second
+// brand's "ATRM" manufacturer code.
+bool MemImageIsMakersIgc(std::span<const uint8_t> image);
+// Second-brand memory dump: begins with "012345".
+bool MemImageIsNvDump(std::span<const uint8_t> image);
+// K060 memory dump: exactly 8198 bytes, bytes 0 and 5 "N".
+bool MemImageIsK060Dump(std::span<const uint8_t> image);
+// L000 memory: a 512-byte system block and the data memory whose size the
+// memory code in byte 404 names.
+bool MemImageIsL000(std::span<const uint8_t> image);
+// N000 memory: a 1280-byte settings image and the flight memory whose size
+// the high nibble of byte 128 names.
+bool MemImageIsN000(std::span<const uint8_t> image);
+
+// Data-memory size of an L000 memory code (bits 0 to 2: 0, 8, 16, 24, 32,
+// 40, 48 or 60 KB).
+uint32_t L000DataMemorySize(uint8_t memoryCode);
+// Flight-memory size of an N000 by byte 128 (high nibble 0, 1, 3, 7, 15
+// give 2816, 6912, 15104, 31488, 64256 bytes; any other nibble 0).
+uint32_t N000FlightMemorySize(uint8_t byte128);
+
+// Reads a whole memory-image file into a new block of file size + 2 zero
+// bytes: Size() = file size, Used() = bytes read (less only when the file
+// shrank meanwhile), type and serial 0. Throws
+// std::runtime_error naming the file when it cannot be read, is no regular
+// file or is larger than kMaxMemImageFile.
+instMemRecT ReadMemImageFile(const std::string &path);
+constexpr uint32_t kMaxMemImageFile = 256u << 20;
+
+// Writes exactly the used bytes of the image to `path`, replacing any file
+// of that name only when the write succeeds. Throws std::system_error.
+void WriteMemImageFile(const std::string &path, const instMemRecT &image);

@@ -1,0 +1,175 @@
+#include "instruments/gui/FDlgInstBaseCom.h"
+
+#include "instruments/FInstTimings.h"
+
+#include <wx/app.h>
+#include <wx/dcclient.h>
+
+#include <algorithm>
+
+namespace {
+
+// Keeps the windows alive while a read waits: raises the transfer window
+// and processes pending events (the cancel button above all).
+class WxComEventPump : public TComEventPump {
+ public:
+  void RaiseOwner(void *window) override {
+    if (window) static_cast<wxWindow *>(window)->Raise();
+  }
+  void ProcessEvents() override {
+    // Only when no other yield runs further up the stack; a nested yield
+    // would re-enter event handlers.
+    if (wxTheApp) wxTheApp->Yield(true);
+  }
+};
+
+wxColour LampColour(LampET state, const wxColour &active, const wxColour &done) {
+  switch (state) {
+    case LampET::lpActiveEC: return active;
+    case LampET::lpDoneEC: return done;
+    default: return wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+  }
+}
+
+}  // namespace
+
+TDlgInstBaseCom::TDlgInstBaseCom(wxWindow *owner, const std::string &portName)
+    : llFormT<TDlgInstBaseComBase>(owner), InstTransferCT(portName), marquee_(this) {
+  Port().SetEventPump(std::make_shared<WxComEventPump>());
+  Bind(wxEVT_CLOSE_WINDOW, &TDlgInstBaseCom::DoOnFormClose, this);
+  bnCancel->Bind(wxEVT_BUTTON, &TDlgInstBaseCom::bnCancelClick, this);
+  // Escape in a dialog sends the cancel command; it stops the transfer too.
+  Bind(wxEVT_BUTTON, &TDlgInstBaseCom::bnCancelClick, this, wxID_CANCEL);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent &) { pbCom->Pulse(); });
+  for (wxWindow *lamp : {static_cast<wxWindow *>(shpTx), static_cast<wxWindow *>(shpRx)})
+    lamp->Bind(wxEVT_PAINT, &TDlgInstBaseCom::DoOnLampPaint, this);
+  ShowProgressBar();
+  Fit();
+  if (owner) CentreOnParent();
+}
+
+TDlgInstBaseCom::~TDlgInstBaseCom() {
+  marquee_.Stop();
+  EndTransfer();
+}
+
+bool TDlgInstBaseCom::Show(bool show) {
+  bool changed = TDlgInstBaseComBase::Show(show);
+  if (show && !IsRunning()) {
+    if (wxWindow *owner = GetParent(); owner && owner->IsEnabled()) {
+      owner->Disable();
+      ownerDisabled_ = true;
+    }
+    Start();
+  } else if (!show) {
+    EndTransfer();
+  }
+  return changed;
+}
+
+void TDlgInstBaseCom::SetCaption(const std::string &text) {
+  InstTransferCT::SetCaption(text);
+  SetTitle(wxString::FromUTF8(text));
+}
+
+void TDlgInstBaseCom::EndTransfer() {
+  Stop();
+  if (ownerDisabled_) {
+    ownerDisabled_ = false;
+    if (wxWindow *owner = GetParent()) owner->Enable();
+  }
+}
+
+void TDlgInstBaseCom::CloseView() {
+  marquee_.Stop();
+  if (wxWindow *owner = GetParent()) owner->Raise();
+  Hide();
+  EndTransfer();
+}
+
+void TDlgInstBaseCom::DoOnFormClose(wxCloseEvent &event) {
+  // Closed by the window manager while the transfer runs: that is the
+  // cancel button. The transfer ends and Finish closes the window.
+  if (IsRunning() && event.CanVeto()) {
+    Cancel();
+    event.Veto();
+    return;
+  }
+  CloseView();
+}
+
+void TDlgInstBaseCom::bnCancelClick(wxCommandEvent &) { Cancel(); }
+
+void TDlgInstBaseCom::Changed(PartET part) {
+  switch (part) {
+    case PartET::ptCaptionEC:
+      break;
+    case PartET::ptMessageEC:
+      lbMessage->SetLabel(wxString::FromUTF8(Message()));
+      lbMessage->Wrap(lbMessage->GetClientSize().GetWidth());
+      lbMessage->Update();
+      break;
+    case PartET::ptErrorEC: {
+      const std::string &error = GetError();
+      lbError->SetLabel(wxString::FromUTF8(error));
+      lbError->Wrap(std::max(lbMessage->GetSize().GetWidth(), 100));
+      lbError->Show(!error.empty());
+      // The line grows with its text; the window with the line.
+      lbError->InvalidateBestSize();
+      Layout();
+      Fit();
+      lbError->Update();
+      break;
+    }
+    case PartET::ptProgressEC:
+      if (!MarqueeRunning()) ShowProgressBar();
+      break;
+    case PartET::ptTxLampEC:
+      shpTx->Refresh();
+      shpTx->Update();
+      break;
+    case PartET::ptRxLampEC:
+      shpRx->Refresh();
+      shpRx->Update();
+      break;
+  }
+}
+
+void TDlgInstBaseCom::ShowProgressBar() {
+  // The bar needs a range of at least 1 and a position inside it; the
+  // transfer keeps the values as they were set.
+  int range = std::max(1, GetProgressMax());
+  pbCom->SetRange(range);
+  pbCom->SetValue(std::clamp(GetProgress(), 0, range));
+  pbCom->Update();
+}
+
+bool TDlgInstBaseCom::ShowMarquee(bool on) {
+  if (on) {
+    pbCom->Pulse();
+    marquee_.Start(static_cast<int>(InstTimings().Ms(InstTimings().marqueeStepMs)));
+    return true;
+  }
+  marquee_.Stop();
+  ShowProgressBar();
+  return false;
+}
+
+wxColour TDlgInstBaseCom::TxLampColour() const {
+  return LampColour(TxLamp(), wxColour(0, 255, 0), wxColour(0, 128, 0));
+}
+
+wxColour TDlgInstBaseCom::RxLampColour() const {
+  return LampColour(RxLamp(), wxColour(255, 0, 0), wxColour(128, 0, 0));
+}
+
+void TDlgInstBaseCom::DoOnLampPaint(wxPaintEvent &event) {
+  auto *lamp = static_cast<wxWindow *>(event.GetEventObject());
+  wxPaintDC dc(lamp);
+  wxColour colour = lamp == shpTx ? TxLampColour() : RxLampColour();
+  dc.SetBrush(wxBrush(colour));
+  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+  wxSize size = lamp->GetClientSize();
+  int d = std::min(size.GetWidth(), size.GetHeight()) - 1;
+  dc.DrawEllipse((size.GetWidth() - d) / 2, (size.GetHeight() - d) / 2, d, d);
+}

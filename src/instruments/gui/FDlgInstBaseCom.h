@@ -1,0 +1,65 @@
+// The transfer window that every serial transfer shows: a small modeless
+// tool window that owns the port (through its transfer), opens it when shown
+// and closes it when closed, with a message line, a yellow error line, a
+// progress bar, the TX and RX lamps and a cancel button that stops a running
+// read. While it is shown its owner is disabled; the owner is enabled again
+// however the window ends.
+//
+// Closing the window by the window manager during a transfer counts as
+// Cancel; the window then closes when the transfer finishes.
+//
+// The caller creates the window for one transfer and frees it (with its
+// port) when the transfer is done, before its owner goes:
+//   auto dlg = std::make_unique<TDlgInstBaseCom>(owner, "COM" + port);
+//   dlg->SetCaption(...); dlg->Show();  ...protocol...;  dlg->Finish();
+#pragma once
+
+#include "forms/TDlgInstBaseCom.h"
+#include "instruments/FInstTransfer.h"
+#include "util/gui/ULangForms.h"
+
+#include <wx/timer.h>
+
+#include <string>
+
+class TDlgInstBaseCom : public llFormT<TDlgInstBaseComBase>, public InstTransferCT {
+ public:
+  // Creates the hidden window and its port on `portName` ("COM3").
+  TDlgInstBaseCom(wxWindow *owner, const std::string &portName);
+  ~TDlgInstBaseCom() override;
+
+  // Showing starts the transfer (owner disabled, port opened, lines reset);
+  // hiding ends it.
+  bool Show(bool show = true) override;
+
+  void SetCaption(const std::string &text) override;
+
+  // The lamp colours as drawn: TX bright green while sending, dark green
+  // after; RX the button face before the first byte, red while receiving,
+  // dark red when all requested bytes came. TX starts as the button face.
+  wxColour TxLampColour() const;
+  wxColour RxLampColour() const;
+
+  // The controls, for tests.
+  wxStaticText *MessageLine() const { return lbMessage; }
+  wxStaticText *ErrorLine() const { return lbError; }
+  wxButton *CancelButton() const { return bnCancel; }
+  wxGauge *ProgressBar() const { return pbCom; }
+  bool MarqueeTimerRunning() const { return marquee_.IsRunning(); }
+
+ protected:
+  void Changed(PartET part) override;
+  bool ShowMarquee(bool on) override;
+  void CloseView() override;
+  void *ViewHandle() override { return static_cast<wxWindow *>(this); }
+
+ private:
+  void DoOnFormClose(wxCloseEvent &event);
+  void bnCancelClick(wxCommandEvent &event);
+  void DoOnLampPaint(wxPaintEvent &event);
+  void EndTransfer();
+  void ShowProgressBar();
+
+  wxTimer marquee_;
+  bool ownerDisabled_ = false;
+};
