@@ -36,6 +36,7 @@ void qbListQueryT::Open() {
   lazyTypes_.clear();
   for (const LazyColumnT &c : lazy_) lazyTypes_.push_back(LazyType(c));
   db::Query::Open();
+  ++opens_;
 }
 
 void qbListQueryT::Close() {

@@ -39,8 +39,10 @@ class qbListQueryT : public db::Query {
   void Open() override;
   void Close() override;
 
-  // Row reads of lazy columns since the last Open (tests, benchmark).
+  // Row reads of lazy columns since the last Open, and the Opens so far
+  // (tests, benchmark).
   long LazyReads() const { return lazyReads_; }
+  long Opens() const { return opens_; }
 
  protected:
   std::vector<ColumnSpec> ExtraColumns() const override;
@@ -57,4 +59,5 @@ class qbListQueryT : public db::Query {
   // and at every Open.
   std::unordered_map<long long, db::Value> cache_;
   long lazyReads_ = 0;
+  long opens_ = 0;
 };

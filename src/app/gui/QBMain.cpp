@@ -751,6 +751,11 @@ void TMainForm::DoOnClose(wxCloseEvent &event) {
 }
 
 void TMainForm::DoOnHelpExecute() {
+  QbChildWindowIntf *active = ActiveChildIntf();
+  ShowHelp(active ? active->HelpContext() : 0);
+}
+
+void TMainForm::ShowHelp(int context) {
   const std::string &book = Globals().HelpFile;
   if (book.empty()) return;
   if (!help_) {
@@ -760,8 +765,6 @@ void TMainForm::DoOnHelpExecute() {
       return;
     }
   }
-  QbChildWindowIntf *active = ActiveChildIntf();
-  int context = active ? active->HelpContext() : 0;
   if (context > 0) help_->Display(context);
   else help_->DisplayContents();
 }

@@ -95,6 +95,13 @@ class TMainForm : public llFormT<wxMDIParentFrame> {
   // Runs a command as its menu item would (tests, tool buttons).
   void ExecuteAction(ActionET action);
   bool ActionEnabled(ActionET action) const;
+  // A child's own command update narrows a command after UpdateMenuState
+  // has run; a command whose subsystem is missing stays disabled.
+  void EnableAction(ActionET action, bool enabled) { SetActionEnabled(action, enabled); }
+
+  // Shows the help book at topic `context` (0: its contents); nothing when
+  // there is no help book.
+  void ShowHelp(int context);
 
   std::vector<wxMDIChildFrame *> Children() const;
   wxMDIChildFrame *DatabaseWindow() const;

@@ -4,6 +4,7 @@
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
 #include "app/gui/QBMain.h"
+#include "logbook/gui/QBDbase.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "util/UUserDialogs.h"
 #include "util/gui/UWxDialogs.h"
@@ -58,6 +59,7 @@ class QuillbarApp : public wxApp {
     SetCnvLocale(UserLocaleFromEnvironment());
     LoadGlobals(qbreg::kKeyQuillbar);
     auto *main = new TMainForm(std::make_shared<FileImagesT>());
+    main->SetDatabaseWindowFactory(CreateDatabaseWindow);
     SetTopWindow(main);
     main->Show();
     // For unattended runs (the program's own tests): QUILLBAR_AUTOCLOSE_MS
