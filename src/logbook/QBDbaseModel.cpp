@@ -461,6 +461,7 @@ void qbDbListT::Refresh() {
   query_.Close();
   query_.Open();
   SetupFields();
+  ApplyTitles();  // the language may have changed
   if (current != 0 && !query_.IsEmpty()) LocateNumber(current, def_->keyField, query_);
 }
 

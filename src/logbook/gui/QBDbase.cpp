@@ -295,9 +295,20 @@ void TMDIDbase::FocusList(dbListET kind) {
 bool TMDIDbase::PolarListFocused() const { return FocusedList() == L::dlPolarEC; }
 
 void TMDIDbase::SettingsChanged() {
-  // Units and formats shape the texts, which the grids make as they draw.
-  for (TDbGrid *g : grids_) g->ForceRefresh();
-  if (connected_) ShowHeader(L::dlFlightEC);
+  // Units, formats and the language shape the texts and titles: the flight,
+  // place and polar lists are read again, every list redrawn.
+  if (!connected_ || !firstShown_) return;
+  Guarded([this] {
+    for (dbListET k : {L::dlFlightEC, L::dlPlaceEC, L::dlPolarEC}) {
+      List(k).Refresh();
+      Grid(k)->DataChanged();
+    }
+    for (int k = 0; k < kListCount; ++k) {
+      SyncColumnWidths(static_cast<dbListET>(k));
+      BuildColumns(static_cast<dbListET>(k));
+      ShowHeader(static_cast<dbListET>(k));
+    }
+  });
 }
 
 // ---------------------------------------------------------------- commands

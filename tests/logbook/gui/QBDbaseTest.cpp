@@ -342,6 +342,31 @@ TEST_F(DatabaseWindow, CopyPutsTheListOnTheClipboard) {
             "2\tO'Neil\tSean\t\t\r\n");
 }
 
+TEST_F(DatabaseWindow, SelectedRowsKeepTheOrderOfSelectionForTheCopy) {
+  MakeSmallLogBook();
+  StartMain(file_);
+  ASSERT_NE(Window(), nullptr);
+  TDbGrid *grid = Window()->Grid(dbListET::dlPilotEC);
+  grid->ClearSelection();
+  grid->SelectRow(2);
+  grid->SelectRow(0, true);
+  EXPECT_EQ(grid->SelectionOrder(), (std::vector<int>{2, 0}));
+  grid->SelectBlock(1, 0, 2, 0, true);
+  EXPECT_EQ(grid->SelectionOrder(), (std::vector<int>{2, 0, 1}));
+  grid->DeselectRow(2);
+  EXPECT_EQ(grid->SelectionOrder(), (std::vector<int>{0, 1}));
+}
+
+TEST_F(DatabaseWindow, ChangedUnitsShowInTheLists) {
+  MakeSmallLogBook();
+  StartMain(file_);
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_EQ(Cell(dbListET::dlPlaceEC, 0, "PLELEV"), "2336");
+  Units().AltiUnit = 1;
+  main_->SettingsChanged();
+  EXPECT_EQ(Cell(dbListET::dlPlaceEC, 0, "PLELEV"), "7664");
+}
+
 TEST_F(DatabaseWindow, ClosingWhileAnotherWindowIsOpenIsRefused) {
   MakeSmallLogBook();
   StartMain(file_);
