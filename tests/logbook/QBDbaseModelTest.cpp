@@ -133,23 +133,30 @@ TEST_F(LogBookLists, EveryListOpensWithItsDisplayTexts) {
   qbDbListT flights(dbListET::dlFlightEC, lb_.db);
   flights.Open();
   EXPECT_EQ(flights.HeaderText(), "5 records");
-  EXPECT_EQ(Text(flights, 1, "FLNUM"), "10");
-  EXPECT_EQ(Text(flights, 1, "FLDATA"), "A 2");
-  EXPECT_EQ(Text(flights, 2, "FLDATA"), "ASG4");
-  EXPECT_EQ(Text(flights, 3, "FLDATA"), "");
-  EXPECT_EQ(Text(flights, 1, "FLDATE"), "01.06.24");
-  EXPECT_EQ(Text(flights, 1, "FLSTIME"), "9:05:00");
-  EXPECT_EQ(Text(flights, 1, "FLTIME"), "1:00:00");
-  EXPECT_EQ(Text(flights, 1, "FLAMAX"), "2500");
-  EXPECT_EQ(Text(flights, 1, "FLVMAX"), "3.5");
-  EXPECT_EQ(Text(flights, 1, "FLDIST"), "12.3");
-  EXPECT_EQ(Text(flights, 1, "flPilot"), "Keller Anna");
-  EXPECT_EQ(Text(flights, 4, "flPilot"), "");
-  EXPECT_EQ(Text(flights, 2, "GLNAME"), "Magic (Demo)");
-  EXPECT_EQ(Text(flights, 1, "flSPlace"), PlaceToStr("Niesen", 2336, 2, 7.5, 46.5));
-  EXPECT_EQ(Text(flights, 1, "flLPlace"), PlaceToStr("Wimmis", 630, 2, 7.625, 46.75));
-  EXPECT_EQ(Text(flights, 3, "flLPlace"), "");
-  EXPECT_EQ(Text(flights, 3, "FLMEMO"), "Windy");
+  struct {
+    long long nr;
+    const char *field;
+    std::string text;
+  } cells[] = {
+      {1, "FLNUM", "10"},
+      {1, "FLDATA", "A 2"},
+      {2, "FLDATA", "ASG4"},
+      {3, "FLDATA", ""},
+      {1, "FLDATE", "01.06.24"},
+      {1, "FLSTIME", "9:05:00"},
+      {1, "FLTIME", "1:00:00"},
+      {1, "FLAMAX", "2500"},
+      {1, "FLVMAX", "3.5"},
+      {1, "FLDIST", "12.3"},
+      {1, "flPilot", "Keller Anna"},
+      {4, "flPilot", ""},
+      {2, "GLNAME", "Magic (Demo)"},
+      {1, "flSPlace", PlaceToStr("Niesen", 2336, 2, 7.5, 46.5)},
+      {1, "flLPlace", PlaceToStr("Wimmis", 630, 2, 7.625, 46.75)},
+      {3, "flLPlace", ""},
+      {3, "FLMEMO", "Windy"},
+  };
+  for (const auto &c : cells) EXPECT_EQ(Text(flights, c.nr, c.field), c.text) << c.field << " of flight " << c.nr;
   EXPECT_EQ(flights.Title(flights.DefIndexOf("FLDATA")), "Data");
 
   qbDbListT places(dbListET::dlPlaceEC, lb_.db);

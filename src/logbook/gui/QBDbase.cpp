@@ -692,9 +692,6 @@ void TMDIDbase::SaveAndDisconnect() {
   for (TDbGrid *g : grids_) g->SetQuery(nullptr);
   logBook_.Close();
   connected_ = false;
-  if (MainForm) MainForm->CallAfter([] {
-      if (MainForm) MainForm->UpdateMenuState();
-    });
 }
 
 wxMDIChildFrame *CreateDatabaseWindow(TMainForm &main) { return new TMDIDbase(&main); }

@@ -109,19 +109,25 @@ void TDbGrid::SetQuery(db::Query *query) {
   DataChanged();
 }
 
+void TDbGrid::TellCount(bool rows, int before, int after) {
+  if (after < before) {
+    wxGridTableMessage msg(table_, rows ? wxGRIDTABLE_NOTIFY_ROWS_DELETED : wxGRIDTABLE_NOTIFY_COLS_DELETED, after,
+                           before - after);
+    ProcessTableMessage(msg);
+  } else if (after > before) {
+    wxGridTableMessage msg(table_, rows ? wxGRIDTABLE_NOTIFY_ROWS_APPENDED : wxGRIDTABLE_NOTIFY_COLS_APPENDED,
+                           after - before);
+    ProcessTableMessage(msg);
+  }
+}
+
 void TDbGrid::SetColumns(std::vector<DbGridColumnT> columns) {
   const int before = static_cast<int>(columns_.size());
   columns_ = std::move(columns);
   table_->RebuildAttrs();
   const int after = static_cast<int>(columns_.size());
   BeginBatch();
-  if (after < before) {
-    wxGridTableMessage msg(table_, wxGRIDTABLE_NOTIFY_COLS_DELETED, after, before - after);
-    ProcessTableMessage(msg);
-  } else if (after > before) {
-    wxGridTableMessage msg(table_, wxGRIDTABLE_NOTIFY_COLS_APPENDED, after - before);
-    ProcessTableMessage(msg);
-  }
+  TellCount(false, before, after);
   for (int c = 0; c < after; ++c) SetColSize(c, columns_[static_cast<size_t>(c)].width);
   EndBatch();
   ForceRefresh();
@@ -133,13 +139,7 @@ void TDbGrid::DataChanged() {
   BeginBatch();
   ClearSelection();
   order_.clear();
-  if (rows_ < before) {
-    wxGridTableMessage msg(table_, wxGRIDTABLE_NOTIFY_ROWS_DELETED, rows_, before - rows_);
-    ProcessTableMessage(msg);
-  } else if (rows_ > before) {
-    wxGridTableMessage msg(table_, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, rows_ - before);
-    ProcessTableMessage(msg);
-  }
+  TellCount(true, before, rows_);
   EndBatch();
   FollowQuery();
   ForceRefresh();

@@ -56,6 +56,8 @@ class TDbGrid : public wxGrid {
   void DoOnRangeSelected(wxGridRangeSelectEvent &event);
   void DoOnColSize(wxGridSizeEvent &event);
   void SyncSelectionOrder();
+  // Tells the grid that its row (or column) count went from `before` to `after`.
+  void TellCount(bool rows, int before, int after);
 
   TableT *table_ = nullptr;
   db::Query *query_ = nullptr;
