@@ -525,15 +525,17 @@ void TMDIDbase::UpdateMenuState() {
 std::unique_ptr<wxMenu> TMDIDbase::BuildPopup(dbListET kind) {
   auto menu = std::make_unique<wxMenu>();
   qbDbListT &list = List(kind);
+  // Check items, not radio items: a click on the checked choice must still
+  // come through (the filter dialog opens again on the current filter).
   if (kind == L::dlFlightEC) {
-    menu->AppendRadioItem(idFlAll, W(TranslateStr("{2004,a&ll}")));
-    menu->AppendRadioItem(idFlFilter, W(TranslateStr("{2008,&Filter}...")));
+    menu->AppendCheckItem(idFlAll, W(TranslateStr("{2004,a&ll}")));
+    menu->AppendCheckItem(idFlFilter, W(TranslateStr("{2008,&Filter}...")));
     menu->Check(flightFilter_->GetText().empty() ? idFlAll : idFlFilter, true);
   } else if (kind == L::dlPlaceEC) {
     // The place map comes with its own part; until then the item is off.
     menu->AppendCheckItem(idPlMap, W(TranslateStr("{2046,as &map}")))->Enable(false);
     const char *items[] = {"{2004,a&ll}", "{2043,s&tart places}", "{2044,&landing places}", "{2045,&waypoints}"};
-    for (int i = 0; i < 4; ++i) menu->AppendRadioItem(idPlAll + i, W(TranslateStr(items[i])));
+    for (int i = 0; i < 4; ++i) menu->AppendCheckItem(idPlAll + i, W(TranslateStr(items[i])));
     menu->Check(idPlAll + PlaceChoice(), true);
   }
   auto *sort = new wxMenu;
