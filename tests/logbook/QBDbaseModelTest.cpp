@@ -291,6 +291,8 @@ TEST_F(LogBookLists, MemosAndRecordedDataAreReadOnlyForTheRowsShown) {
   EXPECT_EQ(flights.Query().LazyReads(), 1);
   // Only the head of the data arrives.
   EXPECT_EQ(flights.Query().FieldByName("FLDATA").AsValue().Data().size(), 16u);
+  // Columns read by key cannot be searched in the list.
+  EXPECT_THROW(flights.Query().Locate("FLMEMO", {db::Value("Windy")}), db::EDatabaseError);
 }
 
 TEST_F(LogBookLists, RefreshStaysOnTheRecordOrTheNextNumber) {
