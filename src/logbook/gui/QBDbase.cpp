@@ -265,15 +265,23 @@ void TMDIDbase::ShowHeader(dbListET kind) {
   counts_[static_cast<size_t>(kind)]->GetParent()->Layout();
 }
 
+TMDIDbase::GridSync::~GridSync() {
+  w_.Grid(k_)->DataChanged();
+  w_.ShowHeader(k_);
+}
+
+void TMDIDbase::ReadAgain(dbListET kind) {
+  GridSync sync(*this, kind);
+  List(kind).Refresh();
+}
+
 void TMDIDbase::RefreshDataSet(std::optional<dbListET> kind) {
   if (!connected_) return;
   static const dbListET order[] = {L::dlFlightEC, L::dlPlaceEC, L::dlCntryEC,
                                    L::dlPilotEC,  L::dlGliderEC, L::dlPolarEC};
   for (dbListET k : order) {
     if (kind && *kind != k) continue;
-    List(k).Refresh();
-    Grid(k)->DataChanged();
-    ShowHeader(k);
+    ReadAgain(k);
   }
   if (MainForm && MainForm->GetActiveChild() == this) UpdateMenuState();
 }
@@ -299,10 +307,7 @@ void TMDIDbase::SettingsChanged() {
   // place and polar lists are read again, every list redrawn.
   if (!connected_ || !firstShown_) return;
   Guarded([this] {
-    for (dbListET k : {L::dlFlightEC, L::dlPlaceEC, L::dlPolarEC}) {
-      List(k).Refresh();
-      Grid(k)->DataChanged();
-    }
+    for (dbListET k : {L::dlFlightEC, L::dlPlaceEC, L::dlPolarEC}) ReadAgain(k);
     for (int k = 0; k < kListCount; ++k) {
       SyncColumnWidths(static_cast<dbListET>(k));
       BuildColumns(static_cast<dbListET>(k));
@@ -333,11 +338,7 @@ void TMDIDbase::RecordCommand(int command) {
   int number = static_cast<int>(remembered);
   const bool changed = command == 2 ? calls.remove(number) : calls.open(number, command);
   if (changed) {
-    for (dbListET k : list.Def().refreshAfterChange) {
-      List(k).Refresh();
-      Grid(k)->DataChanged();
-      ShowHeader(k);
-    }
+    for (dbListET k : list.Def().refreshAfterChange) ReadAgain(k);
     // Back to the record; when it is gone, to the last row.
     db::Query &q = list.Query();
     if (!q.IsEmpty() && !(remembered && q.Locate(list.Def().keyField, {db::Value(remembered)}))) q.Last();
@@ -351,9 +352,10 @@ void TMDIDbase::SortList(dbListET kind, int defIndex) {
   Guarded([&] {
     BusyScope busy(nullptr);
     SyncColumnWidths(kind);
-    const bool changed = List(kind).Sort(defIndex);
+    // The grid follows the list also when reading it fails half way.
+    GridSync sync(*this, kind);
+    List(kind).Sort(defIndex);
     BuildColumns(kind);
-    if (changed) Grid(kind)->DataChanged();
   });
   if (IsShown()) FocusList(kind);
 }

@@ -113,6 +113,20 @@ class TMDIDbase : public llFormT<TMDIDbaseBase>, public QbChildWindowIntf {
   void BuildColumns(dbListET kind);
   void SyncColumnWidths(dbListET kind);
   void ShowHeader(dbListET kind);
+  // Reads a list again; its grid and header follow it also when that fails.
+  void ReadAgain(dbListET kind);
+  // Puts a list's grid and header in line with the list when it goes.
+  class GridSync {
+   public:
+    GridSync(TMDIDbase &w, dbListET k) : w_(w), k_(k) {}
+    ~GridSync();
+    GridSync(const GridSync &) = delete;
+    GridSync &operator=(const GridSync &) = delete;
+
+   private:
+    TMDIDbase &w_;
+    dbListET k_;
+  };
   void InstallMenus(bool install);
   void UpdatePageItems();
   bool RunWindowCommand(dbWindowCommandET command);

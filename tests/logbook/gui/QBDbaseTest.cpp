@@ -367,6 +367,21 @@ TEST_F(DatabaseWindow, ChangedUnitsShowInTheLists) {
   EXPECT_EQ(Cell(dbListET::dlPlaceEC, 0, "PLELEV"), "7664");
 }
 
+TEST_F(DatabaseWindow, AnErrorWhileSortingEndsTheBusyStateWithOneBox) {
+  MakeSmallLogBook();
+  StartMain(file_);
+  ASSERT_NE(Window(), nullptr);
+  // The glider table goes: reading the flight list again fails.
+  Window()->LogBook().db.Execute("DROP TABLE QBGLIDER");
+  qbDbListT &flights = Window()->List(dbListET::dlFlightEC);
+  Window()->SortList(dbListET::dlFlightEC, flights.DefIndexOf("FLSTIME"));
+  EXPECT_EQ(boxes_->boxes.size(), 1u);
+  EXPECT_EQ(main_->Busy().Depth(), 0);
+  EXPECT_TRUE(main_->IsEnabled());
+  EXPECT_EQ(Rows(dbListET::dlFlightEC), 0);  // the grid shows what the list holds
+  EXPECT_EQ(Window()->List(dbListET::dlFlightEC).HeaderText(), "0 records");
+}
+
 TEST_F(DatabaseWindow, ClosingWhileAnotherWindowIsOpenIsRefused) {
   MakeSmallLogBook();
   StartMain(file_);
