@@ -118,6 +118,34 @@ void LocateNumber(long long value, const std::string &fieldName, db::DataSet &li
   list.First();
 }
 
+std::string DBGridClipboardText(db::DataSet &list, const std::vector<db::Field *> &fields,
+                                const std::vector<db::DataSet::Bookmark> &selected) {
+  const bool useSelection = selected.size() >= 2;
+  if (!useSelection && list.IsEmpty()) return {};
+  db::ControlsDisabledScope quiet(list);
+  const auto saved = list.GetBookmark();
+  std::string text;
+  for (const db::Field *f : fields) text += f->DisplayLabel() + "\t";
+  text += "\r\n";
+  auto line = [&] {
+    for (const db::Field *f : fields) text += f->DisplayText() + "\t";
+    text += "\r\n";
+  };
+  try {
+    if (useSelection) {
+      for (db::DataSet::Bookmark b : selected)
+        if (list.GotoBookmark(b)) line();
+    } else {
+      for (list.First(); !list.Eof(); list.Next()) line();
+    }
+  } catch (...) {
+    if (saved) list.GotoBookmark(*saved);
+    throw;
+  }
+  if (saved) list.GotoBookmark(*saved);
+  return text;
+}
+
 double RoundTo8Decimals(double x) {
   if (!std::isfinite(x)) return x;
   return ParseFloatDot(FormatFixedDot(x, 8)).value_or(x);

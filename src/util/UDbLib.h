@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbField.h"
@@ -50,6 +51,16 @@ void SetFieldPairDisplay(db::Field *queryField, db::Field *tableField, const std
 // smallest value above `value`; when no value is above it, to the first row.
 // Attached lists do not follow the walk.
 void LocateNumber(long long value, const std::string &fieldName, db::DataSet &list);
+
+// The text that copying a list puts on the clipboard: a line of the fields'
+// labels, then one line per row (every row from the first to the last when
+// fewer than two rows are in `selected`, else the selected rows in the order
+// given), each field's display text followed by a tab and each line by
+// CR LF. Empty when the list has no row and fewer than two rows are
+// selected. Attached lists do not follow the walk, and the list's position
+// is put back.
+std::string DBGridClipboardText(db::DataSet &list, const std::vector<db::Field *> &fields,
+                                const std::vector<db::DataSet::Bookmark> &selected);
 
 // x rounded to 8 decimal places, from its exact binary value, halves to
 // even; NaN and infinities stay as they are.

@@ -99,6 +99,10 @@ class TMainForm : public llFormT<wxMDIParentFrame> {
   // Runs a command as its menu item would (tests, tool buttons).
   void ExecuteAction(ActionET action);
   bool ActionEnabled(ActionET action) const;
+  // A child's own command update narrows a command after UpdateMenuState
+  // has run; a command whose subsystem is missing stays disabled.
+  void EnableAction(ActionET action, bool enabled) { SetActionEnabled(action, enabled); }
+
 
   std::vector<wxMDIChildFrame *> Children() const;
   wxMDIChildFrame *DatabaseWindow() const;

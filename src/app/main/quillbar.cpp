@@ -9,6 +9,7 @@
 #include "app/gui/QBSetupDlg.h"
 #include "app/gui/QBStart.h"
 #include "app/gui/QbShared.h"
+#include "logbook/gui/QBDbase.h"
 #include "util/ULangLib.h"
 #include "util/UUserDialogs.h"
 #include "util/gui/UWxDialogs.h"
@@ -68,6 +69,7 @@ class QuillbarApp : public wxApp {
     SetSetupHelpHandler([](int context) {
       if (MainForm) MainForm->ShowHelp(context);
     });
+    main->SetDatabaseWindowFactory(CreateDatabaseWindow);
     SetTopWindow(main);
     main->Show();
     // For unattended runs (the program's own tests): QUILLBAR_AUTOCLOSE_MS

@@ -36,16 +36,28 @@ std::string CompressValue(std::string_view plain, int level) {
   return out;
 }
 
-std::string ExpandValue(std::string_view stored, const std::string &what) {
-  auto damaged = [&](const std::string &why) {
-    return EDatabaseError("The compressed value in " + what + " is damaged: " + why + ".");
-  };
+namespace {
+
+EDatabaseError Damaged(const std::string &what, const std::string &why) {
+  return EDatabaseError("The compressed value in " + what + " is damaged: " + why + ".");
+}
+
+// The expanded length from the header; throws for a missing or damaged one.
+std::uint32_t HeaderLength(std::string_view stored, const std::string &what) {
   if (stored.size() < kHeaderSize || !std::equal(kMagic, kMagic + 3, stored.begin()))
-    throw damaged("it has no valid header");
+    throw Damaged(what, "it has no valid header");
   std::uint32_t n = 0;
   for (int i = 0; i < 4; ++i)
     n |= static_cast<std::uint32_t>(static_cast<unsigned char>(stored[3 + i])) << (8 * i);
-  if (n > kMaxExpandedSize) throw damaged("its header claims " + std::to_string(n) + " bytes");
+  if (n > kMaxExpandedSize) throw Damaged(what, "its header claims " + std::to_string(n) + " bytes");
+  return n;
+}
+
+}  // namespace
+
+std::string ExpandValue(std::string_view stored, const std::string &what) {
+  auto damaged = [&](const std::string &why) { return Damaged(what, why); };
+  std::uint32_t n = HeaderLength(stored, what);
 
   std::string out(n, '\0');
   z_stream zs{};
@@ -76,6 +88,36 @@ std::string ExpandValue(std::string_view stored, const std::string &what) {
                   std::to_string(n));
   if (leftover) throw damaged("bytes follow the end of its stream");
   return out;
+}
+
+std::optional<std::string> ExpandHead(std::string_view stored, std::size_t count, const std::string &what) {
+  std::uint32_t n = HeaderLength(stored, what);
+  std::string out(std::min<std::size_t>(count, n), '\0');
+  if (out.empty()) return out;
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) throw Damaged(what, "zlib could not start");
+  zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(stored.data() + kHeaderSize));
+  zs.avail_in = static_cast<uInt>(stored.size() - kHeaderSize);
+  zs.next_out = reinterpret_cast<Bytef *>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  int rc = inflate(&zs, Z_SYNC_FLUSH);
+  bool full = zs.avail_out == 0;
+  inflateEnd(&zs);
+  if (full) return out;
+  // Z_BUF_ERROR or Z_OK with input used up: the head given was too short.
+  if (rc == Z_OK || rc == Z_BUF_ERROR) return std::nullopt;
+  throw Damaged(what, rc == Z_STREAM_END ? "it expands to fewer bytes than its header says"
+                                         : "its stream cannot be expanded");
+}
+
+Value PlainColumnValue(Value stored, const ColumnType &type, const std::string &what) {
+  if (type.compressed && stored.kind() == Value::Kind::Bytes) {
+    std::string plain = ExpandValue(stored.Data(), what);
+    return type.type == FieldType::Memo ? Value(std::move(plain)) : Value::Blob(std::move(plain));
+  }
+  if (type.type == FieldType::Memo && stored.kind() == Value::Kind::Bytes) return Value(stored.Data());
+  if (type.type == FieldType::Blob && stored.kind() == Value::Kind::Text) return Value::Blob(stored.Data());
+  return stored;
 }
 
 }  // namespace db

@@ -6,8 +6,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/db/DbDialect.h"
+#include "platform/db/DbValue.h"
 
 namespace db {
 
@@ -24,5 +28,17 @@ std::string CompressValue(std::string_view plain, int level);
 // claims more than kMaxExpandedSize, or the stream does not expand to
 // exactly the length in the header.
 std::string ExpandValue(std::string_view stored, const std::string &what);
+
+// The first `count` plain bytes of a stored value (all of them when the
+// value is shorter), expanding no more of the stream than needed; `stored`
+// may be only the head of the value. Empty when `stored` ends before those
+// bytes come out (read more of the value). Throws EDatabaseError naming
+// `what` for a missing or damaged header or a damaged stream.
+std::optional<std::string> ExpandHead(std::string_view stored, std::size_t count, const std::string &what);
+
+// A value read from a column of type `type` as readers see it: a
+// compressed memo or blob expanded (ExpandValue), memo bytes as text, blob
+// text as bytes; any other value unchanged.
+Value PlainColumnValue(Value stored, const ColumnType &type, const std::string &what);
 
 }  // namespace db

@@ -97,6 +97,7 @@ void Query::Open() {
     specs.push_back({name, t});
     types.push_back(t);
   }
+  for (ColumnSpec &extra : ExtraColumns()) specs.push_back(std::move(extra));
   while (st.Step()) {
     std::vector<Value> row;
     row.reserve(static_cast<size_t>(n));
@@ -155,7 +156,11 @@ bool Query::Locate(std::string_view fieldNames, const std::vector<Value> &values
   std::vector<int> cols;
   for (Field *f : fields)
     for (int c = 0; c < ColumnCount(); ++c)
-      if (&FieldOfColumn(c) == f) cols.push_back(c);
+      if (&FieldOfColumn(c) == f) {
+        if (c >= StatementColumnCount())
+          throw EDatabaseError("The query cannot search its field '" + f->FieldName() + "'.");
+        cols.push_back(c);
+      }
   for (size_t r = 0; r < rows_.size(); ++r) {
     bool all = true;
     for (size_t k = 0; k < cols.size() && all; ++k)
@@ -186,13 +191,9 @@ Value Query::ReadColumn(int column) {
   if (rows_.empty()) return Value();
   const Value &v = rows_[static_cast<size_t>(row_)][static_cast<size_t>(column)];
   const ColumnType &t = types_[static_cast<size_t>(column)];
-  if (!t.compressed || v.kind() != Value::Kind::Bytes) {
-    if (t.type == FieldType::Memo && v.kind() == Value::Kind::Bytes) return Value(v.Data());
-    return v;
-  }
+  if (!t.compressed || v.kind() != Value::Kind::Bytes) return PlainColumnValue(v, t, {});
   if (!expandedAt_ || *expandedAt_ != std::make_pair(row_, column)) {
-    std::string plain = ExpandValue(v.Data(), "column " + FieldOfColumn(column).FieldName());
-    expanded_ = t.type == FieldType::Memo ? Value(std::move(plain)) : Value::Blob(std::move(plain));
+    expanded_ = PlainColumnValue(v, t, "column " + FieldOfColumn(column).FieldName());
     expandedAt_ = std::make_pair(row_, column);
   }
   return expanded_;

@@ -58,6 +58,14 @@ class Query : public DataSet {
   std::string Describe() const override { return "query"; }
 
  protected:
+  // Columns a derived list adds after the statement's own at every Open;
+  // their values come from its ReadColumn, and Locate cannot search them.
+  // None here.
+  virtual std::vector<ColumnSpec> ExtraColumns() const { return {}; }
+  // Columns the statement itself gave at the last Open (the first fields
+  // in column order).
+  int StatementColumnCount() const { return static_cast<int>(types_.size()); }
+
   Value ReadColumn(int column) override;
   void WriteColumn(int column, Value v) override;
 

@@ -465,15 +465,7 @@ void Table::LoadLazy(int column) {
   auto st = Db().Prepare("SELECT " + Col(column) + " FROM " + quotedTable_ + " WHERE rowid=?");
   st.Bind(1, Value(bufRow_));
   Value v = st.Step() ? st.Column(0) : Value();
-  const ColumnType &t = columns_[c].type;
-  if (t.compressed && v.kind() == Value::Kind::Bytes) {
-    std::string plain = ExpandValue(v.Data(), "column " + columns_[c].name + " of " + tableName_);
-    v = t.type == FieldType::Memo ? Value(std::move(plain)) : Value::Blob(std::move(plain));
-  } else if (t.type == FieldType::Memo && v.kind() == Value::Kind::Bytes) {
-    v = Value(v.Data());
-  } else if (t.type == FieldType::Blob && v.kind() == Value::Kind::Text) {
-    v = Value::Blob(v.Data());
-  }
+  v = PlainColumnValue(std::move(v), columns_[c].type, "column " + columns_[c].name + " of " + tableName_);
   buf_[c] = std::move(v);
   loaded_[c] = true;
 }

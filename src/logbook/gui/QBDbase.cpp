@@ -1,0 +1,699 @@
+#include "logbook/gui/QBDbase.h"
+
+#include <wx/app.h>
+#include <wx/fontdlg.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+#include <wx/utils.h>
+#include <wx/xrc/xmlres.h>
+
+#include <exception>
+
+#include "app/QBIdentity.h"
+#include "app/QBRegKeys.h"
+#include "app/QBSetup.h"
+#include "app/gui/QBMain.h"
+#include "logbook/gui/QBFltDlg.h"
+#include "util/ULangLib.h"
+#include "util/UStrLib.h"
+#include "util/UUserDialogs.h"
+#include "util/gui/UWinLib.h"
+
+TMDIDbase *MDIDbase = nullptr;
+
+namespace {
+
+wxString W(const std::string &s) { return wxString::FromUTF8(s.c_str()); }
+
+using L = dbListET;
+
+// The list grids by kind, as the form names them.
+const char *const kGridNames[kListCount] = {"dgFlight", "dgPlace", "dgCntry", "dgPilot", "dgGlider", "dgPolar"};
+
+// Lists copied with the busy indicator on: more rows than this.
+constexpr int kQuietCopyRows = 20;
+constexpr int kCaptionPathChars = 60;
+constexpr int kFontMinSize = 6, kFontMaxSize = 22;
+
+// The place choices as stored filter texts, by choice.
+const char *const kPlaceChoices[4] = {"", "(PLSTART = true)", "(PLLAND = true)",
+                                      "(PLSTART = false) AND (PLLAND = false)"};
+
+std::array<TMDIDbase::CommandT, kWindowCommandCount> &WindowCommands() {
+  static std::array<TMDIDbase::CommandT, kWindowCommandCount> commands;
+  return commands;
+}
+
+// The busy indicator of the main window for the lifetime of the object, so
+// an error on the way still ends it.
+class BusyScope {
+ public:
+  explicit BusyScope(const std::string *text) : on_(MainForm != nullptr) {
+    if (on_) MainForm->SetBusy(text, 1);
+  }
+  ~BusyScope() {
+    if (on_ && MainForm) MainForm->SetBusy(nullptr, -1);
+  }
+  BusyScope(const BusyScope &) = delete;
+  BusyScope &operator=(const BusyScope &) = delete;
+
+ private:
+  bool on_;
+};
+
+qbFontT FontRecord(const wxFont &f) {
+  qbFontT r;
+  r.Name = f.GetFaceName().utf8_string();
+  r.Size = f.GetPointSize();
+  r.Style = (f.GetWeight() >= wxFONTWEIGHT_BOLD ? qbFontT::fsBold : 0) |
+            (f.GetStyle() == wxFONTSTYLE_ITALIC ? qbFontT::fsItalic : 0) |
+            (f.GetUnderlined() ? qbFontT::fsUnderline : 0) | (f.GetStrikethrough() ? qbFontT::fsStrikeOut : 0);
+  return r;
+}
+
+wxFont FontOf(const qbFontT &r, const wxFont &base) {
+  wxFont f = base;
+  if (!r.Name.empty()) f.SetFaceName(W(r.Name));
+  if (r.Size > 0) f.SetPointSize(std::clamp(r.Size, kFontMinSize, kFontMaxSize));
+  f.SetWeight(r.Style & qbFontT::fsBold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+  f.SetStyle(r.Style & qbFontT::fsItalic ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
+  f.SetUnderlined((r.Style & qbFontT::fsUnderline) != 0);
+  f.SetStrikethrough((r.Style & qbFontT::fsStrikeOut) != 0);
+  return f;
+}
+
+std::string GridKey(const dbListDefT &def) { return std::string(qbreg::kSecDatabase) + "\\" + def.gridName; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- creation
+
+TMDIDbase::TMDIDbase(wxMDIParentFrame *parent) : llFormT<TMDIDbaseBase>(parent) {
+  MDIDbase = this;
+  for (int k = 0; k < kListCount; ++k)
+    lists_[static_cast<size_t>(k)] = std::make_unique<qbDbListT>(static_cast<dbListET>(k), logBook_.db);
+  flightFilter_ = std::make_unique<dbFilterT>(List(L::dlFlightEC).FilterFields());
+  placeFilter_ = std::make_unique<dbFilterT>(List(L::dlPlaceEC).FilterFields());
+  counts_ = {lbFlightCount, lbPlaceCount, lbCntryCount, lbPilotCount, lbGliderCount, lbPolarCount};
+
+  // The grids take the places the form keeps for them.
+  for (int k = 0; k < kListCount; ++k) {
+    auto *grid = new TDbGrid(this);
+    grid->SetName(kGridNames[k]);
+    wxXmlResource::Get()->AttachUnknownControl(kGridNames[k], grid, this);
+    grids_[static_cast<size_t>(k)] = grid;
+    grid->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, [this](wxGridEvent &) { Guarded([this] { RecordCommand(0); }); });
+    const auto kind = static_cast<dbListET>(k);
+    grid->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, [this, kind](wxGridEvent &e) {
+      // The row under the pointer becomes current, as a left click would make it.
+      TDbGrid *g = grids_[static_cast<size_t>(kind)];
+      if (g->Query() && g->Query()->Active() && g->Query()->GotoBookmark(e.GetRow())) g->FollowQuery();
+      DoOnGridRightClick(kind);
+    });
+    grid->Bind(wxEVT_GRID_LABEL_RIGHT_CLICK, [this, kind](wxGridEvent &) { DoOnGridRightClick(kind); });
+    grid->Bind(wxEVT_GRID_SELECT_CELL, [this](wxGridEvent &e) {
+      e.Skip();
+      CallAfter([this] { UpdateMenuState(); });
+    });
+  }
+  grids_[0]->SetToolTip(W(GetLangStr(2003)));
+  for (wxPanel *header : {pnFlightHeader, pnPlaceHeader, pnCntryHeader, pnPilotHeader, pnGliderHeader, pnPolarHeader}) {
+    header->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    header->SetCanFocus(false);
+  }
+  for (wxStaticText *label : {lbPlace, lbCntry, lbPilot, lbGlider, lbPolar}) label->SetFont(label->GetFont().Bold());
+
+  try {
+    logBook_.OpenDatabase(qbPaths.Database);
+    logBook_.OpenTables();
+    connected_ = true;
+  } catch (const std::exception &e) {
+    // The window closes at its first show.
+    logBook_.Close();
+    ShowMessage(e.what(), MsgIconET::miErrorEC);
+  }
+  if (connected_) {
+    std::string path = qbPaths.Database;
+    for (char &c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    SetTitle(W(GetLangStr(1004) + " " + ShortenStr(path, kCaptionPathChars)));
+    if (qbIniFileT *ini = IniFile(); ini && ini->Read(qbreg::kSecDatabase, qbreg::kValDbFont)) {
+      qbFontT stored = FontRecord(grids_[0]->GetDefaultCellFont());
+      ini->ReadFont(qbreg::kSecDatabase, qbreg::kValDbFont, &stored);
+      ApplyFont(FontOf(stored, grids_[0]->GetDefaultCellFont()));
+    }
+    SetupLists();
+  }
+
+  Bind(wxEVT_CLOSE_WINDOW, &TMDIDbase::DoOnClose, this);
+  Bind(wxEVT_ACTIVATE, &TMDIDbase::DoOnActivate, this);
+  Bind(wxEVT_CHILD_FOCUS, &TMDIDbase::DoOnChildFocus, this);
+  Bind(wxEVT_CHAR_HOOK, &TMDIDbase::DoOnCharHook, this);
+  Bind(wxEVT_MENU, &TMDIDbase::DoOnMenu, this, idCut, idPlWaypoints);
+  Bind(wxEVT_MENU, &TMDIDbase::DoOnMenu, this, idSortFirst, idColumnLast);
+  pctlPages->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &TMDIDbase::DoOnPageChanged, this);
+  TranslateForm();
+  // Tabs show no mnemonics here: "&Flights" would show its "&".
+  for (size_t p = 0; p < pctlPages->GetPageCount(); ++p)
+    pctlPages->SetPageText(p, W(RemoveChars(pctlPages->GetPageText(p).utf8_string(), "&")));
+  CallAfter(&TMDIDbase::FirstShow);
+}
+
+TMDIDbase::~TMDIDbase() {
+  InstallMenus(false);
+  SaveAndDisconnect();
+  if (MDIDbase == this) MDIDbase = nullptr;
+}
+
+void TMDIDbase::SetWindowCommand(dbWindowCommandET command, CommandT run) {
+  WindowCommands()[static_cast<size_t>(command)] = std::move(run);
+}
+
+bool TMDIDbase::RunWindowCommand(dbWindowCommandET command) {
+  const CommandT &run = WindowCommands()[static_cast<size_t>(command)];
+  return connected_ && run ? run(*this) : false;
+}
+
+template <class F>
+void TMDIDbase::Guarded(F &&f) {
+  try {
+    f();
+  } catch (const std::exception &e) {
+    ShowMessage(e.what(), MsgIconET::miErrorEC);
+  }
+}
+
+void TMDIDbase::SetupLists() {
+  qbIniFileT *ini = IniFile();
+  for (int k = 0; k < kListCount; ++k) {
+    qbDbListT &list = *lists_[static_cast<size_t>(k)];
+    // New columns are wide enough for their titles (with the sort mark).
+    wxClientDC dc(grids_[static_cast<size_t>(k)]);
+    dc.SetFont(grids_[static_cast<size_t>(k)]->GetLabelFont());
+    qbGridLayoutT &layout = list.Layout();
+    for (size_t i = 0; i < layout.Fields.size(); ++i) {
+      const int title = dc.GetTextExtent(W(list.Title(static_cast<int>(i)) + "*")).x + FromDIP(12);
+      layout.Fields[i].Width = std::max(layout.Fields[i].Width, title);
+      layout.Columns[i].Width = layout.Fields[i].Width;
+    }
+    recNr_[static_cast<size_t>(k)] = ini ? list.ReadLayout(*ini) : 0;
+  }
+  // The filters as stored; one that does not read leaves its list unfiltered.
+  if (ini) {
+    flightFilter_->SetText(ini->ReadString(GridKey(List(L::dlFlightEC).Def()), qbreg::kValFilter, ""));
+    placeFilter_->SetText(ini->ReadString(GridKey(List(L::dlPlaceEC).Def()), qbreg::kValFilter, ""));
+  }
+  List(L::dlFlightEC).SetCondition(flightFilter_->Condition());
+  List(L::dlPlaceEC).SetCondition(placeFilter_->Condition());
+}
+
+void TMDIDbase::FirstShow() {
+  if (firstShown_) return;
+  firstShown_ = true;
+  if (!connected_) {
+    Close(true);
+    return;
+  }
+  Guarded([this] {
+    BusyScope busy(nullptr);
+    for (int k = 0; k < kListCount; ++k) {
+      const auto kind = static_cast<dbListET>(k);
+      List(kind).Open(recNr_[static_cast<size_t>(k)]);
+      Grid(kind)->SetQuery(&List(kind).Query());
+      BuildColumns(kind);
+      Grid(kind)->DataChanged();
+      ShowHeader(kind);
+    }
+  });
+  pctlPages->Show();
+  pctlPages->SetSelection(0);
+  Layout();
+  FocusList(L::dlFlightEC);
+  UpdateMenuState();
+}
+
+// ---------------------------------------------------------------- lists
+
+void TMDIDbase::BuildColumns(dbListET kind) {
+  qbDbListT &list = List(kind);
+  std::vector<DbGridColumnT> columns;
+  std::vector<int> shown;
+  const qbGridLayoutT &layout = list.Layout();
+  for (size_t i = 0; i < layout.Columns.size(); ++i) {
+    const qbGridColumnT &c = layout.Columns[i];
+    if (!c.Visible || c.Field < 0 || c.Field >= static_cast<int>(layout.Fields.size())) continue;
+    if (!layout.Fields[static_cast<size_t>(c.Field)].Visible) continue;
+    db::Field *field = list.FieldOf(c.Field);
+    if (!field) continue;
+    columns.push_back({field, list.Title(c.Field), c.Width});
+    shown.push_back(static_cast<int>(i));
+  }
+  shown_[static_cast<size_t>(kind)] = std::move(shown);
+  Grid(kind)->SetColumns(std::move(columns));
+}
+
+void TMDIDbase::SyncColumnWidths(dbListET kind) {
+  qbGridLayoutT &layout = List(kind).Layout();
+  const auto &shown = shown_[static_cast<size_t>(kind)];
+  const auto &columns = Grid(kind)->Columns();
+  for (size_t i = 0; i < shown.size() && i < columns.size(); ++i)
+    layout.Columns[static_cast<size_t>(shown[i])].Width = columns[i].width;
+}
+
+void TMDIDbase::ShowHeader(dbListET kind) {
+  counts_[static_cast<size_t>(kind)]->SetLabel(W(List(kind).HeaderText()));
+  if (kind == L::dlFlightEC) lbFilter->SetLabel(W(flightFilter_->DisplayText()));
+  counts_[static_cast<size_t>(kind)]->GetParent()->Layout();
+}
+
+TMDIDbase::GridSync::~GridSync() {
+  w_.Grid(k_)->DataChanged();
+  w_.ShowHeader(k_);
+}
+
+void TMDIDbase::ReadAgain(dbListET kind) {
+  GridSync sync(*this, kind);
+  List(kind).Refresh();
+}
+
+void TMDIDbase::RefreshDataSet(std::optional<dbListET> kind) {
+  if (!connected_) return;
+  static const dbListET order[] = {L::dlFlightEC, L::dlPlaceEC, L::dlCntryEC,
+                                   L::dlPilotEC,  L::dlGliderEC, L::dlPolarEC};
+  for (dbListET k : order) {
+    if (kind && *kind != k) continue;
+    ReadAgain(k);
+  }
+  if (MainForm && MainForm->GetActiveChild() == this) UpdateMenuState();
+}
+
+std::optional<dbListET> TMDIDbase::FocusedList() const {
+  for (int k = 0; k < kListCount; ++k)
+    if (grids_[static_cast<size_t>(k)] == focused_) return static_cast<dbListET>(k);
+  return std::nullopt;
+}
+
+void TMDIDbase::FocusList(dbListET kind) {
+  static const int page[kListCount] = {0, 1, 1, 2, 2, 3};
+  if (pctlPages->GetSelection() != page[static_cast<int>(kind)]) pctlPages->ChangeSelection(page[static_cast<int>(kind)]);
+  focused_ = Grid(kind);
+  focused_->SetFocus();
+  UpdatePageItems();
+}
+
+bool TMDIDbase::PolarListFocused() const { return FocusedList() == L::dlPolarEC; }
+
+void TMDIDbase::SettingsChanged() {
+  // Units, formats and the language shape the texts and titles: the flight,
+  // place and polar lists are read again, every list redrawn.
+  if (!connected_ || !firstShown_) return;
+  Guarded([this] {
+    for (dbListET k : {L::dlFlightEC, L::dlPlaceEC, L::dlPolarEC}) ReadAgain(k);
+    for (int k = 0; k < kListCount; ++k) {
+      SyncColumnWidths(static_cast<dbListET>(k));
+      BuildColumns(static_cast<dbListET>(k));
+      ShowHeader(static_cast<dbListET>(k));
+    }
+  });
+}
+
+// ---------------------------------------------------------------- commands
+
+bool TMDIDbase::RecordCommandEnabled(int command) const {
+  auto kind = FocusedList();
+  if (!connected_ || !kind) return false;
+  const dbRecordCallsT &calls = RecordCalls(ListDef(*kind).record);
+  const bool routine = command == 2 ? static_cast<bool>(calls.remove) : static_cast<bool>(calls.open);
+  if (!routine) return false;
+  if (command == 1) return true;
+  auto &q = const_cast<TMDIDbase *>(this)->lists_[static_cast<size_t>(*kind)]->Query();
+  return q.Active() && !q.IsEmpty();
+}
+
+void TMDIDbase::RecordCommand(int command) {
+  if (!RecordCommandEnabled(command)) return;
+  const dbListET kind = *FocusedList();
+  qbDbListT &list = List(kind);
+  const dbRecordCallsT &calls = RecordCalls(list.Def().record);
+  const long long remembered = list.CurrentNumber();
+  int number = static_cast<int>(remembered);
+  const bool changed = command == 2 ? calls.remove(number) : calls.open(number, command);
+  if (changed) {
+    for (dbListET k : list.Def().refreshAfterChange) ReadAgain(k);
+    // Back to the record; when it is gone, to the last row.
+    db::Query &q = list.Query();
+    if (!q.IsEmpty() && !(remembered && q.Locate(list.Def().keyField, {db::Value(remembered)}))) q.Last();
+    Grid(kind)->FollowQuery();
+  }
+  UpdateMenuState();
+}
+
+void TMDIDbase::SortList(dbListET kind, int defIndex) {
+  if (!connected_ || !List(kind).Sortable(defIndex)) return;
+  Guarded([&] {
+    BusyScope busy(nullptr);
+    SyncColumnWidths(kind);
+    // The grid follows the list also when reading it fails half way.
+    GridSync sync(*this, kind);
+    List(kind).Sort(defIndex);
+    BuildColumns(kind);
+  });
+  if (IsShown()) FocusList(kind);
+}
+
+void TMDIDbase::FlightFilterCommand(bool dialog) {
+  if (!connected_) return;
+  if (dialog) {
+    if (ExecFilterDialog(*flightFilter_, this) != wxID_OK) return;
+  } else {
+    flightFilter_->SetText("");
+  }
+  if (!List(L::dlFlightEC).SetCondition(flightFilter_->Condition())) return;
+  Guarded([this] {
+    BusyScope busy(nullptr);
+    RefreshDataSet(L::dlFlightEC);
+  });
+}
+
+void TMDIDbase::PlaceFilterCommand(int choice) {
+  if (!connected_ || choice < 0 || choice > 3) return;
+  placeFilter_->SetText(kPlaceChoices[choice]);
+  if (!List(L::dlPlaceEC).SetCondition(placeFilter_->Condition())) return;
+  Guarded([this] { RefreshDataSet(L::dlPlaceEC); });
+}
+
+int TMDIDbase::PlaceChoice() const {
+  const std::string text = placeFilter_->GetText();
+  const bool start = text.find("PLSTART") != std::string::npos;
+  const bool land = text.find("PLLAND") != std::string::npos;
+  return start && land ? 3 : start ? 1 : land ? 2 : 0;
+}
+
+void TMDIDbase::ToggleFlightColumn(int defIndex) {
+  qbGridLayoutT &layout = List(L::dlFlightEC).Layout();
+  SyncColumnWidths(L::dlFlightEC);
+  for (qbGridColumnT &c : layout.Columns)
+    if (c.Field == defIndex) c.Visible = !c.Visible;
+  BuildColumns(L::dlFlightEC);
+}
+
+void TMDIDbase::CopyCommand() {
+  auto kind = FocusedList();
+  if (!kind) return;
+  TDbGrid &grid = *Grid(*kind);
+  Guarded([&] {
+    const bool many = grid.Query() && grid.Query()->Active() && grid.Query()->RecordCount() > kQuietCopyRows;
+    const std::string text = GetLangStr(59);
+    BusyScope busy(many ? &text : nullptr);
+    CopyDBGridToClipboard(grid);
+  });
+}
+
+void TMDIDbase::DoOnFont() {
+  wxFontData data;
+  data.SetInitialFont(grids_[0]->GetDefaultCellFont());
+  data.SetRange(kFontMinSize, kFontMaxSize);
+  wxFontDialog dlg(this, data);
+  if (dlg.ShowModal() != wxID_OK) return;
+  const wxFont font = dlg.GetFontData().GetChosenFont();
+  ApplyFont(font);
+  if (qbIniFileT *ini = IniFile()) {
+    const qbFontT record = FontRecord(font);
+    Guarded([&] { ini->WriteFont(qbreg::kSecDatabase, qbreg::kValDbFont, &record); });
+  }
+}
+
+void TMDIDbase::ApplyFont(const wxFont &font) {
+  for (TDbGrid *g : grids_) {
+    g->SetDefaultCellFont(font);
+    g->SetLabelFont(font.Bold());
+    wxClientDC dc(g);
+    dc.SetFont(font);
+    g->SetDefaultRowSize(dc.GetCharHeight() + FromDIP(6), true);
+    g->SetColLabelSize(dc.GetCharHeight() + FromDIP(8));
+    g->ForceRefresh();
+  }
+  pctlPages->SetFont(font);
+}
+
+// ---------------------------------------------------------------- menus
+
+wxMenuItem *TMDIDbase::EditItem(int command) const {
+  for (wxMenuItem *mi : editItems_)
+    if (mi->GetId() == command) return mi;
+  for (wxMenuItem *mi : viewItems_)
+    if (mi->GetId() == command) return mi;
+  return nullptr;
+}
+
+void TMDIDbase::InstallMenus(bool install) {
+  wxMenuBar *bar = MainForm ? MainForm->GetMenuBar() : nullptr;
+  if (!bar) return;
+  const int editPos = bar->FindMenu(W(TranslateStr("{200,&Edit}")));
+  const int viewPos = bar->FindMenu(W(TranslateStr("{300,&View}")));
+  if (editPos == wxNOT_FOUND || viewPos == wxNOT_FOUND) return;
+  wxMenu *edit = bar->GetMenu(static_cast<size_t>(editPos));
+  wxMenu *view = bar->GetMenu(static_cast<size_t>(viewPos));
+  if (!install) {
+    for (wxMenuItem *mi : editItems_) edit->Destroy(mi);
+    for (wxMenuItem *mi : viewItems_) view->Destroy(mi);
+    editItems_.clear();
+    viewItems_.clear();
+    pageMenu_ = nullptr;
+    bar->EnableTop(static_cast<size_t>(editPos), false);
+    bar->EnableTop(static_cast<size_t>(viewPos), false);
+    return;
+  }
+  if (!editItems_.empty() || edit->GetMenuItemCount() > 0) return;
+  auto add = [](wxMenu *menu, std::vector<wxMenuItem *> &items, int id, const char *caption) {
+    items.push_back(menu->Append(id, W(TranslateStr(caption))));
+  };
+  add(edit, editItems_, idCut, "{202,Cu&t}\tCtrl+X");
+  add(edit, editItems_, idCopy, "{204,&Copy}\tCtrl+C");
+  add(edit, editItems_, idPaste, "{206,&Paste}\tCtrl+V");
+  editItems_.push_back(edit->AppendSeparator());
+  add(edit, editItems_, idOpen, "{210,&Open}...");
+  add(edit, editItems_, idAdd, "{212,&Add}...");
+  add(edit, editItems_, idDelete, "{214,&Delete}...");
+  add(view, viewItems_, idFont, "{302,&Font}...");
+  pageMenu_ = new wxMenu;
+  const char *pages[] = {"{2020,&Flights}", "{2040,&Points}", "{2060,P&ilots}", "{2080,P&olars}"};
+  for (int p = 0; p < 4; ++p) pageMenu_->AppendRadioItem(idPageFirst + p, W(TranslateStr(pages[p])));
+  viewItems_.push_back(view->AppendSubMenu(pageMenu_, W(TranslateStr("{301,&Page}"))));
+  add(view, viewItems_, idSorting, "{306,&Sorting}");
+  bar->EnableTop(static_cast<size_t>(editPos), true);
+  bar->EnableTop(static_cast<size_t>(viewPos), true);
+  UpdatePageItems();
+}
+
+void TMDIDbase::UpdatePageItems() {
+  if (!pageMenu_) return;
+  const int page = pctlPages->GetSelection();
+  if (page >= 0 && page < 4) pageMenu_->Check(idPageFirst + page, true);
+}
+
+void TMDIDbase::UpdateMenuState() {
+  if (!MainForm) return;
+  MainForm->UpdateMenuState();
+  const auto kind = FocusedList();
+  auto &run = WindowCommands();
+  bool hasRows = false;
+  if (connected_ && kind) {
+    db::Query &q = List(*kind).Query();
+    hasRows = q.Active() && !q.IsEmpty();
+  }
+  auto has = [&](dbWindowCommandET c) { return connected_ && static_cast<bool>(run[static_cast<size_t>(c)]); };
+  MainForm->EnableAction(ActionET::acPreview, hasRows && has(dbWindowCommandET::wcPrintEC));
+  MainForm->EnableAction(ActionET::acPrint, hasRows && has(dbWindowCommandET::wcPrintEC));
+  MainForm->EnableAction(ActionET::acImport, kind && *kind != L::dlPolarEC && has(dbWindowCommandET::wcImportEC));
+  MainForm->EnableAction(ActionET::acExport, hasRows && has(dbWindowCommandET::wcExportEC));
+  MainForm->EnableAction(ActionET::acReceive,
+                         connected_ && kind == L::dlFlightEC && Globals().VarioType != 0 && GetVarioPort() > 0);
+  auto enable = [this](int id, bool on) {
+    if (wxMenuItem *mi = EditItem(id)) mi->Enable(on);
+  };
+  enable(idCut, false);
+  enable(idPaste, false);
+  enable(idCopy, kind.has_value());
+  enable(idOpen, RecordCommandEnabled(0));
+  enable(idAdd, RecordCommandEnabled(1));
+  enable(idDelete, RecordCommandEnabled(2));
+  enable(idSorting, kind.has_value());
+  enable(idFont, connected_);
+  UpdatePageItems();
+}
+
+std::unique_ptr<wxMenu> TMDIDbase::BuildPopup(dbListET kind) {
+  auto menu = std::make_unique<wxMenu>();
+  qbDbListT &list = List(kind);
+  // Check items, not radio items: a click on the checked choice must still
+  // come through (the filter dialog opens again on the current filter).
+  if (kind == L::dlFlightEC) {
+    menu->AppendCheckItem(idFlAll, W(TranslateStr("{2004,a&ll}")));
+    menu->AppendCheckItem(idFlFilter, W(TranslateStr("{2008,&Filter}...")));
+    menu->Check(flightFilter_->GetText().empty() ? idFlAll : idFlFilter, true);
+  } else if (kind == L::dlPlaceEC) {
+    // The place map comes with its own part; until then the item is off.
+    menu->AppendCheckItem(idPlMap, W(TranslateStr("{2046,as &map}")))->Enable(false);
+    const char *items[] = {"{2004,a&ll}", "{2043,s&tart places}", "{2044,&landing places}", "{2045,&waypoints}"};
+    for (int i = 0; i < 4; ++i) menu->AppendCheckItem(idPlAll + i, W(TranslateStr(items[i])));
+    menu->Check(idPlAll + PlaceChoice(), true);
+  }
+  auto *sort = new wxMenu;
+  const int sortColumn = list.SortColumn();
+  for (size_t i = 0; i < list.Def().columns.size() && static_cast<int>(i) <= idSortLast - idSortFirst; ++i) {
+    if (!list.Sortable(static_cast<int>(i))) continue;
+    const int id = idSortFirst + static_cast<int>(i);
+    sort->AppendCheckItem(id, W(RemoveChars(list.Title(static_cast<int>(i)), "*")));
+    sort->Check(id, static_cast<int>(i) == sortColumn);
+  }
+  menu->AppendSubMenu(sort, W(TranslateStr(kind == L::dlFlightEC || kind == L::dlPlaceEC ? "{2010,&sort by}" : "{2010,sort by}")));
+  if (kind == L::dlFlightEC) {
+    auto *cols = new wxMenu;
+    const qbGridLayoutT &layout = list.Layout();
+    for (const qbGridColumnT &c : layout.Columns) {
+      if (c.Field < 0 || !layout.Fields[static_cast<size_t>(c.Field)].Visible || c.Field > idColumnLast - idColumnFirst)
+        continue;
+      const int id = idColumnFirst + c.Field;
+      cols->AppendCheckItem(id, W(RemoveChars(list.Title(c.Field), "*")));
+      cols->Check(id, c.Visible);
+    }
+    menu->AppendSubMenu(cols, W(TranslateStr("{2009,columns}")));
+  }
+  return menu;
+}
+
+void TMDIDbase::DoOnGridRightClick(dbListET kind) {
+  if (!connected_) return;
+  FocusList(kind);
+  std::unique_ptr<wxMenu> menu = BuildPopup(kind);
+  PopupMenu(menu.get());
+}
+
+void TMDIDbase::DoOnMenu(wxCommandEvent &event) {
+  const int id = event.GetId();
+  Guarded([&] {
+    if (id >= idSortFirst && id <= idSortLast) {
+      if (auto kind = FocusedList()) SortList(*kind, id - idSortFirst);
+    } else if (id >= idColumnFirst && id <= idColumnLast) {
+      ToggleFlightColumn(id - idColumnFirst);
+    } else if (id >= idPageFirst && id <= idPageLast) {
+      static const dbListET first[] = {L::dlFlightEC, L::dlPlaceEC, L::dlPilotEC, L::dlPolarEC};
+      FocusList(first[id - idPageFirst]);
+      UpdateMenuState();
+    } else if (id >= idPlAll && id <= idPlWaypoints) {
+      PlaceFilterCommand(id - idPlAll);
+    } else {
+      switch (id) {
+        case idCopy: CopyCommand(); break;
+        case idOpen: RecordCommand(0); break;
+        case idAdd: RecordCommand(1); break;
+        case idDelete: RecordCommand(2); break;
+        case idFont: DoOnFont(); break;
+        case idFlAll: FlightFilterCommand(false); break;
+        case idFlFilter: FlightFilterCommand(true); break;
+        case idSorting:
+          if (auto kind = FocusedList()) {
+            std::unique_ptr<wxMenu> menu = BuildPopup(*kind);
+            PopupMenu(menu.get(), ScreenToClient(wxGetMousePosition()));
+          }
+          break;
+        default: break;
+      }
+    }
+  });
+}
+
+// ---------------------------------------------------------------- events
+
+void TMDIDbase::DoOnActivate(wxActivateEvent &event) {
+  event.Skip();
+  InstallMenus(event.GetActive());
+  if (event.GetActive()) UpdateMenuState();
+}
+
+void TMDIDbase::DoOnChildFocus(wxChildFocusEvent &event) {
+  event.Skip();
+  for (wxWindow *w = event.GetWindow(); w && w != this; w = w->GetParent())
+    if (auto *grid = dynamic_cast<TDbGrid *>(w)) {
+      if (grid != focused_) {
+        focused_ = grid;
+        UpdateMenuState();
+      }
+      return;
+    }
+}
+
+void TMDIDbase::DoOnCharHook(wxKeyEvent &event) {
+  // Enter opens, Insert adds, Delete deletes the focused list's record,
+  // each while its command is enabled.
+  const bool inList = FocusedList().has_value() && !event.HasAnyModifiers();
+  int command = -1;
+  switch (event.GetKeyCode()) {
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER: command = 0; break;
+    case WXK_INSERT:
+    case WXK_NUMPAD_INSERT: command = 1; break;
+    case WXK_DELETE:
+    case WXK_NUMPAD_DELETE: command = 2; break;
+    default: break;
+  }
+  if (!inList || command < 0 || !RecordCommandEnabled(command)) {
+    event.Skip();
+    return;
+  }
+  Guarded([&] { RecordCommand(command); });
+}
+
+void TMDIDbase::DoOnPageChanged(wxBookCtrlEvent &event) {
+  event.Skip();
+  static const dbListET first[] = {L::dlFlightEC, L::dlPlaceEC, L::dlPilotEC, L::dlPolarEC};
+  const int page = event.GetSelection();
+  if (page >= 0 && page < 4) {
+    focused_ = Grid(first[page]);
+    CallAfter([this] {
+      if (focused_) focused_->SetFocus();
+    });
+  }
+  UpdateMenuState();
+}
+
+void TMDIDbase::DoOnClose(wxCloseEvent &event) {
+  // The log book window closes last.
+  if (connected_ && MainForm && MainForm->Children().size() >= 2 && event.CanVeto()) {
+    wxBell();
+    ShowMessage(GetLangStr(1008), MsgIconET::miInfoEC, MsgButtonsET::mbOkEC, GetLangStr(1007));
+    event.Veto();
+    return;
+  }
+  InstallMenus(false);
+  SaveAndDisconnect();
+  Destroy();
+}
+
+void TMDIDbase::SaveAndDisconnect() {
+  if (!connected_ || saved_) return;
+  saved_ = true;
+  if (qbIniFileT *ini = IniFile()) {
+    try {
+      if (firstShown_) {
+        const qbFontT font = FontRecord(grids_[0]->GetDefaultCellFont());
+        ini->WriteFont(qbreg::kSecDatabase, qbreg::kValDbFont, &font);
+      }
+      for (int k = 0; k < kListCount; ++k) {
+        const auto kind = static_cast<dbListET>(k);
+        SyncColumnWidths(kind);
+        const long long recNr = List(kind).Query().Active() ? List(kind).CurrentNumber() : recNr_[static_cast<size_t>(k)];
+        List(kind).WriteLayout(*ini, recNr);
+      }
+      ini->WriteString(GridKey(List(L::dlFlightEC).Def()), qbreg::kValFilter, flightFilter_->GetText());
+      ini->WriteString(GridKey(List(L::dlPlaceEC).Def()), qbreg::kValFilter, placeFilter_->GetText());
+    } catch (const std::exception &e) {
+      ShowMessage(e.what(), MsgIconET::miErrorEC);
+    }
+  }
+  for (TDbGrid *g : grids_) g->SetQuery(nullptr);
+  logBook_.Close();
+  connected_ = false;
+}
+
+wxMDIChildFrame *CreateDatabaseWindow(TMainForm &main) { return new TMDIDbase(&main); }

@@ -1,0 +1,166 @@
+// The database window: the one MDI child over the log book. It owns the
+// connection, shows four pages of lists (flights; places with countries;
+// pilots with gliders; polars), keeps each list's columns, sort column,
+// filter and current record across runs, and turns Open, Add and Delete
+// into calls of the windows and dialogs that own each kind of record
+// (logbook/QBDbaseCalls.h). Its Edit and View menus go into the main
+// window's menu bar while it is the active window.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <wx/mdi.h>
+
+#include "app/gui/QBChild.h"
+#include "forms/TMDIDbase.h"
+#include "logbook/LogBookDb.h"
+#include "logbook/QBDbaseModel.h"
+#include "util/gui/UDbGrid.h"
+#include "util/gui/ULangForms.h"
+
+class TMainForm;
+class wxMenu;
+class wxMenuItem;
+
+// The commands of the window that other parts of the log book carry out;
+// each stays disabled until its part registers it.
+enum class dbWindowCommandET { wcImportEC, wcExportEC, wcPrintEC };
+constexpr int kWindowCommandCount = 3;
+
+class TMDIDbase : public llFormT<TMDIDbaseBase>, public QbChildWindowIntf {
+ public:
+  using CommandT = std::function<bool(TMDIDbase &)>;
+
+  // Opens the log book named by the settings (Desktop\Database). A file
+  // that cannot be opened gives one error box; the window then closes at
+  // its first show.
+  explicit TMDIDbase(wxMDIParentFrame *parent);
+  ~TMDIDbase() override;
+
+  // Registers the part that carries out a window command (empty: none).
+  static void SetWindowCommand(dbWindowCommandET command, CommandT run);
+
+  // ---- the child-window interface
+  ChildKindET ChildKind() const override { return ChildKindET::ckDbaseEC; }
+  void SettingsChanged() override;
+  // The command states for the focused list; runs the main window's first.
+  void UpdateMenuState() override;
+  int HelpContext() const override { return 100; }
+  bool ImportData() override { return RunWindowCommand(dbWindowCommandET::wcImportEC); }
+  bool ExportData() override { return RunWindowCommand(dbWindowCommandET::wcExportEC); }
+  bool DatabaseConnected() const override { return connected_; }
+  bool PolarListFocused() const override;
+
+  // ---- for the other parts of the log book
+  LogBookDbT &LogBook() { return logBook_; }
+  qbDbListT &List(dbListET kind) { return *lists_[static_cast<size_t>(kind)]; }
+  TDbGrid *Grid(dbListET kind) const { return grids_[static_cast<size_t>(kind)]; }
+  dbFilterT &FlightFilter() { return *flightFilter_; }
+  dbFilterT &PlaceFilter() { return *placeFilter_; }
+  // Reads a list again, staying on its record, with its header text; for
+  // the flight list also the filter text. Every list when `kind` is empty.
+  void RefreshDataSet(std::optional<dbListET> kind = std::nullopt);
+
+  // ---- commands (the menus call these; tests too)
+  // 0 open, 1 add, 2 delete the focused list's record; nothing while the
+  // command is disabled.
+  void RecordCommand(int command);
+  bool RecordCommandEnabled(int command) const;
+  // Sorts a list by a column of its definition.
+  void SortList(dbListET kind, int defIndex);
+  // The flight filter: all flights, or the filter dialog (`dialog`).
+  void FlightFilterCommand(bool dialog);
+  // The place choice: 0 all, 1 take-off places, 2 landing places, 3 waypoints.
+  void PlaceFilterCommand(int choice);
+  // The place choice the stored place filter stands for (0..3).
+  int PlaceChoice() const;
+  // Shows or hides a column of the flight list (a definition column).
+  void ToggleFlightColumn(int defIndex);
+  // Copies the focused list to the clipboard.
+  void CopyCommand();
+  // Gives a list the focus (and shows its page).
+  void FocusList(dbListET kind);
+  // The list whose grid has the focus; empty when none.
+  std::optional<dbListET> FocusedList() const;
+  // Writes fonts, layouts, record numbers and filters, and closes the log
+  // book (also done when the window closes).
+  void SaveAndDisconnect();
+
+  // The menu items in the main window's Edit and View menus while this
+  // window is active (null otherwise), for tests.
+  wxMenuItem *EditItem(int command) const;
+  // The popup menu a list shows (built afresh, as when it opens).
+  std::unique_ptr<wxMenu> BuildPopup(dbListET kind);
+
+  // Command ids of the window's menus.
+  enum : int {
+    idCut = wxID_HIGHEST + 700, idCopy, idPaste, idOpen, idAdd, idDelete, idFont, idSorting,
+    idPageFirst, idPageLast = idPageFirst + 3,
+    idFlAll, idFlFilter, idPlMap, idPlAll, idPlStart, idPlLand, idPlWaypoints,
+    idSortFirst = wxID_HIGHEST + 800, idSortLast = idSortFirst + 63,
+    idColumnFirst, idColumnLast = idColumnFirst + 63,
+  };
+
+ private:
+  void FirstShow();
+  void SetupLists();
+  void ApplyFont(const wxFont &font);
+  void BuildColumns(dbListET kind);
+  void SyncColumnWidths(dbListET kind);
+  void ShowHeader(dbListET kind);
+  // Reads a list again; its grid and header follow it also when that fails.
+  void ReadAgain(dbListET kind);
+  // Puts a list's grid and header in line with the list when it goes.
+  class GridSync {
+   public:
+    GridSync(TMDIDbase &w, dbListET k) : w_(w), k_(k) {}
+    ~GridSync();
+    GridSync(const GridSync &) = delete;
+    GridSync &operator=(const GridSync &) = delete;
+
+   private:
+    TMDIDbase &w_;
+    dbListET k_;
+  };
+  void InstallMenus(bool install);
+  void UpdatePageItems();
+  bool RunWindowCommand(dbWindowCommandET command);
+  template <class F>
+  void Guarded(F &&f);
+
+  void DoOnClose(wxCloseEvent &event);
+  void DoOnActivate(wxActivateEvent &event);
+  void DoOnChildFocus(wxChildFocusEvent &event);
+  void DoOnCharHook(wxKeyEvent &event);
+  void DoOnMenu(wxCommandEvent &event);
+  void DoOnPageChanged(wxBookCtrlEvent &event);
+  void DoOnGridRightClick(dbListET kind);
+  void DoOnFont();
+
+  LogBookDbT logBook_;
+  std::array<std::unique_ptr<qbDbListT>, kListCount> lists_;
+  std::array<TDbGrid *, kListCount> grids_{};
+  std::array<wxStaticText *, kListCount> counts_{};
+  std::array<int, kListCount> recNr_{};
+  // Per list: the layout column that each grid column shows.
+  std::array<std::vector<int>, kListCount> shown_;
+  std::unique_ptr<dbFilterT> flightFilter_;
+  std::unique_ptr<dbFilterT> placeFilter_;
+  bool connected_ = false;
+  bool firstShown_ = false;
+  bool saved_ = false;
+  TDbGrid *focused_ = nullptr;
+  // The items this window put into the main window's Edit and View menus.
+  std::vector<wxMenuItem *> editItems_;
+  std::vector<wxMenuItem *> viewItems_;
+  wxMenu *pageMenu_ = nullptr;
+};
+
+// The one database window while it exists.
+extern TMDIDbase *MDIDbase;
+
+// The main window's factory of the database window.
+wxMDIChildFrame *CreateDatabaseWindow(TMainForm &main);

@@ -1,0 +1,39 @@
+// The display settings the log book list tests run under: the English
+// language module, metric units, "dd.mm.yy" dates, "." as decimal point and
+// a fixed today; everything is put back afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "app/QBCnvLib.h"
+#include "platform/langmod/LangModule.h"
+#include "support/TestSupport.h"
+#include "util/UCnvLib.h"
+#include "util/ULangLib.h"
+
+class LogBookDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    units_ = Units();
+    locale_ = GetCnvLocale();
+    Units() = qbUnitsT{};
+    Units().CoordFormat = 1;  // decimal degrees
+    SetCnvLocale(CnvLocaleT{});
+    SetToday(qbDateT{2026, 3, 15});
+    SetDateFormat(qbDateFormatT());
+    LangLoadErrorT err;
+    SetPrimaryLangModule(LangModuleCT::LoadFile(qbtest::SourceDir() / "data" / "QBWResEN.lng", &err));
+    ASSERT_NE(PrimaryLangModule(), nullptr) << err.text;
+  }
+  void TearDown() override {
+    Units() = units_;
+    SetCnvLocale(locale_);
+    SetToday(std::nullopt);
+    SetDateFormat(qbDateFormatT());
+    ReleaseLanguage();
+  }
+
+ private:
+  qbUnitsT units_;
+  CnvLocaleT locale_;
+};

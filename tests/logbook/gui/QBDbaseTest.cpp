@@ -1,0 +1,405 @@
+// The database window under a real main window: opening (seed, generated
+// and unreadable log books), the pages and their lists, sorting, filters,
+// record commands, the copy to the clipboard, closing and the settings it
+// leaves for the next start.
+#include "app/QBIdentity.h"
+#include "app/QBRegKeys.h"
+#include "app/QBSetup.h"
+#include "app/gui/QBMain.h"
+#include "logbook/gui/QBDbase.h"
+#include "logbook/gui/QBFltDlg.h"
+#include "platform/db/DbCollation.h"
+#include "platform/langmod/RuntimeFiles.h"
+#include "util/ULangLib.h"
+
+#include "support/GuiTest.h"
+#include "support/LogBookFixture.h"
+#include "support/RecordingDialogs.h"
+#include "support/TestSupport.h"
+
+#include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/menu.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace qbreg;
+
+namespace {
+
+class DatabaseWindow : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (IsSkipped()) return;
+    fs::create_directories(root_.path() / "program");
+    for (const char *m : {"QBWResEN.lng", "QBWResGE.lng"})
+      fs::copy_file(qbtest::SourceDir() / "data" / m, root_.path() / "program" / m);
+    SetProgramDir(root_.path() / "program");
+    units_ = Units();
+    file_ = (root_.path() / "log.qbdb").string();
+  }
+  void TearDown() override {
+    CloseMain();
+    ReleaseGlobals();
+    ReleaseLanguage();
+    SetProgramDir({});
+    for (int k = 0; k < kRecordKindCount; ++k) SetRecordCalls(static_cast<dbRecordKindET>(k), {});
+    Units() = units_;
+  }
+
+  // Starts the main window on `file` as the program does; the database
+  // window opens at its first show.
+  void StartMain(const std::string &file) {
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, "QBWResEN.dll");
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValDatabase, file);
+    LoadGlobals(kKeyQuillbar);
+    Units().CoordFormat = 1;
+    main_ = new TMainForm();
+    main_->SetDatabaseWindowFactory(CreateDatabaseWindow);
+    main_->Show();
+    Pump();
+  }
+  void CloseMain() {
+    if (wxTheApp && MainForm) {
+      MainForm->Close(true);
+      Pump();
+      if (MainForm) {
+        MainForm->Destroy();
+        Pump();
+      }
+    }
+    main_ = nullptr;
+  }
+  static void Pump() {
+    for (int i = 0; i < 30; ++i) {
+      wxTheApp->Yield(true);
+      wxTheApp->ProcessPendingEvents();
+      wxTheApp->ProcessIdle();
+    }
+  }
+  // The small log book: three pilots, four flights.
+  void MakeSmallLogBook() {
+    qbtest::MakeEmptyLogBook(file_);
+    LogBookDbT lb;
+    lb.OpenDatabase(file_);
+    qbtest::AddPilot(lb.db, 1, "Keller", "Anna", "CH-4711");
+    qbtest::AddPilot(lb.db, 2, "O'Neil", "Sean");
+    qbtest::AddPilot(lb.db, 3, "Brunner", "Marc");
+    qbtest::AddGlider(lb.db, 1, "Mantra M7", 0);
+    qbtest::AddGlider(lb.db, 2, "Arcus RS", 0);
+    qbtest::AddPlace(lb.db, {1, "Niesen", 0, 2336, 7.5, 46.5, true, false, ""});
+    qbtest::AddPlace(lb.db, {2, "Wimmis", 0, 630, 7.6, 46.7, false, true, ""});
+    const char *times[] = {"9:05:00", "14:30:00", "10:00:00", "8:59:59"};
+    for (int i = 1; i <= 4; ++i) {
+      qbtest::FixtureFlightT f;
+      f.nr = i;
+      f.num = 10 + i;
+      f.date = "2024.06.01";
+      f.stime = times[i - 1];
+      f.pilot = 1 + i % 3;
+      f.glider = 1 + i % 2;
+      f.startPlace = 1;
+      qbtest::AddFlight(lb.db, f);
+    }
+  }
+  TMDIDbase *Window() const { return MDIDbase; }
+  int Rows(dbListET kind) const { return Window()->Grid(kind)->GetNumberRows(); }
+  std::string Cell(dbListET kind, int row, const char *field) {
+    qbDbListT &list = Window()->List(kind);
+    TDbGrid *g = Window()->Grid(kind);
+    for (size_t c = 0; c < g->Columns().size(); ++c)
+      if (g->Columns()[c].field == list.FieldOf(list.DefIndexOf(field))) return g->CellText(row, static_cast<int>(c));
+    ADD_FAILURE() << field << " is no column";
+    return {};
+  }
+
+  qbtest::TempHome home_;
+  qbtest::TempDir root_;
+  qbtest::ScopedRecordingDialogs boxes_;
+  std::string file_;
+  TMainForm *main_ = nullptr;
+  qbUnitsT units_;
+};
+
+TEST_F(DatabaseWindow, OpensTheSeedLogBookWithEveryPageEmpty) {
+  const fs::path seed = qbtest::RuntimeDataDir() / "Quillbar.qbdb";
+  if (!fs::exists(seed)) GTEST_SKIP() << "no seed log book built";
+  fs::copy_file(seed, file_);
+  StartMain(file_);
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_EQ(main_->DatabaseWindow(), Window());
+  EXPECT_TRUE(Window()->DatabaseConnected());
+  for (int k = 0; k < kListCount; ++k) {
+    EXPECT_EQ(Rows(static_cast<dbListET>(k)), 0);
+    EXPECT_EQ(Window()->List(static_cast<dbListET>(k)).HeaderText(), "0 records");
+  }
+  EXPECT_TRUE(main_->ActionEnabled(ActionET::acDbClose));
+  EXPECT_FALSE(main_->ActionEnabled(ActionET::acDbOpen));
+  EXPECT_EQ(Window()->GetTitle().utf8_string().rfind("Quillbar log book ", 0), 0u);
+  // Its Edit and View menus are in the main window's bar.
+  ASSERT_NE(Window()->EditItem(TMDIDbase::idCopy), nullptr);
+  EXPECT_TRUE(Window()->EditItem(TMDIDbase::idCopy)->IsEnabled());
+  EXPECT_FALSE(Window()->EditItem(TMDIDbase::idCut)->IsEnabled());
+  EXPECT_FALSE(Window()->EditItem(TMDIDbase::idPaste)->IsEnabled());
+  // Open on an empty list: disabled, and Enter does nothing.
+  EXPECT_FALSE(Window()->RecordCommandEnabled(0));
+  EXPECT_TRUE(boxes_->boxes.empty());
+}
+
+TEST_F(DatabaseWindow, ALogBookThatCannotBeOpenedGivesOneBoxAndNoWindow) {
+  StartMain((root_.path() / "missing" / "none.qbdb").string());
+  EXPECT_EQ(boxes_->boxes.size(), 1u);
+  EXPECT_EQ(MDIDbase, nullptr);
+  EXPECT_EQ(main_->DatabaseWindow(), nullptr);
+  EXPECT_FALSE(main_->ActionEnabled(ActionET::acDbClose));
+  EXPECT_TRUE(main_->ActionEnabled(ActionET::acDbOpen));
+}
+
+TEST_F(DatabaseWindow, TenThousandFlightsOpenScrollAndSortByTimeOfDay) {
+  qbtest::MakeGeneratedLogBook(file_, 10000, 5);
+  StartMain(file_);
+  ASSERT_NE(Window(), nullptr);
+  TDbGrid *grid = Window()->Grid(dbListET::dlFlightEC);
+  EXPECT_EQ(grid->GetNumberRows(), 10000);
+  EXPECT_EQ(Window()->List(dbListET::dlFlightEC).HeaderText(), "10000 records");
+  // Scrolling to the end draws the rows on screen, not every row.
+  grid->MakeCellVisible(9999, 0);
+  grid->Update();
+  Pump();
+  EXPECT_FALSE(Cell(dbListET::dlFlightEC, 9999, "FLDATE").empty());
+  EXPECT_LT(Window()->List(dbListET::dlFlightEC).Query().LazyReads(), 500);
+
+  const int column = Window()->List(dbListET::dlFlightEC).DefIndexOf("FLSTIME");
+  Window()->SortList(dbListET::dlFlightEC, column);
+  for (int r = 1; r < 200; ++r)
+    ASSERT_LE(db::CompareTimeOfDay(Cell(dbListET::dlFlightEC, r - 1, "FLSTIME"), Cell(dbListET::dlFlightEC, r, "FLSTIME")), 0)
+        << "row " << r;
+  EXPECT_EQ(grid->GetColLabelValue(3).utf8_string(), "Take-off*");
+  for (int k = 1; k < kListCount; ++k) EXPECT_GT(Rows(static_cast<dbListET>(k)), 0);
+}
+
+TEST_F(DatabaseWindow, TheSortColumnFilterAndColumnsComeBackAfterARestart) {
+  MakeSmallLogBook();
+  StartMain(file_);
+  ASSERT_NE(Window(), nullptr);
+  qbDbListT &flights = Window()->List(dbListET::dlFlightEC);
+  Window()->SortList(dbListET::dlFlightEC, flights.DefIndexOf("GLNAME"));
+  Window()->ToggleFlightColumn(flights.DefIndexOf("FLMEMO"));
+  const int memoColumns = static_cast<int>(Window()->Grid(dbListET::dlFlightEC)->Columns().size());
+  Window()->PlaceFilterCommand(2);
+  Window()->List(dbListET::dlFlightEC).Query().Locate("FLNR", {db::Value(3)});
+  CloseMain();
+  ReleaseGlobals();
+
+  StartMain(file_);
+  ASSERT_NE(Window(), nullptr);
+  qbDbListT &again = Window()->List(dbListET::dlFlightEC);
+  EXPECT_EQ(again.SortColumn(), again.DefIndexOf("GLNAME"));
+  EXPECT_EQ(again.Title(again.DefIndexOf("GLNAME")), "Glider*");
+  EXPECT_EQ(Cell(dbListET::dlFlightEC, 0, "GLNAME"), "Arcus RS");
+  EXPECT_EQ(static_cast<int>(Window()->Grid(dbListET::dlFlightEC)->Columns().size()), memoColumns);
+  EXPECT_EQ(again.CurrentNumber(), 3);
+  EXPECT_EQ(Window()->PlaceChoice(), 2);
+  EXPECT_EQ(Rows(dbListET::dlPlaceEC), 1);
+  // The place popup checks the landing places.
+  std::unique_ptr<wxMenu> popup = Window()->BuildPopup(dbListET::dlPlaceEC);
+  EXPECT_TRUE(popup->IsChecked(TMDIDbase::idPlLand));
+  EXPECT_FALSE(popup->IsChecked(TMDIDbase::idPlAll));
+}
+
+TEST_F(DatabaseWindow, AStoredFilterThatDoesNotReadLeavesTheListUnfiltered) {
+  MakeSmallLogBook();
+  qbIniFileT(kKeyQuillbar).WriteString("Database\\dgFlight", kValFilter, "(FLNUM > 1) AND (GLNAME = x");
+  StartMain(file_);
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_EQ(Rows(dbListET::dlFlightEC), 4);
+  EXPECT_TRUE(boxes_->boxes.empty());
+  std::unique_ptr<wxMenu> popup = Window()->BuildPopup(dbListET::dlFlightEC);
+  EXPECT_TRUE(popup->IsChecked(TMDIDbase::idFlAll));
+}
+
+TEST_F(DatabaseWindow, FilterDialogCancelAndUnchangedOkLeaveTheListAlone) {
+  MakeSmallLogBook();
+  qbIniFileT(kKeyQuillbar).WriteString("Database\\dgFlight", kValFilter, "(flPilot = Keller*) OR (GLNAME = Arc*)");
+  StartMain(file_);
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_EQ(Rows(dbListET::dlFlightEC), 2);  // Keller flew 3, the Arcus 1 and 3
+  qbListQueryT &q = Window()->List(dbListET::dlFlightEC).Query();
+  const std::string sql = q.SQLText();
+  const long opens = q.Opens();
+  for (int answer : {wxID_CANCEL, wxID_OK}) {
+    wxTheApp->CallAfter([answer] {
+      for (wxWindow *w : wxTopLevelWindows)
+        if (auto *dlg = dynamic_cast<TDBFltDlg *>(w)) dlg->EndModal(answer);
+    });
+    Window()->FlightFilterCommand(true);
+    EXPECT_EQ(q.SQLText(), sql);
+    EXPECT_EQ(q.Opens(), opens);
+  }
+  EXPECT_EQ(Window()->FlightFilter().GetText(), "(flPilot = Keller*) OR (GLNAME = Arc*)");
+  Window()->FlightFilterCommand(false);
+  EXPECT_EQ(Rows(dbListET::dlFlightEC), 4);
+}
+
+TEST_F(DatabaseWindow, FilterDialogRowsFollowTheModel) {
+  MakeSmallLogBook();
+  StartMain(file_);
+  ASSERT_NE(Window(), nullptr);
+  TDBFltDlg dlg(Window(), Window()->FlightFilter());
+  EXPECT_TRUE(dlg.FieldList(0)->IsShown());
+  EXPECT_FALSE(dlg.FieldList(1)->IsShown());
+  EXPECT_FALSE(dlg.JoinList(0)->IsShown());
+  EXPECT_EQ(dlg.OperatorList(0)->GetCount(), 6u);
+  EXPECT_EQ(dlg.JoinList(0)->GetString(3).utf8_string(), "(and)");
+  auto choose = [](wxChoice *c, int n) {
+    c->SetSelection(n);
+    wxCommandEvent e(wxEVT_CHOICE, c->GetId());
+    e.SetEventObject(c);
+    e.SetInt(n);
+    c->GetEventHandler()->ProcessEvent(e);
+  };
+  int glider = -1;
+  for (unsigned i = 0; i < dlg.FieldList(0)->GetCount(); ++i)
+    if (dlg.FieldList(0)->GetString(i) == "Glider") glider = static_cast<int>(i);
+  ASSERT_GE(glider, 0);
+  choose(dlg.FieldList(0), glider);
+  choose(dlg.OperatorList(0), 0);
+  dlg.ValueBox(0)->SetValue("Ma*");  // sends the text event
+  EXPECT_TRUE(dlg.JoinList(0)->IsShown());
+  EXPECT_EQ(dlg.FilterLabel()->GetLabel().utf8_string(), "Glider = Ma*");
+  choose(dlg.JoinList(0), 2);
+  EXPECT_TRUE(dlg.FieldList(1)->IsShown());
+  EXPECT_EQ(dlg.Model().Working().GetText(), "(GLNAME = Ma*)");
+}
+
+TEST_F(DatabaseWindow, RecordCommandsCallTheOwnersAndRefreshTheLists) {
+  MakeSmallLogBook();
+  StartMain(file_);
+  ASSERT_NE(Window(), nullptr);
+  // Without the pilot dialogs the commands are off.
+  Window()->FocusList(dbListET::dlPilotEC);
+  Window()->UpdateMenuState();
+  EXPECT_FALSE(Window()->EditItem(TMDIDbase::idOpen)->IsEnabled());
+  EXPECT_FALSE(Window()->EditItem(TMDIDbase::idAdd)->IsEnabled());
+
+  std::vector<std::pair<int, int>> opened;
+  std::vector<int> removed;
+  SetRecordCalls(dbRecordKindET::rkPilotEC,
+                 {[&](int &nr, int mode) {
+                    opened.push_back({nr, mode});
+                    return false;
+                  },
+                  [&](int nr) {
+                    removed.push_back(nr);
+                    Window()->LogBook().db.Execute("DELETE FROM QBPILOT WHERE PINR=?", {nr});
+                    Window()->LogBook().db.Execute("UPDATE QBFLIGHT SET FLPINR=0 WHERE FLPINR=?", {nr});
+                    return true;
+                  }});
+  Window()->UpdateMenuState();
+  EXPECT_TRUE(Window()->EditItem(TMDIDbase::idOpen)->IsEnabled());
+  // The flight list stays on its record while a pilot goes.
+  Window()->List(dbListET::dlFlightEC).Query().Locate("FLNR", {db::Value(2)});
+  qbListQueryT &pilots = Window()->List(dbListET::dlPilotEC).Query();
+  ASSERT_TRUE(pilots.Locate("PINR", {db::Value(1)}));  // Keller, on flight 3
+  // Enter opens, Insert adds, Delete deletes, as the menu items do.
+  auto key = [&](int code) {
+    wxKeyEvent e(wxEVT_CHAR_HOOK);
+    e.m_keyCode = code;
+    e.SetEventObject(Window());
+    Window()->GetEventHandler()->ProcessEvent(e);
+  };
+  key(WXK_RETURN);
+  key(WXK_INSERT);
+  EXPECT_EQ(opened, (std::vector<std::pair<int, int>>{{1, 0}, {1, 1}}));
+  key(WXK_DELETE);
+  EXPECT_EQ(removed, std::vector<int>{1});
+  // The pilot list and the flight list are read again; the flight list
+  // stays on its record, the pilot list goes to its last row.
+  EXPECT_EQ(Rows(dbListET::dlPilotEC), 2);
+  EXPECT_EQ(pilots.GetBookmark(), std::optional<db::DataSet::Bookmark>(1));
+  qbDbListT &flights = Window()->List(dbListET::dlFlightEC);
+  EXPECT_EQ(flights.CurrentNumber(), 2);
+  ASSERT_TRUE(flights.Query().Locate("FLNR", {db::Value(3)}));
+  EXPECT_EQ(flights.Query().FieldByName("flPilot").DisplayText(), "");
+}
+
+TEST_F(DatabaseWindow, CopyPutsTheListOnTheClipboard) {
+  MakeSmallLogBook();
+  StartMain(file_);
+  ASSERT_NE(Window(), nullptr);
+  Window()->FocusList(dbListET::dlPilotEC);
+  Window()->CopyCommand();
+  wxClipboardLocker lock;
+  wxTextDataObject data;
+  ASSERT_TRUE(wxTheClipboard->GetData(data));
+  EXPECT_EQ(data.GetText().utf8_string(),
+            "No.\tLast name\tFirst name\tLicence no.\t\r\n"
+            "3\tBrunner\tMarc\t\t\r\n"
+            "1\tKeller\tAnna\tCH-4711\t\r\n"
+            "2\tO'Neil\tSean\t\t\r\n");
+}
+
+TEST_F(DatabaseWindow, SelectedRowsKeepTheOrderOfSelectionForTheCopy) {
+  MakeSmallLogBook();
+  StartMain(file_);
+  ASSERT_NE(Window(), nullptr);
+  TDbGrid *grid = Window()->Grid(dbListET::dlPilotEC);
+  grid->ClearSelection();
+  grid->SelectRow(2);
+  grid->SelectRow(0, true);
+  EXPECT_EQ(grid->SelectionOrder(), (std::vector<int>{2, 0}));
+  grid->SelectBlock(1, 0, 2, 0, true);
+  EXPECT_EQ(grid->SelectionOrder(), (std::vector<int>{2, 0, 1}));
+  grid->DeselectRow(2);
+  EXPECT_EQ(grid->SelectionOrder(), (std::vector<int>{0, 1}));
+}
+
+TEST_F(DatabaseWindow, ChangedUnitsShowInTheLists) {
+  MakeSmallLogBook();
+  StartMain(file_);
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_EQ(Cell(dbListET::dlPlaceEC, 0, "PLELEV"), "2336");
+  Units().AltiUnit = 1;
+  main_->SettingsChanged();
+  EXPECT_EQ(Cell(dbListET::dlPlaceEC, 0, "PLELEV"), "7664");
+}
+
+TEST_F(DatabaseWindow, AnErrorWhileSortingEndsTheBusyStateWithOneBox) {
+  MakeSmallLogBook();
+  StartMain(file_);
+  ASSERT_NE(Window(), nullptr);
+  // The glider table goes: reading the flight list again fails.
+  Window()->LogBook().db.Execute("DROP TABLE QBGLIDER");
+  qbDbListT &flights = Window()->List(dbListET::dlFlightEC);
+  Window()->SortList(dbListET::dlFlightEC, flights.DefIndexOf("FLSTIME"));
+  EXPECT_EQ(boxes_->boxes.size(), 1u);
+  EXPECT_EQ(main_->Busy().Depth(), 0);
+  EXPECT_TRUE(main_->IsEnabled());
+  EXPECT_EQ(Rows(dbListET::dlFlightEC), 0);  // the grid shows what the list holds
+  EXPECT_EQ(Window()->List(dbListET::dlFlightEC).HeaderText(), "0 records");
+}
+
+TEST_F(DatabaseWindow, ClosingWhileAnotherWindowIsOpenIsRefused) {
+  MakeSmallLogBook();
+  StartMain(file_);
+  ASSERT_NE(Window(), nullptr);
+  auto *other = new wxMDIChildFrame(main_, wxID_ANY, "flight");
+  other->Show();
+  Pump();
+  EXPECT_FALSE(Window()->Close(false));
+  Pump();
+  ASSERT_NE(MDIDbase, nullptr);
+  ASSERT_EQ(boxes_->boxes.size(), 1u);
+  EXPECT_EQ(boxes_->boxes[0].caption, "Log book");
+  EXPECT_NE(boxes_->boxes[0].text.find("closes last"), std::string::npos);
+  other->Destroy();
+  Pump();
+  EXPECT_TRUE(Window()->Close(false));
+  Pump();
+  EXPECT_EQ(MDIDbase, nullptr);
+}
+
+}  // namespace
