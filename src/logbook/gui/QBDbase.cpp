@@ -133,9 +133,9 @@ TMDIDbase::TMDIDbase(wxMDIParentFrame *parent) : llFormT<TMDIDbaseBase>(parent) 
     ShowMessage(e.what(), MsgIconET::miErrorEC);
   }
   if (connected_) {
-    std::string path = qbPaths.Database;
-    for (char &c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    SetTitle(W(GetLangStr(1004) + " " + ShortenStr(path, kCaptionPathChars)));
+    // The path keeps its case: file names here are case-sensitive, so a
+    // lower-cased path would name another file.
+    SetTitle(W(GetLangStr(1004) + " " + ShortenStr(qbPaths.Database, kCaptionPathChars)));
     if (qbIniFileT *ini = IniFile(); ini && ini->Read(qbreg::kSecDatabase, qbreg::kValDbFont)) {
       qbFontT stored = FontRecord(grids_[0]->GetDefaultCellFont());
       ini->ReadFont(qbreg::kSecDatabase, qbreg::kValDbFont, &stored);

@@ -39,7 +39,7 @@ class DatabaseWindow : public GuiTest {
       fs::copy_file(qbtest::SourceDir() / "data" / m, root_.path() / "program" / m);
     SetProgramDir(root_.path() / "program");
     units_ = Units();
-    file_ = (root_.path() / "log.qbdb").string();
+    file_ = (root_.path() / "My Log.qbdb").string();
   }
   void TearDown() override {
     CloseMain();
@@ -139,6 +139,8 @@ TEST_F(DatabaseWindow, OpensTheSeedLogBookWithEveryPageEmpty) {
   EXPECT_TRUE(main_->ActionEnabled(ActionET::acDbClose));
   EXPECT_FALSE(main_->ActionEnabled(ActionET::acDbOpen));
   EXPECT_EQ(Window()->GetTitle().utf8_string().rfind("Quillbar log book ", 0), 0u);
+  // The file's name keeps its case (another case would be another file).
+  EXPECT_NE(Window()->GetTitle().utf8_string().find("My Log.qbdb"), std::string::npos);
   // Its Edit and View menus are in the main window's bar.
   ASSERT_NE(Window()->EditItem(TMDIDbase::idCopy), nullptr);
   EXPECT_TRUE(Window()->EditItem(TMDIDbase::idCopy)->IsEnabled());
