@@ -152,9 +152,6 @@ TMDIDbase::TMDIDbase(wxMDIParentFrame *parent) : llFormT<TMDIDbaseBase>(parent) 
   Bind(wxEVT_MENU, &TMDIDbase::DoOnMenu, this, idSortFirst, idColumnLast);
   pctlPages->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &TMDIDbase::DoOnPageChanged, this);
   TranslateForm();
-  // Tabs show no mnemonics here: "&Flights" would show its "&".
-  for (size_t p = 0; p < pctlPages->GetPageCount(); ++p)
-    pctlPages->SetPageText(p, W(RemoveChars(pctlPages->GetPageText(p).utf8_string(), "&")));
   CallAfter(&TMDIDbase::FirstShow);
 }
 

@@ -1,5 +1,7 @@
 #include "util/gui/ULangForms.h"
 
+#include <wx/control.h>
+
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
 #include <wx/bookctrl.h>
@@ -87,7 +89,9 @@ void TranslateOwn(wxWindow *w) {
   } else if (auto *book = dynamic_cast<wxBookCtrlBase *>(w)) {
     TranslateToolTip(w);
     for (size_t i = 0; i < book->GetPageCount(); ++i)
-      TranslateProperty([&] { return book->GetPageText(i); }, [&](const wxString &t) { book->SetPageText(i, t); });
+      // Tabs take no access keys: GTK would show the "&" of "&Flights".
+      TranslateProperty([&] { return book->GetPageText(i); },
+                        [&](const wxString &t) { book->SetPageText(i, wxControl::RemoveMnemonics(t)); });
   } else if (auto *radio = dynamic_cast<wxRadioBox *>(w)) {
     TranslateLabel(w);
     TranslateToolTip(w);

@@ -35,7 +35,7 @@ class SettingsDlgBase : public wxDialog {
     book = new wxNotebook(this, wxID_ANY);
     auto *page = new wxPanel(book);
     book->AddPage(page, "{1110,General}");
-    book->AddPage(new wxPanel(book), "{1130,Units}");
+    book->AddPage(new wxPanel(book), "{2020,&Flights}");
     label = new wxStaticText(page, wxID_ANY, "{1111,&Language}");
     group = new wxStaticBox(page, wxID_ANY, "{1120,&Flightinstrument}");
     const wxString bars[] = {"{1113,none}", "{1114,top}", "{1115,left}"};
@@ -91,9 +91,9 @@ struct Expected {
 
 TEST_F(ULangForms, DialogTranslatesWithBothModules) {
   const Expected cases[] = {
-      {"QBWRESEN.DLL", "System settings", "General", "Units", "&Language", "&Flight instrument", "&Speedbar", "top",
+      {"QBWRESEN.DLL", "System settings", "General", "Flights", "&Language", "&Flight instrument", "&Speedbar", "top",
        "mono", "colored with ground track", "Flight track", "Ok", "&Apply"},
-      {"QBWRESGE.DLL", "Systemeinstellungen", "Allgemein", "Einheiten", "&Sprache", "&Fluggerät", "S&ymbolleiste",
+      {"QBWRESGE.DLL", "Systemeinstellungen", "Allgemein", "Flüge", "&Sprache", "&Fluggerät", "S&ymbolleiste",
        "oben", "einfarbig", "farbig mit Bodenspur", "Flugspur", "Ok", "Ü&bernehmen"},
   };
   for (const auto &c : cases) {
