@@ -777,7 +777,10 @@ void IgcDataCT::Resample(flDataT &data) {
   std::vector<std::int32_t> oldTimes(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) {
     oldTimes[static_cast<std::size_t>(i)] = track[i].trTime;
-    points.row(i) << track[i].trTime, track[i].trLat, track[i].trLon;
+    // Copies, not references: the packed track record leaves its doubles
+    // unaligned, and the matrix initializer takes its values by reference.
+    const double lat = track[i].trLat, lon = track[i].trLon;
+    points.row(i) << track[i].trTime, lat, lon;
   }
   bezierSplineT trackCurve, baroCurve;
   BezierSplineCreate(points, 3, trackCurve);

@@ -151,9 +151,9 @@ TEST(FlDataStream, FlightRoundTripsByteExactly) {
   EXPECT_EQ(back->Speed()[1], 32);
   EXPECT_EQ(back->Track()[1].trTime, 1);
   EXPECT_EQ(back->Track()[1].trLon, -0.5);
-  EXPECT_EQ(back->Track()[0].trLat, 47.25);
+  EXPECT_EQ(double{back->Track()[0].trLat}, 47.25);
   ASSERT_EQ(back->mrkCnt(), 1);
-  EXPECT_EQ(back->Mark()[0].mkIndex, 1);
+  EXPECT_EQ(int{back->Mark()[0].mkIndex}, 1);
   EXPECT_EQ(back->Mark()[0].mkFlags, mfStart);
   ASSERT_EQ(back->ExtDataCount(), 1u);
   EXPECT_EQ(back->ExtData(0).Name, "{4072,GPS altitude}");

@@ -57,7 +57,7 @@ TEST(FlDataModel, CountsSizeEveryArrayWithZeros) {
   EXPECT_EQ(f.ExtData(0).Length(), 5);
   EXPECT_EQ(f.Alti()[2], 7);
   EXPECT_EQ(f.Alti()[4], 0);
-  EXPECT_EQ(f.Track()[2].trLat, 1.5);
+  EXPECT_EQ(double{f.Track()[2].trLat}, 1.5);  // a copy: the packed field is unaligned
   EXPECT_EQ(f.Track()[4].trTime, 0);
 
   f.SetmrkCnt(2);

@@ -273,9 +273,10 @@ TEST(IgcConvert, StretchWithoutFixGetsMarksAndSpeed) {
   flDataT f;
   IgcDataCT(Join(lines)).FillFlData(f);
   ASSERT_EQ(f.mrkCnt(), 2);
-  EXPECT_EQ(f.Mark()[0].mkIndex, 3);
+  // Mark and track fields are compared as copies: the packed records leave them unaligned.
+  EXPECT_EQ(int{f.Mark()[0].mkIndex}, 3);
   EXPECT_EQ(f.Mark()[0].mkFlags, mfNoFixBegin);
-  EXPECT_EQ(f.Mark()[1].mkIndex, 5);
+  EXPECT_EQ(int{f.Mark()[1].mkIndex}, 5);
   EXPECT_EQ(f.Mark()[1].mkFlags, mfNoFixEnd);
   EXPECT_EQ(std::vector<std::int16_t>(f.Speed().begin(), f.Speed().end()), (std::vector<std::int16_t>{0, 67, 67, 67, 67, 67, 67}));
   EXPECT_EQ(f.ExtData(1).Values()[4], 67);
@@ -368,11 +369,11 @@ TEST(IgcRecords, StartEventAndPilotEvents) {
   EXPECT_EQ(f.flFlags & 1, 1);
   EXPECT_EQ(f.flRStart, 36005 - 3 * 2);
   ASSERT_EQ(f.mrkCnt(), 3);
-  EXPECT_EQ(f.Mark()[0].mkIndex, 4);
+  EXPECT_EQ(int{f.Mark()[0].mkIndex}, 4);
   EXPECT_EQ(f.Mark()[0].mkFlags, mfStart);
-  EXPECT_EQ(f.Mark()[1].mkIndex, 6);
+  EXPECT_EQ(int{f.Mark()[1].mkIndex}, 6);
   EXPECT_EQ(f.Mark()[1].mkFlags, mfEvent);
-  EXPECT_EQ(f.Mark()[2].mkIndex, 7) << "an event after the last fix marks the last sample";
+  EXPECT_EQ(int{f.Mark()[2].mkIndex}, 7) << "an event after the last fix marks the last sample";
 }
 
 TEST(IgcRecords, InstrumentSerialFromTheARecord) {
@@ -457,7 +458,7 @@ TEST(IgcConvert, EveryTruncatedTextIsReadOrRefused) {
       igc.FillFlData(f);
       ++read;
       ASSERT_EQ(f.Track().size(), static_cast<std::size_t>(f.ValCnt())) << len;
-      for (const auto &m : f.Mark()) ASSERT_LE(m.mkIndex, std::max(f.ValCnt() - 1, 0)) << len;
+      for (const auto &m : f.Mark()) ASSERT_LE(int{m.mkIndex}, std::max(f.ValCnt() - 1, 0)) << len;
     } catch (const EIgcError &) {
       ASSERT_EQ(igc.FixCount(), 0) << len;
     }

@@ -116,7 +116,7 @@ TEST(IgcRealLogs, EveryLogBecomesTheFlightItsFixesDescribe) {
       ASSERT_GE(f.Track()[i].trTime, f.Track()[i - 1].trTime) << "times keep increasing, sample " << i;
     EXPECT_GE(f.ExtDataCount(), 2u);
     for (std::size_t c = 0; c < f.ExtDataCount(); ++c) EXPECT_EQ(f.ExtData(c).Length(), f.ValCnt());
-    for (const auto &m : f.Mark()) EXPECT_LT(m.mkIndex, f.ValCnt());
+    for (const auto &m : f.Mark()) EXPECT_LT(int{m.mkIndex}, f.ValCnt());
     EXPECT_LT(f.TOIdx, f.ValCnt());
     EXPECT_LT(f.LdIdx, f.ValCnt());
     if (!resampled) {

@@ -45,7 +45,7 @@ TEST(IgcResample, IrregularFixesGoOntoTheRecordingGrid) {
 
   // The event after fix 300 (453 s) stays at its time: sample 91, not 302.
   ASSERT_EQ(f.mrkCnt(), 1);
-  EXPECT_EQ(f.Mark()[0].mkIndex, 91);
+  EXPECT_EQ(int{f.Mark()[0].mkIndex}, 91);
   EXPECT_EQ(f.LdIdx, f.ValCnt() - 1);
 }
 

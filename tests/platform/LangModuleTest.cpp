@@ -50,6 +50,7 @@ TEST(LangModule, RefusesMalformedModulesNamingTheLine) {
       {"number too big", std::string(kHeader) + "65536=a\n", EINVAL, "above 65535"},
       {"six digits", std::string(kHeader) + "000001=a\n", EINVAL, "line 3"},
       {"blank before number", std::string(kHeader) + " 22=a\n", EINVAL, "line 3"},
+      {"no number before equals", std::string(kHeader) + "=a\n", EINVAL, "text number expected"},
       {"defined twice", std::string(kHeader) + "22=a\n22=b\n", EINVAL, "line 4"},
       {"unknown escape", std::string(kHeader) + "22=a\\r\n", EINVAL, "unknown escape"},
       {"trailing backslash", std::string(kHeader) + "22=a\\\n", EINVAL, "line 3"},

@@ -205,6 +205,14 @@ TMainForm::TMainForm(std::shared_ptr<MainImagesIntf> images)
 
 TMainForm::~TMainForm() {
   if (MainForm == this) MainForm = nullptr;
+  // The child windows outlive this destructor (the frame's base destroys
+  // them): a database window must not report its end to a main window that
+  // is no longer whole.
+  auto unbind = [this](const wxWindowList &list) {
+    for (wxWindow *w : list) w->Unbind(wxEVT_DESTROY, &TMainForm::DoOnDbaseDestroy, this);
+  };
+  unbind(GetChildren());
+  if (wxMDIClientWindowBase *client = GetClientWindow()) unbind(client->GetChildren());
 }
 
 void TMainForm::BuildMenus() {
@@ -650,15 +658,19 @@ void TMainForm::OpenDatabase(const std::string &) {
   if (w) {
     if (!w->IsShown()) w->Show();
     w->Activate();
-    w->Bind(wxEVT_DESTROY, [this, w](wxWindowDestroyEvent &e) {
-      if (e.GetEventObject() == w && dbaseWindow_ == w) {
-        dbaseWindow_ = nullptr;
-        CallAfter([this] { UpdateMenuState(); });
-      }
-      e.Skip();
-    });
+    w->Bind(wxEVT_DESTROY, &TMainForm::DoOnDbaseDestroy, this);
   }
   UpdateMenuState();
+}
+
+void TMainForm::DoOnDbaseDestroy(wxWindowDestroyEvent &event) {
+  // Only the end of the current database window counts: one that gave way
+  // to a newer window may end later.
+  if (dbaseWindow_ && event.GetEventObject() == dbaseWindow_) {
+    dbaseWindow_ = nullptr;
+    CallAfter([this] { UpdateMenuState(); });
+  }
+  event.Skip();
 }
 
 void TMainForm::DoOnShow(wxShowEvent &event) {

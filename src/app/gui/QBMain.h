@@ -139,6 +139,7 @@ class TMainForm : public llFormT<wxMDIParentFrame> {
   void ApplyPlacement();
   void SavePlacementAndSettings();
   void OpenDatabase(const std::string &path);
+  void DoOnDbaseDestroy(wxWindowDestroyEvent &event);
   void DoOnDbOpenExecute();
   void DoOnHelpExecute();
   void DoOnHelpManualExecute();

@@ -15,10 +15,12 @@ namespace {
 void TranslateChildren(wxWindow &parent) {
   for (wxWindow *child : parent.GetChildren()) {
     // Empty labels are value fields that the window fills itself.
-    if (wxDynamicCast(child, wxStaticText) || wxDynamicCast(child, wxStaticBox) || wxDynamicCast(child, wxButton)) {
+    // dynamic_cast, not wxDynamicCast: that macro first casts the pointer
+    // down unchecked, which is undefined for a child of another class.
+    if (dynamic_cast<wxStaticText *>(child) || dynamic_cast<wxStaticBox *>(child) || dynamic_cast<wxButton *>(child)) {
       if (!child->GetLabel().empty()) child->SetLabel(wxGetTranslation(child->GetLabel()));
     }
-    if (auto *text = wxDynamicCast(child, wxStaticText)) {
+    if (auto *text = dynamic_cast<wxStaticText *>(child)) {
       // The form's label widths fit the texts in the form's own font; a
       // larger font or a longer translation widens the label instead of
       // cutting it off.
@@ -31,7 +33,7 @@ void TranslateChildren(wxWindow &parent) {
 }  // namespace
 
 void TranslateLabels(wxWindow &window) {
-  if (auto *top = wxDynamicCast(&window, wxTopLevelWindow)) top->SetTitle(wxGetTranslation(top->GetTitle()));
+  if (auto *top = dynamic_cast<wxTopLevelWindow *>(&window)) top->SetTitle(wxGetTranslation(top->GetTitle()));
   TranslateChildren(window);
 }
 

@@ -79,7 +79,8 @@ std::unique_ptr<LangModuleCT> LangModuleCT::Parse(std::string_view bytes, const 
     std::string_view key = line.substr(0, eq);
     std::string_view raw = line.substr(eq + 1);
 
-    if (key.front() == '@') {
+    // "=text" has an empty key: it is no header and fails as a text number.
+    if (!key.empty() && key.front() == '@') {
       if (key == "@LanguageName") {
         if (haveName) return lineError("second language name");
         module->languageName_ = std::string(raw);
