@@ -51,7 +51,7 @@ std::vector<std::vector<std::string>> Rows(db::Database &database, const std::st
   std::vector<std::vector<std::string>> rows;
   for (t.First(); !t.Eof(); t.Next()) {
     std::vector<std::string> row;
-    for (const auto &spec : fields) row.push_back(PrintableColumn(t.FieldByName(spec.name)));
+    for (const auto &field : fields) row.push_back(PrintableColumn(t.FieldByName(field.name)));
     rows.push_back(row);
   }
   return rows;

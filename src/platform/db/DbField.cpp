@@ -256,17 +256,17 @@ std::vector<Field *> DataSet::FieldsByNames(std::string_view names) const {
 void DataSet::BindFields(const std::vector<ColumnSpec> &columns) {
   std::vector<std::unique_ptr<Field>> fields;
   for (size_t i = 0; i < columns.size(); ++i) {
-    const auto &spec = columns[i];
+    const auto &column = columns[i];
     std::unique_ptr<Field> kept;
     for (auto &old : fields_)
-      if (old && IEquals(old->FieldName(), spec.name)) {
+      if (old && IEquals(old->FieldName(), column.name)) {
         kept = std::move(old);
         break;
       }
     if (kept)
-      kept->Retype(static_cast<int>(i), spec.type);
+      kept->Retype(static_cast<int>(i), column.type);
     else
-      kept.reset(new Field(this, static_cast<int>(i), spec.name, spec.type));
+      kept.reset(new Field(this, static_cast<int>(i), column.name, column.type));
     fields.push_back(std::move(kept));
   }
   // Display order: the kept fields as they were, the new ones after them.
