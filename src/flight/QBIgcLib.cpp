@@ -279,7 +279,7 @@ void IgcDataCT::ReadHeader() {
   GspChannel = Channels[1].get();
   TasChannel = nullptr;
 
-  bool offsetKnown = false, asked = false, taskStartRead = false;
+  bool offsetKnown = false, asked = false, taskStartRead = false, extensionsRead = false;
   std::ptrdiff_t lastHLine = -1, firstBLine = -1;
   std::int32_t count = 0, prevT = 0, lastT = 0;
   std::int32_t baroLo = INT32_MAX, baroHi = INT32_MIN, gpsLo = INT32_MAX, gpsHi = INT32_MIN;
@@ -312,6 +312,11 @@ void IgcDataCT::ReadHeader() {
       }
       case 'I': {
         // "I023636LAD3737LOD": count, then first and last column and code per item.
+        // A log declares its extensions once; a repeated I record (two logs
+        // run together, a damaged file) would otherwise add a second set of
+        // channels each time, every one as long as the flight.
+        if (extensionsRead) break;
+        extensionsRead = true;
         std::int32_t items = IntAt(line, 2, 3);
         for (std::int32_t i = 0; i < items; ++i) {
           int at = 4 + 7 * i;

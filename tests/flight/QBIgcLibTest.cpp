@@ -237,6 +237,23 @@ TEST(IgcConvert, HeaderSamplesTrackAndChannels) {
   EXPECT_EQ(igc.Channels[4]->Values[0], 77);
 }
 
+TEST(IgcConvert, ARepeatedIRecordDeclaresNoSecondSetOfChannels) {
+  std::vector<std::string> lines = {"HFTZNTIMEZONE:0", "I023638OAT3941TAS"};
+  for (int i = 0; i < 6; ++i) {
+    if (i == 3) lines.insert(lines.end(), 3, "I023638OAT3941TAS");
+    lines.push_back(Fix(36000 + i, 47 + i * 0.01 / 60, 8, 'A', 1000 + i, 1000, "0" + std::to_string(10 + i) + "02" + std::to_string(i)));
+  }
+  IgcDataCT igc(Join(lines));
+  ASSERT_EQ(igc.Channels.size(), 4u);
+  EXPECT_EQ(igc.Channels[2]->Code, "OAT");
+  EXPECT_EQ(igc.Channels[3]->Code, "TAS");
+  flDataT f;
+  igc.FillFlData(f);
+  ASSERT_EQ(f.ExtDataCount(), 4u) << "GPS altitude, ground speed, air speed, temperature";
+  EXPECT_EQ(f.ExtData(3).Values()[5], 15) << "fixes after the repeated record read the same columns";
+  EXPECT_EQ(f.ExtData(2).Values()[4], 24);
+}
+
 TEST(IgcConvert, TakeOffBySpeed) {
   std::vector<std::string> lines = {"HFTZNTIMEZONE:0"};
   // Standing for 3 s, then 0.01' per second north (67 km/h).
