@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/geodesy/Geoframe.h"
+#include "support/DisplaySettingsGuard.h"
 #include "support/TestSupport.h"
 #include "util/ULangLib.h"
 #include "util/UNumText.h"
@@ -32,26 +33,12 @@ std::string WithSeparator(std::string text, char decimal) {
 // Keeps the process-wide choices, locale, date format and today of a test apart.
 class QBCnvLib : public ::testing::Test {
  protected:
-  void SetUp() override {
-    units_ = Units();
-    locale_ = GetCnvLocale();
-    SetToday(qbDateT{2026, 3, 15});
-    SetDateFormat(qbDateFormatT());
-  }
-  void TearDown() override {
-    Units() = units_;
-    SetCnvLocale(locale_);
-    SetToday(std::nullopt);
-    SetDateFormat(qbDateFormatT());
-    ReleaseLanguage();
-  }
   void UseModule(const char *name) {
     LangLoadErrorT err;
     SetPrimaryLangModule(LangModuleCT::LoadFile(qbtest::SourceDir() / "data" / name, &err));
     ASSERT_NE(PrimaryLangModule(), nullptr) << err.text;
   }
-  qbUnitsT units_;
-  CnvLocaleT locale_;
+  DisplaySettingsGuard settings_;
 };
 
 // A display text under given units: rendered with the locale it is given.

@@ -7,6 +7,7 @@
 
 #include "app/QBCnvLib.h"
 #include "platform/langmod/LangModule.h"
+#include "support/DisplaySettingsGuard.h"
 #include "support/TestSupport.h"
 #include "util/UCnvLib.h"
 #include "util/ULangLib.h"
@@ -14,26 +15,13 @@
 class LogBookDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    units_ = Units();
-    locale_ = GetCnvLocale();
     Units() = qbUnitsT{};
     Units().CoordFormat = 1;  // decimal degrees
     SetCnvLocale(CnvLocaleT{});
-    SetToday(qbDateT{2026, 3, 15});
-    SetDateFormat(qbDateFormatT());
     LangLoadErrorT err;
     SetPrimaryLangModule(LangModuleCT::LoadFile(qbtest::SourceDir() / "data" / "QBWResEN.lng", &err));
     ASSERT_NE(PrimaryLangModule(), nullptr) << err.text;
   }
-  void TearDown() override {
-    Units() = units_;
-    SetCnvLocale(locale_);
-    SetToday(std::nullopt);
-    SetDateFormat(qbDateFormatT());
-    ReleaseLanguage();
-  }
-
  private:
-  qbUnitsT units_;
-  CnvLocaleT locale_;
+  DisplaySettingsGuard settings_;
 };
