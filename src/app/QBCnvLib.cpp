@@ -211,12 +211,6 @@ std::string CoordInFormat(bool isLon, bool showZero, double value, int format) {
   return DegToStr(format, -1, std::fabs(value), DotLocale()) + letter;
 }
 
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char &c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // A number at `pos`: blanks, an optional sign (when `sign`), digits with an
 // optional "." and more digits. `end` is where it stops.
 std::optional<double> NumberAt(const std::string &s, std::size_t pos, std::size_t &end, bool sign) {

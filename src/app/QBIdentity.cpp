@@ -1,4 +1,5 @@
 #include "app/QBIdentity.h"
+#include "util/UStrLib.h"
 
 #include "platform/serial/UComPort.h"
 #include "util/UNumText.h"
@@ -31,12 +32,6 @@ int32_t gVarioPort = 0;
 // would repeat the slow enumeration each time a window asks for the port.
 bool gDetectionFailed = false;
 comPortListerT gLister;
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return out;
-}
 
 }  // namespace
 
@@ -110,7 +105,7 @@ int32_t GetVarioPort() {
     ports.clear();  // listing reports no error; no port found
   }
   for (const auto &p : ports) {
-    const std::string text = Upper(p.Text);
+    const std::string text = UpperAscii(p.Text);
     if (p.Port > 0 &&
         (text.find("PROLIFIC") != std::string::npos || text.find("<SERIAL PORT>") != std::string::npos)) {
       gVarioPort = p.Port;

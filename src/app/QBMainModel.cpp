@@ -1,16 +1,12 @@
 #include "app/QBMainModel.h"
+#include "util/UStrLib.h"
 
 #include <algorithm>
 #include <cctype>
 
 namespace {
 
-std::string Upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-  return s;
-}
-
-bool SameIgnoringCase(const std::string &a, const std::string &b) { return Upper(a) == Upper(b); }
+bool SameIgnoringCase(const std::string &a, const std::string &b) { return UpperAscii(a) == UpperAscii(b); }
 
 }  // namespace
 
@@ -90,7 +86,7 @@ void BusyStateT::Apply(int mode, bool hasText) {
 }
 
 std::string ManualPageFor(const std::string &languageModule) {
-  std::string u = Upper(languageModule);
+  std::string u = UpperAscii(languageModule);
   if (u.find("GE") != std::string::npos) return "ReadMe_D.htm";
   if (u.find("FR") != std::string::npos) return "ReadMe_F.htm";
   return "ReadMe_E.htm";

@@ -27,11 +27,6 @@ namespace {
 
 std::unique_ptr<qbIniFileT> g_iniFile;
 
-std::string Upper(std::string s) {
-  for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string WithSlash(std::string dir) {
   if (dir.empty() || dir.back() != '/') dir += '/';
   return dir;
@@ -62,12 +57,12 @@ int ReadChoice(const qbIniFileT &ini, const char *section, const char *name, int
 
 // "QBW432GE.DLL" -> "QBWRESGE.DLL": the stored module name as the program uses it.
 std::string LanguageModuleName(std::string stored) {
-  std::string name = Utf8Prefix(Upper(std::move(stored)), 20);
+  std::string name = Utf8Prefix(UpperAscii(std::move(stored)), 20);
   if (std::size_t at = name.find("QBW432"); at != std::string::npos) name.replace(at, 6, "QBWRES");
   name = Utf8Prefix(name, 20);
   // The setting names a file in the program folder: a folder part or ".."
   // could point anywhere, so such a value is refused.
-  return IsBareFileName(name) ? name : Upper(qbGlobalsT().LanguageDll);
+  return IsBareFileName(name) ? name : UpperAscii(qbGlobalsT().LanguageDll);
 }
 
 std::string HelpBookFor(const std::string &module) {
@@ -398,7 +393,7 @@ void SaveGlobals() {
   const qbUnitsT &u = Units();
   RegStoreCT::UpdateScope scope(ini);
 
-  ini.WriteString(kSecDesktop, kValLanguageDll, Utf8Prefix(Upper(g.LanguageDll), 20));
+  ini.WriteString(kSecDesktop, kValLanguageDll, Utf8Prefix(UpperAscii(g.LanguageDll), 20));
   ini.WriteInteger(kSecDesktop, kValSpeedBar, g.SpeedBar);
   ini.WriteInteger(kSecDesktop, kValIconSize, g.IconSize);
   ini.WriteInteger(kSecDesktop, kValStatusLine, g.StatusLine);

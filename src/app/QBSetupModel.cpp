@@ -1,4 +1,5 @@
 #include "app/QBSetupModel.h"
+#include "util/UStrLib.h"
 
 #include <algorithm>
 #include <memory>
@@ -11,14 +12,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Upper case of the ASCII letters; other bytes (UTF-8 included) stay.
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char &c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 // "qbwresEN.LNG" -> "EN"; empty when the name is not QBWRes??.lng.
 std::string LanguageCodeOfFile(const std::string &fileName) {

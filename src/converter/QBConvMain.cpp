@@ -1,4 +1,5 @@
 #include "converter/QBConvMain.h"
+#include "util/UStrLib.h"
 
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
@@ -10,18 +11,13 @@
 
 namespace {
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 }  // namespace
 
 ConvCommandLineT ParseConvCommandLine(const std::vector<std::string> &params) {
   ConvCommandLineT line;
   for (std::string p : params) {
     if (!p.empty() && p[0] == '-') p[0] = '/';
-    p = Lower(p);
+    p = LowerAscii(p);
     if (p == "/auto") line.autoRun = true;
     if (p == "/silent") line.silent = true;
   }

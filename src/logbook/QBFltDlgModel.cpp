@@ -22,12 +22,6 @@ bool Blank(std::string_view s) {
   return true;
 }
 
-std::string Lower(std::string_view s) {
-  std::string r(s);
-  for (char &c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return r;
-}
-
 // "\(", "\)" and "\\" for the characters that end or escape a stored condition.
 std::string EscapeStored(std::string_view s) {
   std::string out;
@@ -137,7 +131,7 @@ bool ReadStoredFilterValue(dbValueKindET kind, std::string_view text, qbVariantT
       }
       return false;
     case dbValueKindET::vkBooleanEC: {
-      std::string t = Lower(TrimStr(text));
+      std::string t = LowerAscii(TrimStr(text));
       if (t == "true" || t == "1") value = true;
       else if (t == "false" || t == "0") value = false;
       else return false;

@@ -23,13 +23,6 @@ constexpr std::int64_t kDaySecs = 86400;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string UpperAscii(std::string_view s) {
-  std::string r(s);
-  for (char &c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return r;
-}
-
 std::string WithSeparator(std::string s, char DecimalSeparator) {
   if (DecimalSeparator != '.') std::replace(s.begin(), s.end(), '.', DecimalSeparator);
   return s;

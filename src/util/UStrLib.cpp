@@ -132,6 +132,20 @@ std::string RemoveChars(std::string_view S, std::string_view Chars) {
   return r;
 }
 
+std::string UpperAscii(std::string_view S) {
+  std::string r(S);
+  for (char &c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
+
+std::string LowerAscii(std::string_view S) {
+  std::string r(S);
+  for (char &c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
 char *StrRemoveChars(char *P, const char *Chars) {
   if (!P || !Chars) return P;
   std::string_view set(Chars);

@@ -59,6 +59,11 @@ char *StrTrimBlanks(char *P);
 // S without any character of Chars ("&Open" without "&" is "Open").
 std::string RemoveChars(std::string_view S, std::string_view Chars);
 
+// S with its ASCII letters in upper or lower case; other bytes (UTF-8
+// sequences included) stay as they are.
+std::string UpperAscii(std::string_view S);
+std::string LowerAscii(std::string_view S);
+
 // The same in place on a zero-terminated text; returns P.
 char *StrRemoveChars(char *P, const char *Chars);
 

@@ -26,7 +26,6 @@ TMainForm *MainForm = nullptr;
 namespace {
 
 wxString W(const std::string &s) { return wxString::FromUTF8(s.c_str()); }
-std::string U8(const wxString &s) { return s.utf8_string(); }
 
 constexpr int kFirstActionId = wxID_HIGHEST + 100;
 constexpr int kToolDbaseId = kFirstActionId + 40;

@@ -1,4 +1,5 @@
 #include "platform/db/DbDialect.h"
+#include "util/UStrLib.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,13 +10,6 @@
 namespace db {
 
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string r(s);
-  for (char &c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return r;
-}
 
 bool IEquals(std::string_view a, std::string_view b) { return SameName(a, b); }
 
@@ -177,7 +171,7 @@ ColumnType ParseColumnType(std::string_view declared) {
   auto toks = Tokenize(declared);
   auto sig = SignificantIndices(toks);
   if (sig.empty()) return ct;
-  std::string first = Upper(toks[sig[0]].text);
+  std::string first = UpperAscii(toks[sig[0]].text);
   if (first == "INTEGER" || first == "INT" || first == "LARGEINT")
     ct.type = FieldType::Integer;
   else if (first == "SMALLINT")
@@ -197,7 +191,7 @@ ColumnType ParseColumnType(std::string_view declared) {
     ct.type = FieldType::Blob;
   if (ct.type == FieldType::Memo || ct.type == FieldType::Blob) {
     for (size_t k = 1; k < sig.size(); ++k) {
-      std::string w = Upper(toks[sig[k]].text);
+      std::string w = UpperAscii(toks[sig[k]].text);
       if (w.size() == 5 && w.compare(0, 4, "ZLIB") == 0 && std::isdigit(static_cast<unsigned char>(w[4]))) {
         ct.compressed = true;
         ct.level = w[4] - '0';
@@ -208,7 +202,7 @@ ColumnType ParseColumnType(std::string_view declared) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && Upper(a) == Upper(b);
+  return a.size() == b.size() && UpperAscii(a) == UpperAscii(b);
 }
 
 bool IsPlainIdentifier(std::string_view name) {
@@ -228,7 +222,7 @@ std::string QuoteIdentifier(std::string_view name) {
 }
 
 std::string StoredIndexName(std::string_view table, std::string_view index) {
-  return Upper(table) + "_" + Upper(index);
+  return UpperAscii(table) + "_" + UpperAscii(index);
 }
 
 std::vector<std::string> TranslateSql(std::string_view sql) {

@@ -1,4 +1,5 @@
 #include "platform/langmod/RuntimeFiles.h"
+#include "util/UStrLib.h"
 
 #include <algorithm>
 #include <mutex>
@@ -11,15 +12,8 @@ namespace {
 std::mutex g_dirMutex;
 fs::path g_programDirOverride;
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char &c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && Lower(s.substr(0, prefix.size())) == Lower(prefix);
+  return s.size() >= prefix.size() && LowerAscii(s.substr(0, prefix.size())) == LowerAscii(prefix);
 }
 
 }  // namespace
@@ -59,7 +53,7 @@ std::string RuntimeFileName(std::string_view stored, RuntimeFileKindET kind) {
   std::string ext;
   std::string stem = name;
   if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
-    ext = Lower(name.substr(dot));
+    ext = LowerAscii(name.substr(dot));
     stem = name.substr(0, dot);
   }
   if (kind == RuntimeFileKindET::rfAutoEC) {
@@ -100,10 +94,10 @@ std::optional<fs::path> ResolveRuntimeFile(std::string_view stored, RuntimeFileK
   std::error_code ec;
   if (fs::is_regular_file(dir / wanted, ec)) return dir / wanted;
 
-  std::string key = Lower(wanted);
+  std::string key = LowerAscii(wanted);
   std::vector<fs::path> matches;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (Lower(it->path().filename().string()) != key) continue;
+    if (LowerAscii(it->path().filename().string()) != key) continue;
     std::error_code fileEc;
     if (it->is_regular_file(fileEc)) matches.push_back(it->path());
   }

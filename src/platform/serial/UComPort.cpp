@@ -1,4 +1,5 @@
 #include "platform/serial/UComPort.h"
+#include "util/UStrLib.h"
 
 #include "platform/serial/UComBaud.h"
 #include "platform/serial/UComPortTable.h"
@@ -46,11 +47,6 @@ bool CanOpen(const std::string &device) {
   bool ok = isatty(fd) && flock(fd, LOCK_EX | LOCK_NB) == 0;
   ::close(fd);
   return ok;
-}
-
-std::string Lower(std::string s) {
-  for (auto &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // Runs a function when the scope ends, also when an exception leaves it.
@@ -398,14 +394,14 @@ std::vector<std::string> EnumComPorts(bool probe) {
   const auto &table = ComPortTableT::Instance();
   std::vector<std::string> list;
   for (const auto &dev : table.ListDevices()) {
-    if (Lower(dev.driver).find("modem") != std::string::npos) continue;
+    if (LowerAscii(dev.driver).find("modem") != std::string::npos) continue;
     if (probe && !CanOpen(dev.device)) continue;
     list.push_back("COM" + std::to_string(dev.number) + "=" + dev.friendlyName);
   }
-  auto lessNoCase = [](const std::string &a, const std::string &b) { return Lower(a) < Lower(b); };
+  auto lessNoCase = [](const std::string &a, const std::string &b) { return LowerAscii(a) < LowerAscii(b); };
   std::sort(list.begin(), list.end(), lessNoCase);
   list.erase(std::unique(list.begin(), list.end(),
-                         [](const std::string &a, const std::string &b) { return Lower(a) == Lower(b); }),
+                         [](const std::string &a, const std::string &b) { return LowerAscii(a) == LowerAscii(b); }),
              list.end());
   if (!list.empty()) return list;
   // No device listed: fall back to probing the numbers in order.
