@@ -707,11 +707,11 @@ void TMainForm::DoOnShow(wxShowEvent &event) {
 }
 
 void TMainForm::DoOnFirstShow() {
-  // The user may close the window at any moment of this: the close waits
-  // for the step (DoOnClose), and the steps after one that runs the event
-  // loop look whether it came.
   // Closed before its first show came: the window is on its way out.
   if (closed_) return;
+  // The user may close the window at any moment of this: the close waits
+  // for the step to return (DoOnClose), and after each call that runs the
+  // event loop the step looks whether it came.
   StepScope step(steps_, closePending_);
   ApplyBarSettings();
   SetDebugThreadName("TMainForm");
