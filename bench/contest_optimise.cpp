@@ -3,7 +3,7 @@
 // thinning and filtering, the size of the optimiser's tables and the peak
 // memory of the run. The largest log the tool accepts (1,000,000 fixes, made
 // up here) is measured from reading the file to the result, in the start-up
-// accuracy mode and the finest one.
+// accuracy mode and the finest one, and its thinning alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "BenchSupport.h"
+#include "thinning.h"
 #include "trackdata.h"
 
 namespace {
@@ -141,7 +142,38 @@ void OptimiseLargest(benchmark::State &state, long fixes, int mode) {
   state.counters["peak_rss_KiB"] = static_cast<double>(PeakMemoryKiB());
 }
 
+// The thinning alone of the made-up log of `fixes` fixes to the budget of
+// `mode`, the log read beforehand.
+void ThinLargest(benchmark::State &state, long fixes, int mode) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("hollowmap-bench-thin-" + std::to_string(fixes) + ".igc");
+  WriteSyntheticLog(path, fixes);
+  hm::ContestApp app;
+  hm::TrackData data;
+  data.fileName = path.string();
+  hm::SilentMessages messages;
+  const int read = data.ReadIgcFile(app, app.result, messages);
+  std::filesystem::remove(path);
+  if (read != 0) {
+    state.SkipWithError("the log cannot be read");
+    return;
+  }
+  std::size_t kept = 0;
+  for (auto _ : state) {
+    hm::ContestProgress progress;
+    kept = hm::ThinTrack(*data.track, hm::ThinningCount(mode), 0, data.track->size() - 1, progress, 1, 1)->size();
+  }
+  state.counters["fixes"] = static_cast<double>(data.track->size());
+  state.counters["kept"] = static_cast<double>(kept);
+}
+
 const bool kRegistered = [] {
+  for (int mode : {2, 3})
+    benchmark::RegisterBenchmark(("ThinLargest/1000000/mode" + std::to_string(mode)).c_str(), ThinLargest, 1000000L,
+                                 mode)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseRealTime();
   for (int mode : {2, 3})
     benchmark::RegisterBenchmark(("OptimiseLargest/1000000/mode" + std::to_string(mode)).c_str(), OptimiseLargest,
                                  1000000L, mode)

@@ -185,9 +185,10 @@ TEST_F(ProgramTest, ARunWithoutItsClaimEndsWithExitCode8AndSaysWhy) {
     return head;
   };
   const auto same = [](std::string line) { return line; };
+  // 4 MiB of noise: enough lines that start with "B" for a track of garbage.
   std::string randomBytes;
   std::uint32_t seed = 7;
-  for (int k = 0; k < 65536; ++k) {
+  for (int k = 0; k < (4 << 20); ++k) {
     seed = seed * 1103515245u + 12345u;
     randomBytes += static_cast<char>(seed >> 23);
   }
@@ -218,7 +219,7 @@ TEST_F(ProgramTest, ARunWithoutItsClaimEndsWithExitCode8AndSaysWhy) {
        "Hollowmap box: Fehler !: Nicht genügend Trackpunkte (0)!"},
       {"reversed fixes", withFixes(same, true), out, 8, "Hollowmap box: Fehler !: Nicht genügend Trackpunkte (1)!"},
       {"CR-only line ends", crOnly, out, 0, ""},
-      {"LF line ends", withFixes(same, false), out, 0, ""},
+      {"usable log", withFixes(same, false), out, 0, ""},
   };
   fs::create_directories(out);
   fs::create_directories(readOnly);
