@@ -167,7 +167,31 @@ void ThinLargest(benchmark::State &state, long fixes, int mode) {
   state.counters["kept"] = static_cast<double>(kept);
 }
 
+// The thinning of a million fixes circling 2,000 times with the circles
+// widening from 100 m to 60 km (a thermal drifting out): each segment's
+// farthest fix lies near one of its ends, the hard case for a plain scan.
+void ThinWideningCircles(benchmark::State &state, int mode) {
+  hm::geoline track;
+  const long n = 1000000;
+  track.reserve(static_cast<std::size_t>(n));
+  for (long i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / n, a = t * 2000, r = 0.001 + 0.3 * t;
+    auto p = std::make_shared<hm::geopoint>(46 + r * std::sin(a), 8 + r * std::cos(a));
+    p->time = static_cast<std::uint32_t>(i);
+    p->index = static_cast<int>(i);
+    track.AddPoint(p);
+  }
+  for (auto _ : state) {
+    hm::ContestProgress progress;
+    benchmark::DoNotOptimize(hm::ThinTrack(track, hm::ThinningCount(mode), 0, track.size() - 1, progress, 1, 1));
+  }
+}
+
 const bool kRegistered = [] {
+  benchmark::RegisterBenchmark("ThinWideningCircles/1000000/mode2", ThinWideningCircles, 2)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->UseRealTime();
   for (int mode : {2, 3})
     benchmark::RegisterBenchmark(("ThinLargest/1000000/mode" + std::to_string(mode)).c_str(), ThinLargest, 1000000L,
                                  mode)
