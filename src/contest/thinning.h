@@ -20,9 +20,11 @@ namespace hm {
 // not that many. Calls progress.ProgressCallback(stepA, stepB) once per kept
 // point; a cancel request ends the thinning early with the points chosen so far.
 // The farthest-out point of a segment is found through a tree of bounds over
-// runs of fixes, in about O(log N) per split for a track that flies on from
-// fix to fix, so a track of a million fixes thins in well under a second; the
-// points kept are those of a scan over every fix (MaxDetourIn).
+// runs of fixes, built once in O(N): a split opens only the runs whose bound
+// can beat the best fix found so far, so a segment costs far less than a scan
+// over all its fixes (a million fixes thin in a second or two, where circles
+// that widen as the track goes on took minutes). The points kept are exactly
+// those of a scan over every fix (MaxDetourIn).
 std::unique_ptr<geoline> ThinTrack(const geoline &track, std::size_t count, std::size_t first,
                                    std::size_t last, ContestProgress &progress, int stepA, int stepB);
 
