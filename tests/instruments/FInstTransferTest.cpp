@@ -70,7 +70,7 @@ TEST(InstTransfer, PortThatCannotOpenShowsTheErrorAndFinishWaits) {
 
 TEST(InstTransfer, ReadsMoveTheBarAndTheLamps) {
   qbsim::ScriptSim sim;
-  sim.On("R", {{"0123"}, {"456789", std::chrono::milliseconds(20)}});
+  sim.On("R", "0123");  // the first chunk of the answer
   ScopedComPort com(kPort, sim.Device());
   SimTransfer t("COM" + std::to_string(kPort));
   t.Start();
@@ -87,8 +87,19 @@ TEST(InstTransfer, ReadsMoveTheBarAndTheLamps) {
     onRx(port, req, rec, avail);
     seen.emplace_back(t.RxLamp(), t.GetProgress());
   };
+  // The second chunk goes out once the read has taken the first and waits
+  // for more, so the read sees the half-way state under any load.
+  auto pump = std::make_shared<qbsim::HookPump>();
+  bool secondSent = false;
+  pump->onPoll = [&](int) {
+    if (!secondSent && !seen.empty()) {
+      secondSent = true;
+      sim.Send("456789");
+    }
+  };
+  t.Port().SetEventPump(pump);
   char buf[200];
-  t.Port().Timeouts().ReadTotalMultiplier = 2000;
+  t.Port().Timeouts().ReadTotalMultiplier = 20000;  // a cap only: the read ends with its 10 bytes
   EXPECT_EQ(t.Port().Read(buf, 10), 10u);
   ASSERT_GE(seen.size(), 3u);
   EXPECT_EQ(seen.front(), std::make_pair(LampET::lpOffEC, 0));  // before the first chunk
