@@ -222,6 +222,7 @@ struct NoLogBookCase {
   void (*make)(const std::filesystem::path &at, const std::string &book);
   const char *reason;
 };
+void PrintTo(const NoLogBookCase &c, std::ostream *os) { *os << c.name; }
 
 // A converter log book with a few hundred rows, so that it spans many pages.
 std::string FilledLogBook(const qbtest::TempDir &tmp) {
@@ -293,7 +294,8 @@ TEST_P(LogBookRefused, WithItsNameAndReasonAndUnchanged) {
   EXPECT_NE(message.find(c.reason), std::string::npos) << message;
   EXPECT_FALSE(lb.db.Connected());
   lb.Close();
-  EXPECT_EQ(Contents(file), before);
+  const std::string after = Contents(file);
+  EXPECT_TRUE(after == before) << "changed: " << before.size() << " bytes before, " << after.size() << " after";
   EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
 }
 

@@ -158,6 +158,7 @@ struct NestingCase {
   const char *script;
   const char *stored;
 };
+void PrintTo(const NestingCase &c, std::ostream *os) { *os << c.script; }
 
 class DbNesting : public DbDatabase, public ::testing::WithParamInterface<NestingCase> {};
 

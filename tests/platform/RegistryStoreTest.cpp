@@ -231,10 +231,10 @@ TEST(RegistryStore, AValueAbove64KiBIsRefused) {
     }
     if (save) save->Commit();
     if (c.refused) {
-      EXPECT_EQ(qbtest::ReadFileBytes(file), before);
+      EXPECT_TRUE(qbtest::ReadFileBytes(file) == before) << "the file changed";
       EXPECT_EQ(store.Read("Desktop", "Filter"), "old");
     } else {
-      EXPECT_EQ(RegStoreCT(kKey).Read("Desktop", "Filter"), value);
+      EXPECT_TRUE(RegStoreCT(kKey).Read("Desktop", "Filter") == value) << "the value did not arrive";
       store.Write("Desktop", "Filter", "old");
     }
   }
