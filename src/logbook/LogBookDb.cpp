@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "util/UDbLib.h"
+#include "logbook/UDbLib.h"
 #include "util/UNumText.h"
 
 namespace {

@@ -12,9 +12,8 @@
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
-#include "app/gui/QBMain.h"
 #include "logbook/gui/QBFltDlg.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
 #include "util/gui/UWinLib.h"
@@ -48,11 +47,11 @@ std::array<TMDIDbase::CommandT, kWindowCommandCount> &WindowCommands() {
 // an error on the way still ends it.
 class BusyScope {
  public:
-  explicit BusyScope(const std::string *text) : on_(MainForm != nullptr) {
-    if (on_) MainForm->SetBusy(text, 1);
+  explicit BusyScope(const std::string *text) : on_(MainWindow != nullptr) {
+    if (on_) MainWindow->SetBusy(text, 1);
   }
   ~BusyScope() {
-    if (on_ && MainForm) MainForm->SetBusy(nullptr, -1);
+    if (on_ && MainWindow) MainWindow->SetBusy(nullptr, -1);
   }
   BusyScope(const BusyScope &) = delete;
   BusyScope &operator=(const BusyScope &) = delete;
@@ -280,7 +279,7 @@ void TMDIDbase::RefreshDataSet(std::optional<dbListET> kind) {
     if (kind && *kind != k) continue;
     ReadAgain(k);
   }
-  if (MainForm && MainForm->GetActiveChild() == this) UpdateMenuState();
+  if (MainWindow && MainWindow->ActiveChildIntf() == this) UpdateMenuState();
 }
 
 std::optional<dbListET> TMDIDbase::FocusedList() const {
@@ -443,7 +442,7 @@ wxMenuItem *TMDIDbase::EditItem(int command) const {
 }
 
 void TMDIDbase::InstallMenus(bool install) {
-  wxMenuBar *bar = MainForm ? MainForm->GetMenuBar() : nullptr;
+  wxMenuBar *bar = MainWindow ? MainWindow->MainMenuBar() : nullptr;
   if (!bar) return;
   const int editPos = bar->FindMenu(W(TranslateStr("{200,&Edit}")));
   const int viewPos = bar->FindMenu(W(TranslateStr("{300,&View}")));
@@ -489,8 +488,8 @@ void TMDIDbase::UpdatePageItems() {
 }
 
 void TMDIDbase::UpdateMenuState() {
-  if (!MainForm) return;
-  MainForm->UpdateMenuState();
+  if (!MainWindow) return;
+  MainWindow->UpdateMenuState();
   const auto kind = FocusedList();
   auto &run = WindowCommands();
   bool hasRows = false;
@@ -499,11 +498,11 @@ void TMDIDbase::UpdateMenuState() {
     hasRows = q.Active() && !q.IsEmpty();
   }
   auto has = [&](dbWindowCommandET c) { return connected_ && static_cast<bool>(run[static_cast<size_t>(c)]); };
-  MainForm->EnableAction(ActionET::acPreview, hasRows && has(dbWindowCommandET::wcPrintEC));
-  MainForm->EnableAction(ActionET::acPrint, hasRows && has(dbWindowCommandET::wcPrintEC));
-  MainForm->EnableAction(ActionET::acImport, kind && *kind != L::dlPolarEC && has(dbWindowCommandET::wcImportEC));
-  MainForm->EnableAction(ActionET::acExport, hasRows && has(dbWindowCommandET::wcExportEC));
-  MainForm->EnableAction(ActionET::acReceive,
+  MainWindow->EnableAction(ActionET::acPreview, hasRows && has(dbWindowCommandET::wcPrintEC));
+  MainWindow->EnableAction(ActionET::acPrint, hasRows && has(dbWindowCommandET::wcPrintEC));
+  MainWindow->EnableAction(ActionET::acImport, kind && *kind != L::dlPolarEC && has(dbWindowCommandET::wcImportEC));
+  MainWindow->EnableAction(ActionET::acExport, hasRows && has(dbWindowCommandET::wcExportEC));
+  MainWindow->EnableAction(ActionET::acReceive,
                          connected_ && kind == L::dlFlightEC && Globals().VarioType != 0 && GetVarioPort() > 0);
   auto enable = [this](int id, bool on) {
     if (wxMenuItem *mi = EditItem(id)) mi->Enable(on);
@@ -656,7 +655,7 @@ void TMDIDbase::DoOnPageChanged(wxBookCtrlEvent &event) {
 
 void TMDIDbase::DoOnClose(wxCloseEvent &event) {
   // The log book window closes last.
-  if (connected_ && MainForm && MainForm->Children().size() >= 2 && event.CanVeto()) {
+  if (connected_ && MainWindow && MainWindow->ChildCount() >= 2 && event.CanVeto()) {
     wxBell();
     ShowMessage(GetLangStr(1008), MsgIconET::miInfoEC, MsgButtonsET::mbOkEC, GetLangStr(1007));
     event.Veto();
@@ -696,4 +695,4 @@ void TMDIDbase::SaveAndDisconnect() {
   connected_ = false;
 }
 
-wxMDIChildFrame *CreateDatabaseWindow(TMainForm &main) { return new TMDIDbase(&main); }
+wxMDIChildFrame *CreateDatabaseWindow(wxMDIParentFrame &main) { return new TMDIDbase(&main); }
