@@ -246,6 +246,27 @@ TEST_F(QBConvert, FieldsAreStoredByNameAndEveryFailureIsCountedWithItsRecord) {
                                                          {"", "s:Drachen", "", "n:2"}}));
 }
 
+// A record's log line shows each field with at most 30 characters, counted
+// as characters, not bytes: 29 and 30 stay whole, 31 become head "..." tail.
+TEST_F(QBConvert, AFieldOf30CharactersStaysWholeInTheLog) {
+  SampleOldLogbook().Write(source);
+  DbfWriter types({{"GTNR", 'C', 6}, {"GTNAME", 'C', 50}});
+  const std::pair<const char *, const char *> rows[] = {
+      {"ÄbcdefghijklmnopqrstuvwxyzÖ12", "ÄbcdefghijklmnopqrstuvwxyzÖ12"},
+      {"ÄbcdefghijklmnopqrstuvwxyzÖ123", "ÄbcdefghijklmnopqrstuvwxyzÖ123"},
+      {"ÄbcdefghijklmnopqrstuvwxyzÖ1234", "Äbcdef...klmnopqrstuvwxyzÖ1234"},
+  };
+  ASSERT_EQ(Utf8Chars(rows[1].first).size(), 30u);
+  ASSERT_EQ(Utf8Chars(rows[2].second).size(), 30u);
+  // A number that does not read puts the record's line into the log.
+  for (const auto &[name, shown] : rows) types.Add({Text("x"), Text(name)});
+  types.Write(source, "QBGLTYPE");
+  ASSERT_TRUE(Convert()) << Report();
+  for (const auto &[name, shown] : rows)
+    EXPECT_TRUE(HasLine(report, std::string(" error on field(s) 'GTNR' of record 'x<ERROR>, ") + shown + ", '"))
+        << name << "\n" << Report();
+}
+
 // A source table broken in one way or another: its copy fails with a clear
 // line, the rows read before the failure stay, the other tables are copied.
 struct BrokenCase {

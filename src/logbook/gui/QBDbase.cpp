@@ -671,6 +671,8 @@ void TMDIDbase::SaveAndDisconnect() {
   saved_ = true;
   if (qbIniFileT *ini = IniFile()) {
     try {
+      // One save: the settings file is read and written once for all values.
+      RegStoreCT::UpdateScope save(*ini);
       if (firstShown_) {
         const qbFontT font = FontRecord(grids_[0]->GetDefaultCellFont());
         ini->WriteFont(qbreg::kSecDatabase, qbreg::kValDbFont, &font);
@@ -683,6 +685,7 @@ void TMDIDbase::SaveAndDisconnect() {
       }
       ini->WriteString(GridKey(List(L::dlFlightEC).Def()), qbreg::kValFilter, flightFilter_->GetText());
       ini->WriteString(GridKey(List(L::dlPlaceEC).Def()), qbreg::kValFilter, placeFilter_->GetText());
+      save.Commit();
     } catch (const std::exception &e) {
       ShowMessage(e.what(), MsgIconET::miErrorEC);
     }
