@@ -44,21 +44,17 @@ std::array<TMDIDbase::CommandT, kWindowCommandCount> &WindowCommands() {
   return commands;
 }
 
-// The busy indicator of the main window for the lifetime of the object, so
-// an error on the way still ends it.
-class BusyScope {
+// The busy indicator of the main window as the operation of the window's
+// long work, for the lifetime of the object, so an error on the way still
+// ends it.
+class BusyScope : public BusyOperationCT {
  public:
-  explicit BusyScope(const std::string *text) : on_(MainForm != nullptr) {
-    if (on_) MainForm->SetBusy(text, 1);
-  }
-  ~BusyScope() {
-    if (on_ && MainForm) MainForm->SetBusy(nullptr, -1);
-  }
-  BusyScope(const BusyScope &) = delete;
-  BusyScope &operator=(const BusyScope &) = delete;
-
- private:
-  bool on_;
+  explicit BusyScope(const std::string *text)
+      : BusyOperationCT(MainForm ? SetBusyT([](const std::string *t, int mode) {
+                                     if (MainForm) MainForm->SetBusy(t, mode);
+                                   })
+                                 : SetBusyT(),
+                        text, [](const std::string &error) { ShowMessage(error, MsgIconET::miErrorEC); }) {}
 };
 
 qbFontT FontRecord(const wxFont &f) {
