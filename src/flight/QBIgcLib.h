@@ -1,8 +1,8 @@
 // The IGC reader: an IGC flight file held as lines, its header pass (the
 // flight-list entry of a GPS download), the conversion into a flight,
-// the resampling of irregular fixes onto the recording interval, the flight
-// list and decoder of GPS instruments whose memory holds IGC text, and the
-// short IGC file name.
+// the resampling of irregular fixes onto the recording interval, and the
+// short IGC file name. The flight list and decoder of GPS instruments whose
+// memory holds IGC text are in instruments/FInstIgc.h.
 //
 // Columns are 1-based and count on the trimmed line, as the IGC records
 // define them: "B" HHMMSS DDMMmmm N DDDMMmmm E V PPPPP GGGGG [extensions].
@@ -19,8 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/QBGlobal.h"
-#include "instruments/FInstTypes.h"
+#include "flight/QBGlobal.h"
 #include "util/UOperation.h"
 #include "util/UParseError.h"
 
@@ -175,18 +174,3 @@ std::string IgcDateCode(int day, int month, int year);
 // "A"-"Z" for 10-35, "0" otherwise).
 std::string MakeIgcFileName(std::int32_t serial, std::int32_t flightOfDay, std::chrono::year_month_day date,
                             std::string_view olcCode);
-
-// The flight list of a memory image that holds IGC text (instrument types
-// 8, 9, 12, 13, 14, 18 to 22, 25): zero-fills dir, reads the text, replaces
-// the image by the normalised text (CR LF line ends, the asked UTC offset
-// line added; Used() its length, Size() one more) and puts the header into
-// the first entry. Returns 1, or 0 for other types or an image without
-// data (Used() 0).
-// Raises EIgcError, changing nothing, when the text holds no usable fix.
-int ReadIgcFlightDir(instMemRecT &memRec, flDirListT &dir);
-// Converts the IGC text of a memory image (instrument types 8, 9, 12, 13, 14,
-// 18 to 30) into flight; fileName is the IGC file the text came from or was
-// stored in (its claim file is looked up beside it). Other types and an
-// image without data leave flight as it was; a text without a usable fix
-// raises EIgcError.
-void DecodeIgcFlight(const instMemRecT &memRec, flDataT &flight, const std::string &fileName);

@@ -1,6 +1,6 @@
 #include "logbook/LogBookDb.h"
 
-#include "util/UDbLib.h"
+#include "logbook/UDbLib.h"
 #include "util/UNumText.h"
 
 namespace {

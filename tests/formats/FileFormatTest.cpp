@@ -7,7 +7,7 @@
 
 #include <set>
 
-#include "app/QBGlobal.h"
+#include "flight/QBGlobal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "converter/UDbTables.h"
 #include "support/TestSupport.h"
-#include "util/UDbLib.h"
+#include "logbook/UDbLib.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <exception>
 
 #include "app/QBIdentity.h"
+#include "app/QBMainModel.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
-#include "app/gui/QBMain.h"
 #include "logbook/gui/QBFltDlg.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
 #include "util/gui/UWinLib.h"
@@ -50,8 +50,8 @@ std::array<TMDIDbase::CommandT, kWindowCommandCount> &WindowCommands() {
 class BusyScope : public BusyOperationCT {
  public:
   explicit BusyScope(const std::string *text)
-      : BusyOperationCT(MainForm ? SetBusyT([](const std::string *t, int mode) {
-                                     if (MainForm) MainForm->SetBusy(t, mode);
+      : BusyOperationCT(MainWindow ? SetBusyT([](const std::string *t, int mode) {
+                                     if (MainWindow) MainWindow->SetBusy(t, mode);
                                    })
                                  : SetBusyT(),
                         text, [](const std::string &error) { ShowMessage(error, MsgIconET::miErrorEC); }) {}
@@ -276,7 +276,7 @@ void TMDIDbase::RefreshDataSet(std::optional<dbListET> kind) {
     if (kind && *kind != k) continue;
     ReadAgain(k);
   }
-  if (MainForm && MainForm->GetActiveChild() == this) UpdateMenuState();
+  if (MainWindow && MainWindow->ActiveChildIntf() == this) UpdateMenuState();
 }
 
 std::optional<dbListET> TMDIDbase::FocusedList() const {
@@ -439,7 +439,7 @@ wxMenuItem *TMDIDbase::EditItem(int command) const {
 }
 
 void TMDIDbase::InstallMenus(bool install) {
-  wxMenuBar *bar = MainForm ? MainForm->GetMenuBar() : nullptr;
+  wxMenuBar *bar = MainWindow ? MainWindow->MainMenuBar() : nullptr;
   if (!bar) return;
   const int editPos = bar->FindMenu(W(TranslateStr("{200,&Edit}")));
   const int viewPos = bar->FindMenu(W(TranslateStr("{300,&View}")));
@@ -485,8 +485,8 @@ void TMDIDbase::UpdatePageItems() {
 }
 
 void TMDIDbase::UpdateMenuState() {
-  if (!MainForm) return;
-  MainForm->UpdateMenuState();
+  if (!MainWindow) return;
+  MainWindow->UpdateMenuState();
   const auto kind = FocusedList();
   auto &run = WindowCommands();
   bool hasRows = false;
@@ -495,11 +495,11 @@ void TMDIDbase::UpdateMenuState() {
     hasRows = q.Active() && !q.IsEmpty();
   }
   auto has = [&](dbWindowCommandET c) { return connected_ && static_cast<bool>(run[static_cast<size_t>(c)]); };
-  MainForm->EnableAction(ActionET::acPreview, hasRows && has(dbWindowCommandET::wcPrintEC));
-  MainForm->EnableAction(ActionET::acPrint, hasRows && has(dbWindowCommandET::wcPrintEC));
-  MainForm->EnableAction(ActionET::acImport, kind && *kind != L::dlPolarEC && has(dbWindowCommandET::wcImportEC));
-  MainForm->EnableAction(ActionET::acExport, hasRows && has(dbWindowCommandET::wcExportEC));
-  MainForm->EnableAction(ActionET::acReceive,
+  MainWindow->EnableAction(ActionET::acPreview, hasRows && has(dbWindowCommandET::wcPrintEC));
+  MainWindow->EnableAction(ActionET::acPrint, hasRows && has(dbWindowCommandET::wcPrintEC));
+  MainWindow->EnableAction(ActionET::acImport, kind && *kind != L::dlPolarEC && has(dbWindowCommandET::wcImportEC));
+  MainWindow->EnableAction(ActionET::acExport, hasRows && has(dbWindowCommandET::wcExportEC));
+  MainWindow->EnableAction(ActionET::acReceive,
                          connected_ && kind == L::dlFlightEC && Globals().VarioType != 0 && GetVarioPort() > 0);
   auto enable = [this](int id, bool on) {
     if (wxMenuItem *mi = EditItem(id)) mi->Enable(on);
@@ -652,7 +652,7 @@ void TMDIDbase::DoOnPageChanged(wxBookCtrlEvent &event) {
 
 void TMDIDbase::DoOnClose(wxCloseEvent &event) {
   // The log book window closes last.
-  if (connected_ && MainForm && MainForm->Children().size() >= 2 && event.CanVeto()) {
+  if (connected_ && MainWindow && MainWindow->ChildCount() >= 2 && event.CanVeto()) {
     wxBell();
     ShowMessage(GetLangStr(1008), MsgIconET::miInfoEC, MsgButtonsET::mbOkEC, GetLangStr(1007));
     event.Veto();
@@ -689,4 +689,4 @@ void TMDIDbase::SaveAndDisconnect() {
   connected_ = false;
 }
 
-wxMDIChildFrame *CreateDatabaseWindow(TMainForm &main) { return new TMDIDbase(&main); }
+wxMDIChildFrame *CreateDatabaseWindow(wxMDIParentFrame &main) { return new TMDIDbase(&main); }

@@ -3,7 +3,7 @@
 #include "app/QBSetup.h"
 #include "app/gui/QBMain.h"
 #include "platform/langmod/RuntimeFiles.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 
 #include "support/GuiTest.h"
 #include "support/RecordingDialogs.h"

@@ -10,7 +10,7 @@
 #include "logbook/gui/QBFltDlg.h"
 #include "platform/db/DbCollation.h"
 #include "platform/langmod/RuntimeFiles.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 
 #include "support/GuiTest.h"
 #include "support/LogBookFixture.h"

@@ -69,6 +69,6 @@ class TDbGrid : public wxGrid {
 // Copies the grid's list to the clipboard as tab-separated text: the
 // column titles, then every row or, when two or more rows are selected,
 // the selected rows in the order of selection (DBGridClipboardText of
-// util/UDbLib.h). The clipboard is emptied also when there is nothing to
+// logbook/UDbLib.h). The clipboard is emptied also when there is nothing to
 // copy. False when the clipboard cannot be opened.
 bool CopyDBGridToClipboard(TDbGrid &grid);

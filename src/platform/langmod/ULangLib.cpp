@@ -1,4 +1,4 @@
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 
 #include <array>
 #include <cerrno>

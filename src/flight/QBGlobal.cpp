@@ -1,10 +1,10 @@
-#include "app/QBGlobal.h"
+#include "flight/QBGlobal.h"
 
 #include <algorithm>
 #include <limits>
 
 #include "util/UByteIO.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The flight model: record modes, counts and arrays, copies that share their
 // arrays, extra channels with their colours and extremes.
-#include "app/QBGlobal.h"
+#include "flight/QBGlobal.h"
 
 #include <gtest/gtest.h>
 
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // against hand-written fixtures, and the refusal of damaged input.
 #include <gtest/gtest.h>
 
-#include "app/QBGlobal.h"
+#include "flight/QBGlobal.h"
 #include "support/TestSupport.h"
 
 namespace {

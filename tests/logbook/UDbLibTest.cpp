@@ -1,4 +1,4 @@
-#include "util/UDbLib.h"
+#include "logbook/UDbLib.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "util/UBezierLib.h"
+#include "platform/numerics/UBezierLib.h"
 
 #include "support/TestSupport.h"
 #include "util/UNumText.h"

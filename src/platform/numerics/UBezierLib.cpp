@@ -1,4 +1,4 @@
-#include "util/UBezierLib.h"
+#include "platform/numerics/UBezierLib.h"
 
 #include "platform/numerics/Numera.h"
 

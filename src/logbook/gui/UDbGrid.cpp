@@ -1,10 +1,10 @@
-#include "util/gui/UDbGrid.h"
+#include "logbook/gui/UDbGrid.h"
 
 #include <algorithm>
 #include <exception>
 #include <set>
 
-#include "util/UDbLib.h"
+#include "logbook/UDbLib.h"
 #include "util/gui/UWinLib.h"
 
 namespace {

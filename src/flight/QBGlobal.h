@@ -149,6 +149,27 @@ constexpr flColorT clGray = 0x808080;
 // Most characters a flight date ("yyyy.mm.dd") holds.
 constexpr std::size_t flDateMaxLen = 10;
 
+// One entry of a flight directory: the header of a recorded flight as an
+// instrument's directory reader or the IGC reader's header pass gives it.
+// The download's list holds 100 of them (instruments/FInstTypes.h); fields
+// a reader does not fill stay zero.
+struct flDirRecT {
+  std::string drDate;       // "yyyy.mm.dd", at most 10 characters
+  int32_t drStart = 0;      // start of the recording, seconds after midnight
+  int32_t drUtcOffset = 0;  // offset of the instrument's clock to UTC, seconds
+  int16_t drAltMax = 0;     // metres
+  int16_t drAltMin = 0;
+  int16_t drVarioMax = 0;   // 0.1 m/s
+  int16_t drVarioMin = 0;
+  int32_t drDuration = 0;   // seconds
+  uint8_t drRecMode = 0;    // what was recorded; 0: no samples
+  uint8_t drRecInt = 0;     // recording interval, seconds
+  uint8_t drRegular = 0;    // IGC text: 1 when the fixes come at a regular interval
+  uint8_t drFlightNr = 0;   // number in the instrument's memory, from 1
+  uint16_t drFirst = 0;     // family-specific position of the first sample
+  uint16_t drLast = 0;      // and of the last one
+};
+
 // A flight stream or blob that cannot be read: it ends early, a count does
 // not fit the bytes present, or a name or value is unknown. what() says which
 // and where.
