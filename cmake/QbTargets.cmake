@@ -16,7 +16,7 @@ endfunction()
 qb_wx_target(qb_wxbase base xml)
 qb_wx_target(qb_wxgui xrc html aui adv xml core base)
 
-set(QB_CORE_FOLDERS util app logbook flight instruments converter platform)
+set(QB_CORE_FOLDERS util app logbook flight formats instruments converter platform)
 
 # Files matching `pattern` below src/<folder>/ for each folder (recursive),
 # leaving out those whose path below src/ matches `exclude` (empty: none).

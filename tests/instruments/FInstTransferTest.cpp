@@ -200,6 +200,28 @@ TEST(InstTransfer, WaitForTheUserProcessesEventsUntilCancelled) {
   EXPECT_FALSE(silent.IsCancelled());
 }
 
+// A protocol or a download that only knows the long-work operation sees the
+// transfer's message line as its text and the error line as its error.
+TEST(InstTransfer, IsTheOperationOfItsProtocol) {
+  SimTransfer t("COM1");
+  OperationIntf &op = t;
+  op.SetText("Reading flight 3 of 7");
+  EXPECT_EQ(t.Message(), "Reading flight 3 of 7");
+  op.SetProgressMax(7);
+  op.SetProgress(3);
+  EXPECT_EQ(t.GetProgressMax(), 7);
+  EXPECT_EQ(t.GetProgress(), 3);
+  op.ShowError("");
+  EXPECT_EQ(t.GetError(), "") << "an empty error is none";
+  op.ShowError("The instrument does not answer.");
+  op.ShowError("A second error");
+  EXPECT_EQ(t.GetError(), "The instrument does not answer.") << "the first error stays";
+  EXPECT_EQ(t.errors, std::vector<std::string>{"The instrument does not answer."});
+  EXPECT_FALSE(op.IsCancelled());
+  t.Cancel();
+  EXPECT_TRUE(op.IsCancelled());
+}
+
 TEST(InstTimings, ScaledTimes) {
   InstTimingsT t;
   EXPECT_EQ(t.Ms(500), 500u);
