@@ -11,6 +11,8 @@ class WxUserDialogsCT : public UserDialogsIntf {
                          MsgButtonsET buttons) override;
   FileDialogResultT FileDialog(const FileDialogRequestT &request) override;
   std::string FolderDialog(const FolderDialogRequestT &request) override;
+  bool PrintDialog(PrintDialogRequestT &request) override;
+  bool PrinterSetupDialog(PrinterSetupRequestT &request) override;
 };
 
 // Installs WxUserDialogsCT as the program's dialogs (start-up of a GUI program).
