@@ -179,6 +179,8 @@ TMainForm::TMainForm(std::shared_ptr<MainImagesIntf> images)
                                 wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU),
       images_(std::move(images)) {
   MainForm = this;
+  printer_ = std::make_unique<printerT>();
+  printer_->OwnerForm = this;
   toolImage_.fill(kNoImage);
   statusBar_ = new TQbStatusBar(this);
   SetStatusBar(statusBar_);
@@ -695,6 +697,7 @@ void TMainForm::DoOnFirstShow() {
       mi->SetHelp(W(hint));
     }
   }
+  if (firstShowHook_) firstShowHook_(*this);
   if (!dbaseWindow_) {
     OpenDatabase(qbPaths.Database);
     auto *db = dynamic_cast<QbChildWindowIntf *>(dbaseWindow_);

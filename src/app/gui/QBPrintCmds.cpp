@@ -1,0 +1,59 @@
+#include "app/gui/QBPrintCmds.h"
+
+#include "app/QBIdentity.h"
+#include "app/gui/QBMain.h"
+#include "app/gui/QBPgLayt.h"
+#include "util/UUserDialogs.h"
+
+void SetPrintFontFor(printerT &printer, const QbChildWindowIntf &child) {
+  const bool flight = child.ChildKind() == ChildKindET::ckFlightEC || child.ChildKind() == ChildKindET::ckPolarEC;
+  const printFontT &font = flight ? qbFlightPrintFont : qbListPrintFont;
+  printer.FontName = font.Name;
+  printer.SetLineHeight(font.LineHeight > 0 ? font.LineHeight : 35);
+}
+
+void PrintActiveChild(TMainForm &main) {
+  QbChildWindowIntf *child = main.ActiveChildIntf();
+  if (!child) return;
+  printerT &printer = main.Printer();
+  SetPrintFontFor(printer, *child);
+  printer.CurPage = 0;
+  try {
+    if (printer.PrintDialog(&main, child)) printer.Print(&main, child);
+  } catch (const std::exception &e) {
+    ShowMessage(e.what(), MsgIconET::miErrorEC);
+  }
+}
+
+void PreviewActiveChild(TMainForm &main) {
+  QbChildWindowIntf *child = main.ActiveChildIntf();
+  if (!child) return;
+  printerT &printer = main.Printer();
+  SetPrintFontFor(printer, *child);
+  try {
+    printer.Preview(&main, child);
+  } catch (const std::exception &e) {
+    ShowMessage(e.what(), MsgIconET::miErrorEC);
+  }
+}
+
+void InstallPrintCommands(TMainForm &main) {
+  main.SetActionHandler(ActionET::acPrint, PrintActiveChild);
+  main.SetActionHandler(ActionET::acPreview, PreviewActiveChild);
+  main.SetActionHandler(ActionET::acPrinterSetup, [](TMainForm &m) {
+    try {
+      m.Printer().SetupDialog(&m, m.ActiveChildIntf());
+    } catch (const std::exception &e) {
+      ShowMessage(e.what(), MsgIconET::miErrorEC);
+    }
+  });
+  main.SetActionHandler(ActionET::acPageLayout, [](TMainForm &) {
+    if (PageLayoutDlg) PageLayoutDlg->Execute();
+  });
+  main.SetFirstShowHook([](TMainForm &m) {
+    if (!PageLayoutDlg) {
+      auto *dlg = new TPageLayoutDlg(&m, m.Printer());
+      dlg->Hide();
+    }
+  });
+}
