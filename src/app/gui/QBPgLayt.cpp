@@ -120,6 +120,9 @@ void TPageLayoutDlg::ShowLayout(const pageLayoutT &l) {
   sampleFont_[1] = l.FlightFont;
   for (bool flight : {false, true}) {
     const printFontT &f = sampleFont_[flight ? 1 : 0];
+    // A stored face the system lacks still shows (and prints as the
+    // system's substitute).
+    if (FontBox(flight)->FindString(W(f.Name)) == wxNOT_FOUND) FontBox(flight)->Append(W(f.Name));
     FontBox(flight)->SetValue(W(f.Name));
     SizeBox(flight)->ChangeValue(wxString::Format("%d", LineHeightToPoints(f.LineHeight)));
     ShowSample(flight);
