@@ -6,6 +6,8 @@
 //   xvfb-run -a build/bench/bench_print_flight_list
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -21,7 +23,7 @@
 #include "app/gui/QBMain.h"
 #include "logbook/gui/QBDbPrint.h"
 #include "platform/langmod/RuntimeFiles.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
 #include "util/gui/UPrtPdf.h"
 #include "util/gui/UPrtPrev.h"
@@ -97,17 +99,23 @@ void BM_PreviewPage(benchmark::State &state) {
   const int order[] = {1, (n + 1) / 2, n, n, (n + 1) / 2, 1};
   wxBitmap bmp(600, 850);
   long drawn = 0;
+  double slowest = 0, total = 0;
   for (auto _ : state) {
     for (int page : order) {
-      wxMemoryDC dc(bmp);
-      preview.RenderPage(dc, wxSize(600, 850), page, false);
+      const auto t0 = std::chrono::steady_clock::now();
+      {
+        wxMemoryDC dc(bmp);
+        preview.RenderPage(dc, wxSize(600, 850), page, false);
+      }
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      slowest = std::max(slowest, ms);
+      total += ms;
       ++drawn;
     }
   }
   state.counters["pages"] = n;
-  // Rate inverted: seconds per (drawn / 1000) = milliseconds per page.
-  state.counters["ms_per_page"] = benchmark::Counter(static_cast<double>(drawn) / 1000.0,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ms_per_page"] = drawn > 0 ? total / static_cast<double>(drawn) : 0;
+  state.counters["ms_slowest_page"] = slowest;
   qbbench::ReportPeakMemory(state);
 }
 BENCHMARK(BM_PreviewPage)->Unit(benchmark::kMillisecond);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/geodesy/Geoframe.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/UStrLib.h"
 
 void wgsDisplayMapT::SetScreen(double left, double top, double right, double bottom) {

@@ -1,6 +1,11 @@
 #include "app/gui/QBPrintCmds.h"
 
+#include "app/QBCnvLib.h"
 #include "app/QBIdentity.h"
+#include "util/USafeFormat.h"
+#include "util/gui/UPrtHelp.h"
+
+#include <wx/datetime.h>
 #include "app/gui/QBMain.h"
 #include "app/gui/QBPgLayt.h"
 #include "util/UUserDialogs.h"
@@ -37,7 +42,17 @@ void PreviewActiveChild(TMainForm &main) {
   }
 }
 
+void InstallPrintPageTexts() {
+  SetPrintPageTexts([] {
+    const wxDateTime today = wxDateTime::Today();
+    const std::string stored = SafeFormat(
+        "%04d.%02d.%02d", {today.GetYear(), static_cast<int>(today.GetMonth()) + 1, static_cast<int>(today.GetDay())});
+    return printPageTextsT{qbIdentity.ProductName, qbIdentity.VersionText, FlDateToStr(stored)};
+  });
+}
+
 void InstallPrintCommands(TMainForm &main) {
+  InstallPrintPageTexts();
   main.SetActionHandler(ActionET::acPrint, PrintActiveChild);
   main.SetActionHandler(ActionET::acPreview, PreviewActiveChild);
   main.SetActionHandler(ActionET::acPrinterSetup, [](TMainForm &m) {

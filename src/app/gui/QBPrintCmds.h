@@ -11,6 +11,11 @@ class printerT;
 // at the main window's first show.
 void InstallPrintCommands(TMainForm &main);
 
+// Page headers and footers take the product name, version and the user's
+// date format of the identity and settings (also run by
+// InstallPrintCommands).
+void InstallPrintPageTexts();
+
 // The commands as the menu runs them; an error is shown in one box.
 void PrintActiveChild(TMainForm &main);
 void PreviewActiveChild(TMainForm &main);

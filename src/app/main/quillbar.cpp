@@ -12,7 +12,7 @@
 #include "app/gui/QBStart.h"
 #include "app/gui/QbShared.h"
 #include "logbook/gui/QBDbase.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
 #include "util/gui/UWxDialogs.h"
 

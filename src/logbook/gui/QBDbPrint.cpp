@@ -3,8 +3,8 @@
 #include <wx/control.h>
 #include <wx/dcclient.h>
 
-#include "app/QBPrtModel.h"
-#include "util/ULangLib.h"
+#include "util/UPrtModel.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/QBPgLaytModel.h"
-#include "app/gui/QBPrtHelp.h"
+#include "util/gui/UPrtHelp.h"
 #include "logbook/QBDbPrintModel.h"
 #include "logbook/gui/QBDbase.h"
 

@@ -8,7 +8,7 @@
 #include <wx/print.h>
 #include <wx/printdlg.h>
 
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/USafeFormat.h"
 #include "util/gui/UDlgAbrt.h"
 #include "util/gui/UPrtPrev.h"

@@ -20,24 +20,10 @@
 #include <wx/dc.h>
 #include <wx/font.h>
 
+#include "util/UPrtTarget.h"
 #include "util/UUserDialogs.h"
 
 class wxWindow;
-class printerT;
-
-// The two phases of the print call.
-constexpr int kPrintPrepare = 1;
-constexpr int kPrintRender = 2;
-
-// What answers the print call: the log book window, the place map, the flight
-// window, the polar window, the instrument flight list.
-class printTargetIntf {
- public:
-  virtual ~printTargetIntf() = default;
-  // Phase 1: set printer.PageCount and printer.Title. Phase 2: draw page
-  // printer.CurPage into printer.GetDC(). Other phases do nothing.
-  virtual void Print(int phase, printerT &printer) = 0;
-};
 
 // A rectangle in 0.1 mm (Windows order: left, top, right, bottom).
 struct printRectT {

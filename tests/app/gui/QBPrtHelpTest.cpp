@@ -1,7 +1,7 @@
 // The print helpers on paper (header, footer, grid, tree view) read back
 // from PDF, the course drawings on a memory bitmap, and the page layout
 // dialog with its settings.
-#include "app/gui/QBPrtHelp.h"
+#include "util/gui/UPrtHelp.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,16 +15,17 @@
 
 #include "app/QBIdentity.h"
 #include "app/QBPgLaytModel.h"
-#include "app/QBPrtModel.h"
+#include "util/UPrtModel.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
 #include "app/gui/QBPgLayt.h"
-#include "app/gui/UWgsMapDraw.h"
+#include "app/gui/QBPrintCmds.h"
+#include "flight/gui/UWgsMapDraw.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "support/GuiTest.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/gui/UPrtPdf.h"
 
 namespace fs = std::filesystem;
@@ -75,6 +76,7 @@ class PrintHelpers : public GuiTest {
     SetProgramDir(qbtest::SourceDir() / "data");
     qbIdentity.ProductName = "Quillbar®";
     qbIdentity.VersionText = "Version 4.57";
+    InstallPrintPageTexts();
     owner_ = new wxFrame(nullptr, wxID_ANY, "owner");
   }
   void TearDown() override {
@@ -82,6 +84,7 @@ class PrintHelpers : public GuiTest {
     for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
     ReleaseLanguage();
     SetProgramDir({});
+    SetPrintPageTexts({});
   }
   std::unique_ptr<printerT> MakePrinter(const fs::path &pdf) {
     auto p = std::make_unique<printerT>(std::make_unique<pdfPrintBackendT>(pdf.string()));

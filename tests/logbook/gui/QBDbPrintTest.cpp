@@ -22,7 +22,7 @@
 #include "support/LogBookFixture.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/gui/UPrtPdf.h"
 
 namespace fs = std::filesystem;

@@ -18,7 +18,7 @@
 #include "support/GuiTest.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/gui/UDlgAbrt.h"
 #include "util/gui/UPrtPdf.h"
 #include "util/gui/UPrtPrev.h"
