@@ -687,6 +687,10 @@ void TMainForm::DoOnShow(wxShowEvent &event) {
 }
 
 void TMainForm::DoOnFirstShow() {
+  // Closed before its first show came round (a quick close, a loaded
+  // machine): nothing more is made for a window on its way out.
+  auto leaving = [this] { return IsBeingDeleted() || (wxTheApp && wxTheApp->IsScheduledForDestruction(this)); };
+  if (leaving()) return;
   ApplyBarSettings();
   SetDebugThreadName("TMainForm");
   // The internet command names the company (texts 908 and 909 carry "%s").
@@ -700,6 +704,7 @@ void TMainForm::DoOnFirstShow() {
     }
   }
   if (firstShowHook_) firstShowHook_(*this);
+  if (leaving()) return;
   if (!dbaseWindow_) {
     OpenDatabase(qbPaths.Database);
     auto *db = dynamic_cast<QbChildWindowIntf *>(dbaseWindow_);
@@ -708,6 +713,7 @@ void TMainForm::DoOnFirstShow() {
     if (splashClose_) splashClose_(2500);
     SetBusy(nullptr, -1);
   }
+  if (leaving()) return;
   UpdateMenuState();
 }
 

@@ -128,11 +128,7 @@ void TPageLayoutDlg::ShowLayout(const pageLayoutT &l) {
     ShowSample(flight);
   }
   // Step 8: margins in mm, up to a quarter of the page.
-  const int maxW = MarginLimitMm(printer_.PaperWidth), maxH = MarginLimitMm(printer_.PaperHeight);
-  edLeft->SetRange(0, maxW);
-  edRight->SetRange(0, maxW);
-  edTop->SetRange(0, maxH);
-  edBottom->SetRange(0, maxH);
+  SetMarginLimits();
   edLeft->SetValue(l.Margins.Left / 10);
   edTop->SetValue(l.Margins.Top / 10);
   edRight->SetValue(l.Margins.Right / 10);
@@ -145,6 +141,15 @@ void TPageLayoutDlg::ShowLayout(const pageLayoutT &l) {
   cbxMap->SetValue(flags_ & fpTaskMap);
   ShowOrientation();
   UpdatePreview(nullptr);
+}
+
+// Margins in mm up to a quarter of the page (the paper of the printer).
+void TPageLayoutDlg::SetMarginLimits() {
+  const int maxW = MarginLimitMm(printer_.PaperWidth), maxH = MarginLimitMm(printer_.PaperHeight);
+  edLeft->SetRange(0, maxW);
+  edRight->SetRange(0, maxW);
+  edTop->SetRange(0, maxH);
+  edBottom->SetRange(0, maxH);
 }
 
 void TPageLayoutDlg::ShowOrientation() {
@@ -218,11 +223,7 @@ void TPageLayoutDlg::btnPrinterSetupClick() {
     ShowMessage(e.what(), MsgIconET::miErrorEC);
     return;
   }
-  const int maxW = MarginLimitMm(printer_.PaperWidth), maxH = MarginLimitMm(printer_.PaperHeight);
-  edLeft->SetRange(0, maxW);
-  edRight->SetRange(0, maxW);
-  edTop->SetRange(0, maxH);
-  edBottom->SetRange(0, maxH);
+  SetMarginLimits();
   ShowOrientation();
   UpdatePreview(nullptr);
 }

@@ -48,6 +48,7 @@ class TPageLayoutDlg : public llFormT<TPageLayoutDlgBase> {
  private:
   void ShowLayout(const pageLayoutT &layout);
   void ShowOrientation();
+  void SetMarginLimits();
   void DoFontChange(bool flight);
   void DoFontSizeChange(bool flight);
   void PaintPreview(wxPaintEvent &);

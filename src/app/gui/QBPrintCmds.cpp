@@ -66,7 +66,8 @@ void InstallPrintCommands(TMainForm &main) {
     if (PageLayoutDlg) PageLayoutDlg->Execute();
   });
   main.SetFirstShowHook([](TMainForm &m) {
-    if (!PageLayoutDlg) {
+    // A window closed before its first show makes no dialog.
+    if (!PageLayoutDlg && !m.IsBeingDeleted()) {
       auto *dlg = new TPageLayoutDlg(&m, m.Printer());
       dlg->Hide();
     }

@@ -3,8 +3,6 @@
 // dialog with its settings.
 #include "util/gui/UPrtHelp.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -23,6 +21,7 @@
 #include "flight/gui/UWgsMapDraw.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "support/GuiTest.h"
+#include "support/PdfTools.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 #include "platform/langmod/ULangLib.h"
@@ -32,20 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string PdfText(const fs::path &pdf, int page = 0) {
-  std::string cmd = "pdftotext -layout";
-  if (page > 0) cmd += " -f " + std::to_string(page) + " -l " + std::to_string(page);
-  cmd += " '" + pdf.string() + "' - 2>/dev/null";
-  std::string out;
-  if (FILE *f = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    pclose(f);
-  }
-  return out;
-}
-bool HaveTools() { return std::system("command -v pdftotext >/dev/null 2>&1") == 0; }
+using qbtest::PdfText;
 
 // Pages of a header, footer and grid.
 class HelperTarget : public printTargetIntf {
@@ -97,7 +83,7 @@ class PrintHelpers : public GuiTest {
 };
 
 TEST_F(PrintHelpers, HeaderFooterAndGridOnPaperInBothLanguages) {
-  if (!HaveTools()) GTEST_SKIP() << "poppler-utils missing";
+  if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
   struct Row {
     const char *module, *footer;
   };
@@ -121,7 +107,7 @@ TEST_F(PrintHelpers, HeaderFooterAndGridOnPaperInBothLanguages) {
 }
 
 TEST_F(PrintHelpers, ATreeLongerThanAPageGoesOnWithoutTheTitle) {
-  if (!HaveTools()) GTEST_SKIP() << "poppler-utils missing";
+  if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
   ASSERT_TRUE(InitLanguage("QBWRESEN.DLL"));
   wxTreeCtrl *tree = new wxTreeCtrl(owner_, wxID_ANY);
   const wxTreeItemId root = tree->AddRoot("Instrument");

@@ -4,8 +4,6 @@
 // pages rendered out of order; the list as it was after printing.
 #include "logbook/gui/QBDbPrint.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -19,6 +17,7 @@
 #include "app/gui/QBPrintCmds.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "support/GuiTest.h"
+#include "support/PdfTools.h"
 #include "support/LogBookFixture.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
@@ -30,22 +29,9 @@ using namespace qbreg;
 
 namespace {
 
-std::string Tool(const std::string &cmd) {
-  std::string out;
-  if (FILE *f = popen((cmd + " 2>/dev/null").c_str(), "r")) {
-    char buf[4096];
-    size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    pclose(f);
-  }
-  return out;
-}
-std::string PdfText(const fs::path &pdf, int page = 0) {
-  std::string range = page > 0 ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
-  return Tool("pdftotext -layout" + range + " '" + pdf.string() + "' -");
-}
-std::string PdfInfo(const fs::path &pdf) { return Tool("pdfinfo '" + pdf.string() + "'"); }
-bool HaveTools() { return std::system("command -v pdftotext >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1") == 0; }
+using qbtest::PdfInfo;
+using qbtest::PdfText;
+
 // The line of `text` that holds `word`; -1 when none.
 int LineOf(const std::string &text, const std::string &word) {
   std::istringstream in(text);
@@ -140,7 +126,7 @@ class ListPrinting : public GuiTest {
 };
 
 TEST_F(ListPrinting, TheFlightListOnPaperInEnglishGermanAndLandscape) {
-  if (!HaveTools()) GTEST_SKIP() << "poppler-utils missing";
+  if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
   MakeLogBook(30);
   StartMain();
   EXPECT_TRUE(main_->ActionEnabled(ActionET::acPrint));
@@ -189,7 +175,7 @@ TEST_F(ListPrinting, TheFlightListOnPaperInEnglishGermanAndLandscape) {
 }
 
 TEST_F(ListPrinting, GermanKeepsItsUmlautsOnPaper) {
-  if (!HaveTools()) GTEST_SKIP() << "poppler-utils missing";
+  if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
   MakeLogBook(5);
   StartMain("QBWResGE.dll");
   const fs::path pdf = root_.path() / "flüge.pdf";

@@ -4,8 +4,6 @@
 // error, the progress dialog and the preview form.
 #include "util/gui/UPrtLib.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -16,6 +14,7 @@
 
 #include "platform/langmod/RuntimeFiles.h"
 #include "support/GuiTest.h"
+#include "support/PdfTools.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 #include "platform/langmod/ULangLib.h"
@@ -26,21 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The output of a poppler tool on `pdf` ("" when it failed).
-std::string RunTool(const std::string &tool, const fs::path &pdf, const std::string &options = {}) {
-  const std::string cmd = tool + " " + options + " '" + pdf.string() + "'" + (tool == "pdftotext" ? " -" : "") + " 2>/dev/null";
-  std::string out;
-  if (FILE *f = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    pclose(f);
-  }
-  return out;
-}
-
-bool HaveTools() { return std::system("command -v pdftotext >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1") == 0; }
 
 // A document of `pages` pages: each page writes "Seite n – Größe" and its
 // number; records what was rendered. Optional hooks per page.
@@ -99,7 +83,7 @@ class PrinterTest : public GuiTest {
 };
 
 TEST_F(PrinterTest, PdfBackEndKeepsUmlautsAndLandsLandscapePagesOnThePaper) {
-  if (!HaveTools()) GTEST_SKIP() << "poppler-utils missing";
+  if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
   for (bool portrait : {true, false}) {
     const fs::path pdf = Pdf(portrait ? "portrait.pdf" : "landscape.pdf");
     printPaperT paper;
@@ -109,16 +93,16 @@ TEST_F(PrinterTest, PdfBackEndKeepsUmlautsAndLandsLandscapePagesOnThePaper) {
     printer->SendPrintMsg(&target, kPrintPrepare);
     printer->Range = {1, 2, 1, 2, true};
     ASSERT_TRUE(printer->Print(owner_, &target));
-    const std::string info = RunTool("pdfinfo", pdf);
+    const std::string info = qbtest::PdfInfo(pdf);
     EXPECT_NE(info.find(" 2\nEncrypted"), std::string::npos) << info;
     EXPECT_NE(info.find(portrait ? "595.276 x 841.89" : "841.89 x 595.276"), std::string::npos) << info;
     EXPECT_NE(info.find("Testdruck Größe"), std::string::npos) << info;
-    const std::string text = RunTool("pdftotext", pdf);
+    const std::string text = qbtest::PdfText(pdf, 0, "");
     EXPECT_NE(text.find("Seite 1 Größe Übung"), std::string::npos) << text;
     EXPECT_NE(text.find("Seite 2 Größe Übung"), std::string::npos) << text;
     // The text stands at the printable rectangle's corner, 20 mm in: in
     // points about 56.7 from the left edge.
-    const std::string box = RunTool("pdftotext", pdf, "-bbox -f 1 -l 1");
+    const std::string box = qbtest::PdfText(pdf, 1, "-bbox");
     EXPECT_NE(box.find("xMin=\"56."), std::string::npos) << box.substr(0, 800);
     EXPECT_EQ(printer->CurPage, 0) << "CurPage is restored after a print";
   }
