@@ -39,6 +39,24 @@ std::array<std::uint32_t, 256> MakeCrcTable() {
   return table;
 }
 
+// The CRC-32 register after `text`, from the register `crc` (all ones at the
+// start; the CRC is the final register complemented).
+std::uint32_t CrcUpdate(std::uint32_t crc, std::string_view text) {
+  static const std::array<std::uint32_t, 256> table = MakeCrcTable();
+  for (unsigned char c : text) crc = table[(crc ^ c) & 0xFFu] ^ (crc >> 8);
+  return crc;
+}
+
+constexpr std::uint32_t kCrcStart = 0xFFFFFFFFu;
+
+// The tool's G record for the CRC of the digest input.
+std::string GRecordLineOfCrc(std::uint32_t digestCrc, int day, int month, int year) {
+  std::string date = PadInt(day, 2) + PadInt(month, 2) + PadInt(year, 2);
+  std::string text = HexUpper(digestCrc) + HexUpper(GRecordCrc(kGRecordSeed)) + HexUpper(GRecordCrc(date));
+  GRecordSubstitute(text);
+  return "G" + text;
+}
+
 std::string AsciiUpper(std::string_view text) {
   std::string out(text);
   for (char &c : out)
@@ -123,7 +141,7 @@ class IgcTrackReader {
       CheckGRecord(line);
       return true;
     }
-    digest_.append(line);
+    digestCrc_ = CrcUpdate(digestCrc_, line);
     if (kind == 'A' && line.find("Hollowmap") != std::string_view::npos) writtenByTool_ = true;
     if (kind == 'B') HandleFix(line);
     if (kind == 'H') HandleHeader(line);
@@ -233,7 +251,7 @@ class IgcTrackReader {
     gState_ = kForeignGRecord;
     if (!writtenByTool_) return;
     gState_ = kGoodGRecord;
-    std::string expected = GRecordLine(digest_, parser_.day, parser_.month, parser_.year);
+    std::string expected = GRecordLineOfCrc(digestCrc_ ^ kCrcStart, parser_.day, parser_.month, parser_.year);
     if (!StartsWith(line, expected)) {
       messages_.Show(Box("ACHTUNG!\nDiese IGC Datei wurde verändert\nund hat keinen gültigen G-Record!",
                          "Message", MessageIcon::None, true));
@@ -246,7 +264,7 @@ class IgcTrackReader {
   std::string &filePilotName_;
   geoline &track_;
   ToolMessages &messages_;
-  std::string digest_;
+  std::uint32_t digestCrc_ = kCrcStart;  // CRC register over the digest input read so far
   bool writtenByTool_ = false;
   int gState_ = kNoGRecord;
   std::optional<geopoint> pending_;
@@ -301,12 +319,7 @@ std::string HeaderValue(std::string_view line, std::size_t pos) {
   return std::string(end == std::string_view::npos ? rest : rest.substr(0, end));
 }
 
-std::uint32_t GRecordCrc(std::string_view text) {
-  static const std::array<std::uint32_t, 256> table = MakeCrcTable();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char c : text) crc = table[(crc ^ c) & 0xFFu] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
+std::uint32_t GRecordCrc(std::string_view text) { return CrcUpdate(kCrcStart, text) ^ kCrcStart; }
 
 void GRecordSubstitute(std::string &text) {
   for (std::size_t pos = 1; pos < text.size(); ++pos) {
@@ -319,10 +332,7 @@ void GRecordSubstitute(std::string &text) {
 }
 
 std::string GRecordLine(std::string_view digest, int day, int month, int year) {
-  std::string date = PadInt(day, 2) + PadInt(month, 2) + PadInt(year, 2);
-  std::string text = HexUpper(GRecordCrc(digest)) + HexUpper(GRecordCrc(kGRecordSeed)) + HexUpper(GRecordCrc(date));
-  GRecordSubstitute(text);
-  return "G" + text;
+  return GRecordLineOfCrc(GRecordCrc(digest), day, month, year);
 }
 
 int IgcLineWriter::WriteIgcLine(std::string_view line) {

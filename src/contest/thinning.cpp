@@ -1,6 +1,7 @@
 #include "thinning.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <queue>
@@ -33,6 +34,8 @@ struct CandidateOrder {
 class DetourSearch {
  public:
   explicit DetourSearch(const std::vector<GeoPointRef> &points) : points_(points) {
+    // A run per kRun fixes (at least half of that each) and as many inner nodes.
+    nodes_.reserve(4 * (points.size() / kRun + 1));
     if (!points.empty()) Build(0, points.size());
   }
 
@@ -96,9 +99,10 @@ class DetourSearch {
     double radius = 0;
     bool leaf = hi - lo <= kRun;
     std::size_t left = 0, right = 0;
+    std::array<Vec, kRun> units;
     if (leaf) {
       for (std::size_t p = lo; p < hi; ++p) {
-        Vec u = Unit(*points_[p]);
+        const Vec &u = units[p - lo] = Unit(*points_[p]);
         sum = {sum.x + u.x, sum.y + u.y, sum.z + u.z};
       }
     } else {
@@ -113,7 +117,7 @@ class DetourSearch {
     if (norm > 1e-9 * static_cast<double>(hi - lo)) {
       centre = {sum.x / norm, sum.y / norm, sum.z / norm};
       if (leaf) {
-        for (std::size_t p = lo; p < hi; ++p) radius = std::max(radius, Angle(centre, Unit(*points_[p])));
+        for (std::size_t p = lo; p < hi; ++p) radius = std::max(radius, Angle(centre, units[p - lo]));
       } else {
         for (std::size_t child : {left, right})
           radius = std::max(radius, Angle(centre, nodes_[child].centre) + nodes_[child].radius);

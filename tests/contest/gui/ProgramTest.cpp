@@ -218,6 +218,17 @@ TEST_F(ProgramTest, ARunWithoutItsClaimEndsWithExitCode8AndSaysWhy) {
       {"out-of-range fixes", withFixes([](std::string l) { return l.replace(7, 2, "99"); }, false), out, 8,
        "Hollowmap box: Fehler !: Nicht genügend Trackpunkte (0)!"},
       {"reversed fixes", withFixes(same, true), out, 8, "Hollowmap box: Fehler !: Nicht genügend Trackpunkte (1)!"},
+      // One fix a second, some 400 m apart: faster than any glider, none passes the speed filter.
+      {"no usable fixes",
+       withFixes(
+           [k = 0](std::string l) mutable {
+             char time[16];
+             std::snprintf(time, sizeof time, "10%02d%02d", k / 60 % 60, k % 60);
+             ++k;
+             return l.replace(1, 6, time);
+           },
+           false),
+       out, 8, "Hollowmap box: Fehler !: Zu wenige gültige Trackpunkte (0) für die Optimierung!"},
       {"CR-only line ends", crOnly, out, 0, ""},
       {"usable log", withFixes(same, false), out, 0, ""},
   };
