@@ -10,6 +10,7 @@
 #include "app/gui/QBStart.h"
 #include "app/gui/QbShared.h"
 #include "logbook/gui/QBDbase.h"
+#include "logbook/gui/QBRecDlg.h"
 #include "util/ULangLib.h"
 #include "util/UUserDialogs.h"
 #include "util/gui/UWxDialogs.h"
@@ -70,6 +71,7 @@ class QuillbarApp : public wxApp {
       if (MainForm) MainForm->ShowHelp(context);
     });
     main->SetDatabaseWindowFactory(CreateDatabaseWindow);
+    RegisterRecordDialogs();
     SetTopWindow(main);
     main->Show();
     // For unattended runs (the program's own tests): QUILLBAR_AUTOCLOSE_MS
