@@ -243,12 +243,7 @@ std::vector<std::string> UtmBandItems() {
 // ---------------------------------------------------------------- the dialog's model
 
 qbPlaceModelT::qbPlaceModelT(LogBookDbT &logBook, qbDbListT &placeList)
-    : qbRecordModelT(logBook, logBook.tbPlace, placeList, kEditCount) {}
-
-void qbPlaceModelT::ClearRecords() {
-  OrigRec = {};
-  EditRec = {};
-}
+    : qbRecordOfT(logBook, logBook.tbPlace, placeList, kEditCount) {}
 
 void qbPlaceModelT::MakeNewRecord() {
   EditRec = CallerRec ? *CallerRec : placeRecT{};

@@ -97,13 +97,12 @@ std::vector<std::string> UtmBandItems();
 extern const char kUtmBands[21];
 
 // The model of the place dialog.
-class qbPlaceModelT : public qbRecordModelT {
+class qbPlaceModelT : public qbRecordOfT<placeRecT> {
  public:
   enum EditET { eNr, eName, eElev, eLon, eLat, eCountry, eStart, eLand, kEditCount };
 
   qbPlaceModelT(LogBookDbT &logBook, qbDbListT &placeList);
 
-  placeRecT OrigRec, EditRec;
   // The caller's record that a new place starts from (null: an empty place).
   const placeRecT *CallerRec = nullptr;
   // The country of a new place.
@@ -135,20 +134,16 @@ class qbPlaceModelT : public qbRecordModelT {
   bool PreferFeet = false;
 
  protected:
-  void ClearRecords() override;
+  std::string Print(const placeRecT &r) const override { return PlaceFingerprint(r); }
   void MakeNewRecord() override;
   void ReadRow() override;
   void ShowRecord() override;
-  void AcceptLoaded() override { OrigRec = EditRec; }
   void ReadEdits() override;
-  std::string EditPrint() const override { return PlaceFingerprint(EditRec); }
-  std::string OrigPrint() const override { return PlaceFingerprint(OrigRec); }
-  int EditNumber() const override { return EditRec.number; }
+  // A new place also takes the default country.
   void SetEditNumber(int nr) override {
     EditRec.number = nr;
     EditRec.country = DefaultCountry;
   }
-  int OrigNumber() const override { return OrigRec.number; }
   void CheckRecord() override;
   std::vector<DupRowT> DuplicateRows() override;
   std::string DupPrint() const override;

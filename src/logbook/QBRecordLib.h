@@ -167,7 +167,6 @@ class qbRecordModelT {
 
  protected:
   // ---- what each kind supplies
-  virtual void ClearRecords() = 0;
   virtual void MakeNewRecord() = 0;  // EditRec and OrigRec of a new record (number still 0)
   virtual void ReadRow() = 0;        // EditRec := the table's current row
   virtual void ShowRecord() = 0;     // the edits from EditRec
@@ -217,6 +216,26 @@ class qbRecordModelT {
   bool loading_ = false;
   bool modified_ = false;
   bool isNew_ = false;
+};
+
+// The record model of one kind of record `RecT` (a struct with an int
+// `number`): the loaded and the edited record and their fingerprints.
+template <class RecT>
+class qbRecordOfT : public qbRecordModelT {
+ public:
+  using qbRecordModelT::qbRecordModelT;
+  RecT OrigRec, EditRec;
+
+ protected:
+  // The fingerprint that tells an edit.
+  virtual std::string Print(const RecT &r) const = 0;
+  void MakeNewRecord() override { OrigRec = EditRec = RecT{}; }
+  void AcceptLoaded() override { OrigRec = EditRec; }
+  std::string EditPrint() const override { return Print(EditRec); }
+  std::string OrigPrint() const override { return Print(OrigRec); }
+  int EditNumber() const override { return EditRec.number; }
+  void SetEditNumber(int nr) override { EditRec.number = nr; }
+  int OrigNumber() const override { return OrigRec.number; }
 };
 
 // Re-points or clears the references to a record and deletes it, all in

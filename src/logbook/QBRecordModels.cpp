@@ -83,9 +83,9 @@ bool DeleteCountry(LogBookDbT &logBook, int countryNr, qbListSourceT &source) {
 // ---------------------------------------------------------------- pilots
 
 qbPilotModelT::qbPilotModelT(LogBookDbT &logBook, qbDbListT &list)
-    : qbRecordModelT(logBook, logBook.tbPilot, list, kEditCount) {}
+    : qbRecordOfT(logBook, logBook.tbPilot, list, kEditCount) {}
 
-std::string qbPilotModelT::Print(const pilotRecT &r) {
+std::string qbPilotModelT::Print(const pilotRecT &r) const {
   return std::to_string(r.number) + "," + r.lastName + "," + r.firstName + "," + r.licence;
 }
 
@@ -142,9 +142,9 @@ void qbPilotModelT::WriteRow() {
 // ---------------------------------------------------------------- gliders
 
 qbGliderModelT::qbGliderModelT(LogBookDbT &logBook, qbDbListT &list)
-    : qbRecordModelT(logBook, logBook.tbGlider, list, kEditCount) {}
+    : qbRecordOfT(logBook, logBook.tbGlider, list, kEditCount) {}
 
-std::string qbGliderModelT::Print(const gliderRecT &r) {
+std::string qbGliderModelT::Print(const gliderRecT &r) const {
   return std::to_string(r.number) + "," + r.name + "," + std::to_string(r.type) + ")";
 }
 
@@ -219,9 +219,9 @@ void qbGliderModelT::WriteRow() {
 // ---------------------------------------------------------------- countries
 
 qbCntryModelT::qbCntryModelT(LogBookDbT &logBook, qbDbListT &list)
-    : qbRecordModelT(logBook, logBook.tbCntry, list, kEditCount) {}
+    : qbRecordOfT(logBook, logBook.tbCntry, list, kEditCount) {}
 
-std::string qbCntryModelT::Print(const cntryRecT &r) {
+std::string qbCntryModelT::Print(const cntryRecT &r) const {
   return std::to_string(r.number) + "," + r.name + "," + r.abbr;
 }
 

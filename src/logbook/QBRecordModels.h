@@ -39,40 +39,28 @@ struct cntryRecT {
   std::string abbr;  // 5 characters, upper case
 };
 
-class qbPilotModelT : public qbRecordModelT {
+class qbPilotModelT : public qbRecordOfT<pilotRecT> {
  public:
   enum EditET { eNr, eLName, eFName, kEditCount };
   qbPilotModelT(LogBookDbT &logBook, qbDbListT &list);
-  pilotRecT OrigRec, EditRec;
 
  protected:
-  void ClearRecords() override { OrigRec = EditRec = {}; }
-  void MakeNewRecord() override { OrigRec = EditRec = {}; }
+  std::string Print(const pilotRecT &r) const override;
   void ReadRow() override;
   void ShowRecord() override;
-  void AcceptLoaded() override { OrigRec = EditRec; }
   void ReadEdits() override;
-  std::string EditPrint() const override { return Print(EditRec); }
-  std::string OrigPrint() const override { return Print(OrigRec); }
-  int EditNumber() const override { return EditRec.number; }
-  void SetEditNumber(int nr) override { EditRec.number = nr; }
-  int OrigNumber() const override { return OrigRec.number; }
   void CheckRecord() override;
   std::vector<DupRowT> DuplicateRows() override;
   std::string DupPrint() const override { return std::to_string(OrigRec.number); }
   [[noreturn]] void RaiseDuplicate(const DupRowT &row) override;
   void WriteRow() override;
   bool DeleteNumber(int nr) override { return DeletePilot(logBook_, nr, source_); }
-
- private:
-  static std::string Print(const pilotRecT &r);
 };
 
-class qbGliderModelT : public qbRecordModelT {
+class qbGliderModelT : public qbRecordOfT<gliderRecT> {
  public:
   enum EditET { eNr, eName, eType, kEditCount };
   qbGliderModelT(LogBookDbT &logBook, qbDbListT &list);
-  gliderRecT OrigRec, EditRec;
 
   // The glider types as the type list offers them: by name, "name (abbr)"
   // with placeholders resolved, and their numbers.
@@ -83,57 +71,36 @@ class qbGliderModelT : public qbRecordModelT {
   std::vector<TypeItemT> TypeItems();
 
  protected:
-  void ClearRecords() override { OrigRec = EditRec = {}; }
-  void MakeNewRecord() override { OrigRec = EditRec = {}; }
+  std::string Print(const gliderRecT &r) const override;
   void ReadRow() override;
   void ShowRecord() override;
-  void AcceptLoaded() override { OrigRec = EditRec; }
   void ReadEdits() override;
-  std::string EditPrint() const override { return Print(EditRec); }
-  std::string OrigPrint() const override { return Print(OrigRec); }
-  int EditNumber() const override { return EditRec.number; }
-  void SetEditNumber(int nr) override { EditRec.number = nr; }
-  int OrigNumber() const override { return OrigRec.number; }
   void CheckRecord() override;
   std::vector<DupRowT> DuplicateRows() override;
   std::string DupPrint() const override { return std::to_string(OrigRec.number) + "," + OrigRec.name; }
   [[noreturn]] void RaiseDuplicate(const DupRowT &row) override;
   void WriteRow() override;
   bool DeleteNumber(int nr) override { return DeleteGlider(logBook_, nr, source_); }
-
- private:
-  static std::string Print(const gliderRecT &r);
 };
 
-class qbCntryModelT : public qbRecordModelT {
+class qbCntryModelT : public qbRecordOfT<cntryRecT> {
  public:
   enum EditET { eNr, eName, eAbbr, kEditCount };
   qbCntryModelT(LogBookDbT &logBook, qbDbListT &list);
-  cntryRecT OrigRec, EditRec;
   // The default country (Default\DefCntry); IsDefault shows whether the
   // record shown is it.
   int DefaultCountry = 0;
   bool IsDefault() const { return EditRec.number == DefaultCountry && DefaultCountry != 0; }
 
  protected:
-  void ClearRecords() override { OrigRec = EditRec = {}; }
-  void MakeNewRecord() override { OrigRec = EditRec = {}; }
+  std::string Print(const cntryRecT &r) const override;
   void ReadRow() override;
   void ShowRecord() override;
-  void AcceptLoaded() override { OrigRec = EditRec; }
   void ReadEdits() override;
-  std::string EditPrint() const override { return Print(EditRec); }
-  std::string OrigPrint() const override { return Print(OrigRec); }
-  int EditNumber() const override { return EditRec.number; }
-  void SetEditNumber(int nr) override { EditRec.number = nr; }
-  int OrigNumber() const override { return OrigRec.number; }
   void CheckRecord() override;
   std::vector<DupRowT> DuplicateRows() override;
   std::string DupPrint() const override { return Print(OrigRec); }
   [[noreturn]] void RaiseDuplicate(const DupRowT &row) override;
   void WriteRow() override;
   bool DeleteNumber(int nr) override { return DeleteCountry(logBook_, nr, source_); }
-
- private:
-  static std::string Print(const cntryRecT &r);
 };

@@ -2,27 +2,14 @@
 // picker and the delete with the country's references.
 #pragma once
 
-#include <memory>
-
 #include "forms/TCntryDlg.h"
 #include "logbook/QBRecordModels.h"
 #include "logbook/gui/QBRecDlg.h"
-#include "util/gui/ULangForms.h"
 
-class TMDIDbase;
-
-class TCntryDlg : public llFormT<TCntryDlgBase> {
+class TCntryDlg : public TRecordDlgT<TCntryDlgBase, qbCntryModelT> {
  public:
   TCntryDlg(wxWindow *parent, TMDIDbase &dbase, int mode);
-  ~TCntryDlg() override;
-  qbCntryModelT &Model() { return model_; }
-  TRecordDlgCore &Core() { return *core_; }
   wxCheckBox *DefaultMark() const { return cbxDefault; }
-  int ShowModal() override;
-
- private:
-  qbCntryModelT model_;
-  std::unique_ptr<TRecordDlgCore> core_;
 };
 
 TCntryDlg *CntryDlg();

@@ -1,34 +1,15 @@
 #include "logbook/gui/QBGlDlg.h"
 
-#include <wx/xrc/xmlres.h>
-
-#include <utility>
-
-#include "app/gui/QBMain.h"
-#include "logbook/gui/QBDbase.h"
-#include "util/UDbLib.h"
-#include "util/ULangLib.h"
-
-namespace {
-
-TGliderDlg *running = nullptr;
-
-}  // namespace
-
 TGliderDlg::TGliderDlg(wxWindow *parent, TMDIDbase &dbase, int mode)
-    : llFormT<TGliderDlgBase>(parent), model_(dbase.LogBook(), dbase.List(dbListET::dlGliderEC)) {
-  auto *grid = new TDbGrid(this);
-  grid->SetName("dgList");
-  grid->SetToolTip(wxString::FromUTF8(GetLangStr(2003).c_str()));
-  wxXmlResource::Get()->AttachUnknownControl("dgList", grid, this);
-  model_.Mode = mode;
-  // The types by name; an unknown type shows as its number.
+    : TRecordDlgT(parent, dbase, dbListET::dlGliderEC, mode) {
+  // The types by name; a glider without a known type shows the empty item.
   types_ = model_.TypeItems();
   dcGtNr->Append("");
   for (const auto &t : types_) dcGtNr->Append(wxString::FromUTF8(t.text.c_str()));
   qbRecordControlsT c;
   c.ok = btnOk, c.cancel = btnCancel, c.store = btnStore, c.editCancel = btnEditCancel;
-  c.help = btnHelp, c.insert = btnInsert, c.del = btnDelete, c.grid = grid, c.count = lbCount;
+  c.help = btnHelp, c.insert = btnInsert, c.del = btnDelete, c.count = lbCount;
+  c.grid = MakeGrid("dgList", this, 2003);
   c.edits = {{qbGliderModelT::eNr, edNr}, {qbGliderModelT::eName, edName}};
   c.firstEdit = edName;
   c.windowGrid = dbase.Grid(dbListET::dlGliderEC);
@@ -50,38 +31,12 @@ TGliderDlg::TGliderDlg(wxWindow *parent, TMDIDbase &dbase, int mode)
   TranslateForm();
 }
 
-TGliderDlg::~TGliderDlg() { core_.reset(); }
-
-int TGliderDlg::ShowModal() {
-  TGliderDlg *before = std::exchange(running, this);
-  core_->Start();
-  const int r = llFormT<TGliderDlgBase>::ShowModal();
-  core_->Stop();
-  running = before;
-  return r;
-}
-
-TGliderDlg *GliderDlg() { return running; }
+TGliderDlg *GliderDlg() { return static_cast<TGliderDlg *>(TGliderDlg::Running()); }
 
 void GetGliderText(int gliderNr, bool nameOnly, std::string &text) {
   text = MDIDbase && MDIDbase->DatabaseConnected() ? GetGliderText(MDIDbase->LogBook(), gliderNr, nameOnly) : "";
 }
 
-bool SelectGlider(int &gliderNr, int mode) {
-  if (!MDIDbase || !MDIDbase->DatabaseConnected()) return false;
-  qbDbListT &list = MDIDbase->List(dbListET::dlGliderEC);
-  if (gliderNr != 0 && gliderNr != list.CurrentNumber()) LocateNumber(gliderNr, "GLNR", list.Query());
-  TGliderDlg dlg(MainForm ? static_cast<wxWindow *>(MainForm) : MDIDbase, *MDIDbase, mode);
-  if (dlg.ShowModal() == wxID_OK) gliderNr = static_cast<int>(list.CurrentNumber());
-  if (dlg.Model().Changed)
-    MDIDbase->RefreshDataSet(dbListET::dlGliderEC);
-  else
-    MDIDbase->Grid(dbListET::dlGliderEC)->FollowQuery();
-  return dlg.Model().Changed;
-}
+bool SelectGlider(int &gliderNr, int mode) { return RunRecordPicker<TGliderDlg>(dbListET::dlGliderEC, gliderNr, mode); }
 
-bool DeleteGliderOfList(int gliderNr) {
-  if (!MDIDbase || !MDIDbase->DatabaseConnected()) return false;
-  qbListSourceT source{&MDIDbase->List(dbListET::dlGliderEC), nullptr};
-  return DeleteGlider(MDIDbase->LogBook(), gliderNr, source);
-}
+bool DeleteGliderOfList(int gliderNr) { return DeleteOfList(dbListET::dlGliderEC, gliderNr, DeleteGlider); }

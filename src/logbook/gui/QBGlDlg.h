@@ -2,29 +2,19 @@
 // of a glider, the picker, and the delete with the glider's references.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "forms/TGliderDlg.h"
 #include "logbook/QBRecordModels.h"
 #include "logbook/gui/QBRecDlg.h"
-#include "util/gui/ULangForms.h"
 
-class TMDIDbase;
-
-class TGliderDlg : public llFormT<TGliderDlgBase> {
+class TGliderDlg : public TRecordDlgT<TGliderDlgBase, qbGliderModelT> {
  public:
   TGliderDlg(wxWindow *parent, TMDIDbase &dbase, int mode);
-  ~TGliderDlg() override;
-  qbGliderModelT &Model() { return model_; }
-  TRecordDlgCore &Core() { return *core_; }
   wxChoice *TypeList() const { return dcGtNr; }
-  int ShowModal() override;
 
  private:
-  qbGliderModelT model_;
-  std::unique_ptr<TRecordDlgCore> core_;
   std::vector<qbGliderModelT::TypeItemT> types_;
 };
 

@@ -2,27 +2,15 @@
 // a pilot, the picker, and the delete with the pilot's references.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "forms/TPilotDlg.h"
 #include "logbook/QBRecordModels.h"
 #include "logbook/gui/QBRecDlg.h"
-#include "util/gui/ULangForms.h"
 
-class TMDIDbase;
-
-class TPilotDlg : public llFormT<TPilotDlgBase> {
+class TPilotDlg : public TRecordDlgT<TPilotDlgBase, qbPilotModelT> {
  public:
   TPilotDlg(wxWindow *parent, TMDIDbase &dbase, int mode);
-  ~TPilotDlg() override;
-  qbPilotModelT &Model() { return model_; }
-  TRecordDlgCore &Core() { return *core_; }
-  int ShowModal() override;
-
- private:
-  qbPilotModelT model_;
-  std::unique_ptr<TRecordDlgCore> core_;
 };
 
 // The open dialog while one runs (tests), else null.

@@ -8,7 +8,6 @@
 #include "app/QBCnvLib.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
-#include "app/gui/QBMain.h"
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/QBMemDlg.h"
 #include "util/ULangLib.h"
@@ -18,8 +17,6 @@
 namespace {
 
 wxString W(const std::string &s) { return wxString::FromUTF8(s.c_str()); }
-
-TPlaceDlg *running = nullptr;
 
 std::vector<double> &BoundsStore() {
   static std::vector<double> bounds;
@@ -34,13 +31,8 @@ constexpr int kTxtCaption = 2521, kTxtMemoTitle = 2531;
 const std::vector<double> &TPlaceDlg::Bounds() { return BoundsStore(); }
 
 TPlaceDlg::TPlaceDlg(wxWindow *parent, TMDIDbase &dbase, int mode, const placeRecT *callerRec)
-    : llFormT<TPlaceDlgBase>(parent), model_(dbase.LogBook(), dbase.List(dbListET::dlPlaceEC)) {
-  auto *grid = new TDbGrid(pnList);
-  grid->SetName("dgPlace");
-  grid->SetToolTip(W(GetLangStr(2003)));
-  wxXmlResource::Get()->AttachUnknownControl("dgPlace", grid, this);
-  SetTitle(W(GetLangStr(kTxtCaption)));
-  model_.Mode = mode;
+    : TRecordDlgT(parent, dbase, dbListET::dlPlaceEC, mode) {
+  TDbGrid *grid = MakeGrid("dgPlace", pnList, 2003);
   model_.CallerRec = callerRec;
   model_.DefaultCountry = Globals().DefCntry;
   model_.PreferredFormat = Units().CoordFormat;
@@ -127,7 +119,6 @@ TPlaceDlg::TPlaceDlg(wxWindow *parent, TMDIDbase &dbase, int mode, const placeRe
 }
 
 TPlaceDlg::~TPlaceDlg() {
-  core_.reset();
   // The map's area for the next run.
   if (qbIniFileT *ini = IniFile(); ini && BoundsStore().size() == 4) {
     try {
@@ -136,15 +127,6 @@ TPlaceDlg::~TPlaceDlg() {
       // The settings file is written again at the end of the run.
     }
   }
-}
-
-int TPlaceDlg::ShowModal() {
-  TPlaceDlg *before = std::exchange(running, this);
-  core_->Start();
-  const int r = llFormT<TPlaceDlgBase>::ShowModal();
-  core_->Stop();
-  running = before;
-  return r;
 }
 
 void TPlaceDlg::ShowExtra() {
@@ -193,7 +175,7 @@ void TPlaceDlg::DoOnLookup() {
   }
 }
 
-TPlaceDlg *PlaceDlg() { return running; }
+TPlaceDlg *PlaceDlg() { return static_cast<TPlaceDlg *>(TPlaceDlg::Running()); }
 
 // ---------------------------------------------------------------- routines
 
@@ -213,7 +195,7 @@ bool ExecPlaceDlg(int &placeNr, int mode, placeRecT *callerRec) {
   qbDbListT &list = MDIDbase->List(dbListET::dlPlaceEC);
   const int n = PlaceToOpen(placeNr, mode, Globals().StartPlace, Globals().LandingPlace);
   if (list.Query().Active()) list.Query().Locate("PLNR", {db::Value(n)});
-  TPlaceDlg dlg(MainForm ? static_cast<wxWindow *>(MainForm) : MDIDbase, *MDIDbase, mode, callerRec);
+  TPlaceDlg dlg(RecordDialogParent(), *MDIDbase, mode, callerRec);
   const bool ok = dlg.ShowModal() == wxID_OK && !list.Query().IsEmpty();
   if (ok) {
     placeNr = static_cast<int>(list.CurrentNumber());
@@ -224,10 +206,7 @@ bool ExecPlaceDlg(int &placeNr, int mode, placeRecT *callerRec) {
     }
     if (callerRec) TakeChosenPlace(MDIDbase->LogBook(), placeNr, *callerRec);
   }
-  if (dlg.Model().Changed)
-    MDIDbase->RefreshDataSet(dbListET::dlPlaceEC);
-  else
-    MDIDbase->Grid(dbListET::dlPlaceEC)->FollowQuery();
+  FinishRecordDialog(dbListET::dlPlaceEC, dlg.Model().Changed);
   return dlg.Model().Changed;
 }
 
@@ -245,8 +224,4 @@ bool SelectWaypointPlace(int &placeNr, int mode, InstWaypointIntf &waypoint) {
   return r;
 }
 
-bool DeletePlaceOfList(int placeNr) {
-  if (!MDIDbase || !MDIDbase->DatabaseConnected()) return false;
-  qbListSourceT source{&MDIDbase->List(dbListET::dlPlaceEC), nullptr};
-  return DeletePlace(MDIDbase->LogBook(), placeNr, source);
-}
+bool DeletePlaceOfList(int placeNr) { return DeleteOfList(dbListET::dlPlaceEC, placeNr, DeletePlace); }

@@ -4,7 +4,6 @@
 // All of them work on the database window's log book.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,17 +11,11 @@
 #include "forms/TPlaceDlg.h"
 #include "logbook/QBPlaceModel.h"
 #include "logbook/gui/QBRecDlg.h"
-#include "util/gui/ULangForms.h"
 
-class TMDIDbase;
-
-class TPlaceDlg : public llFormT<TPlaceDlgBase> {
+class TPlaceDlg : public TRecordDlgT<TPlaceDlgBase, qbPlaceModelT> {
  public:
   TPlaceDlg(wxWindow *parent, TMDIDbase &dbase, int mode, const placeRecT *callerRec);
   ~TPlaceDlg() override;
-  qbPlaceModelT &Model() { return model_; }
-  TRecordDlgCore &Core() { return *core_; }
-  int ShowModal() override;
 
   // The controls besides the shared ones, for tests.
   wxChoice *CountryList() const { return dcCnNr; }
@@ -43,8 +36,6 @@ class TPlaceDlg : public llFormT<TPlaceDlgBase> {
   void DoOnMemo();
   void DoOnLookup();
 
-  qbPlaceModelT model_;
-  std::unique_ptr<TRecordDlgCore> core_;
   std::vector<int> countries_;
 };
 

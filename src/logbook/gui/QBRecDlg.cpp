@@ -200,6 +200,22 @@ void TRecordDlgCore::DoOnGridKey(wxKeyEvent &event) {
   event.Skip();
 }
 
+wxWindow *RecordDialogParent() { return MainForm ? static_cast<wxWindow *>(MainForm) : MDIDbase; }
+
+void FinishRecordDialog(dbListET kind, bool changed) {
+  if (!MDIDbase) return;
+  if (changed)
+    MDIDbase->RefreshDataSet(kind);
+  else
+    MDIDbase->Grid(kind)->FollowQuery();
+}
+
+bool DeleteOfList(dbListET kind, int nr, bool (*remove)(LogBookDbT &, int, qbListSourceT &)) {
+  if (!MDIDbase || !MDIDbase->DatabaseConnected()) return false;
+  qbListSourceT source{&MDIDbase->List(kind), nullptr};
+  return remove(MDIDbase->LogBook(), nr, source);
+}
+
 // ---------------------------------------------------------------- registration
 
 void RegisterRecordDialogs() {

@@ -6,17 +6,22 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
 
 #include "logbook/QBRecordLib.h"
+#include "logbook/gui/QBDbase.h"
 #include "util/gui/UDbGrid.h"
-
-class TMDIDbase;
+#include "util/UDbLib.h"
+#include "util/ULangLib.h"
+#include "util/gui/ULangForms.h"
 
 // Shows `list` in `grid` with the columns the database window shows.
 void ShowListInGrid(TDbGrid &grid, qbDbListT &list);
@@ -87,6 +92,74 @@ class TRecordDlgCore {
   qbRecordControlsT c_;
   bool running_ = false;
 };
+
+// A record dialog over the form `FormBase` and the model `ModelT` of the
+// database window's list `kind`; the derived dialog makes the core.
+template <class FormBase, class ModelT>
+class TRecordDlgT : public llFormT<FormBase> {
+ public:
+  TRecordDlgT(wxWindow *parent, TMDIDbase &dbase, dbListET kind, int mode)
+      : llFormT<FormBase>(parent), model_(dbase.LogBook(), dbase.List(kind)) {
+    model_.Mode = mode;
+  }
+  ~TRecordDlgT() override { core_.reset(); }
+
+  ModelT &Model() { return model_; }
+  TRecordDlgCore &Core() { return *core_; }
+  // Runs the dialog on the list's current record.
+  int ShowModal() override {
+    TRecordDlgT *before = std::exchange(running_, this);
+    core_->Start();
+    const int r = llFormT<FormBase>::ShowModal();
+    core_->Stop();
+    running_ = before;
+    return r;
+  }
+  // The dialog of this kind while one runs (tests), else null.
+  static TRecordDlgT *Running() { return running_; }
+
+ protected:
+  // The grid in the place of the form's "unknown" object `name`.
+  TDbGrid *MakeGrid(const char *name, wxWindow *parent, int hint) {
+    auto *grid = new TDbGrid(parent);
+    grid->SetName(name);
+    if (hint) grid->SetToolTip(wxString::FromUTF8(GetLangStr(hint).c_str()));
+    wxXmlResource::Get()->AttachUnknownControl(name, grid, this);
+    return grid;
+  }
+
+  ModelT model_;
+  std::unique_ptr<TRecordDlgCore> core_;
+
+ private:
+  static inline TRecordDlgT *running_ = nullptr;
+};
+
+// The owner of the record dialogs: the main window, else the database window.
+wxWindow *RecordDialogParent();
+
+// After a dialog on the database window's list `kind`: the window reads
+// the list again when the dialog changed it, else its grid follows the
+// list's row.
+void FinishRecordDialog(dbListET kind, bool changed);
+
+// The picker of a list dialog `DlgT`: the dialog on record `nr` (the next
+// larger number when it does not exist; mode 0) or on a new record (mode
+// 1); with OK `nr` is the record chosen. True when the table was written.
+template <class DlgT>
+bool RunRecordPicker(dbListET kind, int &nr, int mode) {
+  if (!MDIDbase || !MDIDbase->DatabaseConnected()) return false;
+  qbDbListT &list = MDIDbase->List(kind);
+  if (nr != 0 && nr != list.CurrentNumber()) LocateNumber(nr, list.Def().keyField, list.Query());
+  DlgT dlg(RecordDialogParent(), *MDIDbase, mode);
+  if (dlg.ShowModal() == wxID_OK && !list.Query().IsEmpty()) nr = static_cast<int>(list.CurrentNumber());
+  FinishRecordDialog(kind, dlg.Model().Changed);
+  return dlg.Model().Changed;
+}
+
+// A delete routine of the models (DeletePilot, ...) on the database
+// window's log book and its list `kind`.
+bool DeleteOfList(dbListET kind, int nr, bool (*remove)(LogBookDbT &, int, qbListSourceT &));
 
 // Registers the place, country, pilot and glider dialogs as the database
 // window's record routines, the new-reference dialog with the keyboard's
