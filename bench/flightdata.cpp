@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "BenchSupport.h"
-#include "app/QBGlobal.h"
+#include "flight/QBGlobal.h"
 
 namespace {
 

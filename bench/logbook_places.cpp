@@ -17,7 +17,7 @@
 #include "app/QBCnvLib.h"
 #include "logbook/QBPlaceModel.h"
 #include "platform/langmod/LangModule.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "BenchSupport.h"
 #include "converter/UDbTables.h"
 #include "logbook/LogBookDb.h"
-#include "util/UDbLib.h"
+#include "logbook/UDbLib.h"
 
 namespace {
 

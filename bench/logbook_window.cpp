@@ -14,7 +14,7 @@
 #include "BenchSupport.h"
 #include "logbook/QBDbaseModel.h"
 #include "platform/langmod/LangModule.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/geodesy/Geoframe.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/UNumText.h"
 #include "util/USafeFormat.h"
 #include "util/UStrLib.h"

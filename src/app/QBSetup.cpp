@@ -13,7 +13,7 @@
 #include "platform/config/UserFolders.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/serial/UComPortTable.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/UNumText.h"
 #include "util/USafeFormat.h"
 #include "util/UStrLib.h"

@@ -3,7 +3,7 @@
 #include "instruments/FInstTypes.h"
 #include "platform/config/RegistryStore.h"
 #include "util/UFileReplace.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/UNumText.h"
 #include "util/USafeFormat.h"
 #include "util/UUserDialogs.h"

@@ -1,7 +1,7 @@
 #include "instruments/FInstTransfer.h"
 
 #include "instruments/FInstTimings.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/USafeFormat.h"
 
 #include <climits>

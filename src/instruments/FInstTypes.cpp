@@ -2,7 +2,7 @@
 
 #include "flight/QBIgcLib.h"
 
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/UFileReplace.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Instrument type numbers and what they select: names, families, the picker
 // list, file extensions and file names; the record that carries a memory
-// image between the routines (instMemRecT), the flight-directory entry
-// (flDirRecT) and the memory-image file (".qbm").
+// image between the routines (instMemRecT), the flight directory
+// (flDirListT) and the memory-image file (".qbm").
 #pragma once
 
 #include <array>
@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "flight/QBGlobal.h"
 
 // Names of the type numbers 0 to 30 ("K060" for 1); index 0 is empty.
 constexpr int kInstTypeCount = 31;
@@ -113,24 +115,8 @@ class instMemRecT {
   uint32_t used_ = 0;
 };
 
-// One entry of a flight directory. A list holds 100 of them, numbered from
-// 1 (entry n at index n - 1); fields a family does not fill stay zero.
-struct flDirRecT {
-  std::string drDate;       // "yyyy.mm.dd", at most 10 characters
-  int32_t drStart = 0;      // start of the recording, seconds after midnight
-  int32_t drUtcOffset = 0;  // offset of the instrument's clock to UTC, seconds
-  int16_t drAltMax = 0;     // metres
-  int16_t drAltMin = 0;
-  int16_t drVarioMax = 0;   // 0.1 m/s
-  int16_t drVarioMin = 0;
-  int32_t drDuration = 0;   // seconds
-  uint8_t drRecMode = 0;    // what was recorded; 0: no samples
-  uint8_t drRecInt = 0;     // recording interval, seconds
-  uint8_t drRegular = 0;    // IGC text: 1 when the fixes come at a regular interval
-  uint8_t drFlightNr = 0;   // number in the instrument's memory, from 1
-  uint16_t drFirst = 0;     // family-specific position of the first sample
-  uint16_t drLast = 0;      // and of the last one
-};
+// A list of flight-directory entries (flDirRecT, flight/QBGlobal.h):
+// numbered from 1, entry n at index n - 1.
 constexpr int kFlDirCount = 100;
 using flDirListT = std::array<flDirRecT, kFlDirCount>;
 

@@ -5,8 +5,8 @@
 
 #include "app/QBRegKeys.h"
 #include "platform/db/DbDialect.h"
-#include "util/UDbLib.h"
-#include "util/ULangLib.h"
+#include "logbook/UDbLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/UNumText.h"
 
 namespace {

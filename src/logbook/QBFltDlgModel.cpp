@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/db/DbDialect.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/UNumText.h"
 #include "util/UStrLib.h"
 

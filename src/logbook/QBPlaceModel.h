@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/QBGlobal.h"
+#include "flight/QBGlobal.h"
 #include "instruments/FInstLogBook.h"
 #include "logbook/QBRecordLib.h"
 

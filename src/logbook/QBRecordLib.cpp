@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "platform/db/DbDialect.h"
-#include "util/UDbLib.h"
-#include "util/ULangLib.h"
+#include "logbook/UDbLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "util/UDbLib.h"
-#include "util/ULangLib.h"
+#include "logbook/UDbLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/UStrLib.h"
 #include "util/UUtf8.h"
 

@@ -8,7 +8,7 @@
 #include "platform/geodesy/Geoframe.h"
 #include "support/DisplaySettingsGuard.h"
 #include "support/TestSupport.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/UNumText.h"
 #include "util/USafeFormat.h"
 

@@ -12,7 +12,7 @@
 #include "platform/serial/UComPortTable.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 
 namespace fs = std::filesystem;
 using namespace qbreg;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
-#include "app/QBGlobal.h"
+#include "flight/QBGlobal.h"
 #include "flight/QBIgcLib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {

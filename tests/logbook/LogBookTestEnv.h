@@ -10,7 +10,7 @@
 #include "support/DisplaySettingsGuard.h"
 #include "support/TestSupport.h"
 #include "util/UCnvLib.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 
 class LogBookDisplayTest : public ::testing::Test {
  protected:

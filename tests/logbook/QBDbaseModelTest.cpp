@@ -12,7 +12,7 @@
 #include "logbook/QBDbaseModel.h"
 #include "platform/db/DbCollation.h"
 #include "support/LogBookFixture.h"
-#include "util/UDbLib.h"
+#include "logbook/UDbLib.h"
 
 namespace {
 

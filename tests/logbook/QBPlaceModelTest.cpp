@@ -11,7 +11,7 @@
 #include "logbook/QBInstLogBook.h"
 #include "logbook/QBPlaceModel.h"
 #include "platform/geodesy/Geoframe.h"
-#include "util/UDbLib.h"
+#include "logbook/UDbLib.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/langmod/LangModule.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 
 #include <stdexcept>
 #include <string>

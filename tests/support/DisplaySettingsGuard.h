@@ -6,7 +6,7 @@
 
 #include "app/QBCnvLib.h"
 #include "util/UCnvLib.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 
 #include <optional>
 

@@ -5,7 +5,7 @@
 #include "app/QBSetup.h"
 #include "instruments/FInstTransfer.h"
 #include "platform/langmod/RuntimeFiles.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/USafeFormat.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
@@ -179,6 +179,7 @@ TMainForm::TMainForm(std::shared_ptr<MainImagesIntf> images)
                                 wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU),
       images_(std::move(images)) {
   MainForm = this;
+  MainWindow = this;
   toolImage_.fill(kNoImage);
   statusBar_ = new TQbStatusBar(this);
   SetStatusBar(statusBar_);
@@ -204,6 +205,7 @@ TMainForm::TMainForm(std::shared_ptr<MainImagesIntf> images)
 
 TMainForm::~TMainForm() {
   if (MainForm == this) MainForm = nullptr;
+  if (MainWindow == this) MainWindow = nullptr;
   // The child windows outlive this destructor (the frame's base destroys
   // them): a database window must not report its end to a main window that
   // is no longer whole.
@@ -724,12 +726,16 @@ void TMainForm::ApplyPlacement() {
 
 void TMainForm::SavePlacementAndSettings() {
   try {
+    // One save: the settings file is read and written once for all values.
+    std::optional<RegStoreCT::UpdateScope> save;
     if (qbIniFileT *ini = IniFile()) {
+      save.emplace(*ini);
       ini->WriteBool(qbreg::kSecDesktop, qbreg::kValFullScreen, IsMaximized());
       wxRect r = GetRect();
       ini->WriteRect(qbreg::kSecDesktop, qbreg::kValWindow, qbRectT{r.x, r.y, r.x + r.width, r.y + r.height});
     }
     SaveGlobals();
+    if (save) save->Commit();
   } catch (const std::exception &e) {
     // Reported, but the program still ends.
     ShowMessage(std::string("SaveGlobals error: ") + e.what(), MsgIconET::miErrorEC);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/QBMainModel.h"
-#include "app/gui/QBChild.h"
+#include "app/QBChild.h"
 #include "util/gui/ULangForms.h"
 
 #include <wx/bitmap.h>
@@ -49,7 +49,7 @@ class TQbStatusBar : public wxStatusBar {
   bool secondEdition_ = false;
 };
 
-class TMainForm : public llFormT<wxMDIParentFrame> {
+class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
  public:
   using ActionHandlerT = std::function<void(TMainForm &)>;
   using ChildFactoryT = std::function<wxMDIChildFrame *(TMainForm &)>;
@@ -65,7 +65,7 @@ class TMainForm : public llFormT<wxMDIParentFrame> {
 
   // Shows the help book at topic `context` (its contents for 0 or less);
   // nothing when there is no help book.
-  void ShowHelp(int context);
+  void ShowHelp(int context) override;
   // Makes the database window (first show and Open database).
   void SetDatabaseWindowFactory(ChildFactoryT factory) { dbaseFactory_ = std::move(factory); }
   // Splash steps of the start-up: a message and the delayed close.
@@ -76,11 +76,11 @@ class TMainForm : public llFormT<wxMDIParentFrame> {
 
   // Busy indicator: mode 1 begins a level, -1 ends one, 0 only shows the
   // text; null text shows none.
-  void SetBusy(const std::string *text, int mode);
+  void SetBusy(const std::string *text, int mode) override;
   void SetBusy(const std::string &text, int mode) { SetBusy(&text, mode); }
 
   // Recomputes the command states from the open windows.
-  void UpdateMenuState();
+  void UpdateMenuState() override;
   // Applies the bar and icon-size settings ("Update"); also run when the
   // settings changed.
   void ApplyBarSettings();
@@ -98,15 +98,17 @@ class TMainForm : public llFormT<wxMDIParentFrame> {
 
   // Runs a command as its menu item would (tests, tool buttons).
   void ExecuteAction(ActionET action);
-  bool ActionEnabled(ActionET action) const;
+  bool ActionEnabled(ActionET action) const override;
   // A child's own command update narrows a command after UpdateMenuState
   // has run; a command whose subsystem is missing stays disabled.
-  void EnableAction(ActionET action, bool enabled) { SetActionEnabled(action, enabled); }
+  void EnableAction(ActionET action, bool enabled) override { SetActionEnabled(action, enabled); }
 
 
   std::vector<wxMDIChildFrame *> Children() const;
   wxMDIChildFrame *DatabaseWindow() const;
-  QbChildWindowIntf *ActiveChildIntf() const;
+  QbChildWindowIntf *ActiveChildIntf() const override;
+  std::size_t ChildCount() const override { return Children().size(); }
+  wxMenuBar *MainMenuBar() const override { return GetMenuBar(); }
 
   TQbStatusBar *StatusBarPanel() const { return statusBar_; }
   wxToolBar *MainToolBar() const { return GetToolBar(); }

@@ -12,7 +12,7 @@
 #include "instruments/FInstTypes.h"
 #include "instruments/gui/FInstSetupForms.h"
 #include "platform/serial/UComPort.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
 

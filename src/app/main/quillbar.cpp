@@ -11,7 +11,7 @@
 #include "app/gui/QbShared.h"
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/QBRecDlg.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
 #include "util/gui/UWxDialogs.h"
 

@@ -6,7 +6,7 @@
 
 #include "forms/TDBDelDlg.h"
 #include "logbook/QBRecordLib.h"
-#include "util/gui/UDbGrid.h"
+#include "logbook/gui/UDbGrid.h"
 #include "util/gui/ULangForms.h"
 
 class TDBDelDlg : public llFormT<TDBDelDlgBase> {

@@ -10,11 +10,11 @@
 #include <exception>
 
 #include "app/QBIdentity.h"
+#include "app/QBMainModel.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
-#include "app/gui/QBMain.h"
 #include "logbook/gui/QBFltDlg.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
 #include "util/gui/UWinLib.h"
@@ -44,21 +44,17 @@ std::array<TMDIDbase::CommandT, kWindowCommandCount> &WindowCommands() {
   return commands;
 }
 
-// The busy indicator of the main window for the lifetime of the object, so
-// an error on the way still ends it.
-class BusyScope {
+// The busy indicator of the main window as the operation of the window's
+// long work, for the lifetime of the object, so an error on the way still
+// ends it.
+class BusyScope : public BusyOperationCT {
  public:
-  explicit BusyScope(const std::string *text) : on_(MainForm != nullptr) {
-    if (on_) MainForm->SetBusy(text, 1);
-  }
-  ~BusyScope() {
-    if (on_ && MainForm) MainForm->SetBusy(nullptr, -1);
-  }
-  BusyScope(const BusyScope &) = delete;
-  BusyScope &operator=(const BusyScope &) = delete;
-
- private:
-  bool on_;
+  explicit BusyScope(const std::string *text)
+      : BusyOperationCT(MainWindow ? SetBusyT([](const std::string *t, int mode) {
+                                     if (MainWindow) MainWindow->SetBusy(t, mode);
+                                   })
+                                 : SetBusyT(),
+                        text, [](const std::string &error) { ShowMessage(error, MsgIconET::miErrorEC); }) {}
 };
 
 qbFontT FontRecord(const wxFont &f) {
@@ -280,7 +276,7 @@ void TMDIDbase::RefreshDataSet(std::optional<dbListET> kind) {
     if (kind && *kind != k) continue;
     ReadAgain(k);
   }
-  if (MainForm && MainForm->GetActiveChild() == this) UpdateMenuState();
+  if (MainWindow && MainWindow->ActiveChildIntf() == this) UpdateMenuState();
 }
 
 std::optional<dbListET> TMDIDbase::FocusedList() const {
@@ -445,7 +441,7 @@ wxMenuItem *TMDIDbase::EditItem(int command) const {
 }
 
 void TMDIDbase::InstallMenus(bool install) {
-  wxMenuBar *bar = MainForm ? MainForm->GetMenuBar() : nullptr;
+  wxMenuBar *bar = MainWindow ? MainWindow->MainMenuBar() : nullptr;
   if (!bar) return;
   const int editPos = bar->FindMenu(W(TranslateStr("{200,&Edit}")));
   const int viewPos = bar->FindMenu(W(TranslateStr("{300,&View}")));
@@ -491,8 +487,8 @@ void TMDIDbase::UpdatePageItems() {
 }
 
 void TMDIDbase::UpdateMenuState() {
-  if (!MainForm) return;
-  MainForm->UpdateMenuState();
+  if (!MainWindow) return;
+  MainWindow->UpdateMenuState();
   const auto kind = FocusedList();
   auto &run = WindowCommands();
   bool hasRows = false;
@@ -501,11 +497,11 @@ void TMDIDbase::UpdateMenuState() {
     hasRows = q.Active() && !q.IsEmpty();
   }
   auto has = [&](dbWindowCommandET c) { return connected_ && static_cast<bool>(run[static_cast<size_t>(c)]); };
-  MainForm->EnableAction(ActionET::acPreview, hasRows && has(dbWindowCommandET::wcPrintEC));
-  MainForm->EnableAction(ActionET::acPrint, hasRows && has(dbWindowCommandET::wcPrintEC));
-  MainForm->EnableAction(ActionET::acImport, kind && *kind != L::dlPolarEC && has(dbWindowCommandET::wcImportEC));
-  MainForm->EnableAction(ActionET::acExport, hasRows && has(dbWindowCommandET::wcExportEC));
-  MainForm->EnableAction(ActionET::acReceive,
+  MainWindow->EnableAction(ActionET::acPreview, hasRows && has(dbWindowCommandET::wcPrintEC));
+  MainWindow->EnableAction(ActionET::acPrint, hasRows && has(dbWindowCommandET::wcPrintEC));
+  MainWindow->EnableAction(ActionET::acImport, kind && *kind != L::dlPolarEC && has(dbWindowCommandET::wcImportEC));
+  MainWindow->EnableAction(ActionET::acExport, hasRows && has(dbWindowCommandET::wcExportEC));
+  MainWindow->EnableAction(ActionET::acReceive,
                          connected_ && kind == L::dlFlightEC && Globals().VarioType != 0 && GetVarioPort() > 0);
   auto enable = [this](int id, bool on) {
     if (wxMenuItem *mi = EditItem(id)) mi->Enable(on);
@@ -658,7 +654,7 @@ void TMDIDbase::DoOnPageChanged(wxBookCtrlEvent &event) {
 
 void TMDIDbase::DoOnClose(wxCloseEvent &event) {
   // The log book window closes last.
-  if (connected_ && MainForm && MainForm->Children().size() >= 2 && event.CanVeto()) {
+  if (connected_ && MainWindow && MainWindow->ChildCount() >= 2 && event.CanVeto()) {
     wxBell();
     ShowMessage(GetLangStr(1008), MsgIconET::miInfoEC, MsgButtonsET::mbOkEC, GetLangStr(1007));
     event.Veto();
@@ -674,6 +670,8 @@ void TMDIDbase::SaveAndDisconnect() {
   saved_ = true;
   if (qbIniFileT *ini = IniFile()) {
     try {
+      // One save: the settings file is read and written once for all values.
+      RegStoreCT::UpdateScope save(*ini);
       if (firstShown_) {
         const qbFontT font = FontRecord(grids_[0]->GetDefaultCellFont());
         ini->WriteFont(qbreg::kSecDatabase, qbreg::kValDbFont, &font);
@@ -686,6 +684,7 @@ void TMDIDbase::SaveAndDisconnect() {
       }
       ini->WriteString(GridKey(List(L::dlFlightEC).Def()), qbreg::kValFilter, flightFilter_->GetText());
       ini->WriteString(GridKey(List(L::dlPlaceEC).Def()), qbreg::kValFilter, placeFilter_->GetText());
+      save.Commit();
     } catch (const std::exception &e) {
       ShowMessage(e.what(), MsgIconET::miErrorEC);
     }
@@ -695,4 +694,4 @@ void TMDIDbase::SaveAndDisconnect() {
   connected_ = false;
 }
 
-wxMDIChildFrame *CreateDatabaseWindow(TMainForm &main) { return new TMDIDbase(&main); }
+wxMDIChildFrame *CreateDatabaseWindow(wxMDIParentFrame &main) { return new TMDIDbase(&main); }

@@ -14,14 +14,14 @@
 
 #include <wx/mdi.h>
 
-#include "app/gui/QBChild.h"
+#include "app/QBChild.h"
 #include "forms/TMDIDbase.h"
 #include "logbook/LogBookDb.h"
 #include "logbook/QBDbaseModel.h"
-#include "util/gui/UDbGrid.h"
+#include "logbook/gui/UDbGrid.h"
 #include "util/gui/ULangForms.h"
 
-class TMainForm;
+class wxMDIParentFrame;
 class wxMenu;
 class wxMenuItem;
 
@@ -163,4 +163,4 @@ class TMDIDbase : public llFormT<TMDIDbaseBase>, public QbChildWindowIntf {
 extern TMDIDbase *MDIDbase;
 
 // The main window's factory of the database window.
-wxMDIChildFrame *CreateDatabaseWindow(TMainForm &main);
+wxMDIChildFrame *CreateDatabaseWindow(wxMDIParentFrame &main);

@@ -1,6 +1,6 @@
 #include "logbook/gui/QBFltDlg.h"
 
-#include "app/gui/QBMain.h"
+#include "app/QBChild.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TDBFltDlg::TDBFltDlg(wxWindow *parent, const dbFilterT &filter)
   bnOk->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { EndModal(wxID_OK); });
   bnCancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { EndModal(wxID_CANCEL); });
   bnHelp->Bind(wxEVT_BUTTON, &TDBFltDlg::DoOnHelp, this);
-  bnHelp->Enable(MainForm && MainForm->ActionEnabled(ActionET::acHelpContext));
+  bnHelp->Enable(MainWindow && MainWindow->ActionEnabled(ActionET::acHelpContext));
   SetEscapeId(wxID_CANCEL);
   bnOk->SetDefault();
   ShowModel();
@@ -86,7 +86,7 @@ void TDBFltDlg::DoOnValueChange(int r) {
 }
 
 void TDBFltDlg::DoOnHelp(wxCommandEvent &) {
-  if (MainForm) MainForm->ShowHelp(kHelpContext);
+  if (MainWindow) MainWindow->ShowHelp(kHelpContext);
 }
 
 int ExecFilterDialog(dbFilterT &filter, wxWindow *parent) {

@@ -10,7 +10,7 @@
 #include "app/QBSetup.h"
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/QBMemDlg.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
 

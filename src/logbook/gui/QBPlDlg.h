@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/QBGlobal.h"
+#include "flight/QBGlobal.h"
 #include "forms/TPlaceDlg.h"
 #include "logbook/QBPlaceModel.h"
 #include "logbook/gui/QBRecDlg.h"

@@ -2,7 +2,9 @@
 
 #include <wx/settings.h>
 
-#include "app/gui/QBMain.h"
+#include <wx/app.h>
+
+#include "app/QBChild.h"
 #include "logbook/QBInstLogBook.h"
 #include "logbook/gui/QBCnDlg.h"
 #include "logbook/gui/QBDBDel.h"
@@ -56,9 +58,9 @@ TRecordDlgCore::TRecordDlgCore(wxDialog &dialog, qbRecordModelT &model, qbRecord
   c_.insert->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { DoOnAdd(); });
   c_.del->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { DoOnDelete(); });
   c_.help->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
-    if (MainForm) MainForm->ShowHelp(c_.helpContext);
+    if (MainWindow) MainWindow->ShowHelp(c_.helpContext);
   });
-  c_.help->Enable(MainForm && MainForm->ActionEnabled(ActionET::acHelpContext));
+  c_.help->Enable(MainWindow && MainWindow->ActionEnabled(ActionET::acHelpContext));
   dlg_.Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent &) { DoOnCancel(); });
   dlg_.SetEscapeId(wxID_NONE);
   dlg_.Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &e) {
@@ -200,7 +202,10 @@ void TRecordDlgCore::DoOnGridKey(wxKeyEvent &event) {
   event.Skip();
 }
 
-wxWindow *RecordDialogParent() { return MainForm ? static_cast<wxWindow *>(MainForm) : MDIDbase; }
+wxWindow *RecordDialogParent() {
+  wxWindow *top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  return top ? top : MDIDbase;
+}
 
 void FinishRecordDialog(dbListET kind, bool changed) {
   if (!MDIDbase) return;

@@ -18,9 +18,9 @@
 
 #include "logbook/QBRecordLib.h"
 #include "logbook/gui/QBDbase.h"
-#include "util/gui/UDbGrid.h"
-#include "util/UDbLib.h"
-#include "util/ULangLib.h"
+#include "logbook/gui/UDbGrid.h"
+#include "logbook/UDbLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/gui/ULangForms.h"
 
 // Shows `list` in `grid` with the columns the database window shows.

@@ -23,7 +23,7 @@
 #include <wx/toolbar.h>
 #include <wx/tooltip.h>
 
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 //
 // A form's XRC description holds its captions as placeholders ("{4049}",
 // "{4220,Waypoint}", "{69:1}"); the walk expands them with TranslateStr
-// (util/ULangLib.h), so the form shows the texts of the loaded module.
+// (platform/langmod/ULangLib.h), so the form shows the texts of the loaded module.
 #pragma once
 
 #include <utility>

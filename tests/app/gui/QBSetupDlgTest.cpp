@@ -25,7 +25,7 @@
 #include "support/GuiTest.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/langmod/RuntimeFiles.h"
 #include "support/GuiTest.h"
 #include "support/TestSupport.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "logbook/gui/QBPlDlg.h"
 #include "logbook/gui/QBRecDlg.h"
 #include "platform/langmod/RuntimeFiles.h"
-#include "util/ULangLib.h"
+#include "platform/langmod/ULangLib.h"
 
 #include "support/GuiTest.h"
 #include "support/LogBookFixture.h"

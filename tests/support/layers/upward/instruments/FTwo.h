@@ -1,0 +1,5 @@
+// Layer check fixture: an instrument unit that only includes downwards.
+#pragma once
+
+#include "flight/QBThree.h"
+#include "util/UThree.h"
