@@ -12,6 +12,7 @@
 #include "app/gui/QBStart.h"
 #include "app/gui/QbShared.h"
 #include "logbook/gui/QBDbase.h"
+#include "logbook/gui/QBRecDlg.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
 #include "util/gui/UWxDialogs.h"
@@ -110,6 +111,7 @@ class QuillbarApp : public wxApp {
       if (MainForm) MainForm->ShowHelp(context);
     });
     main->SetDatabaseWindowFactory(CreateDatabaseWindow);
+    RegisterRecordDialogs();
     SetTopWindow(main);
     main->Show();
     if (autoCloseDue_) {

@@ -342,10 +342,12 @@ void TMDIDbase::RecordCommand(int command) {
   int number = static_cast<int>(remembered);
   const bool changed = command == 2 ? calls.remove(number) : calls.open(number, command);
   if (changed) {
+    // A delete leaves the list on the record that followed the deleted one.
+    const long long back = command == 2 && !list.Query().IsEmpty() ? list.CurrentNumber() : remembered;
     for (dbListET k : list.Def().refreshAfterChange) ReadAgain(k);
     // Back to the record; when it is gone, to the last row.
     db::Query &q = list.Query();
-    if (!q.IsEmpty() && !(remembered && q.Locate(list.Def().keyField, {db::Value(remembered)}))) q.Last();
+    if (!q.IsEmpty() && !(back && q.Locate(list.Def().keyField, {db::Value(back)}))) q.Last();
     Grid(kind)->FollowQuery();
   }
   UpdateMenuState();
