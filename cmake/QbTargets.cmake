@@ -16,7 +16,7 @@ endfunction()
 qb_wx_target(qb_wxbase base xml)
 qb_wx_target(qb_wxgui xrc html aui adv xml core base)
 
-set(QB_CORE_FOLDERS util app logbook flight instruments converter platform)
+set(QB_CORE_FOLDERS util app logbook flight formats instruments converter platform)
 
 # Files matching `pattern` below src/<folder>/ for each folder (recursive),
 # leaving out those whose path below src/ matches `exclude` (empty: none).
@@ -73,6 +73,7 @@ macro(qb_add_core_library)
 endmacro()
 
 include(${CMAKE_SOURCE_DIR}/cmake/QbForms.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/QbPch.cmake)
 
 macro(qb_add_gui_library)
   qb_collect_gui_sources(QB_GUI_SOURCES ${QB_CORE_FOLDERS})
@@ -81,6 +82,7 @@ macro(qb_add_gui_library)
     add_library(qbgui STATIC ${QB_GUI_SOURCES})
     target_link_libraries(qbgui PUBLIC qbcore qb_wxgui)
     qb_add_forms(qbgui ${QB_FORMS})
+    qb_use_wx_pch(qbgui)
   endif()
   qb_collect_gui_sources(QB_CONTEST_GUI_SOURCES contest)
   qb_collect_forms(QB_CONTEST_FORMS contest)
@@ -88,6 +90,7 @@ macro(qb_add_gui_library)
     add_library(hmgui STATIC ${QB_CONTEST_GUI_SOURCES})
     target_link_libraries(hmgui PUBLIC hmcore qb_wxgui)
     qb_add_forms(hmgui ${QB_CONTEST_FORMS})
+    qb_use_wx_pch(hmgui)
   endif()
 endmacro()
 
@@ -99,6 +102,7 @@ function(qb_program name folder)
     add_executable(${name} ${extra})
     target_link_libraries(${name} PRIVATE ${ARGN})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QB_PROGRAM_DIR})
+    qb_use_wx_pch(${name})
   endif()
 endfunction()
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test. The GUI
-# tests share one virtual display; the headless tests ignore it.
+# Installs what is missing, builds everything and runs every test. Each GUI
+# test starts a virtual display of its own (tests/support/own_display.sh),
+# so GUI and headless tests all run in parallel.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
@@ -8,4 +9,4 @@ bash tools/build.sh
 build=${QB_BUILD_DIR:-build}
 jobs=${QB_JOBS:-$(nproc)}
 cd "$build"
-exec xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure --no-tests=error -j "$jobs" "$@"
+exec ctest --output-on-failure --no-tests=error -j "$jobs" "$@"

@@ -79,6 +79,35 @@ void BusyStateT::Apply(int mode, bool hasText) {
   }
 }
 
+BusyOperationCT::BusyOperationCT(SetBusyT setBusy, const std::string *text, ShowErrorT showError)
+    : setBusy_(std::move(setBusy)), showError_(std::move(showError)) {
+  if (text) {
+    text_ = *text;
+    hasText_ = true;
+  }
+  if (setBusy_) setBusy_(hasText_ ? &text_ : nullptr, 1);
+}
+
+BusyOperationCT::~BusyOperationCT() {
+  if (setBusy_) setBusy_(nullptr, -1);
+}
+
+void BusyOperationCT::SetText(const std::string &text) {
+  text_ = text;
+  hasText_ = true;
+  if (setBusy_) setBusy_(&text_, 0);
+}
+
+void BusyOperationCT::SetProgress(int) {
+  if (setBusy_) setBusy_(hasText_ ? &text_ : nullptr, 0);
+}
+
+void BusyOperationCT::ShowError(const std::string &text) {
+  if (text.empty() || errorShown_) return;
+  errorShown_ = true;
+  if (showError_) showError_(text);
+}
+
 std::string ManualPageFor(const std::string &languageModule) {
   std::string u = UpperAscii(languageModule);
   if (u.find("GE") != std::string::npos) return "ReadMe_D.htm";

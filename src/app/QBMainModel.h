@@ -4,8 +4,11 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "util/UOperation.h"
 
 // The 29 commands of the main window.
 enum class ActionET {
@@ -86,6 +89,38 @@ class BusyStateT {
   int depth_ = 0;
   bool hintsShown_ = true;
   bool highlighted_ = false;
+};
+
+// The main window's busy indicator as the operation of long work in the shell
+// and its child windows: one busy level (hourglass, the text on the yellow
+// status panel) for the lifetime of the object, also when the work ends by
+// an exception. SetText shows the status text; SetProgress shows the text
+// again, which lets the window handle waiting events; never cancelled;
+// ShowError hands the first error to showError (an error box).
+class BusyOperationCT : public OperationIntf {
+ public:
+  // The main window's SetBusy (text or null, mode 1 / 0 / -1); empty: no
+  // main window, nothing is shown.
+  using SetBusyT = std::function<void(const std::string *text, int mode)>;
+  using ShowErrorT = std::function<void(const std::string &text)>;
+  BusyOperationCT(SetBusyT setBusy, const std::string *text, ShowErrorT showError = {});
+  ~BusyOperationCT() override;
+  BusyOperationCT(const BusyOperationCT &) = delete;
+  BusyOperationCT &operator=(const BusyOperationCT &) = delete;
+
+  void SetText(const std::string &text) override;
+  // The status line has no bar: only the text shows.
+  void SetProgressMax(int) override {}
+  void SetProgress(int value) override;
+  bool IsCancelled() const override { return false; }
+  void ShowError(const std::string &text) override;
+
+ private:
+  SetBusyT setBusy_;
+  ShowErrorT showError_;
+  std::string text_;
+  bool hasText_ = false;
+  bool errorShown_ = false;
 };
 
 // The manual page for the language module setting: "ReadMe_D.htm" when its

@@ -1,5 +1,8 @@
 #include "claim.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "charset.h"
 #include "filesave.h"
 #include "numtext.h"
@@ -42,6 +45,14 @@ std::string ClaimCoordinate(int i, char axis, double value) {
 }
 
 std::string PointNumber(const geopoint &p) { return IntText(static_cast<long long>(p.index) + 1); }
+
+void ShowError(ToolMessages &messages, const char *text, const std::string &value) {
+  MessageBox box;
+  box.text = FillPlaceholder(Tr(text), value);
+  box.caption = Tr("Fehler !");
+  box.icon = MessageIcon::Error;
+  messages.Show(box);
+}
 
 }  // namespace
 
@@ -131,9 +142,21 @@ std::string BuildClaimUrl(const ContestResult &result, const ResultRecord &recor
   return url;
 }
 
+bool RemoveClaim(const std::string &claimPath) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  // A folder of that name is not a claim: it stays, and nothing can be written there.
+  if (fs::is_directory(fs::symlink_status(claimPath, ec))) return false;
+  fs::remove(claimPath, ec);
+  return !fs::exists(fs::symlink_status(claimPath, ec));
+}
+
 bool MakeResult(ContestResult *result, const std::string &igcPath, const ContestApp &app,
-                ResultRecord &record, int type) {
+                ResultRecord &record, int type, ToolMessages &messages) {
   std::string claimPath = ClaimFilePath(app.outputFolder, igcPath);
+  // The claim of an earlier run or of the type shown before goes first: the
+  // log book reads whatever claim lies beside the flight.
+  const bool removed = RemoveClaim(claimPath);
   if (!result) {
     record.claimPath = claimPath;
     return false;
@@ -186,12 +209,20 @@ bool MakeResult(ContestResult *result, const std::string &igcPath, const Contest
   result->igcSource = record.igcPath;
   record.scoredDistance = exists ? result->courseLength[idx] - result->closingGap[idx] : 0;
 
-  if (!exists) return false;
+  if (!exists) {
+    // Only a triangle can be missing: the free distance always exists.
+    ShowError(messages, "Kein Ergebnis als \"%s\": keine Meldedatei geschrieben!",
+              Tr(shown == kFaiTriangle ? "FAI Dreieck" : "Dreieck"));
+    return false;
+  }
   record.claimPath = claimPath;
   ToolConfig config;
   std::string server = config.Read(keys::kClaimServer, kDefaultClaimServer);
-  // Through a temporary file, so a failed write keeps the earlier claim.
-  return ReplaceFileContents(claimPath, BuildClaimUrl(*result, record, shown, app.region, server));
+  // Through a temporary file, so that no half-written claim is ever read.
+  if (removed && ReplaceFileContents(claimPath, BuildClaimUrl(*result, record, shown, app.region, server)))
+    return true;
+  ShowError(messages, "Die Meldedatei kann im Ordner %s nicht geschrieben werden!", WithFolderSeparator(app.outputFolder));
+  return false;
 }
 
 }  // namespace hm

@@ -66,6 +66,7 @@ class ContestApp {
   std::string configurationList;
   std::string filePilotName;    // the whole pilot value of the IGC header
   bool fileGiven = false;
+  bool claimWritten = false;    // the claim of the shown result stands in the output folder
   ResultRecord result;
 
   // Reads the current profile from the settings file: the output folder (a

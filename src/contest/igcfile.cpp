@@ -24,6 +24,10 @@ constexpr std::string_view kEvenPositionTable = "7G5U2C9E4B0F1D8A";
 constexpr std::size_t kBRecordLength = 35;
 // Fixes closer than this to the next fix are stationary (km).
 constexpr double kStationaryKm = 0.0005;
+// A fix more than this before the fix kept last was taken after the UTC day
+// rolled over (seconds): "B235959..." followed by "B000001..." is two seconds on.
+constexpr std::int64_t kDayRolloverStep = 12 * 3600;
+constexpr std::int64_t kDaySeconds = 24 * 3600;
 
 std::array<std::uint32_t, 256> MakeCrcTable() {
   std::array<std::uint32_t, 256> table{};
@@ -49,6 +53,36 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 bool AllDigits(std::string_view text) {
   for (char c : text)
     if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// Calls `handle` with each line of the stream, without its line end: a line
+// ends at CR LF, LF or a lone CR (some loggers end every line with CR only).
+// False when reading fails or `handle` asks to stop by returning false.
+template <class Handle>
+bool ForEachLine(std::istream &in, Handle handle) {
+  std::string line, block(1 << 20, '\0');
+  bool afterCr = false;
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    for (std::size_t pos = 0; pos < got; ++pos) {
+      const char c = block[pos];
+      if (c == '\n' && afterCr) {
+        afterCr = false;
+        continue;
+      }
+      afterCr = c == '\r';
+      if (c == '\r' || c == '\n') {
+        if (!handle(std::string_view(line))) return true;
+        line.clear();
+      } else {
+        line += c;
+      }
+    }
+  }
+  if (in.bad()) return false;
+  if (!line.empty()) handle(std::string_view(line));
   return true;
 }
 
@@ -79,19 +113,24 @@ class IgcTrackReader {
       : parser_(parser), record_(record), filePilotName_(filePilotName), track_(track),
         messages_(messages) {}
 
-  void HandleLine(std::string_view rawLine) {
+  // One line of the file, its line end removed or not. False once the file
+  // has turned out to hold more fixes than the tool takes.
+  bool HandleLine(std::string_view rawLine) {
     std::string_view line = WithoutLineEnd(rawLine);
     char kind = line.empty() ? '\0' : line[0];
-    if (kind == 'L') return;
+    if (kind == 'L') return true;
     if (kind == 'G') {
       CheckGRecord(line);
-      return;
+      return true;
     }
     digest_.append(line);
     if (kind == 'A' && line.find("Hollowmap") != std::string_view::npos) writtenByTool_ = true;
     if (kind == 'B') HandleFix(line);
     if (kind == 'H') HandleHeader(line);
+    return parsedFixes_ <= kMostFixes;
   }
+
+  bool TooManyFixes() const { return parsedFixes_ > kMostFixes; }
 
   void Finish() {
     if (pending_) track_.AddPoint(std::make_shared<geopoint>(*pending_));
@@ -106,6 +145,8 @@ class IgcTrackReader {
   void HandleFix(std::string_view line) {
     std::optional<geopoint> fix = parser_.ParseBRecord(line);
     if (!fix) return;
+    ++parsedFixes_;
+    if (!TakeTime(*fix)) return;
     if (pending_) {
       // A run of fixes within half a metre of each other keeps only its last fix.
       if (DistanceKm(*pending_, *fix) > kStationaryKm) track_.AddPoint(std::make_shared<geopoint>(*pending_));
@@ -120,6 +161,28 @@ class IgcTrackReader {
     }
     if (fix->altitude > -500 && fix->altitude < 10000 && fix->altitude != 0) ++altitudeCount_;
     pending_ = std::move(fix);
+  }
+
+  // Moves the fix to the day the UTC clock has reached and tells whether it
+  // comes after the fix kept last: a fix of the same second or earlier (a
+  // logger that repeats or reorders its records) is dropped, as it would make
+  // speeds of 0 km/h or a course that runs back in time.
+  bool TakeTime(geopoint &fix) {
+    std::int64_t time = static_cast<std::int64_t>(fix.time) + dayShift_;
+    if (lastTime_) {
+      const std::int64_t last = *lastTime_;
+      if (time < last - kDayRolloverStep) {
+        dayShift_ += kDaySeconds;
+        time += kDaySeconds;
+      } else if (dayShift_ > 0 && time - kDaySeconds >= last - kDayRolloverStep && time - kDaySeconds <= last) {
+        // "B000000..." then "B235955...": a late fix of the day before.
+        return false;
+      }
+      if (time <= last || time > 0xFFFFFFFFLL) return false;
+    }
+    fix.time = static_cast<std::uint32_t>(time);
+    lastTime_ = time;
+    return true;
   }
 
   // "HFDTE310503", "HFDTEDATE:050624,01", "HFPLTPILOT:Philippe Barnier", "HOSITSite:Nove Sady (CZ)"
@@ -187,6 +250,9 @@ class IgcTrackReader {
   bool writtenByTool_ = false;
   int gState_ = kNoGRecord;
   std::optional<geopoint> pending_;
+  std::optional<std::int64_t> lastTime_;  // time of the fix kept last
+  std::int64_t dayShift_ = 0;             // days the UTC clock rolled over, in seconds
+  std::size_t parsedFixes_ = 0;
   long altitudeCount_ = 0;
   bool seenFix_ = false;
   std::string firstFix_, lastFix_;
@@ -204,13 +270,20 @@ void IgcRecordParser::Reset() {
 std::optional<geopoint> IgcRecordParser::ParseBRecord(std::string_view line) {
   line = WithoutLineEnd(line);
   if (line.size() < kBRecordLength || line[0] != 'B') return std::nullopt;
+  // Time and position are digits throughout, with a hemisphere letter after each coordinate.
+  if (!AllDigits(line.substr(1, 13)) || !AllDigits(line.substr(15, 8))) return std::nullopt;
+  if ((line[14] != 'N' && line[14] != 'S') || (line[23] != 'E' && line[23] != 'W')) return std::nullopt;
   auto field = [&](std::size_t pos, std::size_t len) { return FieldInt(line.substr(pos, len)); };
   int hour = static_cast<int>(field(1, 2));
   int minute = static_cast<int>(field(3, 2));
   int second = static_cast<int>(field(5, 2));
+  if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  // "4799999N" or "18060000E" is no place on earth: a garbled record.
+  if (field(9, 2) >= 60 || field(18, 2) >= 60) return std::nullopt;
   double lat = field(7, 2) + (field(9, 2) + field(11, 3) / 1000.0) / 60.0;
-  if (line[14] == 'S') lat = -lat;
   double lon = field(15, 3) + (field(18, 2) + field(20, 3) / 1000.0) / 60.0;
+  if (lat > 90 || lon > 180) return std::nullopt;
+  if (line[14] == 'S') lat = -lat;
   if (line[23] == 'W') lon = -lon;
   geopoint p(lat, lon);
   p.valid = line[24] == 'A' ? 1 : 0;
@@ -280,16 +353,19 @@ int ReadIgcTrack(const std::string &path, IgcRecordParser &parser, ResultRecord 
   parser.Reset();
   IgcTrackReader reader(parser, record, filePilotName, *track, messages);
 
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!in.eof()) line += '\n';
-    reader.HandleLine(line);
-  }
-  reader.Finish();
-  if (in.bad()) {
+  const bool read = ForEachLine(in, [&reader](std::string_view line) { return reader.HandleLine(line); });
+  if (!read) {
     messages.Show(Box("Fehler beim Lesen der IGC Datei '%s'!", "Fehler !", MessageIcon::Error, false, path));
     return 8;
   }
+  if (reader.TooManyFixes()) {
+    // Refused before any work: the optimisation of such a log would run for minutes.
+    track.reset();
+    messages.Show(Box("Die IGC Datei %s hat mehr als 1000000 Fixe und wird nicht berechnet!", "Fehler !",
+                      MessageIcon::Error, false, path));
+    return 8;
+  }
+  reader.Finish();
   record.gRecordState = reader.GState();
   if (record.gRecordState == kNoGRecord)
     messages.Show(Box("ACHTUNG!\nDiese IGC Datei enthält keinen G-Record!", "Message", MessageIcon::None, true));

@@ -26,8 +26,11 @@ struct IgcRecordParser {
   void Reset();
 
   // The fix of a B record ("B1101355206343N00006198WA0058700558", positions
-  // 0-34); the point gets the next sequence index. Empty when the line is not
-  // a B record or is too short to hold all its fields.
+  // 0-34); the point gets the next sequence index. Empty (and no index used)
+  // when the line is not a B record, is too short to hold all its fields, has
+  // a time or coordinate that is not all digits, a hemisphere other than N/S
+  // or E/W, a time of day past 23:59:59, minutes of 60 or more, or a latitude
+  // beyond 90 or a longitude beyond 180 degrees.
   std::optional<geopoint> ParseBRecord(std::string_view line);
 };
 
@@ -67,13 +70,18 @@ class IgcLineWriter {
   std::string digest_;
 };
 
+// The most fixes a log may hold: a day at one fix a second is 86,400.
+inline constexpr std::size_t kMostFixes = 1000000;
+
 // Reads the IGC file at `path` into `track` (a new line replaces the old
-// one): fixes within half a metre of the next fix are dropped. Fills the
-// flight header of `record` (date, fix time span, pilot, birthday, start
-// place, has-altitude flag, G-record state) and `filePilotName`, and shows
-// the tool's boxes through `messages`. Returns 0 (track read), 4 (fewer than
-// 5 points) or 8 (file cannot be opened or read). An empty path returns 0 and
-// changes nothing.
+// one). Lines may end with CR LF, LF or CR. A fix whose time is not after the
+// fix kept before it is dropped; a time more than 12 hours before it is taken
+// as the next UTC day. Fixes within half a metre of the next fix are dropped.
+// Fills the flight header of `record` (date, fix time span, pilot, birthday,
+// start place, has-altitude flag, G-record state) and `filePilotName`, and
+// shows the tool's boxes through `messages`. Returns 0 (track read), 4 (fewer
+// than 5 points) or 8 (file cannot be opened or read, or holds more than
+// kMostFixes fixes: no track then). An empty path returns 0 and changes nothing.
 int ReadIgcTrack(const std::string &path, IgcRecordParser &parser, ResultRecord &record,
                  std::string &filePilotName, std::unique_ptr<geoline> &track, ToolMessages &messages);
 

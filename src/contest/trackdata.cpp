@@ -43,8 +43,8 @@ OptimiseStatus TrackData::RunOptimisation(const ContestApp &app, ContestProgress
   return status;
 }
 
-bool TrackData::MakeResult(const ContestApp &app, ResultRecord &record, int type) {
-  return hm::MakeResult(result.get(), fileName, app, record, type);
+bool TrackData::MakeResult(const ContestApp &app, ResultRecord &record, int type, ToolMessages &messages) {
+  return hm::MakeResult(result.get(), fileName, app, record, type, messages);
 }
 
 }  // namespace hm

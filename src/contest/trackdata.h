@@ -36,8 +36,10 @@ class TrackData {
   // (after the box saying so) and Cancelled leave no result.
   OptimiseStatus RunOptimisation(const ContestApp &app, ContestProgress &progress, ToolMessages &messages);
 
-  // MakeResult of the claim unit for this flight's result and file.
-  bool MakeResult(const ContestApp &app, ResultRecord &record, int type);
+  // MakeResult of the claim unit for this flight's result and file: true when
+  // the claim was written; false after the box saying why (no result: the
+  // earlier claim is removed and nothing is said).
+  bool MakeResult(const ContestApp &app, ResultRecord &record, int type, ToolMessages &messages);
 };
 
 }  // namespace hm

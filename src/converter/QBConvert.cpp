@@ -1,5 +1,7 @@
 #include "converter/QBConvert.h"
 
+#include <algorithm>
+#include <climits>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -94,6 +96,8 @@ std::string ShortFieldText(std::string_view text) {
   return r;
 }
 
+constexpr const char *kCancelledText = "The conversion was cancelled.";
+
 }  // namespace
 
 const std::vector<std::string> &ConvCreateOrder() {
@@ -138,6 +142,19 @@ std::string DbConverterCT::DateTimeText() const {
 }
 
 bool DbConverterCT::ConvertDatabase(const std::string &sourceFolder, const std::string &destination) {
+  NullOperationCT op;
+  return ConvertDatabase(sourceFolder, destination, op);
+}
+
+bool DbConverterCT::ConvertDatabase(const std::string &sourceFolder, const std::string &destination,
+                                    OperationIntf &op) {
+  // The operation serves the tables of this run only.
+  struct Using {
+    OperationIntf *&current;
+    OperationIntf *before;
+    ~Using() { current = before; }
+  } using_{op_, op_};
+  op_ = &op;
   records_ = 0;
   errors_ = 0;
   const auto started = std::chrono::steady_clock::now();
@@ -187,7 +204,10 @@ bool DbConverterCT::ConvertDatabase(const std::string &sourceFolder, const std::
     Log("database created");
 
     bool allCopied = true;
-    for (const std::string &name : ConvCopyOrder()) allCopied = CopyTable(sourceFolder, *target, name) && allCopied;
+    for (const std::string &name : ConvCopyOrder()) {
+      if (op.IsCancelled()) throw std::runtime_error(kCancelledText);
+      allCopied = CopyTable(sourceFolder, *target, name) && allCopied;
+    }
 
     Log("");
     if (errors_ > 0) {
@@ -199,6 +219,7 @@ bool DbConverterCT::ConvertDatabase(const std::string &sourceFolder, const std::
     ok = allCopied;
   } catch (const std::exception &e) {
     Log(SafeFormat("*** database copy FAILED! ***\rERROR: %s", {std::string(e.what())}));
+    if (!op.IsCancelled()) op.ShowError(e.what());
   }
 
   target.reset();
@@ -221,6 +242,7 @@ bool DbConverterCT::ConvertDatabase(const std::string &sourceFolder, const std::
 bool DbConverterCT::CopyTable(const fs::path &sourceFolder, db::Database &destination, const std::string &name) {
   Log("");
   Log(SafeFormat("copying table '%s'...", {name}));
+  op_->SetText(SafeFormat("copying table '%s'...", {name}));
   long records = 0;
   long errors = 0;
   std::optional<db::Transaction> transaction;
@@ -233,6 +255,8 @@ bool DbConverterCT::CopyTable(const fs::path &sourceFolder, db::Database &destin
     // lacks it (every record then counts that field as not copied).
     std::vector<db::Field *> columns;
     for (const auto &field : source.Fields()) columns.push_back(target.FindField(field.name));
+    op_->SetProgressMax(static_cast<int>(std::min<std::uint32_t>(source.RecordCount(), INT_MAX)));
+    op_->SetProgress(0);
 
     transaction.emplace(destination);
     while (source.Next()) {
@@ -258,7 +282,8 @@ bool DbConverterCT::CopyTable(const fs::path &sourceFolder, db::Database &destin
         Log(SafeFormat(" error on field(s) '%s' of record '%s'", {errorFields, recordText}));
       ++records;
       ++records_;
-      if (onRecord) onRecord();
+      op_->SetProgress(static_cast<int>(std::min<long>(records, INT_MAX)));
+      if (op_->IsCancelled()) throw std::runtime_error(kCancelledText);
     }
     transaction->Commit();
     transaction.reset();
@@ -280,6 +305,7 @@ bool DbConverterCT::CopyTable(const fs::path &sourceFolder, db::Database &destin
       }
     }
     Log(SafeFormat("*** table copy FAILED! ***\rERROR: %s", {std::string(e.what())}));
+    if (!op_->IsCancelled()) op_->ShowError(SafeFormat("Table '%s': %s", {name, std::string(e.what())}));
     return false;
   }
 }

@@ -4,8 +4,11 @@
 // a field that cannot be copied is left empty, counted and logged with its
 // record, and the log is saved as the report "<destination>.txt".
 //
-// The conversion runs on the caller's thread; after every record it calls
-// onRecord, so a window can repaint its log and handle waiting events.
+// The conversion runs on the caller's thread and reports on an operation:
+// the table being copied as its text, the record of that table as its
+// progress after every record (so a window can repaint its log and handle
+// waiting events there), and the first failure as its error. A cancel ends
+// the conversion after the record being copied, as a failure.
 #pragma once
 
 #include <chrono>
@@ -15,6 +18,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "util/UOperation.h"
 
 namespace db {
 class Database;
@@ -39,8 +44,6 @@ class DbConverterCT {
   // Every log line as it is added (a text with line breaks arrives as
   // several lines).
   std::function<void(const std::string &line)> onLine;
-  // After every copied record.
-  std::function<void()> onRecord;
   // The clock of the begin and end lines.
   std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
 
@@ -67,6 +70,7 @@ class DbConverterCT {
   // True when every table was copied (repaired field errors allowed).
   // Throws EConvReportError when the report cannot be written (the log is
   // complete all the same).
+  bool ConvertDatabase(const std::string &sourceFolder, const std::string &destination, OperationIntf &op);
   bool ConvertDatabase(const std::string &sourceFolder, const std::string &destination);
 
   // Copies the table `name` of the old log book in `sourceFolder` into the
@@ -76,12 +80,15 @@ class DbConverterCT {
   // the record is logged with its text. The rows go in one transaction; a
   // failure (table missing or broken, a row refused) ends the table with the
   // lines "*** table copy FAILED! ***" and "ERROR: <reason>", keeps the
-  // rows copied before it, and gives false.
+  // rows copied before it, and gives false. The operation of the running
+  // ConvertDatabase gets text, progress and the failure (none outside it).
   bool CopyTable(const std::filesystem::path &sourceFolder, db::Database &destination, const std::string &name);
 
  private:
   std::string DateTimeText() const;
 
+  NullOperationCT noOperation_;
+  OperationIntf *op_ = &noOperation_;
   std::vector<std::string> log_;
   long records_ = 0;
   long errors_ = 0;

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/geodesy/Geoframe.h"
+#include "platform/langmod/ULangLib.h"
 #include "platform/numerics/UBezierLib.h"
 #include "util/UCnvLib.h"
 #include "util/UNumText.h"
@@ -22,6 +23,10 @@ IgcHooksT &Hooks() {
 
 constexpr std::int32_t kDay = 86400;
 constexpr std::int16_t kNoSpeed = -9999;
+// A B record holds a fix up to its GPS altitude (columns 31-35); one cut
+// before that (a download that ended mid-line) holds none. The header pass
+// and the conversion both ask CompleteFix, so they count the same fixes.
+constexpr std::size_t kFixLength = 35;
 
 // ---- Text helpers -----------------------------------------------------------
 
@@ -77,6 +82,8 @@ double Coord(std::string_view line, int degFirst, int degLast, int minLast, int 
   return ColChar(line, hemiCol) == positive ? v : -v;
 }
 
+bool CompleteFix(std::string_view line) { return line.size() >= kFixLength; }
+
 std::int16_t Clamp16(long long v) {
   return static_cast<std::int16_t>(std::clamp<long long>(v, INT16_MIN, INT16_MAX));
 }
@@ -125,18 +132,22 @@ std::string SystemOffsetProposal() {
   return FormatOffset(local.tm_gmtoff);
 }
 
-// Runs the busy indicator of the conversion and ends it on every path.
+// Shows the steps of the conversion on its operation and ends them on every
+// path.
 class BusyScope {
  public:
-  BusyScope() = default;
-  ~BusyScope() {
-    if (Hooks().Busy) Hooks().Busy(0);
-  }
+  static constexpr int kStages = 5;
+  explicit BusyScope(OperationIntf &op) : op_(op) { op_.SetProgressMax(kStages); }
+  ~BusyScope() { op_.SetProgress(0); }
   BusyScope(const BusyScope &) = delete;
   BusyScope &operator=(const BusyScope &) = delete;
   void Stage(int stage) {
-    if (Hooks().Busy) Hooks().Busy(stage);
+    op_.SetText(GetLangStr(1531) + " " + std::to_string(stage));
+    op_.SetProgress(stage);
   }
+
+ private:
+  OperationIntf &op_;
 };
 
 // WGS84 distance in km; none for positions that are not on the globe.
@@ -200,10 +211,12 @@ IgcDataCT::IgcDataCT(std::string_view text) {
 }
 
 std::unique_ptr<IgcDataCT> IgcDataCT::CreateFromFile(const std::filesystem::path &fileName) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(fileName, ec)) throw EIgcError(fileName.string(), "this is a folder, not an IGC file");
   std::ifstream in(fileName, std::ios::binary);
-  if (!in) throw EIgcError("Cannot open the IGC file \"" + fileName.string() + "\".");
+  if (!in) throw EIgcError(fileName.string(), "the IGC file cannot be opened");
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw EIgcError("Cannot read the IGC file \"" + fileName.string() + "\".");
+  if (in.bad()) throw EIgcError(fileName.string(), "the IGC file cannot be read");
   auto igc = std::make_unique<IgcDataCT>();
   igc->FileName = fileName.string();
   igc->Lines = SplitLines(bytes);
@@ -243,17 +256,24 @@ void IgcDataCT::ShiftDate(int days) {
           static_cast<int>(static_cast<unsigned>(shifted.day())));
 }
 
+std::string IgcDataCT::SourceName() const { return FileName.empty() ? std::string("IGC text") : FileName; }
+
 std::int32_t IgcDataCT::GetFixTime(std::string_view line, std::int32_t previous, bool fixDate) {
   // "B101112..." -> 10:11:12 UTC + offset, in s after local midnight.
   std::int32_t t = IntAt(line, 2, 3) * 3600 + IntAt(line, 4, 5) * 60 + IntAt(line, 6, 7) + Header.drUtcOffset;
+  // First the local time of day (0 .. 86399): the offset may move it across
+  // local midnight either way. The first fix moves the date with it.
   const bool first = fixDate && fixCount_ == 0;
-  if (t < Header.drStart) {
+  if (t < 0) {
     t += kDay;
     if (first) ShiftDate(-1);
-  } else if (t > kDay) {
+  } else if (t >= kDay) {
     t -= kDay;
     if (first) ShiftDate(1);
   }
+  // A time of day before the start belongs to the next day: the flight went
+  // on across local midnight (23:58 -> 00:01 gives 86460, not 60).
+  if (t < Header.drStart) t += kDay;
   if (previous != -1 && t < previous) {
     // Past UTC midnight the clock starts again at 0: the day goes on.
     // Otherwise a time never steps back (a repeated or late fix).
@@ -280,6 +300,8 @@ void IgcDataCT::ReadHeader() {
   TasChannel = nullptr;
 
   bool offsetKnown = false, asked = false, taskStartRead = false, extensionsRead = false;
+  refusedLine_ = -1;
+  refusedReason_.clear();
   std::ptrdiff_t lastHLine = -1, firstBLine = -1;
   std::int32_t count = 0, prevT = 0, lastT = 0;
   std::int32_t baroLo = INT32_MAX, baroHi = INT32_MIN, gpsLo = INT32_MAX, gpsHi = INT32_MIN;
@@ -337,9 +359,18 @@ void IgcDataCT::ReadHeader() {
         }
         break;
       case 'B': {
-        if (line.size() < 35) break;
         const char valid = ColChar(line, 25);
-        if (count == 0 && valid == 'V') break;  // leading fixes without GPS
+        // Cut records, and the leading fixes without GPS (validity "V"),
+        // do not count; the first one is named when no fix counts at all.
+        if (!CompleteFix(line) || (count == 0 && valid == 'V')) {
+          if (count == 0 && refusedLine_ < 0) {
+            refusedLine_ = static_cast<std::ptrdiff_t>(li);
+            refusedReason_ = !CompleteFix(line) ? "the B record ends after " + std::to_string(line.size()) + " of the " +
+                                                     std::to_string(kFixLength) + " characters of a fix"
+                                               : "the fix has no GPS position (validity \"V\")";
+          }
+          break;
+        }
         if (count == 0) {
           firstBLine = static_cast<std::ptrdiff_t>(li);
           if (!offsetKnown) {
@@ -409,6 +440,7 @@ void IgcDataCT::ReadHeader() {
     // Without an H record the line goes before the first fix.
     std::ptrdiff_t at = lastHLine >= 0 ? lastHLine : firstBLine;
     Lines.insert(Lines.begin() + at, "HPTZNUTCOFFSET:" + FormatOffset(Header.drUtcOffset));
+
   }
   if (baroHi > baroLo) {
     Sources |= 4;
@@ -508,10 +540,21 @@ void AddMark(flDataT &data, std::int64_t index, std::uint8_t flags) {
 }  // namespace
 
 void IgcDataCT::FillFlData(flDataT &data) {
-  if (fixCount_ == 0)
-    throw EIgcError((FileName.empty() ? std::string("The IGC text") : "The IGC file \"" + FileName + "\"") +
-                    " holds no usable fix (B record).");
-  BusyScope busy;
+  NullOperationCT op;
+  FillFlData(data, op);
+}
+
+void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
+  if (fixCount_ == 0) {
+    if (refusedLine_ >= 0) {
+      const auto at = static_cast<std::size_t>(refusedLine_);
+      // Lines[at] is line at + 1 of the text: the offset line is only ever
+      // inserted once a fix counted.
+      throw EIgcError(SourceName(), at + 1, Lines[at], "no usable fix: " + refusedReason_);
+    }
+    throw EIgcError(SourceName(), "the text holds no fix (B record)");
+  }
+  BusyScope busy(op);
   busy.Stage(1);
 
   data.flDate = Header.drDate;
@@ -597,7 +640,7 @@ void IgcDataCT::FillFlData(flDataT &data) {
         break;
       }
       case 'B': {
-        if (!hasSamples || line.size() < 35 || k >= n) break;
+        if (!hasSamples || !CompleteFix(line) || k >= n) break;
         const char valid = ColChar(line, 25);
         if (k == 0 && valid == 'V') break;
         const std::int32_t t = GetFixTime(line, prevT, false);

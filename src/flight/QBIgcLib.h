@@ -20,12 +20,18 @@
 #include <vector>
 
 #include "flight/QBGlobal.h"
+#include "util/UOperation.h"
+#include "util/UParseError.h"
 
 // A text that cannot become a flight: a file that cannot be read, or a text
-// without one usable fix. what() names the file when it has one.
-class EIgcError : public std::runtime_error {
+// without one usable fix. Source() is the file name ("IGC text" for a text
+// without one); Line() and RawLine() the B record that was refused when the
+// text holds no usable fix, line 0 when there was none.
+class EIgcError : public EParseError {
  public:
-  using std::runtime_error::runtime_error;
+  using EParseError::EParseError;
+  // An error without source and line.
+  explicit EIgcError(const std::string &message) : EParseError(std::string(), message) {}
 };
 
 // What the reader asks of the windows around it. Every member may be empty.
@@ -36,9 +42,6 @@ struct IgcHooksT {
   // display locale's decimal separator already turned into ":"), or nothing
   // when the pilot cancels. Empty: the question counts as cancelled.
   std::function<std::optional<std::string>(const std::string &proposal)> AskUtcOffset;
-  // The busy indicator while a text is converted: stage 1 to 5 as the steps
-  // begin (text 1531 and the stage digit), 0 when the conversion ends on any path.
-  std::function<void(int stage)> Busy;
   // Reads the contest claim file beside an IGC file into the flight's task
   // points; returns true when it did. Empty: task times come from the
   // declared task alone.
@@ -91,8 +94,12 @@ class IgcDataCT {
 
   // Converts the whole text into data, a flight the caller has just created:
   // header, samples, track, declared task, marks and extra channels. Raises
-  // EIgcError, leaving data as it was, when the text holds no usable fix.
+  // EIgcError, leaving data as it was, when the text holds no usable fix:
+  // it names FileName and the first B record that was refused.
   // With fewer than 5 fixes the flight keeps record mode rmNoneEC.
+  // op shows the steps: text 1531 and the step digit, progress 1 to 5 of 5
+  // as the steps begin, and progress 0 when the conversion ends on any path.
+  void FillFlData(flDataT &data, OperationIntf &op);
   void FillFlData(flDataT &data);
 
   // Sets data's sample count and sizes every channel of Channels to it.
@@ -130,8 +137,14 @@ class IgcDataCT {
   void ShiftDate(int days);
   void SetDate(int year, int month, int day);
 
+  // The name errors give the text: FileName, or "IGC text".
+  std::string SourceName() const;
+
   std::int32_t fixCount_ = 0;
   int year_ = 0, month_ = 0, day_ = 0;
+  // The first B record refused while no fix was counted, and why.
+  std::ptrdiff_t refusedLine_ = -1;
+  std::string refusedReason_;
 };
 
 // Task type and point times from the flight's waypoints: type by the number

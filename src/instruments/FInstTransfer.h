@@ -10,24 +10,27 @@
 #pragma once
 
 #include "platform/serial/UComPort.h"
+#include "util/UOperation.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-// What a protocol uses of its transfer.
-class InstTransferIntf {
+// What a protocol uses of its transfer: the long-work operation of every
+// download and upload, and the port it runs on. The operation's text is the
+// message line, its error the error line.
+class InstTransferIntf : public OperationIntf {
  public:
-  virtual ~InstTransferIntf() = default;
   virtual TComPort &Port() = 0;
   virtual void SetCaption(const std::string &text) = 0;
   virtual void SetMessage(const std::string &text) = 0;
-  // The error line; shown only when not empty.
+  // The error line; shown only when not empty. Unlike ShowError it replaces
+  // the line, and "" clears it (a port that opens on a second try).
   virtual void SetError(const std::string &text) = 0;
   virtual std::string GetError() const = 0;
   // Position and maximum of the progress bar; ignored while the marquee runs.
-  virtual void SetProgress(int value) = 0;
-  virtual void SetProgressMax(int value) = 0;
+  void SetProgress(int value) override = 0;
+  void SetProgressMax(int value) override = 0;
   virtual int GetProgress() const = 0;
   virtual int GetProgressMax() const = 0;
   // A running bar for work of unknown length. Once it ran, reads no longer
@@ -37,10 +40,18 @@ class InstTransferIntf {
   // open port clears it. Result: the port is open.
   virtual bool OpenPort() = 0;
   // The user cancelled (cancel button, or closing the window).
-  virtual bool IsCancelled() const = 0;
+  bool IsCancelled() const override = 0;
   // Ends the transfer: when an error is shown, waits until the user closes
   // it; then closes the transfer (and its port).
   virtual void Finish() = 0;
+
+  // The operation's text is the message line.
+  void SetText(const std::string &text) override { SetMessage(text); }
+  // The first error of the transfer goes to the error line; while one is
+  // shown a later one is dropped, and "" changes nothing.
+  void ShowError(const std::string &text) override {
+    if (!text.empty() && GetError().empty()) SetError(text);
+  }
 };
 
 // The state of the two lamps: TX off / sending / sent; RX nothing received /

@@ -1,5 +1,7 @@
 #include "logbook/LogBookDb.h"
 
+#include <vector>
+
 #include "logbook/UDbLib.h"
 #include "util/UNumText.h"
 
@@ -43,9 +45,20 @@ void LogBookDbT::OpenDatabase(const std::string &fileName) {
   db.SetFileName(fileName);
   db.Connect();
   try {
-    // A file made by the converter lacks this column; it gets it on its first open.
-    if (!ColumnExists(db, "qbFlight", "flExtData"))
+    // Everything up to the column add only reads: a file that is no log
+    // book, or a damaged one, is left exactly as it was.
+    if (!db.StoredTableName("qbFlight"))
+      throw db::EDatabaseError("The file '" + fileName + "' is not a log book: it holds no flight table.");
+    // A file made by the converter lacks this column; it gets it on its
+    // first open, once the whole file has been checked (the column add and
+    // the reserved rows are the first writes to it).
+    if (!ColumnExists(db, "qbFlight", "flExtData")) {
+      std::vector<std::string> problems = db.QuickCheckProblems();
+      if (!problems.empty())
+        throw db::EDatabaseError("The log book '" + fileName + "' is damaged (" + problems.front() +
+                                 "); it was left as it is.");
       AddColumn(db, "qbFlight", "flExtData", "BLOB BLOBCOMPRESSIONALGORITHM ZLIB BLOBCOMPRESSIONMODE 1");
+    }
   } catch (...) {
     db.Disconnect();
     throw;

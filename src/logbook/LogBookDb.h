@@ -33,9 +33,11 @@ class LogBookDbT {
 
   // Opens `fileName` exclusively as "QBDB" (closing an open connection
   // first) and adds the column flExtData to the flight table when it is
-  // missing. Throws db::EDatabaseError with the engine's message when the
-  // file cannot be opened or the column cannot be added; the database is
-  // then not connected.
+  // missing, after a check of the whole file. Nothing is written to a file
+  // that is no log book (no database, no flight table) or that the check
+  // finds damaged. Throws db::EDatabaseError naming the file and the reason
+  // when it cannot be opened, is no log book or is damaged, or when the
+  // column cannot be added; the database is then not connected.
   void OpenDatabase(const std::string &fileName);
 
   // After OpenDatabase: opens the eight table objects on their capital

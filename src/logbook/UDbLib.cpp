@@ -7,6 +7,7 @@
 
 #include "platform/db/DbQuery.h"
 #include "util/UNumText.h"
+#include "util/UStrLib.h"
 
 int GetFreeNumber(const std::string &indexName, const std::string &fieldName, db::Table &table) {
   const std::string oldIndex = table.IndexName();
@@ -45,15 +46,13 @@ int GetFreeNumber(const std::string &indexName, const std::string &fieldName, db
 
 bool ColumnExists(db::Database &database, const std::string &tableName, const std::string &columnName) {
   if (!db::IsPlainIdentifier(tableName) || !db::IsPlainIdentifier(columnName)) return false;
-  try {
-    db::ConnectedScope connected(database);
-    db::Query probe(database);
-    probe.SetSQL("select top 1,1 " + columnName + " from " + tableName);
-    probe.Open();
-    return true;
-  } catch (...) {
-    return false;
-  }
+  db::ConnectedScope connected(database);
+  // The declared columns, read from the schema: no row is read, and an
+  // error of the engine (a damaged file) reaches the caller.
+  const std::string wanted = UpperAscii(columnName);
+  for (const db::ColumnInfo &column : database.TableColumns(tableName))
+    if (UpperAscii(column.name) == wanted) return true;
+  return false;
 }
 
 void AddColumn(db::Database &database, const std::string &tableName, const std::string &columnName,

@@ -19,9 +19,12 @@
 // The table's index and current row are put back afterwards.
 int GetFreeNumber(const std::string &indexName, const std::string &fieldName, db::Table &table);
 
-// True when `tableName` has a column `columnName` (runs
-// "select top 1,1 <column> from <table>"); false on any error, and for names
-// that are not plain names. The database's connected state is put back.
+// True when `tableName` has a column `columnName` (names without regard to
+// case), as the schema declares it; false when the table or the column is
+// missing, and for names that are not plain names. Throws
+// db::EDatabaseError when the file cannot be opened or read (a damaged
+// file): an error is never taken for a missing column. The database's
+// connected state is put back.
 bool ColumnExists(db::Database &database, const std::string &tableName, const std::string &columnName);
 
 // Adds a column: "ALTER TABLE <table> ADD (<column> <type>)". Throws

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 
 namespace {
 
@@ -119,6 +120,38 @@ TEST(BusyState, NestingAndUnbalancedEnds) {
   EXPECT_EQ(b.Depth(), 1);
   b.Apply(-1, false);
   EXPECT_FALSE(b.HourglassCursor());
+}
+
+// Long work in the shell runs on the busy indicator as an operation: one
+// level from start to end (also when the work throws), the texts on the
+// status line, one error box.
+TEST(BusyOperation, OneLevelTextsAndOneError) {
+  std::vector<std::string> calls;
+  auto setBusy = [&](const std::string *text, int mode) {
+    calls.push_back(std::to_string(mode) + (text ? " " + *text : ""));
+  };
+  std::vector<std::string> boxes;
+  try {
+    const std::string copying = "Copying";
+    BusyOperationCT op(setBusy, &copying, [&](const std::string &e) { boxes.push_back(e); });
+    op.SetProgressMax(10);
+    op.SetProgress(1);
+    op.SetText("Row 2");
+    op.SetProgress(2);
+    EXPECT_FALSE(op.IsCancelled());
+    op.ShowError("");
+    op.ShowError("first");
+    op.ShowError("second");
+    throw std::runtime_error("work failed");
+  } catch (const std::runtime_error &) {
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"1 Copying", "0 Copying", "0 Row 2", "0 Row 2", "-1"}));
+  EXPECT_EQ(boxes, std::vector<std::string>{"first"});
+
+  calls.clear();
+  { BusyOperationCT quiet(setBusy, nullptr); }
+  EXPECT_EQ(calls, (std::vector<std::string>{"1", "-1"}));
+  { BusyOperationCT nobody({}, nullptr); }  // no main window: nothing to show, no failure
 }
 
 TEST(SmallChoices, ManualPageAndIconSize) {

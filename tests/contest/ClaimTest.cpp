@@ -32,6 +32,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, UrlEncodeTest,
                                            EncodeCase{"\xC3\xA4", "%E4", "%E4"},        // ä
                                            EncodeCase{"\xC3\x84", "+", "%C4"},          // Ä
                                            EncodeCase{"\xC3\xBF", "%FF", "%FF"},        // ÿ
+                                           EncodeCase{"\xC3\xA0", "%E0", "%E0"},        // à, the first kept byte
+                                           EncodeCase{"\xC3\x9F", "+", "%DF"},          // ß, the last dropped one
                                            EncodeCase{"\xE2\x82\xAC", "+", "%3F"},      // € is not Latin-1
                                            EncodeCase{"M\xFCller", "M%FCller", "M%FCller"},  // Latin-1 byte
                                            EncodeCase{"01.02.70", "01+02+70", "01.02.70"},
@@ -204,10 +206,11 @@ class MakeResultTest : public ::testing::Test {
   hm::TrackData data;
   hm::ContestApp app;
   hm::ResultRecord record;
+  hmtest::RecordingMessages boxes;
 };
 
 TEST_F(MakeResultTest, ShowsTheBestTypeWithItsLegsAndWritesTheClaim) {
-  ASSERT_TRUE(data.MakeResult(app, record, hm::kBestResultType));
+  ASSERT_TRUE(data.MakeResult(app, record, hm::kBestResultType, boxes));
   const hm::ContestResult &r = *data.result;
   EXPECT_EQ(record.resultType, hm::kFaiTriangle);
   EXPECT_EQ(record.resultText, "FAI Dreieck");
@@ -233,16 +236,16 @@ TEST_F(MakeResultTest, ShowsTheBestTypeWithItsLegsAndWritesTheClaim) {
 }
 
 TEST_F(MakeResultTest, PickingAnotherTypeRewritesTheClaim) {
-  ASSERT_TRUE(data.MakeResult(app, record, hm::kBestResultType));
+  ASSERT_TRUE(data.MakeResult(app, record, hm::kBestResultType, boxes));
   std::filesystem::remove(ClaimFile());
-  ASSERT_TRUE(data.MakeResult(app, record, hm::kFlatTriangle));
+  ASSERT_TRUE(data.MakeResult(app, record, hm::kFlatTriangle, boxes));
   EXPECT_EQ(record.resultType, hm::kFlatTriangle);
   EXPECT_EQ(data.result->resultType, hm::kFlatTriangle);
   EXPECT_EQ(record.resultText, "Dreieck");
   EXPECT_EQ(record.factor, 1.2);
   EXPECT_TRUE(std::filesystem::exists(ClaimFile()));
 
-  ASSERT_TRUE(data.MakeResult(app, record, hm::kFreeDistance));
+  ASSERT_TRUE(data.MakeResult(app, record, hm::kFreeDistance, boxes));
   EXPECT_EQ(record.resultText, "Freie Strecke (Flug über 3 Wendepunkte)");
   EXPECT_EQ(record.factor, 1.0);
   ASSERT_EQ(record.legs.size(), 4u);
@@ -263,21 +266,67 @@ TEST_F(MakeResultTest, PickingAnotherTypeRewritesTheClaim) {
 
 TEST_F(MakeResultTest, TheClaimServerIsASetting) {
   hm::ToolConfig().Write(hm::keys::kClaimServer, "http://claims.test/");
-  ASSERT_TRUE(data.MakeResult(app, record, hm::kBestResultType));
+  ASSERT_TRUE(data.MakeResult(app, record, hm::kBestResultType, boxes));
   EXPECT_EQ(qbtest::ReadFileBytes(ClaimFile()).rfind("http://claims.test/olc-cgi/2024/holc-i/olc?OLCvnolc=", 0), 0u);
 }
 
 TEST_F(MakeResultTest, AFolderThatCannotBeWrittenLosesOnlyTheClaim) {
   app.outputFolder = (home.path() / "missing" / "folder").string();
-  EXPECT_FALSE(data.MakeResult(app, record, hm::kBestResultType));
+  EXPECT_FALSE(data.MakeResult(app, record, hm::kBestResultType, boxes));
   EXPECT_EQ(record.resultText, "FAI Dreieck");
   EXPECT_EQ(record.legs.size(), 4u);
+}
+
+// Where the claim cannot be written, MakeResult says so naming the folder,
+// and no claim is left there.
+TEST_F(MakeResultTest, AClaimThatCannotBeWrittenIsReportedWithItsFolder) {
+  qbtest::WriteFileBytes(home.path() / "a-file", "not a folder");
+  std::filesystem::create_directories(home.path() / "taken" / "flight.olc");
+  struct Case {
+    const char *what;
+    std::filesystem::path folder;
+  } cases[] = {
+      {"missing folder", home.path() / "missing" / "folder"},
+      // Holds also for root, who may write into any folder.
+      {"a file where the folder should be", home.path() / "a-file"},
+      {"a folder in the claim's place", home.path() / "taken"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.boxes.clear();
+    app.outputFolder = c.folder.string() + "/";
+    EXPECT_FALSE(data.MakeResult(app, record, hm::kBestResultType, boxes));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Die Meldedatei kann im Ordner " + c.folder.string() + "/ nicht geschrieben werden!");
+    EXPECT_EQ(boxes.boxes[0].caption, "Fehler !");
+    EXPECT_EQ(boxes.boxes[0].icon, hm::MessageIcon::Error);
+    EXPECT_FALSE(std::filesystem::is_regular_file(c.folder / "flight.olc"));
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(home.path() / "taken" / "flight.olc"));
+}
+
+// A claim already beside the flight (an earlier run's, or that of the type
+// shown before) goes whenever MakeResult writes none.
+TEST_F(MakeResultTest, AnEarlierClaimNeverOutlivesTheShownResult) {
+  for (bool withResult : {true, false}) {
+    SCOPED_TRACE(withResult ? "with a result" : "no result");
+    qbtest::WriteFileBytes(ClaimFile(), "https://old.example/claim-of-an-earlier-run");
+    std::unique_ptr<hm::ContestResult> kept;
+    if (!withResult) kept = std::move(data.result);
+    EXPECT_EQ(data.MakeResult(app, record, hm::kBestResultType, boxes), withResult);
+    if (kept) data.result = std::move(kept);
+    EXPECT_EQ(std::filesystem::exists(ClaimFile()), withResult);
+    if (withResult) {
+      EXPECT_NE(qbtest::ReadFileBytes(ClaimFile()), "https://old.example/claim-of-an-earlier-run");
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+  }
 }
 
 TEST_F(MakeResultTest, WithoutAResultOnlyTheClaimPathIsSet) {
   data.result.reset();
   record.resultText = "before";
-  EXPECT_FALSE(data.MakeResult(app, record, hm::kBestResultType));
+  EXPECT_FALSE(data.MakeResult(app, record, hm::kBestResultType, boxes));
   EXPECT_EQ(record.claimPath, ClaimFile().string());
   EXPECT_EQ(record.resultText, "before");
   EXPECT_FALSE(std::filesystem::exists(ClaimFile()));
@@ -296,16 +345,22 @@ TEST(MakeResult, ATrackWithoutTriangleShowsNoneAndClaimsNothing) {
   hm::SilentMessages messages;
   ASSERT_EQ(data.RunOptimisation(app, progress, messages), hm::OptimiseStatus::Done);
   hm::ResultRecord record;
-  ASSERT_TRUE(data.MakeResult(app, record, hm::kBestResultType));
+  ASSERT_TRUE(data.MakeResult(app, record, hm::kBestResultType, messages));
   EXPECT_EQ(record.resultType, hm::kFreeDistance);
   EXPECT_EQ(record.factor, 1.5);
-  std::filesystem::remove(home.path() / "straight.olc");
-  EXPECT_FALSE(data.MakeResult(app, record, hm::kFaiTriangle));
+  // The free distance's claim stands until a type without result is chosen.
+  ASSERT_TRUE(std::filesystem::exists(home.path() / "straight.olc"));
+  hmtest::RecordingMessages boxes;
+  EXPECT_FALSE(data.MakeResult(app, record, hm::kFaiTriangle, boxes));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Kein Ergebnis als \"FAI Dreieck\": keine Meldedatei geschrieben!");
+  EXPECT_EQ(boxes.boxes[0].caption, "Fehler !");
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "straight.olc"));
   EXPECT_EQ(record.resultText, "FAI Dreieck - nicht geschlossen!");
   EXPECT_EQ(record.factor, 0);
   EXPECT_EQ(record.scoredDistance, 0);
   EXPECT_TRUE(record.legs.empty());
-  EXPECT_FALSE(data.MakeResult(app, record, hm::kFlatTriangle));
+  EXPECT_FALSE(data.MakeResult(app, record, hm::kFlatTriangle, messages));
   EXPECT_EQ(record.resultText, "Dreieck - nicht geschlossen!");
   EXPECT_FALSE(std::filesystem::exists(home.path() / "straight.olc"));
 }
@@ -321,11 +376,12 @@ TEST(MakeResult, AnOpenTriangleScoresNothing) {
   hm::ContestApp app;
   app.outputFolder = home.path().string();
   hm::ResultRecord record;
-  hm::MakeResult(&r, (home.path() / "open.igc").string(), app, record, hm::kFaiTriangle);
+  hm::SilentMessages messages;
+  hm::MakeResult(&r, (home.path() / "open.igc").string(), app, record, hm::kFaiTriangle, messages);
   EXPECT_EQ(record.factor, 0);
   EXPECT_EQ(record.resultText, "FAI Dreieck - nicht geschlossen!");
   EXPECT_EQ(record.scoredDistance, 30);
-  hm::MakeResult(&r, (home.path() / "open.igc").string(), app, record, hm::kFlatTriangle);
+  hm::MakeResult(&r, (home.path() / "open.igc").string(), app, record, hm::kFlatTriangle, messages);
   EXPECT_EQ(record.factor, 0);
   EXPECT_EQ(record.resultText, "Dreieck - nicht geschlossen!");
 }

@@ -2,6 +2,7 @@
 // own G record.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "ContestTestSupport.h"
@@ -62,6 +63,21 @@ INSTANTIATE_TEST_SUITE_P(
                     6 + 33.473 / 60, 1, 2427, 2427, 7, 47, 16},
         BRecordCase{"WithExtensions", "B0747164521888N00633473EA02427024270123456", true, 45 + 21.888 / 60,
                     6 + 33.473 / 60, 1, 2427, 2427, 7, 47, 16},
+        // The extremes of the earth are places.
+        BRecordCase{"NorthPoleDateLine", "B0000009000000N18000000WA0000000000", true, 90, -180, 1, 0, 0, 0, 0, 0},
+        BRecordCase{"LastSecondOfTheDay", "B2359594521888N00633473EA0242702427", true, 45 + 21.888 / 60,
+                    6 + 33.473 / 60, 1, 2427, 2427, 23, 59, 59},
+        // No place or time of day: a garbled record, taken for none.
+        BRecordCase{"LatitudeBeyond90", "B1101359906343N00006198WA0058700558", false},
+        BRecordCase{"LatitudeJustBeyond90", "B1101359000001N00006198WA0058700558", false},
+        BRecordCase{"LongitudeBeyond180", "B1101355206343N18000001WA0058700558", false},
+        BRecordCase{"LatitudeMinutes60", "B1101355260000N00006198WA0058700558", false},
+        BRecordCase{"LongitudeMinutes60", "B1101355206343N00060000WA0058700558", false},
+        BRecordCase{"Hour24", "B2400005206343N00006198WA0058700558", false},
+        BRecordCase{"Second60", "B1101605206343N00006198WA0058700558", false},
+        BRecordCase{"LetterInLatitude", "B11013552O6343N00006198WA0058700558", false},
+        BRecordCase{"BlankInTime", "B11 1355206343N00006198WA0058700558", false},
+        BRecordCase{"NoHemisphere", "B1101355206343X00006198WA0058700558", false},
         // Too short to hold the GPS altitude: never read past the end.
         BRecordCase{"MissingLastDigit", "B0747164521888N00633473EA024270242", false},
         BRecordCase{"ShortWithLineEnd", "B0747164521888N00633473EA02427\r\n", false},
@@ -341,6 +357,102 @@ TEST(ReadIgcTrack, CountsTheAltitudesOfTheFixes) {
   auto r = Read(hmtest::WriteText(dir, "no-alt.igc", "AXXX\r\nHFDTE010507\r\n" + noAltitude));
   ASSERT_EQ(r->code, 0);
   EXPECT_EQ(r->record.hasAltitude, 0);
+}
+
+// The fixes of a log whose B records come in the order given.
+struct FixOrderCase {
+  const char *name;
+  std::vector<const char *> times;  // "HHMMSS" of each B record, all at other places
+  std::vector<int> kept;            // B-record numbers of the fixes kept
+  std::vector<int> dayOf;           // for each kept fix: days after the flight date
+};
+
+class FixOrderTest : public ::testing::TestWithParam<FixOrderCase> {};
+
+TEST_P(FixOrderTest, KeepsOnlyFixesAfterTheFixBefore) {
+  const FixOrderCase &c = GetParam();
+  std::string text = "AXXX\r\nHFDTE010507\r\n";
+  for (std::size_t k = 0; k < c.times.size(); ++k) {
+    // Each fix 0.01 minutes of latitude (18 m) north of the one before.
+    char line[256];
+    std::snprintf(line, sizeof line, "B%s4625%03zuN00808000EA0200002100\r\n", c.times[k], 100 + k * 10);
+    text += line;
+  }
+  qbtest::TempDir dir;
+  auto r = Read(hmtest::WriteText(dir, "order.igc", text));
+  ASSERT_NE(r->track, nullptr);
+  std::vector<int> kept;
+  for (const auto &p : r->track->Points()) kept.push_back(p->index);
+  EXPECT_EQ(kept, c.kept);
+  for (std::size_t k = 0; k < kept.size() && k < c.dayOf.size(); ++k) {
+    const char *t = c.times[static_cast<std::size_t>(kept[k])];
+    auto two = [t](int at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
+    EXPECT_EQ(r->track->Points()[k]->time, hm::SecondsSince1990(2007, 5, 1 + c.dayOf[k], two(0), two(2), two(4)))
+        << "fix " << kept[k];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FixOrderTest,
+    ::testing::Values(
+        FixOrderCase{"RisingTimes", {"100000", "100010", "100020", "100030", "100040"}, {0, 1, 2, 3, 4}, {0, 0, 0, 0, 0}},
+        // Fixes of one second at several places would be a jump of no duration.
+        FixOrderCase{"AllOfOneSecond", {"100000", "100000", "100000", "100000", "100000", "100000"}, {0}, {0}},
+        FixOrderCase{"ARepeatedSecond", {"100000", "100010", "100010", "100020", "100030", "100040"},
+                     {0, 1, 3, 4, 5}, {0, 0, 0, 0, 0}},
+        FixOrderCase{"AStepBack", {"100000", "100010", "100020", "100005", "100030", "100040"}, {0, 1, 2, 4, 5},
+                     {0, 0, 0, 0, 0}},
+        // A course flown backwards in time: every fix comes before the first.
+        FixOrderCase{"Reversed", {"100040", "100030", "100020", "100010", "100000"}, {0}, {0}},
+        // Past UTC midnight the clock starts again at 00:00:00: the next day.
+        FixOrderCase{"AcrossUtcMidnight", {"235940", "235950", "000000", "000010", "000020"}, {0, 1, 2, 3, 4},
+                     {0, 0, 1, 1, 1}},
+        FixOrderCase{"AStepBackJustAfterMidnight", {"235950", "000000", "235955", "000010", "000020"}, {0, 1, 3, 4},
+                     {0, 1, 1, 1}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ReadIgcTrack, ReadsLinesEndedByCarriageReturnsAlone) {
+  qbtest::TempDir dir;
+  std::string text = qbtest::ReadFileBytes(hmtest::TestData("signed_flight.igc"));
+  std::string cr;
+  for (char c : text)
+    if (c != '\n') cr += c;
+  auto r = Read(hmtest::WriteText(dir, "cr.igc", cr));
+  EXPECT_EQ(r->code, 0);
+  ASSERT_EQ(r->track->size(), 7u);
+  EXPECT_EQ(r->record.dateText, "01.05.2007");
+  EXPECT_EQ(r->record.gRecordState, hm::kGoodGRecord);
+  EXPECT_TRUE(r->messages.boxes.empty());
+}
+
+TEST(ReadIgcTrack, RefusesALogOfMoreThanAMillionFixes) {
+  qbtest::TempDir dir;
+  for (std::size_t fixes : {hm::kMostFixes, hm::kMostFixes + 1}) {
+    SCOPED_TRACE(fixes);
+    std::string text = "AXXX\r\nHFDTE010507\r\n";
+    text.reserve(fixes * 37 + 64);
+    char line[256];
+    for (std::size_t k = 0; k < fixes; ++k) {
+      // One fix a second over 12 days, 1.85 m apart.
+      const std::size_t t = k % 86400;
+      std::snprintf(line, sizeof line, "B%02zu%02zu%02zu%02zu%05zuN00808000EA0200002100\r\n", t / 3600, t / 60 % 60,
+                    t % 60, 46 + k / 60000, k % 60000);
+      text += line;
+    }
+    auto r = Read(hmtest::WriteText(dir, "long.igc", text));
+    if (fixes == hm::kMostFixes) {
+      EXPECT_EQ(r->code, 0);
+      ASSERT_NE(r->track, nullptr);
+      EXPECT_EQ(r->track->size(), fixes);
+    } else {
+      EXPECT_EQ(r->code, 8);
+      EXPECT_EQ(r->track, nullptr);
+      ASSERT_FALSE(r->messages.boxes.empty());
+      EXPECT_EQ(r->messages.boxes.back().text,
+                "Die IGC Datei " + (dir / "long.igc").string() + " hat mehr als 1000000 Fixe und wird nicht berechnet!");
+      EXPECT_EQ(r->messages.boxes.back().caption, "Fehler !");
+    }
+  }
 }
 
 struct RealLog {

@@ -84,6 +84,22 @@ bool HasLine(const std::vector<std::string> &lines, const std::string &line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// The operation of a conversion as the tests see it: every record step
+// (progress past 0) reaches onProgress; cancelAfter steps make it cancel.
+class RecordOperation : public NullOperationCT {
+ public:
+  void SetProgress(int value) override {
+    NullOperationCT::SetProgress(value);
+    if (value <= 0) return;
+    ++steps;
+    if (onProgress) onProgress();
+  }
+  bool IsCancelled() const override { return cancelAfter >= 0 && steps >= cancelAfter; }
+  std::function<void()> onProgress;
+  int steps = 0;
+  int cancelAfter = -1;
+};
+
 class QBConvert : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -102,7 +118,7 @@ class QBConvert : public ::testing::Test {
   void TearDown() override { SetDateFormat(savedFormat); }
   // Runs the conversion; the log as the report file holds it.
   bool Convert() {
-    bool ok = converter.ConvertDatabase(source.string(), destination);
+    bool ok = converter.ConvertDatabase(source.string(), destination, op);
     report = ReadLines(destination + ".txt");
     EXPECT_EQ(report, converter.LogLines());
     return ok;
@@ -124,6 +140,7 @@ class QBConvert : public ::testing::Test {
   fs::path source;
   std::string destination;
   DbConverterCT converter;
+  RecordOperation op;
   std::vector<std::string> report;
 };
 
@@ -131,7 +148,7 @@ TEST_F(QBConvert, SampleLogBookIsCopiedWithEveryFieldAndAFullReport) {
   OldLogbook book = SampleOldLogbook();
   book.Write(source);
   int records = 0;
-  converter.onRecord = [&] { ++records; };
+  op.onProgress = [&] { ++records; };
   ASSERT_TRUE(Convert()) << Report();
   EXPECT_EQ(records, 18);
   EXPECT_EQ(converter.TotalRecords(), 18);
@@ -246,6 +263,27 @@ TEST_F(QBConvert, FieldsAreStoredByNameAndEveryFailureIsCountedWithItsRecord) {
                                                          {"", "s:Drachen", "", "n:2"}}));
 }
 
+// A record's log line shows each field with at most 30 characters, counted
+// as characters, not bytes: 29 and 30 stay whole, 31 become head "..." tail.
+TEST_F(QBConvert, AFieldOf30CharactersStaysWholeInTheLog) {
+  SampleOldLogbook().Write(source);
+  DbfWriter types({{"GTNR", 'C', 6}, {"GTNAME", 'C', 50}});
+  const std::pair<const char *, const char *> rows[] = {
+      {"ÄbcdefghijklmnopqrstuvwxyzÖ12", "ÄbcdefghijklmnopqrstuvwxyzÖ12"},
+      {"ÄbcdefghijklmnopqrstuvwxyzÖ123", "ÄbcdefghijklmnopqrstuvwxyzÖ123"},
+      {"ÄbcdefghijklmnopqrstuvwxyzÖ1234", "Äbcdef...klmnopqrstuvwxyzÖ1234"},
+  };
+  ASSERT_EQ(Utf8Chars(rows[1].first).size(), 30u);
+  ASSERT_EQ(Utf8Chars(rows[2].second).size(), 30u);
+  // A number that does not read puts the record's line into the log.
+  for (const auto &[name, shown] : rows) types.Add({Text("x"), Text(name)});
+  types.Write(source, "QBGLTYPE");
+  ASSERT_TRUE(Convert()) << Report();
+  for (const auto &[name, shown] : rows)
+    EXPECT_TRUE(HasLine(report, std::string(" error on field(s) 'GTNR' of record 'x<ERROR>, ") + shown + ", '"))
+        << name << "\n" << Report();
+}
+
 // A source table broken in one way or another: its copy fails with a clear
 // line, the rows read before the failure stay, the other tables are copied.
 struct BrokenCase {
@@ -320,6 +358,33 @@ TEST_F(QBConvert, AMissingSourceFolderFailsTheRunButTheReportIsWritten) {
   EXPECT_FALSE(HasLine(report, "database created"));
   EXPECT_FALSE(fs::exists(destination));
   EXPECT_EQ(report.back(), "Report stored as '" + destination + ".txt'");
+}
+
+TEST_F(QBConvert, TheOperationShowsTheTableItsRecordsAndTheFirstFailureOnce) {
+  SampleOldLogbook().Write(source);
+  fs::remove(source / "QBPOINT.DBF");
+  fs::remove(source / "QBPOLAR.DBF");
+  EXPECT_FALSE(Convert());
+  EXPECT_EQ(op.Text(), "copying table 'QBPOLAR'...");
+  EXPECT_EQ(op.steps, converter.TotalRecords());
+  EXPECT_EQ(op.LastError().rfind("Table 'QBPOINT': ", 0), 0u) << op.LastError();
+  EXPECT_TRUE(HasLine(report, "copying table 'QBPOLAR'...")) << "a failed table does not end the run";
+}
+
+TEST_F(QBConvert, ACancelEndsTheRunAfterTheRecordBeingCopied) {
+  SampleOldLogbook().Write(source);
+  op.cancelAfter = 1;
+  EXPECT_FALSE(Convert());
+  EXPECT_EQ(converter.TotalRecords(), 1);
+  EXPECT_TRUE(HasLine(report, "copying table 'QBGLTYPE'..."));
+  EXPECT_FALSE(HasLine(report, "copying table 'QBGLIDER'..."));
+  EXPECT_TRUE(HasLine(report, "*** database copy FAILED! ***"));
+  EXPECT_TRUE(HasLine(report, "ERROR: The conversion was cancelled."));
+  EXPECT_EQ(op.LastError(), "") << "a cancel is no error to show";
+  db::Database database;
+  database.SetFileName(destination);
+  database.Connect();
+  EXPECT_EQ(Rows(database, "QBGLTYPE", {{"GTNR", 'N', 0}}).size(), 1u) << "the record copied stays";
 }
 
 TEST_F(QBConvert, TheDestinationFolderIsMadeOneLevelDeepOnly) {

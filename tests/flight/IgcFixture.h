@@ -49,11 +49,16 @@ inline IgcHooksT AskHook(decltype(IgcHooksT::AskUtcOffset) ask) {
   return h;
 }
 
-inline IgcHooksT BusyHook(decltype(IgcHooksT::Busy) busy) {
-  IgcHooksT h;
-  h.Busy = std::move(busy);
-  return h;
-}
+// An operation that keeps every progress value it is given.
+class StageRecorder : public NullOperationCT {
+ public:
+  void SetProgress(int value) override {
+    NullOperationCT::SetProgress(value);
+    stages.push_back(value);
+  }
+  std::vector<int> stages;
+};
+
 
 inline IgcHooksT ClaimHook(decltype(IgcHooksT::ReadClaim) claim) {
   IgcHooksT h;

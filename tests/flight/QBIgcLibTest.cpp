@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "IgcFixture.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -51,6 +52,27 @@ TEST(IgcTime, MidnightContinuesAndTimeNeverStepsBack) {
   std::vector<int> times;
   for (const auto &t : f.Track()) times.push_back(t.trTime);
   EXPECT_EQ(times, (std::vector<int>{0, 1, 2, 32, 32, 33}));
+}
+
+// With a positive offset local midnight falls inside the UTC day: offset
+// +2:00 and fixes 21:58-22:06 UTC run from 23:58 to 00:06 local time, and
+// every step, short or long, must carry the time on past 86400.
+TEST(IgcTime, FlightAcrossLocalMidnightKeepsRunning) {
+  for (int step : {1, 30, 60, 120}) {
+    std::vector<std::string> lines = {"HFDTE010914", "HFTZNTIMEZONE:2:00"};
+    const int from = 21 * 3600 + 58 * 60, to = 22 * 3600 + 6 * 60;
+    for (int utc = from; utc <= to; utc += step) lines.push_back(Fix(utc, 47, 8, 'A', 1000 + (utc - from) / step % 7, 1100));
+    IgcDataCT igc(Join(lines));
+    EXPECT_EQ(igc.Header.drStart, 86400 - 120) << step;
+    EXPECT_EQ(igc.Header.drDuration, 480) << step;
+    EXPECT_EQ(igc.Header.drDate, "2014.09.01") << step;
+    flDataT f;
+    igc.FillFlData(f);
+    EXPECT_EQ(f.flRTime, 480) << step;
+    ASSERT_EQ(f.ValCnt(), 480 / step + 1) << step;
+    for (std::size_t i = 0; i < f.Track().size(); ++i)
+      ASSERT_EQ(f.Track()[i].trTime, static_cast<int>(i) * step) << step << " s steps, fix " << i;
+  }
 }
 
 struct DateShiftCase {
@@ -483,6 +505,35 @@ TEST(IgcConvert, EveryTruncatedTextIsReadOrRefused) {
   EXPECT_GT(read, 0);
 }
 
+// A download that ends inside the last B record: the cut record is no fix,
+// neither in the flight list nor in the flight (no sample at 0/0 with
+// altitude 0, no second too many).
+TEST(IgcConvert, CutLastFixIsNoSample) {
+  const std::vector<std::string> complete = Climb(5);
+  const std::string last = Fix(43205, 47.5, 8.5, 'A', 1005, 1105, "123");
+  const std::string tails[] = {"", std::string(5, '\0'), "\r\n", std::string(7, ' ')};
+  for (std::size_t cut : {1, 7, 24, 25, 30, 34}) {
+    for (const std::string &tail : tails) {
+      const std::string text = Join(complete) + last.substr(0, cut) + tail;
+      IgcDataCT igc(text);
+      EXPECT_EQ(igc.FixCount(), 5) << cut;
+      EXPECT_EQ(igc.Header.drDuration, 4) << cut;
+      flDataT f;
+      igc.FillFlData(f);
+      ASSERT_EQ(f.ValCnt(), 5) << cut;
+      EXPECT_EQ(f.flRTime, 4) << cut;
+      for (const auto &fix : f.Track()) {
+        const double lat = fix.trLat, lon = fix.trLon;
+        EXPECT_FALSE(lat == 0 && lon == 0) << cut;
+      }
+      for (std::int16_t alt : f.Alti()) EXPECT_GE(alt, 1000) << cut;
+    }
+  }
+  // Cut at the GPS altitude or later, the fix is there.
+  IgcDataCT whole(Join(complete) + last.substr(0, 35));
+  EXPECT_EQ(whole.FixCount(), 6);
+}
+
 TEST(IgcConvert, MoreThan65535Fixes) {
   std::string text = "HFDTE010914\r\nHFTZNTIMEZONE:0\r\n";
   const int n = 70000;
@@ -498,13 +549,28 @@ TEST(IgcConvert, MoreThan65535Fixes) {
 }
 
 TEST(IgcBusy, IndicatorRunsThroughTheStagesAndEnds) {
-  std::vector<int> stages;
-  ScopedHooks hooks(igctest::BusyHook([&](int s) { stages.push_back(s); }));
+  igctest::StageRecorder op;
+  std::vector<int> &stages = op.stages;
   flDataT f;
-  IgcDataCT(Join(Climb())).FillFlData(f);
+  IgcDataCT(Join(Climb())).FillFlData(f, op);
   EXPECT_EQ(stages, (std::vector<int>{1, 2, 3, 4, 5, 0}));
+  EXPECT_EQ(op.ProgressMax(), 5);
+  EXPECT_EQ(op.Text().back(), '5') << op.Text();
   stages.clear();
-  IgcDataCT(Join(Climb(3))).FillFlData(f);
+  IgcDataCT(Join(Climb(3))).FillFlData(f, op);
+  EXPECT_EQ(stages, (std::vector<int>{1, 2, 3, 0}));
+
+  // A step that fails ends the indicator too.
+  stages.clear();
+  ScopedHooks hooks(igctest::ClaimHook([](flDataT &, const std::filesystem::path &) -> bool {
+    throw std::runtime_error("claim file broken");
+  }));
+  qbtest::TempDir dir;
+  std::ofstream(dir / "flight.olc") << "claim";
+  IgcDataCT igc(Join(Climb()));
+  igc.FileName = (dir / "flight.igc").string();
+  flDataT g;
+  EXPECT_THROW(igc.FillFlData(g, op), std::runtime_error);
   EXPECT_EQ(stages, (std::vector<int>{1, 2, 3, 0}));
 }
 

@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (flight.ReadIgcFile(app, app.result, messages) != 0 || flight.track->size() > 300) return 0;
   hm::ContestProgress progress;
   if (flight.RunOptimisation(app, progress, messages) == hm::OptimiseStatus::Done)
-    (void)flight.MakeResult(app, app.result, 99);
+    (void)flight.MakeResult(app, app.result, 99, messages);
   return 0;
 }

@@ -70,7 +70,7 @@ TEST(InstTransfer, PortThatCannotOpenShowsTheErrorAndFinishWaits) {
 
 TEST(InstTransfer, ReadsMoveTheBarAndTheLamps) {
   qbsim::ScriptSim sim;
-  sim.On("R", {{"0123"}, {"456789", std::chrono::milliseconds(20)}});
+  sim.On("R", "0123");  // the first chunk of the answer
   ScopedComPort com(kPort, sim.Device());
   SimTransfer t("COM" + std::to_string(kPort));
   t.Start();
@@ -87,8 +87,19 @@ TEST(InstTransfer, ReadsMoveTheBarAndTheLamps) {
     onRx(port, req, rec, avail);
     seen.emplace_back(t.RxLamp(), t.GetProgress());
   };
+  // The second chunk goes out once the read has taken the first and waits
+  // for more, so the read sees the half-way state under any load.
+  auto pump = std::make_shared<qbsim::HookPump>();
+  bool secondSent = false;
+  pump->onPoll = [&](int) {
+    if (!secondSent && !seen.empty()) {
+      secondSent = true;
+      sim.Send("456789");
+    }
+  };
+  t.Port().SetEventPump(pump);
   char buf[200];
-  t.Port().Timeouts().ReadTotalMultiplier = 2000;
+  t.Port().Timeouts().ReadTotalMultiplier = 20000;  // a cap only: the read ends with its 10 bytes
   EXPECT_EQ(t.Port().Read(buf, 10), 10u);
   ASSERT_GE(seen.size(), 3u);
   EXPECT_EQ(seen.front(), std::make_pair(LampET::lpOffEC, 0));  // before the first chunk
@@ -187,6 +198,28 @@ TEST(InstTransfer, WaitForTheUserProcessesEventsUntilCancelled) {
   silent.SetError("x");
   silent.Finish();
   EXPECT_FALSE(silent.IsCancelled());
+}
+
+// A protocol or a download that only knows the long-work operation sees the
+// transfer's message line as its text and the error line as its error.
+TEST(InstTransfer, IsTheOperationOfItsProtocol) {
+  SimTransfer t("COM1");
+  OperationIntf &op = t;
+  op.SetText("Reading flight 3 of 7");
+  EXPECT_EQ(t.Message(), "Reading flight 3 of 7");
+  op.SetProgressMax(7);
+  op.SetProgress(3);
+  EXPECT_EQ(t.GetProgressMax(), 7);
+  EXPECT_EQ(t.GetProgress(), 3);
+  op.ShowError("");
+  EXPECT_EQ(t.GetError(), "") << "an empty error is none";
+  op.ShowError("The instrument does not answer.");
+  op.ShowError("A second error");
+  EXPECT_EQ(t.GetError(), "The instrument does not answer.") << "the first error stays";
+  EXPECT_EQ(t.errors, std::vector<std::string>{"The instrument does not answer."});
+  EXPECT_FALSE(op.IsCancelled());
+  t.Cancel();
+  EXPECT_TRUE(op.IsCancelled());
 }
 
 TEST(InstTimings, ScaledTimes) {

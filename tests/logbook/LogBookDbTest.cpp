@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "converter/UDbTables.h"
 #include "support/TestSupport.h"
 #include "logbook/UDbLib.h"
@@ -209,5 +212,94 @@ TEST_F(LogBookDb, AFileThatIsNoLogBookIsRefused) {
   EXPECT_FALSE(b.db.Connected());
   EXPECT_THROW(b.OpenDatabase((tmp / "missing.qbdb").string()), db::EDatabaseError);
 }
+
+// Files where a log book should be, opened as the log book window opens
+// one: each is refused with its name and the reason, and not one byte of it
+// changes (the engine would make an empty or cut file a new database).
+struct NoLogBookCase {
+  const char *name;
+  // Makes the file (or folder) at `at`; `book` is a whole converter log book.
+  void (*make)(const std::filesystem::path &at, const std::string &book);
+  const char *reason;
+};
+void PrintTo(const NoLogBookCase &c, std::ostream *os) { *os << c.name; }
+
+// A converter log book with a few hundred rows, so that it spans many pages.
+std::string FilledLogBook(const qbtest::TempDir &tmp) {
+  auto file = MakeConverterLogBook(tmp, "filled.qbdb");
+  db::Database d;
+  d.SetFileName(file);
+  d.Connect();
+  db::Transaction t(d);
+  for (int i = 1; i <= 400; ++i)
+    d.Execute("INSERT INTO QBPLACE (PLNR, PLNAME) VALUES (?, ?)", {Value(i), Value("Place " + std::to_string(i))});
+  t.Commit();
+  d.Disconnect();
+  return qbtest::ReadFileBytes(file);
+}
+
+const NoLogBookCase kNoLogBookCases[] = {
+    {"Empty", [](const auto &at, const auto &) { qbtest::WriteFileBytes(at, ""); }, "is empty"},
+    {"CutTo50Bytes", [](const auto &at, const auto &book) { qbtest::WriteFileBytes(at, book.substr(0, 50)); },
+     "damaged: it ends after 50 bytes"},
+    {"ZeroedInTheMiddle",
+     [](const auto &at, const auto &book) {
+       std::string bytes = book;
+       std::fill(bytes.begin() + static_cast<long>(bytes.size() / 3),
+                 bytes.begin() + static_cast<long>(2 * bytes.size() / 3), '\0');
+       qbtest::WriteFileBytes(at, bytes);
+     },
+     "is damaged"},
+    {"AFolder", [](const auto &at, const auto &) { std::filesystem::create_directory(at); }, "not a file"},
+    {"Text", [](const auto &at, const auto &) { qbtest::WriteFileBytes(at, std::string(5000, 'x')); },
+     "not a database file"},
+    {"DatabaseWithoutFlights",
+     [](const auto &at, const auto &) {
+       db::Database d;
+       d.SetFileName(at);
+       d.CreateDatabaseFile();
+       d.Connect();
+       d.Execute("CREATE TABLE NOTES (NR INTEGER)");
+     },
+     "not a log book"},
+};
+
+class LogBookRefused : public ::testing::TestWithParam<NoLogBookCase> {};
+
+// A file's bytes, or for a folder the names in it.
+std::string Contents(const std::filesystem::path &p) {
+  if (!std::filesystem::is_directory(p)) return qbtest::ReadFileBytes(p);
+  std::string names = "folder:";
+  for (const auto &e : std::filesystem::directory_iterator(p)) names += " " + e.path().filename().string();
+  return names;
+}
+
+TEST_P(LogBookRefused, WithItsNameAndReasonAndUnchanged) {
+  const NoLogBookCase &c = GetParam();
+  qbtest::TempDir tmp;
+  const std::string book = FilledLogBook(tmp);
+  const auto file = tmp / "Quillbar.qbdb";
+  c.make(file, book);
+  const std::string before = Contents(file);
+
+  LogBookDbT lb;
+  std::string message = "no error";
+  try {
+    lb.OpenDatabase(file.string());
+    lb.OpenTables();
+  } catch (const db::EDatabaseError &e) {
+    message = e.what();
+  }
+  EXPECT_NE(message.find("'" + file.string() + "'"), std::string::npos) << message;
+  EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+  EXPECT_FALSE(lb.db.Connected());
+  lb.Close();
+  const std::string after = Contents(file);
+  EXPECT_TRUE(after == before) << "changed: " << before.size() << " bytes before, " << after.size() << " after";
+  EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LogBookRefused, ::testing::ValuesIn(kNoLogBookCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 
 #include "platform/db/DbValue.h"
@@ -58,6 +59,50 @@ TEST(DbCompress, RefusesDamagedValues) {
       EXPECT_NE(std::string(e.what()).find("FLDATA"), std::string::npos) << c.name << ": " << e.what();
     }
   }
+}
+
+// A header claims its length; the stream behind it can hold at most 1,032
+// bytes per byte. A longer claim is refused as such before the value's room
+// is taken; a claim on the bound goes on to the stream (and fails there).
+TEST(DbCompress, AClaimTheStreamCannotHoldIsRefusedFirst) {
+  auto stored = [](std::uint32_t claim, std::size_t streamSize) {
+    std::string s("QZ\x01", 3);
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((claim >> (8 * i)) & 0xFF);
+    return s + std::string(streamSize, '\x55');
+  };
+  auto error = [](const std::string &value) {
+    try {
+      db::ExpandValue(value, "column FLDATA of QBFLIGHT");
+    } catch (const db::EDatabaseError &e) {
+      return std::string(e.what());
+    }
+    return std::string("accepted");
+  };
+  struct Case {
+    const char *name;
+    std::uint32_t claim;
+    std::size_t streamSize;
+    bool refusedByTheBound;
+  };
+  const Case cases[] = {
+      {"256 MiB behind 2 bytes", 256u << 20, 2, true},
+      {"one byte above the bound", 1032 * 9 + 1, 9, true},
+      {"on the bound", 1032 * 9, 9, false},
+      {"below the bound", 1000, 9, false},
+      {"no stream", 1, 0, true},
+  };
+  for (const auto &c : cases) {
+    std::string e = error(stored(c.claim, c.streamSize));
+    EXPECT_NE(e.find("FLDATA"), std::string::npos) << c.name << ": " << e;
+    EXPECT_EQ(e.find("cannot hold the " + std::to_string(c.claim) + " bytes") != std::string::npos,
+              c.refusedByTheBound)
+        << c.name << ": " << e;
+  }
+  // A real stream of the highest ratio zlib reaches stays inside the bound.
+  const std::string zeros(8u << 20, '\0');
+  const std::string dense = db::CompressValue(zeros, 9);
+  EXPECT_GT(zeros.size(), 1000 * (dense.size() - 7));
+  EXPECT_EQ(db::ExpandValue(dense, "test"), zeros);
 }
 
 }  // namespace

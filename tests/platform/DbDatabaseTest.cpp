@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
+#include <vector>
+
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"
 #include "support/TestSupport.h"
@@ -147,6 +150,62 @@ TEST_F(DbDatabase, TransactionsCommitOrLeaveNothing) {
   }
   EXPECT_EQ(Count(database), 2);
 }
+
+// Nested transactions as scripts: "(" starts one, ")" commits, "!" rolls
+// back, a digit inserts that number. The numbers stored afterwards, as a
+// fresh connection reads them.
+struct NestingCase {
+  const char *script;
+  const char *stored;
+};
+void PrintTo(const NestingCase &c, std::ostream *os) { *os << c.script; }
+
+class DbNesting : public DbDatabase, public ::testing::WithParamInterface<NestingCase> {};
+
+TEST_P(DbNesting, EachLevelCommitsOrTakesBackItsOwnRows) {
+  std::vector<std::unique_ptr<db::Transaction>> open;
+  for (char c : std::string(GetParam().script)) {
+    if (c == '(') {
+      open.push_back(std::make_unique<db::Transaction>(database));
+    } else if (c == ')') {
+      open.back()->Commit();
+      open.pop_back();
+      // The outer transaction is still open after an inner commit.
+      EXPECT_EQ(database.InTransaction(), !open.empty());
+    } else if (c == '!') {
+      open.pop_back();  // ends without Commit: rolled back
+    } else {
+      database.Execute("INSERT INTO T VALUES (?, 'x')", {Value(c - '0')});
+    }
+  }
+  ASSERT_TRUE(open.empty());
+  EXPECT_FALSE(database.InTransaction());
+  database.Disconnect();
+  Database fresh;
+  fresh.SetFileName(file);
+  fresh.Connect();
+  db::Query q(fresh);
+  q.SetSQL("select NR from T order by NR");
+  q.Open();
+  std::string stored;
+  for (; !q.Eof(); q.Next()) stored += std::to_string(q.FieldAt(0).AsInteger());
+  EXPECT_EQ(stored, GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, DbNesting,
+                         ::testing::Values(NestingCase{"(1(2)3)", "123"},     // inner commit inside a commit
+                                           NestingCase{"(1(2)3!", ""},        // inner commit, outer rollback
+                                           NestingCase{"(1(2!3)", "13"},      // inner rollback, outer commit
+                                           NestingCase{"(1(2(3)4)5)", "12345"},
+                                           NestingCase{"(1(2(3)4!5)", "15"},  // middle rollback takes the innermost
+                                           NestingCase{"(1(2(3!4)5)", "1245"},
+                                           NestingCase{"(1)(2(3))", "123"}),
+                         [](const auto &info) {
+                           std::string name;
+                           for (char c : std::string(info.param.script))
+                             name += c == '(' ? 'B' : c == ')' ? 'C' : c == '!' ? 'R' : c;
+                           return name;
+                         });
 
 TEST_F(DbDatabase, RepairChecksAndCompacts) {
   for (int i = 0; i < 2000; ++i) database.Execute("INSERT INTO T VALUES (?, ?)", {Value(i), Value("name")});

@@ -4,10 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 #include <wx/debug.h>
 #include <wx/string.h>
 
 #include "platform/langmod/RuntimeFiles.h"
+#include "support/FileEvents.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -163,6 +166,78 @@ TEST(RegistryStore, UnwritableFileRaisesAndKeepsTheOldOne) {
   EXPECT_THROW(store.Write("Desktop", "SpeedBar", "2"), ERegStoreError);
   fs::permissions(dir, fs::perms::owner_all);
   EXPECT_EQ(RegStoreCT(kKey).Read("Desktop", "SpeedBar"), "1");
+}
+
+// A save of many values reads the file once and writes it once, at its
+// end; what another process wrote during the save stays beside it.
+TEST(RegistryStore, ASaveMergesOnceWithWhatOthersWroteMeanwhile) {
+  qbtest::TempHome home;
+  RegStoreCT store(kKey);
+  store.Write("Desktop", "SpeedBar", "1");
+  const fs::path file = home.ConfigDir() / "Velmar" / "Quillbar.conf";
+  qbtest::FileEvents events(file.parent_path());
+  {
+    RegStoreCT::UpdateScope save(store);
+    for (int i = 0; i < 50; ++i) store.Write("Units", "Value" + std::to_string(i), std::to_string(i));
+    // The converter names its new log book while the save runs.
+    qbtest::WriteFileBytes(file, qbtest::ReadFileBytes(file) + "Database=/data/converted.qbdb\n");
+    events.Reset();
+    store.Write("Units", "Alti", "1");
+    store.DeleteValue("Desktop", "SpeedBar");
+    EXPECT_EQ(events.Opens("Quillbar.conf"), 0);
+    save.Commit();
+  }
+  EXPECT_EQ(events.Opens("Quillbar.conf"), 1);
+  EXPECT_EQ(events.Replacements("Quillbar.conf"), 1);
+  RegStoreCT fresh(kKey);
+  EXPECT_EQ(fresh.Read("Desktop", "Database"), "/data/converted.qbdb");
+  EXPECT_EQ(fresh.Read("Units", "Value49"), "49");
+  EXPECT_EQ(fresh.Read("Units", "Alti"), "1");
+  EXPECT_EQ(fresh.Read("Desktop", "SpeedBar"), std::nullopt);
+
+  // A value written on its own still reaches the file at once.
+  events.Reset();
+  store.Write("Desktop", "IconSize", "2");
+  EXPECT_EQ(events.Replacements("Quillbar.conf"), 1);
+  EXPECT_EQ(RegStoreCT(kKey).Read("Desktop", "IconSize"), "2");
+}
+
+// A setting holds at most 64 KiB; a longer value is refused with the
+// setting's name, inside a save or on its own, and nothing is written.
+TEST(RegistryStore, AValueAbove64KiBIsRefused) {
+  qbtest::TempHome home;
+  RegStoreCT store(kKey);
+  store.Write("Desktop", "Filter", "old");
+  const fs::path file = home.ConfigDir() / "Velmar" / "Quillbar.conf";
+  const std::string before = qbtest::ReadFileBytes(file);
+  struct Case {
+    std::size_t size;
+    bool inSave;
+    bool refused;
+  };
+  for (const Case &c : {Case{65537, false, true}, Case{65537, true, true}, Case{1u << 20, false, true},
+                        Case{65536, false, false}, Case{65536, true, false}}) {
+    SCOPED_TRACE(std::to_string(c.size) + (c.inSave ? " in a save" : " alone"));
+    const std::string value(c.size, 'x');
+    std::optional<RegStoreCT::UpdateScope> save;
+    if (c.inSave) save.emplace(store);
+    try {
+      store.Write("Desktop", "Filter", value);
+      EXPECT_FALSE(c.refused);
+    } catch (const ERegStoreError &e) {
+      EXPECT_TRUE(c.refused);
+      EXPECT_NE(std::string(e.what()).find("Desktop\\Filter"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("65536"), std::string::npos) << e.what();
+    }
+    if (save) save->Commit();
+    if (c.refused) {
+      EXPECT_TRUE(qbtest::ReadFileBytes(file) == before) << "the file changed";
+      EXPECT_EQ(store.Read("Desktop", "Filter"), "old");
+    } else {
+      EXPECT_TRUE(RegStoreCT(kKey).Read("Desktop", "Filter") == value) << "the value did not arrive";
+      store.Write("Desktop", "Filter", "old");
+    }
+  }
 }
 
 }  // namespace

@@ -148,11 +148,12 @@ void DbfWriter::Add(std::vector<DbfCell> cells, bool deleted) {
 
 void DbfWriter::AddNamed(const std::map<std::string, DbfCell> &cells, bool deleted) {
   std::vector<DbfCell> row(fields_.size());
-  for (const auto &[name, cell] : cells) {
+  for (const auto &entry : cells) {
+    const std::string &name = entry.first;
     auto it =
         std::find_if(fields_.begin(), fields_.end(), [&](const DbfFieldSpec &f) { return f.name == name; });
     if (it == fields_.end()) throw std::invalid_argument("no field " + name);
-    row[static_cast<std::size_t>(it - fields_.begin())] = cell;
+    row[static_cast<std::size_t>(it - fields_.begin())] = entry.second;
   }
   records_.push_back({std::move(row), deleted});
 }

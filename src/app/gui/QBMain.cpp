@@ -727,12 +727,16 @@ void TMainForm::ApplyPlacement() {
 
 void TMainForm::SavePlacementAndSettings() {
   try {
+    // One save: the settings file is read and written once for all values.
+    std::optional<RegStoreCT::UpdateScope> save;
     if (qbIniFileT *ini = IniFile()) {
+      save.emplace(*ini);
       ini->WriteBool(qbreg::kSecDesktop, qbreg::kValFullScreen, IsMaximized());
       wxRect r = GetRect();
       ini->WriteRect(qbreg::kSecDesktop, qbreg::kValWindow, qbRectT{r.x, r.y, r.x + r.width, r.y + r.height});
     }
     SaveGlobals();
+    if (save) save->Commit();
   } catch (const std::exception &e) {
     // Reported, but the program still ends.
     ShowMessage(std::string("SaveGlobals error: ") + e.what(), MsgIconET::miErrorEC);

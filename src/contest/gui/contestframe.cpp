@@ -5,6 +5,7 @@
 #include <wx/toolbar.h>
 
 #include "forms/HollowmapArt.h"
+#include "claim.h"
 #include "numtext.h"
 #include "optiondlg.h"
 #include "paramdlg.h"
@@ -161,6 +162,9 @@ int ContestFrame::StartUp(const std::vector<std::string> &args) {
   data.fileName = *line.fileName;
   app_.result.igcPath = *line.fileName;
   app_.fileGiven = true;
+  app_.claimWritten = false;
+  // A claim of an earlier run must not pass for this run's when this one writes none.
+  RemoveClaim(ClaimFilePath(app_.outputFolder, data.fileName));
   if (data.ReadIgcFile(app_, app_.result, Boxes()) != 0) return 8;
   SetTitle(wxString::FromUTF8(*line.fileName));
   view_->FitToWindow();
@@ -199,8 +203,9 @@ bool ContestFrame::Compute() {
     app_.TakeStartPlaceAnswer(app_.result, question.Place(), question.Utc(), question.RegionIndex());
   }
   const bool done = status == OptimiseStatus::Done;
+  // Without a result this removes the claim of the computation before.
+  app_.claimWritten = data.MakeResult(app_, app_.result, kBestResultType, Boxes());
   if (done) {
-    data.MakeResult(app_, app_.result, kBestResultType);
     view_->Refresh();
     ShowDetails();
   }
@@ -214,7 +219,7 @@ bool ContestFrame::Compute() {
 
 void ContestFrame::ShowResult(int type) {
   if (computing_ || !view_->Data().result) return;
-  view_->Data().MakeResult(app_, app_.result, type);
+  app_.claimWritten = view_->Data().MakeResult(app_, app_.result, type, Boxes());
   view_->Refresh();
   ShowDetails();
 }

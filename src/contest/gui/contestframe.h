@@ -45,7 +45,9 @@ class ContestFrame : public wxFrame {
   // command line, then for a given IGC file its reading, the pilot-name check,
   // the optimisation, the claim file and the flight data dialog. Returns 0, or
   // 8 when the IGC file cannot be read or holds fewer than 5 usable points
-  // (after the message saying so); the caller then abandons the frame.
+  // (after the message saying so); the caller then abandons the frame. A
+  // claim of the file left by an earlier run is removed before reading; the
+  // application's claimWritten tells whether this run's claim stands.
   int StartUp(const std::vector<std::string> &args);
 
   // Lets the frame go without storing its place and factor set.

@@ -4,8 +4,11 @@
 //
 //   hollowmap [<file.igc>] [-f <file.igc>] [-o <output folder>] [-OLC | -XC] [-C]
 //
-// Exit code 0 when the user closes the window; 8 when the IGC file cannot be
-// read or holds fewer than 5 usable points (after the message saying so).
+// Exit code 0 when the user closes the window with the claim of the shown
+// result written (or without an IGC file given); 8 when no claim stands: the
+// IGC file cannot be read or holds too few usable points, the flight has no
+// result of the chosen kind, or the claim cannot be written (each after the
+// message saying so), or the user stopped the computation.
 //
 // Unattended mode, for tests and scripts: with the environment variable
 // HOLLOWMAP_AUTOCLOSE set to anything but "" or "0", every message box is
@@ -82,7 +85,10 @@ class HollowmapApp : public wxApp {
   int OnRun() override {
     // A failed start-up ends the process at once with its code.
     if (exitCode_ != 0) return exitCode_;
-    return wxApp::OnRun();
+    const int code = wxApp::OnRun();
+    // The log book reads the claim file after a 0: there must be one of this run.
+    if (code == 0 && state_.fileGiven && !state_.claimWritten) return 8;
+    return code;
   }
 
  private:

@@ -34,11 +34,6 @@ const char *const TfrmMain::kBusyCloseText =
 TfrmMain::TfrmMain(std::shared_ptr<ConvMainModelT> model, const std::vector<std::string> &params)
     : llFormT<TfrmMainBase>(nullptr), model_(std::move(model)) {
   converter_.onLine = [this](const std::string &line) { AddLogLine(line); };
-  // After every record: the log repaints and clicks, moves and closes are
-  // handled (the busy flag keeps the commands off meanwhile).
-  converter_.onRecord = [] {
-    if (wxTheApp) wxTheApp->Yield(true);
-  };
 
   Bind(wxEVT_TOOL, [this](wxCommandEvent &) { DoOnConvertFrom(); }, XRCID("acConvertFrom"));
   Bind(wxEVT_TOOL, [this](wxCommandEvent &) { DoOnConvertTo(); }, XRCID("acConvertTo"));
@@ -154,7 +149,7 @@ void TfrmMain::DoOnConvert() {
     model_->SetBusy(true);
     UpdateActions();
     try {
-      ok = converter_.ConvertDatabase(model_->Source(), model_->Destination());
+      ok = converter_.ConvertDatabase(model_->Source(), model_->Destination(), run_);
     } catch (...) {
       model_->SetBusy(false);
       model_->SetRunResult(false);
@@ -167,6 +162,11 @@ void TfrmMain::DoOnConvert() {
     UpdateActions();
   }
   if (closeAfterRun_) Destroy();
+}
+
+void TfrmMain::RunOperation::SetProgress(int value) {
+  NullOperationCT::SetProgress(value);
+  if (wxTheApp) wxTheApp->Yield(true);
 }
 
 void TfrmMain::AppEventsIdle(wxIdleEvent &event) {

@@ -58,8 +58,18 @@ class TfrmMain : public llFormT<TfrmMainBase> {
   void AddLogLine(const std::string &line);
   bool CanRun(int id) const;
 
+  // The conversion as the window shows it: the log shows the tables and the
+  // failures, so only the progress counts; after every record the log
+  // repaints and clicks, moves and closes are handled (the busy flag keeps
+  // the commands off meanwhile). There is no cancel button.
+  class RunOperation : public NullOperationCT {
+   public:
+    void SetProgress(int value) override;
+  };
+
   std::shared_ptr<ConvMainModelT> model_;
   DbConverterCT converter_;
+  RunOperation run_;
   bool autoStarted_ = false;
   bool closeAfterRun_ = false;
 };

@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "app/QBIdentity.h"
+#include "app/QBMainModel.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
 #include "instruments/FInstTypes.h"
@@ -44,21 +45,17 @@ std::array<TMDIDbase::CommandT, kWindowCommandCount> &WindowCommands() {
   return commands;
 }
 
-// The busy indicator of the main window for the lifetime of the object, so
-// an error on the way still ends it.
-class BusyScope {
+// The busy indicator of the main window as the operation of the window's
+// long work, for the lifetime of the object, so an error on the way still
+// ends it.
+class BusyScope : public BusyOperationCT {
  public:
-  explicit BusyScope(const std::string *text) : on_(MainWindow != nullptr) {
-    if (on_) MainWindow->SetBusy(text, 1);
-  }
-  ~BusyScope() {
-    if (on_ && MainWindow) MainWindow->SetBusy(nullptr, -1);
-  }
-  BusyScope(const BusyScope &) = delete;
-  BusyScope &operator=(const BusyScope &) = delete;
-
- private:
-  bool on_;
+  explicit BusyScope(const std::string *text)
+      : BusyOperationCT(MainWindow ? SetBusyT([](const std::string *t, int mode) {
+                                     if (MainWindow) MainWindow->SetBusy(t, mode);
+                                   })
+                                 : SetBusyT(),
+                        text, [](const std::string &error) { ShowMessage(error, MsgIconET::miErrorEC); }) {}
 };
 
 qbFontT FontRecord(const wxFont &f) {
@@ -672,6 +669,8 @@ void TMDIDbase::SaveAndDisconnect() {
   saved_ = true;
   if (qbIniFileT *ini = IniFile()) {
     try {
+      // One save: the settings file is read and written once for all values.
+      RegStoreCT::UpdateScope save(*ini);
       if (firstShown_) {
         const qbFontT font = FontRecord(grids_[0]->GetDefaultCellFont());
         ini->WriteFont(qbreg::kSecDatabase, qbreg::kValDbFont, &font);
@@ -684,6 +683,7 @@ void TMDIDbase::SaveAndDisconnect() {
       }
       ini->WriteString(GridKey(List(L::dlFlightEC).Def()), qbreg::kValFilter, flightFilter_->GetText());
       ini->WriteString(GridKey(List(L::dlPlaceEC).Def()), qbreg::kValFilter, placeFilter_->GetText());
+      save.Commit();
     } catch (const std::exception &e) {
       ShowMessage(e.what(), MsgIconET::miErrorEC);
     }

@@ -193,14 +193,52 @@ struct RegStoreCT::FileStateT {
     dirty = false;
   }
 
-  // Runs a change: outside an update scope the file is read first and
-  // written after.
-  template <class F>
-  void Change(F &&change) {
-    if (batch == 0) Load();
-    change(*cfg);
+  // One change of the settings, kept as data so that it can be made again
+  // on a fresh read of the file.
+  struct ChangeT {
+    enum class Kind { Write, DeleteValue, DeleteGroup, DeleteAll } kind;
+    wxString path;
+    wxString value;
+  };
+  // The changes of the open update scope, in order.
+  std::vector<ChangeT> pending;
+
+  static void Apply(const ChangeT &c, wxFileConfig &cfg) {
+    switch (c.kind) {
+      case ChangeT::Kind::Write: cfg.Write(c.path, c.value); break;
+      case ChangeT::Kind::DeleteValue: cfg.DeleteEntry(c.path, false); break;
+      case ChangeT::Kind::DeleteGroup: cfg.DeleteGroup(c.path); break;
+      case ChangeT::Kind::DeleteAll: cfg.DeleteAll(); break;
+    }
+  }
+
+  // Runs a change. Outside an update scope the file is read first and
+  // written at once. Inside one, the change is made in memory (reads see
+  // it) and kept for the end of the scope.
+  void Change(ChangeT change) {
+    if (batch == 0) {
+      Load();
+      Apply(change, *cfg);
+      dirty = true;
+      Save();
+      return;
+    }
+    Apply(change, *cfg);
+    pending.push_back(std::move(change));
     dirty = true;
-    if (batch == 0) Save();
+  }
+
+  // The end of the outermost update scope: the file is read again (another
+  // process may have written values meanwhile), the scope's changes are
+  // made on what it holds, and the whole is written once.
+  void Flush() {
+    std::vector<ChangeT> changes = std::move(pending);
+    pending.clear();
+    if (!dirty) return;
+    Load();
+    for (const ChangeT &c : changes) Apply(c, *cfg);
+    dirty = true;
+    Save();
   }
 
   static std::shared_ptr<FileStateT> Get(const fs::path &path, bool readOnly) {
@@ -298,37 +336,43 @@ std::vector<std::string> RegStoreCT::SubKeys(std::string_view section) const { r
 void RegStoreCT::Write(std::string_view section, std::string_view name, std::string_view value) {
   auto entry = EntryPath(files_.group, section, name);
   if (!entry) throw std::invalid_argument("invalid settings name " + std::string(section) + "\\" + std::string(name));
-  std::string v(value);
-  user_->Change([&](wxFileConfig &cfg) { cfg.Write(W(*entry), W(v)); });
+  if (value.size() > kMaxValueBytes)
+    throw ERegStoreError("the setting " + std::string(section) + "\\" + std::string(name) + " of " +
+                         std::to_string(value.size()) + " bytes is longer than the " + std::to_string(kMaxValueBytes) +
+                         " bytes a setting may hold; it was not written to settings file '" +
+                         user_->path.string() + "'");
+  user_->Change({FileStateT::ChangeT::Kind::Write, W(*entry), W(std::string(value))});
 }
 
 void RegStoreCT::DeleteValue(std::string_view section, std::string_view name) {
   auto entry = EntryPath(files_.group, section, name);
   if (!entry) return;
-  user_->Change([&](wxFileConfig &cfg) { cfg.DeleteEntry(W(*entry), false); });
+  user_->Change({FileStateT::ChangeT::Kind::DeleteValue, W(*entry), {}});
 }
 
 void RegStoreCT::DeleteSection(std::string_view section) {
   auto group = GroupPath(files_.group, section);
   if (!group) return;
-  user_->Change([&](wxFileConfig &cfg) {
-    if (*group == "/")
-      cfg.DeleteAll();
-    else
-      cfg.DeleteGroup(W(*group));
-  });
+  if (*group == "/")
+    user_->Change({FileStateT::ChangeT::Kind::DeleteAll, {}, {}});
+  else
+    user_->Change({FileStateT::ChangeT::Kind::DeleteGroup, W(*group), {}});
 }
 
 RegStoreCT::UpdateScope::UpdateScope(RegStoreCT &store) : store_(store) {
   FileStateT &st = *store_.user_;
-  if (st.batch++ == 0) st.Load();
+  if (st.batch == 0) {
+    st.Refresh();
+    st.pending.clear();
+  }
+  ++st.batch;
 }
 
 void RegStoreCT::UpdateScope::Commit() {
   if (done_) return;
   done_ = true;
   FileStateT &st = *store_.user_;
-  if (--st.batch == 0 && st.dirty) st.Save();
+  if (--st.batch == 0) st.Flush();
 }
 
 RegStoreCT::UpdateScope::~UpdateScope() {

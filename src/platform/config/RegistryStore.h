@@ -10,12 +10,17 @@
 // "/" both separate key names. Values are texts.
 //
 // One state per file is shared by every store on that file in the process.
-// Each write reads the file again first (another process, the converter,
-// may have written it), changes the value and writes the whole file at
-// once (to a temporary file that then replaces the old one). Reads see
-// changes that another process wrote since.
+// A write outside an update scope reads the file again first (another
+// process, the converter, may have written it), changes the value and
+// writes the whole file at once (to a temporary file that then replaces
+// the old one). Inside an update scope (a save of many values) the writes
+// change only the memory; the end of the scope reads the file once, makes
+// the scope's changes on it and writes it once, so values that another
+// process wrote meanwhile stay. Reads see changes that another process
+// wrote since.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -66,16 +71,22 @@ class RegStoreCT {
   std::vector<std::string> ValueNames(std::string_view section) const;
   std::vector<std::string> SubKeys(std::string_view section) const;
 
+  // The longest value a setting holds (64 KiB); the file is read and
+  // written whole, so one huge value would slow every save.
+  static constexpr std::size_t kMaxValueBytes = 64 * 1024;
+
   // Writes, deletes a value, deletes a section with everything below it.
-  // Throws ERegStoreError when the file cannot be written and
+  // Throws ERegStoreError when the file cannot be written or the value is
+  // longer than kMaxValueBytes (nothing is written then), and
   // std::invalid_argument for names that are no valid key names.
   void Write(std::string_view section, std::string_view name, std::string_view value);
   void DeleteValue(std::string_view section, std::string_view name);
   void DeleteSection(std::string_view section);
 
-  // Groups many writes: the file is read once when the first scope opens
-  // and written once when the last one is committed. A scope that ends
-  // without Commit writes what it has and drops a failure.
+  // Groups many writes into one save: the writes change the memory, and
+  // when the outermost scope is committed the file is read again, the
+  // scope's changes are made on it and it is written once. A scope that
+  // ends without Commit writes what it has and drops a failure.
   class UpdateScope {
    public:
     explicit UpdateScope(RegStoreCT &store);

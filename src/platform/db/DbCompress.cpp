@@ -58,6 +58,12 @@ std::uint32_t HeaderLength(std::string_view stored, const std::string &what) {
 std::string ExpandValue(std::string_view stored, const std::string &what) {
   auto damaged = [&](const std::string &why) { return Damaged(what, why); };
   std::uint32_t n = HeaderLength(stored, what);
+  // Checked before the room for the value is taken: 9 damaged bytes must
+  // not cost 256 MiB.
+  const std::size_t streamSize = stored.size() - kHeaderSize;
+  if (n > streamSize * kMaxExpansion)
+    throw damaged("its " + std::to_string(streamSize) + " bytes of stream cannot hold the " + std::to_string(n) +
+                  " bytes its header claims");
 
   std::string out(n, '\0');
   z_stream zs{};

@@ -19,14 +19,20 @@ namespace db {
 // header that claims more is damaged.
 inline constexpr std::size_t kMaxExpandedSize = std::size_t{256} << 20;
 
+// The most a zlib stream expands: a 258-byte match coded in two bits gives
+// 1,032 bytes per stream byte, and the stream's own header and check only
+// lower that.
+inline constexpr std::size_t kMaxExpansion = 1032;
+
 // `plain` compressed at zlib `level` (0..9, clamped) in the stored form.
 // Throws EDatabaseError when plain is larger than kMaxExpandedSize.
 std::string CompressValue(std::string_view plain, int level);
 
 // The plain bytes of a stored value. Throws EDatabaseError naming `what`
 // (for example "column FLDATA of QBFLIGHT") when the header is missing,
-// claims more than kMaxExpandedSize, or the stream does not expand to
-// exactly the length in the header.
+// claims more than kMaxExpandedSize or more than kMaxExpansion times the
+// stream's length (refused before any room is taken for the value), or the
+// stream does not expand to exactly the length in the header.
 std::string ExpandValue(std::string_view stored, const std::string &what);
 
 // The first `count` plain bytes of a stored value (all of them when the

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <system_error>
 
 #include "platform/db/DbCollation.h"
@@ -20,6 +23,41 @@ int TimeOfDayCollation(void *, int lenA, const void *a, int lenB, const void *b)
 }
 
 std::string PathText(const std::filesystem::path &p) { return p.string(); }
+
+// Why `file` cannot be a database file of the engine, judged only by
+// reading its type, its size and the header of its first page; empty when
+// it may be one. An empty file is a valid but blank database to the engine,
+// which writes its first page at the first lock: to a program that only
+// opens a file, it is no database. A file cut to its first 50 bytes gives
+// "it is damaged: it ends after 50 bytes, inside its first page".
+std::optional<std::string> WhyNoDatabaseFile(const std::filesystem::path &file) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::file_status st = fs::status(file, ec);
+  if (!fs::exists(st)) return "it does not exist";
+  if (fs::is_directory(st)) return "it is a folder, not a file";
+  if (!fs::is_regular_file(st)) return "it is not a file";
+  std::uintmax_t size = fs::file_size(file, ec);
+  if (ec) return "it cannot be read (" + ec.message() + ")";
+  if (size == 0) return "it is empty, not a database file";
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::string("it cannot be read (") + std::strerror(errno) + ")";
+  unsigned char header[100] = {};
+  in.read(reinterpret_cast<char *>(header), sizeof header);
+  const auto got = static_cast<std::size_t>(in.gcount());
+  static constexpr char kMagic[16] = "SQLite format 3";  // with its closing NUL
+  if (got < sizeof kMagic || std::memcmp(header, kMagic, sizeof kMagic) != 0) return "it is not a database file";
+  const std::string cut = "it is damaged: it ends after " + std::to_string(size) + " bytes, inside its first page";
+  if (got < sizeof header) return cut;
+  // Bytes 16-17: the page size, big-endian, a power of two from 512 to
+  // 32768, or 1 for 65536.
+  std::uint32_t pageSize = (std::uint32_t{header[16]} << 8) | header[17];
+  if (pageSize == 1) pageSize = 65536;
+  if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+    return "it is damaged: its header gives no valid page size";
+  if (size < pageSize) return cut;
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -124,11 +162,14 @@ void Database::SetFileName(std::filesystem::path file) {
 void Database::Fail(int rc, const std::string &what) const {
   std::string msg = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(rc);
   std::string reason;
+  // Damage is told with the file's name: the message may be shown far
+  // from the open that named it.
+  const std::string theFile = "the file '" + PathText(file_) + "'";
   switch (rc & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: reason = "the file is in use by another program"; break;
-    case SQLITE_NOTADB: reason = "the file is not a database file"; break;
-    case SQLITE_CORRUPT: reason = "the file is damaged (" + msg + ")"; break;
+    case SQLITE_NOTADB: reason = theFile + " is not a database file"; break;
+    case SQLITE_CORRUPT: reason = theFile + " is damaged (" + msg + ")"; break;
     case SQLITE_FULL: reason = "the disk is full"; break;
     case SQLITE_READONLY: reason = "the file cannot be written"; break;
     default: reason = msg; break;
@@ -147,8 +188,15 @@ void Database::ExecPlain(const char *sql) {
 void Database::CreateDatabaseFile() {
   if (file_.empty()) throw EDatabaseError("No database file name is set.");
   std::error_code ec;
-  if (std::filesystem::exists(file_, ec)) {
+  const bool exists = std::filesystem::exists(file_, ec);
+  // An empty file holds nothing to lose: it is made a database like a new one.
+  const bool empty =
+      exists && std::filesystem::is_regular_file(file_, ec) && std::filesystem::file_size(file_, ec) == 0 && !ec;
+  if (exists && !empty) {
     // Keep an existing log book; refuse to take over any other file.
+    if (auto why = WhyNoDatabaseFile(file_))
+      throw EDatabaseError("The file '" + PathText(file_) + "' exists and cannot be made a database file: " + *why +
+                           "; it was left as it is.");
     sqlite3 *h = nullptr;
     int rc = sqlite3_open_v2(PathText(file_).c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
     if (rc == SQLITE_OK)
@@ -175,9 +223,10 @@ void Database::CreateDatabaseFile() {
 void Database::Connect() {
   if (handle_) return;
   if (file_.empty()) throw EDatabaseError("No database file name is set.");
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file_, ec))
-    throw EDatabaseError("The database file '" + PathText(file_) + "' cannot be opened: it does not exist.");
+  // Nothing is written before the file is known as a database: the engine
+  // would turn an empty or cut file into a new database at the first lock.
+  if (auto why = WhyNoDatabaseFile(file_))
+    throw EDatabaseError("The database file '" + PathText(file_) + "' cannot be opened: " + *why + ".");
   int rc = sqlite3_open_v2(PathText(file_).c_str(), &handle_, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(rc);
@@ -319,15 +368,17 @@ std::optional<IndexInfo> Database::FindIndex(std::string_view table, std::string
   return info;
 }
 
-std::vector<std::string> Database::IntegrityProblems() {
+std::vector<std::string> Database::IntegrityProblems(const char *pragma) {
   std::vector<std::string> problems;
-  auto st = Prepare("PRAGMA integrity_check");
+  auto st = Prepare(pragma);
   while (st.Step()) {
     std::string line = st.Column(0).AsText();
     if (line != "ok") problems.push_back(line);
   }
   return problems;
 }
+
+std::vector<std::string> Database::QuickCheckProblems() { return IntegrityProblems("PRAGMA quick_check"); }
 
 RepairReport Database::Repair() {
   ConnectedScope scope(*this);

@@ -101,13 +101,17 @@ class Database {
   void SetExclusive(bool exclusive) { exclusive_ = exclusive; }
 
   // Creates an empty database file at FileName(). An existing database file
-  // is kept as it is (its tables stay); an existing file that is no database
-  // of the engine is refused. Throws EDatabaseError.
+  // is kept as it is (its tables stay), an existing empty file becomes the
+  // new database; any other existing file (a folder, a file that is no
+  // database of the engine) is refused and left as it is. Throws
+  // EDatabaseError.
   void CreateDatabaseFile();
 
-  // Opens FileName(). Throws EDatabaseError with a message for the user when
-  // the file is missing, is no log book file, cannot be written, or is in
-  // use by another program. Does nothing when already connected.
+  // Opens FileName(). Nothing is written before the file's type, size and
+  // header show a database file. Throws EDatabaseError with a message for
+  // the user naming the file and the reason when it is missing, is a folder,
+  // is empty, cut or no database file, cannot be written, or is in use by
+  // another program (EDatabaseInUse). Does nothing when already connected.
   void Connect();
   // Closes every open table and query of this database, rolls back an open
   // transaction and closes the file. Does nothing when not connected.
@@ -127,6 +131,11 @@ class Database {
   // The index `index` of `table` (names without regard to case); empty when
   // the table has no such index.
   std::optional<IndexInfo> FindIndex(std::string_view table, std::string_view index);
+
+  // The findings of the engine's quick check of the whole file (the pages
+  // and rows, not whether indexes match their tables); empty when it found
+  // nothing. Reads only. Throws EDatabaseError when not connected.
+  std::vector<std::string> QuickCheckProblems();
 
   // Checks the whole file and compacts it; when the check finds damage, the
   // indexes are first made anew from the tables (compaction alone copies a
@@ -167,7 +176,7 @@ class Database {
   void Attach(DataSet *ds) { dataSets_.insert(ds); }
   void Detach(DataSet *ds) { dataSets_.erase(ds); }
   void CloseDataSets();
-  std::vector<std::string> IntegrityProblems();
+  std::vector<std::string> IntegrityProblems(const char *pragma = "PRAGMA integrity_check");
   void Recycle(std::string sql, sqlite3_stmt *stmt);
   void ExecPlain(const char *sql);
   [[noreturn]] void Fail(int rc, const std::string &what) const;

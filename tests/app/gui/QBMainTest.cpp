@@ -7,6 +7,7 @@
 
 #include "support/GuiTest.h"
 #include "support/RecordingDialogs.h"
+#include "support/FileEvents.h"
 #include "support/TestSupport.h"
 
 #include <wx/app.h>
@@ -179,6 +180,20 @@ TEST_F(MainWindow, ClosingWithTheLogBookOnlyWritesPlacementAndSettings) {
   EXPECT_EQ(MainForm, nullptr);
   main_ = nullptr;
   EXPECT_TRUE(Stored(kSecDesktop, kValFullScreen).has_value());
+  EXPECT_TRUE(Stored(kSecDesktop, kValWindow).has_value());
+  EXPECT_EQ(Stored(kSecDesktop, kValSpeedBar), std::optional<std::string>("1"));
+}
+
+// Placement and program settings go out as one save: the settings file is
+// read once and replaced once, not once per value.
+TEST_F(MainWindow, ClosingWritesTheSettingsFileOnce) {
+  qbtest::FileEvents events(ConfFile().parent_path());
+  EXPECT_TRUE(main_->Close(false));
+  Pump();
+  EXPECT_EQ(MainForm, nullptr);
+  main_ = nullptr;
+  EXPECT_EQ(events.Replacements("Quillbar.conf"), 1);
+  EXPECT_LE(events.Opens("Quillbar.conf"), 1);
   EXPECT_TRUE(Stored(kSecDesktop, kValWindow).has_value());
   EXPECT_EQ(Stored(kSecDesktop, kValSpeedBar), std::optional<std::string>("1"));
 }

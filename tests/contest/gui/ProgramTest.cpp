@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -160,6 +162,100 @@ TEST_F(ProgramTest, AFileThatCannotBeUsedEndsWithExitCode8AfterItsBox) {
   }
   // An abandoned start leaves the window's place unwritten.
   EXPECT_EQ(hm::ToolConfig().Read("position"), std::nullopt);
+}
+
+// Every way a run can end without its claim: exit code 8, the box saying
+// why, and no claim in the output folder, not even one an earlier run left
+// there; a usable log still ends with 0 and its own claim.
+TEST_F(ProgramTest, ARunWithoutItsClaimEndsWithExitCode8AndSaysWhy) {
+  const std::string course = hmgui::IgcText(hmgui::TriangleCourse(), 40, {"Hans Meier", "Fiesch"});
+  // The course with each B record changed by `edit`, or in reverse order.
+  auto withFixes = [&course](auto edit, bool reverse) {
+    std::vector<std::string> fixes;
+    std::string head, line;
+    std::istringstream in(course);
+    while (std::getline(in, line)) {
+      if (line[0] == 'B')
+        fixes.push_back(edit(line));
+      else
+        head += line + "\n";
+    }
+    if (reverse) std::reverse(fixes.begin(), fixes.end());
+    for (const auto &f : fixes) head += f + "\n";
+    return head;
+  };
+  const auto same = [](std::string line) { return line; };
+  // 4 MiB of noise: enough lines that start with "B" for a track of garbage.
+  std::string randomBytes;
+  std::uint32_t seed = 7;
+  for (int k = 0; k < (4 << 20); ++k) {
+    seed = seed * 1103515245u + 12345u;
+    randomBytes += static_cast<char>(seed >> 23);
+  }
+  std::string crOnly;
+  for (char c : course)
+    if (c != '\n') crOnly += c;
+
+  const fs::path out = work_.path() / "out";
+  const fs::path readOnly = work_.path() / "read-only";
+  struct Case {
+    const char *what;
+    std::string text;
+    fs::path folder;
+    int exitCode;
+    std::string box;  // what the error stream must hold; empty: no error box
+  } cases[] = {
+      {"missing folder", course, work_.path() / "missing" / "folder", 8,
+       "Hollowmap box: Fehler !: Die Meldedatei kann im Ordner " + (work_.path() / "missing" / "folder").string() +
+           "/ nicht geschrieben werden!"},
+      {"read-only folder", course, readOnly, 8,
+       "Hollowmap box: Fehler !: Die Meldedatei kann im Ordner " + readOnly.string() + "/ nicht geschrieben werden!"},
+      {"random bytes", randomBytes, out, 8, "Hollowmap box: Fehler !: Nicht genügend Trackpunkte (0)!"},
+      // Every fix at 10:00:00: the first stands for all.
+      {"equal times", withFixes([](std::string l) { return l.replace(1, 6, "100000"); }, false), out, 8,
+       "Hollowmap box: Fehler !: Nicht genügend Trackpunkte (1)!"},
+      // 99 degrees north.
+      {"out-of-range fixes", withFixes([](std::string l) { return l.replace(7, 2, "99"); }, false), out, 8,
+       "Hollowmap box: Fehler !: Nicht genügend Trackpunkte (0)!"},
+      {"reversed fixes", withFixes(same, true), out, 8, "Hollowmap box: Fehler !: Nicht genügend Trackpunkte (1)!"},
+      {"CR-only line ends", crOnly, out, 0, ""},
+      {"usable log", withFixes(same, false), out, 0, ""},
+  };
+  fs::create_directories(out);
+  fs::create_directories(readOnly);
+  const bool root = geteuid() == 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.folder == readOnly && root) {
+      // Root writes into any folder; the writer's own test covers a folder
+      // that cannot be written to for every user.
+      std::printf("read-only folder: skipped when running as root\n");
+      continue;
+    }
+    const fs::path log = hmgui::WriteFile(work_.path(), "flight.igc", c.text);
+    const fs::path claim = c.folder / "flight.olc";
+    if (fs::is_directory(c.folder)) {
+      fs::permissions(c.folder, fs::perms::owner_all);
+      hmgui::WriteFile(c.folder, "flight.olc", "https://old.example/claim-of-an-earlier-run");
+    }
+    if (c.folder == readOnly) fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+    ProgramRun run = RunProgram(program_, {"-C", "-f", log.string(), "-o", c.folder.string()}, work_.path() / "errors.txt");
+    if (fs::is_directory(c.folder)) fs::permissions(c.folder, fs::perms::owner_all);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+    if (c.box.empty()) {
+      EXPECT_EQ(run.errors.find("Fehler !"), std::string::npos) << run.errors;
+    } else {
+      EXPECT_NE(run.errors.find(c.box), std::string::npos) << run.errors;
+    }
+    if (c.exitCode == 0) {
+      ASSERT_TRUE(fs::exists(claim));
+      EXPECT_EQ(ReadAll(claim).rfind("https://", 0), 0u);
+      EXPECT_NE(ReadAll(claim).find("&sta=Fiesch&"), std::string::npos) << ReadAll(claim);
+    } else if (c.folder != readOnly) {
+      // The read-only folder keeps the earlier claim: nothing can be removed there.
+      EXPECT_FALSE(fs::exists(claim)) << ReadAll(claim);
+    }
+  }
 }
 
 TEST_F(ProgramTest, TheLanguageModuleNamesStartTheSameProgram) {

@@ -58,7 +58,7 @@ class TransferWindow : public GuiTest {
 
 TEST_F(TransferWindow, ProgressAndLampsFollowTheTransfer) {
   qbsim::ScriptSim sim;
-  sim.On("SEND", {{"0123456789"}, {"abcdefghij", std::chrono::milliseconds(30)}});
+  sim.On("SEND", "0123456789");  // the first half of the answer
   ScopedComPort com(kPort, sim.Device());
   auto dlg = std::make_unique<TDlgInstBaseCom>(owner_, kPortName);
   EXPECT_EQ(dlg->CancelButton()->GetLabel(), "Cancel");  // translated form
@@ -82,16 +82,25 @@ TEST_F(TransferWindow, ProgressAndLampsFollowTheTransfer) {
   dlg->Port().WriteStr("SEND");
   EXPECT_EQ(dlg->TxLampColour(), wxColour(0, 128, 0));
 
-  // The lamp is red while a read is short of its count.
+  // The lamp is red while a read is short of its count. The instrument
+  // sends the second half only once the read has taken the first and waits
+  // for more (from the event queue, which the waiting read works off), so
+  // the read sees the half-way state however the machine is loaded.
   std::vector<wxColour> rxColours;
+  bool secondHalfQueued = false;
   auto onRx = dlg->Port().OnRx;
   dlg->Port().OnRx = [&](TComPort &p, uint32_t req, uint32_t rec, uint32_t avail) {
     onRx(p, req, rec, avail);
     rxColours.push_back(dlg->RxLampColour());
+    if (!secondHalfQueued && avail > 0) {
+      secondHalfQueued = true;
+      Later(*dlg, [&] { sim.Send("abcdefghij"); });
+    }
   };
-  dlg->Port().Timeouts().ReadTotalMultiplier = 3000;
+  dlg->Port().Timeouts().ReadTotalMultiplier = 20000;  // a cap only: the read ends with its 20 bytes
   char buf[40];
   EXPECT_EQ(dlg->Port().Read(buf, 20), 20u);
+  EXPECT_EQ(std::string(buf, 20), "0123456789abcdefghij");
   ASSERT_GE(rxColours.size(), 3u);
   EXPECT_EQ(rxColours[0], face);
   EXPECT_EQ(rxColours[1], wxColour(255, 0, 0));

@@ -15,6 +15,7 @@
 #include "support/GuiTest.h"
 #include "support/LogBookFixture.h"
 #include "support/RecordingDialogs.h"
+#include "support/FileEvents.h"
 #include "support/TestSupport.h"
 
 #include <wx/app.h>
@@ -402,6 +403,25 @@ TEST_F(DatabaseWindow, ClosingWhileAnotherWindowIsOpenIsRefused) {
   EXPECT_TRUE(Window()->Close(false));
   Pump();
   EXPECT_EQ(MDIDbase, nullptr);
+}
+
+// Closing the window saves its font, list layouts and filters as one save:
+// the settings file is read once and replaced once, not once per value.
+TEST_F(DatabaseWindow, ClosingSavesTheLayoutInOneWrite) {
+  MakeSmallLogBook();
+  StartMain(file_);
+  ASSERT_NE(Window(), nullptr);
+  const fs::path conf = home_.ConfigDir() / "Velmar" / "Quillbar.conf";
+  qbtest::FileEvents events(conf.parent_path());
+  EXPECT_TRUE(Window()->Close(false));
+  Pump();
+  EXPECT_EQ(MDIDbase, nullptr);
+  EXPECT_EQ(events.Replacements("Quillbar.conf"), 1);
+  EXPECT_LE(events.Opens("Quillbar.conf"), 1);
+  qbIniFileT stored(kKeyQuillbar);
+  EXPECT_TRUE(stored.Read(kSecDatabase, kValDbFont).has_value());
+  EXPECT_TRUE(stored.Read("Database\\dgFlight\\Col0", "Field").has_value());
+  EXPECT_TRUE(stored.Read("Database\\dgPlace", kValFilter).has_value());
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Test launcher of the GUI test programs: runs the command on a virtual
+# display of its own, so GUI tests run in parallel without sharing a
+# pointer, a keyboard focus or a clipboard. Listing the tests needs no
+# display. Without Xvfb the command runs on the display at hand (if any).
+set -u
+for arg in "$@"; do
+  [ "$arg" = --gtest_list_tests ] && exec "$@"
+done
+if ! command -v Xvfb >/dev/null; then
+  echo "own_display.sh: Xvfb is missing; using DISPLAY=${DISPLAY:-}" >&2
+  exec "$@"
+fi
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/qbdisplay.XXXXXX") || exit 1
+xvfb=
+cleanup() {
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+  fi
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The server picks a free display number itself and writes it to the pipe
+# once it takes clients (no race between parallel tests for a number). It
+# ends by itself when its last client goes.
+mkfifo "$dir/displayfd"
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -terminate \
+  3>"$dir/displayfd" >"$dir/xvfb.log" 2>&1 </dev/null &
+xvfb=$!
+number=
+read -r -t 60 number <"$dir/displayfd"
+if [ -z "$number" ]; then
+  echo "own_display.sh: Xvfb did not start:" >&2
+  cat "$dir/xvfb.log" >&2
+  exit 1
+fi
+DISPLAY=":$number" "$@"
+rc=$?
+exit $rc
