@@ -17,6 +17,7 @@
 #include <wx/html/helpctrl.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <exception>
@@ -655,7 +656,11 @@ void TMainForm::OpenDatabase(const std::string &) {
     auto count = [this] { return Children().size(); };
     WaitForChildCountChange(count() + 1, count);
   }
+  // The window's start yields to events (busy indicator); a close taken
+  // meanwhile may have deleted this frame.
+  wxWeakRef<TMainForm> self(this);
   wxMDIChildFrame *w = dbaseFactory_(*this);
+  if (!self || IsBeingDeleted()) return;
   dbaseWindow_ = w;
   if (w) {
     if (!w->IsShown()) w->Show();
@@ -698,13 +703,19 @@ void TMainForm::DoOnFirstShow() {
       mi->SetHelp(W(hint));
     }
   }
+  // Opening the log book and the busy indicator yield to events: a close
+  // taken meanwhile (the user, or an unattended run's timer) may delete this
+  // frame, and the steps after it must not run on it.
+  wxWeakRef<TMainForm> self(this);
   if (!dbaseWindow_) {
     OpenDatabase(qbPaths.Database);
+    if (!self || IsBeingDeleted()) return;
     auto *db = dynamic_cast<QbChildWindowIntf *>(dbaseWindow_);
     if (db && db->DatabaseConnected()) AddRecentDatabase(&qbPaths.Database);
     if (splashMessage_) splashMessage_(GetLangStr(53));
     if (splashClose_) splashClose_(2500);
     SetBusy(nullptr, -1);
+    if (!self || IsBeingDeleted()) return;
   }
   UpdateMenuState();
 }
