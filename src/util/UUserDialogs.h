@@ -54,6 +54,10 @@ class UserDialogsIntf {
   virtual FileDialogResultT FileDialog(const FileDialogRequestT &request) = 0;
   // The chosen folder; empty when cancelled (the default answer).
   virtual std::string FolderDialog(const FolderDialogRequestT &request) { return {}; }
+  // The window the open message boxes belong to is closing: each box still
+  // open ends as if the user had closed it, with the choice that changes
+  // nothing (Cancel, else No, else OK). Nothing when no box is open.
+  virtual void CloseOpenBoxes() {}
 };
 
 // The installed implementation (never null).

@@ -14,10 +14,10 @@
 
 #include <wx/app.h>
 #include <wx/dcbuffer.h>
+#include <wx/evtloop.h>
 #include <wx/html/helpctrl.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
-#include <wx/weakref.h>
 
 #include <algorithm>
 #include <exception>
@@ -54,6 +54,24 @@ void WaitForChildCountChange(size_t before, Count count) {
     if (count() == before) wxMilliSleep(2);
   }
 }
+
+// Marks a step of the main window that may run the event loop (a message
+// box, a yield) while it is on the stack; a close that comes meanwhile
+// waits for the last step to return.
+class StepScope {
+ public:
+  StepScope(int &depth, const bool &closePending) : depth_(depth), closePending_(closePending) { ++depth_; }
+  ~StepScope() {
+    // The waiting close runs at the next idle time of the main loop.
+    if (--depth_ == 0 && closePending_) wxWakeUpIdle();
+  }
+  StepScope(const StepScope &) = delete;
+  StepScope &operator=(const StepScope &) = delete;
+
+ private:
+  int &depth_;
+  const bool &closePending_;
+};
 
 }  // namespace
 
@@ -199,6 +217,7 @@ TMainForm::TMainForm(std::shared_ptr<MainImagesIntf> images)
        kRecentFirstId + static_cast<int>(RecentDatabasesT::MaxEntries) - 1);
   Bind(wxEVT_SHOW, &TMainForm::DoOnShow, this);
   Bind(wxEVT_CLOSE_WINDOW, &TMainForm::DoOnClose, this);
+  Bind(wxEVT_IDLE, &TMainForm::DoOnIdle, this);
 
   // The menus and tools were made after the base form's translation.
   TranslateForm();
@@ -649,23 +668,23 @@ void TMainForm::DoOnDbOpenExecute() {
 }
 
 void TMainForm::OpenDatabase(const std::string &) {
-  if (!dbaseFactory_) return;
+  if (!dbaseFactory_ || closed_ || closePending_) return;
+  // The new window may show a box (a log book that does not open).
+  StepScope step(steps_, closePending_);
   if (dbaseWindow_) {
     // An unconnected database window gives way to the new one.
     if (!dbaseWindow_->Close(false)) return;
     auto count = [this] { return Children().size(); };
     WaitForChildCountChange(count() + 1, count);
   }
-  // The window's start yields to events (busy indicator); a close taken
-  // meanwhile may have deleted this frame.
-  wxWeakRef<TMainForm> self(this);
   wxMDIChildFrame *w = dbaseFactory_(*this);
-  if (!self || IsBeingDeleted()) return;
   dbaseWindow_ = w;
   if (w) {
+    w->Bind(wxEVT_DESTROY, &TMainForm::DoOnDbaseDestroy, this);
+    // Closed meanwhile: the waiting close takes the new window with it.
+    if (closePending_) return;
     if (!w->IsShown()) w->Show();
     w->Activate();
-    w->Bind(wxEVT_DESTROY, &TMainForm::DoOnDbaseDestroy, this);
   }
   UpdateMenuState();
 }
@@ -691,6 +710,12 @@ void TMainForm::DoOnShow(wxShowEvent &event) {
 }
 
 void TMainForm::DoOnFirstShow() {
+  // Closed before its first show came: the window is on its way out.
+  if (closed_) return;
+  // The user may close the window at any moment of this: the close waits
+  // for the step to return (DoOnClose), and after each call that runs the
+  // event loop the step looks whether it came.
+  StepScope step(steps_, closePending_);
   ApplyBarSettings();
   SetDebugThreadName("TMainForm");
   // The internet command names the company (texts 908 and 909 carry "%s").
@@ -703,19 +728,15 @@ void TMainForm::DoOnFirstShow() {
       mi->SetHelp(W(hint));
     }
   }
-  // Opening the log book and the busy indicator yield to events: a close
-  // taken meanwhile (the user, or an unattended run's timer) may delete this
-  // frame, and the steps after it must not run on it.
-  wxWeakRef<TMainForm> self(this);
   if (!dbaseWindow_) {
     OpenDatabase(qbPaths.Database);
-    if (!self || IsBeingDeleted()) return;
+    if (closePending_) return;
     auto *db = dynamic_cast<QbChildWindowIntf *>(dbaseWindow_);
     if (db && db->DatabaseConnected()) AddRecentDatabase(&qbPaths.Database);
     if (splashMessage_) splashMessage_(GetLangStr(53));
     if (splashClose_) splashClose_(2500);
     SetBusy(nullptr, -1);
-    if (!self || IsBeingDeleted()) return;
+    if (closePending_) return;
   }
   UpdateMenuState();
 }
@@ -755,10 +776,22 @@ void TMainForm::SavePlacementAndSettings() {
 }
 
 void TMainForm::DoOnClose(wxCloseEvent &event) {
+  if (closed_) return;  // a second close while the window goes
   // A serial transfer runs on this thread and owns its window; the program
   // ends only after it.
   if (InstTransfersRunning() > 0 && event.CanVeto()) {
     event.Veto();
+    return;
+  }
+  // Closed from inside work that is still running (a start-up step, a
+  // message box, work that yields to the events): ending the window now
+  // would pull it away under that work. Its boxes end, and the close runs
+  // when the work has returned to the main loop (DoOnIdle).
+  if (WorkOnStack()) {
+    closePending_ = true;
+    closeForced_ = closeForced_ || !event.CanVeto();
+    UserDialogs().CloseOpenBoxes();
+    if (event.CanVeto()) event.Veto();
     return;
   }
   if (!CloseChildren() || !Children().empty()) {
@@ -769,7 +802,28 @@ void TMainForm::DoOnClose(wxCloseEvent &event) {
   }
   SavePlacementAndSettings();
   if (help_) help_->Quit();
+  closed_ = true;
   Destroy();
+}
+
+bool TMainForm::WorkOnStack() const {
+  if (steps_ > 0) return true;
+  // A nested loop: a modal box, or long work yielding to the events.
+  const wxEventLoopBase *loop = wxEventLoopBase::GetActive();
+  return loop && (loop->IsYielding() || (wxTheApp && loop != wxTheApp->GetMainLoop()));
+}
+
+void TMainForm::DoOnIdle(wxIdleEvent &event) {
+  event.Skip();
+  if (!closePending_ || closed_) return;
+  if (WorkOnStack()) {
+    event.RequestMore();
+    return;
+  }
+  closePending_ = false;
+  const bool forced = closeForced_;
+  closeForced_ = false;
+  Close(forced);
 }
 
 void TMainForm::DoOnHelpExecute() {

@@ -96,6 +96,11 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   // (the ones closed before it stay closed).
   bool CloseChildren();
 
+  // True while a close of the main window waits for the work that was
+  // running when it came (a start-up step, a message box, work that yields)
+  // to return; the close then runs by itself.
+  bool ClosePending() const { return closePending_; }
+
   // Runs a command as its menu item would (tests, tool buttons).
   void ExecuteAction(ActionET action);
   bool ActionEnabled(ActionET action) const override;
@@ -138,6 +143,8 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   void DoOnShow(wxShowEvent &event);
   void DoOnFirstShow();
   void DoOnClose(wxCloseEvent &event);
+  bool WorkOnStack() const;
+  void DoOnIdle(wxIdleEvent &event);
   void ApplyPlacement();
   void SavePlacementAndSettings();
   void OpenDatabase(const std::string &path);
@@ -163,6 +170,10 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   wxMDIChildFrame *dbaseWindow_ = nullptr;
   bool firstShowDone_ = false;
   bool closing_ = false;
+  int steps_ = 0;  // start-up or open-database steps on the stack
+  bool closePending_ = false;
+  bool closeForced_ = false;
+  bool closed_ = false;  // closed: the window goes at the next idle time
   bool newMakesPolar_ = false;
   int receiveHint_ = 125;
   std::function<void(const std::string &)> splashMessage_;
