@@ -200,6 +200,8 @@ TMainForm::TMainForm(std::shared_ptr<MainImagesIntf> images)
       images_(std::move(images)) {
   MainForm = this;
   MainWindow = this;
+  printer_ = std::make_unique<printerT>();
+  printer_->OwnerForm = this;
   toolImage_.fill(kNoImage);
   statusBar_ = new TQbStatusBar(this);
   SetStatusBar(statusBar_);
@@ -716,6 +718,8 @@ void TMainForm::DoOnFirstShow() {
   // for the step to return (DoOnClose), and after each call that runs the
   // event loop the step looks whether it came.
   StepScope step(steps_, closePending_);
+  // Nothing more is made for a window already on its way out.
+  auto leaving = [this] { return closePending_ || IsBeingDeleted() || (wxTheApp && wxTheApp->IsScheduledForDestruction(this)); };
   ApplyBarSettings();
   SetDebugThreadName("TMainForm");
   // The internet command names the company (texts 908 and 909 carry "%s").
@@ -728,6 +732,8 @@ void TMainForm::DoOnFirstShow() {
       mi->SetHelp(W(hint));
     }
   }
+  if (firstShowHook_) firstShowHook_(*this);
+  if (leaving()) return;
   if (!dbaseWindow_) {
     OpenDatabase(qbPaths.Database);
     if (closePending_) return;
@@ -738,6 +744,7 @@ void TMainForm::DoOnFirstShow() {
     SetBusy(nullptr, -1);
     if (closePending_) return;
   }
+  if (leaving()) return;
   UpdateMenuState();
 }
 

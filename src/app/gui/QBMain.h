@@ -6,6 +6,7 @@
 #include "app/QBMainModel.h"
 #include "app/QBChild.h"
 #include "util/gui/ULangForms.h"
+#include "util/gui/UPrtLib.h"
 
 #include <wx/bitmap.h>
 #include <wx/mdi.h>
@@ -73,6 +74,12 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
     splashMessage_ = std::move(message);
     splashClose_ = std::move(close);
   }
+
+  // The program's printer object (created with the window).
+  printerT &Printer() { return *printer_; }
+  // Runs once at the first show, before the log book opens (the page
+  // layout dialog is made there).
+  void SetFirstShowHook(std::function<void(TMainForm &)> hook) { firstShowHook_ = std::move(hook); }
 
   // Busy indicator: mode 1 begins a level, -1 ends one, 0 only shows the
   // text; null text shows none.
@@ -179,6 +186,8 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   std::function<void(const std::string &)> splashMessage_;
   std::function<void(int)> splashClose_;
   std::unique_ptr<wxHtmlHelpController> help_;
+  std::unique_ptr<printerT> printer_;
+  std::function<void(TMainForm &)> firstShowHook_;
 };
 
 // The one main window while it exists.

@@ -5,6 +5,8 @@
 #include "app/QBSetup.h"
 #include "app/QBStartModel.h"
 #include "app/gui/QBMain.h"
+#include "app/gui/QBPrintCmds.h"
+#include "logbook/gui/QBDbPrint.h"
 #include "app/gui/QBResources.h"
 #include "app/gui/QBSetupDlg.h"
 #include "app/gui/QBStart.h"
@@ -102,6 +104,8 @@ class QuillbarApp : public wxApp {
     main->SetActionHandler(ActionET::acVarioSetup, [](TMainForm &m) { ExecuteInstrumentSetup(&m); },
                            [] { return InstrumentSetupAvailable(Globals().VarioType); });
     main->SetActionHandler(ActionET::acAbout, [](TMainForm &) { ShowAboutBox(); });
+    InstallPrintCommands(*main);
+    RegisterListPrinting();
     SetSettingsChangedHandler([] {
       if (MainForm) MainForm->SettingsChanged();
     });

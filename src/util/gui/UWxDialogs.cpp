@@ -1,4 +1,5 @@
 #include "util/gui/UWxDialogs.h"
+#include "util/gui/UPrtLib.h"
 
 #include <wx/app.h>
 #include <wx/dirdlg.h>
@@ -136,5 +137,10 @@ std::string WxUserDialogsCT::FolderDialog(const FolderDialogRequestT &request) {
   if (dlg.ShowModal() != wxID_OK) return {};
   return dlg.GetPath().utf8_string();
 }
+
+// The platform's print and page set-up dialogs, over the print data that
+// the platform printer back end keeps (util/gui/UPrtLib.cpp).
+bool WxUserDialogsCT::PrintDialog(PrintDialogRequestT &request) { return NativePrintDialog(request); }
+bool WxUserDialogsCT::PrinterSetupDialog(PrinterSetupRequestT &request) { return NativePrinterSetupDialog(request); }
 
 void InstallWxUserDialogs() { SetUserDialogs(std::make_shared<WxUserDialogsCT>()); }

@@ -17,6 +17,9 @@ class WxUserDialogsCT : public UserDialogsIntf {
   std::string FolderDialog(const FolderDialogRequestT &request) override;
   void CloseOpenBoxes() override;
 
+  bool PrintDialog(PrintDialogRequestT &request) override;
+  bool PrinterSetupDialog(PrinterSetupRequestT &request) override;
+
  private:
   struct OpenBoxT {
     wxDialog *dialog;
