@@ -10,12 +10,6 @@ bool SameIgnoringCase(const std::string &a, const std::string &b) { return Upper
 
 }  // namespace
 
-bool InstrumentHasSetup(int t) {
-  return (t >= 2 && t <= 5) || (t >= 7 && t <= 9) || t == 13 || t == 14 || (t >= 16 && t <= 25);
-}
-
-bool InstrumentDeliversIgc(int t) { return t == 8 || t == 9 || (t >= 12 && t <= 14) || (t >= 18 && t <= 30); }
-
 CommandStatesT ComputeCommandStates(const MainStateT &s) {
   CommandStatesT out;
   auto set = [&](ActionET a, bool on) {
@@ -41,7 +35,7 @@ CommandStatesT ComputeCommandStates(const MainStateT &s) {
   out.windowMenu = anyChild;
   for (ActionET a : {ActionET::acMDICascade, ActionET::acMDITile, ActionET::acMDIArrange, ActionET::acMDICloseAll})
     set(a, anyChild);
-  set(ActionET::acVarioSetup, InstrumentHasSetup(s.varioType));
+  set(ActionET::acVarioSetup, s.instrumentHasSettings);
   set(ActionET::acHelpContext, s.helpFileKnown);
   out.gpsSetup = false;
   out.toolDbase = dbOpen && k != ChildKindET::ckDbaseEC;

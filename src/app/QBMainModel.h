@@ -28,7 +28,7 @@ struct MainStateT {
   bool dbaseConnected = false;      // ... and its log book is open
   ChildKindET active = ChildKindET::ckNoneEC;
   bool dbaseFocusOnPolarList = false;  // the database window's polar list has the focus
-  int varioType = 0;                // configured instrument type
+  bool instrumentHasSettings = false;  // the configured instrument type has a settings form
   bool helpFileKnown = false;       // a help book exists
 };
 
@@ -51,11 +51,6 @@ struct CommandStatesT {
 };
 
 CommandStatesT ComputeCommandStates(const MainStateT &state);
-
-// Instrument types that have a settings form (setup commands enabled).
-bool InstrumentHasSetup(int varioType);
-// Instrument types that deliver IGC flights (contest options shown).
-bool InstrumentDeliversIgc(int varioType);
 
 // The recent-database list: at most four paths, the most recent first.
 class RecentDatabasesT {

@@ -74,13 +74,6 @@ int LanguageEntryIndex(const std::vector<std::string> &entries, std::string_view
   return 0;
 }
 
-InstSetupEntryET InstSetupEntryFor(int t) {
-  if (t == 8 || t == 9 || t == 13 || t == 14 || (t >= 18 && t <= 22) || t == 25) return InstSetupEntryET::iseVarioM0EC;
-  if (t == 23 || t == 24) return InstSetupEntryET::iseInstSetupN079EC;
-  if (t == 16 || t == 17) return InstSetupEntryET::iseVarioN0EC;
-  return InstSetupEntryET::iseVarioL0EC;
-}
-
 namespace {
 
 // Calls visit(setting, choice) for every setting that Apply takes from a

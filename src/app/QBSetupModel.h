@@ -1,6 +1,5 @@
 // What the settings dialog decides without drawing anything: the list of
-// language modules beside the program, the instrument settings form that a
-// type opens, and the session of one opening of the dialog: the choices
+// language modules beside the program, and the session of one opening of the dialog: the choices
 // that act at once (instrument type, port, contest mode) and their undo on
 // Cancel, what Apply takes, and what only OK takes.
 #pragma once
@@ -40,19 +39,6 @@ std::string LanguageModuleOfEntry(std::string_view entry);
 // The entry to select for the module in use: the first entry whose text
 // contains `module` in upper case, else 0; -1 for an empty list.
 int LanguageEntryIndex(const std::vector<std::string> &entries, std::string_view module);
-
-// ---- Instrument settings forms --------------------------------------------------
-
-// The settings forms of the instrument families.
-enum class InstSetupEntryET {
-  iseVarioL0EC,        // the L000 series; every type without a form of its own
-  iseVarioM0EC,        // 8, 9, 13, 14, 18 to 22, 25
-  iseVarioN0EC,        // 16, 17
-  iseInstSetupN079EC,  // 23, 24: the settings dialog hosting the N079 frame
-};
-
-// The form that the settings command opens for an instrument type.
-InstSetupEntryET InstSetupEntryFor(int instType);
 
 // ---- One opening of the dialog ------------------------------------------------
 

@@ -9,17 +9,22 @@
 #include "flight/QBIgcLib.h"
 #include "instruments/FInstTypes.h"
 
-// The flight list of a memory image that holds IGC text (instrument types
-// 8, 9, 12, 13, 14, 18 to 22, 25): zero-fills dir, reads the text, replaces
-// the image by the normalised text (CR LF line ends, the asked UTC offset
-// line added; Used() its length, Size() one more) and puts the header into
-// the first entry. Returns 1, or 0 for other types or an image without
-// data (Used() 0).
+// The flight list of a memory image that holds IGC text (the types whose
+// row names the IGC reader as their directory: 8, 9, 12, 13, 14, 18 to 22,
+// 25): zero-fills dir, reads the text, replaces the image by the normalised
+// text (CR LF line ends, the asked UTC offset line added; Used() its length,
+// Size() one more) and puts the header into the first entry. Returns 1, or
+// 0 for other types or an image without data (Used() 0).
 // Raises EIgcError, changing nothing, when the text holds no usable fix.
 int ReadIgcFlightDir(instMemRecT &memRec, flDirListT &dir);
-// Converts the IGC text of a memory image (instrument types 8, 9, 12, 13, 14,
-// 18 to 30) into flight; fileName is the IGC file the text came from or was
-// stored in (its claim file is looked up beside it). Other types and an
-// image without data leave flight as it was; a text without a usable fix
-// raises EIgcError.
+// Converts the IGC text of a memory image (the types that deliver IGC text:
+// 8, 9, 12, 13, 14, 18 to 30) into flight; fileName is the IGC file the
+// text came from or was stored in (its claim file is looked up beside it).
+// Other types and an image without data leave flight as it was; a text
+// without a usable fix raises EIgcError.
 void DecodeIgcFlight(const instMemRecT &memRec, flDataT &flight, const std::string &fileName);
+
+// Registers the two routines above as the IGC reader's directory reader and
+// decoder in the type table (family ifIgcFileEC). The program does it at
+// start.
+void RegisterIgcInstRoutines();

@@ -12,56 +12,105 @@
 
 #include <sys/stat.h>
 
-const char *const InstTypeNames[kInstTypeCount] = {
-    "",           "K060",        "L070",          "L040",        "L060",       "L040/73",
-    "L009",       "L060 SPRINT", "M060 GPS",      "NV-VIREO",    "NV-FALCONER", "NV-HERON",
-    "IGC-FILE",   "M040 GPS",    "LARKSPUR",      "N009",        "N070",       "NV Solo+",
-    "N040 GPS",   "NV-LARKSPUR+", "N060 GPS",     "NV-VIREO+",   "N080 GPS",   "N079 GPS",
-    "NV Plain GPS", "NV Engine+", "PULSECUBE",    "P040 GPS",    "P060 GPS",   "NV-ORBIS-40",
-    "NV-ORBIS-60",
+namespace {
+
+using F = InstFamilyET;
+using S = InstSetupEntryET;
+
+// Columns: name, family, GPS, IGC text, settings extension, second brand,
+// settings offered, settings form, and the families serving download,
+// directory and decoder. A plain IGC file (12) downloads through the L000
+// branch; the M000 family's images and IGC files are listed and decoded by
+// the IGC reader, the N079 family's flights too once listed; the GPS types
+// 26 to 30 take the L000 routines.
+constexpr instTypeRowT kRows[kInstTypeCount] = {
+    {"", F::ifL000EC, false, false, "qbv", false, false, S::iseVarioL0EC, F::ifL000EC, F::ifL000EC, F::ifL000EC},
+    {"K060", F::ifK060EC, false, false, "qbv", false, false, S::iseVarioL0EC, F::ifK060EC, F::ifK060EC, F::ifK060EC},
+    {"L070", F::ifL000EC, false, false, "qbv", false, true, S::iseVarioL0EC, F::ifL000EC, F::ifL000EC, F::ifL000EC},
+    {"L040", F::ifL000EC, false, false, "qbv", false, true, S::iseVarioL0EC, F::ifL000EC, F::ifL000EC, F::ifL000EC},
+    {"L060", F::ifL000EC, false, false, "qbv", false, true, S::iseVarioL0EC, F::ifL000EC, F::ifL000EC, F::ifL000EC},
+    {"L040/73", F::ifL000EC, false, false, "qbv", false, true, S::iseVarioL0EC, F::ifL000EC, F::ifL000EC, F::ifL000EC},
+    {"L009", F::ifL000EC, false, false, "qbv", false, false, S::iseVarioL0EC, F::ifL000EC, F::ifL000EC, F::ifL000EC},
+    {"L060 SPRINT", F::ifL000EC, false, false, "qbv", false, true, S::iseVarioL0EC, F::ifL000EC, F::ifL000EC, F::ifL000EC},
+    {"M060 GPS", F::ifM000EC, true, true, "qb5", false, true, S::iseVarioM0EC, F::ifM000EC, F::ifIgcFileEC, F::ifIgcFileEC},
+    {"NV-VIREO", F::ifM000EC, true, true, "qb5", true, true, S::iseVarioM0EC, F::ifM000EC, F::ifIgcFileEC, F::ifIgcFileEC},
+    {"NV-FALCONER", F::ifNvDumpEC, false, false, "qb5", true, false, S::iseVarioL0EC, F::ifNvDumpEC, F::ifNvDumpEC, F::ifNvDumpEC},
+    {"NV-HERON", F::ifNvDumpEC, false, false, "qb5", true, false, S::iseVarioL0EC, F::ifNvDumpEC, F::ifNvDumpEC, F::ifNvDumpEC},
+    {"IGC-FILE", F::ifIgcFileEC, true, true, "qb5", false, false, S::iseVarioL0EC, F::ifL000EC, F::ifIgcFileEC, F::ifIgcFileEC},
+    {"M040 GPS", F::ifM000EC, true, true, "qb5", false, true, S::iseVarioM0EC, F::ifM000EC, F::ifIgcFileEC, F::ifIgcFileEC},
+    {"LARKSPUR", F::ifM000EC, true, true, "qb5", true, true, S::iseVarioM0EC, F::ifM000EC, F::ifIgcFileEC, F::ifIgcFileEC},
+    {"N009", F::ifN000EC, false, false, "qbv", false, false, S::iseVarioL0EC, F::ifN000EC, F::ifN000EC, F::ifN000EC},
+    {"N070", F::ifN000EC, false, false, "qb6", false, true, S::iseVarioN0EC, F::ifN000EC, F::ifN000EC, F::ifN000EC},
+    {"NV Solo+", F::ifN000EC, false, false, "qb6", true, true, S::iseVarioN0EC, F::ifN000EC, F::ifN000EC, F::ifN000EC},
+    {"N040 GPS", F::ifM000EC, true, true, "qb6", false, true, S::iseVarioM0EC, F::ifM000EC, F::ifIgcFileEC, F::ifIgcFileEC},
+    {"NV-LARKSPUR+", F::ifM000EC, true, true, "qb6", true, true, S::iseVarioM0EC, F::ifM000EC, F::ifIgcFileEC, F::ifIgcFileEC},
+    {"N060 GPS", F::ifM000EC, true, true, "qb6", false, true, S::iseVarioM0EC, F::ifM000EC, F::ifIgcFileEC, F::ifIgcFileEC},
+    {"NV-VIREO+", F::ifM000EC, true, true, "qb6", true, true, S::iseVarioM0EC, F::ifM000EC, F::ifIgcFileEC, F::ifIgcFileEC},
+    {"N080 GPS", F::ifM000EC, true, true, "qb6", false, true, S::iseVarioM0EC, F::ifM000EC, F::ifIgcFileEC, F::ifIgcFileEC},
+    {"N079 GPS", F::ifN079EC, true, true, "qbfg", false, true, S::iseInstSetupN079EC, F::ifN079EC, F::ifN079EC, F::ifIgcFileEC},
+    {"NV Plain GPS", F::ifN079EC, true, true, "qbfg", true, true, S::iseInstSetupN079EC, F::ifN079EC, F::ifN079EC, F::ifIgcFileEC},
+    {"NV Engine+", F::ifM000EC, true, true, "qb6", true, true, S::iseVarioM0EC, F::ifM000EC, F::ifIgcFileEC, F::ifIgcFileEC},
+    {"PULSECUBE", F::ifL000EC, true, true, "qbv", false, false, S::iseVarioL0EC, F::ifL000EC, F::ifL000EC, F::ifL000EC},
+    {"P040 GPS", F::ifL000EC, true, true, "qbv", false, false, S::iseVarioL0EC, F::ifL000EC, F::ifL000EC, F::ifL000EC},
+    {"P060 GPS", F::ifL000EC, true, true, "qbv", false, false, S::iseVarioL0EC, F::ifL000EC, F::ifL000EC, F::ifL000EC},
+    {"NV-ORBIS-40", F::ifL000EC, true, true, "qbv", true, false, S::iseVarioL0EC, F::ifL000EC, F::ifL000EC, F::ifL000EC},
+    {"NV-ORBIS-60", F::ifL000EC, true, true, "qbv", true, false, S::iseVarioL0EC, F::ifL000EC, F::ifL000EC, F::ifL000EC},
 };
 
-std::string InstTypeName(int instType) {
-  return instType >= 0 && instType < kInstTypeCount ? InstTypeNames[instType] : "";
+// Every byte above 30, and any number outside a byte.
+constexpr instTypeRowT kUnknownRow = {"", F::ifL000EC, false, false, "qbv", false, false, S::iseVarioL0EC,
+                                      F::ifL000EC, F::ifL000EC, F::ifL000EC};
+
+constexpr std::array<const char *, kInstTypeCount> NamesOfRows() {
+  std::array<const char *, kInstTypeCount> names{};
+  for (int t = 0; t < kInstTypeCount; ++t) names[static_cast<std::size_t>(t)] = kRows[t].name;
+  return names;
 }
 
-InstFamilyET InstFamilyOf(int instType) {
-  switch (instType) {
-    case 1: return InstFamilyET::ifK060EC;
-    case 10:
-    case 11: return InstFamilyET::ifNvDumpEC;
-    case 15:
-    case 16:
-    case 17: return InstFamilyET::ifN000EC;
-    case 23:
-    case 24: return InstFamilyET::ifN079EC;
-    case 8:
-    case 9:
-    case 13:
-    case 14:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case 25: return InstFamilyET::ifM000EC;
-    case 12: return InstFamilyET::ifIgcFileEC;
-    default: return InstFamilyET::ifL000EC;
+constexpr int kSlotCount = 256;
+
+std::array<instSlotsT, kSlotCount> &Slots() {
+  static std::array<instSlotsT, kSlotCount> slots;
+  return slots;
+}
+
+}  // namespace
+
+const std::array<const char *, kInstTypeCount> InstTypeNames = NamesOfRows();
+
+const instTypeRowT &InstTypeRow(int instType) {
+  return instType >= 0 && instType < kInstTypeCount ? kRows[instType] : kUnknownRow;
+}
+
+std::string InstTypeName(int instType) { return InstTypeRow(instType).name; }
+InstFamilyET InstFamilyOf(int instType) { return InstTypeRow(instType).family; }
+bool IsGpsInstType(int instType) { return InstTypeRow(instType).gps; }
+bool InstTypeDeliversIgc(int instType) { return InstTypeRow(instType).deliversIgc; }
+bool IsSecondBrandInstType(int instType) { return InstTypeRow(instType).secondBrand; }
+bool InstTypeChosen(int instType) { return instType != kNoInstType; }
+bool InstTypeHasSettings(int instType) { return InstTypeRow(instType).hasSettings; }
+InstSetupEntryET InstSetupEntryFor(int instType) { return InstTypeRow(instType).settingsForm; }
+
+void RegisterInstFamily(InstFamilyET family, const instRoutinesT &routines) {
+  auto &slots = Slots();
+  for (int t = 0; t < kSlotCount; ++t) {
+    const instTypeRowT &row = InstTypeRow(t);
+    instSlotsT &slot = slots[static_cast<std::size_t>(t)];
+    if (row.download == family) slot.download = routines.download;
+    if (row.directory == family) slot.readDir = routines.readDir;
+    if (row.decoder == family) slot.decode = routines.decode;
   }
 }
 
-bool IsGpsInstType(int instType) {
-  return instType == 8 || instType == 9 || (instType >= 12 && instType <= 14) ||
-         (instType >= 18 && instType <= 30);
+void RegisterInstSetupForm(InstSetupEntryET form, instSetupFormT run) {
+  auto &slots = Slots();
+  for (int t = 0; t < kSlotCount; ++t)
+    if (InstTypeRow(t).settingsForm == form) slots[static_cast<std::size_t>(t)].settingsForm = run;
 }
 
-bool IsSecondBrandInstType(int instType) {
-  switch (instType) {
-    case 9: case 10: case 11: case 14: case 17: case 19: case 21: case 24: case 25: case 29: case 30:
-      return true;
-    default:
-      return false;
-  }
+const instSlotsT &InstSlots(int instType) {
+  static const instSlotsT kNone;
+  return instType >= 0 && instType < kSlotCount ? Slots()[static_cast<std::size_t>(instType)] : kNone;
 }
 
 void FillInstrumentList(std::vector<InstListItemT> &items) {
@@ -79,12 +128,7 @@ void FillInstrumentList(std::vector<InstListItemT> &items) {
   items.insert(items.end(), std::begin(kModels), std::end(kModels));
 }
 
-std::string GetInstFileExt(int instType) {
-  if (instType >= 8 && instType <= 14) return "qb5";
-  if ((instType >= 16 && instType <= 22) || instType == 25) return "qb6";
-  if (instType == 23 || instType == 24) return "qbfg";
-  return "qbv";
-}
+std::string GetInstFileExt(int instType) { return InstTypeRow(instType).settingsExt; }
 
 std::string GetInstDefaultFileName(int instType) {
   std::string name = "Default " + InstTypeName(instType) + "." + GetInstFileExt(instType);
@@ -104,7 +148,7 @@ std::string GetInstRawFileName(int instType) {
 
 std::string GetInstMemFileName(int instType, int year, int month, int day) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%s%.2d%.2d%.2d.qbm", (instType == 10 || instType == 11) ? "nv" : "qb",
+  std::snprintf(buf, sizeof buf, "%s%.2d%.2d%.2d.qbm", InstFamilyOf(instType) == InstFamilyET::ifNvDumpEC ? "nv" : "qb",
                 ((year % 100) + 100) % 100, month, day);
   return buf;
 }

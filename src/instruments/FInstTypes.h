@@ -1,11 +1,14 @@
-// Instrument type numbers and what they select: names, families, the picker
-// list, file extensions and file names; the record that carries a memory
-// image between the routines (instMemRecT), the flight directory
-// (flDirListT) and the memory-image file (".qbm").
+// Instrument type numbers and what they select: one row per type byte
+// (name, family, GPS or memory, IGC text, settings files and form, the
+// families serving it) with the slots its families' routines register
+// into, the picker list, file extensions and file names; the record that
+// carries a memory image between the routines (instMemRecT), the flight
+// directory (flDirListT) and the memory-image file (".qbm").
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,15 +16,24 @@
 
 #include "flight/QBGlobal.h"
 
+class wxWindow;
+
+// ---- The type table ------------------------------------------------------------
+//
+// Everything a type byte selects is one row of the table below; every
+// predicate and every dispatch of the suite reads its row. Type numbers
+// appear nowhere else (besides the instrument families' own folders).
+
 // Names of the type numbers 0 to 30 ("K060" for 1); index 0 is empty.
 constexpr int kInstTypeCount = 31;
-extern const char *const InstTypeNames[kInstTypeCount];
+extern const std::array<const char *, kInstTypeCount> InstTypeNames;
 
-// The name of a type number; empty for 0 and for numbers above 30.
-std::string InstTypeName(int instType);
+// The type byte of "no instrument".
+constexpr int kNoInstType = 0;
 
-// The family of a type: whose download, directory reader and decoder serve
-// it. Every byte value has one: what is not listed goes to the L000 series.
+// The instrument families: whose download, directory reader and decoder
+// serve a type. The IGC reader counts as the family of type 12 (a plain IGC
+// file) and reads the IGC text of the GPS types.
 enum class InstFamilyET {
   ifL000EC,         // 0, 2 to 7, 26 and above
   ifK060EC,         // 1
@@ -29,14 +41,53 @@ enum class InstFamilyET {
   ifN000EC,         // 15, 16, 17
   ifN079EC,         // 23, 24
   ifM000EC,         // 8, 9, 13, 14, 18 to 22, 25
-  ifIgcFileEC,      // 12: a plain IGC file; downloads take the L000 branch
+  ifIgcFileEC,      // 12: a plain IGC file
 };
-InstFamilyET InstFamilyOf(int instType);
 
-// GPS types: their flights are IGC texts (8, 9, 12 to 14, 18 to 30).
+// The settings forms of the instrument families.
+enum class InstSetupEntryET {
+  iseVarioL0EC,        // the L000 series; every type without a form of its own
+  iseVarioM0EC,        // the M000 family
+  iseVarioN0EC,        // the N000 series with a form (16, 17)
+  iseInstSetupN079EC,  // the settings dialog hosting the N079 frame
+};
+
+// One row: what a type byte is and which routines serve it.
+struct instTypeRowT {
+  const char *name;      // "" for 0 and for bytes above 30
+  InstFamilyET family;   // the family it belongs to
+  bool gps;              // a GPS instrument (else a memory one or none)
+  bool deliversIgc;      // its flights are IGC texts, read by the IGC decoder
+  const char *settingsExt;  // extension of its settings files, without dot
+  bool secondBrand;      // a model of the second brand
+  bool hasSettings;      // the settings command is offered for it
+  InstSetupEntryET settingsForm;  // the form the settings command opens
+  InstFamilyET download;   // whose download runs when it is configured
+  InstFamilyET directory;  // whose directory reader lists a memory image of it
+  InstFamilyET decoder;    // whose decoder turns a listed flight into a flight
+};
+
+// The row of a type; every int has one: bytes above 30 (and anything
+// outside 0..255) share the row of an unknown L000-series type.
+const instTypeRowT &InstTypeRow(int instType);
+
+// The name of a type number; empty for 0 and for numbers above 30.
+std::string InstTypeName(int instType);
+// The family a type belongs to.
+InstFamilyET InstFamilyOf(int instType);
+// GPS types (8, 9, 12 to 14, 18 to 30).
 bool IsGpsInstType(int instType);
+// Types whose flights are IGC texts: the contest options and the IGC
+// decoder apply to them.
+bool InstTypeDeliversIgc(int instType);
 // Models of the second brand (9, 10, 11, 14, 17, 19, 21, 24, 25, 29, 30).
 bool IsSecondBrandInstType(int instType);
+// False for "no instrument" (type 0).
+bool InstTypeChosen(int instType);
+// Types whose settings command is offered (2 to 5, 7 to 9, 13, 14, 16 to 25).
+bool InstTypeHasSettings(int instType);
+// The form the settings command opens for a type.
+InstSetupEntryET InstSetupEntryFor(int instType);
 
 // One entry of the instrument picker: display name and type number.
 struct InstListItemT {
@@ -48,8 +99,8 @@ struct InstListItemT {
 // "no instrument" (type 0), then the offered models in their fixed order.
 void FillInstrumentList(std::vector<InstListItemT> &items);
 
-// Extension of a type's settings files, without dot: "qb5" for 8 to 14,
-// "qb6" for 16 to 22 and 25, "qbfg" for 23 and 24, else "qbv".
+// Extension of a type's settings files, without dot (its row): "qb5" for 8
+// to 14, "qb6" for 16 to 22 and 25, "qbfg" for 23 and 24, else "qbv".
 std::string GetInstFileExt(int instType);
 // "Default <name>.<ext>" with every "/" replaced by "-" ("Default L040-73.qbv").
 std::string GetInstDefaultFileName(int instType);
@@ -59,7 +110,7 @@ std::string GetInstCfgKey(int instType);
 // ("qbN079_GPS.qbm").
 std::string GetInstRawFileName(int instType);
 // Name of the stored copy of a download: "qbYYMMDD.qbm" ("nvYYMMDD.qbm" for
-// types 10 and 11), year modulo 100.
+// the second brand's memory dumps, types 10 and 11), year modulo 100.
 std::string GetInstMemFileName(int instType, int year, int month, int day);
 
 // A memory image downloaded from an instrument or read from a file. The
@@ -156,3 +207,40 @@ constexpr uint32_t kMaxMemImageFile = 256u << 20;
 // Writes exactly the used bytes of the image to `path`, replacing any file
 // of that name only when the write succeeds. Throws std::system_error.
 void WriteMemImageFile(const std::string &path, const instMemRecT &image);
+
+// ---- Routines the families register into the rows ------------------------------
+
+// A family's routines. An empty function: the family has none of that kind
+// in the program (yet), and what would call it stays disabled.
+struct instRoutinesT {
+  // Downloads the configured instrument's memory into memRec; 0 on success,
+  // any other value on failure or cancel (the family has told the user).
+  std::function<int(instMemRecT &memRec)> download;
+  // Fills the directory of a memory image (all 100 entries zero-filled
+  // first); returns the number of entries filled.
+  std::function<int(instMemRecT &memRec, flDirListT &dir)> readDir;
+  // Turns the listed flight `entry` of a memory image into flight; fileName
+  // is the file the image came from or was stored in (empty: none yet).
+  std::function<void(const flDirRecT &entry, const instMemRecT &memRec, flDataT &flight,
+                     const std::string &fileName)>
+      decode;
+};
+
+// A settings form, run modally over `owner`; returns its modal result
+// (wxID_OK, wxID_CANCEL, ...).
+using instSetupFormT = std::function<int(wxWindow *owner)>;
+
+// The routines in the slots of one type.
+struct instSlotsT : instRoutinesT {
+  instSetupFormT settingsForm;
+};
+
+// Puts a family's routines into the slots of every type whose row names the
+// family for that slot (download, directory, decoder); an empty routine
+// empties those slots again.
+void RegisterInstFamily(InstFamilyET family, const instRoutinesT &routines);
+// Puts a settings form into the slots of every type whose row opens `form`;
+// an empty function takes it out again.
+void RegisterInstSetupForm(InstSetupEntryET form, instSetupFormT run);
+// The slots of a type; all empty for a number outside 0..255.
+const instSlotsT &InstSlots(int instType);

@@ -26,7 +26,7 @@ std::set<A> Untouched(const CommandStatesT &s) {
 
 TEST(CommandStates, NoChildOpen) {
   MainStateT st;
-  st.varioType = 8;
+  st.instrumentHasSettings = true;
   st.helpFileKnown = true;
   CommandStatesT s = ComputeCommandStates(st);
   EXPECT_EQ(EnabledOf(s), (std::set<A>{A::acDbOpen, A::acVarioSetup, A::acHelpContext}));
@@ -53,7 +53,7 @@ TEST(CommandStates, PerActiveChildKindWithTheLogBookOpen) {
       {K::ckNoneEC, false, false, true, true},
   };
   for (const auto &c : cases) {
-    MainStateT st{3, true, true, c.active, false, 0, false};
+    MainStateT st{3, true, true, c.active, false, false, false};
     CommandStatesT s = ComputeCommandStates(st);
     SCOPED_TRACE(static_cast<int>(c.active));
     EXPECT_EQ(s.Enabled(A::acSave), c.save);
@@ -66,12 +66,12 @@ TEST(CommandStates, PerActiveChildKindWithTheLogBookOpen) {
     EXPECT_TRUE(s.Enabled(A::acMDICloseAll));
     EXPECT_FALSE(s.Enabled(A::acImport));
     EXPECT_FALSE(s.Enabled(A::acExport));
-    EXPECT_FALSE(s.Enabled(A::acVarioSetup));  // type 0 has no settings form
+    EXPECT_FALSE(s.Enabled(A::acVarioSetup));  // no settings form
   }
 }
 
 TEST(CommandStates, UnconnectedLogBookOffersOpenOnly) {
-  MainStateT st{1, true, false, K::ckDbaseEC, false, 0, false};
+  MainStateT st{1, true, false, K::ckDbaseEC, false, false, false};
   CommandStatesT s = ComputeCommandStates(st);
   EXPECT_TRUE(s.Enabled(A::acDbOpen));
   EXPECT_FALSE(s.Enabled(A::acNew));
@@ -80,7 +80,7 @@ TEST(CommandStates, UnconnectedLogBookOffersOpenOnly) {
 }
 
 TEST(CommandStates, NewToolButtonFollowsThePolarList) {
-  MainStateT st{1, true, true, K::ckDbaseEC, true, 0, false};
+  MainStateT st{1, true, true, K::ckDbaseEC, true, false, false};
   EXPECT_TRUE(ComputeCommandStates(st).newMakesPolar);
   st.dbaseFocusOnPolarList = false;
   EXPECT_FALSE(ComputeCommandStates(st).newMakesPolar);
@@ -88,16 +88,6 @@ TEST(CommandStates, NewToolButtonFollowsThePolarList) {
   EXPECT_TRUE(ComputeCommandStates(st).newMakesPolar);
   st.active = K::ckFlightEC;
   EXPECT_FALSE(ComputeCommandStates(st).googleEarthIsMain);
-}
-
-TEST(InstrumentTypes, SetupAndIgcTables) {
-  std::set<int> setup, igc;
-  for (int t = 0; t <= 31; ++t) {
-    if (InstrumentHasSetup(t)) setup.insert(t);
-    if (InstrumentDeliversIgc(t)) igc.insert(t);
-  }
-  EXPECT_EQ(setup, (std::set<int>{2, 3, 4, 5, 7, 8, 9, 13, 14, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}));
-  EXPECT_EQ(igc, (std::set<int>{8, 9, 12, 13, 14, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30}));
 }
 
 TEST(RecentDatabases, MostRecentFirstAndAtMostFour) {

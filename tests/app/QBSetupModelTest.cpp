@@ -66,20 +66,6 @@ TEST(LanguageList, EntryToSelectForTheModuleInUse) {
   EXPECT_EQ(LanguageEntryIndex({}, "QBWRESGE.DLL"), -1);
 }
 
-TEST(InstrumentSetup, FormOfEachType) {
-  using E = InstSetupEntryET;
-  for (int type = 0; type <= 255; ++type) {
-    E expected = E::iseVarioL0EC;
-    if (type == 8 || type == 9 || type == 13 || type == 14 || (type >= 18 && type <= 22) || type == 25)
-      expected = E::iseVarioM0EC;
-    else if (type == 23 || type == 24)
-      expected = E::iseInstSetupN079EC;
-    else if (type == 16 || type == 17)
-      expected = E::iseVarioN0EC;
-    EXPECT_EQ(InstSetupEntryFor(type), expected) << type;
-  }
-}
-
 TEST(InstrumentSetup, ContestCodeKeepsLettersAndDigits) {
   const std::pair<const char *, const char *> cases[] = {
       {"AB12", "AB12"}, {"ab 1", "ab1"}, {" x-y/z ", "xyz"}, {"ABCDEFG", "ABCDE"}, {"", ""}, {"\xC3\xA4" "b", "b"},

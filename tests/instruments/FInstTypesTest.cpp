@@ -97,6 +97,168 @@ TEST(InstTypes, PickerListOrderAndWhatItLeavesOut) {
   EXPECT_EQ(plain[0].name, "{1001,not found!}");
 }
 
+// A few rows of each family, as the other units read them.
+TEST(InstTypes, RowsOfEachFamily) {
+  using F = InstFamilyET;
+  using S = InstSetupEntryET;
+  struct Row {
+    int type;
+    F family;
+    bool gps, igc, hasSettings;
+    S form;
+    F download, directory, decoder;
+  };
+  const Row rows[] = {
+      {0, F::ifL000EC, false, false, false, S::iseVarioL0EC, F::ifL000EC, F::ifL000EC, F::ifL000EC},
+      {2, F::ifL000EC, false, false, true, S::iseVarioL0EC, F::ifL000EC, F::ifL000EC, F::ifL000EC},
+      {6, F::ifL000EC, false, false, false, S::iseVarioL0EC, F::ifL000EC, F::ifL000EC, F::ifL000EC},
+      {26, F::ifL000EC, true, true, false, S::iseVarioL0EC, F::ifL000EC, F::ifL000EC, F::ifL000EC},
+      {1, F::ifK060EC, false, false, false, S::iseVarioL0EC, F::ifK060EC, F::ifK060EC, F::ifK060EC},
+      {10, F::ifNvDumpEC, false, false, false, S::iseVarioL0EC, F::ifNvDumpEC, F::ifNvDumpEC, F::ifNvDumpEC},
+      {15, F::ifN000EC, false, false, false, S::iseVarioL0EC, F::ifN000EC, F::ifN000EC, F::ifN000EC},
+      {16, F::ifN000EC, false, false, true, S::iseVarioN0EC, F::ifN000EC, F::ifN000EC, F::ifN000EC},
+      {23, F::ifN079EC, true, true, true, S::iseInstSetupN079EC, F::ifN079EC, F::ifN079EC, F::ifIgcFileEC},
+      {8, F::ifM000EC, true, true, true, S::iseVarioM0EC, F::ifM000EC, F::ifIgcFileEC, F::ifIgcFileEC},
+      {25, F::ifM000EC, true, true, true, S::iseVarioM0EC, F::ifM000EC, F::ifIgcFileEC, F::ifIgcFileEC},
+      {12, F::ifIgcFileEC, true, true, false, S::iseVarioL0EC, F::ifL000EC, F::ifIgcFileEC, F::ifIgcFileEC},
+      {31, F::ifL000EC, false, false, false, S::iseVarioL0EC, F::ifL000EC, F::ifL000EC, F::ifL000EC},
+      {-1, F::ifL000EC, false, false, false, S::iseVarioL0EC, F::ifL000EC, F::ifL000EC, F::ifL000EC},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.type);
+    const instTypeRowT &row = InstTypeRow(r.type);
+    EXPECT_EQ(row.family, r.family);
+    EXPECT_EQ(row.gps, r.gps);
+    EXPECT_EQ(row.deliversIgc, r.igc);
+    EXPECT_EQ(row.hasSettings, r.hasSettings);
+    EXPECT_EQ(row.settingsForm, r.form);
+    EXPECT_EQ(row.download, r.download);
+    EXPECT_EQ(row.directory, r.directory);
+    EXPECT_EQ(row.decoder, r.decoder);
+  }
+  EXPECT_FALSE(InstTypeChosen(0));
+  EXPECT_TRUE(InstTypeChosen(1));
+  EXPECT_TRUE(InstTypeChosen(200));
+}
+
+TEST(InstTypes, SettingsAndIgcTypes) {
+  std::set<int> settings, igc;
+  for (int t = 0; t <= 31; ++t) {
+    if (InstTypeHasSettings(t)) settings.insert(t);
+    if (InstTypeDeliversIgc(t)) igc.insert(t);
+  }
+  EXPECT_EQ(settings, (std::set<int>{2, 3, 4, 5, 7, 8, 9, 13, 14, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}));
+  EXPECT_EQ(igc, (std::set<int>{8, 9, 12, 13, 14, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30}));
+}
+
+TEST(InstTypes, SettingsFormOfEachType) {
+  using E = InstSetupEntryET;
+  for (int type = 0; type <= 255; ++type) {
+    E expected = E::iseVarioL0EC;
+    if (type == 8 || type == 9 || type == 13 || type == 14 || (type >= 18 && type <= 22) || type == 25)
+      expected = E::iseVarioM0EC;
+    else if (type == 23 || type == 24)
+      expected = E::iseInstSetupN079EC;
+    else if (type == 16 || type == 17)
+      expected = E::iseVarioN0EC;
+    EXPECT_EQ(InstSetupEntryFor(type), expected) << type;
+  }
+}
+
+// The slots of the table: what a family registers is what the dispatch of
+// each type it serves calls, and nothing else's.
+class InstSlotsTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (int f = 0; f <= static_cast<int>(InstFamilyET::ifIgcFileEC); ++f)
+      RegisterInstFamily(static_cast<InstFamilyET>(f), {});
+    for (auto form : {InstSetupEntryET::iseVarioL0EC, InstSetupEntryET::iseVarioM0EC,
+                      InstSetupEntryET::iseVarioN0EC, InstSetupEntryET::iseInstSetupN079EC})
+      RegisterInstSetupForm(form, {});
+  }
+
+  // Registers recorders for `family` that note their name and the image's type.
+  void RegisterRecorder(InstFamilyET family, const std::string &name) {
+    instRoutinesT r;
+    r.download = [this, name](instMemRecT &m) {
+      calls.push_back(name + " download " + std::to_string(m.imType));
+      return 0;
+    };
+    r.readDir = [this, name](instMemRecT &m, flDirListT &) {
+      calls.push_back(name + " directory " + std::to_string(m.imType));
+      return 1;
+    };
+    r.decode = [this, name](const flDirRecT &, const instMemRecT &m, flDataT &, const std::string &) {
+      calls.push_back(name + " decoder " + std::to_string(m.imType));
+    };
+    RegisterInstFamily(family, r);
+  }
+
+  // Runs every filled slot of `type` on an image of that type.
+  void Dispatch(int type) {
+    instMemRecT image;
+    image.imType = static_cast<std::uint8_t>(type);
+    flDirListT dir;
+    flDataT flight;
+    const instSlotsT &s = InstSlots(type);
+    if (s.download) s.download(image);
+    if (s.readDir) s.readDir(image, dir);
+    if (s.decode) s.decode(dir[0], image, flight, "");
+  }
+
+  std::vector<std::string> calls;
+};
+
+TEST_F(InstSlotsTest, EmptyUntilAFamilyRegisters) {
+  for (int t : {0, 1, 8, 12, 23, 255, -1, 256}) {
+    const instSlotsT &s = InstSlots(t);
+    EXPECT_FALSE(s.download || s.readDir || s.decode || s.settingsForm) << t;
+  }
+}
+
+TEST_F(InstSlotsTest, DispatchCallsWhatTheServingFamilyRegistered) {
+  RegisterRecorder(InstFamilyET::ifIgcFileEC, "igc");
+  RegisterRecorder(InstFamilyET::ifN079EC, "n079");
+  RegisterRecorder(InstFamilyET::ifL000EC, "l000");
+  const std::pair<int, std::vector<std::string>> cases[] = {
+      // An M000 model: its own download is not registered; the IGC reader
+      // lists and decodes its images.
+      {8, {"igc directory 8", "igc decoder 8"}},
+      {12, {"l000 download 12", "igc directory 12", "igc decoder 12"}},
+      {23, {"n079 download 23", "n079 directory 23", "igc decoder 23"}},
+      {4, {"l000 download 4", "l000 directory 4", "l000 decoder 4"}},
+      {200, {"l000 download 200", "l000 directory 200", "l000 decoder 200"}},
+      {1, {}},
+  };
+  for (const auto &[type, expected] : cases) {
+    calls.clear();
+    Dispatch(type);
+    EXPECT_EQ(calls, expected) << type;
+  }
+  // An empty registration takes the routines out again.
+  RegisterInstFamily(InstFamilyET::ifIgcFileEC, {});
+  calls.clear();
+  Dispatch(12);
+  EXPECT_EQ(calls, (std::vector<std::string>{"l000 download 12"}));
+}
+
+TEST_F(InstSlotsTest, SettingsFormsGoToTheTypesThatOpenThem) {
+  std::vector<std::string> runs;
+  auto form = [&runs](const char *name) {
+    return [&runs, name](wxWindow *) {
+      runs.push_back(name);
+      return 1;
+    };
+  };
+  RegisterInstSetupForm(InstSetupEntryET::iseVarioM0EC, form("M0"));
+  RegisterInstSetupForm(InstSetupEntryET::iseInstSetupN079EC, form("N079"));
+  for (int t : {8, 25, 23, 24}) ASSERT_TRUE(InstSlots(t).settingsForm) << t;
+  for (int t : {0, 2, 16, 12}) EXPECT_FALSE(InstSlots(t).settingsForm) << t;
+  InstSlots(9).settingsForm(nullptr);
+  InstSlots(24).settingsForm(nullptr);
+  EXPECT_EQ(runs, (std::vector<std::string>{"M0", "N079"}));
+}
+
 std::vector<uint8_t> Image(size_t size, std::initializer_list<std::pair<size_t, uint8_t>> bytes = {}) {
   std::vector<uint8_t> v(size, 0);
   for (auto [at, value] : bytes) v.at(at) = value;

@@ -4,6 +4,7 @@
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
 #include "instruments/FInstTransfer.h"
+#include "instruments/FInstTypes.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/USafeFormat.h"
@@ -469,7 +470,7 @@ void TMainForm::UpdateMenuState() {
   } else if (GetActiveChild()) {
     st.active = ChildKindET::ckOtherEC;
   }
-  st.varioType = Globals().VarioType;
+  st.instrumentHasSettings = InstTypeHasSettings(Globals().VarioType);
   st.helpFileKnown = !Globals().HelpFile.empty();
   CommandStatesT s = ComputeCommandStates(st);
   for (int i = 0; i < ActionCount; ++i) {

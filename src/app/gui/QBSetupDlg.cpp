@@ -134,7 +134,7 @@ void TSetupForm::FillPortList() {
 void TSetupForm::ApplyTypeRule() {
   const int type = Globals().VarioType;
   btnVarioSetup->Enable(InstrumentSetupAvailable(type));
-  grpOlc->Show(InstrumentDeliversIgc(type));
+  grpOlc->Show(InstTypeDeliversIgc(type));
   tsGeneral->Layout();
 }
 
@@ -219,23 +219,9 @@ int ExecuteSetupDialog() {
   return result;
 }
 
-int ExecuteInstrumentSetup(wxWindow *owner) {
-  switch (InstSetupEntryFor(Globals().VarioType)) {
-    case InstSetupEntryET::iseVarioM0EC:
-      return ExecuteVarioM0Setup(owner);
-    case InstSetupEntryET::iseInstSetupN079EC:
-      return ExecuteInstSetupDlg(owner, InstSetupFrameET::isfN079EC);
-    case InstSetupEntryET::iseVarioN0EC:
-      return ExecuteVarioN0Setup(owner);
-    case InstSetupEntryET::iseVarioL0EC:
-      return ExecuteVarioL0Setup(owner);
-  }
-  return wxID_CANCEL;
-}
+int ExecuteInstrumentSetup(wxWindow *owner) { return ExecuteInstSetupForm(owner, Globals().VarioType); }
 
-bool InstrumentSetupAvailable(int instType) {
-  return InstrumentHasSetup(instType) && InstSetupFormRegistered(InstSetupEntryFor(instType));
-}
+bool InstrumentSetupAvailable(int instType) { return InstSetupFormAvailable(instType); }
 
 void SetSettingsChangedHandler(std::function<void()> handler) { g_settingsChanged = std::move(handler); }
 

@@ -11,6 +11,7 @@
 #include "app/gui/QBSetupDlg.h"
 #include "app/gui/QBStart.h"
 #include "app/gui/QbShared.h"
+#include "instruments/FInstIgc.h"
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/QBRecDlg.h"
 #include "platform/langmod/ULangLib.h"
@@ -98,6 +99,8 @@ class QuillbarApp : public wxApp {
     main->SetIcons(ApplicationIcons());
     main->SetSplashHooks([](const std::string &text) { SplashMessage(text); },
                          [](int ms) { CloseSplash(static_cast<std::uint16_t>(ms)); });
+    // The instrument routines built into the program fill the type table.
+    RegisterIgcInstRoutines();
     main->SetActionHandler(ActionET::acSystemSetup, [](TMainForm &) { ExecuteSetupDialog(); });
     main->SetActionHandler(ActionET::acVarioSetup, [](TMainForm &m) { ExecuteInstrumentSetup(&m); },
                            [] { return InstrumentSetupAvailable(Globals().VarioType); });

@@ -13,6 +13,7 @@
 #include "app/QBMainModel.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
+#include "instruments/FInstTypes.h"
 #include "logbook/gui/QBFltDlg.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UStrLib.h"
@@ -516,7 +517,7 @@ void TMDIDbase::UpdateMenuState() {
   MainWindow->EnableAction(ActionET::acImport, kind && *kind != L::dlPolarEC && has(dbWindowCommandET::wcImportEC));
   MainWindow->EnableAction(ActionET::acExport, hasRows && has(dbWindowCommandET::wcExportEC));
   MainWindow->EnableAction(ActionET::acReceive,
-                         connected_ && kind == L::dlFlightEC && Globals().VarioType != 0 && GetVarioPort() > 0);
+                         connected_ && kind == L::dlFlightEC && InstTypeChosen(Globals().VarioType) && GetVarioPort() > 0);
   auto enable = [this](int id, bool on) {
     if (wxMenuItem *mi = EditItem(id)) mi->Enable(on);
   };

@@ -61,8 +61,9 @@ class SetupDialog : public GuiTest {
     SetSettingsChangedHandler({});
     wxTheApp->ProcessPendingEvents();
     wxTheApp->ProcessIdle();
-    for (auto reg : {RegisterVarioM0Setup, RegisterVarioN0Setup, RegisterVarioL0Setup}) reg({});
-    RegisterInstSetupDlg({});
+    for (auto form : {InstSetupEntryET::iseVarioM0EC, InstSetupEntryET::iseVarioN0EC, InstSetupEntryET::iseVarioL0EC,
+                      InstSetupEntryET::iseInstSetupN079EC})
+      RegisterInstSetupForm(form, {});
     auto &table = ComPortTableT::Instance();
     table.ClearOverrides();
     table.SetSystemFolders(savedClass_, savedDevices_);
@@ -117,13 +118,10 @@ class SetupDialog : public GuiTest {
         return wxID_OK;
       };
     };
-    RegisterVarioM0Setup(recorder("M0"));
-    RegisterVarioN0Setup(recorder("N0"));
-    RegisterVarioL0Setup(recorder("L0"));
-    RegisterInstSetupDlg([this](wxWindow *, InstSetupFrameET frame) {
-      runs.push_back({frame == InstSetupFrameET::isfN079EC ? "N079 frame" : "?", Globals().VarioType});
-      return wxID_OK;
-    });
+    RegisterInstSetupForm(InstSetupEntryET::iseVarioM0EC, recorder("M0"));
+    RegisterInstSetupForm(InstSetupEntryET::iseVarioN0EC, recorder("N0"));
+    RegisterInstSetupForm(InstSetupEntryET::iseVarioL0EC, recorder("L0"));
+    RegisterInstSetupForm(InstSetupEntryET::iseInstSetupN079EC, recorder("N079 frame"));
   }
 
   TSetupForm *dlg = nullptr;
