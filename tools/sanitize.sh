@@ -14,18 +14,19 @@ jobs=${QB_JOBS:-$(nproc)}
 here=$(pwd)
 
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS"
-cmake -S . -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+QB_BUILD_DIR=$build QB_JOBS=$jobs bash tools/build.sh \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-  -DQB_BUILD_BENCH=OFF -DQB_TEST_TIMEOUT=600 >/dev/null
-cmake --build "$build" -j "$jobs"
+  -DQB_BUILD_BENCH=OFF -DQB_TEST_TIMEOUT=600
 
 # The programs the tests start inherit these settings.
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$here/tools/sanitize/lsan.supp:print_suppressions=0"
-# GLib's slice allocator hides frees from the leak checker.
+# GLib's slice allocator hides frees from the leak checker; the desktop
+# accessibility bridge (a D-Bus session of its own) is of no use on a
+# virtual display.
 export G_SLICE=always-malloc
+export NO_AT_BRIDGE=1
 cd "$build"
 exec ctest --output-on-failure --no-tests=error -j "$jobs" "$@"
