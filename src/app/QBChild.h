@@ -9,12 +9,19 @@
 #include <string>
 
 #include "app/QBMainModel.h"
+#include "util/UPrtTarget.h"
 
 class wxMenuBar;
 
-class QbChildWindowIntf {
+// Printing: every child is a print target (util/UPrtTarget.h); one that
+// prints answers Print(phase, printer), the others do nothing.
+class QbChildWindowIntf : public printTargetIntf {
  public:
-  virtual ~QbChildWindowIntf() = default;
+  ~QbChildWindowIntf() override = default;
+  void Print(int phase, printerT &printer) override {
+    (void)phase;
+    (void)printer;
+  }
 
   // Which kind of window this is: the command states depend on it.
   virtual ChildKindET ChildKind() const = 0;

@@ -45,6 +45,23 @@ struct FolderDialogRequestT {
   std::string initialDir;
 };
 
+// The print dialog's question and answer: the pages offered (min..max), the
+// range preselected, and on OK the range chosen (`allPages` when the user
+// chose every page).
+struct PrintDialogRequestT {
+  int minPage = 1, maxPage = 1;
+  int fromPage = 1, toPage = 1;
+  bool allPages = true;
+  int copies = 1;
+};
+
+// The printer set-up dialog's question and answer: orientation and the
+// paper's size in 0.1 mm as held in portrait (width below height).
+struct PrinterSetupRequestT {
+  bool portrait = true;
+  int paperWidth = 2100, paperHeight = 2970;
+};
+
 class UserDialogsIntf {
  public:
   virtual ~UserDialogsIntf() = default;
@@ -54,6 +71,15 @@ class UserDialogsIntf {
   virtual FileDialogResultT FileDialog(const FileDialogRequestT &request) = 0;
   // The chosen folder; empty when cancelled (the default answer).
   virtual std::string FolderDialog(const FolderDialogRequestT &request) { return {}; }
+  // The window the open message boxes belong to is closing: each box still
+  // open ends as if the user had closed it, with the choice that changes
+  // nothing (Cancel, else No, else OK). Nothing when no box is open.
+  virtual void CloseOpenBoxes() {}
+  // The print dialog: true on OK with `request` holding the answer; false
+  // when cancelled (the default answer).
+  virtual bool PrintDialog(PrintDialogRequestT &request) { return false; }
+  // The printer set-up dialog: true on OK; false when cancelled (default).
+  virtual bool PrinterSetupDialog(PrinterSetupRequestT &request) { return false; }
 };
 
 // The installed implementation (never null).

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,31 @@ class RecordingDialogs : public UserDialogsIntf {
     std::string answer = folderAnswers.front();
     folderAnswers.pop_front();
     return answer;
+  }
+
+  // Print and set-up dialogs: each answer is applied to the request; an
+  // empty queue answers Cancel.
+  std::vector<PrintDialogRequestT> printRequests;
+  std::deque<std::optional<PrintDialogRequestT>> printAnswers;
+  bool PrintDialog(PrintDialogRequestT &request) override {
+    printRequests.push_back(request);
+    if (printAnswers.empty()) return false;
+    auto answer = printAnswers.front();
+    printAnswers.pop_front();
+    if (!answer) return false;
+    request = *answer;
+    return true;
+  }
+  std::vector<PrinterSetupRequestT> setupRequests;
+  std::deque<std::optional<PrinterSetupRequestT>> setupAnswers;
+  bool PrinterSetupDialog(PrinterSetupRequestT &request) override {
+    setupRequests.push_back(request);
+    if (setupAnswers.empty()) return false;
+    auto answer = setupAnswers.front();
+    setupAnswers.pop_front();
+    if (!answer) return false;
+    request = *answer;
+    return true;
   }
 
   FileDialogResultT FileDialog(const FileDialogRequestT &request) override {

@@ -13,6 +13,7 @@
 
 #include <wx/app.h>
 #include <wx/dcbuffer.h>
+#include <wx/evtloop.h>
 #include <wx/html/helpctrl.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
@@ -52,6 +53,24 @@ void WaitForChildCountChange(size_t before, Count count) {
     if (count() == before) wxMilliSleep(2);
   }
 }
+
+// Marks a step of the main window that may run the event loop (a message
+// box, a yield) while it is on the stack; a close that comes meanwhile
+// waits for the last step to return.
+class StepScope {
+ public:
+  StepScope(int &depth, const bool &closePending) : depth_(depth), closePending_(closePending) { ++depth_; }
+  ~StepScope() {
+    // The waiting close runs at the next idle time of the main loop.
+    if (--depth_ == 0 && closePending_) wxWakeUpIdle();
+  }
+  StepScope(const StepScope &) = delete;
+  StepScope &operator=(const StepScope &) = delete;
+
+ private:
+  int &depth_;
+  const bool &closePending_;
+};
 
 }  // namespace
 
@@ -180,6 +199,8 @@ TMainForm::TMainForm(std::shared_ptr<MainImagesIntf> images)
       images_(std::move(images)) {
   MainForm = this;
   MainWindow = this;
+  printer_ = std::make_unique<printerT>();
+  printer_->OwnerForm = this;
   toolImage_.fill(kNoImage);
   statusBar_ = new TQbStatusBar(this);
   SetStatusBar(statusBar_);
@@ -197,6 +218,7 @@ TMainForm::TMainForm(std::shared_ptr<MainImagesIntf> images)
        kRecentFirstId + static_cast<int>(RecentDatabasesT::MaxEntries) - 1);
   Bind(wxEVT_SHOW, &TMainForm::DoOnShow, this);
   Bind(wxEVT_CLOSE_WINDOW, &TMainForm::DoOnClose, this);
+  Bind(wxEVT_IDLE, &TMainForm::DoOnIdle, this);
 
   // The menus and tools were made after the base form's translation.
   TranslateForm();
@@ -647,7 +669,9 @@ void TMainForm::DoOnDbOpenExecute() {
 }
 
 void TMainForm::OpenDatabase(const std::string &) {
-  if (!dbaseFactory_) return;
+  if (!dbaseFactory_ || closed_ || closePending_) return;
+  // The new window may show a box (a log book that does not open).
+  StepScope step(steps_, closePending_);
   if (dbaseWindow_) {
     // An unconnected database window gives way to the new one.
     if (!dbaseWindow_->Close(false)) return;
@@ -657,9 +681,11 @@ void TMainForm::OpenDatabase(const std::string &) {
   wxMDIChildFrame *w = dbaseFactory_(*this);
   dbaseWindow_ = w;
   if (w) {
+    w->Bind(wxEVT_DESTROY, &TMainForm::DoOnDbaseDestroy, this);
+    // Closed meanwhile: the waiting close takes the new window with it.
+    if (closePending_) return;
     if (!w->IsShown()) w->Show();
     w->Activate();
-    w->Bind(wxEVT_DESTROY, &TMainForm::DoOnDbaseDestroy, this);
   }
   UpdateMenuState();
 }
@@ -685,6 +711,14 @@ void TMainForm::DoOnShow(wxShowEvent &event) {
 }
 
 void TMainForm::DoOnFirstShow() {
+  // Closed before its first show came: the window is on its way out.
+  if (closed_) return;
+  // The user may close the window at any moment of this: the close waits
+  // for the step to return (DoOnClose), and after each call that runs the
+  // event loop the step looks whether it came.
+  StepScope step(steps_, closePending_);
+  // Nothing more is made for a window already on its way out.
+  auto leaving = [this] { return closePending_ || IsBeingDeleted() || (wxTheApp && wxTheApp->IsScheduledForDestruction(this)); };
   ApplyBarSettings();
   SetDebugThreadName("TMainForm");
   // The internet command names the company (texts 908 and 909 carry "%s").
@@ -697,14 +731,19 @@ void TMainForm::DoOnFirstShow() {
       mi->SetHelp(W(hint));
     }
   }
+  if (firstShowHook_) firstShowHook_(*this);
+  if (leaving()) return;
   if (!dbaseWindow_) {
     OpenDatabase(qbPaths.Database);
+    if (closePending_) return;
     auto *db = dynamic_cast<QbChildWindowIntf *>(dbaseWindow_);
     if (db && db->DatabaseConnected()) AddRecentDatabase(&qbPaths.Database);
     if (splashMessage_) splashMessage_(GetLangStr(53));
     if (splashClose_) splashClose_(2500);
     SetBusy(nullptr, -1);
+    if (closePending_) return;
   }
+  if (leaving()) return;
   UpdateMenuState();
 }
 
@@ -743,10 +782,22 @@ void TMainForm::SavePlacementAndSettings() {
 }
 
 void TMainForm::DoOnClose(wxCloseEvent &event) {
+  if (closed_) return;  // a second close while the window goes
   // A serial transfer runs on this thread and owns its window; the program
   // ends only after it.
   if (InstTransfersRunning() > 0 && event.CanVeto()) {
     event.Veto();
+    return;
+  }
+  // Closed from inside work that is still running (a start-up step, a
+  // message box, work that yields to the events): ending the window now
+  // would pull it away under that work. Its boxes end, and the close runs
+  // when the work has returned to the main loop (DoOnIdle).
+  if (WorkOnStack()) {
+    closePending_ = true;
+    closeForced_ = closeForced_ || !event.CanVeto();
+    UserDialogs().CloseOpenBoxes();
+    if (event.CanVeto()) event.Veto();
     return;
   }
   if (!CloseChildren() || !Children().empty()) {
@@ -757,7 +808,28 @@ void TMainForm::DoOnClose(wxCloseEvent &event) {
   }
   SavePlacementAndSettings();
   if (help_) help_->Quit();
+  closed_ = true;
   Destroy();
+}
+
+bool TMainForm::WorkOnStack() const {
+  if (steps_ > 0) return true;
+  // A nested loop: a modal box, or long work yielding to the events.
+  const wxEventLoopBase *loop = wxEventLoopBase::GetActive();
+  return loop && (loop->IsYielding() || (wxTheApp && loop != wxTheApp->GetMainLoop()));
+}
+
+void TMainForm::DoOnIdle(wxIdleEvent &event) {
+  event.Skip();
+  if (!closePending_ || closed_) return;
+  if (WorkOnStack()) {
+    event.RequestMore();
+    return;
+  }
+  closePending_ = false;
+  const bool forced = closeForced_;
+  closeForced_ = false;
+  Close(forced);
 }
 
 void TMainForm::DoOnHelpExecute() {

@@ -6,6 +6,7 @@
 #include "app/QBMainModel.h"
 #include "app/QBChild.h"
 #include "util/gui/ULangForms.h"
+#include "util/gui/UPrtLib.h"
 
 #include <wx/bitmap.h>
 #include <wx/mdi.h>
@@ -74,6 +75,12 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
     splashClose_ = std::move(close);
   }
 
+  // The program's printer object (created with the window).
+  printerT &Printer() { return *printer_; }
+  // Runs once at the first show, before the log book opens (the page
+  // layout dialog is made there).
+  void SetFirstShowHook(std::function<void(TMainForm &)> hook) { firstShowHook_ = std::move(hook); }
+
   // Busy indicator: mode 1 begins a level, -1 ends one, 0 only shows the
   // text; null text shows none.
   void SetBusy(const std::string *text, int mode) override;
@@ -95,6 +102,11 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   // Closes every child, the database window last; false when one refused
   // (the ones closed before it stay closed).
   bool CloseChildren();
+
+  // True while a close of the main window waits for the work that was
+  // running when it came (a start-up step, a message box, work that yields)
+  // to return; the close then runs by itself.
+  bool ClosePending() const { return closePending_; }
 
   // Runs a command as its menu item would (tests, tool buttons).
   void ExecuteAction(ActionET action);
@@ -138,6 +150,8 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   void DoOnShow(wxShowEvent &event);
   void DoOnFirstShow();
   void DoOnClose(wxCloseEvent &event);
+  bool WorkOnStack() const;
+  void DoOnIdle(wxIdleEvent &event);
   void ApplyPlacement();
   void SavePlacementAndSettings();
   void OpenDatabase(const std::string &path);
@@ -163,11 +177,17 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   wxMDIChildFrame *dbaseWindow_ = nullptr;
   bool firstShowDone_ = false;
   bool closing_ = false;
+  int steps_ = 0;  // start-up or open-database steps on the stack
+  bool closePending_ = false;
+  bool closeForced_ = false;
+  bool closed_ = false;  // closed: the window goes at the next idle time
   bool newMakesPolar_ = false;
   int receiveHint_ = 125;
   std::function<void(const std::string &)> splashMessage_;
   std::function<void(int)> splashClose_;
   std::unique_ptr<wxHtmlHelpController> help_;
+  std::unique_ptr<printerT> printer_;
+  std::function<void(TMainForm &)> firstShowHook_;
 };
 
 // The one main window while it exists.

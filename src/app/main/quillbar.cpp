@@ -5,6 +5,8 @@
 #include "app/QBSetup.h"
 #include "app/QBStartModel.h"
 #include "app/gui/QBMain.h"
+#include "app/gui/QBPrintCmds.h"
+#include "logbook/gui/QBDbPrint.h"
 #include "app/gui/QBResources.h"
 #include "app/gui/QBSetupDlg.h"
 #include "app/gui/QBStart.h"
@@ -18,8 +20,11 @@
 #include <wx/image.h>
 #include <wx/timer.h>
 
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -38,6 +43,18 @@ class SharedImagesT : public MainImagesIntf {
   }
 };
 
+// QUILLBAR_AUTOCLOSE_MS as milliseconds: none when unset or not a whole
+// number (0 closes as soon as the events run).
+std::optional<int> AutoCloseMs() {
+  const char *text = std::getenv("QUILLBAR_AUTOCLOSE_MS");
+  if (!text || !*text) return std::nullopt;
+  int ms = 0;
+  const char *end = text + std::strlen(text);
+  auto [at, ec] = std::from_chars(text, end, ms);
+  if (ec != std::errc() || at != end || ms < 0) return std::nullopt;
+  return ms;
+}
+
 class QuillbarApp : public wxApp {
  public:
   bool OnInit() override {
@@ -45,6 +62,27 @@ class QuillbarApp : public wxApp {
     SetVendorName("Velmar");
     wxInitAllImageHandlers();
     InstallWxUserDialogs();
+    // For unattended runs (the program's own tests): QUILLBAR_AUTOCLOSE_MS
+    // closes the main window that long after the start, as the user would.
+    // The time counts from here, so the boxes of the start-up (a language
+    // module or settings that do not read) wait for no one: a box still
+    // open then is closed, and a main window not built yet closes as soon
+    // as it shows.
+    if (std::optional<int> ms = AutoCloseMs()) {
+      autoClose_.Bind(wxEVT_TIMER, [this](wxTimerEvent &) {
+        autoCloseDue_ = true;
+        if (AboutDlg) CloseSplash(0);
+        if (MainForm) {
+          MainForm->Close(false);
+          return;
+        }
+        // No main window yet: the box that holds the start-up closes, and
+        // so does each one after it until the main window is built.
+        UserDialogs().CloseOpenBoxes();
+        autoClose_.StartOnce(100);
+      });
+      autoClose_.StartOnce(*ms);
+    }
     SetApplicationTitle("Quillbar for Windows \u00ae");
     QBGlobalStartUp([] { return ReadEditionValue(qbreg::kKeyQuillbar); });
     // Display texts follow the user's number and time formats.
@@ -63,6 +101,8 @@ class QuillbarApp : public wxApp {
     main->SetActionHandler(ActionET::acVarioSetup, [](TMainForm &m) { ExecuteInstrumentSetup(&m); },
                            [] { return InstrumentSetupAvailable(Globals().VarioType); });
     main->SetActionHandler(ActionET::acAbout, [](TMainForm &) { ShowAboutBox(); });
+    InstallPrintCommands(*main);
+    RegisterListPrinting();
     SetSettingsChangedHandler([] {
       if (MainForm) MainForm->SettingsChanged();
     });
@@ -72,14 +112,9 @@ class QuillbarApp : public wxApp {
     main->SetDatabaseWindowFactory(CreateDatabaseWindow);
     SetTopWindow(main);
     main->Show();
-    // For unattended runs (the program's own tests): QUILLBAR_AUTOCLOSE_MS
-    // closes the main window that long after the start, as the user would.
-    if (const char *ms = std::getenv("QUILLBAR_AUTOCLOSE_MS"); ms && std::atoi(ms) > 0) {
-      autoClose_.Bind(wxEVT_TIMER, [](wxTimerEvent &) {
-        if (AboutDlg) CloseSplash(0);
-        if (MainForm) MainForm->Close(false);
-      });
-      autoClose_.StartOnce(std::atoi(ms));
+    if (autoCloseDue_) {
+      autoClose_.Stop();
+      main->CallAfter([main] { main->Close(false); });
     }
     return true;
   }
@@ -99,6 +134,7 @@ class QuillbarApp : public wxApp {
 
  private:
   wxTimer autoClose_;
+  bool autoCloseDue_ = false;
 };
 
 }  // namespace

@@ -161,6 +161,17 @@ void TMDIDbase::SetWindowCommand(dbWindowCommandET command, CommandT run) {
   WindowCommands()[static_cast<size_t>(command)] = std::move(run);
 }
 
+static TMDIDbase::PrintCommandT &PrintCommand() {
+  static TMDIDbase::PrintCommandT print;
+  return print;
+}
+
+void TMDIDbase::SetPrintCommand(PrintCommandT print) { PrintCommand() = std::move(print); }
+
+void TMDIDbase::Print(int phase, printerT &printer) {
+  if (connected_ && PrintCommand()) PrintCommand()(*this, phase, printer);
+}
+
 bool TMDIDbase::RunWindowCommand(dbWindowCommandET command) {
   const CommandT &run = WindowCommands()[static_cast<size_t>(command)];
   return connected_ && run ? run(*this) : false;
@@ -494,7 +505,10 @@ void TMDIDbase::UpdateMenuState() {
     db::Query &q = List(*kind).Query();
     hasRows = q.Active() && !q.IsEmpty();
   }
-  auto has = [&](dbWindowCommandET c) { return connected_ && static_cast<bool>(run[static_cast<size_t>(c)]); };
+  auto has = [&](dbWindowCommandET c) {
+    if (c == dbWindowCommandET::wcPrintEC) return connected_ && static_cast<bool>(PrintCommand());
+    return connected_ && static_cast<bool>(run[static_cast<size_t>(c)]);
+  };
   MainWindow->EnableAction(ActionET::acPreview, hasRows && has(dbWindowCommandET::wcPrintEC));
   MainWindow->EnableAction(ActionET::acPrint, hasRows && has(dbWindowCommandET::wcPrintEC));
   MainWindow->EnableAction(ActionET::acImport, kind && *kind != L::dlPolarEC && has(dbWindowCommandET::wcImportEC));

@@ -26,13 +26,15 @@ class wxMenu;
 class wxMenuItem;
 
 // The commands of the window that other parts of the log book carry out;
-// each stays disabled until its part registers it.
+// each stays disabled until its part registers it. Import and export are
+// commands (CommandT); print is the two-phase print call (PrintCommandT).
 enum class dbWindowCommandET { wcImportEC, wcExportEC, wcPrintEC };
 constexpr int kWindowCommandCount = 3;
 
 class TMDIDbase : public llFormT<TMDIDbaseBase>, public QbChildWindowIntf {
  public:
   using CommandT = std::function<bool(TMDIDbase &)>;
+  using PrintCommandT = std::function<void(TMDIDbase &, int phase, printerT &printer)>;
 
   // Opens the log book named by the settings (Desktop\Database). A file
   // that cannot be opened gives one error box; the window then closes at
@@ -42,6 +44,9 @@ class TMDIDbase : public llFormT<TMDIDbaseBase>, public QbChildWindowIntf {
 
   // Registers the part that carries out a window command (empty: none).
   static void SetWindowCommand(dbWindowCommandET command, CommandT run);
+  // Registers the part that prints the focused list (the wcPrintEC slot;
+  // empty: none, Print and Preview stay disabled).
+  static void SetPrintCommand(PrintCommandT print);
 
   // ---- the child-window interface
   ChildKindET ChildKind() const override { return ChildKindET::ckDbaseEC; }
@@ -51,6 +56,9 @@ class TMDIDbase : public llFormT<TMDIDbaseBase>, public QbChildWindowIntf {
   int HelpContext() const override { return 100; }
   bool ImportData() override { return RunWindowCommand(dbWindowCommandET::wcImportEC); }
   bool ExportData() override { return RunWindowCommand(dbWindowCommandET::wcExportEC); }
+  // Prepare (1) and render (2) of the focused list through the wcPrintEC
+  // part; nothing while none is registered or the log book is closed.
+  void Print(int phase, printerT &printer) override;
   bool DatabaseConnected() const override { return connected_; }
   bool PolarListFocused() const override;
 

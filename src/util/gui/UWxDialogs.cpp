@@ -1,9 +1,13 @@
 #include "util/gui/UWxDialogs.h"
+#include "util/gui/UPrtLib.h"
 
 #include <wx/app.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
+
+#include <vector>
 
 std::string MessageBoxText(const std::string &text) {
   std::string out;
@@ -21,7 +25,7 @@ std::string MessageBoxText(const std::string &text) {
 
 MsgResultET WxUserDialogsCT::MessageBox(const std::string &text, const std::string &caption, MsgIconET icon,
                                         MsgButtonsET buttons) {
-  long style = 0;
+  long style = wxCENTRE;
   switch (buttons) {
     case MsgButtonsET::mbOkEC:
       style |= wxOK;
@@ -54,8 +58,18 @@ MsgResultET WxUserDialogsCT::MessageBox(const std::string &text, const std::stri
       break;
   }
   wxWindow *parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-  wxMessageDialog dlg(parent, wxString::FromUTF8(MessageBoxText(text)), wxString::FromUTF8(caption), style);
-  switch (dlg.ShowModal()) {
+  // The box is a wx dialog with a modal loop of its own: the native GTK box
+  // runs a loop that nothing else can end, so a box whose owner closes
+  // would outlive it.
+  wxGenericMessageDialog dlg(parent, wxString::FromUTF8(MessageBoxText(text)), wxString::FromUTF8(caption), style);
+  open_.push_back({&dlg, false});
+  const int answer = dlg.ShowModal();
+  std::erase_if(open_, [&dlg](const OpenBoxT &box) { return box.dialog == &dlg; });
+  // A box below this one whose owner closed meanwhile: its loop is the
+  // running one again.
+  if (!open_.empty() && open_.back().ending && open_.back().dialog->IsModal())
+    open_.back().dialog->EndModal(wxID_CANCEL);
+  switch (answer) {
     case wxID_OK:
       return MsgResultET::mrOkEC;
     case wxID_YES:
@@ -63,8 +77,23 @@ MsgResultET WxUserDialogsCT::MessageBox(const std::string &text, const std::stri
     case wxID_NO:
       return MsgResultET::mrNoEC;
     default:
-      return buttons == MsgButtonsET::mbOkEC ? MsgResultET::mrOkEC : MsgResultET::mrCancelEC;
+      switch (buttons) {
+        case MsgButtonsET::mbOkEC:
+          return MsgResultET::mrOkEC;
+        case MsgButtonsET::mbYesNoEC:
+          return MsgResultET::mrNoEC;
+        default:
+          return MsgResultET::mrCancelEC;
+      }
   }
+}
+
+void WxUserDialogsCT::CloseOpenBoxes() {
+  if (open_.empty()) return;
+  // Only the innermost loop runs now; each box below ends when the one
+  // above it has returned.
+  for (OpenBoxT &box : open_) box.ending = true;
+  if (open_.back().dialog->IsModal()) open_.back().dialog->EndModal(wxID_CANCEL);
 }
 
 FileDialogResultT WxUserDialogsCT::FileDialog(const FileDialogRequestT &request) {
@@ -108,5 +137,10 @@ std::string WxUserDialogsCT::FolderDialog(const FolderDialogRequestT &request) {
   if (dlg.ShowModal() != wxID_OK) return {};
   return dlg.GetPath().utf8_string();
 }
+
+// The platform's print and page set-up dialogs, over the print data that
+// the platform printer back end keeps (util/gui/UPrtLib.cpp).
+bool WxUserDialogsCT::PrintDialog(PrintDialogRequestT &request) { return NativePrintDialog(request); }
+bool WxUserDialogsCT::PrinterSetupDialog(PrinterSetupRequestT &request) { return NativePrinterSetupDialog(request); }
 
 void InstallWxUserDialogs() { SetUserDialogs(std::make_shared<WxUserDialogsCT>()); }

@@ -1,9 +1,13 @@
 // The wx implementation of the message box and file dialog interface
-// (util/UUserDialogs.h): wxMessageDialog and wxFileDialog over the
+// (util/UUserDialogs.h): message boxes and wxFileDialog over the
 // application's top window.
 #pragma once
 
 #include "util/UUserDialogs.h"
+
+#include <vector>
+
+class wxDialog;
 
 class WxUserDialogsCT : public UserDialogsIntf {
  public:
@@ -11,6 +15,18 @@ class WxUserDialogsCT : public UserDialogsIntf {
                          MsgButtonsET buttons) override;
   FileDialogResultT FileDialog(const FileDialogRequestT &request) override;
   std::string FolderDialog(const FolderDialogRequestT &request) override;
+  void CloseOpenBoxes() override;
+
+  bool PrintDialog(PrintDialogRequestT &request) override;
+  bool PrinterSetupDialog(PrinterSetupRequestT &request) override;
+
+ private:
+  struct OpenBoxT {
+    wxDialog *dialog;
+    bool ending;  // its owner closed: it ends as soon as its loop runs again
+  };
+  // The boxes running modally, innermost last.
+  std::vector<OpenBoxT> open_;
 };
 
 // Installs WxUserDialogsCT as the program's dialogs (start-up of a GUI program).

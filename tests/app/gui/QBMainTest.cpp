@@ -15,6 +15,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
 
 namespace fs = std::filesystem;
 using namespace qbreg;
@@ -35,6 +38,9 @@ class FakeChild : public wxMDIChildFrame, public QbChildWindowIntf {
       Destroy();
     });
   }
+  ~FakeChild() override {
+    if (destroyed) ++*destroyed;
+  }
   ChildKindET ChildKind() const override { return kind_; }
   void SettingsChanged() override { ++settingsChanged; }
   bool StoreData() override {
@@ -48,10 +54,19 @@ class FakeChild : public wxMDIChildFrame, public QbChildWindowIntf {
   bool connected = true;
   bool polarFocused = false;
   int closeQueries = 0, settingsChanged = 0, stores = 0;
+  int *destroyed = nullptr;  // counts the end of the window beyond it
 
  private:
   ChildKindET kind_;
 };
+
+void PumpEvents() {
+  for (int i = 0; i < 20; ++i) {
+    wxTheApp->Yield(true);
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+  }
+}
 
 class MainWindow : public GuiTest {
  protected:
@@ -86,13 +101,7 @@ class MainWindow : public GuiTest {
     ReleaseLanguage();
     SetProgramDir({});
   }
-  static void Pump() {
-    for (int i = 0; i < 20; ++i) {
-      wxTheApp->Yield(true);
-      wxTheApp->ProcessPendingEvents();
-      wxTheApp->ProcessIdle();
-    }
-  }
+  static void Pump() { PumpEvents(); }
   FakeChild *AddChild(ChildKindET kind, const char *title) {
     auto *c = new FakeChild(main_, kind, title);
     c->Show();
@@ -259,5 +268,132 @@ TEST_F(MainWindow, ReceiveButtonSwapsImageWhileTheFlightListIsOpen) {
   EXPECT_EQ(main_->ToolButtonImage(id), 1);
   EXPECT_EQ(main_->MainToolBar()->GetToolShortHelp(id), wxString::FromUTF8(GetLangStr(125)));
 }
+
+// ---------------------------------------------------------------- closed during the start-up
+
+// Message boxes that let a case close the main window while a box is open,
+// as a timer or the user would, and count the boxes closed with it.
+class BoxesWithACloser : public qbtest::RecordingDialogs {
+ public:
+  MsgResultET MessageBox(const std::string &text, const std::string &caption, MsgIconET icon,
+                         MsgButtonsET buttons) override {
+    ++open_;
+    if (whileOpen) whileOpen();
+    --open_;
+    return RecordingDialogs::MessageBox(text, caption, icon, buttons);
+  }
+  void CloseOpenBoxes() override {
+    if (open_ > 0) ++closedWhileOpen;
+  }
+  std::function<void()> whileOpen;
+  int closedWhileOpen = 0;
+
+ private:
+  int open_ = 0;
+};
+
+struct StartUpCloseCase {
+  const char *name;
+  enum {
+    kBeforeTheFirstShow,
+    kWhileTheLogBookWindowIsBuilt,
+    kWhileTheLogBookBoxIsOpen,  // the log book cannot be opened
+    kInTheYieldOfTheFirstShow,
+    kAfterTheFirstShow,
+  } moment;
+};
+
+std::ostream &operator<<(std::ostream &os, const StartUpCloseCase &c) { return os << c.name; }
+
+class MainWindowStartUp : public GuiTest, public ::testing::WithParamInterface<StartUpCloseCase> {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (IsSkipped()) return;
+    fs::create_directories(root_.path() / "program");
+    fs::copy_file(qbtest::SourceDir() / "data" / "QBWResEN.lng", root_.path() / "program" / "QBWResEN.lng");
+    SetProgramDir(root_.path() / "program");
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, "QBWResEN.dll");
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValDatabase, (root_.path() / "log.qbdb").string());
+    old_ = SetUserDialogs(boxes_);
+    LoadGlobals(kKeyQuillbar);
+  }
+  void TearDown() override {
+    if (wxTheApp && MainForm) {
+      MainForm->Destroy();
+      PumpEvents();
+    }
+    ReleaseGlobals();
+    ReleaseLanguage();
+    SetProgramDir({});
+    SetUserDialogs(old_);
+  }
+  qbtest::TempHome home_;
+  qbtest::TempDir root_;
+  std::shared_ptr<BoxesWithACloser> boxes_ = std::make_shared<BoxesWithACloser>();
+  std::shared_ptr<UserDialogsIntf> old_;
+};
+
+TEST_P(MainWindowStartUp, ClosingEndsTheProgramCleanly) {
+  using C = StartUpCloseCase;
+  const auto moment = GetParam().moment;
+  int made = 0, destroyed = 0;
+  auto *main = new TMainForm();
+  main->SetDatabaseWindowFactory([&](TMainForm &m) {
+    auto *db = new FakeChild(&m, ChildKindET::ckDbaseEC, "log book");
+    db->destroyed = &destroyed;
+    ++made;
+    switch (moment) {
+      case C::kWhileTheLogBookWindowIsBuilt:
+        m.Close(false);
+        break;
+      case C::kWhileTheLogBookBoxIsOpen:
+        boxes_->whileOpen = [&m] { m.Close(false); };
+        ShowMessage("The log book cannot be opened.", MsgIconET::miErrorEC);
+        db->connected = false;
+        break;
+      case C::kInTheYieldOfTheFirstShow:
+        // Comes in with the events that the first show lets through.
+        m.CallAfter([&m] { m.Close(false); });
+        break;
+      default:
+        break;
+    }
+    return db;
+  });
+  main->Show();
+  if (moment == C::kBeforeTheFirstShow) main->Close(false);
+  PumpEvents();
+  if (moment == C::kAfterTheFirstShow) {
+    ASSERT_EQ(MainForm, main);
+    EXPECT_NE(main->DatabaseWindow(), nullptr);
+    main->Close(false);
+    PumpEvents();
+  }
+
+  EXPECT_EQ(MainForm, nullptr);
+  EXPECT_EQ(destroyed, made);
+  // The orderly shutdown ran: placement and settings are written.
+  EXPECT_TRUE(qbIniFileT(kKeyQuillbar).Read(kSecDesktop, kValWindow).has_value());
+  EXPECT_EQ(qbIniFileT(kKeyQuillbar).Read(kSecDesktop, kValSpeedBar), std::optional<std::string>("1"));
+  if (moment == C::kWhileTheLogBookBoxIsOpen) {
+    EXPECT_EQ(boxes_->boxes.size(), 1u);
+    EXPECT_EQ(boxes_->closedWhileOpen, 1);
+  } else {
+    EXPECT_TRUE(boxes_->boxes.empty()) << boxes_->boxes.front().text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, MainWindowStartUp,
+                         ::testing::Values(
+                             StartUpCloseCase{"BeforeTheFirstShow", StartUpCloseCase::kBeforeTheFirstShow},
+                             StartUpCloseCase{"WhileTheLogBookWindowIsBuilt",
+                                              StartUpCloseCase::kWhileTheLogBookWindowIsBuilt},
+                             StartUpCloseCase{"WhileTheLogBookBoxIsOpen", StartUpCloseCase::kWhileTheLogBookBoxIsOpen},
+                             StartUpCloseCase{"InTheYieldOfTheFirstShow", StartUpCloseCase::kInTheYieldOfTheFirstShow},
+                             StartUpCloseCase{"AfterTheFirstShow", StartUpCloseCase::kAfterTheFirstShow}),
+                         [](const ::testing::TestParamInfo<StartUpCloseCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

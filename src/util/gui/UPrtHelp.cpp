@@ -1,0 +1,191 @@
+#include "util/gui/UPrtHelp.h"
+
+#include <wx/datetime.h>
+#include <wx/grid.h>
+#include <wx/settings.h>
+#include <wx/treectrl.h>
+
+#include "util/UPrtModel.h"
+#include "platform/langmod/ULangLib.h"
+#include "util/USafeFormat.h"
+
+namespace {
+
+wxString W(const std::string &s) { return wxString::FromUTF8(s); }
+
+std::function<printPageTextsT()> &PageTexts() {
+  static std::function<printPageTextsT()> texts;
+  return texts;
+}
+
+}  // namespace
+
+void SetPrintPageTexts(std::function<printPageTextsT()> texts) { PageTexts() = std::move(texts); }
+
+printPageTextsT PrintPageTexts() {
+  if (PageTexts()) return PageTexts()();
+  printPageTextsT t;
+  t.Today = wxDateTime::Today().FormatISODate().utf8_string();
+  return t;
+}
+
+printGridT GridForPrint(const wxGrid &grid) {
+  printGridT out;
+  const bool rowLabels = grid.GetRowLabelSize() > 0;
+  const bool colLabels = grid.GetColLabelSize() > 0;
+  if (rowLabels) out.widths.push_back(grid.GetRowLabelSize());
+  for (int c = 0; c < grid.GetNumberCols(); ++c) out.widths.push_back(grid.GetColSize(c));
+  out.fixedCols = rowLabels ? 1 : 0;
+  out.fixedRows = colLabels ? 1 : 0;
+  if (colLabels) {
+    std::vector<std::string> row;
+    if (rowLabels) row.emplace_back();
+    for (int c = 0; c < grid.GetNumberCols(); ++c) row.push_back(grid.GetColLabelValue(c).utf8_string());
+    out.rows.push_back(std::move(row));
+  }
+  for (int r = 0; r < grid.GetNumberRows(); ++r) {
+    std::vector<std::string> row;
+    if (rowLabels) row.push_back(grid.GetRowLabelValue(r).utf8_string());
+    for (int c = 0; c < grid.GetNumberCols(); ++c) row.push_back(grid.GetCellValue(r, c).utf8_string());
+    out.rows.push_back(std::move(row));
+  }
+  return out;
+}
+
+void PrintGrid(const printGridT &grid, printerT &printer, bool frames, printRectT &rect) {
+  wxDC &dc = printer.GetDC();
+  const wxSize ppi = wxGetDisplayPPI();
+  const std::vector<int> widths = GridColumnsOnPaper(grid.widths, std::max(ppi.x, ppi.y), rect.Width());
+  const int margin = std::max(1, GridCellMargin() * 254 / std::max(1, std::max(ppi.x, ppi.y)));
+  const int lh = printer.LineHeight;
+  rect.Top += lh;
+  rect.Bottom = rect.Top + lh;
+  for (std::size_t r = 0; r < grid.rows.size(); ++r) {
+    dc.SetFont(printer.MakeFont(lh, r == 0));
+    int left = rect.Left;
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+      const int right = left + widths[c];
+      const bool fixed = static_cast<int>(r) < grid.fixedRows || static_cast<int>(c) < grid.fixedCols;
+      dc.SetBrush(frames && fixed ? wxBrush(wxColour(0xC0, 0xC0, 0xC0)) : *wxWHITE_BRUSH);
+      dc.SetPen(frames ? wxPen(*wxBLACK, printer.PenWidth(1)) : *wxTRANSPARENT_PEN);
+      dc.DrawRectangle(left, rect.Top, right - left, rect.Bottom - rect.Top);
+      const std::string text = c < grid.rows[r].size() ? CutCellText(grid.rows[r][c]) : std::string();
+      const wxRect cell(left + margin, rect.Top, std::max(0, right - left - 2 * margin), rect.Bottom - rect.Top);
+      dc.DrawLabel(W(text), cell, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
+      left = right - 1;
+    }
+    rect.Top += lh;
+    rect.Bottom = rect.Top + lh;
+  }
+}
+
+void PrintPageHeader(printerT &printer) {
+  wxDC &dc = printer.GetDC();
+  const printRectT &pr = printer.PrintRect;
+  const int h = printer.LineHeight * 3 / 2;
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  dc.SetPen(wxPen(*wxBLACK, printer.PenWidth(1)));
+  dc.DrawLine(pr.Left, pr.Top, pr.Right, pr.Top);
+  dc.SetTextForeground(*wxBLACK);
+  // Both texts stand on the band's bottom less the descent.
+  dc.SetFont(printer.MakeFont(h, true));
+  const wxString title = W("Quillbar : " + printer.Title);
+  wxCoord w = 0, th = 0, descent = 0;
+  dc.GetTextExtent(title, &w, &th, &descent);
+  const int baseline = pr.Top - descent;
+  dc.DrawText(title, pr.Left, baseline - (th - descent));
+  dc.SetFont(printer.MakeFont(printer.LineHeight, false));
+  const wxString date = W(PrintPageTexts().Today);
+  dc.GetTextExtent(date, &w, &th, &descent);
+  dc.DrawText(date, pr.Right - w, baseline - (th - descent));
+}
+
+void PrintPageFooter(printerT &printer) {
+  wxDC &dc = printer.GetDC();
+  const printRectT &pr = printer.PrintRect;
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  dc.SetPen(wxPen(*wxBLACK, printer.PenWidth(1)));
+  dc.DrawLine(pr.Left, pr.Bottom, pr.Right, pr.Bottom);
+  dc.SetTextForeground(*wxBLACK);
+  dc.SetFont(printer.MakeFont(printer.LineHeight, false));
+  const printPageTextsT texts = PrintPageTexts();
+  dc.DrawText(W(texts.ProductName + "," + texts.VersionText), pr.Left, pr.Bottom);
+  const wxString page = W(FormatLangStr(1005, {printer.CurPage, printer.PageCount}));
+  wxCoord w = 0, th = 0;
+  dc.GetTextExtent(page, &w, &th);
+  dc.DrawText(page, pr.Right - w, pr.Bottom);
+}
+
+namespace {
+
+// The tree as lines: texts and levels in tree order, laid out on pages.
+class treePrintT : public printTargetIntf {
+ public:
+  treePrintT(std::string title, std::vector<std::string> texts, std::vector<int> levels)
+      : title_(std::move(title)), texts_(std::move(texts)), levels_(std::move(levels)) {}
+  void Print(int phase, printerT &printer) override {
+    const int h = std::max(1, printer.LineHeight);
+    if (phase == kPrintPrepare) {
+      lines_ = LayoutTreeLines(levels_, (printer.PaperHeight - 400) / h);
+      printer.PageCount = TreePageCount(lines_);
+      return;
+    }
+    if (phase != kPrintRender) return;
+    wxDC &dc = printer.GetDC();
+    dc.SetTextForeground(*wxBLACK);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    if (printer.CurPage == 1) {
+      wxFont f = printer.MakeFont(h, true);
+      f.SetUnderlined(true);
+      dc.SetFont(f);
+      dc.DrawText(W(title_), 200, 200);
+    }
+    dc.SetFont(printer.MakeFont(h, false));
+    for (std::size_t n = 0; n < lines_.size(); ++n)
+      if (lines_[n].page == printer.CurPage) dc.DrawText(W(texts_[n]), h * lines_[n].level + 200, h * lines_[n].line + 200);
+  }
+
+ private:
+  std::string title_;
+  std::vector<std::string> texts_;
+  std::vector<int> levels_;
+  std::vector<treeLineT> lines_;
+};
+
+void CollectTree(wxTreeCtrl &tree, const wxTreeItemId &item, int level, std::vector<std::string> &texts,
+                 std::vector<int> &levels) {
+  if (!item.IsOk()) return;
+  texts.push_back(tree.GetItemText(item).utf8_string());
+  levels.push_back(level);
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId c = tree.GetFirstChild(item, cookie); c.IsOk(); c = tree.GetNextChild(item, cookie))
+    CollectTree(tree, c, level + 1, texts, levels);
+}
+
+}  // namespace
+
+bool PrintTreeView(printerT &printer, const std::string &title, const std::string &subtitle, wxTreeCtrl &tree) {
+  tree.ExpandAll();
+  std::vector<std::string> texts;
+  std::vector<int> levels;
+  const wxTreeItemId root = tree.GetRootItem();
+  if (root.IsOk()) {
+    if (tree.HasFlag(wxTR_HIDE_ROOT)) {
+      wxTreeItemIdValue cookie;
+      for (wxTreeItemId c = tree.GetFirstChild(root, cookie); c.IsOk(); c = tree.GetNextChild(root, cookie))
+        CollectTree(tree, c, 0, texts, levels);
+    } else {
+      CollectTree(tree, root, 0, texts, levels);
+    }
+  }
+  treePrintT target(title + " - " + subtitle, std::move(texts), std::move(levels));
+  struct titleT {
+    printerT &p;
+    std::string saved;
+    ~titleT() { p.Title = saved; }
+  } keep{printer, printer.Title};
+  printer.Title = title;
+  printer.SendPrintMsg(&target, kPrintPrepare);
+  printer.Range = {1, printer.PageCount, 1, printer.PageCount, true};
+  return printer.Print(nullptr, &target);
+}

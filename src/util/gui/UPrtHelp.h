@@ -1,0 +1,53 @@
+// What every print target shares: a grid printed as a table, the page
+// header and footer of every printed page, and a tree printed as an
+// indented list through the printer object.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "util/gui/UPrtLib.h"
+
+class wxGrid;
+class wxTreeCtrl;
+
+// The program's texts on every page: product name and version (footer)
+// and today's date in the user's short date format (header). The shell
+// installs them; until then "Quillbar", no version and the ISO date.
+struct printPageTextsT {
+  std::string ProductName = "Quillbar";
+  std::string VersionText;
+  std::string Today;
+};
+void SetPrintPageTexts(std::function<printPageTextsT()> texts);
+printPageTextsT PrintPageTexts();
+
+// A grid's texts and screen column widths as PrintGrid takes them: row 0
+// the header; `fixedRows` and `fixedCols` are shaded with frames.
+struct printGridT {
+  std::vector<int> widths;  // screen pixels per column
+  std::vector<std::vector<std::string>> rows;
+  int fixedRows = 1, fixedCols = 0;
+};
+// A wx grid as PrintGrid takes it: its column labels (when shown) as row 0,
+// row labels as a fixed column when shown.
+printGridT GridForPrint(const wxGrid &grid);
+
+// Prints `grid` into `rect` (0.1 mm): row 0 bold, the others normal, one
+// line each; `rect` moves down one line per printed row (and one before the
+// first). Does not break pages.
+void PrintGrid(const printGridT &grid, printerT &printer, bool frames, printRectT &rect);
+
+// "Quillbar : <Title>" in bold on a rule above PrintRect, today's date at
+// the right.
+void PrintPageHeader(printerT &printer);
+// Below PrintRect: a rule, the product name and version at the left, text
+// 1005 with CurPage and PageCount at the right.
+void PrintPageFooter(printerT &printer);
+
+// Prints the whole tree (expanded) as an indented list with the title line
+// "<Title> - <Subtitle>" on the first page; lines that do not fit a page go
+// on at the top of the next one, without the title. Through the printer's
+// back end, with its progress dialog; False when aborted.
+bool PrintTreeView(printerT &printer, const std::string &title, const std::string &subtitle, wxTreeCtrl &tree);

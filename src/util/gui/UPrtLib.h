@@ -1,0 +1,163 @@
+// Printing and previewing any window of the program without knowing what it
+// shows. The program owns one printerT (the main window). A print or preview
+// command names a target; printerT talks to it only through
+// printTargetIntf::Print in two phases: prepare (the target sets PageCount and
+// Title) and render (the target draws page CurPage into GetDC(), whose logical
+// unit is 0.1 mm from the paper's corner). The same render call serves the
+// paper and the preview.
+//
+// The paper goes through a back end: the platform printer for the user, or a
+// PDF file (util/gui/UPrtPdf.h) for tests and printing to a file. The print
+// and printer set-up dialogs go through the dialog seam (util/UUserDialogs.h)
+// so tests answer them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <wx/dc.h>
+#include <wx/font.h>
+
+#include "util/UPrtTarget.h"
+#include "util/UUserDialogs.h"
+
+class wxWindow;
+
+// A rectangle in 0.1 mm (Windows order: left, top, right, bottom).
+struct printRectT {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int Width() const { return Right - Left; }
+  int Height() const { return Bottom - Top; }
+  bool operator==(const printRectT &) const = default;
+};
+
+// The paper and printer as a back end reports them.
+struct printPaperT {
+  int Width = 2100;   // 0.1 mm, as oriented
+  int Height = 2970;  // 0.1 mm, as oriented
+  bool Portrait = true;
+  int NumColors = 1 << 24;  // more than 2: a colour printer
+  std::string DeviceName, DriverName, PortName;
+};
+
+// Where the pages go. PrintPages calls `page` once for each page from `first`
+// to `last` with a device context whose logical unit is 0.1 mm from the
+// paper's corner; `page` returns false to abort. Result: true when every page
+// was printed and the document ended; false when aborted (the document is
+// ended as aborted: nothing of it is kept). Spooler failures throw
+// std::runtime_error after ending the document as aborted.
+class printBackendIntf {
+ public:
+  virtual ~printBackendIntf() = default;
+  virtual printPaperT Paper() const = 0;
+  // Orientation and paper size chosen in the set-up dialog.
+  virtual void ApplySetup(const PrinterSetupRequestT &setup) = 0;
+  using pageFnT = std::function<bool(int page, wxDC &dc)>;
+  virtual bool PrintPages(const std::string &title, int first, int last, const pageFnT &page) = 0;
+};
+
+// The platform printer (wx printing framework; on GTK the native print
+// system). Never used by tests: it waits for the printer list.
+std::unique_ptr<printBackendIntf> MakeNativePrintBackend();
+
+// The page range of the last print dialog (16-bit in the system's record).
+struct printRangeT {
+  int From = 0, To = 0, Min = 1, Max = 1;
+  bool AllPages = true;
+};
+
+class printerT {
+ public:
+  // Defaults as in the Part: margins 200, "Arial", line height 35, charset 0,
+  // title = language text 30101; the paper from the back end (null: native).
+  explicit printerT(std::unique_ptr<printBackendIntf> backend = {});
+  ~printerT();
+  printerT(const printerT &) = delete;
+  printerT &operator=(const printerT &) = delete;
+
+  // Replaces the back end (tests, printing to a file) and refreshes.
+  void SetBackend(std::unique_ptr<printBackendIntf> backend);
+  printBackendIntf &Backend() { return *backend_; }
+
+  // Sends prepare, asks the user for the pages (dialog seam); False on
+  // Cancel. On OK: RefreshData, CurPage at least 1, the range as chosen.
+  bool PrintDialog(wxWindow *owner, printTargetIntf *target);
+  // The printer set-up dialog; RefreshData on OK; False when cancelled.
+  bool SetupDialog(wxWindow *owner, printTargetIntf *target);
+  // Reads the paper from the back end; recomputes PaperText, PrintRect and
+  // LinesPerPage.
+  void RefreshData();
+  // Prints the chosen range to the back end with the progress dialog;
+  // True when all pages were printed. CurPage is restored afterwards; a
+  // spooler or render error closes the progress dialog, re-enables its owner
+  // and is thrown again (one error, shown by the caller).
+  bool Print(wxWindow *owner, printTargetIntf *target);
+  // Sends prepare, then shows the preview modally over `owner`.
+  void Preview(wxWindow *owner, printTargetIntf *target);
+
+  // True unless a preview page is being drawn.
+  bool IsPrinterDC() const { return PreviewDC == nullptr; }
+  // The preview box's context while set, else the page being printed. Only
+  // valid during the render phase.
+  wxDC &GetDC();
+  // Sets Rendering, calls the target, clears Rendering (also on error).
+  void SendPrintMsg(printTargetIntf *target, int phase);
+
+  // Width x 2 while rendering, else Width.
+  int PenWidth(int width) const { return Rendering ? width * 2 : width; }
+  // Colours (0xBBGGRR) for paper while rendering: a colour printer turns
+  // the greys 0xC0C0C0 and 0x808080 black; a monochrome one gives black up
+  // to a sum of 284, white above 588, else 0x80807F.
+  std::uint32_t PrintColor(std::uint32_t colour) const;
+
+  void SetMarginTop(int v);
+  void SetMarginBottom(int v);
+  void SetMarginLeft(int v);
+  void SetMarginRight(int v);
+  void SetLineHeight(int v);
+  void SetCharset(int v) { Charset = v; }
+  int PrintWidth() const { return PrintRect.Width(); }
+  int PrintHeight() const { return PrintRect.Height(); }
+
+  // A font of the printer's face, `height` in 0.1 mm (the line height when 0).
+  wxFont MakeFont(int height = 0, bool bold = false) const;
+
+  // Fields (see the Part's table); read by the targets.
+  wxWindow *OwnerForm = nullptr;
+  printRangeT Range;
+  std::string DeviceName, DriverName, PortName, PaperText;
+  printTargetIntf *TargetWnd = nullptr;
+  int LinesPerPage = 0;
+  int PageCount = 0;
+  int CurPage = 0;
+  printRectT PrintRect;
+  int MarginLeft = 200, MarginRight = 200, MarginTop = 200, MarginBottom = 200;
+  std::string FontName = "Arial";
+  int LineHeight = 35;
+  int Charset = 0;
+  wxDC *PreviewDC = nullptr;
+  bool Rendering = false;
+  int NumColors = 1 << 24;
+  std::string Title;
+  int PaperWidth = 2100, PaperHeight = 2970;
+  bool Portrait = true;
+
+ private:
+  void Recalc();
+  std::unique_ptr<printBackendIntf> backend_;
+  wxDC *pageDC_ = nullptr;
+};
+
+// Sets up `dc` so that one logical unit is 0.1 mm of a paper of `paperW` by
+// `paperH` (0.1 mm) shown in `sizePx` device pixels from `origin`.
+void MapPaperToDevice(wxDC &dc, int paperW, int paperH, wxSize sizePx, wxPoint origin = {});
+
+// The owner window of dialogs when none is given: the main window.
+wxWindow *PrintOwnerOr(wxWindow *owner);
+
+// The platform's print and page set-up dialogs over the platform printer's
+// print data (what the wx dialog seam shows).
+bool NativePrintDialog(PrintDialogRequestT &request);
+bool NativePrinterSetupDialog(PrinterSetupRequestT &request);

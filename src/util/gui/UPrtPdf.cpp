@@ -1,0 +1,106 @@
+#include "util/gui/UPrtPdf.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <wx/dcgraph.h>
+#include <wx/graphics.h>
+
+#include "util/USafeFormat.h"
+
+namespace {
+
+// 0.1 mm in PDF points (1/72 inch).
+constexpr double kPointsPerUnit = 72.0 / 254.0;
+
+std::runtime_error CairoError(const char *call, cairo_status_t status) {
+  return std::runtime_error(SafeFormat("printerT.Print.%s failed!\rError %d : %s",
+                                       {call, static_cast<int>(status), cairo_status_to_string(status)}));
+}
+
+struct surfaceT {
+  cairo_surface_t *s = nullptr;
+  ~surfaceT() {
+    if (s) cairo_surface_destroy(s);
+  }
+};
+
+}  // namespace
+
+pdfPrintBackendT::pdfPrintBackendT(std::string path, printPaperT paper) : path_(std::move(path)), paper_(std::move(paper)) {
+  if (paper_.DeviceName.empty()) paper_.DeviceName = "PDF";
+  if (paper_.PortName.empty()) paper_.PortName = path_;
+}
+
+void pdfPrintBackendT::ApplySetup(const PrinterSetupRequestT &setup) {
+  paper_.Portrait = setup.portrait;
+  const int shortSide = std::min(setup.paperWidth, setup.paperHeight);
+  const int longSide = std::max(setup.paperWidth, setup.paperHeight);
+  paper_.Width = setup.portrait ? shortSide : longSide;
+  paper_.Height = setup.portrait ? longSide : shortSide;
+}
+
+bool pdfPrintBackendT::PrintPages(const std::string &title, int first, int last, const pageFnT &page) {
+  pagesWritten_ = 0;
+  lastAborted_ = false;
+  const double w = paper_.Width * kPointsPerUnit, h = paper_.Height * kPointsPerUnit;
+  surfaceT surface{cairo_pdf_surface_create(path_.c_str(), w, h)};
+  if (cairo_status_t st = cairo_surface_status(surface.s); st != CAIRO_STATUS_SUCCESS) {
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+    throw CairoError("StartDoc", st);
+  }
+  cairo_pdf_surface_set_metadata(surface.s, CAIRO_PDF_METADATA_TITLE, title.c_str());
+  auto abortDoc = [&] {
+    lastAborted_ = true;
+    cairo_surface_finish(surface.s);
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+  };
+  wxGraphicsRenderer *renderer = wxGraphicsRenderer::GetCairoRenderer();
+  if (!renderer) {
+    abortDoc();
+    throw std::runtime_error("printerT.Print.StartDoc failed!\rError 0 : no cairo renderer");
+  }
+  for (int p = first; p <= last; ++p) {
+    // Each page takes the paper as it is now (one size per page).
+    cairo_pdf_surface_set_size(surface.s, paper_.Width * kPointsPerUnit, paper_.Height * kPointsPerUnit);
+    cairo_t *cr = cairo_create(surface.s);
+    bool go = false;
+    try {
+      wxGraphicsContext *gc = renderer->CreateContextFromNativeContext(cr);
+      wxGCDC dc(gc);
+      MapPaperToDevice(dc, paper_.Width, paper_.Height,
+                       wxSize(static_cast<int>(paper_.Width * kPointsPerUnit + 0.5),
+                              static_cast<int>(paper_.Height * kPointsPerUnit + 0.5)));
+      // The scale exactly 0.1 mm in points (the rounded size would stretch it).
+      dc.SetUserScale(kPointsPerUnit, kPointsPerUnit);
+      go = page(p, dc);
+    } catch (...) {
+      cairo_destroy(cr);
+      abortDoc();
+      throw;
+    }
+    cairo_show_page(cr);
+    const cairo_status_t st = cairo_status(cr);
+    cairo_destroy(cr);
+    if (st != CAIRO_STATUS_SUCCESS) {
+      abortDoc();
+      throw CairoError("EndPage", st);
+    }
+    ++pagesWritten_;
+    if (!go) {
+      abortDoc();
+      return false;
+    }
+  }
+  cairo_surface_finish(surface.s);
+  if (cairo_status_t st = cairo_surface_status(surface.s); st != CAIRO_STATUS_SUCCESS) {
+    abortDoc();
+    throw CairoError("EndDoc", st);
+  }
+  return true;
+}

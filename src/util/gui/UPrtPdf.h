@@ -1,0 +1,34 @@
+// The PDF back end of the printer object: every page drawn through a wx
+// graphics context on a cairo PDF surface, one page size per page, texts as
+// Unicode (umlauts stay umlauts whatever the process locale). Tests and
+// "print to a file" use it; the document title becomes the file's title.
+#pragma once
+
+#include <string>
+
+#include "util/gui/UPrtLib.h"
+
+class pdfPrintBackendT : public printBackendIntf {
+ public:
+  // Writes to `path`; `paper` as oriented (A4 portrait by default).
+  explicit pdfPrintBackendT(std::string path, printPaperT paper = {});
+
+  printPaperT Paper() const override { return paper_; }
+  // Orientation and paper size of the set-up dialog's answer.
+  void ApplySetup(const PrinterSetupRequestT &setup) override;
+  // A file that cannot be made raises "printerT.Print.StartDoc failed!";
+  // a page that aborts (or throws) removes the partial file.
+  bool PrintPages(const std::string &title, int first, int last, const pageFnT &page) override;
+
+  const std::string &Path() const { return path_; }
+  void SetPath(std::string path) { path_ = std::move(path); }
+  // What the last document did: pages ended, ended as aborted.
+  int PagesWritten() const { return pagesWritten_; }
+  bool LastAborted() const { return lastAborted_; }
+
+ private:
+  std::string path_;
+  printPaperT paper_;
+  int pagesWritten_ = 0;
+  bool lastAborted_ = false;
+};

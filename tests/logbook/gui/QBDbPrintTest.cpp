@@ -1,0 +1,265 @@
+// The log book lists on paper: the flight list of a fixture log book printed
+// to PDF and read back (header, column labels, continuation lines, footer),
+// in German and in landscape; page counts with and without statistics;
+// pages rendered out of order; the list as it was after printing.
+#include "logbook/gui/QBDbPrint.h"
+
+#include <filesystem>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+
+#include "app/QBIdentity.h"
+#include "app/QBRegKeys.h"
+#include "app/QBSetup.h"
+#include "app/gui/QBMain.h"
+#include "app/gui/QBPrintCmds.h"
+#include "platform/langmod/RuntimeFiles.h"
+#include "support/GuiTest.h"
+#include "support/PdfTools.h"
+#include "support/LogBookFixture.h"
+#include "support/RecordingDialogs.h"
+#include "support/TestSupport.h"
+#include "platform/langmod/ULangLib.h"
+#include "util/gui/UPrtPdf.h"
+
+namespace fs = std::filesystem;
+using namespace qbreg;
+
+namespace {
+
+using qbtest::PdfInfo;
+using qbtest::PdfText;
+
+// The line of `text` that holds `word`; -1 when none.
+int LineOf(const std::string &text, const std::string &word) {
+  std::istringstream in(text);
+  std::string line;
+  for (int n = 0; std::getline(in, line); ++n)
+    if (line.find(word) != std::string::npos) return n;
+  return -1;
+}
+
+class ListPrinting : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (IsSkipped()) return;
+    fs::create_directories(root_.path() / "program");
+    for (const char *m : {"QBWResEN.lng", "QBWResGE.lng"})
+      fs::copy_file(qbtest::SourceDir() / "data" / m, root_.path() / "program" / m);
+    SetProgramDir(root_.path() / "program");
+    file_ = (root_.path() / "Print.qbdb").string();
+    RegisterListPrinting();
+    SetConfirmedPageLayout(pageLayoutT{});
+  }
+  void TearDown() override {
+    if (wxTheApp && MainForm) {
+      MainForm->Close(true);
+      Pump();
+      if (MainForm) MainForm->Destroy();
+      Pump();
+    }
+    TMDIDbase::SetPrintCommand({});
+    SetFlightStatisticsSource({});
+    ReleaseGlobals();
+    ReleaseLanguage();
+    SetProgramDir({});
+  }
+  static void Pump() {
+    for (int i = 0; i < 30; ++i) {
+      wxTheApp->Yield(true);
+      wxTheApp->ProcessPendingEvents();
+      wxTheApp->ProcessIdle();
+    }
+  }
+  void StartMain(const char *module = "QBWResEN.dll") {
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, module);
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValDatabase, file_);
+    LoadGlobals(kKeyQuillbar);
+    main_ = new TMainForm();
+    InstallPrintCommands(*main_);
+    main_->SetDatabaseWindowFactory(CreateDatabaseWindow);
+    main_->Show();
+    Pump();
+    ASSERT_NE(MDIDbase, nullptr);
+    MDIDbase->FocusList(dbListET::dlFlightEC);
+    Pump();
+  }
+  void MakeLogBook(int flights) {
+    qbtest::MakeEmptyLogBook(file_);
+    LogBookDbT lb;
+    lb.OpenDatabase(file_);
+    qbtest::AddPilot(lb.db, 1, "Müller", "Jürgen", "CH-4711");
+    qbtest::AddGlider(lb.db, 1, "Mantra M7", 0);
+    qbtest::AddPlace(lb.db, {1, "Niesen Kulm", 0, 2336, 7.65, 46.64, true, false, ""});
+    qbtest::AddPlace(lb.db, {2, "Wimmis Süd", 0, 630, 7.64, 46.67, false, true, ""});
+    for (int i = 1; i <= flights; ++i) {
+      qbtest::FixtureFlightT f;
+      f.nr = i;
+      f.num = 100 + i;
+      f.date = "2024.06." + std::string(i % 28 + 1 < 10 ? "0" : "") + std::to_string(i % 28 + 1);
+      f.stime = "10:00:00";
+      f.time = 3600 + i;
+      f.pilot = 1;
+      f.glider = 1;
+      f.startPlace = 1;
+      f.landPlace = 2;
+      f.memo = "Thermik über dem Grat";
+      qbtest::AddFlight(lb.db, f);
+    }
+  }
+  // Prints the focused list to `pdf` through the Print command (all pages).
+  void PrintTo(const fs::path &pdf, printPaperT paper = {}) {
+    main_->Printer().SetBackend(std::make_unique<pdfPrintBackendT>(pdf.string(), paper));
+    boxes_->printAnswers.push_back(PrintDialogRequestT{1, 999, 1, 999, true, 1});
+    main_->ExecuteAction(ActionET::acPrint);
+    Pump();
+  }
+
+  qbtest::TempHome home_;
+  qbtest::TempDir root_;
+  qbtest::ScopedRecordingDialogs boxes_;
+  std::string file_;
+  TMainForm *main_ = nullptr;
+};
+
+TEST_F(ListPrinting, TheFlightListOnPaperInEnglishGermanAndLandscape) {
+  if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
+  MakeLogBook(30);
+  StartMain();
+  EXPECT_TRUE(main_->ActionEnabled(ActionET::acPrint));
+  EXPECT_TRUE(main_->ActionEnabled(ActionET::acPreview));
+
+  // Kept for the bar in the test's working folder.
+  const fs::path kept = fs::current_path() / "print-out" / "flight-list.pdf";
+  fs::create_directories(kept.parent_path());
+  PrintTo(kept);
+  ASSERT_TRUE(fs::exists(kept)) << (boxes_->boxes.empty() ? "" : boxes_->boxes[0].text);
+  EXPECT_TRUE(boxes_->boxes.empty());
+  const int pages = main_->Printer().PageCount;
+  EXPECT_GE(pages, 2);
+  EXPECT_NE(PdfInfo(kept).find(" " + std::to_string(pages) + "\nEncrypted"), std::string::npos) << PdfInfo(kept);
+  const std::string page1 = PdfText(kept, 1);
+  EXPECT_NE(page1.find("Quillbar : Flights"), std::string::npos) << page1;
+  EXPECT_NE(page1.find("Page 1 of " + std::to_string(pages)), std::string::npos) << page1;
+  EXPECT_NE(page1.find(qbIdentity.ProductName + "," + qbIdentity.VersionText), std::string::npos) << page1;
+  TDbGrid *grid = MDIDbase->Grid(dbListET::dlFlightEC);
+  // Every printed column's label is on the page; with three lines per
+  // record the labels that do not fit line 1 continue below it.
+  const listLayoutT &layout = LastListPrint().Layout;
+  ASSERT_EQ(layout.Columns.size(), grid->Columns().size());
+  int continued = 0;
+  const int firstLine = LineOf(page1, grid->Columns()[0].field->DisplayLabel());
+  for (std::size_t c = 0; c < layout.Columns.size(); ++c) {
+    const std::string label = grid->Columns()[c].field->DisplayLabel();
+    if (layout.Columns[c].Line == 0 || label.empty()) continue;
+    EXPECT_NE(page1.find(label), std::string::npos) << label;
+    if (layout.Columns[c].Line > 1 && LineOf(page1, label) > firstLine) ++continued;
+  }
+  EXPECT_EQ(layout.Lines, 3);
+  EXPECT_GT(continued, 0) << page1;
+  EXPECT_NE(page1.find("Niesen Kulm"), std::string::npos);
+  EXPECT_NE(PdfText(kept, pages).find("Page " + std::to_string(pages) + " of " + std::to_string(pages)),
+            std::string::npos);
+
+  // Landscape: the same texts on turned paper.
+  const fs::path land = root_.path() / "landscape.pdf";
+  PrintTo(land, printPaperT{2970, 2100, false});
+  EXPECT_NE(PdfInfo(land).find("841.89 x 595.276"), std::string::npos) << PdfInfo(land);
+  const std::string l1 = PdfText(land, 1);
+  EXPECT_NE(l1.find("Quillbar : Flights"), std::string::npos) << l1;
+  EXPECT_NE(l1.find("Niesen Kulm"), std::string::npos);
+  EXPECT_NE(l1.find("Page 1 of"), std::string::npos);
+}
+
+TEST_F(ListPrinting, GermanKeepsItsUmlautsOnPaper) {
+  if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
+  MakeLogBook(5);
+  StartMain("QBWResGE.dll");
+  const fs::path pdf = root_.path() / "flüge.pdf";
+  PrintTo(pdf);
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("Quillbar : Flüge"), std::string::npos) << text;
+  EXPECT_NE(text.find("Seite 1 von 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("Wimmis Süd"), std::string::npos) << text;
+  EXPECT_NE(text.find("Müller"), std::string::npos) << text;
+}
+
+TEST_F(ListPrinting, PageCountsStatisticsAndPagesOutOfOrder) {
+  MakeLogBook(200);
+  StartMain();
+  printerT &printer = main_->Printer();
+  printer.SetBackend(std::make_unique<pdfPrintBackendT>((root_.path() / "x.pdf").string()));
+  printer.SetLineHeight(35);
+  MDIDbase->Print(kPrintPrepare, printer);
+  const listPagesT without = LastListPrint().Pages;
+  EXPECT_EQ(printer.Title, "Flights");
+  EXPECT_EQ(LastListPrint().StatisticsRows, 0);
+  EXPECT_EQ(without.PageCount, CountListPages(200, printer.LinesPerPage, LastListPrint().Layout.Lines, true, 0).PageCount);
+
+  printGridT stats;
+  stats.widths = {80, 60};
+  for (int i = 0; i < 70; ++i) stats.rows.push_back({"Zeile", std::to_string(i)});
+  SetFlightStatisticsSource([&](TMDIDbase &) { return std::optional<printGridT>(stats); });
+  MDIDbase->Print(kPrintPrepare, printer);
+  const listPagesT with = LastListPrint().Pages;
+  EXPECT_EQ(LastListPrint().StatisticsRows, 70);
+  EXPECT_LT(with.FirstPageRecords, without.FirstPageRecords);
+  EXPECT_EQ(with.FirstPageRecords, 0) << "no room on page 1: the records start on page 2";
+  EXPECT_GE(with.PageCount, without.PageCount);
+
+  // Page 3 rendered first, as a preview may: its records follow the
+  // records of pages 1 and 2.
+  SetFlightStatisticsSource({});
+  MDIDbase->Print(kPrintPrepare, printer);
+  const fs::path pdf = root_.path() / "page3.pdf";
+  printer.SetBackend(std::make_unique<pdfPrintBackendT>(pdf.string()));
+  MDIDbase->Print(kPrintPrepare, printer);
+  printer.Range = {3, 3, 1, printer.PageCount, false};
+  ASSERT_TRUE(printer.Print(main_, MDIDbase));
+  const listPagesT pages = LastListPrint().Pages;
+  ASSERT_TRUE(LastListPrint().PageStarts[2].has_value());
+  EXPECT_EQ(*LastListPrint().PageStarts[2], pages.FirstRecordOf(3));
+  EXPECT_EQ(*LastListPrint().PageStarts[3], pages.FirstRecordOf(4));
+
+  // The other lists and an empty one.
+  MDIDbase->FocusList(dbListET::dlPilotEC);
+  MDIDbase->Print(kPrintPrepare, printer);
+  EXPECT_EQ(printer.Title, "Pilots");
+  EXPECT_EQ(printer.PageCount, 1);
+  MDIDbase->FocusList(dbListET::dlPolarEC);
+  MDIDbase->Print(kPrintPrepare, printer);
+  EXPECT_EQ(printer.Title, "Polars");
+  EXPECT_EQ(printer.PageCount, 0);
+  MDIDbase->UpdateMenuState();
+  EXPECT_FALSE(main_->ActionEnabled(ActionET::acPrint));
+  EXPECT_FALSE(main_->ActionEnabled(ActionET::acPreview));
+  MDIDbase->Print(99, printer);  // other phases do nothing
+}
+
+TEST_F(ListPrinting, PrintingLeavesSortColumnsAndCurrentRecordAsTheyWere) {
+  MakeLogBook(40);
+  StartMain();
+  qbDbListT &flights = MDIDbase->List(dbListET::dlFlightEC);
+  MDIDbase->SortList(dbListET::dlFlightEC, flights.DefIndexOf("GLNAME"));
+  flights.Query().Locate("FLNR", {db::Value(17)});
+  TDbGrid *grid = MDIDbase->Grid(dbListET::dlFlightEC);
+  std::vector<std::string> labels;
+  std::vector<int> widths;
+  for (int c = 0; c < grid->GetNumberCols(); ++c) {
+    labels.push_back(grid->GetColLabelValue(c).utf8_string());
+    widths.push_back(grid->GetColSize(c));
+  }
+  const auto mark = flights.Query().GetBookmark();
+  PrintTo(root_.path() / "sorted.pdf");
+  EXPECT_EQ(flights.Query().GetBookmark(), mark);
+  for (int c = 0; c < grid->GetNumberCols(); ++c) {
+    EXPECT_EQ(grid->GetColLabelValue(c).utf8_string(), labels[static_cast<size_t>(c)]);
+    EXPECT_EQ(grid->GetColSize(c), widths[static_cast<size_t>(c)]);
+  }
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "Glider*"), labels.end()) << "the sort mark stays";
+}
+
+}  // namespace
