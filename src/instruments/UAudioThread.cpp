@@ -178,23 +178,9 @@ AudioL0ThreadCT::AudioL0ThreadCT(bool createSuspended, Deps deps) : AudioThreadC
   if (!createSuspended) Start();
 }
 
-void AudioL0ThreadCT::SetGain(int value) {
-  {
-    std::lock_guard<std::mutex> lock(paramMutex_);
-    if (gain_ == value) return;
-    gain_ = value;
-  }
-  Recompute();
-}
+void AudioL0ThreadCT::SetGain(int value) { SetParam(gain_, value); }
 
-void AudioL0ThreadCT::SetBeepStyle(int value) {
-  {
-    std::lock_guard<std::mutex> lock(paramMutex_);
-    if (beepStyle_ == value) return;
-    beepStyle_ = value;
-  }
-  Recompute();
-}
+void AudioL0ThreadCT::SetBeepStyle(int value) { SetParam(beepStyle_, value); }
 
 ToneShapeT AudioL0ThreadCT::Compute(int vario) const { return RecomputeL0Tone(vario, gain_, beepStyle_); }
 
@@ -205,32 +191,11 @@ AudioM0ThreadCT::AudioM0ThreadCT(bool createSuspended, Deps deps) : AudioThreadC
   if (!createSuspended) Start();
 }
 
-void AudioM0ThreadCT::SetBaseFrequency(int value) {
-  {
-    std::lock_guard<std::mutex> lock(paramMutex_);
-    if (baseFrequency_ == value) return;
-    baseFrequency_ = value;
-  }
-  Recompute();
-}
+void AudioM0ThreadCT::SetBaseFrequency(int value) { SetParam(baseFrequency_, value); }
 
-void AudioM0ThreadCT::SetModulation(double value) {
-  {
-    std::lock_guard<std::mutex> lock(paramMutex_);
-    if (modulation_ == value) return;
-    modulation_ = value;
-  }
-  Recompute();
-}
+void AudioM0ThreadCT::SetModulation(double value) { SetParam(modulation_, value); }
 
-void AudioM0ThreadCT::SetRateFactor(int value) {
-  {
-    std::lock_guard<std::mutex> lock(paramMutex_);
-    if (rateFactor_ == value) return;
-    rateFactor_ = value;
-  }
-  Recompute();
-}
+void AudioM0ThreadCT::SetRateFactor(int value) { SetParam(rateFactor_, value); }
 
 ToneShapeT AudioM0ThreadCT::Compute(int vario) const {
   return RecomputeM0Tone(vario, baseFrequency_, modulation_, rateFactor_);
@@ -241,16 +206,6 @@ ToneShapeT AudioM0ThreadCT::Compute(int vario) const {
 AudioN0ThreadCT::AudioN0ThreadCT(bool createSuspended, Deps deps) : AudioThreadCT("AudioN0ThreadCT", deps) {
   Recompute();
   if (!createSuspended) Start();
-}
-
-template <class T>
-void AudioN0ThreadCT::SetParam(T &field, T value) {
-  {
-    std::lock_guard<std::mutex> lock(paramMutex_);
-    if (field == value) return;
-    field = value;
-  }
-  Recompute();
 }
 
 void AudioN0ThreadCT::SetSinkBaseFrequency(int value) { SetParam(params_.sinkBaseFrequency, value); }

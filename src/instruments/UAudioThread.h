@@ -100,6 +100,18 @@ class AudioThreadCT {
   // Must be the first thing a final class's destructor does.
   void Shutdown();
 
+  // Stores a changed family parameter and recomputes; an equal value
+  // changes nothing.
+  template <class T>
+  void SetParam(T &field, T value) {
+    {
+      std::lock_guard<std::mutex> lock(paramMutex_);
+      if (field == value) return;
+      field = value;
+    }
+    Recompute();
+  }
+
   void NotifyTone(int frequency, int duration);
   void SleepRestOfPeriod(int64_t startMs, uint32_t period);
   bool Play(uint32_t freq, int durationMs, uint8_t mode) { return player_->PlayTone(freq, durationMs, mode); }
@@ -179,7 +191,5 @@ class AudioN0ThreadCT final : public AudioThreadCT {
   ToneShapeT Compute(int vario) const override;
 
  private:
-  template <class T>
-  void SetParam(T &field, T value);
   N0ToneParamsT params_;
 };

@@ -1,5 +1,7 @@
 #include "instruments/UAudioThread.h"
 
+#include "support/StepToneClock.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,15 +14,7 @@
 
 namespace {
 
-class StepClock : public ToneClockIntf {
- public:
-  std::atomic<int64_t> now{0};
-  int64_t NowMs() override { return now; }
-  void SleepMs(int64_t ms) override {
-    if (ms > 0) now += ms;
-    std::this_thread::yield();
-  }
-};
+using qbtest::StepToneClock;
 
 struct Played {
   int64_t at;
@@ -39,7 +33,7 @@ std::ostream &operator<<(std::ostream &os, const Played &p) {
 // Records every call; a tone takes its duration (plus `extraMs`) on the clock.
 class RecordingPlayer : public TonePlayerIntf {
  public:
-  explicit RecordingPlayer(StepClock &clock) : clock_(clock) {}
+  explicit RecordingPlayer(StepToneClock &clock) : clock_(clock) {}
   bool PlayTone(uint32_t freq, int durationMs, uint8_t mode) override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -65,13 +59,13 @@ class RecordingPlayer : public TonePlayerIntf {
   int extraMs = 0;
 
  private:
-  StepClock &clock_;
+  StepToneClock &clock_;
   std::mutex mutex_;
   std::vector<Played> calls_;
 };
 
 struct CycleRig {
-  StepClock clock;
+  StepToneClock clock;
   RecordingPlayer player{clock};
   QueueToneDispatcherCT gui;
   AudioThreadCT::Deps deps() { return {&player, &clock, &gui}; }
@@ -233,7 +227,7 @@ class CountingPlayer : public TonePlayerIntf {
 };
 
 TEST(AudioThread, ActivateAndDeactivateInATightLoopLosesNoWakeUp) {
-  StepClock clock;
+  StepToneClock clock;
   CountingPlayer player;
   // No dispatcher: nothing drains signals here.
   auto t = std::make_unique<AudioL0ThreadCT>(false, AudioThreadCT::Deps{&player, &clock, nullptr});
@@ -282,7 +276,7 @@ class HeldPlayer : public TonePlayerIntf {
 };
 
 TEST(AudioThread, DestroyWhileABeepPlaysAndASignalIsQueued) {
-  StepClock clock;
+  StepToneClock clock;
   HeldPlayer player;
   QueueToneDispatcherCT gui;
   std::atomic<int> signalsAfterDestroy{0};

@@ -2,6 +2,8 @@
 
 #include "support/TestSupport.h"
 
+#include "support/StepToneClock.h"
+
 #include <gtest/gtest.h>
 #include <linux/input.h>
 
@@ -15,17 +17,8 @@
 namespace {
 
 using qbtest::ReadFileBytes;
+using qbtest::StepToneClock;
 using qbtest::TempDir;
-
-class StepClock : public ToneClockIntf {
- public:
-  std::atomic<int64_t> now{0};
-  int64_t NowMs() override { return now; }
-  void SleepMs(int64_t ms) override {
-    if (ms > 0) now += ms;
-    std::this_thread::yield();
-  }
-};
 
 // The tone events written to a stand-in for the speaker device.
 std::vector<int> SpeakerTones(const std::filesystem::path &file) {
@@ -41,7 +34,7 @@ std::vector<int> SpeakerTones(const std::filesystem::path &file) {
 
 struct Rig {
   TempDir dir;
-  StepClock clock;
+  StepToneClock clock;
   BufferToneSinkCT *card = nullptr;
   int opens = 0;
   std::filesystem::path speaker;
@@ -145,7 +138,7 @@ TEST(ToneOutput, WithoutASoundDeviceTheDurationIsKept) {
   auto probe = OpenPortAudioToneSink();
   if (probe) GTEST_SKIP() << "a sound device is present";
   TempDir dir;
-  StepClock clock;
+  StepToneClock clock;
   ToneOutputCT out(OpenPortAudioToneSink, (dir / "no-speaker").string(), clock);
   EXPECT_FALSE(out.PlayTone(1000, 250, 0));
   EXPECT_FALSE(out.PlayTone(1000, 250, 2));

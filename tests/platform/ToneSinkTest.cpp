@@ -2,6 +2,8 @@
 
 #include "support/TestSupport.h"
 
+#include "support/StepToneClock.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 namespace {
 
 using qbtest::ReadFileBytes;
+using qbtest::StepToneClock;
 using qbtest::TempDir;
 
 // Power of `freq` in the samples (Goertzel filter over the whole buffer).
@@ -106,17 +109,8 @@ TEST(ToneSink, FrequencyOrDurationZeroStopsAtOnce) {
   }
 }
 
-class StepClock : public ToneClockIntf {
- public:
-  int64_t now = 0;
-  int64_t NowMs() override { return now; }
-  void SleepMs(int64_t ms) override {
-    if (ms > 0) now += ms;
-  }
-};
-
 TEST(ToneSink, SilentSinkKeepsTheDurationAndReportsFalse) {
-  StepClock clock;
+  StepToneClock clock;
   SilentToneSinkCT sink(clock);
   EXPECT_FALSE(sink.Play(700, 120));
   EXPECT_FALSE(sink.Play(0, 300));
