@@ -3,14 +3,19 @@
 #include <wx/dcclient.h>
 #include <wx/fontenum.h>
 
+#include "app/QBChild.h"
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
+#include "app/QBSetup.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
 
 TPageLayoutDlg *PageLayoutDlg = nullptr;
 
 namespace {
+
+// The help page of this dialog in the help book.
+constexpr int kPageLayoutHelpContext = 1300;
 wxString W(const std::string &s) { return wxString::FromUTF8(s); }
 
 // The point size a sample shows; a text that is no number keeps `current`.
@@ -65,8 +70,11 @@ TPageLayoutDlg::TPageLayoutDlg(wxWindow *owner, printerT &printer)
     EndModal(wxID_CANCEL);
   });
   btnPrinterSetup->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { btnPrinterSetupClick(); });
-  btnHelp->Bind(wxEVT_BUTTON, [](wxCommandEvent &) {});
-  btnHelp->Enable(false);
+  // Help as the main window's Help command: there only when a help book is known.
+  btnHelp->Bind(wxEVT_BUTTON, [](wxCommandEvent &) {
+    if (MainWindow) MainWindow->ShowHelp(kPageLayoutHelpContext);
+  });
+  btnHelp->Enable(!Globals().HelpFile.empty());
   pnPreview->Bind(wxEVT_PAINT, &TPageLayoutDlg::PaintPreview, this);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent &) {
     btnCancelClick();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/treectrl.h>
@@ -251,3 +252,14 @@ TEST_F(PageLayoutDialog, OkStoresAndCancelPutsTheConfirmedOptionsBack) {
 }
 
 }  // namespace
+
+TEST_F(PageLayoutDialog, HelpIsThereExactlyWhenTheMainWindowsHelpIs) {
+  auto printer = MakePrinter(dir_.path() / "h.pdf");
+  for (const std::string book : {std::string(), std::string("/program/QBWResEN.htb")}) {
+    Globals().HelpFile = book;
+    TPageLayoutDlg dlg(owner_, *printer);
+    auto *help = dynamic_cast<wxButton *>(dlg.FindWindow("btnHelp"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->IsEnabled(), !book.empty()) << "help book '" << book << "'";
+  }
+}
