@@ -26,11 +26,9 @@ class QBSetup : public ::testing::Test {
   void SetUp() override {
     program_ = root_.path() / "program";
     seed_ = root_.path() / "Data";
-    fs::create_directories(program_);
     fs::create_directories(seed_ / "Config");
     fs::create_directories(seed_ / "Flights");
-    for (const char *m : {"QBWResEN.lng", "QBWResGE.lng"})
-      fs::copy_file(qbtest::SourceDir() / "data" / m, program_ / m);
+    qbtest::MakeProgramFolderWithLanguages(program_);
     qbtest::WriteFileBytes(seed_ / "Quillbar.qbdb", "seed log book");
     qbtest::WriteFileBytes(seed_ / "Config" / "Default.qbfg", "seed settings");
     SetProgramDir(program_);

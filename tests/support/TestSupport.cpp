@@ -53,6 +53,12 @@ fs::path SourceDir() { return fs::path(QB_SOURCE_DIR); }
 fs::path ProgramDir() { return fs::path(QB_PROGRAM_DIR); }
 fs::path RuntimeDataDir() { return fs::path(QB_DATA_DIR); }
 
+void MakeProgramFolderWithLanguages(const fs::path &folder) {
+  fs::create_directories(folder);
+  for (const char *module : {"QBWResEN.lng", "QBWResGE.lng"})
+    fs::copy_file(SourceDir() / "data" / module, folder / module, fs::copy_options::overwrite_existing);
+}
+
 std::string ReadFileBytes(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());

@@ -27,6 +27,10 @@ std::filesystem::path SourceDir();
 std::filesystem::path ProgramDir();
 std::filesystem::path RuntimeDataDir();
 
+// Makes `folder` (and its parents) and copies both language modules of the
+// source tree into it, as a program folder for tests that load texts.
+void MakeProgramFolderWithLanguages(const std::filesystem::path &folder);
+
 // Reads a whole file as bytes; throws std::runtime_error when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path &path);
 void WriteFileBytes(const std::filesystem::path &path, const std::string &bytes);

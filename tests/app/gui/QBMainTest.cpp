@@ -73,10 +73,8 @@ class MainWindow : public GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     if (IsSkipped()) return;
-    fs::create_directories(root_.path() / "program");
     fs::create_directories(root_.path() / "Data");
-    for (const char *m : {"QBWResEN.lng", "QBWResGE.lng"})
-      fs::copy_file(qbtest::SourceDir() / "data" / m, root_.path() / "program" / m);
+    qbtest::MakeProgramFolderWithLanguages(root_.path() / "program");
     SetProgramDir(root_.path() / "program");
     qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, "QBWResEN.dll");
     qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValDatabase, (root_.path() / "log.qbdb").string());

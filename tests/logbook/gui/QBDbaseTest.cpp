@@ -35,9 +35,7 @@ class DatabaseWindow : public GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     if (IsSkipped()) return;
-    fs::create_directories(root_.path() / "program");
-    for (const char *m : {"QBWResEN.lng", "QBWResGE.lng"})
-      fs::copy_file(qbtest::SourceDir() / "data" / m, root_.path() / "program" / m);
+    qbtest::MakeProgramFolderWithLanguages(root_.path() / "program");
     SetProgramDir(root_.path() / "program");
     units_ = Units();
     file_ = (root_.path() / "My Log.qbdb").string();
