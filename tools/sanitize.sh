@@ -20,7 +20,9 @@ QB_BUILD_DIR=$build QB_JOBS=$jobs bash tools/build.sh \
   -DQB_BUILD_BENCH=OFF -DQB_TEST_TIMEOUT=600
 
 # The programs the tests start inherit these settings.
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:strict_string_checks=1"
+# Full stacks on allocation (GLib has no frame pointers), so that the leak
+# suppressions can name the function that made an allocation.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$here/tools/sanitize/lsan.supp:print_suppressions=0"
 # GLib's slice allocator hides frees from the leak checker; the desktop
