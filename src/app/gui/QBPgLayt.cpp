@@ -16,6 +16,19 @@ namespace {
 
 // The help page of this dialog in the help book.
 constexpr int kPageLayoutHelpContext = 1300;
+// Makes `layout` the one in force: print fonts, the printer's margins, the
+// flight page's parts, and the options list printing reads.
+void ApplyPageLayout(const pageLayoutT &layout, printerT &printer) {
+  qbListPrintFont = layout.ListFont;
+  qbFlightPrintFont = layout.FlightFont;
+  printer.SetMarginLeft(layout.Margins.Left);
+  printer.SetMarginTop(layout.Margins.Top);
+  printer.SetMarginRight(layout.Margins.Right);
+  printer.SetMarginBottom(layout.Margins.Bottom);
+  qbFlightPrintFlags = layout.FlightFlags;
+  SetConfirmedPageLayout(layout);
+}
+
 wxString W(const std::string &s) { return wxString::FromUTF8(s); }
 
 // The point size a sample shows; a text that is no number keeps `current`.
@@ -37,14 +50,7 @@ TPageLayoutDlg::TPageLayoutDlg(wxWindow *owner, printerT &printer)
   defaults.FlightFlags = qbFlightPrintFlags;
   pageLayoutT layout = defaults;
   if (const qbIniFileT *ini = IniFile()) layout = LoadPageLayout(*ini, defaults);
-  qbListPrintFont = layout.ListFont;
-  qbFlightPrintFont = layout.FlightFont;
-  printer.SetMarginLeft(layout.Margins.Left);
-  printer.SetMarginTop(layout.Margins.Top);
-  printer.SetMarginRight(layout.Margins.Right);
-  printer.SetMarginBottom(layout.Margins.Bottom);
-  qbFlightPrintFlags = layout.FlightFlags;
-  SetConfirmedPageLayout(layout);
+  ApplyPageLayout(layout, printer);
 
   // Step 6: both font boxes list the screen's fonts; sizes 8 to 12.
   wxArrayString faces = wxFontEnumerator::GetFacenames();
@@ -203,14 +209,7 @@ void TPageLayoutDlg::DoFontSizeChange(bool flight) {
 
 void TPageLayoutDlg::btnOkClick() {
   const pageLayoutT l = ShownLayout();
-  qbListPrintFont = l.ListFont;
-  qbFlightPrintFont = l.FlightFont;
-  printer_.SetMarginLeft(l.Margins.Left);
-  printer_.SetMarginTop(l.Margins.Top);
-  printer_.SetMarginRight(l.Margins.Right);
-  printer_.SetMarginBottom(l.Margins.Bottom);
-  qbFlightPrintFlags = l.FlightFlags;
-  SetConfirmedPageLayout(l);
+  ApplyPageLayout(l, printer_);
   if (qbIniFileT *ini = IniFile()) {
     try {
       StorePageLayout(*ini, l);
