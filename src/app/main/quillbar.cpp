@@ -13,6 +13,7 @@
 #include "app/gui/QbShared.h"
 #include "instruments/FInstIgc.h"
 #include "logbook/gui/QBDbase.h"
+#include "logbook/gui/QBDbTools.h"
 #include "logbook/gui/QBRecDlg.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
@@ -107,6 +108,13 @@ class QuillbarApp : public wxApp {
     main->SetActionHandler(ActionET::acAbout, [](TMainForm &) { ShowAboutBox(); });
     InstallPrintCommands(*main);
     RegisterListPrinting();
+    RegisterDbTools();
+    main->SetActionHandler(ActionET::acDbPack, [](TMainForm &) {
+      if (MDIDbase) MDIDbase->PackDatabase();
+    });
+    main->SetActionHandler(ActionET::acDbBackup, [](TMainForm &) {
+      if (MDIDbase) MDIDbase->BackupDatabase();
+    });
     SetSettingsChangedHandler([] {
       if (MainForm) MainForm->SettingsChanged();
     });
