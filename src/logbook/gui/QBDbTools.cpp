@@ -270,9 +270,13 @@ void TMDIDbase::WithConnectionClosed(const std::function<void(db::Database &)> &
     logBook_.OpenTables();
     for (int k = 0; k < kListCount; ++k) {
       const auto kind = static_cast<dbListET>(k);
-      List(kind).Open(rec[static_cast<size_t>(k)]);
+      const long long nr = rec[static_cast<size_t>(k)];
+      List(kind).Open(nr);
       Grid(kind)->SetQuery(&List(kind).Query());
       BuildColumns(kind);
+      // Rows that come into the emptied grid make its first cell current,
+      // which moves the list: back to the record, where it still exists.
+      if (nr != 0) List(kind).Query().Locate(List(kind).Def().keyField, {db::Value(nr)});
       Grid(kind)->DataChanged();
       ShowHeader(kind);
     }
