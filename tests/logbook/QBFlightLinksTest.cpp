@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordTestEnv.h"
+#include "flight/QBFlightAnalysis.h"
 #include "logbook/QBFlightLinks.h"
 #include "platform/geodesy/Geoframe.h"
 
@@ -59,3 +60,35 @@ TEST_F(FlightLinksTest, PeopleTexts) {
   EXPECT_EQ(links.GetPlaceText(1, 0, 0), "Niesen");
 }
 
+// A GPS flight from the Col d'Izoard: take-off fix 300 m from the place
+// gets it, 500 m away gets none; the landing and a waypoint likewise.
+TEST_F(FlightLinksTest, NearestPlacesOfAFlightThroughTheLogBook) {
+  qbLogBookLinksT links(lb_);
+  struct Row {
+    double takeoffKm, landingKm;
+    int start, landing;
+  };
+  for (const Row &r : {Row{0.3, 0.5, 3, 0}, Row{0.5, 0.3, 0, 3}, Row{0.0, 0.39, 3, 3}}) {
+    SCOPED_TRACE(testing::Message() << r.takeoffKm << " / " << r.landingKm);
+    flDataT f;
+    f.SetRecMode(rmAltiEC);
+    f.RecInt = 10;
+    f.SetValCnt(10);
+    f.DataTypes.Include(dtTrackEC);
+    for (int i = 0; i < 10; ++i) f.Track()[static_cast<std::size_t>(i)] = {10 * i, 6.5, 44.5};
+    double lon = 0, lat = 0;
+    KMtoWGS(6.7347, 44.8203, r.takeoffKm, 0, lon, lat);
+    f.Track()[2] = {20, lon, lat};
+    KMtoWGS(6.7347, 44.8203, 0, -r.landingKm, lon, lat);
+    f.Track()[8] = {80, lon, lat};
+    f.TOIdx = 2;
+    f.LdIdx = 8;
+    f.SetWPCnt(3);
+    KMtoWGS(7.6389, 46.6760, r.landingKm, 0, lon, lat);
+    f.WP()[1] = {0, 1, 40, 0, 0, 0, lon, lat};
+    AssignNearestPlaces(f, links);
+    EXPECT_EQ(f.flSPlace(), r.start);
+    EXPECT_EQ(f.flLPlace(), r.landing);
+    EXPECT_EQ(f.WP()[1].wpPlNr, r.landing == 3 ? 2 : 0) << "Wimmis at the landing's distance";
+  }
+}
