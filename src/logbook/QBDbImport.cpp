@@ -65,6 +65,20 @@ std::optional<long long> Number(const std::string &s) { return ParseIntDot(TrimS
 
 size_t CharCount(const std::string &s) { return Utf8Chars(s).size(); }
 
+// The first column of every row of `sql` on the look-up query, with
+// `params` bound to its places.
+std::vector<long long> LookupNumbers(db::Query &q, const char *sql, std::vector<db::Value> params) {
+  q.Close();
+  q.SetSQL(sql);
+  q.SetParams(std::move(params));
+  q.Open();
+  std::vector<long long> out;
+  for (q.First(); !q.Eof(); q.Next()) out.push_back(q.FieldAt(0).AsInteger());
+  q.Close();
+  q.ClearParams();
+  return out;
+}
+
 
 }  // namespace
 
@@ -155,20 +169,13 @@ int FindOrCreatePilot(const std::string &firstName, const std::string &lastName,
                       dbImportContextT &ctx) {
   const std::string first = TrimStr(firstName), last = TrimStr(lastName);
   if (first.empty() && last.empty()) return 0;
-  db::Query &q = ctx.logBook.qrLookup;
   auto lookup = [&](const std::string &l, const std::string &f) {
-    q.Close();
-    q.SetSQL("SELECT PINR FROM QBPILOT WHERE (PILNAME = ?) AND (PIFNAME = ?) AND (PINR > 0) ORDER BY PINR");
-    q.SetParams({db::Value(l), db::Value(f)});
-    q.Open();
-    std::vector<int> found;
-    for (q.First(); !q.Eof(); q.Next()) found.push_back(static_cast<int>(q.FieldByName("PINR").AsInteger()));
-    q.Close();
-    q.ClearParams();
-    return found;
+    return LookupNumbers(ctx.logBook.qrLookup,
+                         "SELECT PINR FROM QBPILOT WHERE (PILNAME = ?) AND (PIFNAME = ?) AND (PINR > 0) ORDER BY PINR",
+                         {db::Value(l), db::Value(f)});
   };
-  if (auto found = lookup(last, first); !found.empty()) return found.front();
-  if (auto found = lookup(first, last); found.size() == 1) return found.front();
+  if (auto found = lookup(last, first); !found.empty()) return static_cast<int>(found.front());
+  if (auto found = lookup(first, last); found.size() == 1) return static_cast<int>(found.front());
   db::Table &t = ctx.logBook.tbPilot;
   OpenIfClosed(t);
   const int nr = GetFreeNumber("IXNR", "PINR", t);
@@ -282,14 +289,10 @@ int CountryOfAbbr(const std::string &abbr, dbImportContextT &ctx) {
   if (ctx.prevCntryAbbr && *ctx.prevCntryAbbr == abbr) return ctx.prevCntryNr;
   int nr = 0;
   if (!abbr.empty()) {
-    db::Query &q = ctx.logBook.qrLookup;
-    q.Close();
-    q.SetSQL("SELECT CNNR FROM QBCNTRY WHERE (CNABBR = ?) AND (CNNR > 0) ORDER BY CNNR");
-    q.SetParams({db::Value(abbr)});
-    q.Open();
-    if (!q.IsEmpty()) nr = static_cast<int>(q.FieldByName("CNNR").AsInteger());
-    q.Close();
-    q.ClearParams();
+    const auto found = LookupNumbers(ctx.logBook.qrLookup,
+                                     "SELECT CNNR FROM QBCNTRY WHERE (CNABBR = ?) AND (CNNR > 0) ORDER BY CNNR",
+                                     {db::Value(abbr)});
+    if (!found.empty()) nr = static_cast<int>(found.front());
   }
   ctx.prevCntryAbbr = abbr;
   ctx.prevCntryNr = nr;
@@ -328,16 +331,7 @@ void ImportPlaceRow(const ColumnMapT &m, dbImportContextT &ctx) {
                     ContainsX(m.Value("PLLAND")), country, m.Value("PLDATA"), ctx);
 }
 
-bool Exists(db::Query &q, const char *sql, const db::Value &v) {
-  q.Close();
-  q.SetSQL(sql);
-  q.SetParams({v});
-  q.Open();
-  const bool any = !q.IsEmpty();
-  q.Close();
-  q.ClearParams();
-  return any;
-}
+bool Exists(db::Query &q, const char *sql, const db::Value &v) { return !LookupNumbers(q, sql, {v}).empty(); }
 
 void ImportCountryRow(const ColumnMapT &m, dbImportContextT &ctx) {
   const auto nr = Number(m.Value("CNNR"));
