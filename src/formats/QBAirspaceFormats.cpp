@@ -29,7 +29,7 @@ bool CoordTokens(std::string_view text, std::vector<std::string_view> &tokens) {
   std::size_t at = 0;
   while (at < text.size()) {
     const char c = text[at];
-    if (c == ' ' || c == ':' || c == '\t') {
+    if (c == ' ' || c == ':' || c == '\t' || c == '\r' || c == '\n') {
       ++at;
     } else if (IsHemisphere(c)) {
       tokens.push_back(text.substr(at, 1));
@@ -118,8 +118,8 @@ void AddPosition(XMLDocumentCT &doc, pugi::xml_node el, double lon, double lat) 
 }  // namespace
 
 bool ParseOpenAirCoord(std::string_view text, double &lon, double &lat) {
-  std::vector<std::string_view> tokens;
-  if (!CoordTokens(TrimStr(text), tokens)) return false;
+  std::vector<std::string_view> tokens;  // views into text
+  if (!CoordTokens(text, tokens)) return false;
   std::size_t at = 0;
   const auto la = CoordPart(tokens, at, 'N', 'S');
   if (!la) return false;
