@@ -398,9 +398,10 @@ std::string WriteKmlWaypoints(const InstWaypointDataT &data) {
   pugi::xml_node style = doc.AddChild(rtFolder, "Style");
   doc.AddAttribute(style, "id", "lsRoute");
   pugi::xml_node lineStyle = doc.AddChild(style, "LineStyle");
+  // The label flag extends the colour style, so it comes before the width.
   doc.AddChildValue(lineStyle, "color", "ff0000ff");
-  doc.AddChildValue(lineStyle, "width", 4);
   doc.AddChildValue(lineStyle, "gx:labelVisibility", 1);
+  doc.AddChildValue(lineStyle, "width", 4);
   for (const auto &route : data.Routes) {
     pugi::xml_node pm = doc.AddChild(rtFolder, "Placemark");
     doc.AddChildValue(pm, "name", std::string_view(route->Name));
