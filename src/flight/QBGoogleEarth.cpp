@@ -25,6 +25,18 @@ pugi::xml_node TGoogleEarthHelper::NewDocument(XMLDocumentCT &doc, std::string_v
   return document;
 }
 
+void TGoogleEarthHelper::BeginDocument(XmlWriterCT &out, std::string_view name, std::string_view description,
+                                       std::string_view producer) {
+  out.Open("kml")
+      .Attr("xmlns", kKml22Namespace)
+      .Attr("xmlns:gx", kKmlGxNamespace)
+      .Attr("xmlns:kml", kKml22Namespace)
+      .Attr("xmlns:atom", kAtomNamespace);
+  out.Open("Document").Leaf("name", name).Leaf("open", "1");
+  out.Leaf("description", std::string(description) + "\r\rcreated by " + std::string(producer));
+  if (!producer.empty()) out.Open("ExtendedData").Open("Data").Attr("name", "producer").Leaf("value", producer).Close().Close();
+}
+
 void TGoogleEarthHelper::DeclareNamespaces(XMLDocumentCT &doc) {
   pugi::xml_node root = doc.DocumentElement();
   if (!root) throw EDOMException("the KML document has no root element");

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/xml/UXmlLib.h"
+#include "platform/xml/UXmlWriter.h"
 
 inline constexpr std::string_view kKml22Namespace = "http://www.opengis.net/kml/2.2";
 inline constexpr std::string_view kKmlGxNamespace = "http://www.google.com/kml/ext/2.2";
@@ -23,6 +24,11 @@ class TGoogleEarthHelper {
   // "ExtendedData" with the Data "producer". Returns the Document element.
   static pugi::xml_node NewDocument(XMLDocumentCT &doc, std::string_view name, std::string_view description,
                                     std::string_view producer);
+
+  // The same frame written straight into a writer: "kml" and "Document"
+  // are left open for the document's features.
+  static void BeginDocument(XmlWriterCT &out, std::string_view name, std::string_view description,
+                            std::string_view producer);
 
   // Declares the KML 2.2 namespace as the default and the prefixes "gx",
   // "kml" and "atom" on the root of a loaded document and reloads it, so

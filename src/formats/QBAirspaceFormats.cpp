@@ -7,6 +7,7 @@
 #include "formats/QBSwissMapText.h"
 #include "formats/QBXmlSource.h"
 #include "platform/xml/UXmlLib.h"
+#include "platform/xml/UXmlWriter.h"
 #include "util/UCnvLib.h"
 #include "util/UNumText.h"
 #include "util/UParseError.h"
@@ -110,9 +111,8 @@ double NeedFloat(std::string_view bytes, const std::string &source, pugi::xml_no
   return v;
 }
 
-void AddPosition(XMLDocumentCT &doc, pugi::xml_node el, double lon, double lat) {
-  doc.AddAttribute(el, "longitude", std::string_view(FloatToG15(lon)));
-  doc.AddAttribute(el, "latitude", std::string_view(FloatToG15(lat)));
+XmlWriterCT &AddPosition(XmlWriterCT &out, double lon, double lat) {
+  return out.Attr("longitude", FloatToG15(lon)).Attr("latitude", FloatToG15(lat));
 }
 
 }  // namespace
@@ -252,57 +252,49 @@ bool ReadAirspaceXml(std::string_view bytes, const std::string &source, InstAirs
 }
 
 std::string WriteAirspaceXml(const InstAirspaceListCT &airspaces) {
-  XMLDocumentCT doc;
-  doc.SetXmlDeclaration("1.0", "UTF-8");
-  pugi::xml_node root = doc.SetDocumentElement("DATA");
-  pugi::xml_node producer = doc.AddChild(root, "producer");
-  doc.AddAttribute(producer, "program", "Quillbar");
-  doc.AddAttribute(producer, "version", std::string_view(ExtractWord(" ,", qbIdentity.VersionText, 1)));
-  doc.AddComment(root, "\r" + qbIdentity.ProductName + ", " + qbIdentity.VersionText +
-                           "\r\rlongitude/latitude: decimal degrees (WGS84)\r"
-                           "radius: kilometer; warndist: meter\r"
-                           "direction: 0=clock wise, 1=counter clock wise\r");
+  XmlWriterCT out;
+  out.Open("DATA");
+  out.Open("producer").Attr("program", "Quillbar").Attr("version", ExtractWord(" ,", qbIdentity.VersionText, 1)).Close();
+  out.Comment("\r" + qbIdentity.ProductName + ", " + qbIdentity.VersionText +
+              "\r\rlongitude/latitude: decimal degrees (WGS84)\r"
+              "radius: kilometer; warndist: meter\r"
+              "direction: 0=clock wise, 1=counter clock wise\r");
   for (const auto &space : airspaces) {
     if (!space->Selected) continue;
     space->RemoveDuplicates();
-    pugi::xml_node el = doc.AddChild(root, "airspace");
-    doc.AddAttribute(el, "name", std::string_view(space->Name));
-    if (!space->Description.empty()) doc.AddAttribute(el, "descr", std::string_view(space->Description));
-    if (space->WarnDist != 0) doc.AddAttribute(el, "warndist", space->WarnDist);
+    out.Open("airspace").Attr("name", space->Name);
+    if (!space->Description.empty()) out.Attr("descr", space->Description);
+    if (space->WarnDist != 0) out.Attr("warndist", std::to_string(space->WarnDist));
     int id = 0;
     for (const auto &item : space->Bounds) {
       ++id;
       switch (item->Kind) {
-        case boundKindET::bkPointEC: {
-          pugi::xml_node p = doc.AddChild(el, "point");
-          doc.AddAttribute(p, "id", id);
-          AddPosition(doc, p, item->Lon, item->Lat);
+        case boundKindET::bkPointEC:
+          AddPosition(out.Open("point").Attr("id", std::to_string(id)), item->Lon, item->Lat);
+          out.Close();
           break;
-        }
         case boundKindET::bkCircleEC: {
           const auto &c = dynamic_cast<const InstBoundCircleCT &>(*item);
-          pugi::xml_node p = doc.AddChild(el, "circle");
-          doc.AddAttribute(p, "id", id);
-          AddPosition(doc, p, c.Lon, c.Lat);
-          doc.AddAttribute(p, "radius", std::string_view(FloatToG15(c.RadiusKm)));
+          AddPosition(out.Open("circle").Attr("id", std::to_string(id)), c.Lon, c.Lat);
+          out.Attr("radius", FloatToG15(c.RadiusKm)).Close();
           break;
         }
         case boundKindET::bkArcEC: {
           const auto &a = dynamic_cast<const InstBoundArcCT &>(*item);
-          pugi::xml_node p = doc.AddChild(el, "arc");
-          doc.AddAttribute(p, "id", id);
-          doc.AddAttribute(p, "direction", static_cast<int>(a.Direction));
-          AddPosition(doc, doc.AddChild(p, "center"), a.Lon, a.Lat);
-          AddPosition(doc, doc.AddChild(p, "start"), a.StartPoint.Lon, a.StartPoint.Lat);
-          AddPosition(doc, doc.AddChild(p, "end"), a.EndPoint.Lon, a.EndPoint.Lat);
+          out.Open("arc").Attr("id", std::to_string(id)).Attr("direction", std::to_string(a.Direction));
+          AddPosition(out.Open("center"), a.Lon, a.Lat).Close();
+          AddPosition(out.Open("start"), a.StartPoint.Lon, a.StartPoint.Lat).Close();
+          AddPosition(out.Open("end"), a.EndPoint.Lon, a.EndPoint.Lat).Close();
+          out.Close();
           break;
         }
         case boundKindET::bkUserEC:
           break;  // not kept in this file; its id stays unused
       }
     }
+    out.Close();
   }
-  return doc.SaveToXML();
+  return out.Finish();
 }
 
 bool ReadSwissMapAirspaces(std::string_view bytes, const std::string &source, InstAirspaceListCT &airspaces) {

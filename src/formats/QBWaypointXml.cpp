@@ -9,6 +9,7 @@
 #include "formats/QBWaypointFormats.h"
 #include "formats/QBXmlSource.h"
 #include "platform/langmod/ULangLib.h"
+#include "platform/xml/UXmlWriter.h"
 #include "util/UCnvLib.h"
 #include "util/UNumText.h"
 #include "util/UParseError.h"
@@ -101,15 +102,11 @@ bool ReadGpxPoint(pugi::xml_node el, InstWaypointCT &wp) {
   return true;
 }
 
-void WriteGpxPoint(XMLDocumentCT &doc, pugi::xml_node parent, const char *elementName, InstWaypointCT &wp) {
-  pugi::xml_node el = doc.AddChild(parent, elementName);
-  doc.AddAttribute(el, "lat", std::string_view(FloatToG15(wp.lat)));
-  doc.AddAttribute(el, "lon", std::string_view(FloatToG15(wp.lon)));
-  doc.AddChildValue(el, "ele", wp.altitude);
-  doc.AddChildValue(el, "name", std::string_view(wp.GetId()));
-  doc.AddChildValue(el, "desc", std::string_view(wp.name));
-  pugi::xml_node ext = doc.AddChild(el, "extensions");
-  doc.AddChildValue(ext, std::string(kGpxRadiusPrefix) + ":radius", wp.GetRadius());
+void WriteGpxPoint(XmlWriterCT &out, const char *elementName, InstWaypointCT &wp) {
+  out.Open(elementName).Attr("lat", FloatToG15(wp.lat)).Attr("lon", FloatToG15(wp.lon));
+  out.Leaf("ele", std::to_string(wp.altitude)).Leaf("name", wp.GetId()).Leaf("desc", wp.name);
+  out.Open("extensions").Leaf(std::string(kGpxRadiusPrefix) + ":radius", std::to_string(wp.GetRadius())).Close();
+  out.Close();
 }
 
 // Upper-case key of a text for case-insensitive look-ups.
@@ -136,13 +133,65 @@ int HexValue(char c) {
   return -1;
 }
 
-// The search-copy child of that prefixed name.
-pugi::xml_node KmlChild(pugi::xml_node node, const char *name) { return node ? node.child(name) : pugi::xml_node(); }
+// The elements of KML 2.2 as the reader sees a file: unprefixed elements
+// (the default namespace is taken as KML 2.2 whatever the file declares,
+// so files of older KML versions read too) and elements whose prefix the
+// root binds to KML 2.2 or which is "kml".
+class KmlNamesT {
+ public:
+  explicit KmlNamesT(pugi::xml_node root) {
+    prefixes_.push_back("kml");
+    for (pugi::xml_attribute a : root.attributes()) {
+      const std::string_view n = a.name();
+      if (n.starts_with("xmlns:") && std::string_view(a.value()) == kKml22Namespace) prefixes_.emplace_back(n.substr(6));
+    }
+  }
+  // Whether the element is the KML element `local`.
+  bool Is(pugi::xml_node node, std::string_view local) const {
+    const std::string_view n = node.name();
+    const std::size_t colon = n.find(':');
+    if (colon == std::string_view::npos) return n == local;
+    if (n.substr(colon + 1) != local) return false;
+    for (const std::string &p : prefixes_)
+      if (n.substr(0, colon) == p) return true;
+    return false;
+  }
+  // The first child that is the KML element `local`.
+  pugi::xml_node Child(pugi::xml_node node, std::string_view local) const {
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+      if (c.type() == pugi::node_element && Is(c, local)) return c;
+    return {};
+  }
+
+ private:
+  std::vector<std::string> prefixes_;
+};
+
+// The placemarks of the features named `folder`, in document order: every
+// KML Placemark whose parent has a KML name of exactly that text.
+std::vector<pugi::xml_node> FolderPlacemarks(const KmlNamesT &kml, pugi::xml_node root, std::string_view folder) {
+  std::vector<pugi::xml_node> result;
+  struct Walker : pugi::xml_tree_walker {
+    const KmlNamesT &kml;
+    std::string_view folder;
+    std::vector<pugi::xml_node> &result;
+    Walker(const KmlNamesT &k, std::string_view f, std::vector<pugi::xml_node> &r) : kml(k), folder(f), result(r) {}
+    bool for_each(pugi::xml_node &node) override {
+      if (node.type() != pugi::node_element || !kml.Is(node, "Placemark")) return true;
+      const pugi::xml_node name = kml.Child(node.parent(), "name");
+      std::string text;
+      if (name && XMLNodeCT::NodeAsString(name, text) == xmlValueRead && text == folder) result.push_back(node);
+      return true;
+    }
+  } walker(kml, folder, result);
+  root.traverse(walker);
+  return result;
+}
 
 // A waypoint placemark; false without a name or point coordinates.
-bool ReadKmlPoint(pugi::xml_node placemark, InstWaypointCT &wp) {
-  const pugi::xml_node nameEl = KmlChild(placemark, "kml:name");
-  const pugi::xml_node coordEl = KmlChild(KmlChild(placemark, "kml:Point"), "kml:coordinates");
+bool ReadKmlPoint(const KmlNamesT &kml, pugi::xml_node placemark, InstWaypointCT &wp) {
+  const pugi::xml_node nameEl = kml.Child(placemark, "name");
+  const pugi::xml_node coordEl = kml.Child(kml.Child(placemark, "Point"), "coordinates");
   if (!nameEl || !coordEl) return false;
   wp.name = NodeText(nameEl);
   const std::string coords = TrimStr(NodeText(coordEl));
@@ -150,10 +199,11 @@ bool ReadKmlPoint(pugi::xml_node placemark, InstWaypointCT &wp) {
   wp.lat = StrToDouble(TrimStr(ExtractWord(",", coords, 1)), kDotLocale);
   wp.altitude = RoundToIntClamped(StrToDouble(TrimStr(ExtractWord(",", coords, 2)), kDotLocale));
   if (pugi::xml_attribute idAttr = placemark.attribute("id")) wp.id = WaypointIdFromKmlId(idAttr.value());
-  for (pugi::xml_node data : KmlChild(placemark, "kml:ExtendedData").children("kml:Data"))
-    if (std::string_view(data.attribute("name").value()) == "radius") {
+  const pugi::xml_node ext = kml.Child(placemark, "ExtendedData");
+  for (pugi::xml_node data = ext.first_child(); data; data = data.next_sibling())
+    if (kml.Is(data, "Data") && std::string_view(data.attribute("name").value()) == "radius") {
       double r = 0;
-      if (XMLNodeCT::NodeAsFloat(KmlChild(data, "kml:value"), r) == xmlValueRead) wp.radius = RoundToIntClamped(r);
+      if (XMLNodeCT::NodeAsFloat(kml.Child(data, "value"), r) == xmlValueRead) wp.radius = RoundToIntClamped(r);
       break;
     }
   return true;
@@ -268,22 +318,21 @@ bool ReadGpxWaypoints(std::string_view bytes, const std::string &source, InstWay
 }
 
 std::string WriteGpxWaypoints(const InstWaypointDataT &data) {
-  XMLDocumentCT doc;
-  doc.SetXmlDeclaration("1.0", "UTF-8");
-  pugi::xml_node root = doc.SetDocumentElement("gpx");
-  doc.AddAttribute(root, "xmlns", kGpxNamespace);
-  doc.AddAttribute(root, "version", "1.1");
-  doc.AddAttribute(root, "creator", "Quillbar, " + qbIdentity.VersionText + " - " + qbIdentity.CompanyWeb);
-  doc.AddAttribute(root, "xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance");
-  doc.AddAttribute(root, "xmlns:" + std::string(kGpxRadiusPrefix), kGpxRadiusNamespace);
-  doc.AddAttribute(root, "xsi:schemaLocation", std::string(kGpxNamespace) + " " + std::string(kGpxNamespace) + "/gpx.xsd");
-  for (const auto &wp : data.Waypoints) WriteGpxPoint(doc, root, "wpt", *wp);
+  XmlWriterCT out;
+  out.Open("gpx")
+      .Attr("xmlns", kGpxNamespace)
+      .Attr("version", "1.1")
+      .Attr("creator", "Quillbar, " + qbIdentity.VersionText + " - " + qbIdentity.CompanyWeb)
+      .Attr("xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance")
+      .Attr("xmlns:" + std::string(kGpxRadiusPrefix), kGpxRadiusNamespace)
+      .Attr("xsi:schemaLocation", std::string(kGpxNamespace) + " " + std::string(kGpxNamespace) + "/gpx.xsd");
+  for (const auto &wp : data.Waypoints) WriteGpxPoint(out, "wpt", *wp);
   for (const auto &route : data.Routes) {
-    pugi::xml_node rte = doc.AddChild(root, "rte");
-    doc.AddChildValue(rte, "name", std::string_view(route->Name));
-    for (const auto &wp : route->Points) WriteGpxPoint(doc, rte, "rtept", *wp);
+    out.Open("rte").Leaf("name", route->Name);
+    for (const auto &wp : route->Points) WriteGpxPoint(out, "rtept", *wp);
+    out.Close();
   }
-  return doc.SaveToXML();
+  return out.Finish();
 }
 
 // ---- KML ---------------------------------------------------------------------------
@@ -317,29 +366,26 @@ std::string WaypointIdFromKmlId(std::string_view kmlId) {
 }
 
 bool ReadKmlWaypoints(std::string_view bytes, const std::string &source, InstWaypointDataT &data) {
-  XMLDocumentCT doc;
+  pugi::xml_document doc;
   LoadXmlSource(doc, bytes, source);
-  if (!SameTextAscii(LocalName(doc.DocumentElement()), "kml")) RefuseRoot(bytes, source, "KML", doc.DocumentElement());
-  TGoogleEarthHelper::DeclareNamespaces(doc);
+  const pugi::xml_node root = doc.document_element();
+  if (!SameTextAscii(LocalName(root), "kml")) RefuseRoot(bytes, source, "KML", root);
+  const KmlNamesT kml(root);
   std::unordered_map<std::string, InstWaypointPtr> byName;
   for (const auto &wp : data.Waypoints) byName.emplace(Key(wp->name), wp);
 
-  XMLNodeListT nodes;
-  doc.SelectNodes("//*[kml:name=\"Waypoints\"]/kml:Placemark", nodes);
-  for (const pugi::xpath_node &n : nodes) {
+  for (pugi::xml_node placemark : FolderPlacemarks(kml, root, "Waypoints")) {
     auto wp = std::make_shared<InstWaypointCT>();
-    if (!ReadKmlPoint(n.node(), *wp)) continue;
+    if (!ReadKmlPoint(kml, placemark, *wp)) continue;
     byName.emplace(Key(wp->name), wp);
     data.Waypoints.push_back(wp);
   }
 
-  doc.SelectNodes("//*[kml:name=\"Routes\"]/kml:Placemark", nodes);
   int i = 0;
-  for (const pugi::xpath_node &n : nodes) {
+  for (pugi::xml_node placemark : FolderPlacemarks(kml, root, "Routes")) {
     ++i;
-    const pugi::xml_node placemark = n.node();
-    const pugi::xml_node nameEl = KmlChild(placemark, "kml:name");
-    const pugi::xml_node coordEl = KmlChild(KmlChild(placemark, "kml:LineString"), "kml:coordinates");
+    const pugi::xml_node nameEl = kml.Child(placemark, "name");
+    const pugi::xml_node coordEl = kml.Child(kml.Child(placemark, "LineString"), "coordinates");
     if (!nameEl || !coordEl) continue;
     auto route = std::make_shared<InstRouteCT>();
     route->Name = NodeText(nameEl);
@@ -369,51 +415,38 @@ bool ReadKmlWaypoints(std::string_view bytes, const std::string &source, InstWay
 }
 
 std::string WriteKmlWaypoints(const InstWaypointDataT &data) {
-  XMLDocumentCT doc;
-  pugi::xml_node document = TGoogleEarthHelper::NewDocument(doc, GetLangStr(1620), "", qbIdentity.Producer);
+  XmlWriterCT out;
+  TGoogleEarthHelper::BeginDocument(out, GetLangStr(1620), "", qbIdentity.Producer);
 
-  pugi::xml_node wpFolder = doc.AddChild(document, "Folder");
-  doc.AddChildValue(wpFolder, "name", "Waypoints");
-  doc.AddChildValue(wpFolder, "open", 0);
+  out.Open("Folder").Leaf("name", "Waypoints").Leaf("open", "0");
   std::unordered_set<std::string> usedIds;
   auto taken = [&usedIds](const std::string &id) { return usedIds.count(id) != 0; };
   for (const auto &wp : data.Waypoints) {
-    pugi::xml_node pm = doc.AddChild(wpFolder, "Placemark");
     const std::string kmlId = KmlIdFromWaypointId(wp->GetId(), taken);
     usedIds.insert(kmlId);
-    doc.AddAttribute(pm, "id", std::string_view(kmlId));
-    doc.AddChildValue(pm, "name", std::string_view(wp->name));
-    doc.AddChildValue(pm, "description", std::string_view(wp->GetDisplayText()));
-    TGoogleEarthHelper::AddData(doc, doc.AddChild(pm, "ExtendedData"), "radius", std::to_string(wp->GetRadius()));
-    pugi::xml_node point = doc.AddChild(pm, "Point");
-    doc.AddChildValue(point, "extrude", 1);
-    doc.AddChildValue(point, "altitudeMode", wp->altitude != 0 ? "absolute" : "relativeToGround");
-    doc.AddChildValue(point, "coordinates",
-                      std::string_view(KmlNumber(wp->lon) + "," + KmlNumber(wp->lat) + "," + std::to_string(wp->altitude)));
+    out.Open("Placemark").Attr("id", kmlId).Leaf("name", wp->name).Leaf("description", wp->GetDisplayText());
+    out.Open("ExtendedData").Open("Data").Attr("name", "radius").Leaf("value", std::to_string(wp->GetRadius()));
+    out.Close().Close();
+    out.Open("Point").Leaf("extrude", "1").Leaf("altitudeMode", wp->altitude != 0 ? "absolute" : "relativeToGround");
+    out.Leaf("coordinates", KmlNumber(wp->lon) + "," + KmlNumber(wp->lat) + "," + std::to_string(wp->altitude));
+    out.Close().Close();
   }
+  out.Close();
 
-  pugi::xml_node rtFolder = doc.AddChild(document, "Folder");
-  doc.AddChildValue(rtFolder, "name", "Routes");
-  doc.AddChildValue(rtFolder, "open", 1);
-  pugi::xml_node style = doc.AddChild(rtFolder, "Style");
-  doc.AddAttribute(style, "id", "lsRoute");
-  pugi::xml_node lineStyle = doc.AddChild(style, "LineStyle");
+  out.Open("Folder").Leaf("name", "Routes").Leaf("open", "1");
   // The label flag extends the colour style, so it comes before the width.
-  doc.AddChildValue(lineStyle, "color", "ff0000ff");
-  doc.AddChildValue(lineStyle, "gx:labelVisibility", 1);
-  doc.AddChildValue(lineStyle, "width", 4);
+  out.Open("Style").Attr("id", "lsRoute").Open("LineStyle");
+  out.Leaf("color", "ff0000ff").Leaf("gx:labelVisibility", "1").Leaf("width", "4").Close().Close();
   for (const auto &route : data.Routes) {
-    pugi::xml_node pm = doc.AddChild(rtFolder, "Placemark");
-    doc.AddChildValue(pm, "name", std::string_view(route->Name));
-    doc.AddChildValue(pm, "styleUrl", "#lsRoute");
-    pugi::xml_node line = doc.AddChild(pm, "LineString");
-    doc.AddChildValue(line, "tessellate", 1);
+    out.Open("Placemark").Leaf("name", route->Name).Leaf("styleUrl", "#lsRoute");
     std::string coords;
     for (const auto &wp : route->Points) {
       if (!coords.empty()) coords += ' ';
       coords += KmlNumber(wp->lon) + "," + KmlNumber(wp->lat) + "," + std::to_string(wp->altitude);
     }
-    doc.AddChildValue(line, "coordinates", std::string_view(coords));
+    out.Open("LineString").Leaf("tessellate", "1").Leaf("coordinates", coords).Close();
+    out.Close();
   }
-  return doc.SaveToXML();
+  out.Close();
+  return out.Finish();
 }
