@@ -132,3 +132,7 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+bool IsWgsPosition(double lon, double lat) {
+  return std::isfinite(lon) && std::isfinite(lat) && std::fabs(lon) <= 180 && std::fabs(lat) <= 90;
+}

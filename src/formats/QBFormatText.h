@@ -39,5 +39,8 @@ std::string FloatToG15(double v);
 // gives 0).
 int RoundToIntClamped(double v);
 
+// Whether lon and lat are finite and within -180..180 and -90..90.
+bool IsWgsPosition(double lon, double lat);
+
 // ASCII case-insensitive comparison.
 bool SameTextAscii(std::string_view a, std::string_view b);

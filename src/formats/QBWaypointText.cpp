@@ -139,6 +139,7 @@ bool ReadCompeGps(std::string_view bytes, const std::string &source, InstWaypoin
         wp->name = TrimStr(std::string_view(line).substr(line.find(altWord) + altWord.size()));
       }
       if (wp->name.empty()) wp->name = wp->id;
+      if (!IsWgsPosition(wp->lon, wp->lat)) continue;  // no position a file can hold
       data.Waypoints.push_back(wp);
       last = wp;
       found = true;

@@ -80,7 +80,7 @@ bool ReadGpxPoint(pugi::xml_node el, InstWaypointCT &wp) {
   double lat = 0, lon = 0;
   if (el.attribute("lat") && XMLNodeCT::AttrAsFloat(el, "lat", lat) != xmlValueRead) return false;
   if (el.attribute("lon") && XMLNodeCT::AttrAsFloat(el, "lon", lon) != xmlValueRead) return false;
-  if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90 || std::fabs(lon) > 360) return false;
+  if (!IsWgsPosition(lon, lat)) return false;
   wp.lat = lat;
   wp.lon = lon;
   const pugi::xml_node nameEl = ChildByLocalName(el, "name");
@@ -198,6 +198,7 @@ bool ReadKmlPoint(const KmlNamesT &kml, pugi::xml_node placemark, InstWaypointCT
   wp.lon = StrToDouble(TrimStr(ExtractWord(",", coords, 0)), kDotLocale);
   wp.lat = StrToDouble(TrimStr(ExtractWord(",", coords, 1)), kDotLocale);
   wp.altitude = RoundToIntClamped(StrToDouble(TrimStr(ExtractWord(",", coords, 2)), kDotLocale));
+  if (!IsWgsPosition(wp.lon, wp.lat)) return false;
   if (pugi::xml_attribute idAttr = placemark.attribute("id")) wp.id = WaypointIdFromKmlId(idAttr.value());
   const pugi::xml_node ext = kml.Child(placemark, "ExtendedData");
   for (pugi::xml_node data = ext.first_child(); data; data = data.next_sibling())
@@ -249,6 +250,7 @@ bool ReadWaypointIni(std::string_view text, InstWaypointDataT &data) {
       wp->altitude = StrToInteger(TrimStr(ExtractWord(",", value, 3)));
       if (auto r = ParseIntDot(TrimStr(ExtractWord(",", value, 4))); r && *r >= INT32_MIN && *r <= INT32_MAX)
         wp->radius = static_cast<int>(*r);
+      if (!IsWgsPosition(wp->lon, wp->lat)) continue;  // no position a file can hold
       data.Waypoints.push_back(wp);
     }
     std::unordered_map<std::string, std::string> firstRoute;
@@ -399,6 +401,7 @@ bool ReadKmlWaypoints(std::string_view bytes, const std::string &source, InstWay
       wp->lon = StrToDouble(TrimStr(ExtractWord(",", tuple, 0)), kDotLocale);
       wp->lat = StrToDouble(TrimStr(ExtractWord(",", tuple, 1)), kDotLocale);
       wp->altitude = RoundToIntClamped(StrToDouble(TrimStr(ExtractWord(",", tuple, 2)), kDotLocale));
+      if (!IsWgsPosition(wp->lon, wp->lat)) continue;  // no position: the tuple keeps its number only
       route->Points.push_back(wp);
       auto [it, added] = byName.emplace(Key(wp->name), nullptr);
       if (added) {
