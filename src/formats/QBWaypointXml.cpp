@@ -1,4 +1,5 @@
 // The own waypoint file (INI form and GPX), GPX and KML.
+#include <climits>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -248,8 +249,9 @@ bool ReadWaypointIni(std::string_view text, InstWaypointDataT &data) {
       wp->lon = StrToDouble(TrimStr(ExtractWord(",", value, 1)), kDotLocale);
       wp->lat = StrToDouble(TrimStr(ExtractWord(",", value, 2)), kDotLocale);
       wp->altitude = StrToInteger(TrimStr(ExtractWord(",", value, 3)));
-      if (auto r = ParseIntDot(TrimStr(ExtractWord(",", value, 4))); r && *r >= INT32_MIN && *r <= INT32_MAX)
-        wp->radius = static_cast<int>(*r);
+      // A fifth field that is no whole number keeps the default radius.
+      const long long r = StrToIntDotDef(TrimStr(ExtractWord(",", value, 4)), LLONG_MIN);
+      if (r >= INT32_MIN && r <= INT32_MAX) wp->radius = static_cast<int>(r);
       if (!IsWgsPosition(wp->lon, wp->lat)) continue;  // no position a file can hold
       data.Waypoints.push_back(wp);
     }

@@ -30,6 +30,7 @@ struct CoordCaseT {
   bool ok;
   double lat, lon;
 };
+void PrintTo(const CoordCaseT &c, std::ostream *os) { *os << c.label; }
 
 class OpenAirCoordTest : public ::testing::TestWithParam<CoordCaseT> {};
 
@@ -102,6 +103,7 @@ TEST(OpenAirReader, HandMadeFileWithEveryRecord) {
 struct OpenAirNameCaseT {
   const char *label, *text, *names;
 };
+void PrintTo(const OpenAirNameCaseT &c, std::ostream *os) { *os << c.label; }
 
 class OpenAirNamesTest : public ::testing::TestWithParam<OpenAirNameCaseT> {};
 
@@ -140,6 +142,7 @@ struct OpenAirFaultCaseT {
   const char *label, *text;
   std::size_t line;
 };
+void PrintTo(const OpenAirFaultCaseT &c, std::ostream *os) { *os << c.label; }
 
 class OpenAirFaultTest : public ::testing::TestWithParam<OpenAirFaultCaseT> {};
 

@@ -262,6 +262,7 @@ struct SeeYouCoordCaseT {
   double value;
   const char *lat, *lon;
 };
+void PrintTo(const SeeYouCoordCaseT &c, std::ostream *os) { *os << c.value; }
 
 class SeeYouCoordTest : public ::testing::TestWithParam<SeeYouCoordCaseT> {};
 

@@ -16,6 +16,7 @@ struct IdCaseT {
   int altitude;
   const char *id;
 };
+void PrintTo(const IdCaseT &c, std::ostream *os) { *os << '"' << c.name << "\" " << c.altitude; }
 
 class MakeIdTest : public ::testing::TestWithParam<IdCaseT> {};
 
@@ -114,6 +115,7 @@ struct ArcCaseT {
   std::size_t points;
   double sweepDeg;
 };
+void PrintTo(const ArcCaseT &c, std::ostream *os) { *os << c.label; }
 
 class ArcPolylineTest : public ::testing::TestWithParam<ArcCaseT> {};
 
@@ -203,6 +205,7 @@ std::string Letters(const InstBoundListCT &list) {
 struct DupCaseT {
   const char *before, *after;
 };
+void PrintTo(const DupCaseT &c, std::ostream *os) { *os << '"' << c.before << '"'; }
 
 class RemoveDuplicatesTest : public ::testing::TestWithParam<DupCaseT> {};
 
