@@ -68,6 +68,16 @@ pugi::xml_node ChildByLocalName(pugi::xml_node node, std::string_view name) {
                     std::string("no ") + format + " file: the root element is \"" + root.name() + "\"");
 }
 
+// Loads bytes into doc and returns the root, which must be `rootName`
+// (any prefix and case); a file of another root is refused.
+pugi::xml_node LoadRoot(pugi::xml_document &doc, std::string_view bytes, const std::string &source,
+                        const char *rootName, const char *format) {
+  LoadXmlSource(doc, bytes, source);
+  const pugi::xml_node root = doc.document_element();
+  if (!SameTextAscii(LocalName(root), rootName)) RefuseRoot(bytes, source, format, root);
+  return root;
+}
+
 std::string NodeText(pugi::xml_node node) {
   std::string text;
   XMLNodeCT::NodeAsString(node, text);
@@ -284,9 +294,7 @@ bool ReadWaypointIni(std::string_view text, InstWaypointDataT &data) {
 
 bool ReadGpxWaypoints(std::string_view bytes, const std::string &source, InstWaypointDataT &data) {
   pugi::xml_document doc;
-  LoadXmlSource(doc, bytes, source);
-  const pugi::xml_node root = doc.document_element();
-  if (!SameTextAscii(LocalName(root), "gpx")) RefuseRoot(bytes, source, "GPX", root);
+  const pugi::xml_node root = LoadRoot(doc, bytes, source, "gpx", "GPX");
   // Route points are matched to the waypoints by their display text.
   std::unordered_map<std::string, bool> shown;
   for (const auto &wp : data.Waypoints) shown.emplace(Key(wp->GetDisplayText()), true);
@@ -371,9 +379,7 @@ std::string WaypointIdFromKmlId(std::string_view kmlId) {
 
 bool ReadKmlWaypoints(std::string_view bytes, const std::string &source, InstWaypointDataT &data) {
   pugi::xml_document doc;
-  LoadXmlSource(doc, bytes, source);
-  const pugi::xml_node root = doc.document_element();
-  if (!SameTextAscii(LocalName(root), "kml")) RefuseRoot(bytes, source, "KML", root);
+  const pugi::xml_node root = LoadRoot(doc, bytes, source, "kml", "KML");
   const KmlNamesT kml(root);
   std::unordered_map<std::string, InstWaypointPtr> byName;
   for (const auto &wp : data.Waypoints) byName.emplace(Key(wp->name), wp);

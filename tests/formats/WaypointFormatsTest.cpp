@@ -46,6 +46,15 @@ InstWaypointDataT TwoAndRoute() {
   return data;
 }
 
+// A waypoint read back from a file against the one written.
+void ExpectWrittenWaypoint(const InstWaypointCT &back, InstWaypointCT &written) {
+  EXPECT_EQ(back.id, written.GetId());
+  EXPECT_EQ(back.name, written.name);
+  EXPECT_EQ(back.lon, written.lon);
+  EXPECT_EQ(back.lat, written.lat);
+  EXPECT_EQ(back.altitude, written.altitude);
+}
+
 // ---- The own file's INI form --------------------------------------------------------
 
 TEST(WaypointIni, FirstKeyWinsHeadersSkippedRoutePointsAdded) {
@@ -123,11 +132,7 @@ TEST(GpxWriter, RoundTripKeepsWaypointsAndMatchesRoutePoints) {
   ASSERT_EQ(back.Waypoints.size(), 2u) << "route points match the waypoints: none added";
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(back.Waypoints[i]->id, data.Waypoints[i]->GetId());
-    EXPECT_EQ(back.Waypoints[i]->name, data.Waypoints[i]->name);
-    EXPECT_EQ(back.Waypoints[i]->lon, data.Waypoints[i]->lon);
-    EXPECT_EQ(back.Waypoints[i]->lat, data.Waypoints[i]->lat);
-    EXPECT_EQ(back.Waypoints[i]->altitude, data.Waypoints[i]->altitude);
+    ExpectWrittenWaypoint(*back.Waypoints[i], *data.Waypoints[i]);
   }
   EXPECT_EQ(back.Waypoints[0]->radius, 250);
   EXPECT_EQ(back.Waypoints[1]->radius, 20) << "a radius below 20 comes back as 20";
@@ -191,11 +196,7 @@ TEST(KmlWriter, RoundTripWithOwnIds) {
   ASSERT_EQ(back.Waypoints.size(), 4u + 2u) << "route tuples become RP waypoints";
   for (std::size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(back.Waypoints[i]->id, data.Waypoints[i]->GetId());
-    EXPECT_EQ(back.Waypoints[i]->name, data.Waypoints[i]->name);
-    EXPECT_EQ(back.Waypoints[i]->lon, data.Waypoints[i]->lon);
-    EXPECT_EQ(back.Waypoints[i]->lat, data.Waypoints[i]->lat);
-    EXPECT_EQ(back.Waypoints[i]->altitude, data.Waypoints[i]->altitude);
+    ExpectWrittenWaypoint(*back.Waypoints[i], *data.Waypoints[i]);
     EXPECT_EQ(back.Waypoints[i]->radius, data.Waypoints[i]->GetRadius());
   }
   ASSERT_EQ(back.Routes.size(), 1u);
