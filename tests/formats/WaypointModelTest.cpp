@@ -43,6 +43,24 @@ TEST(InstWaypoint, IdIsKeptOnceMadeAndRenewedOnlyByMakeId) {
   EXPECT_EQ(wp.GetId(), "FIE105");
 }
 
+TEST(InstWaypoint, PlaceDialogViewRenewsTheId) {
+  InstWaypointCT wp;
+  wp.name = "Old";
+  EXPECT_EQ(wp.GetId(), "OLD000");
+  InstWaypointIntf &view = wp;
+  view.SetName("Niesen");
+  view.SetAltitude(2362);
+  view.SetLongitude(7.65);
+  view.SetLatitude(46.65);
+  EXPECT_EQ(wp.GetId(), "OLD000");
+  view.MakeId();
+  EXPECT_EQ(wp.GetId(), "NIE236");
+  EXPECT_EQ(view.Name(), "Niesen");
+  EXPECT_EQ(view.Altitude(), 2362);
+  EXPECT_EQ(view.Longitude(), 7.65);
+  EXPECT_EQ(view.Latitude(), 46.65);
+}
+
 TEST(InstWaypoint, RadiusIsAtLeastTwentyAlsoWhenCopied) {
   InstWaypointCT small;
   small.radius = 5;

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "formats/QBAirspaceFormats.h"
+#include "formats/QBFileFormat.h"
 #include "formats/QBWaypointFormats.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
@@ -42,6 +43,30 @@ std::vector<std::string> Names(const InstWaypointListCT &list) {
   std::vector<std::string> names;
   for (const auto &wp : list) names.push_back(wp->name);
   return names;
+}
+
+// The i-th pattern of the dialogs' filter is the registry row at place i.
+TEST(InstWaypointsDoc, DialogFiltersLineUpWithTheRegistry) {
+  InstWaypointsCT doc;
+  for (InstFileDialogT *dialog : {&doc.OpenDialog(), &doc.SaveDialog()}) {
+    EXPECT_EQ(dialog->defaultExt, "vw5");
+    EXPECT_EQ(dialog->filterIndex, 1);
+    std::vector<std::string> parts;
+    std::string rest = dialog->filter;
+    for (std::size_t bar; (bar = rest.find('|')) != std::string::npos; rest.erase(0, bar + 1))
+      parts.push_back(rest.substr(0, bar));
+    parts.push_back(rest);
+    ASSERT_EQ(parts.size(), 12u) << dialog->filter;
+    for (int i = 1; i <= 6; ++i) {
+      const FormatEntryT *row = FormatForFilter(FormatDataET::fdWaypointsEC, i, dialog == &doc.SaveDialog());
+      ASSERT_NE(row, nullptr) << i;
+      const std::string ext(row->extensions.substr(0, row->extensions.find(';')));
+      EXPECT_NE(parts[2 * i - 1].find("*." + ext), std::string::npos) << parts[2 * i - 1];
+    }
+  }
+  InstAirspacesCT spaces;
+  EXPECT_EQ(spaces.SaveDialog().filter.substr(spaces.SaveDialog().filter.find('|')), "|*.va5");
+  EXPECT_NE(spaces.OpenDialog().filter.find("|*.vaf;*.vas;*.va5;*.txt;*.smo|"), std::string::npos);
 }
 
 // ---- Loading -----------------------------------------------------------------------------
