@@ -3,7 +3,7 @@
 //
 // Every reader takes the file's bytes and a source name, appends what it
 // reads to the lists it is given, and answers whether the file held
-// something (the Part's rules per format). A file it cannot take raises
+// something (a waypoint, for most formats). A file it cannot take raises
 // EParseError naming the source, the 1-based line and the raw line; the
 // lists are then unspecified, so callers read into fresh lists.
 //
