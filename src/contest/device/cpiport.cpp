@@ -520,13 +520,18 @@ Cpi_RUAG_Serialport::~Cpi_RUAG_Serialport() { Trace("Cpi_RUAG_Serialport::~Cpi_R
 namespace {
 
 // True when a reply that ends with its terminator is whole: a text line, an
-// opening or closing block, or a track block holding all its points.
-bool BlockComplete(const std::string &reply) {
-  if (!IsTrackBlock(reply)) return true;
-  if (HasTextAt(reply, 4, "DEBUT") || HasTextAt(reply, 4, "FIN")) return true;
-  if (reply.size() < 6) return false;
-  const std::size_t points = static_cast<unsigned char>(reply[5]);
-  return reply.size() >= TrackBlockSize(points);
+// opening or closing block, or a track block holding all its points (also
+// after noise in front of it).
+bool BlockComplete(std::string_view reply) {
+  // Line noise before a block: the block starts at its mark.
+  std::size_t start = 0;
+  while (start < reply.size() && !IsTrackBlock(reply.substr(start))) ++start;
+  if (start == reply.size()) return true;
+  const std::string_view block = reply.substr(start);
+  if (HasTextAt(block, 4, "DEBUT") || HasTextAt(block, 4, "FIN")) return true;
+  if (block.size() < 6) return false;
+  const std::size_t points = static_cast<unsigned char>(block[5]);
+  return block.size() >= TrackBlockSize(points);
 }
 
 }  // namespace
