@@ -183,14 +183,7 @@ std::string Cpi_Garmin_Gps::GetVersion() {
 }
 
 int Cpi_Garmin_Gps::ReadTrack(GpsTrackPoint &point) {
-  if (!port_.IsOpen()) {
-    try {
-      port_.Open();
-    } catch (const pw_exception &e) {
-      e.Print();
-      return kTrackNoChannel;
-    }
-  }
+  if (!OpenIfClosed()) return kTrackNoChannel;
   if (state_ == -1) {
     state_ = 1;
     const std::string request = GarminFrame(kGarminCommand, std::string("\x06\x00", 2));
@@ -258,14 +251,7 @@ int Cpi_Garmin_Gps::DecodeRecord(std::string_view packet, GpsTrackPoint &point) 
 }
 
 void Cpi_Garmin_Gps::Finish() {
-  if (!port_.IsOpen()) {
-    try {
-      port_.Open();
-    } catch (const pw_exception &e) {
-      e.Print();
-      return;
-    }
-  }
+  if (!OpenIfClosed()) return;
   SendPacket(GarminFrame(kGarminCommand, std::string("\x00\x00", 2)), false);
   port_.Close();
 }

@@ -38,6 +38,16 @@ std::string_view Cpi_GpsDevice::GetRawData() const { return {}; }
 
 void Cpi_GpsDevice::SetDefaultPortParameters() { port_.SetParameters(9600, kParityNone, 8, kOneStopBit, false); }
 
+bool Cpi_GpsDevice::OpenIfClosed() {
+  if (port_.IsOpen()) return true;
+  try {
+    return port_.Open();
+  } catch (const pw_exception &e) {
+    e.Print();
+    return false;
+  }
+}
+
 std::string Cpi_GpsDevice::Field(std::string_view text) {
   return std::string(text.substr(0, std::min(text.size(), kMostFieldChars)));
 }

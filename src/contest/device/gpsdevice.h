@@ -94,6 +94,9 @@ class Cpi_GpsDevice {
   void SetHighBaud(int baud) { highBaud_ = baud; }
 
  protected:
+  // True when the channel is open, opened now when it was closed; false
+  // after printing why it could not be opened.
+  bool OpenIfClosed();
   // The text's first 49 characters at most.
   static std::string Field(std::string_view text);
   // The text for `key` when the key is known, else null.

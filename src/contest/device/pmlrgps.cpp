@@ -119,14 +119,7 @@ void Cpi_Pmlr_Gps::SendCommand99() {
 }
 
 void Cpi_Pmlr_Gps::Finish() {
-  if (!port_.IsOpen()) {
-    try {
-      port_.Open();
-    } catch (const pw_exception &e) {
-      e.Print();
-      return;
-    }
-  }
+  if (!OpenIfClosed()) return;
   // A failure to switch the rate goes to the caller.
   port_.SetBaudRate(lowBaud_, 0);
   WriteSentence(pmlr::kEndSentence);
@@ -138,6 +131,28 @@ void Cpi_Pmlr_Gps::TakeIdentity(std::string_view line) {
   serial_ = Field(id.serial);
   options_ = Field(id.options);
   version_ = Field(id.version + " rev." + id.revision);
+}
+
+bool Cpi_Pmlr_Gps::StartTransfer(std::string_view sentence, bool fast, bool drainFirst) {
+  try {
+    if (drainFirst) {
+      port_.SetBaudRate(lowBaud_, 0);
+      try {
+        port_.WaitForTimeOut();
+      } catch (const pw_exception &) {
+        // Draining is a courtesy; whatever fails here shows again below.
+      }
+    }
+    WriteSentence(sentence);
+    if (port_.Status() != kPortOk) return false;
+    port_.Clock().Pause(kStartPauseMs);
+    if (fast) port_.SetBaudRate(highBaud_, 0);
+    pointCounter_ = 0;
+    return true;
+  } catch (const pw_exception &e) {
+    e.Print();
+    return false;
+  }
 }
 
 std::string Cpi_Pmlr_Gps::SearchBlock() {
@@ -246,7 +261,13 @@ void Cpi_Pmlr_Gps::PointFields(std::string_view block, std::size_t k, std::uint3
 
 namespace {
 
-void TakeDate(std::uint32_t time, GpsTrackPoint &point) {
+// The fields that both loggers fill alike for a valid point.
+void TakeFix(std::uint32_t time, double lat, double lon, double altitude, GpsTrackPoint &point) {
+  point.gpsAltitude = altitude;
+  point.latitude = lat;
+  point.longitude = lon;
+  point.baroAltitude = kNoBaroAltitude;
+  point.flags = 17;
   const PmlrTime t = PmlrDate(time);
   point.year = t.year;
   point.month = t.month;
@@ -293,26 +314,11 @@ std::string Cpi_MLR_Gps::GetVersion() {
 }
 
 int Cpi_MLR_Gps::ReadTrack(GpsTrackPoint &point) {
-  if (!port_.IsOpen()) {
-    try {
-      port_.Open();
-    } catch (const pw_exception &e) {
-      e.Print();
-      return kTrackNoChannel;
-    }
-  }
+  if (!OpenIfClosed()) return kTrackNoChannel;
   if (state_ == -1) {
     state_ = 1;
-    try {
-      WriteSentence(highBaud_ == 38400 ? pmlr::kStart38400 : pmlr::kStart19200);
-      if (port_.Status() != kPortOk) return kTrackStopped;
-      port_.Clock().Pause(kStartPauseMs);
-      if (highBaud_ == 19200 || highBaud_ == 38400) port_.SetBaudRate(highBaud_, 0);
-      pointCounter_ = 0;
-    } catch (const pw_exception &e) {
-      e.Print();
-      return kTrackStopped;
-    }
+    const bool fast = highBaud_ == 19200 || highBaud_ == 38400;
+    if (!StartTransfer(highBaud_ == 38400 ? pmlr::kStart38400 : pmlr::kStart19200, fast, false)) return kTrackStopped;
   }
   return ReadBlockPoint(point, true, kTrackBadRecord, 2303);
 }
@@ -329,13 +335,8 @@ int Cpi_MLR_Gps::DecodeRecord(std::string_view block, std::size_t k, GpsTrackPoi
                                             "(%f/%f, %d)",
                                             lat, lon, status));
   }
-  point.gpsAltitude = altitude;
-  point.latitude = lat;
-  point.longitude = lon;
-  point.baroAltitude = kNoBaroAltitude;
-  point.flags = 17;
+  TakeFix(time, lat, lon, altitude, point);
   if (segmentSwitch_) point.newSegment = (status & 1) != 0;
-  TakeDate(time, point);
   point.satellites = -1;
   return 0;
 }
@@ -374,36 +375,15 @@ std::string Cpi_RUAG_Gps::GetVersion() {
 }
 
 int Cpi_RUAG_Gps::ReadTrack(GpsTrackPoint &point) {
-  if (!port_.IsOpen()) {
-    try {
-      port_.Open();
-    } catch (const pw_exception &e) {
-      e.Print();
-      return kTrackNoChannel;
-    }
-  }
+  if (!OpenIfClosed()) return kTrackNoChannel;
   if (state_ == -1) {
     state_ = 1;
-    try {
-      port_.SetBaudRate(lowBaud_, 0);
-      try {
-        port_.WaitForTimeOut();
-      } catch (const pw_exception &) {
-        // Draining is a courtesy; whatever fails here shows again below.
-      }
-      const bool fast = highBaud_ == 19200 || highBaud_ == 38400 || highBaud_ == 57600;
-      WriteSentence(highBaud_ == 19200   ? pmlr::kStart19200
-                    : highBaud_ == 38400 ? pmlr::kStart38400
-                    : highBaud_ == 57600 ? pmlr::kStart57600
-                                         : pmlr::kStartOther);
-      if (port_.Status() != kPortOk) return kTrackStopped;
-      port_.Clock().Pause(kStartPauseMs);
-      if (fast) port_.SetBaudRate(highBaud_, 0);
-      pointCounter_ = 0;
-    } catch (const pw_exception &e) {
-      e.Print();
-      return kTrackStopped;
-    }
+    const bool fast = highBaud_ == 19200 || highBaud_ == 38400 || highBaud_ == 57600;
+    const std::string_view start = highBaud_ == 19200   ? pmlr::kStart19200
+                                   : highBaud_ == 38400 ? pmlr::kStart38400
+                                   : highBaud_ == 57600 ? pmlr::kStart57600
+                                                        : pmlr::kStartOther;
+    if (!StartTransfer(start, fast, true)) return kTrackStopped;
   }
   return ReadBlockPoint(point, false, kTrackStopped, 2203);
 }
@@ -421,13 +401,8 @@ int Cpi_RUAG_Gps::DecodeRecord(std::string_view block, std::size_t k, GpsTrackPo
                                             "(%f/%f, %d)",
                                             lat, lon, low));
   }
-  point.gpsAltitude = altitude;
-  point.latitude = lat;
-  point.longitude = lon;
-  point.baroAltitude = kNoBaroAltitude;
-  point.flags = 17;
+  TakeFix(time, lat, lon, altitude, point);
   if (segmentSwitch_ && low != 15) point.newSegment = (status & 1) != 0;
-  TakeDate(time, point);
   point.satellites = status >> 4;
   return 0;
 }

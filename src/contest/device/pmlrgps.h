@@ -57,7 +57,11 @@ class Cpi_Pmlr_Gps : public Cpi_GpsDevice {
   void WriteSentence(std::string_view sentence);
   // Fills the texts from an identity line.
   void TakeIdentity(std::string_view line);
-  // Steps 3 to 7 of reading a track; `failure` is the result of a channel
+  // The first call of a transfer: with `drainFirst` back to the low rate
+  // and the line drained, then the start sentence, the logger's pause, and
+  // the switch to the high rate when `fast`. False after printing a failure.
+  bool StartTransfer(std::string_view sentence, bool fast, bool drainFirst);
+  // Reading a track after its start; `failure` is the result of a channel
   // failure (MLR 8, RUAG -2), `blockCode` the code of a block that is no
   // track block (MLR 2303, RUAG 2203).
   int ReadBlockPoint(GpsTrackPoint &point, bool search, int failure, int blockCode);

@@ -126,14 +126,7 @@ void Cpi_Velmar_Gps::TakeLine(const std::string &line) {
 }
 
 int Cpi_Velmar_Gps::ReadTrack(GpsTrackPoint &point) {
-  if (!port_.IsOpen()) {
-    try {
-      port_.Open();
-    } catch (const pw_exception &e) {
-      e.Print();
-      return kTrackNoChannel;
-    }
-  }
+  if (!OpenIfClosed()) return kTrackNoChannel;
   point.newSegment = false;
   if (state_ == -1) {
     state_ = 1;
@@ -203,14 +196,7 @@ int Cpi_Velmar_Gps::DecodeRecord(std::string_view line, GpsTrackPoint &point) co
 }
 
 void Cpi_Velmar_Gps::Finish() {
-  if (!port_.IsOpen()) {
-    try {
-      port_.Open();
-    } catch (const pw_exception &e) {
-      e.Print();
-      return;
-    }
-  }
+  if (!OpenIfClosed()) return;
   port_.Close();
 }
 

@@ -159,10 +159,7 @@ void GpsDlg::ReceiveTrack() {
   std::string model = model_, version;
   if (Identify(gps, model, version) != ReceiveStatus::Done) {
     SetStatus(Tr("Keine Verbindung zum GPS"));
-    ReleaseDevice(false);
-    EnableButtons(true);
-    busy_ = false;
-    EndAfterStop();
+    Abandon(false);
     return;
   }
   model_ = model;
@@ -185,28 +182,19 @@ void GpsDlg::ReceiveTrack() {
   if (status == ReceiveStatus::Cancelled) {
     // Cancel and close only asked: the transfer is over now, so the device
     // and the channel can go.
-    ReleaseDevice(true);
-    EnableButtons(true);
-    busy_ = false;
-    EndAfterStop();
+    Abandon(true);
     return;
   }
   if (status == ReceiveStatus::NoConnection) {
     SetStatus(Tr("Keine Verbindung zum GPS"));
-    ReleaseDevice(false);
-    EnableButtons(true);
-    busy_ = false;
-    EndAfterStop();
+    Abandon(false);
     return;
   }
   SetStatus(Tr("...\xC3\x9C" "bermittlung beendet"));
   const std::string target = WithFolderSeparator(app_.outputFolder) + kTempFile;
   if (!ReplaceFileContents(target, gps.GetRawData())) {
     ShowBox(kCannotOpen, "Fehler !", MessageIcon::Error, target);
-    ReleaseDevice(false);
-    EnableButtons(true);
-    busy_ = false;
-    EndAfterStop();
+    Abandon(false);
     return;
   }
   SetStatus(Tr("Bereite Liste auf..."));
@@ -214,6 +202,13 @@ void GpsDlg::ReceiveTrack() {
   FillList();
   ReleaseDevice(false);
   Done();
+}
+
+void GpsDlg::Abandon(bool finish) {
+  ReleaseDevice(finish);
+  EnableButtons(true);
+  busy_ = false;
+  EndAfterStop();
 }
 
 void GpsDlg::Done() {

@@ -54,6 +54,9 @@ class GpsDlg : public GpsDlgBase {
   void ReleaseDevice(bool finish);
   // After a transfer that a cancel or close request stopped.
   void EndAfterStop();
+  // The end of a transfer that failed or was stopped: device and channel
+  // go (finished first with `finish`), the buttons come back.
+  void Abandon(bool finish);
   // The end of ReceiveTrack: status, buttons, the stored choices.
   void Done();
   void FillList();
