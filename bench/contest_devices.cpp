@@ -1,10 +1,12 @@
 // The contest tool's device downloads: a one-hour track (3,600 points) from
 // each simulator, sent at its protocol's line rate. Counters: the share of
-// the line rate that reached the tool up to its last byte, the time to the
-// end of the transfer (the sentence protocol ends only at its idle
-// time-out), and the CPU time of the receiving thread against the wall time.
+// the line rate that reached the tool from its first byte to its last, the
+// times to the last byte and to the end of the transfer (the sentence
+// protocol ends only at its idle time-out), and the CPU time of the
+// receiving thread against the wall time.
 // Then the IGC writer and the barograph merge on 36,000 points.
 #include <benchmark/benchmark.h>
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -30,30 +32,45 @@ double ThreadCpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The system clock of the port, noting when bytes last came in.
+class NotingClock : public hm::PortClock {
+ public:
+  long long NowSeconds() override { return hm::SystemPortClock().NowSeconds(); }
+  void WaitReady(int fd, short events, int maxMs) override {
+    pollfd p{fd, events, 0};
+    if (poll(&p, 1, maxMs) > 0 && (p.revents & POLLIN)) {
+      lastInput = Clock::now();
+      if (firstInput == Clock::time_point{}) firstInput = lastInput;
+    }
+  }
+  void Pause(int ms) override { hm::SystemPortClock().Pause(ms); }
+  Clock::time_point firstInput{}, lastInput{};
+};
+
 // Runs one download and sets the counters; `baud` is the rate of the track.
 void Download(benchmark::State &state, hmsim::DeviceSim &sim, hm::Cpi_Port &port, hm::Cpi_GpsDevice &device,
               int baud) {
-  using Clock = std::chrono::steady_clock;
   sim.SetPace(baud / 10);
+  NotingClock clock;
+  port.SetClock(clock);
   const double cpu0 = ThreadCpuSeconds();
   const auto start = Clock::now();
-  auto lastByte = start;
-  std::uint64_t lastCount = 0;
   std::vector<hm::GpsTrackPoint> points;
-  hm::ReceiveTrack(device, points, 2030, [&](int) {
-    if (port.BytesRead() != lastCount) {
-      lastCount = port.BytesRead();
-      lastByte = Clock::now();
-    }
-    return true;
-  });
+  hm::ReceiveTrack(device, points, 2030, {});
   const auto end = Clock::now();
+  const auto lastByte = clock.lastInput;
+  port.SetClock(hm::SystemPortClock());
   const double cpu = ThreadCpuSeconds() - cpu0;
   const double toLast = std::chrono::duration<double>(lastByte - start).count();
+  // The line's time: from the first byte to the last (a logger's start
+  // pause and line drain are no part of it).
+  const double onLine = std::chrono::duration<double>(lastByte - clock.firstInput).count();
   const double toEnd = std::chrono::duration<double>(end - start).count();
   state.counters["points"] = static_cast<double>(points.size());
   state.counters["bytes"] = static_cast<double>(port.BytesRead());
-  state.counters["line_rate_share_pct"] = 100.0 * static_cast<double>(port.BytesRead()) / toLast / (baud / 10.0);
+  state.counters["line_rate_share_pct"] = 100.0 * static_cast<double>(port.BytesRead()) / onLine / (baud / 10.0);
   state.counters["s_to_last_byte"] = toLast;
   state.counters["s_to_end"] = toEnd;
   state.counters["cpu_pct_of_wall"] = 100.0 * cpu / toEnd;

@@ -151,6 +151,25 @@ TEST(DevicePort, DevicesXoffWithoutXonCannotStallAWrite) {
   EXPECT_EQ(sim.Received(), "");
 }
 
+TEST(DevicePort, WaitForFindsThePatternOrTimesOut) {
+  SilentSim sim;
+  Cpi_SerialPort port;
+  hmsim::SimPortClock clock(sim, port);
+  port.SetDevicePath(sim.Device());
+  port.SetParameters(9600, 0, 8, 1, false);
+  port.SetClock(clock);
+  port.Open();
+  sim.Send("noise OK\r\nrest");
+  EXPECT_TRUE(port.WaitFor("OK\r\n"));
+  // What follows the pattern stays for the next read.
+  unsigned char rest[8] = {};
+  EXPECT_EQ(port.Read(rest, 8), 4);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(rest), 4), "rest");
+  const std::uint64_t before = clock.NowMs();
+  EXPECT_FALSE(port.WaitFor("OK"));
+  EXPECT_GT(clock.NowMs() - before, 3000u);
+}
+
 TEST(DevicePort, DumpHoldsTracesAndBytesInHex) {
   qbtest::TempDir dir;
   const std::string dump = (dir / "gpsio.dmp").string();

@@ -191,14 +191,17 @@ void DeviceSim::Send(std::string_view bytes) {
     return;
   }
   // Paced: one slice every 10 ms, so the line runs at `pace` bytes a second.
+  // The schedule runs on across calls, so the simulator's own delays are
+  // caught up; after a pause (waiting for a request) it starts afresh.
   const std::size_t slice = std::max<std::size_t>(1, static_cast<std::size_t>(pace) / 100);
-  auto due = std::chrono::steady_clock::now();
+  const auto now = std::chrono::steady_clock::now();
+  if (paceDue_ < now - std::chrono::milliseconds(50)) paceDue_ = now;
   for (std::size_t at = 0; at < bytes.size(); at += slice) {
     std::string_view part = bytes.substr(at, slice);
     sent_ += part.size();
     WriteAll(part);
-    due += std::chrono::microseconds(static_cast<long long>(part.size()) * 1000000 / pace);
-    std::this_thread::sleep_until(due);
+    paceDue_ += std::chrono::microseconds(static_cast<long long>(part.size()) * 1000000 / pace);
+    std::this_thread::sleep_until(paceDue_);
   }
 }
 

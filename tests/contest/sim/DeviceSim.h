@@ -9,6 +9,7 @@
 // time-out fires exactly when the line has really fallen silent.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -78,6 +79,7 @@ class DeviceSim {
   std::atomic<std::uint64_t> received_{0};
   std::atomic<std::uint64_t> sent_{0};
   std::atomic<int> pace_{0};
+  std::chrono::steady_clock::time_point paceDue_{};  // when the paced line is free again
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::string log_;
