@@ -353,3 +353,62 @@ TEST(PmlrProtocol, RuagStatusByteDecidesWhetherAPointCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The download model
+
+TEST(DownloadModel, ReceiverWithoutTrackEndsAfterTheFailureLimit) {
+  hmsim::GarminSim sim({.sendHeader = false, .sendComplete = false});
+  Line<hm::Cpi_Garmin_Serialport> line(sim);
+  hm::Cpi_Garmin_Gps device(line.port);
+  int records = 0;
+  std::vector<GpsTrackPoint> points(3);
+  const hm::ReceiveStatus status = hm::ReceiveTrack(device, points, 2030, [&](int received) {
+    records = received;
+    return true;
+  });
+  EXPECT_EQ(status, hm::ReceiveStatus::Done);
+  EXPECT_TRUE(points.empty());
+  // The command's acknowledgement and 500 records that timed out were
+  // counted; the 501st failure ended the transfer.
+  EXPECT_EQ(records, 501);
+}
+
+TEST(DownloadModel, DateFilterGroupingAndSelection) {
+  auto point = [](int year, int month, int day, int hour, int minute, int second) {
+    GpsTrackPoint p;
+    p.year = year, p.month = month, p.day = day, p.hour = hour, p.minute = minute, p.second = second;
+    return p;
+  };
+  struct Keep {
+    GpsTrackPoint p;
+    bool kept;
+  };
+  for (const Keep &k : {Keep{point(1999, 12, 31, 0, 0, 0), false}, Keep{point(2000, 1, 1, 0, 0, 0), true},
+                        Keep{point(2030, 12, 31, 0, 0, 0), true}, Keep{point(2031, 1, 1, 0, 0, 0), false},
+                        Keep{point(2007, 13, 1, 0, 0, 0), false}, Keep{point(2007, 6, 0, 0, 0, 0), false}})
+    EXPECT_EQ(hm::KeepPoint(k.p, 2030), k.kept) << k.p.year << "-" << k.p.month << "-" << k.p.day;
+
+  const std::vector<GpsTrackPoint> points = {
+      point(2007, 6, 15, 10, 0, 0),  point(2007, 6, 15, 10, 10, 59),  // 10 min 59 s: one flight
+      point(2007, 6, 15, 10, 26, 0),                                 // 15 min 1 s later: a new one
+      point(2007, 6, 15, 10, 25, 0),                                 // earlier than the one before: new
+      point(2007, 6, 16, 8, 0, 0),   point(2007, 6, 16, 8, 0, 1)};
+  const std::vector<hm::FlightRow> rows = hm::GroupFlights(points);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>({rows[0].number, rows[0].date, rows[0].start, rows[0].end, rows[0].count}),
+            std::vector<std::string>({"1", "15.06.2007", "10:00:00", "10:10:59", "2"}));
+  EXPECT_EQ(rows[1].firstPoint, 2u);
+  EXPECT_EQ(rows[2].firstPoint, 3u);
+  EXPECT_EQ(rows[3].number, "5");
+
+  EXPECT_EQ(hm::CheckSelection({}), hm::SelectionCheck::Nothing);
+  EXPECT_EQ(hm::CheckSelection({0, 2}), hm::SelectionCheck::Gap);
+  EXPECT_EQ(hm::CheckSelection({1, 2}), hm::SelectionCheck::Ok);
+  EXPECT_EQ(hm::SelectedPoints(rows, {1, 2}, points.size()), std::make_pair(std::size_t{2}, std::size_t{3}));
+  EXPECT_EQ(hm::SelectedPoints(rows, {3}, points.size()), std::make_pair(std::size_t{4}, std::size_t{5}));
+}
+
+}  // namespace
