@@ -64,29 +64,6 @@ std::tm LocalNow() {
 // The file type of the import dialog chosen last in this run.
 int gImportType = 0;
 
-// The progress dialog as the operation of a long command. It holds no
-// reference to the dialog's window: Abort closes and destroys that window
-// while the work still runs, and the work keeps reporting to this object,
-// which then only keeps the state (the aborted flag stays set).
-class AbortDlgOperationT : public OperationIntf {
- public:
-  void SetText(const std::string &text) override { AbortDlgMessage(text); }
-  void SetProgressMax(int max) override {
-    max_ = max;
-    AbortDlgProgress(0, 0, max_);
-  }
-  void SetProgress(int value) override {
-    if (max_ > 0) AbortDlgProgress(0, std::clamp(value, 0, max_), max_);
-  }
-  bool IsCancelled() const override { return AbortDlgAborted(); }
-  void ShowError(const std::string &text) override {
-    if (!text.empty()) ShowMessage(text, MsgIconET::miErrorEC);
-  }
-
- private:
-  int max_ = 0;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------- statistics
@@ -177,7 +154,7 @@ bool TMDIDbase::ExportCommand() {
   const std::vector<db::DataSet::Bookmark> selected(order.begin(), order.end());
   {
     abortDlgScopeT dlg(nullptr, Caption(1451));
-    AbortDlgOperationT op;
+    OperationIntf &op = dlg.Operation();
     op.SetText(GetLangStr(1454) + "\n" + file);
     struct Follow {
       TDbGrid &g;
@@ -224,7 +201,7 @@ bool TMDIDbase::ImportCommand() {
   };
   RefreshAfter refresh{*this, ctx};
   abortDlgScopeT dlg(nullptr, Caption(1401));
-  AbortDlgOperationT op;
+  OperationIntf &op = dlg.Operation();
   if (!flights) {
     ImportTabText(answer.paths.front(), List(*kind), ctx, op);
     return ctx.changed;
@@ -296,7 +273,7 @@ void TMDIDbase::PackDatabase() {
   dbMaintResultT result;
   {
     abortDlgScopeT dlg(nullptr, Caption(502));
-    AbortDlgOperationT op;
+    OperationIntf &op = dlg.Operation();
     op.SetProgressMax(100);
     wxBusyCursor busy;
     WithConnectionClosed([&](db::Database &d) { result = PackLogBook(d, op); });
@@ -322,7 +299,7 @@ void TMDIDbase::BackupDatabase() {
   dbMaintResultT result;
   {
     abortDlgScopeT dlg(nullptr, Caption(514));
-    AbortDlgOperationT op;
+    OperationIntf &op = dlg.Operation();
     op.SetProgressMax(100);
     wxBusyCursor busy;
     WithConnectionClosed([&](db::Database &d) {

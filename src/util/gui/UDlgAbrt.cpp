@@ -49,16 +49,16 @@ void TAbortForm::FormClose(wxCloseEvent &) {
   AbortDlgClose();
 }
 
-void TAbortForm::SetText(const std::string &text) { AbortDlgMessage(text); }
-void TAbortForm::SetProgressMax(int max) {
+void abortDlgOperationT::SetText(const std::string &text) { AbortDlgMessage(text); }
+void abortDlgOperationT::SetProgressMax(int max) {
   max_ = max;
   AbortDlgProgress(0, max > 0 ? gState.Pos() : 0, max);
 }
-void TAbortForm::SetProgress(int value) {
+void abortDlgOperationT::SetProgress(int value) {
   if (max_ > 0) AbortDlgProgress(0, value < 0 ? 0 : value > max_ ? max_ : value, max_);
 }
-bool TAbortForm::IsCancelled() const { return AbortDlgAborted(); }
-void TAbortForm::ShowError(const std::string &text) {
+bool abortDlgOperationT::IsCancelled() const { return AbortDlgAborted(); }
+void abortDlgOperationT::ShowError(const std::string &text) {
   if (errorShown_ || text.empty()) return;
   errorShown_ = true;
   ShowMessage(text, MsgIconET::miErrorEC);
@@ -149,7 +149,3 @@ abortDlgScopeT::~abortDlgScopeT() {
   if (opened_) AbortDlgClose();
 }
 
-OperationIntf &abortDlgScopeT::Operation() {
-  if (TAbortForm *f = AbortDlg()) return *f;
-  return none_;
-}

@@ -16,19 +16,28 @@
 #include "util/UOperation.h"
 #include "util/gui/ULangForms.h"
 
-class TAbortForm : public llFormT<TAbortFormBase>, public OperationIntf {
+// The operation interface over the dialog's routines below: the message,
+// the bar (0..max; max 0 hides it), the aborted flag (pumps pending events
+// first) and one error box. It never holds the window, so a long job may
+// go on reporting to it after Abort has closed the dialog.
+class abortDlgOperationT : public OperationIntf {
  public:
-  // Disables `owner` (the main window when null) until the dialog closes.
-  explicit TAbortForm(wxWindow *owner);
-  ~TAbortForm() override;
-
-  // OperationIntf: the message, the bar (0..max; max 0 hides it), the
-  // aborted flag (pumps pending events first) and one error box.
   void SetText(const std::string &text) override;
   void SetProgressMax(int max) override;
   void SetProgress(int value) override;
   bool IsCancelled() const override;
   void ShowError(const std::string &text) override;
+
+ private:
+  int max_ = 0;
+  bool errorShown_ = false;
+};
+
+class TAbortForm : public llFormT<TAbortFormBase>, public abortDlgOperationT {
+ public:
+  // Disables `owner` (the main window when null) until the dialog closes.
+  explicit TAbortForm(wxWindow *owner);
+  ~TAbortForm() override;
 
   wxWindow *Owner() const { return owner_; }
   bool OwnerWasEnabled() const { return ownerWasEnabled_; }
@@ -42,8 +51,6 @@ class TAbortForm : public llFormT<TAbortFormBase>, public OperationIntf {
   void FormClose(wxCloseEvent &);
   wxWindow *owner_ = nullptr;
   bool ownerWasEnabled_ = true;
-  int max_ = 0;
-  bool errorShown_ = false;
 };
 
 // Creates the dialog when none exists (else re-captions it), empties the
@@ -76,11 +83,11 @@ class abortDlgScopeT {
   ~abortDlgScopeT();
   abortDlgScopeT(const abortDlgScopeT &) = delete;
   abortDlgScopeT &operator=(const abortDlgScopeT &) = delete;
-  // The operation interface of the open dialog (a null operation when
-  // none could be made).
-  OperationIntf &Operation();
+  // The operation interface of the dialog; it stays valid for the whole
+  // scope, also after Abort has closed the window.
+  OperationIntf &Operation() { return operation_; }
 
  private:
   bool opened_ = false;
-  NullOperationCT none_;
+  abortDlgOperationT operation_;
 };

@@ -274,6 +274,16 @@ TEST_F(PrinterTest, ProgressDialogFunctions) {
     abortDlgScopeT scope(owner_, "Backup");
     EXPECT_FALSE(AbortDlgAborted());
     EXPECT_FALSE(scope.Operation().IsCancelled());
+    // Abort closes the window while the job still reports to the scope.
+    OperationIntf &job = scope.Operation();
+    job.SetProgressMax(10);
+    wxCommandEvent click(wxEVT_BUTTON, AbortDlg()->AbortButton()->GetId());
+    AbortDlg()->AbortButton()->GetEventHandler()->ProcessEvent(click);
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(AbortDlg(), nullptr);
+    job.SetText("row 7");
+    job.SetProgress(7);
+    EXPECT_TRUE(job.IsCancelled());
   }
   EXPECT_EQ(AbortDlg(), nullptr);
   EXPECT_TRUE(owner_->IsEnabled());
