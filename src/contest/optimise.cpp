@@ -522,7 +522,8 @@ void Optimiser::BlockSearch::Run(std::size_t first, std::size_t last) {
       }
       s = o.Forward(s, t.L1 - v - o.safety_);
     }
-    const double reach = o.D(i, o.F_[i]), later = o.far_[i + 1];
+    // Both maxima come from jumps that keep the safety margin in hand.
+    const double reach = o.D(i, o.F_[i]) + o.safety_, later = o.far_[i + 1] + o.safety_;
     const bool freeRoom = t.L1 + reach + 2 * later >= FreeBound() - o.safety_;
     const double perimeter = 2 * reach + later;
     const bool triangleRoom = perimeter >= TriangleBound() - o.safety_ ||
