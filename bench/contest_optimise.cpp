@@ -1,6 +1,7 @@
-// The contest optimisation in every accuracy mode on every real log: time,
-// the points of the three result kinds (XC factors), the points kept after
-// thinning and filtering, the size of the optimiser's tables and the peak
+// The contest optimisation in every accuracy mode on every real log: time of
+// the three result kinds together and the threads used, the points of the
+// three kinds (XC factors) and their share of the log's exact optimum, the
+// points kept after thinning and filtering, the size of the optimiser's tables and the peak
 // memory of the run. The largest log the tool accepts (1,000,000 fixes, made
 // up here) is measured from reading the file to the result, in the start-up
 // accuracy mode and the finest one, and its thinning alone.
@@ -12,9 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "BenchSupport.h"
+#include "tasks.h"
 #include "thinning.h"
 #include "trackdata.h"
 
@@ -36,10 +39,32 @@ long PeakMemoryKiB() {
   return qbbench::PeakRssKiB();
 }
 
-void Optimise(benchmark::State &state, const std::string &path, int mode) {
+// The exact optima of the shared logs on the whole track (km; perimeter
+// minus gap for the triangles), from an exact optimiser on the same sphere.
+struct Optimum {
+  double free, flat, fai;
+};
+const std::map<std::string, Optimum> kOptima = {
+    {"2003-05-31-0261-0.igc", {231.149, 225.284, 225.284}},
+    {"2008-05-12-CGP-XDFE-01.igc", {257.102, 254.753, 254.753}},
+    {"2008-07-28-XPG-KVE-02.igc", {335.938, 1.816, 0.796}},
+    {"2024-02-09-XFH-000-01.IGC", {169.471, 169.261, 169.261}},
+    {"2024-06-05-XCT-RSU-01.igc", {309.978, 301.544, 136.926}},
+    {"2024-06-16-XCT-RCL-01.igc", {54.587, 48.491, 31.260}},
+    {"20241007TZN.igc", {0.773, 0.738, 0.736}},
+    {"lad_lod_extensions.igc", {3.331, 0.575, 0.482}},
+};
+
+// Per cent of `optimum`, to 0.01 %.
+double PerCent(double value, double optimum) { return std::round(value / optimum * 10000) / 100; }
+
+// The three kinds on `threads` threads; where the log's exact optima are
+// known, each kind's share of its optimum in per cent.
+void Optimise(benchmark::State &state, const std::string &path, int mode, unsigned threads) {
   hm::ContestApp app;
   app.accuracyMode = mode;
   hm::TrackData data;
+  data.threads = threads;
   data.fileName = path;
   hm::SilentMessages messages;
   if (data.ReadIgcFile(app, app.result, messages) != 0) {
@@ -63,6 +88,14 @@ void Optimise(benchmark::State &state, const std::string &path, int mode) {
   state.counters["fai_pts"] = r.found[hm::kFaiTriangle] ? r.points[hm::kFaiTriangle] : 0;
   state.counters["tables_MiB"] = 2 * n * n * 4 / (1024.0 * 1024.0);
   state.counters["peak_rss_KiB"] = static_cast<double>(PeakMemoryKiB());
+  state.counters["threads"] = hm::ThreadsFor(threads);
+  auto known = kOptima.find(std::filesystem::path(path).filename().string());
+  if (known != kOptima.end()) {
+    auto scored = [&r](int type) { return r.found[type] ? r.courseLength[type] - r.closingGap[type] : 0.0; };
+    state.counters["free_pct"] = PerCent(scored(hm::kFreeDistance), known->second.free);
+    state.counters["flat_pct"] = PerCent(scored(hm::kFlatTriangle), known->second.flat);
+    state.counters["fai_pct"] = PerCent(scored(hm::kFaiTriangle), known->second.fai);
+  }
 }
 
 // A made-up flight of `fixes` fixes, one a second (the day rolls over every
@@ -215,13 +248,19 @@ const bool kRegistered = [] {
     }
   }
   std::sort(logs.begin(), logs.end());
+  // Four threads, the machine the times are promised for; the finest mode
+  // also on one thread.
   for (const auto &log : logs)
-    for (int mode = 0; mode <= 3; ++mode)
-      benchmark::RegisterBenchmark(("Optimise/" + log.filename().string() + "/mode" + std::to_string(mode)).c_str(),
-                                   Optimise, log.string(), mode)
+    for (int mode = 0; mode <= 4; ++mode) {
+      const unsigned threads = mode == 4 ? 1 : 4;
+      const int accuracy = std::min(mode, 3);
+      const std::string name = "Optimise/" + log.filename().string() + "/mode" + std::to_string(accuracy) +
+                               "/threads" + std::to_string(threads);
+      benchmark::RegisterBenchmark(name.c_str(), Optimise, log.string(), accuracy, threads)
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1)
           ->UseRealTime();
+    }
   return true;
 }();
 

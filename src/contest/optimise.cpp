@@ -1,8 +1,11 @@
 #include "optimise.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+
+#include "tasks.h"
 
 #include "thinning.h"
 
@@ -45,10 +48,29 @@ struct Gap {
   std::size_t start, finish;
 };
 
+// The best results of a search so far: values as the float tables give them,
+// with their index tuples.
+struct Best {
+  double free = 0;
+  Tuple freeTuple;
+  double fai = 0, flat = 0;
+  Tuple faiTuple, flatTuple;
+  bool faiFound = false, flatFound = false;
+};
+
+// The best values any thread has found, for the jumps of all of them.
+struct SharedBounds {
+  std::atomic<double> free{0}, fai{0}, flat{0};
+};
+
+// First turnpoints searched as one task: their third turnpoints are visited
+// together, so a row of the table is read once per block.
+constexpr std::size_t kBlock = 16;
+
 class Optimiser {
  public:
-  Optimiser(const std::vector<GeoPointRef> &points, ContestProgress &progress)
-      : P_(points), N_(points.size()), progress_(progress) {}
+  Optimiser(const std::vector<GeoPointRef> &points, ContestProgress &progress, unsigned threads)
+      : P_(points), N_(points.size()), progress_(progress), threads_(ThreadsFor(threads)) {}
 
   // Fills `out`; false when the user cancelled.
   bool Run(ContestResult &out) {
@@ -122,6 +144,27 @@ class Optimiser {
     return lo;
   }
 
+  // Runs task(first, last) over the positions 0 .. count - 1 in blocks of
+  // `block` on the worker threads; after each block, report(first, last) on
+  // this thread gives its progress and says whether to go on.
+  template <class Task, class Report>
+  bool OverBlocks(std::size_t count, std::size_t block, const Task &task, const Report &report) {
+    const std::size_t blocks = (count + block - 1) / block;
+    return RunTasks(
+        blocks, threads_, [&](std::size_t b) { task(b * block, std::min(count, (b + 1) * block)); },
+        [&](std::size_t b) { return report(b * block, std::min(count, (b + 1) * block)); });
+  }
+
+  // One progress step per position; false (and no further step) once the
+  // user cancelled.
+  bool StepRows(std::size_t first, std::size_t last) {
+    for (std::size_t r = first; r < last; ++r) {
+      progress_.ProgressCallback(1, 1);
+      if (progress_.Cancelled()) return false;
+    }
+    return true;
+  }
+
   bool BuildTables() {
     cosLat_.resize(N_);
     sinLat_.resize(N_);
@@ -133,17 +176,25 @@ class Optimiser {
       lon_[i] = P_[i]->longitude * kDegToRad;
     }
     D_.assign(N_ * N_, 0.0f);
-    double largest = 0;
-    for (std::size_t i = 0; i < N_; ++i) {
-      for (std::size_t j = i + 1; j < N_; ++j) {
-        float d = static_cast<float>(Exact(i, j));
-        D_[i * N_ + j] = d;
-        D_[j * N_ + i] = d;
-        largest = std::max(largest, static_cast<double>(d));
-      }
-      progress_.ProgressCallback(1, 1);
-      if (progress_.Cancelled()) return false;
-    }
+    // Row i fills D[i][j] and D[j][i] for j > i: no two rows write the same cell.
+    std::vector<double> rowLargest(N_, 0.0);
+    const bool built = OverBlocks(
+        N_, kBlock,
+        [&](std::size_t first, std::size_t last) {
+          for (std::size_t i = first; i < last; ++i) {
+            double largest = 0;
+            for (std::size_t j = i + 1; j < N_; ++j) {
+              float d = static_cast<float>(Exact(i, j));
+              D_[i * N_ + j] = d;
+              D_[j * N_ + i] = d;
+              largest = std::max(largest, static_cast<double>(d));
+            }
+            rowLargest[i] = largest;
+          }
+        },
+        [&](std::size_t first, std::size_t last) { return StepRows(first, last); });
+    if (!built) return false;
+    const double largest = *std::max_element(rowLargest.begin(), rowLargest.end());
     progress_.ProgressCallback(0, -1);
     // cum_[m]: the track length from point 0 to point m.
     cum_.assign(N_, 0.0);
@@ -156,35 +207,61 @@ class Optimiser {
     // every skip clear of it and of the borderline band, plus one metre.
     safety_ = 1e-3 + 4 * kBorderline * std::max(largest, cum_.back());
 
-    // G[r][c]: the smallest distance from a point up to r to a point from c on.
+    // G[r][c]: the smallest distance from a point up to r to a point from c
+    // on. First each row's smallest distance from c on, then the smallest of
+    // those down each column.
     G_.assign(N_ * N_, 0.0f);
-    for (std::size_t r = 0; r < N_; ++r) {
-      for (std::size_t c = N_; c-- > r;) {
-        float v = D(r, c);
-        if (c + 1 < N_) v = std::min(v, G_[r * N_ + c + 1]);
-        if (r > 0) v = std::min(v, G_[(r - 1) * N_ + c]);
-        G_[r * N_ + c] = v;
-      }
-      progress_.ProgressCallback(1, 1);
-      if (progress_.Cancelled()) return false;
-    }
+    const bool rows = OverBlocks(
+        N_, kBlock,
+        [&](std::size_t first, std::size_t last) {
+          for (std::size_t r = first; r < last; ++r) {
+            float *row = &G_[r * N_];
+            float carried = D(r, N_ - 1);
+            for (std::size_t c = N_; c-- > r;) {
+              carried = std::min(carried, D(r, c));
+              row[c] = carried;
+            }
+          }
+        },
+        [&](std::size_t first, std::size_t last) { return StepRows(first, last); });
+    if (!rows) return false;
+    constexpr std::size_t kColumns = 256;
+    OverBlocks(
+        N_, kColumns,
+        [&](std::size_t c0, std::size_t c1) {
+          for (std::size_t r = 1; r < c1; ++r)
+            for (std::size_t c = std::max(c0, r); c < c1; ++c)
+              G_[r * N_ + c] = std::min(G_[r * N_ + c], G_[(r - 1) * N_ + c]);
+        },
+        [](std::size_t, std::size_t) { return true; });
     progress_.ProgressCallback(0, -1);
 
     // F[k]: the farthest point from k on.
     F_.assign(N_, 0);
-    for (std::size_t k = N_; k-- > 0;) {
-      double best = 0;
-      F_[k] = k;
-      for (long j = static_cast<long>(N_) - 1; j >= static_cast<long>(k);) {
-        double v = D(k, static_cast<std::size_t>(j));
-        if (v >= best) {
-          best = v;
-          F_[k] = static_cast<std::size_t>(j);
-        }
-        j = Back(static_cast<std::size_t>(j), best - v - safety_);
-      }
-      if (k % 3 == 0) progress_.ProgressCallback(1, 1);
-    }
+    OverBlocks(
+        N_, kBlock,
+        [&](std::size_t first, std::size_t last) {
+          for (std::size_t k = first; k < last; ++k) {
+            double best = 0;
+            F_[k] = k;
+            for (long j = static_cast<long>(N_) - 1; j >= static_cast<long>(k);) {
+              double v = D(k, static_cast<std::size_t>(j));
+              if (v >= best) {
+                best = v;
+                F_[k] = static_cast<std::size_t>(j);
+              }
+              j = Back(static_cast<std::size_t>(j), best - v - safety_);
+            }
+          }
+        },
+        [&](std::size_t first, std::size_t last) {
+          for (std::size_t k = first; k < last; ++k)
+            if (k % 3 == 0) progress_.ProgressCallback(1, 1);
+          return true;
+        });
+    // far_[m]: the longest distance between two points from m on.
+    far_.assign(N_ + 1, 0.0);
+    for (std::size_t m = N_; m-- > 0;) far_[m] = std::max(far_[m + 1], static_cast<double>(D(m, F_[m])));
     return true;
   }
 
@@ -192,195 +269,114 @@ class Optimiser {
   // triangles over its sixths and thirds, so the search prunes from the start.
   void Seeds() {
     const std::size_t n = N_;
-    freeBest_ = D(3 * n / 4, n - 1) + D(n / 4, n / 2) + D(n / 2, 3 * n / 4) + D(0, n / 4);
-    freeTuple_ = {0, n / 4, n / 2, 3 * n / 4, n - 1};
+    Best &b = seed_;
+    b.free = D(3 * n / 4, n - 1) + D(n / 4, n / 2) + D(n / 2, 3 * n / 4) + D(0, n / 4);
+    b.freeTuple = {0, n / 4, n / 2, 3 * n / 4, n - 1};
     double wholeGap = Exact(0, n - 1);
     auto seed = [&](std::size_t t1, std::size_t t2, std::size_t t3, bool onlyWhenBetter) {
-      double a = Exact(t1, t2), b = Exact(t2, t3), c = Exact(t3, t1);
-      double p = a + b + c;
+      double a = Exact(t1, t2), c2 = Exact(t2, t3), c = Exact(t3, t1);
+      double p = a + c2 + c;
       double value = p - wholeGap;
       if (!IsClosedTriangle(p, wholeGap) || !(value > 0)) return;
       Tuple tuple{0, t1, t2, t3, n - 1};
-      bool fai = IsFaiTriangle(a, b, c);
-      double &best = fai ? faiBest_ : flatBest_;
+      bool fai = IsFaiTriangle(a, c2, c);
+      double &best = fai ? b.fai : b.flat;
       if (onlyWhenBetter && !(value > best)) return;
       best = value;
-      (fai ? faiTuple_ : flatTuple_) = tuple;
-      (fai ? faiFound_ : flatFound_) = true;
+      (fai ? b.faiTuple : b.flatTuple) = tuple;
+      (fai ? b.faiFound : b.flatFound) = true;
     };
     seed(n / 6, n / 2, 5 * n / 6, false);
     seed(0, n / 3, 2 * n / 3, true);
+    bounds_.free = b.free;
+    bounds_.fai = b.fai;
+    bounds_.flat = b.flat;
     progress_.ProgressCallback(0, -1);
   }
 
-  // A triangle i < j < k whose float legs are a = |ik|, b = |ij|, c = |jk| and
-  // whose gap is g; it may be closed. Replaces the best of its kind when it
-  // scores more: an FAI triangle the FAI best, any other triangle the best
-  // triangle of either kind (an FAI triangle is also a flat one).
-  void Consider(std::size_t i, std::size_t j, std::size_t k, double a, double b, double c, double g) {
-    double p = a + b + c;
-    double value = p - g;
-    if (!(value > faiBest_)) return;
-    bool closed = IsClosedTriangle(p, g);
-    bool fai = IsFaiTriangle(a, b, c);
-    double minLeg = std::min({a, b, c});
-    if (std::fabs(5 * g - p) <= kBorderline * p || std::fabs(25 * minLeg - 7 * p) <= 25 * kBorderline * p) {
-      double ad = Exact(i, k), bd = Exact(i, j), cd = Exact(j, k);
-      Gap exact = ExactGap(i, k, nullptr);
-      p = ad + bd + cd;
-      value = p - exact.gap;
-      closed = IsClosedTriangle(p, exact.gap);
-      fai = IsFaiTriangle(ad, bd, cd);
-    }
-    if (!closed) return;
-    if (fai) {
-      if (value > faiBest_) {
-        faiBest_ = value;
-        faiTuple_ = {i, i, j, k, k};
-        faiFound_ = true;
-      }
-    } else if (value > std::max(faiBest_, flatBest_)) {
-      flatBest_ = value;
-      flatTuple_ = {i, i, j, k, k};
-      flatFound_ = true;
-    }
-  }
+  // The search of one block of first turnpoints: its own best results (which
+  // start as the seeds), and jumps that also use what the other blocks found.
+  class BlockSearch {
+   public:
+    BlockSearch(const Optimiser &o, SharedBounds &shared) : best(o.seed_), o_(o), shared_(shared) {}
 
-  // The state of one first turnpoint i during the search.
-  struct FirstTurnpoint {
-    std::size_t i;
-    double L1;          // longest first leg into i
-    std::size_t sStar;  // its start
-    long nextK;         // the next third turnpoint to visit; below i + 2 when done
+    void Run(std::size_t first, std::size_t last);
+
+    Best best;
+
+   private:
+    double FreeBound() const { return std::max(best.free, shared_.free.load(std::memory_order_relaxed)); }
+    double FaiBound() const { return std::max(best.fai, shared_.fai.load(std::memory_order_relaxed)); }
+    double TriangleBound() const {
+      return std::max({best.fai, best.flat, shared_.fai.load(std::memory_order_relaxed),
+                       shared_.flat.load(std::memory_order_relaxed)});
+    }
+    void Consider(std::size_t i, std::size_t j, std::size_t k, double a, double b, double c, double g);
+    struct FirstTurnpoint {
+      std::size_t i;
+      double L1;          // longest first leg into i
+      std::size_t sStar;  // its start
+      long nextK;         // the next third turnpoint to visit; below i + 2 when done
+    };
+    long VisitPair(const FirstTurnpoint &t, std::size_t k);
+
+    const Optimiser &o_;
+    SharedBounds &shared_;
   };
 
   // Every first turnpoint with every third turnpoint from the end down and
-  // every second turnpoint between. A distance to a point changes by at most
-  // the track length flown from it, so ranges of indices where no value can
-  // reach what it must beat are jumped: b + c moves by at most twice the
-  // length flown by the second turnpoint; per length flown by the third
-  // turnpoint the free distance's last two legs move by at most 2, a
-  // triangle's perimeter minus gap by 3, its closing slack p - 5g by 7, the
-  // FAI limit 25a/7 - g by 25/7 + 1 and the FAI shape margin by 1. The jumps
-  // over the third turnpoint use upper bounds over every second turnpoint, the
-  // skipped ones included. First turnpoints go in blocks that visit their
-  // third turnpoints together, so a row of the table is read once per block.
+  // every second turnpoint between, block by block on the worker threads.
+  // Each block keeps its own best results; they are merged in block order,
+  // earlier blocks winning ties, so that the result does not depend on the
+  // number of threads: a jump only passes over values below what some block
+  // has found, less the safety margin, so every value that ends up best is
+  // visited however the blocks interleave.
   bool Search() {
-    const std::size_t n = N_;
-    constexpr std::size_t kBlock = 16;
-    for (std::size_t i0 = 0; i0 + 2 < n; i0 += kBlock) {
-      std::vector<FirstTurnpoint> block;
-      for (std::size_t i = i0; i < i0 + kBlock && i + 2 < n; ++i) {
-        FirstTurnpoint t{i, 0, 0, static_cast<long>(n) - 1};
-        for (std::size_t s = 0; s < i;) {
-          double v = D(s, i);
-          if (v > t.L1) {
-            t.L1 = v;
-            t.sStar = s;
+    const std::size_t firsts = N_ - 2;
+    const std::size_t blocks = (firsts + kBlock - 1) / kBlock;
+    std::vector<Best> found(blocks, seed_);
+    const bool done = RunTasks(
+        blocks, threads_,
+        [&](std::size_t b) {
+          BlockSearch search(*this, bounds_);
+          search.Run(b * kBlock, std::min(firsts, (b + 1) * kBlock));
+          found[b] = search.best;
+        },
+        [&](std::size_t b) {
+          for (std::size_t i = b * kBlock; i < std::min(firsts, (b + 1) * kBlock); ++i) {
+            progress_.ProgressCallback(10, 1);
+            if (progress_.Cancelled()) return false;
           }
-          s = Forward(s, t.L1 - v - safety_);
-        }
-        block.push_back(t);
+          return true;
+        });
+    if (!done) return false;
+    best_ = seed_;
+    for (const Best &b : found) {
+      if (b.free > best_.free) {
+        best_.free = b.free;
+        best_.freeTuple = b.freeTuple;
       }
-      for (;;) {
-        long k = -1;
-        for (const auto &t : block)
-          if (t.nextK >= static_cast<long>(t.i) + 2) k = std::max(k, t.nextK);
-        if (k < 0) break;
-        for (auto &t : block)
-          if (t.nextK == k && k >= static_cast<long>(t.i) + 2) t.nextK = VisitPair(t, static_cast<std::size_t>(k));
+      if (b.faiFound && (!best_.faiFound || b.fai > best_.fai)) {
+        best_.fai = b.fai;
+        best_.faiTuple = b.faiTuple;
+        best_.faiFound = true;
       }
-      for (std::size_t m = 0; m < block.size(); ++m) progress_.ProgressCallback(10, 1);
-      if (progress_.Cancelled()) return false;
+      if (b.flatFound && (!best_.flatFound || b.flat > best_.flat)) {
+        best_.flat = b.flat;
+        best_.flatTuple = b.flatTuple;
+        best_.flatFound = true;
+      }
     }
     return true;
-  }
-
-  // The turnpoints t.i and k with every second turnpoint between; returns the
-  // next third turnpoint worth a visit.
-  long VisitPair(const FirstTurnpoint &t, std::size_t k) {
-    const std::size_t n = N_;
-    const std::size_t i = t.i;
-    const double L1 = t.L1;
-    constexpr double kFaiLimit = 25.0 / 7.0;  // an FAI perimeter is at most 25/7 of each side
-    const float *rowI = &D_[i * n];
-    const float *rowK = &D_[k * n];
-    const double a = rowI[k];
-    const double g = G(i, k);
-    const double L3 = D(k, F_[k]);
-    const double L5 = 5 * g - a;  // b + c from here on closes the triangle
-    // What b + c must reach (less the safety margin) to improve the free
-    // distance, a flat triangle or an FAI triangle; an FAI triangle only
-    // where its side a leaves room for one, and only with b and c at least
-    // 28 % of the perimeter: u = 0.72b - 0.28c and w = 0.72c - 0.28b (each
-    // moving by at most the length flown) must reach 0.28a.
-    const double freeNeed = freeBest_ - L1 - L3 - safety_;
-    const double closeNeed = (5 * g - a * (1 + kBorderline)) / (1 + kBorderline);
-    const double faiShare = 0.28 * a - safety_;
-    bool faiRoom = false;
-    double flatNeed = 0, faiNeed = 0;
-    auto thresholds = [&] {
-      faiRoom = kFaiLimit * a - g > faiBest_ - safety_;
-      flatNeed = std::max(L5, std::max(faiBest_, flatBest_) - (a - g)) - safety_;
-      faiNeed = std::max(L5, faiBest_ - (a - g)) - safety_;
-    };
-    thresholds();
-    // f: the largest b + c seen; fUp and shapeUp: upper bounds of b + c
-    // and of the FAI shape margin min(u, w) - 0.28a over every second
-    // turnpoint, the skipped ones included.
-    double f = 0, fUp = 0;
-    double shapeUp = -std::numeric_limits<double>::infinity();
-    std::size_t jStar = i + 1;
-    for (std::size_t j = i + 1; j < k;) {
-      const double b = rowI[j], c = rowK[j];
-      const double s2 = b + c;
-      if (s2 > f) {
-        f = s2;
-        jStar = j;
-      }
-      if (s2 >= closeNeed) {
-        const double before = faiBest_ + flatBest_;
-        Consider(i, j, k, a, b, c, g);
-        if (faiBest_ + flatBest_ != before) thresholds();
-      }
-      const double u = 0.72 * b - 0.28 * c, w = 0.72 * c - 0.28 * b;
-      const double shape = std::min(u, w) - 0.28 * a;
-      // Twice the track length the second turnpoint must move on.
-      double twice = std::min(freeNeed, flatNeed) - s2;
-      if (faiRoom) twice = std::min(twice, std::max(faiNeed - s2, 2 * std::max(faiShare - u, faiShare - w)));
-      if (twice <= 2 * step_[j]) {
-        shapeUp = std::max(shapeUp, shape);
-        ++j;
-        continue;
-      }
-      const std::size_t next = Forward(j, twice / 2);
-      const double skipped = cum_[std::min(next, n) - 1] - cum_[j];
-      fUp = std::max(fUp, s2 + 2 * skipped);
-      shapeUp = std::max(shapeUp, shape + skipped);
-      j = next;
-    }
-    fUp = std::max(fUp, f);
-    if (L1 + L3 + f > freeBest_) {
-      freeBest_ = L1 + L3 + f;
-      freeTuple_ = {t.sStar, i, jStar, k, F_[k]};
-    }
-    // Track length the third turnpoint may move back before a result can improve.
-    const double value = fUp + a - g;
-    const double close = (-(fUp + a - 5 * g) - safety_) / 7;
-    const double freeLen = (freeBest_ - L1 - L3 - fUp - safety_) / 2;
-    const double flatLen = std::max((std::max(faiBest_, flatBest_) - value - safety_) / 3, close);
-    const double faiLen = std::max({(faiBest_ - value - safety_) / 3, close,
-                                    (faiBest_ - (kFaiLimit * a - g) - safety_) / (kFaiLimit + 1),
-                                    -shapeUp - safety_});
-    return Back(k, std::min({freeLen, flatLen, faiLen}));
   }
 
   // The closing gap of turnpoints t1 and t3: the shortest distance from a
   // point up to t1 to a point from t3 on, in double precision. The float
   // table picks the pairs that can be the shortest; ties keep the first pair
   // found (starts ascending, finishes descending). `progressAfter` (when set)
-  // says after which start a progress step is due.
-  Gap ExactGap(std::size_t t1, std::size_t t3, bool (*progressAfter)(std::size_t)) {
+  // says after which start a progress step is due; `progress` is then the
+  // progress to step.
+  Gap ExactGap(std::size_t t1, std::size_t t3, bool (*progressAfter)(std::size_t) = nullptr) const {
     Gap best{Exact(t1, t3), t1, t3};
     const double limit = static_cast<double>(G(t1, t3)) * (1 + 4 * kBorderline) + 1e-6;
     for (std::size_t s = 0; s <= t1; ++s) {
@@ -397,24 +393,25 @@ class Optimiser {
 
   void Results(ContestResult &out) {
     const FactorSet &factors = out.factors;
-    out.found = {faiFound_, flatFound_, true};
+    const Best &b = best_;
+    out.found = {b.faiFound, b.flatFound, true};
     struct Triangle {
       double perimeter = 0;
       Gap gap{0, 0, 0};
       Tuple tuple;
     };
     Triangle fai, flat;
-    if (faiFound_) {
-      const Tuple &t = faiTuple_;
+    if (b.faiFound) {
+      const Tuple &t = b.faiTuple;
       fai.perimeter = Exact(t.t1, t.t2) + Exact(t.t3, t.t1) + Exact(t.t2, t.t3);
       progress_.ProgressCallback(0, -1);
       fai.gap = ExactGap(t.t1, t.t3, [](std::size_t s) { return s % 3 == 2; });
       fai.tuple = t;
     }
-    if (flatFound_) {
-      const Tuple &u = flatTuple_;
+    if (b.flatFound) {
+      const Tuple &u = b.flatTuple;
       flat.perimeter = Exact(u.t1, u.t2) + Exact(u.t3, u.t2) + Exact(u.t1, u.t3);
-      if (faiFound_ && u.t1 == faiTuple_.t1 && u.t3 == faiTuple_.t3)
+      if (b.faiFound && u.t1 == b.faiTuple.t1 && u.t3 == b.faiTuple.t3)
         flat.gap = fai.gap;
       else
         flat.gap = ExactGap(u.t1, u.t3, [](std::size_t s) { return s % 2 == 0; });
@@ -422,7 +419,7 @@ class Optimiser {
     }
     // An FAI triangle is also a flat one: it stands as the flat result when
     // it scores more.
-    if (faiFound_ && (!flatFound_ || fai.perimeter - fai.gap.gap > flat.perimeter - flat.gap.gap)) {
+    if (b.faiFound && (!b.flatFound || fai.perimeter - fai.gap.gap > flat.perimeter - flat.gap.gap)) {
       flat = fai;
       out.found[kFlatTriangle] = true;
     }
@@ -438,47 +435,203 @@ class Optimiser {
     fill(kFaiTriangle, fai, factors.faiTriangle);
     fill(kFlatTriangle, flat, factors.flatTriangle);
 
-    const Tuple &f = freeTuple_;
+    const Tuple &f = b.freeTuple;
     double distance = Exact(f.start, f.t1) + Exact(f.t3, f.finish) + Exact(f.t2, f.t3) + Exact(f.t1, f.t2);
     out.courseLength[kFreeDistance] = distance;
     out.closingGap[kFreeDistance] = 0;
     out.pointLists[kFreeDistance] = {*P_[f.start], *P_[f.t1], *P_[f.t2], *P_[f.t3], *P_[f.finish]};
     out.points[kFreeDistance] = factors.freeDistance * distance;
-
-    // Equal points keep the FAI triangle before the flat one and a triangle
-    // before the free distance.
-    int best = -1;
-    for (int type : {kFaiTriangle, kFlatTriangle, kFreeDistance})
-      if (out.found[type] && (best < 0 || out.points[type] > out.points[best])) best = type;
-    out.resultType = best;
+    out.resultType = BestResultType(out);
   }
 
   const std::vector<GeoPointRef> &P_;
   const std::size_t N_;
   ContestProgress &progress_;
+  const unsigned threads_;
   std::vector<double> cosLat_, sinLat_, lon_;
   std::vector<float> D_, G_;
   std::vector<std::size_t> F_;
+  std::vector<double> far_;   // longest distance between two points from m on
   std::vector<double> cum_;   // track length from point 0
   std::vector<double> step_;  // distance to the next point
   double safety_ = 1e-3;
 
-  double freeBest_ = 0;
-  Tuple freeTuple_;
-  double faiBest_ = 0, flatBest_ = 0;
-  Tuple faiTuple_, flatTuple_;
-  bool faiFound_ = false, flatFound_ = false;
+  Best seed_, best_;
+  SharedBounds bounds_;
 };
+
+// A triangle i < j < k whose float legs are a = |ik|, b = |ij|, c = |jk| and
+// whose gap is g; it may be closed. Replaces the block's best of its kind when
+// it scores more: an FAI triangle the FAI best, any other triangle the best
+// triangle of either kind (an FAI triangle is also a flat one).
+void Optimiser::BlockSearch::Consider(std::size_t i, std::size_t j, std::size_t k, double a, double b, double c,
+                                      double g) {
+  double p = a + b + c;
+  double value = p - g;
+  if (!(value > best.fai)) return;
+  bool closed = IsClosedTriangle(p, g);
+  bool fai = IsFaiTriangle(a, b, c);
+  double minLeg = std::min({a, b, c});
+  if (std::fabs(5 * g - p) <= kBorderline * p || std::fabs(25 * minLeg - 7 * p) <= 25 * kBorderline * p) {
+    double ad = o_.Exact(i, k), bd = o_.Exact(i, j), cd = o_.Exact(j, k);
+    Gap exact = o_.ExactGap(i, k);
+    p = ad + bd + cd;
+    value = p - exact.gap;
+    closed = IsClosedTriangle(p, exact.gap);
+    fai = IsFaiTriangle(ad, bd, cd);
+  }
+  if (!closed) return;
+  if (fai) {
+    if (value > best.fai) {
+      best.fai = value;
+      best.faiTuple = {i, i, j, k, k};
+      best.faiFound = true;
+      RaiseTo(shared_.fai, value);
+    }
+  } else if (value > std::max(best.fai, best.flat)) {
+    best.flat = value;
+    best.flatTuple = {i, i, j, k, k};
+    best.flatFound = true;
+    RaiseTo(shared_.flat, value);
+  }
+}
+
+// A distance to a point changes by at most the track length flown from it,
+// so ranges of indices where no value can reach what it must beat are jumped:
+// b + c moves by at most twice the length flown by the second turnpoint; per
+// length flown by the third turnpoint the free distance's last two legs move
+// by at most 2, a triangle's perimeter minus gap by 3, its closing slack
+// p - 5g by 7, the FAI limit 25a/7 - g by 25/7 + 1 and the FAI shape margin
+// by 1. The jumps over the third turnpoint use upper bounds over every second
+// turnpoint, the skipped ones included. A first turnpoint i is left out
+// altogether when even the longest legs it allows cannot beat the best
+// results: legs from i reach at most |i F[i]|, legs between later points at
+// most the longest distance among them.
+void Optimiser::BlockSearch::Run(std::size_t first, std::size_t last) {
+  const Optimiser &o = o_;
+  const std::size_t n = o.N_;
+  constexpr double kFaiLimit = 25.0 / 7.0;
+  std::vector<FirstTurnpoint> block;
+  for (std::size_t i = first; i < last; ++i) {
+    FirstTurnpoint t{i, 0, 0, static_cast<long>(n) - 1};
+    for (std::size_t s = 0; s < i;) {
+      double v = o.D(s, i);
+      if (v > t.L1) {
+        t.L1 = v;
+        t.sStar = s;
+      }
+      s = o.Forward(s, t.L1 - v - o.safety_);
+    }
+    // Both maxima come from jumps that keep the safety margin in hand.
+    const double reach = o.D(i, o.F_[i]) + o.safety_, later = o.far_[i + 1] + o.safety_;
+    const bool freeRoom = t.L1 + reach + 2 * later >= FreeBound() - o.safety_;
+    const double perimeter = 2 * reach + later;
+    const bool triangleRoom = perimeter >= TriangleBound() - o.safety_ ||
+                              std::min(perimeter, kFaiLimit * reach) >= FaiBound() - o.safety_;
+    if (freeRoom || triangleRoom) block.push_back(t);
+  }
+  for (;;) {
+    long k = -1;
+    for (const auto &t : block)
+      if (t.nextK >= static_cast<long>(t.i) + 2) k = std::max(k, t.nextK);
+    if (k < 0) break;
+    for (auto &t : block)
+      if (t.nextK == k && k >= static_cast<long>(t.i) + 2) t.nextK = VisitPair(t, static_cast<std::size_t>(k));
+  }
+}
+
+// The turnpoints t.i and k with every second turnpoint between; returns the
+// next third turnpoint worth a visit.
+long Optimiser::BlockSearch::VisitPair(const FirstTurnpoint &t, std::size_t k) {
+  const Optimiser &o = o_;
+  const std::size_t n = o.N_;
+  const std::size_t i = t.i;
+  const double L1 = t.L1;
+  const double safety = o.safety_;
+  constexpr double kFaiLimit = 25.0 / 7.0;  // an FAI perimeter is at most 25/7 of each side
+  const float *rowI = &o.D_[i * n];
+  const float *rowK = &o.D_[k * n];
+  const double a = rowI[k];
+  const double g = o.G(i, k);
+  const double L3 = o.D(k, o.F_[k]);
+  const double L5 = 5 * g - a;  // b + c from here on closes the triangle
+  // What b + c must reach (less the safety margin) to improve the free
+  // distance, a flat triangle or an FAI triangle; an FAI triangle only
+  // where its side a leaves room for one, and only with b and c at least
+  // 28 % of the perimeter: u = 0.72b - 0.28c and w = 0.72c - 0.28b (each
+  // moving by at most the length flown) must reach 0.28a.
+  const double freeNeed = FreeBound() - L1 - L3 - safety;
+  const double closeNeed = (5 * g - a * (1 + kBorderline)) / (1 + kBorderline);
+  const double faiShare = 0.28 * a - safety;
+  bool faiRoom = false;
+  double flatNeed = 0, faiNeed = 0;
+  auto thresholds = [&] {
+    const double fai = FaiBound();
+    faiRoom = kFaiLimit * a - g > fai - safety;
+    flatNeed = std::max(L5, TriangleBound() - (a - g)) - safety;
+    faiNeed = std::max(L5, fai - (a - g)) - safety;
+  };
+  thresholds();
+  // f: the largest b + c seen; fUp and shapeUp: upper bounds of b + c
+  // and of the FAI shape margin min(u, w) - 0.28a over every second
+  // turnpoint, the skipped ones included.
+  double f = 0, fUp = 0;
+  double shapeUp = -std::numeric_limits<double>::infinity();
+  std::size_t jStar = i + 1;
+  for (std::size_t j = i + 1; j < k;) {
+    const double b = rowI[j], c = rowK[j];
+    const double s2 = b + c;
+    if (s2 > f) {
+      f = s2;
+      jStar = j;
+    }
+    if (s2 >= closeNeed) {
+      const double before = best.fai + best.flat;
+      Consider(i, j, k, a, b, c, g);
+      if (best.fai + best.flat != before) thresholds();
+    }
+    const double u = 0.72 * b - 0.28 * c, w = 0.72 * c - 0.28 * b;
+    const double shape = std::min(u, w) - 0.28 * a;
+    // Twice the track length the second turnpoint must move on.
+    double twice = std::min(freeNeed, flatNeed) - s2;
+    if (faiRoom) twice = std::min(twice, std::max(faiNeed - s2, 2 * std::max(faiShare - u, faiShare - w)));
+    if (twice <= 2 * o.step_[j]) {
+      shapeUp = std::max(shapeUp, shape);
+      ++j;
+      continue;
+    }
+    const std::size_t next = o.Forward(j, twice / 2);
+    const double skipped = o.cum_[std::min(next, n) - 1] - o.cum_[j];
+    fUp = std::max(fUp, s2 + 2 * skipped);
+    shapeUp = std::max(shapeUp, shape + skipped);
+    j = next;
+  }
+  fUp = std::max(fUp, f);
+  if (L1 + L3 + f > best.free) {
+    best.free = L1 + L3 + f;
+    best.freeTuple = {t.sStar, i, jStar, k, o.F_[k]};
+    RaiseTo(shared_.free, best.free);
+  }
+  // Track length the third turnpoint may move back before a result can improve.
+  const double fai = FaiBound(), triangle = TriangleBound();
+  const double value = fUp + a - g;
+  const double close = (-(fUp + a - 5 * g) - safety) / 7;
+  const double freeLen = (FreeBound() - L1 - L3 - fUp - safety) / 2;
+  const double flatLen = std::max((triangle - value - safety) / 3, close);
+  const double faiLen = std::max({(fai - value - safety) / 3, close,
+                                  (fai - (kFaiLimit * a - g) - safety) / (kFaiLimit + 1), -shapeUp - safety});
+  return o.Back(k, std::min({freeLen, flatLen, faiLen}));
+}
 
 }  // namespace
 
-OptimiseStatus ContestResult::OptimiseContest(const std::vector<GeoPointRef> &input,
-                                              ContestProgress &progress) {
+OptimiseStatus ContestResult::OptimiseContest(const std::vector<GeoPointRef> &input, ContestProgress &progress,
+                                              unsigned threads) {
   std::vector<GeoPointRef> filtered = SpeedFilter(input, speedLimit);
   filteredPoints = filtered.size();
   found = {false, false, false};
   if (filtered.size() < 3) return OptimiseStatus::TooFewPoints;
-  Optimiser optimiser(filtered, progress);
+  Optimiser optimiser(filtered, progress, threads);
   if (!optimiser.Run(*this)) {
     found = {false, false, false};
     return OptimiseStatus::Cancelled;

@@ -63,7 +63,28 @@ class ContestResult {
 
   // Filters `points` by speed and validity, then finds the three results and
   // the best type. Progress goes through `progress`, which may also cancel.
-  OptimiseStatus OptimiseContest(const std::vector<GeoPointRef> &points, ContestProgress &progress);
+  // The search runs on `threads` threads (every core when 0); any number of
+  // threads gives the same result.
+  OptimiseStatus OptimiseContest(const std::vector<GeoPointRef> &points, ContestProgress &progress,
+                                 unsigned threads = 0);
+
+  // Moves the results of OptimiseContest on `kept` (the thinned track) onto
+  // every fix of `track`, the whole track they were thinned from: each
+  // turnpoint, start and finish is searched among the fixes between the kept
+  // points before and after it (a triangle's closing gap among all fixes
+  // before its first and after its third turnpoint), round after round until
+  // no result improves, with the speed filter, the closing and FAI limits and
+  // the flat result replaced by the FAI one when that scores more. A result
+  // changes only when the whole track gives more points, so none ever scores
+  // less. A cancel keeps what the rounds finished so far found. Results on
+  // `threads` threads (every core when 0) are the same for any number.
+  void RefineOnTrack(const std::vector<GeoPointRef> &kept, const std::vector<GeoPointRef> &track,
+                     ContestProgress &progress, unsigned threads = 0);
 };
+
+// The type with the most points among the results found; equal points keep
+// the FAI triangle before the flat one and a triangle before the free
+// distance. -1 when no result was found.
+int BestResultType(const ContestResult &result);
 
 }  // namespace hm

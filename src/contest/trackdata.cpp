@@ -21,7 +21,8 @@ OptimiseStatus TrackData::RunOptimisation(const ContestApp &app, ContestProgress
   result->factors = FactorsOf(app.factorSet);
 
   std::vector<GeoPointRef> points;
-  if (track && track->size() > keep) {
+  const bool thinning = track && track->size() > keep;
+  if (thinning) {
     progress.SetRanges(static_cast<int>(16 * keep), static_cast<int>(keep));
     thinned = ThinTrack(*track, keep, 0, track->size() - 1, progress, 1, 1);
     points = thinned->Points();
@@ -30,7 +31,9 @@ OptimiseStatus TrackData::RunOptimisation(const ContestApp &app, ContestProgress
     points = track->Points();
   }
   OptimiseStatus status = progress.Cancelled() ? OptimiseStatus::Cancelled
-                                               : result->OptimiseContest(points, progress);
+                                               : result->OptimiseContest(points, progress, threads);
+  // The search saw the kept points only; the pilot is scored on every fix.
+  if (status == OptimiseStatus::Done && thinning) result->RefineOnTrack(points, track->Points(), progress, threads);
   if (status == OptimiseStatus::TooFewPoints) {
     MessageBox box;
     box.text = FillPlaceholder(Tr("Zu wenige gültige Trackpunkte (%d) für die Optimierung!"),

@@ -22,6 +22,7 @@ class TrackData {
   std::unique_ptr<geoline> track;          // null until a file was read
   std::unique_ptr<geoline> thinned;        // null until thinning ran
   std::unique_ptr<ContestResult> result;   // null until an optimisation finished
+  unsigned threads = 0;                    // threads of the optimisation; 0: every core
 
   // Drops an earlier contest result and thinned track and reads `fileName`
   // into the track,
@@ -32,7 +33,8 @@ class TrackData {
 
   // Thins the track to the budget of the application's accuracy mode (when it
   // has more points), then filters and optimises it with the application's
-  // factor set and speed limit. Done leaves the new result; TooFewPoints
+  // factor set and speed limit; a thinned track's results are then refined
+  // on the whole track (RefineOnTrack). Done leaves the new result; TooFewPoints
   // (after the box saying so) and Cancelled leave no result.
   OptimiseStatus RunOptimisation(const ContestApp &app, ContestProgress &progress, ToolMessages &messages);
 

@@ -157,6 +157,48 @@ std::optional<double> DistKm(double lon1, double lat1, double lon2, double lat2)
   return km;
 }
 
+// Fixes closer than this are measured on the plane first (km).
+constexpr double kPlaneLimitKm = 5.0;
+// What the plane may be off from the geodesic there, relative: a hundred
+// times the error it has at that distance.
+constexpr double kPlaneError = 1e-5;
+
+// Distance in km on the plane tangent to the WGS84 ellipsoid at the middle
+// latitude of two close positions ("B1200004700000N00800000E" and the fix a
+// second later): the meridian and the parallel radius there scale the
+// differences in latitude and longitude.
+double PlaneKm(double lon1, double lat1, double lon2, double lat2) {
+  constexpr double a = 6378.137, f = 1 / 298.257223563, e2 = f * (2 - f), rad = 0.017453292519943295;
+  const double mid = (lat1 + lat2) / 2 * rad;
+  const double s = std::sin(mid), w = 1 - e2 * s * s;
+  const double parallel = a / std::sqrt(w) * std::cos(mid);
+  const double meridian = a * (1 - e2) / (w * std::sqrt(w));
+  double dLon = lon2 - lon1;
+  if (dLon > 180) dLon -= 360;
+  if (dLon < -180) dLon += 360;
+  return std::hypot(parallel * dLon * rad, meridian * (lat2 - lat1) * rad);
+}
+
+// The ground speed in whole km/h from `seconds` and the WGS84 distance of
+// the two positions, as RoundLL(DistKm / seconds * 3600) gives it; none for
+// positions that are not on the globe. Close fixes take the plane, which is
+// a hundred times faster, unless the speed lies so near a rounding boundary
+// that its error could tip it: then the geodesic decides.
+std::optional<long long> GroundSpeed(double lon1, double lat1, double lon2, double lat2, std::int32_t seconds) {
+  if (std::isfinite(lon1) && std::isfinite(lat1) && std::isfinite(lon2) && std::isfinite(lat2) &&
+      std::fabs(lat1) <= 80 && std::fabs(lat2) <= 80) {
+    const double km = PlaneKm(lon1, lat1, lon2, lat2);
+    if (km < kPlaneLimitKm) {
+      const double speed = km / seconds * 3600.0, error = speed * kPlaneError + 1e-9;
+      const long long low = RoundLL(speed - error), high = RoundLL(speed + error);
+      if (low == high) return low;
+    }
+  }
+  auto km = DistKm(lon1, lat1, lon2, lat2);
+  if (!km) return std::nullopt;
+  return RoundLL(*km / seconds * 3600.0);
+}
+
 const std::string_view kMakers[] = {"VOVU", "ATRM", "AXVL", "AXXXDORvex"};
 
 // The number in the word after the first blank ("AVOVU 1234 V2" gives 1234).
@@ -660,8 +702,8 @@ void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
         if (k == 0) {
           groundSpeed = 0;
         } else if (valid == 'A' && haveLastValid && fix.trTime > lastValidTime) {
-          if (auto km = DistKm(lastValidLon, lastValidLat, fix.trLon, fix.trLat))
-            groundSpeed = Clamp16(RoundLL(*km / (fix.trTime - lastValidTime) * 3600.0));
+          if (auto kmh = GroundSpeed(lastValidLon, lastValidLat, fix.trLon, fix.trLat, fix.trTime - lastValidTime))
+            groundSpeed = Clamp16(*kmh);
         }
         GspChannel->SetValue(static_cast<std::size_t>(k), groundSpeed);
         for (std::size_t c = 2; c < Channels.size(); ++c)
@@ -819,29 +861,44 @@ void IgcDataCT::Resample(flDataT &data) {
 
   // One curve per quantity through the fixes, each with the track time as
   // its first component: track (time, lat, lon), barogram (time, altitude,
-  // speed), one per channel (time, value, 0).
+  // speed), one per channel (time, value, 0). One curve at a time, in the
+  // same storage: a long log's curves together would take tens of megabytes
+  // of fresh memory.
+  //
+  // The storage stays with the thread for the next conversion: pages that a
+  // process touches for the first time cost more than the fit itself (a
+  // 36,000-fix log takes some 6 MB), and a list of flights converts one
+  // log after the other.
+  struct Scratch {
+    Eigen::MatrixXd points;
+    bezierSplineT curve;
+    std::vector<std::int32_t> oldTimes;
+    std::vector<double> lats, lons;
+    std::vector<std::int16_t> altis, speeds;
+  };
+  static thread_local Scratch scratch;
   auto track = data.Track();
-  Eigen::MatrixXd points(n, 3);
-  std::vector<std::int32_t> oldTimes(static_cast<std::size_t>(n));
+  Eigen::MatrixXd &points = scratch.points;
+  points.resize(n, 3);
+  auto &oldTimes = scratch.oldTimes;
+  auto &altis = scratch.altis, &speeds = scratch.speeds;
+  auto &lats = scratch.lats, &lons = scratch.lons;
+  for (auto *column : {&lats, &lons}) column->resize(static_cast<std::size_t>(n));
+  oldTimes.resize(static_cast<std::size_t>(n));
+  altis.resize(static_cast<std::size_t>(n));
+  speeds.resize(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) {
-    oldTimes[static_cast<std::size_t>(i)] = track[i].trTime;
+    const auto at = static_cast<std::size_t>(i);
     // Copies, not references: the packed track record leaves its doubles
-    // unaligned, and the matrix initializer takes its values by reference.
-    const double lat = track[i].trLat, lon = track[i].trLon;
-    points.row(i) << track[i].trTime, lat, lon;
+    // unaligned.
+    oldTimes[at] = track[i].trTime;
+    lats[at] = track[i].trLat;
+    lons[at] = track[i].trLon;
+    altis[at] = data.Alti()[i];
+    speeds[at] = data.Speed()[i];
   }
-  bezierSplineT trackCurve, baroCurve;
-  BezierSplineCreate(points, 3, trackCurve);
-  for (std::int32_t i = 0; i < n; ++i) points.row(i) << track[i].trTime, data.Alti()[i], data.Speed()[i];
-  BezierSplineCreate(points, 3, baroCurve);
-  std::vector<bezierSplineT> channelCurves(Channels.size());
-  for (std::size_t c = 0; c < Channels.size(); ++c) {
-    const auto &values = Channels[c]->Values;
-    for (std::int32_t i = 0; i < n; ++i)
-      points.row(i) << track[i].trTime, (static_cast<std::size_t>(i) < values.size() ? values[static_cast<std::size_t>(i)] : 0), 0.0;
-    BezierSplineCreate(points, 3, channelCurves[c]);
-  }
-  points.resize(0, 0);
+  std::vector<flIntArrayT> channelValues(Channels.size());
+  for (std::size_t c = 0; c < Channels.size(); ++c) channelValues[c] = Channels[c]->Values;
 
   const std::int32_t count = std::max(data.flRTime, 0) / recInt;
   SetSampleCount(data, count);
@@ -849,26 +906,42 @@ void IgcDataCT::Resample(flDataT &data) {
   auto alti = data.Alti();
   auto vario = data.Vario();
   auto speed = data.Speed();
+  bezierSplineT &curve = scratch.curve;
   Eigen::VectorXd v;
-  auto at = [&v](bezierSplineT &curve, double t) {
-    double p = BezierSplineSolve(curve, 0, 0.0, curve.T.size() ? curve.T[curve.T.size() - 1] : 0.0, t);
-    BezierSplineEval(curve, v, p);
-    return v.size() >= 3;
-  };
-  for (std::int32_t i = 0; i < count; ++i) {
-    const double t = static_cast<double>(i) * recInt;
-    if (at(trackCurve, t)) newTrack[i] = {static_cast<std::int32_t>(RoundLL(v[0])), v[2], v[1]};
-    if (at(baroCurve, t)) {
-      alti[i] = Clamp16(RoundLL(v[1]));
-      speed[i] = Clamp16(std::max<long long>(RoundLL(v[2]), 0));
+  // Fits `curve` through (time, first, second) of every fix, then calls
+  // take(i) with v holding the curve at the time of each sample i that the
+  // curve reaches.
+  auto fitAndRead = [&](auto first, auto second, auto take) {
+    for (std::int32_t i = 0; i < n; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      points(i, 0) = oldTimes[at];
+      points(i, 1) = first(at);
+      points(i, 2) = second(at);
     }
+    BezierSplineCreate(points, 3, curve);
+    const double last = curve.T.size() ? curve.T[curve.T.size() - 1] : 0.0;
+    for (std::int32_t i = 0; i < count; ++i) {
+      const double t = static_cast<double>(i) * recInt;
+      BezierSplineEval(curve, v, BezierSplineSolve(curve, 0, 0.0, last, t));
+      if (v.size() >= 3) take(i);
+    }
+  };
+  fitAndRead([&](std::size_t at) { return lats[at]; }, [&](std::size_t at) { return lons[at]; },
+             [&](std::int32_t i) { newTrack[i] = {static_cast<std::int32_t>(RoundLL(v[0])), v[2], v[1]}; });
+  fitAndRead([&](std::size_t at) { return static_cast<double>(altis[at]); },
+             [&](std::size_t at) { return static_cast<double>(speeds[at]); },
+             [&](std::int32_t i) {
+               alti[i] = Clamp16(RoundLL(v[1]));
+               speed[i] = Clamp16(std::max<long long>(RoundLL(v[2]), 0));
+             });
+  for (std::int32_t i = 0; i < count; ++i)
     vario[i] = i == 0 ? 0 : Clamp16(RoundLL(static_cast<double>(alti[i] - alti[i - 1]) / recInt * 10.0));
-    for (std::size_t c = 0; c < Channels.size(); ++c)
-      if (at(channelCurves[c], t)) Channels[c]->SetValue(static_cast<std::size_t>(i), Clamp16(RoundLL(v[1])));
+  for (std::size_t c = 0; c < Channels.size(); ++c) {
+    const auto &values = channelValues[c];
+    fitAndRead([&](std::size_t at) { return at < values.size() ? static_cast<double>(values[at]) : 0.0; },
+               [](std::size_t) { return 0.0; },
+               [&](std::int32_t i) { Channels[c]->SetValue(static_cast<std::size_t>(i), Clamp16(RoundLL(v[1]))); });
   }
-  BezierSplineFree(trackCurve);
-  BezierSplineFree(baroCurve);
-  for (auto &curve : channelCurves) BezierSplineFree(curve);
 
   // Indexes into the old fixes move to the sample of their time on the grid.
   auto remap = [&](std::int32_t oldIdx) {

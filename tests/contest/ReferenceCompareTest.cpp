@@ -68,15 +68,20 @@ TEST_P(RealLogs, ToolMatchesReferenceOnEveryLog) {
     hm::SilentMessages messages;
     ASSERT_EQ(data.ReadIgcFile(app, app.result, messages), 0) << file;
     hm::ContestProgress progress;
-    hm::OptimiseStatus status = data.RunOptimisation(app, progress, messages);
-    const auto &input = data.thinned && data.track->size() > hm::ThinningCount(mode) ? data.thinned->Points()
-                                                                                     : data.track->Points();
+    // The search on the kept points, before the whole track refines it.
+    const std::size_t keep = hm::ThinningCount(mode);
+    const auto input = data.track->size() > keep
+                           ? hm::ThinTrack(*data.track, keep, 0, data.track->size() - 1, progress, 1, 1)->Points()
+                           : data.track->Points();
+    hm::ContestResult result;
+    result.speedLimit = app.speedLimit;
+    hm::OptimiseStatus status = result.OptimiseContest(input, progress);
     auto filtered = hm::SpeedFilter(input, app.speedLimit);
     if (status != hm::OptimiseStatus::Done) {
       EXPECT_LT(filtered.size(), 3u) << file;
       continue;
     }
-    ExpectMatchesReference(*data.result, filtered, file.filename().string() + " mode " + std::to_string(mode));
+    ExpectMatchesReference(result, filtered, file.filename().string() + " mode " + std::to_string(mode));
   }
 }
 

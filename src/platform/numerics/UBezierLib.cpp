@@ -30,15 +30,24 @@ int FindSegment(const bezierSplineT &c, double Tp) {
   return i - 1;
 }
 
-// Bernstein weights of degree d at u, built by the recursion
-// B(d, k) = B(d-1, k) (1 - u) + u B(d-1, k-1).
-void BernsteinWeights(int d, double u, double *w) {
-  w[0] = 1;
-  for (int j = 1; j <= d; ++j) {
-    w[j] = u * w[j - 1];
-    for (int k = j - 1; k >= 1; --k) w[k] = w[k] * (1 - u) + u * w[k - 1];
-    w[0] *= 1 - u;
-  }
+// Bernstein weights of degree 3 at u, by the recursion
+// B(d, k) = B(d-1, k) (1 - u) + u B(d-1, k-1) unrolled step by step.
+void CubicWeights(double u, double *w) {
+  const double v = 1 - u;
+  double w0 = 1, w1, w2, w3;
+  w1 = u * w0;
+  w0 *= v;
+  w2 = u * w1;
+  w1 = w1 * v + u * w0;
+  w0 *= v;
+  w3 = u * w2;
+  w2 = w2 * v + u * w1;
+  w1 = w1 * v + u * w0;
+  w0 *= v;
+  w[0] = w0;
+  w[1] = w1;
+  w[2] = w2;
+  w[3] = w3;
 }
 
 double SegmentU(const bezierSplineT &c, int s, double Tp) {
@@ -52,56 +61,92 @@ double SegmentU(const bezierSplineT &c, int s, double Tp) {
 // Component col of segment s at parameter Tp.
 double SegmentValue(const bezierSplineT &c, int s, int col, double Tp) {
   double w[4];
-  BernsteinWeights(3, SegmentU(c, s, Tp), w);
+  CubicWeights(SegmentU(c, s, Tp), w);
+  const double *control = c.Control.data() + col * c.Control.rows() + 3 * s;
   double v = 0;
-  for (int k = 0; k <= 3; ++k) v += w[k] * c.Control(3 * s + k, col);
+  for (int k = 0; k <= 3; ++k) v += w[k] * control[k];
   return v;
 }
 
 }  // namespace
 
 bool BezierSplineCreate(const Eigen::MatrixXd &Points, std::uint16_t Degree, bezierSplineT &Curve) {
-  BezierSplineFree(Curve);
   const Eigen::Index n = Points.rows(), m = Points.cols();
   // The control rows below are the four of a cubic segment; another degree
   // would leave rows unset or overwrite the end points.
-  if (n == 0 || m == 0 || Degree != 3) return false;
+  if (n == 0 || m == 0 || Degree != 3) {
+    BezierSplineFree(Curve);
+    return false;
+  }
+  // A curve refitted through as many points keeps its storage: every value
+  // below is written anew.
 
+  // Element by element on the column-major storage, with sums and products
+  // in the order the row expressions of the matrix library take them, so a
+  // fit comes out bit for bit the same; a track of 36,000 fixes fits in a
+  // few milliseconds instead of a tenth of a second of row temporaries.
+  const double *pts = Points.data();
+  auto P = [pts, n](Eigen::Index row, Eigen::Index col) { return pts[col * n + row]; };
   Curve.Degree = Degree;
-  Curve.T.setZero(n);
-  for (Eigen::Index i = 1; i < n; ++i) Curve.T[i] = Curve.T[i - 1] + (Points.row(i) - Points.row(i - 1)).norm();
+  Curve.T.resize(n);
+  double *T = Curve.T.data();
+  T[0] = 0;
+  for (Eigen::Index i = 1; i < n; ++i) {
+    double sum = 0;
+    for (Eigen::Index c = 0; c < m; ++c) {
+      const double d = P(i, c) - P(i - 1, c);
+      sum = c == 0 ? d * d : sum + d * d;
+    }
+    T[i] = T[i - 1] + std::sqrt(sum);
+  }
 
   // Chord differences scaled by their parameter step.
-  auto D = [&](Eigen::Index k) -> Eigen::RowVectorXd {
-    return (Points.row(k + 1) - Points.row(k)) * std::max(kMinStep, Curve.T[k + 1] - Curve.T[k]);
+  auto D = [&](Eigen::Index k, Eigen::Index c) {
+    return (P(k + 1, c) - P(k, c)) * std::max(kMinStep, T[k + 1] - T[k]);
   };
-  Curve.Tangents.setZero(n, m);
+  if (n < 2) {
+    Curve.Tangents.setZero(n, m);
+  } else {
+    Curve.Tangents.resize(n, m);
+  }
+  double *tan = Curve.Tangents.data();
+  auto Tan = [tan, n](Eigen::Index row, Eigen::Index col) -> double & { return tan[col * n + row]; };
   if (n == 2) {
     // Each end tangent of a two-point curve would depend on the other: use
     // the chord for both, a straight line.
-    Curve.Tangents.row(0) = Curve.Tangents.row(1) = D(0);
+    for (Eigen::Index c = 0; c < m; ++c) Tan(0, c) = Tan(1, c) = D(0, c);
   } else if (n > 2) {
     for (Eigen::Index i = 1; i < n - 1; ++i) {
-      const double f = (Curve.T[i] - Curve.T[i - 1]) / std::max(kMinStep, Curve.T[i + 1] - Curve.T[i - 1]);
-      Curve.Tangents.row(i) = D(i - 1) * (1 - f) + D(i) * f;
+      const double f = (T[i] - T[i - 1]) / std::max(kMinStep, T[i + 1] - T[i - 1]);
+      for (Eigen::Index c = 0; c < m; ++c) Tan(i, c) = D(i - 1, c) * (1 - f) + D(i, c) * f;
     }
-    Curve.Tangents.row(0) = 2 * D(0) - Curve.Tangents.row(1);
-    Curve.Tangents.row(n - 1) = 2 * D(n - 2) - Curve.Tangents.row(n - 2);
+    for (Eigen::Index c = 0; c < m; ++c) {
+      Tan(0, c) = 2 * D(0, c) - Tan(1, c);
+      Tan(n - 1, c) = 2 * D(n - 2, c) - Tan(n - 2, c);
+    }
   }
   for (Eigen::Index i = 0; i < n; ++i) {
-    const double len = Curve.Tangents.row(i).norm();
-    if (len > 0) Curve.Tangents.row(i) /= len;  // a zero tangent stays zero
+    double sum = 0;
+    for (Eigen::Index c = 0; c < m; ++c) sum = c == 0 ? Tan(i, c) * Tan(i, c) : sum + Tan(i, c) * Tan(i, c);
+    const double len = std::sqrt(sum);
+    if (len > 0)  // a zero tangent stays zero
+      for (Eigen::Index c = 0; c < m; ++c) Tan(i, c) /= len;
   }
 
-  Curve.Control.setZero(3 * (n - 1) + 1, m);
-  Curve.Control.row(0) = Points.row(0);
+  const Eigen::Index rows = 3 * (n - 1) + 1;
+  Curve.Control.resize(rows, m);
+  double *ctl = Curve.Control.data();
+  auto Ctl = [ctl, rows](Eigen::Index row, Eigen::Index col) -> double & { return ctl[col * rows + row]; };
+  for (Eigen::Index c = 0; c < m; ++c) Ctl(0, c) = P(0, c);
   for (Eigen::Index i = 0; i + 1 < n; ++i) {
     const Eigen::Index b = 3 * i, e = 3 * (i + 1);
-    const double h = (Curve.T[i + 1] - Curve.T[i]) / 3;
-    Curve.Control.row(b) = Points.row(i);
-    Curve.Control.row(e) = Points.row(i + 1);
-    Curve.Control.row(b + 1) = Points.row(i) + h * Curve.Tangents.row(i);
-    Curve.Control.row(e - 1) = Points.row(i + 1) - h * Curve.Tangents.row(i + 1);
+    const double h = (T[i + 1] - T[i]) / 3;
+    for (Eigen::Index c = 0; c < m; ++c) {
+      Ctl(b, c) = P(i, c);
+      Ctl(e, c) = P(i + 1, c);
+      Ctl(b + 1, c) = P(i, c) + h * Tan(i, c);
+      Ctl(e - 1, c) = P(i + 1, c) - h * Tan(i + 1, c);
+    }
   }
   Curve.CachedSegment = 0;
   return true;
@@ -121,9 +166,15 @@ int BezierSplineEval(bezierSplineT &Curve, Eigen::VectorXd &V, double Tp) {
   const int s = FindSegment(Curve, Tp);
   Curve.CachedSegment = s;
   double w[4];
-  BernsteinWeights(3, SegmentU(Curve, s, Tp), w);
-  V.setZero(Curve.Control.cols());
-  for (int k = 0; k <= 3; ++k) V += w[k] * Curve.Control.row(3 * s + k).transpose();
+  CubicWeights(SegmentU(Curve, s, Tp), w);
+  const Eigen::Index rows = Curve.Control.rows(), cols = Curve.Control.cols();
+  V.resize(cols);
+  for (Eigen::Index col = 0; col < cols; ++col) {
+    const double *control = Curve.Control.data() + col * rows + 3 * s;
+    double v = 0;
+    for (int k = 0; k <= 3; ++k) v += w[k] * control[k];
+    V[col] = v;
+  }
   return s;
 }
 
