@@ -1,5 +1,7 @@
 #include "flight/QBFlightPrintLayout.h"
 
+#include "app/QBPgLaytModel.h"
+
 namespace {
 
 constexpr std::int32_t kFirstPageSpan = 7200;
@@ -74,6 +76,16 @@ flightPrintRectsT CalcFlightPrintLayout(std::uint16_t flags, bool firstPage, con
     Graphs(flags, second.Left, second.Top, second.Right, block.Height(), r[0], r[1], r[2]);
   }
   return r;
+}
+
+void InstallFlightPrintLayout() {
+  SetFlightPrintLayoutCalc([](std::uint16_t flags, bool firstPage, previewRectT area) {
+    const flRectT a{area.Left, area.Top, area.Right, area.Bottom};
+    const flightPrintRectsT r = CalcFlightPrintLayout(flags, firstPage, a, a.Height() >= a.Width());
+    std::array<previewRectT, 7> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = {r[i].Left, r[i].Top, r[i].Right, r[i].Bottom};
+    return out;
+  });
 }
 
 std::uint16_t FlightPrintFlags(std::uint16_t flags, const flDataT &f) {

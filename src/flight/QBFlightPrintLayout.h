@@ -26,6 +26,11 @@ enum : std::uint16_t {
 using flightPrintRectsT = std::array<flRectT, 7>;
 flightPrintRectsT CalcFlightPrintLayout(std::uint16_t flags, bool firstPage, const flRectT &area, bool portrait);
 
+// Puts CalcFlightPrintLayout in force for the page layout dialog's preview
+// (app/QBPgLaytModel.h), which tells the orientation by the shape of the
+// sheet: taller than wide is portrait.
+void InstallFlightPrintLayout();
+
 // The flags as a flight can use them: no graphs without samples, no
 // auxiliary graph for a flight with altitude alone.
 std::uint16_t FlightPrintFlags(std::uint16_t flags, const flDataT &f);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FlightDrawFixture.h"
+#include "app/QBPgLaytModel.h"
 
 namespace {
 
@@ -82,6 +83,21 @@ TEST(FlightPrintLayoutTest, RectanglesOnTheGrid) {
     const auto rects = CalcFlightPrintLayout(c.flags, c.first, area, c.portrait);
     for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(rects[i], c.rects[i]) << c.name << ", rect " << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FlightPrintLayoutTest, PageLayoutPreviewUsesIt) {
+  InstallFlightPrintLayout();
+  // A portrait sheet of the preview: 80 x 120.
+  const auto page = ::CalcFlightPrintLayout(31, true, previewRectT{4, 4, 84, 124});
+  EXPECT_EQ(page[0], (previewRectT{4, 4, 44, 44}));   // 2 x 2 of 20 x 20 cells
+  EXPECT_EQ(page[6], (previewRectT{44, 24, 84, 64}));  // the map, columns 2-3, rows 1-2
+  const auto wide = ::CalcFlightPrintLayout(31, true, previewRectT{0, 0, 120, 80});
+  EXPECT_EQ(wide[6], (previewRectT{0, 40, 40, 80}));  // landscape: below the text
+  SetFlightPrintLayoutCalc({});
 }
 
 }  // namespace

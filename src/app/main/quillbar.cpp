@@ -11,6 +11,7 @@
 #include "app/gui/QBSetupDlg.h"
 #include "app/gui/QBStart.h"
 #include "app/gui/QbShared.h"
+#include "flight/QBFlightPrintLayout.h"
 #include "instruments/FInstIgc.h"
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/QBRecDlg.h"
@@ -89,6 +90,8 @@ class QuillbarApp : public wxApp {
     QBGlobalStartUp([] { return ReadEditionValue(qbreg::kKeyQuillbar); });
     // Display texts follow the user's number and time formats.
     SetCnvLocale(UserLocaleFromEnvironment());
+    // The page layout dialog previews the flight print's own layout.
+    InstallFlightPrintLayout();
     LoadGlobals(qbreg::kKeyQuillbar);
     ShowSplash();
     SplashMessage(GetLangStr(52) + "...");
