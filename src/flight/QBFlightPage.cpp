@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/QBCnvLib.h"
+#include "flight/QBFlightTask.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UStrLib.h"
 
@@ -56,10 +57,6 @@ std::int32_t Rounded(double v) { return static_cast<std::int32_t>(std::nearbyint
 
 }  // namespace
 
-std::string PointsText(std::int32_t distMetres, std::int32_t factorPercent) {
-  return FloatToLocalStr(2, distMetres / 100.0 * factorPercent / 1000.0);
-}
-
 flPageTextsT FlightPageTexts(const flDataT &f) {
   flPageTextsT t;
   t.num = IntegerToStr(f.flNum);
@@ -77,7 +74,7 @@ flPageTextsT FlightPageTexts(const flDataT &f) {
   if (f.flTime >= 1) t.speed = SpeedToStr(f.flDist / 1000.0 / (f.flTime / 3600.0), true, false);
   if (f.ValCnt() > 0 && f.RecInt > 0) t.aCorr = AltiCorrToStr(f.AltOffset, f.AltDrift * 60 / f.RecInt);
   t.factor = FloatToLocalStr(2, f.flTaFact / 100.0);
-  t.points = PointsText(f.flDist, f.flTaFact);
+  t.points = TaskPointsText(f.flDist, f.flTaFact);
   return t;
 }
 
@@ -127,7 +124,7 @@ bool ReadPageEdit(flPageEditET edit, std::string_view text, flDataT &f) {
     case flPageEditET::peFactorEC: {
       auto v = FirstNumber(text, false);
       if (!v || std::abs(*v * 100) > 32767) return false;
-      f.flTaFact = Rounded(*v * 100);
+      f.flTaFact = TaskFactorPercent(*v);
       return true;
     }
   }

@@ -37,10 +37,6 @@ flPageTextsT FlightPageTexts(const flDataT &flight);
 std::string FlightCaption(const std::string &num, const std::string &date, const std::string &recordStart);
 std::string FlightCaption(const flDataT &flight);
 
-// The points of a distance and a factor in percent: km x factor / 100,
-// two decimals.
-std::string PointsText(std::int32_t distMetres, std::int32_t factorPercent);
-
 // The page's edits whose text is read back.
 enum class flPageEditET { peNumEC, peDateEC, peSTimeEC, peTimeEC, peVMaxEC, peVMinEC, peAMaxEC, peFactorEC };
 

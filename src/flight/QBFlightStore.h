@@ -40,11 +40,15 @@ class FlightStoreIntf {
 
   // Stores `flight` with `memo` in one transaction: its own row when flNr
   // names a stored row (its point rows replaced), else a new row under the
-  // lowest free key, which becomes flNr. With keepRecordedData the stored
-  // recorded data stays as it is. Throws, with the log book and flNr as
-  // they were, when anything fails (EFlDataError before anything is written
-  // for a flight whose recorded data cannot be stored).
-  virtual void StoreFlight(flDataT &flight, const std::string &memo, bool keepRecordedData) = 0;
+  // lowest free key, which becomes flNr. The recorded data (samples, marks,
+  // track) is that of `recorded` when given (the channels as recorded,
+  // before the window smoothed them), else the flight's own; the extra
+  // channels are the flight's. With keepRecordedData the stored recorded
+  // data stays as it is. Throws, with the log book and flNr as they were,
+  // when anything fails (EFlDataError before anything is written for a
+  // flight whose recorded data cannot be stored).
+  virtual void StoreFlight(flDataT &flight, const std::string &memo, bool keepRecordedData,
+                           const flDataT *recorded = nullptr) = 0;
 
   // Deletes the point rows of flight `flightNr`, then its row, in one
   // transaction. False when there was no flight row (its point rows are

@@ -132,13 +132,14 @@ void FlightStoreDbT::DeletePoints(std::int32_t flightNr) {
   p.CancelRange();
 }
 
-void FlightStoreDbT::StoreFlight(flDataT &flight, const std::string &memo, bool keepRecordedData) {
+void FlightStoreDbT::StoreFlight(flDataT &flight, const std::string &memo, bool keepRecordedData,
+                                 const flDataT *recorded) {
   // The recorded data is built first: a flight that does not fit the blob
   // is refused before anything is written.
   const bool withData = !keepRecordedData && flight.RecMode() != rmNoneEC;
   std::string data, extData;
   if (withData) {
-    data = FlightDataToBlob(flight);
+    data = FlightDataToBlob(recorded ? *recorded : flight);
     flight.SaveExtData(extData);
   }
 

@@ -14,7 +14,8 @@ class FlightStoreDbT : public FlightStoreIntf {
   flLoadResultT LoadFlight(std::int32_t flightNr, flDataT &flight) override;
   // Engine errors throw db::EDatabaseError, a point time or flight key
   // outside the point keys' range too (LogBookDb.h).
-  void StoreFlight(flDataT &flight, const std::string &memo, bool keepRecordedData) override;
+  void StoreFlight(flDataT &flight, const std::string &memo, bool keepRecordedData,
+                   const flDataT *recorded = nullptr) override;
   bool DeleteFlight(std::int32_t flightNr) override;
   std::optional<flLastFlightT> LastFlight() override;
 

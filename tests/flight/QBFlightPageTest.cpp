@@ -155,11 +155,4 @@ TEST(FlightPageShift, RecordingStartMovesWithTheStartTime) {
   EXPECT_EQ(f.flRStart, 42600);
 }
 
-TEST(FlightPagePoints, FactorOneAndAHalfOn42Km) {
-  DisplaySettingsGuard settings;
-  EXPECT_EQ(PointsText(42000, 150), "63.00");
-  EXPECT_EQ(PointsText(42000, 100), "42.00");
-  EXPECT_EQ(PointsText(0, 100), "0.00");
-}
-
 }  // namespace

@@ -193,6 +193,18 @@ TEST_F(FlightStoreDb, StoreFailingHalfWayLeavesTheLogBookAsItWas) {
   EXPECT_EQ(back.WPCnt(), 4);
 }
 
+TEST_F(FlightStoreDb, RecordedChannelsAreStoredInsteadOfTheSmoothedOnes) {
+  auto f = GpsFlight();
+  flDataT recorded;
+  FlightDataFromBlob(FlightDataToBlob(*f), recorded);
+  f->Alti()[5] = 9999;
+  store.StoreFlight(*f, "", false, &recorded);
+  auto backp = Reload(3);
+  EXPECT_EQ(backp->Alti()[5], 2350);
+  EXPECT_EQ(FlightDataToBlob(*backp), FlightDataToBlob(recorded));
+  EXPECT_EQ(backp->ExtDataCount(), 1u);
+}
+
 TEST_F(FlightStoreDb, TooManySamplesAreRefusedBeforeAnythingIsWritten) {
   const std::string before = Dump(book.db);
   auto f = GpsFlight();
