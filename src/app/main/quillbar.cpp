@@ -12,6 +12,7 @@
 #include "app/gui/QBStart.h"
 #include "app/gui/QbShared.h"
 #include "flight/QBFlightPrintLayout.h"
+#include "flight/gui/QBFlight.h"
 #include "instruments/FInstIgc.h"
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/QBRecDlg.h"
@@ -118,6 +119,11 @@ class QuillbarApp : public wxApp {
     });
     main->SetDatabaseWindowFactory(CreateDatabaseWindow);
     RegisterRecordDialogs();
+    RegisterFlightWindow();
+    main->SetActionHandler(ActionET::acNew, [](TMainForm &) {
+      int nr = 0;
+      OpenFlightWindow(nr, 1);
+    });
     SetTopWindow(main);
     main->Show();
     if (autoCloseDue_) {
