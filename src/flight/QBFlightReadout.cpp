@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/QBCnvLib.h"
+#include "flight/QBTrackGeom.h"
 #include "platform/geodesy/Geoframe.h"
 #include "util/UCnvLib.h"
 
@@ -27,6 +28,13 @@ class coordFormatScopeT {
 };
 
 }  // namespace
+
+std::string ChartPositionText(double x, double y, int flightCoord) {
+  double lon = 0, lat = 0;
+  ChartToWgs(x, y, flightCoord, lon, lat);
+  coordFormatScopeT scope(flightCoord);
+  return PositionToStr(true, lon, lat);
+}
 
 std::string GlideRatioText(std::int32_t speed, std::int32_t climb, const CnvLocaleT &loc) {
   if (climb >= 0) return "--";

@@ -27,6 +27,11 @@ struct readoutT {
 // the flight's coordinate format. Units and locale are the process-wide ones.
 readoutT CursorReadout(const baroViewT &v, std::int32_t anchor, std::int32_t current, int flightCoord);
 
+// The position under the mouse on the track chart (chart values x, y of a
+// flight shown in `flightCoord`) in that format: a Swiss-grid user sees a
+// flight shown in degrees in degrees.
+std::string ChartPositionText(double x, double y, int flightCoord);
+
 // The glide ratio of speed (km/h) over sink (0.1 m/s) as "%.1f"; "--" when
 // the climb is not negative.
 std::string GlideRatioText(std::int32_t speed, std::int32_t climb, const CnvLocaleT &loc = GetCnvLocale());

@@ -1,4 +1,5 @@
 #include "flight/gui/QBFlight.h"
+#include "flight/gui/QBFlightViews.h"
 
 #include <wx/app.h>
 #include <wx/fontdlg.h>
@@ -195,6 +196,7 @@ TMDIFlight::TMDIFlight(wxMDIParentFrame *parent, const std::string &caption, int
   Bind(wxEVT_MENU, [this](wxCommandEvent &) { Guarded([this] { FontCommand(); }); }, idFont);
   Bind(wxEVT_MENU, [this](wxCommandEvent &) { Guarded([this] { DoOnTimeEdit(); }); }, idTimeEdit);
 
+  AttachFlightViews(*this);
   loading_ = false;
   RefreshDataPage();
   modified_ = mode_ != 0;
@@ -325,6 +327,12 @@ void TMDIFlight::RefreshDataPage(wxWindow *source) {
   ShowTaskControls();
   FillGrids();
   loading_ = loadingBefore;
+  if (!source)
+    for (flightViewIntf *v : views_) v->FlightChanged();
+}
+
+void TMDIFlight::ZoomOff() {
+  for (flightViewIntf *v : views_) v->ZoomOff();
 }
 
 void TMDIFlight::ShowTaskControls() {

@@ -38,6 +38,16 @@ struct flPickersT {
 // dialogs); returns the ones installed before.
 flPickersT SetFlightPickers(flPickersT pickers);
 
+// A view of the window's flight on a page of its own (barogram, track
+// chart, task graphic): told when the flight changed and when the whole
+// flight is to be shown again.
+class flightViewIntf {
+ public:
+  virtual ~flightViewIntf() = default;
+  virtual void FlightChanged() = 0;
+  virtual void ZoomOff() = 0;
+};
+
 class TMDIFlight : public llFormT<TMDIFlightBase>, public QbChildWindowIntf {
  public:
   // Mode 0 loads flight `flightNr` from the log book, mode 1 makes a new
@@ -59,6 +69,15 @@ class TMDIFlight : public llFormT<TMDIFlightBase>, public QbChildWindowIntf {
   // database window's flight list. False, after one error box, when the
   // store failed: the window stays modified and the log book as it was.
   bool StoreData() override;
+  // Shows the whole flight in every view.
+  void ZoomOff() override;
+
+  // Views of the flight join the window; it tells them of changes.
+  void AddView(flightViewIntf *view) { views_.push_back(view); }
+  // The log book's places; null without a log book.
+  flPlacesIntf *Places() const { return places_.get(); }
+  // The data page's waypoint grid (the task graphic stands below it).
+  wxGrid *WaypointGrid() const { return grWPoints; }
 
   flDataT &Flight() { return *flight_; }
   int Mode() const { return mode_; }
@@ -140,6 +159,7 @@ class TMDIFlight : public llFormT<TMDIFlightBase>, public QbChildWindowIntf {
   // The texts the page last put into its edits, by edit.
   std::vector<std::pair<wxTextCtrl *, std::string>> shown_;
   std::vector<wxMenuItem *> menuItems_;
+  std::vector<flightViewIntf *> views_;
 };
 
 // The flight windows open now, in creation order.

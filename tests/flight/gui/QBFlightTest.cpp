@@ -395,6 +395,8 @@ TEST_F(FlightWindow, DamagedRecordedDataShowsTheHeaderAndIsKept) {
 }
 
 TEST_F(FlightWindow, DataPageStandsAloneUntilAnotherPageJoins) {
+  // The barogram page joins the data page when the window opens; further
+  // pages join the same notebook.
   const std::string file = (root_.path() / "log.qbdb").string();
   MakeLogBook(file);
   StartMain(file);
@@ -402,16 +404,18 @@ TEST_F(FlightWindow, DataPageStandsAloneUntilAnotherPageJoins) {
   ASSERT_NE(w, nullptr);
   wxWindow *data = w->FindWindow("tsData");
   ASSERT_NE(data, nullptr);
-  EXPECT_EQ(data->GetParent(), w);
-  EXPECT_EQ(w->FindWindow("pcPages"), nullptr);
-  auto *page = new wxPanel(w);
-  w->AddPage(page, "Barogram", "{4033,&Waypoints}");
   auto *book = dynamic_cast<wxNotebook *>(w->FindWindow("pcPages"));
   ASSERT_NE(book, nullptr);
+  EXPECT_EQ(data->GetParent(), book);
   ASSERT_EQ(book->GetPageCount(), 2u);
   EXPECT_EQ(book->GetPage(0), data);
-  EXPECT_EQ(book->GetPage(1), page);
-  EXPECT_EQ(book->GetPageText(0), "Waypoints");
+  EXPECT_EQ(book->GetPageText(0), "Data");
+  EXPECT_EQ(book->GetPageText(1), "Barogram");
+  auto *page = new wxPanel(w);
+  w->AddPage(page, "Other", "{4033,&Waypoints}");
+  ASSERT_EQ(book->GetPageCount(), 3u);
+  EXPECT_EQ(book->GetPage(0), data);
+  EXPECT_EQ(book->GetPage(2), page);
   // The page's edits still work in their new place.
   TypeAndLeave(w, "edNum", "31");
   EXPECT_EQ(w->Flight().flNum, 31);
