@@ -152,15 +152,20 @@ TFlightBaroPage::TFlightBaroPage(TMDIFlight &w) : wxPanel(&w), w_(w) {
   auto *column = new wxBoxSizer(wxVERTICAL);
   graphs_ = new wxWindow(this, wxID_ANY, wxDefaultPosition, wxSize(400, 300), wxFULL_REPAINT_ON_RESIZE);
   graphs_->SetBackgroundStyle(wxBG_STYLE_PAINT);
+  graphs_->SetName("pbxBaroGraf");
+  SetName("tsBaro");
   column->Add(graphs_, 1, wxEXPAND);
   readout_ = new wxStaticText(graphs_, wxID_ANY, wxString(), wxPoint(70, 20));
   readout_->SetBackgroundColour(*wxWHITE);
+  readout_->SetName("pnCursor");
   readout_->Hide();
   row_ = new wxBoxSizer(wxHORIZONTAL);
   row_->Add(column, 1, wxEXPAND);
   auto *right = new wxBoxSizer(wxVERTICAL);
   chart_ = new TTrackChart(this, *this);
   curTrack_ = new wxStaticText(this, wxID_ANY, wxString());
+  curTrack_->SetName("lbCurTrack");
+  chart_->SetName("chTrack");
   right->Add(chart_, 1, wxEXPAND);
   right->Add(curTrack_, 0, wxEXPAND | wxALL, 2);
   row_->Add(right, 1, wxEXPAND);
@@ -355,7 +360,8 @@ void TFlightBaroPage::OnGraphsMouse(wxMouseEvent &e) {
     scrolling_ = false;
     if (cursorOn_) {
       cursorOn_ = false;
-      readout_->Hide();
+      readout_->SetName("pnCursor");
+  readout_->Hide();
       graphs_->SetCursor(wxNullCursor);
       graphs_->Refresh(false);
       chart_->Refresh(false);
@@ -526,6 +532,7 @@ class TTaskGraphicView : public flightViewIntf {
   explicit TTaskGraphicView(TMDIFlight &w) : w_(w) {
     box_ = new TXPaintBox(w.WaypointGrid()->GetParent(), wxID_ANY, wxDefaultPosition, wxSize(200, 160));
     box_->SetColor(*wxWHITE);
+    box_->SetName("pbxTaskGraf");
     if (wxSizer *sizer = w.WaypointGrid()->GetContainingSizer()) sizer->Add(box_, 1, wxEXPAND | wxTOP, 5);
     box_->SetOnPaint([this](TXPaintBox &box, wxDC &dc) {
       const wxSize s = box.GetClientSize();
