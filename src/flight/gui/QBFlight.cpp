@@ -1,4 +1,5 @@
 #include "flight/gui/QBFlight.h"
+#include "flight/gui/QBFlightPrint.h"
 #include "flight/gui/QBFlightViews.h"
 
 #include <wx/app.h>
@@ -331,6 +332,8 @@ void TMDIFlight::RefreshDataPage(wxWindow *source) {
     for (flightViewIntf *v : views_) v->FlightChanged();
 }
 
+void TMDIFlight::Print(int phase, printerT &printer) { PrintFlight(*this, phase, printer); }
+
 void TMDIFlight::ZoomOff() {
   for (flightViewIntf *v : views_) v->ZoomOff();
 }
@@ -578,8 +581,8 @@ void TMDIFlight::UpdateMenuState() {
   MainWindow->UpdateMenuState();
   if (MainWindow->ActiveChildIntf() != this) return;
   MainWindow->EnableAction(ActionET::acSave, modified_);
-  MainWindow->EnableAction(ActionET::acPrint, false);
-  MainWindow->EnableAction(ActionET::acPreview, false);
+  MainWindow->EnableAction(ActionET::acPrint, true);
+  MainWindow->EnableAction(ActionET::acPreview, true);
 }
 
 wxMenuItem *TMDIFlight::MenuItem(int id) const {

@@ -62,8 +62,8 @@ class TMDIFlight : public llFormT<TMDIFlightBase>, public QbChildWindowIntf {
   ChildKindET ChildKind() const override { return ChildKindET::ckFlightEC; }
   // Units, formats or texts changed: the data page is filled again.
   void SettingsChanged() override;
-  // The main window's command states, then Save while modified; Print and
-  // Preview stay off.
+  // The main window's command states, then Save while modified, Print and
+  // Preview.
   void UpdateMenuState() override;
   // Stores the flight in the log book in one transaction and refreshes the
   // database window's flight list. False, after one error box, when the
@@ -76,6 +76,10 @@ class TMDIFlight : public llFormT<TMDIFlightBase>, public QbChildWindowIntf {
   void AddView(flightViewIntf *view) { views_.push_back(view); }
   // The log book's places; null without a log book.
   flPlacesIntf *Places() const { return places_.get(); }
+  // The log book's pilots and gliders; null without a log book.
+  flPeopleIntf *People() const { return people_; }
+  // Phase 1: title and page count; phase 2: page CurPage of the flight.
+  void Print(int phase, printerT &printer) override;
   // The data page's waypoint grid (the task graphic stands below it).
   wxGrid *WaypointGrid() const { return grWPoints; }
 

@@ -13,6 +13,11 @@
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
 #include "app/gui/QBMain.h"
+#include "app/QBPgLaytModel.h"
+#include "app/gui/QBPrintCmds.h"
+#include "support/PdfTools.h"
+#include "util/gui/UPrtPdf.h"
+#include "flight/QBFlightPage.h"
 #include "flight/QBIgcLib.h"
 #include "flight/QBRecordedFlight.h"
 #include "flight/gui/QBFlight.h"
@@ -184,6 +189,42 @@ TEST_F(FlightViews, CursorRangeAndZoomOfARealLog) {
   Mouse(graphs, wxEVT_LEFT_UP, x0, y + 20, false, true);
   EXPECT_TRUE(SameImage(Picture(graphs), whole));
   Picture(w).SaveFile((out / "window.png").string(), wxBITMAP_TYPE_PNG);
+}
+
+// The flight printed to PDF and read back: the data block, the
+// waypoints and the page count of a recording longer than two hours.
+TEST_F(FlightViews, PrintedToPdf) {
+  if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
+  const auto logs = qbtest::SharedDataFiles("igc", {".igc", ".IGC"});
+  if (logs.empty()) GTEST_SKIP() << "no shared IGC logs";
+  TMDIFlight *w = OpenLog(logs.front());
+  ASSERT_NE(w, nullptr);
+  const flDataT &f = w->Flight();
+  const std::int32_t rtime = f.flRTime, rstart = f.flRStart;
+  const fs::path pdf = fs::current_path() / "print-out" / "flight.pdf";
+  fs::create_directories(pdf.parent_path());
+  fs::remove(pdf);
+  MainForm->Printer().SetBackend(std::make_unique<pdfPrintBackendT>(pdf.string()));
+  dialogs_->printAnswers.push_back(PrintDialogRequestT{1, 999, 1, 999, true, 1});
+  const std::uint16_t flags = qbFlightPrintFlags;
+  qbFlightPrintFlags = 30;  // not on a single page
+  PrintActiveChild(*MainForm);
+  qbFlightPrintFlags = flags;
+  Pump();
+  ASSERT_TRUE(fs::exists(pdf));
+  // Portrait: the first two hours, then four hours a page.
+  const int pages = rtime <= 7200 ? 1 : 1 + (rtime - 7200 + 14399) / 14400;
+  EXPECT_NE(qbtest::PdfInfo(pdf).find("Pages:           " + std::to_string(pages)), std::string::npos)
+      << qbtest::PdfInfo(pdf);
+  const std::string first = qbtest::PdfText(pdf, 1);
+  for (const char *caption : {"Flight nr.:", "Duration:", "max.Alti:", "Waypoints:"})
+    EXPECT_NE(first.find(caption), std::string::npos) << caption;
+  EXPECT_NE(first.find(FlightPageTexts(f).time), std::string::npos);
+  EXPECT_NE(first.find("TO"), std::string::npos);
+  EXPECT_NE(first.find("LA"), std::string::npos);
+  // Printing left the flight as it was.
+  EXPECT_EQ(f.flRTime, rtime);
+  EXPECT_EQ(f.flRStart, rstart);
 }
 
 }  // namespace
