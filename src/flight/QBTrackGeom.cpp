@@ -97,8 +97,7 @@ void PixelToChart(const chartBoxT &a, const flRectT &r, int px, int py, double &
   y = r.Height() > 0 ? a.YMin + (r.Bottom - py) * (a.YMax - a.YMin) / r.Height() : a.YMin;
 }
 
-std::string AxisLabel(bool isLon, double value, double otherMid, int userCoord, int flightCoord) {
-  (void)flightCoord;
+std::string AxisLabel(bool isLon, double value, double otherMid, int userCoord) {
   if (userCoord == kCoordSwissGrid) return FloatToLocalStr(3, value);
   if (userCoord == kCoordUtm) {
     double e = 0, n = 0;

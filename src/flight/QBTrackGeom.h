@@ -63,7 +63,7 @@ void PixelToChart(const chartBoxT &axes, const flRectT &rect, int px, int py, do
 // see the value itself with three decimals (grid kilometres, or degrees for
 // a flight shown in degrees), degree formats the coordinate text, UTM
 // "zone easting" and "band northing" with the middle of the other axis.
-std::string AxisLabel(bool isLon, double value, double otherMid, int userCoord, int flightCoord);
+std::string AxisLabel(bool isLon, double value, double otherMid, int userCoord);
 
 // The chart colour of a waypoint kind.
 flColorT WaypointColor(std::int32_t kind);

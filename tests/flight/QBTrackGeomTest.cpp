@@ -92,20 +92,20 @@ TEST(TrackChart, AxisLabelsByCoordinateFormat) {
   // A Swiss-grid user flying abroad: the flight is shown in degrees, and the
   // labels are those degrees with three decimals.
   CoordGuard swiss(kCoordSwissGrid);
-  EXPECT_EQ(AxisLabel(true, 13.25, 47.0, kCoordSwissGrid, 1), "13.250");
-  EXPECT_EQ(AxisLabel(false, 600.5, 600.0, kCoordSwissGrid, kCoordSwissGrid), "600.500");
+  EXPECT_EQ(AxisLabel(true, 13.25, 47.0, kCoordSwissGrid), "13.250");
+  EXPECT_EQ(AxisLabel(false, 600.5, 600.0, kCoordSwissGrid), "600.500");
   {
     CoordGuard degrees(1);
-    EXPECT_EQ(AxisLabel(true, 13.25, 47.0, 1, 1), LonToStr(13.25));
-    EXPECT_EQ(AxisLabel(false, 47.5, 13.0, 1, 1), LatToStr(47.5));
+    EXPECT_EQ(AxisLabel(true, 13.25, 47.0, 1), LonToStr(13.25));
+    EXPECT_EQ(AxisLabel(false, 47.5, 13.0, 1), LatToStr(47.5));
   }
   double e = 0, n = 0;
   std::int32_t zone = 0;
   char band = 0;
   ASSERT_TRUE(WGStoUTM(9.0, 47.0, e, n, zone, band));
-  EXPECT_EQ(AxisLabel(true, 9.0, 47.0, kCoordUtm, 1), std::to_string(zone) + " " + std::to_string(std::lround(e)));
+  EXPECT_EQ(AxisLabel(true, 9.0, 47.0, kCoordUtm), std::to_string(zone) + " " + std::to_string(std::lround(e)));
   ASSERT_TRUE(WGStoUTM(8.5, 47.25, e, n, zone, band));
-  EXPECT_EQ(AxisLabel(false, 47.25, 8.5, kCoordUtm, 1), std::string(1, band) + " " + std::to_string(std::lround(n)));
+  EXPECT_EQ(AxisLabel(false, 47.25, 8.5, kCoordUtm), std::string(1, band) + " " + std::to_string(std::lround(n)));
 }
 
 // A flight with start, three turnpoints and goal at distinct positions.

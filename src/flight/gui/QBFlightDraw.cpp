@@ -267,7 +267,7 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
       const int x = ChartPixel(a, plot, v, a.YMin).X;
       dc.SetPen(Pen(look, look.GridColor, 1));
       dc.DrawLine(x, plot.Top, x, plot.Bottom);
-      const wxString text = wxString::FromUTF8(AxisLabel(true, v, midLat, chart.UserCoord, chart.FlightCoord));
+      const wxString text = wxString::FromUTF8(AxisLabel(true, v, midLat, chart.UserCoord));
       dc.DrawText(text, x - dc.GetTextExtent(text).GetWidth() / 2, rect.Top + 1);
     }
   if (yStep > 0)
@@ -275,7 +275,7 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
       const int y = ChartPixel(a, plot, a.XMin, v).Y;
       dc.SetPen(Pen(look, look.GridColor, 1));
       dc.DrawLine(plot.Left, y, plot.Right, y);
-      const wxString text = wxString::FromUTF8(AxisLabel(false, v, midLon, chart.UserCoord, chart.FlightCoord));
+      const wxString text = wxString::FromUTF8(AxisLabel(false, v, midLon, chart.UserCoord));
       dc.DrawText(text, plot.Right + 3, y - th / 2);
     }
   dc.SetPen(Pen(look, kBlack, 1));

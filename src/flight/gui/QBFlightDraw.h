@@ -18,12 +18,11 @@
 
 class printerT;
 
-// How to paint: the font, whether for paper, and the colours of the
-// surroundings.
+// How to paint: the font, whether for paper, the chart's grid colour and
+// the size of marks.
 struct flightLookT {
   wxFont Font;
   const printerT *Printer = nullptr;  // set while printing: colour and width mapping
-  flColorT WindowColor = 0xFFFFFF;    // what a hidden fix is painted in
   flColorT GridColor = 0xC0C0C0;      // the chart's grid (button face on screen)
   int Unit = 1;                       // device pixels of one mark pixel
 

@@ -83,7 +83,6 @@ class TFlightBaroPage : public wxPanel, public flightViewIntf {
   flightLookT Look() const {
     flightLookT look;
     look.Font = w_.GetFont();
-    look.WindowColor = 0xFFFFFF;
     return look;
   }
   placeTextFnT PlaceText() {
@@ -525,12 +524,21 @@ void TTrackChart::OnMouse(wxMouseEvent &e) {
 
 // ---------------------------------------------------------------- task graphic
 
+// The paint box of the task graphic takes the focus by a click only: the
+// window never moves the focus there by itself (a focus leaving an edit
+// reads the edit's text back).
+class TTaskGraphicBox : public TXPaintBox {
+ public:
+  using TXPaintBox::TXPaintBox;
+  bool AcceptsFocusFromKeyboard() const override { return false; }
+};
+
 // The task graphic under the waypoint grid: a click gives it the focus, a
 // second click shows or hides it.
 class TTaskGraphicView : public flightViewIntf {
  public:
   explicit TTaskGraphicView(TMDIFlight &w) : w_(w) {
-    box_ = new TXPaintBox(w.WaypointGrid()->GetParent(), wxID_ANY, wxDefaultPosition, wxSize(200, 160));
+    box_ = new TTaskGraphicBox(w.WaypointGrid()->GetParent(), wxID_ANY, wxDefaultPosition, wxSize(200, 160));
     box_->SetColor(*wxWHITE);
     box_->SetName("pbxTaskGraf");
     if (wxSizer *sizer = w.WaypointGrid()->GetContainingSizer()) sizer->Add(box_, 1, wxEXPAND | wxTOP, 5);
