@@ -11,6 +11,8 @@
 #include "app/gui/QBSetupDlg.h"
 #include "app/gui/QBStart.h"
 #include "app/gui/QbShared.h"
+#include "flight/QBFlightPrintLayout.h"
+#include "flight/gui/QBFlight.h"
 #include "instruments/FInstIgc.h"
 #include "instruments/FInstWaypointDocs.h"
 #include "logbook/gui/QBDbase.h"
@@ -91,6 +93,8 @@ class QuillbarApp : public wxApp {
     QBGlobalStartUp([] { return ReadEditionValue(qbreg::kKeyQuillbar); });
     // Display texts follow the user's number and time formats.
     SetCnvLocale(UserLocaleFromEnvironment());
+    // The page layout dialog previews the flight print's own layout.
+    InstallFlightPrintLayout();
     LoadGlobals(qbreg::kKeyQuillbar);
     ShowSplash();
     SplashMessage(GetLangStr(52) + "...");
@@ -124,6 +128,11 @@ class QuillbarApp : public wxApp {
     });
     main->SetDatabaseWindowFactory(CreateDatabaseWindow);
     RegisterRecordDialogs();
+    RegisterFlightWindow();
+    main->SetActionHandler(ActionET::acNew, [](TMainForm &) {
+      int nr = 0;
+      OpenFlightWindow(nr, 1);
+    });
     SetCourseExport(SaveCourseAsWaypoints);
     SetTopWindow(main);
     main->Show();

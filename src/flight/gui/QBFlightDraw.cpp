@@ -1,0 +1,484 @@
+#include "flight/gui/QBFlightDraw.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include <wx/dcclient.h>
+
+#include "app/QBCnvLib.h"
+#include "platform/langmod/ULangLib.h"
+#include "util/UCnvLib.h"
+#include "util/gui/UPrtLib.h"
+
+namespace {
+
+constexpr flColorT kBlack = 0x000000, kWhite = 0xFFFFFF, kSilver = 0xC0C0C0, kGreen = 0x008000;
+constexpr flColorT kRed = 0x0000FF, kLime = 0x00FF00, kTeal = 0x808000, kBlue = 0xFF0000, kNavy = 0x800000;
+constexpr flColorT kGray = 0x808080, kLightGray = 0xD3D3D3;
+
+wxPoint P(flPointT p) { return {p.X, p.Y}; }
+
+wxPen Pen(const flightLookT &look, flColorT c, int width, wxPenStyle style = wxPENSTYLE_SOLID) {
+  return wxPen(look.Color(c), look.Width(width), style);
+}
+
+// Dash, dot, dot.
+wxPen DashDotDotPen(const flightLookT &look, flColorT c) {
+  static const wxDash kDashes[] = {6, 2, 1, 2, 1, 2};
+  wxPen pen(look.Color(c), look.Width(1), wxPENSTYLE_USER_DASH);
+  pen.SetDashes(6, kDashes);
+  return pen;
+}
+
+std::string PlaceOrPosition(const placeTextFnT &placeText, const flWPRecT &w, int detail) {
+  std::string s = placeText ? placeText(w, detail) : std::string();
+  if (s.empty()) s = PositionToStr(false, w.wpLon, w.wpLat);
+  return s;
+}
+
+void DrawRun(wxDC &dc, const std::vector<flPointT> &points) {
+  if (points.size() < 2) return;
+  std::vector<wxPoint> pts(points.size());
+  std::transform(points.begin(), points.end(), pts.begin(), P);
+  dc.DrawLines(static_cast<int>(pts.size()), pts.data());
+}
+
+void DrawCurve(wxDC &dc, const flightLookT &look, const curveT &c) {
+  for (const curveRunT &run : c.Runs) {
+    dc.SetPen(Pen(look, run.Color, c.Width));
+    DrawRun(dc, run.Points);
+  }
+  if (!c.Outline) return;
+  // The outline in one colour: runs that continue each other make one line.
+  dc.SetPen(Pen(look, kBlack, 1));
+  std::vector<wxPoint> line;
+  for (const curveRunT &run : c.Runs) {
+    if (run.Points.empty()) continue;
+    if (!line.empty() && P(run.Points.front()) != line.back()) {
+      dc.DrawLines(static_cast<int>(line.size()), line.data());
+      line.clear();
+    }
+    for (std::size_t i = line.empty() ? 0 : 1; i < run.Points.size(); ++i) line.push_back(P(run.Points[i]));
+  }
+  if (line.size() >= 2) dc.DrawLines(static_cast<int>(line.size()), line.data());
+}
+
+int ExtKindOf(int kind) { return kind == skAltiEC ? 1 : kind == skSpeedEC ? 2 : kind == skTempEC ? 3 : 0; }
+
+void Rect(wxDC &dc, const flRectT &r) { dc.DrawRectangle(r.Left, r.Top, r.Width(), r.Height()); }
+
+// A round step (1, 2 or 5 times a power of ten) for labels at least
+// `minPixels` apart at `pixelsPerUnit`.
+double NiceStep(double pixelsPerUnit, int minPixels) {
+  if (!(pixelsPerUnit > 0)) return 0;
+  const double raw = minPixels / pixelsPerUnit;
+  const double p = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double m : {1.0, 2.0, 5.0, 10.0})
+    if (m * p >= raw) return m * p;
+  return 10 * p;
+}
+
+}  // namespace
+
+wxColour flightLookT::Color(flColorT c) const {
+  if (Printer) c = Printer->PrintColor(c);
+  return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+int flightLookT::Width(int w) const { return Printer ? Printer->PenWidth(w) : w; }
+
+std::string ChannelTitle(int kind) {
+  std::string unit;
+  switch (kind) {
+    case skAltiEC:
+      unit = AltiUnitStr();
+      break;
+    case skVarioEC:
+      unit = VarioUnitStr();
+      break;
+    case skSpeedEC:
+      unit = SpeedUnitStr();
+      break;
+    case skTempEC:
+      unit = TempUnitStr();
+      break;
+    default:
+      return {};
+  }
+  static const int kTitles[] = {LangId(4041), LangId(4042), LangId(4043), LangId(4044)};
+  return FormatLangStr(kTitles[kind - skAltiEC], {unit});
+}
+
+void DrawScale(wxDC &dc, const flRectT &strip, const flightLookT &look, const baroViewT &view, int kind,
+               const flScaleT &scale) {
+  if (!view.Flight) return;
+  dc.SetFont(look.Font);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  const int th = dc.GetCharHeight();
+  flColorT positive = 0, negative = 0;
+  ChannelColors(kind, positive, negative);
+
+  auto rotated = [&](const std::string &text, int x) {
+    const wxSize ext = dc.GetTextExtent(wxString::FromUTF8(text));
+    const int y = (strip.Top + strip.Bottom) / 2 + ext.GetWidth() / 2;
+    dc.DrawRotatedText(wxString::FromUTF8(text), x, y, 90);
+  };
+  dc.SetTextForeground(look.Color(positive));
+  rotated(ChannelTitle(kind), strip.Left + 1);
+  const int extKind = ExtKindOf(kind);
+  if (extKind) {
+    const auto extras = ExtrasOfKind(*view.Flight, extKind, true);
+    wxFont bigger = look.Font;
+    bigger.SetPointSize(look.Font.GetPointSize() + 1);
+    dc.SetFont(bigger);
+    int x = strip.Left + 1;
+    for (const FlExtDataCT *c : extras) {
+      x += th;
+      dc.SetTextForeground(look.Color(c->Color));
+      rotated(c->DisplayName(), x);
+    }
+    dc.SetFont(look.Font);
+  }
+  dc.SetTextForeground(look.Color(kBlack));
+  for (const scaleLabelT &label : ScaleLabels(kind, scale, th, view.Units)) {
+    const wxString text = wxString::FromUTF8(label.Text);
+    const wxSize ext = dc.GetTextExtent(text);
+    dc.DrawText(text, strip.Right - ext.GetWidth(), label.Y - ext.GetHeight());
+  }
+}
+
+void DrawGraph(wxDC &dc, const flightLookT &look, const baroViewT &view, int kind, const flScaleT &scale,
+               std::int32_t start, std::int32_t end, const placeTextFnT &placeText) {
+  if (!view.Flight || view.Flight->ValCnt() == 0) return;
+  const flDataT &f = *view.Flight;
+  const flRectT &r = scale.Rect;
+  if (start == 0 && end == 0) start = view.Time.Min, end = view.Time.Max;
+  dc.SetFont(look.Font);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  const int th = dc.GetCharHeight();
+
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(look.Color(kWhite)));
+  Rect(dc, r);
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+
+  // Horizontal grid.
+  for (const gridLineT &g : ValueGrid(scale, th)) {
+    if (g.Zero && kind == skVarioEC)
+      dc.SetPen(Pen(look, kBlack, 1));
+    else
+      dc.SetPen(Pen(look, kSilver, 1, wxPENSTYLE_DOT));
+    dc.DrawLine(r.Left, g.Y, r.Right, g.Y);
+  }
+  // Vertical time grid, labelled below the altitude graph.
+  const wxString widest = wxString::FromUTF8(SecToTimeStr(view.Time.Max, false)) + wxT(" ");
+  const int labelWidth = dc.GetTextExtent(widest).GetWidth();
+  dc.SetTextForeground(look.Color(kBlack));
+  for (const timeTickT &t : TimeGrid(view.Time, start, end, labelWidth)) {
+    if (t.Line) {
+      dc.SetPen(Pen(look, kSilver, 1, wxPENSTYLE_DOT));
+      dc.DrawLine(t.X, r.Top + 1, t.X, r.Bottom - 1);
+    }
+    if (t.Label && kind == skAltiEC) {
+      const wxString text = wxString::FromUTF8(SecToTimeStr(t.Time, false));
+      dc.DrawText(text, t.X - dc.GetTextExtent(text).GetWidth() / 2, r.Bottom);
+    }
+  }
+  // Take-off and landing.
+  dc.SetPen(Pen(look, kGreen, 1, wxPENSTYLE_DOT));
+  for (std::int32_t i : {f.TOIdx, f.LdIdx}) {
+    const int x = SampleX(view, std::clamp(i, 0, f.ValCnt() - 1));
+    if (x > r.Left && x < r.Right) dc.DrawLine(x, r.Top, x, r.Bottom);
+  }
+  // Marks.
+  if (kind == skAltiEC) {
+    for (const markShapeT &m : MarkShapes(view, scale, look.Unit)) {
+      dc.SetPen(m.Kind == markShapeT::NoFix ? *wxTRANSPARENT_PEN : Pen(look, kBlack, 1));
+      dc.SetBrush(wxBrush(look.Color(m.Kind == markShapeT::NoFix ? kLightGray : kGray)));
+      Rect(dc, m.Box);
+    }
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  }
+  // Curves: the extra channels of the kind, then the channel. Points stay
+  // inside the rect by themselves; the clip only guards the screen's pens.
+  // (Paper gets none: a clip once removed from the PDF back end's context
+  // hides everything drawn after it.)
+  if (!look.Printing()) dc.SetClippingRegion(r.Left, r.Top, r.Width() + 1, r.Height() + 1);
+  const std::int32_t first = SampleAt(f, start, true), last = SampleAt(f, end, true);
+  if (const int extKind = ExtKindOf(kind)) {
+    for (const FlExtDataCT *c : ExtrasOfKind(f, extKind, true)) DrawCurve(dc, look, ExtraCurve(view, *c, scale, first, last));
+  }
+  DrawCurve(dc, look, ChannelCurve(view, kind, scale, first, last));
+  if (!look.Printing()) dc.DestroyClippingRegion();
+  // Waypoints.
+  if (kind != skAltiEC) return;
+  const int half = 2 * look.Unit;
+  for (const baroWaypointT &w : BaroWaypoints(view, scale)) {
+    if (!look.Printing()) {
+      dc.SetTextForeground(look.Color(kGreen));
+      dc.DrawRotatedText(wxString::FromUTF8(PlaceOrPosition(placeText, f.WP()[w.Index], 1)), w.At.X - th / 2,
+                         r.Bottom - 2, 90);
+    }
+    dc.SetPen(Pen(look, kGray, 1));
+    dc.SetBrush(wxBrush(look.Color(kGray)));
+    dc.DrawRectangle(w.At.X - half, w.At.Y - half, 2 * half, 2 * half);
+    if (!w.Label.empty()) {
+      wxFont font = look.Font;
+      if (look.Printing()) font.SetWeight(wxFONTWEIGHT_BOLD);
+      dc.SetFont(font);
+      dc.SetTextForeground(look.Color(kNavy));
+      dc.DrawText(wxString::FromUTF8(w.Label), w.At.X + half, w.At.Y - th - half);
+      dc.SetFont(look.Font);
+    }
+  }
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+}
+
+flRectT ChartPlotRect(wxDC &dc, const flRectT &rect, const flightLookT &look) {
+  dc.SetFont(look.Font);
+  const int th = dc.GetCharHeight();
+  const int lw = dc.GetTextExtent(wxT("000.000000N")).GetWidth();
+  return {rect.Left + 2, rect.Top + th + 4, rect.Right - lw - 4, rect.Bottom - 2};
+}
+
+void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, const trackChartT &chart,
+                    const placeTextFnT &placeText) {
+  if (!chart.Flight || !chart.Points || chart.Points->X.empty()) return;
+  const flDataT &f = *chart.Flight;
+  const trackPointsT &tp = *chart.Points;
+  const flRectT plot = ChartPlotRect(dc, rect, look);
+  const chartBoxT &a = chart.Axes;
+  const int th = dc.GetCharHeight();
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+
+  // Grid and axis labels: east on top, north on the right.
+  const double sx = plot.Width() / std::max(a.XMax - a.XMin, 1e-12);
+  const double sy = plot.Height() / std::max(a.YMax - a.YMin, 1e-12);
+  const int labelWidth = dc.GetTextExtent(wxT("000.000000N")).GetWidth();
+  const double xStep = NiceStep(sx, labelWidth + 8), yStep = NiceStep(sy, 2 * th);
+  dc.SetTextForeground(look.Color(kBlack));
+  const double midX = (a.XMin + a.XMax) / 2, midY = (a.YMin + a.YMax) / 2;
+  double midLon = 0, midLat = 0;
+  ChartToWgs(midX, midY, chart.FlightCoord, midLon, midLat);
+  if (xStep > 0)
+    for (double v = std::ceil(a.XMin / xStep) * xStep; v <= a.XMax; v += xStep) {
+      const int x = ChartPixel(a, plot, v, a.YMin).X;
+      dc.SetPen(Pen(look, look.GridColor, 1));
+      dc.DrawLine(x, plot.Top, x, plot.Bottom);
+      const wxString text = wxString::FromUTF8(AxisLabel(true, v, midLat, chart.UserCoord));
+      dc.DrawText(text, x - dc.GetTextExtent(text).GetWidth() / 2, rect.Top + 1);
+    }
+  if (yStep > 0)
+    for (double v = std::ceil(a.YMin / yStep) * yStep; v <= a.YMax; v += yStep) {
+      const int y = ChartPixel(a, plot, a.XMin, v).Y;
+      dc.SetPen(Pen(look, look.GridColor, 1));
+      dc.DrawLine(plot.Left, y, plot.Right, y);
+      const wxString text = wxString::FromUTF8(AxisLabel(false, v, midLon, chart.UserCoord));
+      dc.DrawText(text, plot.Right + 3, y - th / 2);
+    }
+  dc.SetPen(Pen(look, kBlack, 1));
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  Rect(dc, plot);
+
+  // On paper the axes hold the whole track (no clip: see DrawGraph).
+  if (!look.Printing()) dc.SetClippingRegion(plot.Left, plot.Top, plot.Width() + 1, plot.Height() + 1);
+  // The track: a line through the visible fixes, each segment in the colour
+  // of the fix it ends at, and a dot per fix. Fixes on the pixel of the one
+  // before are drawn once.
+  const std::size_t n = tp.X.size();
+  std::vector<flColorT> colors(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const int alt = static_cast<int>(i) < f.ValCnt() ? f.Alti()[i] : 0;
+    colors[i] = AltitudeColor(chart.Corrected ? chart.Corrected(static_cast<int>(i), alt) : alt, chart.AltiSetting,
+                              f.AltMax);
+  }
+  curveT line;
+  line.Width = 1;
+  {
+    flPointT last{};
+    bool moved = true;
+    for (std::size_t i = 0; i < n; ++i) {
+      const flPointT p = ChartPixel(a, plot, tp.X[i], tp.Y[i]);
+      if (!tp.Visible[i]) {
+        moved = true;
+        continue;
+      }
+      if (moved) {
+        last = p;
+        moved = false;
+        line.Runs.push_back({colors[i], {p}});
+        continue;
+      }
+      if (p == last) continue;
+      if (line.Runs.back().Color != colors[i]) line.Runs.push_back({colors[i], {last}});
+      line.Runs.back().Points.push_back(p);
+      last = p;
+    }
+  }
+  DrawCurve(dc, look, line);
+  {
+    flPointT last{-1 << 20, -1 << 20};
+    flColorT lastColor = ~0u;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!tp.Visible[i]) continue;
+      const flPointT p = ChartPixel(a, plot, tp.X[i], tp.Y[i]);
+      if (p == last && colors[i] == lastColor) continue;
+      if (colors[i] != lastColor) dc.SetBrush(wxBrush(look.Color(colors[i])));
+      dc.DrawRectangle(p.X - 1, p.Y - 1, 3, 3);
+      last = p;
+      lastColor = colors[i];
+    }
+  }
+  // First and last fix.
+  auto firstVisible = std::find(tp.Visible.begin(), tp.Visible.end(), true);
+  if (firstVisible != tp.Visible.end()) {
+    const std::size_t i0 = static_cast<std::size_t>(firstVisible - tp.Visible.begin());
+    const flPointT s = ChartPixel(a, plot, tp.X[i0], tp.Y[i0]);
+    const int u = 5 * look.Unit;
+    const wxPoint tri[] = {{s.X, s.Y - u}, {s.X - u, s.Y + u}, {s.X + u, s.Y + u}};
+    dc.SetPen(Pen(look, kBlack, 1));
+    dc.SetBrush(wxBrush(look.Color(kLime)));
+    dc.DrawPolygon(3, tri);
+    std::size_t i1 = n - 1;
+    while (i1 > i0 && !tp.Visible[i1]) --i1;
+    const flPointT e = ChartPixel(a, plot, tp.X[i1], tp.Y[i1]);
+    dc.SetBrush(wxBrush(look.Color(kRed)));
+    dc.DrawRectangle(e.X - u, e.Y - u, 2 * u + 1, 2 * u + 1);
+  }
+  // The task's course.
+  for (const courseLineT &c : CourseLines(f, chart.FlightCoord)) {
+    switch (c.Pen) {
+      case lpFlown:
+        dc.SetPen(Pen(look, kRed, 3));
+        break;
+      case lpStopped:
+        dc.SetPen(Pen(look, kRed, 1, wxPENSTYLE_SHORT_DASH));
+        break;
+      case lpAhead:
+        dc.SetPen(Pen(look, kGray, 1, wxPENSTYLE_SHORT_DASH));
+        break;
+    }
+    dc.DrawLine(P(ChartPixel(a, plot, c.X1, c.Y1)), P(ChartPixel(a, plot, c.X2, c.Y2)));
+  }
+  // Waypoints: down triangles with their label (and place on screen).
+  const auto wp = f.WP();
+  for (std::size_t i = 0; i < wp.size(); ++i) {
+    if (wp[i].wpLon == 0 && wp[i].wpLat == 0) continue;
+    double x = 0, y = 0;
+    ChartPoint(wp[i].wpLon, wp[i].wpLat, chart.FlightCoord, x, y);
+    const flPointT p = ChartPixel(a, plot, x, y);
+    const int u = 3 * look.Unit;
+    const wxPoint tri[] = {{p.X - u, p.Y - u}, {p.X + u, p.Y - u}, {p.X, p.Y + u}};
+    dc.SetPen(Pen(look, WaypointColor(wp[i].wpKind), 1));
+    dc.SetBrush(wxBrush(look.Color(WaypointColor(wp[i].wpKind))));
+    dc.DrawPolygon(3, tri);
+    const std::string label = WaypointLabel(f, i);
+    std::vector<std::string> lines;
+    if (look.Printing()) {
+      if (!label.empty()) lines.push_back(label);
+    } else {
+      lines.push_back("(" + label + ")");
+      lines.push_back(PlaceOrPosition(placeText, wp[i], 1));
+    }
+    dc.SetTextForeground(look.Color(kBlack));
+    int y0 = p.Y - u - 2 - static_cast<int>(lines.size()) * th;
+    for (const std::string &s : lines) {
+      const wxString text = wxString::FromUTF8(s);
+      dc.DrawText(text, p.X - dc.GetTextExtent(text).GetWidth() / 2, y0);
+      y0 += th;
+    }
+  }
+  // Event marks: black diamonds.
+  dc.SetPen(Pen(look, kBlack, 1));
+  dc.SetBrush(wxBrush(look.Color(kBlack)));
+  for (const flMarkRecT &m : f.Mark()) {
+    if (!(m.mkFlags & mfEvent) || (m.mkFlags & mfDataStart) == mfDataStart || m.mkIndex >= n) continue;
+    const flTrackRecT &fix = f.Track()[m.mkIndex];
+    if (fix.trLon == 0 && fix.trLat == 0) continue;
+    const flPointT p = ChartPixel(a, plot, tp.X[m.mkIndex], tp.Y[m.mkIndex]);
+    const int u = 4 * look.Unit;
+    const wxPoint dia[] = {{p.X, p.Y - u}, {p.X + u, p.Y}, {p.X, p.Y + u}, {p.X - u, p.Y}};
+    dc.DrawPolygon(4, dia);
+  }
+  if (!look.Printing()) dc.DestroyClippingRegion();
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+}
+
+void DrawTaskGraphic(wxDC &dc, const flRectT &rect, const flightLookT &look, const flDataT &f,
+                     const placeTextFnT &placeText) {
+  const taskGraphicT g = TaskGraphic(f, rect);
+  if (g.Empty) return;
+  dc.SetFont(look.Font);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+
+  // Sectors and finish marks.
+  for (const tgSectorT &s : g.Sectors) {
+    dc.SetPen(Pen(look, s.Finish ? kBlue : kTeal, 1));
+    const double a0 = (s.DirDeg - 45) * M_PI / 180, a1 = (s.DirDeg + 45) * M_PI / 180;
+    const wxPoint c = P(s.Centre);
+    const wxPoint e0(c.x + static_cast<int>(std::lround(s.Radius * std::cos(a0))),
+                     c.y - static_cast<int>(std::lround(s.Radius * std::sin(a0))));
+    const wxPoint e1(c.x + static_cast<int>(std::lround(s.Radius * std::cos(a1))),
+                     c.y - static_cast<int>(std::lround(s.Radius * std::sin(a1))));
+    dc.DrawLine(c, e0);
+    dc.DrawLine(c, e1);
+    if (s.Radius > 0)
+      dc.DrawEllipticArc(c.x - s.Radius, c.y - s.Radius, 2 * s.Radius, 2 * s.Radius, s.DirDeg - 45, s.DirDeg + 45);
+  }
+  dc.SetPen(Pen(look, kBlue, 2));
+  for (const auto &[a, b] : g.FinishLines) dc.DrawLine(P(a), P(b));
+  // Legs: flown solid and wide, not flown dash-dot-dot drawn twice.
+  for (const tgLegT &leg : g.Legs) {
+    if (leg.Flown) {
+      dc.SetPen(Pen(look, kRed, 4));
+      dc.DrawLine(P(leg.A), P(leg.B));
+    } else {
+      dc.SetPen(DashDotDotPen(look, kRed));
+      dc.DrawLine(P(leg.A), P(leg.B));
+      dc.DrawLine(leg.A.X + 1, leg.A.Y + 1, leg.B.X + 1, leg.B.Y + 1);
+    }
+  }
+  dc.SetPen(Pen(look, kTeal, 1, wxPENSTYLE_DOT));
+  for (const tgArcT &arc : g.Arcs) {
+    const double from = arc.SweepDeg >= 0 ? arc.StartDeg : arc.StartDeg + arc.SweepDeg;
+    const double to = from + std::abs(arc.SweepDeg);
+    if (to > from)
+      dc.DrawEllipticArc(arc.Centre.X - arc.Radius, arc.Centre.Y - arc.Radius, 2 * arc.Radius, 2 * arc.Radius, from, to);
+  }
+  // Waypoints.
+  const int half = 2 * look.Unit;
+  wxFont bold = look.Font;
+  bold.SetWeight(wxFONTWEIGHT_BOLD);
+  for (const tgPointT &p : g.Points) {
+    if (p.LineFromPrevious) {
+      dc.SetPen(Pen(look, kBlack, 1));
+      dc.DrawLine(P(p.Previous), P(p.At));
+    }
+    dc.SetPen(Pen(look, kGray, 1));
+    dc.SetBrush(wxBrush(look.Color(kGray)));
+    dc.DrawRectangle(p.At.X - half, p.At.Y - half, 2 * half + 1, 2 * half + 1);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    std::string text;
+    if (look.Printing()) {
+      text = p.Label;
+    } else {
+      text = PlaceOrPosition(placeText, f.WP()[p.Index], 0);
+      if (p.Kind != 0) text = "(" + p.Label + ") " + text;
+    }
+    if (text.empty()) continue;
+    dc.SetTextForeground(look.Color(p.Kind < 0 ? kTeal : p.Kind > 0 ? kBlack : kGray));
+    const wxString t = wxString::FromUTF8(text);
+    if (look.Printing()) {
+      dc.SetFont(bold);
+      dc.DrawText(t, p.At.X + half + 1, p.At.Y - dc.GetCharHeight() / 2);
+      dc.SetFont(look.Font);
+    } else {
+      const wxSize ext = dc.GetTextExtent(t);
+      dc.DrawText(t, p.At.X - ext.GetWidth() / 2, p.At.Y - ext.GetHeight() / 2);
+    }
+  }
+}

@@ -1,0 +1,232 @@
+// The barogram, track chart and task graphic drawn into memory bitmaps and
+// probed: a short span of pixels, never a single one, so dotted and
+// smoothed lines are found wherever their dots fall.
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+
+#include <cstdlib>
+
+#include "../FlightDrawFixture.h"
+#include "flight/gui/QBFlightDraw.h"
+#include "platform/langmod/ULangLib.h"
+#include "support/GuiTest.h"
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+constexpr Rgb kFuchsia{255, 0, 255}, kGreen{0, 128, 0}, kRed{255, 0, 0}, kTeal{0, 128, 128}, kBlue{0, 0, 255};
+constexpr Rgb kBlack{0, 0, 0};
+
+// A white bitmap drawn into by `paint`.
+class Canvas {
+ public:
+  Canvas(int w, int h, const std::function<void(wxDC &)> &paint) : bitmap_(w, h, 24) {
+    wxMemoryDC dc(bitmap_);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    paint(dc);
+    dc.SelectObject(wxNullBitmap);
+    image_ = bitmap_.ConvertToImage();
+  }
+  bool Near(int x, int y, Rgb c, int tolerance = 40) const {
+    if (x < 0 || y < 0 || x >= image_.GetWidth() || y >= image_.GetHeight()) return false;
+    return std::abs(image_.GetRed(x, y) - c.r) <= tolerance && std::abs(image_.GetGreen(x, y) - c.g) <= tolerance &&
+           std::abs(image_.GetBlue(x, y) - c.b) <= tolerance;
+  }
+  // Any pixel of colour c in the column x from y0 to y1.
+  bool InColumn(int x, int y0, int y1, Rgb c, int tolerance = 40) const {
+    for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (Near(x + dx, y, c, tolerance)) return true;
+    return false;
+  }
+  void Save(const char *path) const { image_.SaveFile(path, wxBITMAP_TYPE_PNG); }
+  // Any pixel that is not white inside the box.
+  bool Inked(int x0, int y0, int x1, int y1) const {
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        if (!Near(x, y, {255, 255, 255}, 8)) return true;
+    return false;
+  }
+
+ private:
+  wxBitmap bitmap_;
+  wxImage image_;
+};
+
+// One graph of a flight over 600 x 200 pixels.
+struct Graph {
+  baroViewT view;
+  flScaleT scale;
+  flightLookT look;
+  Graph(flDataT &f, int kind, std::int32_t min, std::int32_t max) {
+    look.Font = wxFont(wxFontInfo(8));
+    view.Flight = &f;
+    view.Time.Rect = {40, 20, 640, 220};
+    ScaleAxis(skTimeEC, f.flRStart, f.flRStart + f.flRTime, view.Time, view.Settings, view.Units);
+    scale.Rect = view.Time.Rect;
+    ScaleAxis(kind, min, max, scale, view.Settings, view.Units);
+  }
+  Canvas Draw(int kind) const {
+    return Canvas(700, 260, [&](wxDC &dc) { DrawGraph(dc, look, view, kind, scale, 0, 0, {}); });
+  }
+};
+
+class FlightDrawTest : public GuiTest {};
+
+TEST_F(FlightDrawTest, TakeOffAndLandingLinesAtTheirSamples) {
+  auto f = MakeFlight(3000, 1);
+  for (std::size_t i = 0; i < 3000; ++i) f->Alti()[i] = 600;  // the curve keeps to the bottom
+  f->AltMin = 600, f->AltMax = 2000;
+  f->TOIdx = 500, f->LdIdx = 2400;
+  Graph g(*f, skAltiEC, 600, 2000);
+  const Canvas c = g.Draw(skAltiEC);
+  for (std::int32_t i : {500, 2400}) {
+    const int x = SampleX(g.view, i);
+    EXPECT_TRUE(c.InColumn(x, 40, 120, kGreen)) << i;
+  }
+  EXPECT_FALSE(c.InColumn(SampleX(g.view, 1500), 40, 120, kGreen));
+}
+
+TEST_F(FlightDrawTest, AltitudeColourAt2500mWithFixedBands) {
+  auto f = MakeFlight(600, 1);
+  for (std::size_t i = 0; i < 600; ++i) f->Alti()[i] = 2500;
+  f->AltMin = f->AltMax = 2500;
+  Graph g(*f, skAltiEC, 2500, 2500);
+  g.view.Settings.Alti = 1;
+  const int y = ValueY(g.scale, 2500);
+  const Canvas c = g.Draw(skAltiEC);
+  EXPECT_TRUE(c.InColumn(SampleX(g.view, 300), y - 2, y + 2, kFuchsia, 30));
+  EXPECT_TRUE(c.InColumn(SampleX(g.view, 300), y - 2, y + 2, kBlack, 60));  // the outline
+}
+
+TEST_F(FlightDrawTest, MarksStandOnTheBottom) {
+  auto f = MakeFlight(600, 1);
+  f->SetmrkCnt(2);
+  f->Mark()[0] = {100, mfEvent};
+  f->Mark()[1] = {400, mfJoin};
+  Graph g(*f, skAltiEC, 1000, 1000);
+  const Canvas c = g.Draw(skAltiEC);
+  const int bottom = g.scale.Rect.Bottom;
+  EXPECT_TRUE(c.InColumn(SampleX(g.view, 100), bottom - 8, bottom - 2, kBlack, 60));
+  EXPECT_FALSE(c.InColumn(SampleX(g.view, 250), bottom - 8, bottom - 2, kBlack, 60));
+  const int y = ValueY(g.scale, 1000);
+  EXPECT_TRUE(c.InColumn(SampleX(g.view, 400), y + 2, y + 4, kBlack, 60));  // the join box below the curve
+}
+
+TEST_F(FlightDrawTest, TemperatureLineOnlyWithItsRecordMode) {
+  auto f = MakeFlight(600, 1, rmAltiSpeedEC);
+  for (std::size_t i = 0; i < 600; ++i) f->Temp()[i] = 10;
+  f->TempMin = 0, f->TempMax = 30;
+  auto &extra = f->AddExtData(std::make_unique<FlExtDataCT>("outside", 3));
+  extra.SetLength(600);
+  for (std::int32_t i = 0; i < 600; ++i) extra.SetValue(i, 20);
+  extra.Color = clTeal;
+  Graph g(*f, skTempEC, 0, 30);
+  const int x = SampleX(g.view, 300), yMain = ValueY(g.scale, 10), yExtra = ValueY(g.scale, 20);
+  const Canvas without = g.Draw(skTempEC);
+  EXPECT_TRUE(without.InColumn(x, yExtra - 1, yExtra + 1, kTeal));
+  EXPECT_FALSE(without.InColumn(x, yMain - 2, yMain + 2, kBlack, 60));
+  f->SetRecMode(rmAltiTempEC);
+  const Canvas with = g.Draw(skTempEC);
+  EXPECT_TRUE(with.InColumn(x, yMain - 2, yMain + 2, kBlack, 60));
+}
+
+TEST_F(FlightDrawTest, NoFixPointsAreAbsentFromTheChart) {
+  // Eastward along 46.0 N, then north-east; fixes 40..59 without GPS fix
+  // carry a made-up position north of the start, inside the extents.
+  auto f = MakeFlight(100, 1);
+  AddTrack(*f, 8.0, 46.0, 0.002, 0.0);
+  for (std::size_t i = 60; i < 100; ++i) f->Track()[i].trLat = 46.0 + (i - 60) * 0.002;
+  for (std::size_t i = 40; i < 60; ++i) f->Track()[i].trLon = 8.01, f->Track()[i].trLat = 46.06;
+  f->SetmrkCnt(2);
+  f->Mark()[0] = {40, mfNoFixBegin};
+  f->Mark()[1] = {60, mfNoFixEnd};
+  const trackPointsT points = TrackPoints(*f, 1);
+  trackChartT chart;
+  chart.Flight = f.get();
+  chart.Points = &points;
+  flightLookT look;
+  look.Font = wxFont(wxFontInfo(8));
+  const flRectT rect{0, 0, 500, 400};
+  flRectT plot;
+  const Canvas c(500, 400, [&](wxDC &dc) {
+    plot = ChartPlotRect(dc, rect, look);
+    chart.Axes = FitEqualScale(points.Extents, plot.Width(), plot.Height());
+    DrawTrackChart(dc, rect, look, chart, {});
+  });
+  const flPointT hidden = ChartPixel(chart.Axes, plot, 8.01, 46.06);
+  const flPointT shown = ChartPixel(chart.Axes, plot, f->Track()[80].trLon, f->Track()[80].trLat);
+  EXPECT_TRUE(c.Inked(shown.X - 2, shown.Y - 2, shown.X + 2, shown.Y + 2));
+  // Only the grid may cross the hidden fixes' spot.
+  int coloured = 0;
+  for (int y = hidden.Y - 3; y <= hidden.Y + 3; ++y)
+    for (int x = hidden.X - 3; x <= hidden.X + 3; ++x)
+      coloured += !c.Near(x, y, {255, 255, 255}, 8) && !c.Near(x, y, {192, 192, 192}, 8);
+  EXPECT_EQ(coloured, 0);
+}
+
+TEST_F(FlightDrawTest, TaskGraphicOfEveryTypeAndState) {
+  SetPrimaryLangModule(LangModuleCT::Parse("@LanguageName=Test\n@LanguageId=1033\n4221=Turnpoint (TP)\n"
+                                           "4222=Start point (SP)\n4223=Goal (G)\n",
+                                           "test.lng"));
+  flightLookT look;
+  look.Font = wxFont(wxFontInfo(8));
+  const flRectT rect{0, 0, 300, 300};
+  for (int type = 0; type <= 8; ++type)
+    for (int state = 0; state <= 3; ++state) {
+      auto f = MakeFlight(10, 1);
+      f->flTaNr = type, f->flTaSucc = state;
+      const flWPRecT s = Waypoint(wkStartEC, 10, 8.0, 46.0, 1), t1 = Waypoint(wkTurnpointEC, 20, 8.2, 46.2, 2);
+      const flWPRecT t2 = Waypoint(wkTurnpointEC, 30, 8.4, 46.0, 3), g = Waypoint(wkGoalEC, 40, 8.2, 46.02, 4);
+      f->SetWPCnt(4);
+      f->WP()[0] = s, f->WP()[1] = t1, f->WP()[2] = t2, f->WP()[3] = g;
+      f->Task[1] = s, f->Task[2] = t1, f->Task[3] = t2, f->Task[4] = s, f->Task[5] = g;
+      const taskGraphicT geo = TaskGraphic(*f, rect);
+      const Canvas c(300, 300, [&](wxDC &dc) { DrawTaskGraphic(dc, rect, look, *f, {}); });
+      // Every flown leg is solid red in its middle.
+      for (const tgLegT &leg : geo.Legs) {
+        if (!leg.Flown || std::abs(leg.A.X - leg.B.X) + std::abs(leg.A.Y - leg.B.Y) < 10) continue;
+        const int mx = (leg.A.X + leg.B.X) / 2, my = (leg.A.Y + leg.B.Y) / 2;
+        EXPECT_TRUE(c.InColumn(mx, my - 2, my + 2, kRed)) << type << "/" << state;
+      }
+      if (type != ttFaiTriangleEC || state != 1) continue;
+      // Type 7, state 1: T2-S not flown: red dashes with gaps along its
+      // middle, away from the texts at its ends.
+      const tgLegT &back = geo.Legs[3];
+      ASSERT_EQ(back.A.Y, back.B.Y);
+      int red = 0, blank = 0;
+      for (int x = back.B.X + 80; x <= back.A.X - 80; ++x) (c.Near(x, back.A.Y, kRed, 60) ? red : blank)++;
+      EXPECT_GT(red, 10);
+      EXPECT_GT(blank, 5);
+      // The teal arc of the partial leg, the sectors and the blue finish mark at S.
+      const tgArcT &arc = geo.Arcs.at(0);
+      const double mid = (arc.StartDeg + arc.SweepDeg / 2) * M_PI / 180;
+      const int ax = arc.Centre.X + static_cast<int>(std::lround(arc.Radius * std::cos(mid)));
+      const int ay = arc.Centre.Y - static_cast<int>(std::lround(arc.Radius * std::sin(mid)));
+      EXPECT_TRUE(c.InColumn(ax, ay - 3, ay + 3, kTeal, 70));
+      const tgSectorT &finish = geo.Sectors.at(3);
+      const double d = finish.DirDeg * M_PI / 180;
+      const int fx = finish.Centre.X + static_cast<int>(std::lround(finish.Radius * 0.5 * std::cos(d)));
+      const int fy = finish.Centre.Y - static_cast<int>(std::lround(finish.Radius * 0.5 * std::sin(d)));
+      EXPECT_TRUE(c.Inked(fx - 3, fy - 3, fx + 3, fy + 3));
+      EXPECT_TRUE(c.InColumn(geo.FinishLines[0].first.X, geo.FinishLines[0].first.Y - 2, geo.FinishLines[0].first.Y + 2,
+                             kBlue, 60));
+    }
+  ReleaseLanguage();
+}
+
+TEST_F(FlightDrawTest, TaskGraphicWithoutPositionsDrawsNothing) {
+  auto f = MakeFlight(10, 1);
+  f->flTaNr = ttFaiTriangleEC;
+  f->SetWPCnt(3);
+  flightLookT look;
+  look.Font = wxFont(wxFontInfo(8));
+  const Canvas c(100, 100, [&](wxDC &dc) { DrawTaskGraphic(dc, {0, 0, 100, 100}, look, *f, {}); });
+  EXPECT_FALSE(c.Inked(0, 0, 99, 99));
+}
+
+}  // namespace
