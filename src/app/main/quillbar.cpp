@@ -11,7 +11,11 @@
 #include "app/gui/QBSetupDlg.h"
 #include "app/gui/QBStart.h"
 #include "app/gui/QbShared.h"
+#include "instruments/FInstHub.h"
 #include "instruments/FInstIgc.h"
+#include "instruments/K060/FInstK060.h"
+#include "instruments/NV/FInstNV.h"
+#include "instruments/gui/FFlRecDlg.h"
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/QBRecDlg.h"
 #include "platform/langmod/ULangLib.h"
@@ -101,6 +105,13 @@ class QuillbarApp : public wxApp {
                          [](int ms) { CloseSplash(static_cast<std::uint16_t>(ms)); });
     // The instrument routines built into the program fill the type table.
     RegisterIgcInstRoutines();
+    RegisterK060InstRoutines();
+    RegisterNVInstRoutines();
+    InstallFlightDownloads(*main, [](bool open) {
+      if (MainForm) MainForm->SetFlightListOpen(open);
+    });
+    main->SetActionHandler(ActionET::acReceive, [](TMainForm &) { ReceiveFlights(false); }, ReceiveAvailable);
+    main->SetActionHandler(ActionET::acOpenFile, [](TMainForm &) { ReceiveFlights(true); });
     main->SetActionHandler(ActionET::acSystemSetup, [](TMainForm &) { ExecuteSetupDialog(); });
     main->SetActionHandler(ActionET::acVarioSetup, [](TMainForm &m) { ExecuteInstrumentSetup(&m); },
                            [] { return InstrumentSetupAvailable(Globals().VarioType); });
