@@ -2,6 +2,7 @@
 
 #include "app/QBIdentity.h"
 #include "app/QBSetup.h"
+#include "flight/QBRecordedFlight.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
 
@@ -66,7 +67,13 @@ void ReceiveFromFile(int type, const std::string &defaultName) {
 }  // namespace
 
 void SetFlightListUi(flightListUiT ui) { Ui() = std::move(ui); }
-void SetCurrentFlightList(FlightListCT *list) { g_list = list; }
+void SetCurrentFlightList(FlightListCT *list) {
+  g_list = list;
+  if (list)
+    SetRecordedFlightSource([list](flDataT &flight, bool headerOnly) { list->FillFlight(flight, headerOnly); });
+  else
+    SetRecordedFlightSource({});
+}
 FlightListCT *CurrentFlightList() { return g_list; }
 
 hubLastFileT &HubLastFile() {
@@ -107,8 +114,4 @@ void ReceiveFlights(bool fromFile) {
     ShowMessage(e.what(), MsgIconET::miErrorEC);
   }
   OpenList(std::move(mem), "");
-}
-
-void GetRecordedFlight(flDataT &flight, bool headerOnly) {
-  if (g_list) g_list->FillFlight(flight, headerOnly);
 }

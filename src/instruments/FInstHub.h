@@ -26,7 +26,9 @@ struct flightListUiT {
 void SetFlightListUi(flightListUiT ui);
 
 // The one open list (null: none); the window registers it and clears it
-// when it goes.
+// when it goes. While one is registered it is the flight window's source of
+// recorded flights (flight/QBRecordedFlight.h: GetRecordedFlight fills a
+// flight from the list's selected row, FlightListCT::FillFlight).
 void SetCurrentFlightList(FlightListCT *list);
 FlightListCT *CurrentFlightList();
 
@@ -36,10 +38,6 @@ FlightListCT *CurrentFlightList();
 // file that cannot be read or is of no family the program has is refused
 // with text 1525. A cancelled dialog or download shows nothing here.
 void ReceiveFlights(bool fromFile);
-
-// Fills flight from the open list's selected row (FlightListCT::FillFlight);
-// nothing without a list. The flight window's source of downloaded flights.
-void GetRecordedFlight(flDataT &flight, bool headerOnly);
 
 // Whether the receive command can run for the configured type: its family
 // has a download in the program.

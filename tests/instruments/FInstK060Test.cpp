@@ -29,49 +29,18 @@ std::string FullImage() {
   return image.Bytes();
 }
 
-struct DownloadCaseT {
-  const char *name;
-  std::string bytes;
-  size_t stopAfter = std::string::npos;
-  std::vector<DumpPlanT::GapT> gaps;
-  int result;
-  bool errorShown;
-};
-
-void PrintTo(const DownloadCaseT &c, std::ostream *os) { *os << c.name; }
+using DownloadCaseT = qbsim::DumpCaseT;
 
 class K060Download : public ::testing::TestWithParam<DownloadCaseT> {};
 
 TEST_P(K060Download, ReceivesTheWholeDumpOrNothing) {
   const DownloadCaseT &c = GetParam();
-  qbsim::ScopedLangTexts texts(qbsim::kDumpTexts);
-  DumpRig rig;
-  rig.plan.bytes = c.bytes;
-  rig.plan.stopAfter = c.stopAfter;
-  rig.plan.gaps = c.gaps;
-  instMemRecT mem;
-  EXPECT_EQ(DownloadK060Memory(mem), c.result);
+  instMemRecT mem = qbsim::RunDumpCase(c, DownloadK060Memory);
   EXPECT_EQ(mem.imType, 1);
   if (c.result == 0) {
-    ASSERT_TRUE(mem.HasBlock());
     EXPECT_EQ(mem.Used(), 8198u);
-    EXPECT_EQ(std::string(mem.UsedText()), c.bytes);
     EXPECT_EQ(mem.imSerial, 2051);
-  } else {
-    EXPECT_FALSE(mem.HasBlock());
-    EXPECT_EQ(mem.Used(), 0u);
   }
-  if (c.errorShown) {
-    ASSERT_EQ(rig.seen.errors.size(), 1u);
-    EXPECT_EQ(rig.seen.errors[0], "No memory dump received.\nCheck the instrument and the cable.");
-    EXPECT_EQ(rig.seen.waits, 1);  // waits for the user
-  } else {
-    EXPECT_TRUE(rig.seen.errors.empty());
-    EXPECT_EQ(rig.seen.waits, 0);  // closes at once
-  }
-  EXPECT_EQ(rig.seen.caption, "Receive data (COM77)");
-  EXPECT_EQ(rig.seen.messages,
-            (std::vector<std::string>{"Start the transfer on the instrument...", "Receiving data..."}));
 }
 
 std::string WrongStart() {

@@ -40,48 +40,18 @@ std::string WithLength(std::string bytes, uint16_t lengthWord) {
   return bytes;
 }
 
-struct DownloadCaseT {
-  const char *name;
-  std::string bytes;
-  size_t stopAfter = std::string::npos;
-  std::vector<DumpPlanT::GapT> gaps;
-  int result;
-  bool errorShown;
-};
-
-void PrintTo(const DownloadCaseT &c, std::ostream *os) { *os << c.name; }
+using DownloadCaseT = qbsim::DumpCaseT;
 
 class NVDownload : public ::testing::TestWithParam<DownloadCaseT> {};
 
 TEST_P(NVDownload, ReceivesTheWholeDumpOrNothing) {
   const DownloadCaseT &c = GetParam();
-  qbsim::ScopedLangTexts texts(qbsim::kDumpTexts);
-  DumpRig rig;
-  rig.plan.bytes = c.bytes;
-  rig.plan.stopAfter = c.stopAfter;
-  rig.plan.gaps = c.gaps;
-  instMemRecT mem;
-  EXPECT_EQ(DownloadNVMemory(mem), c.result);
+  instMemRecT mem = qbsim::RunDumpCase(c, DownloadNVMemory);
   EXPECT_EQ(mem.imType, 10);
   if (c.result == 0) {
-    ASSERT_TRUE(mem.HasBlock());
-    EXPECT_EQ(mem.Used(), c.bytes.size());
     EXPECT_EQ(mem.Size(), c.bytes.size());  // shrunk to the dump
-    EXPECT_EQ(std::string(mem.UsedText()), c.bytes);
     EXPECT_EQ(mem.imSerial, 0x1234);
-  } else {
-    EXPECT_FALSE(mem.HasBlock());
   }
-  if (c.errorShown) {
-    ASSERT_EQ(rig.seen.errors.size(), 1u);
-    EXPECT_EQ(rig.seen.errors[0], "No memory dump received.\nCheck the instrument and the cable.");
-    EXPECT_EQ(rig.seen.waits, 1);
-  } else {
-    EXPECT_TRUE(rig.seen.errors.empty());
-    EXPECT_EQ(rig.seen.waits, 0);
-  }
-  EXPECT_EQ(rig.seen.messages,
-            (std::vector<std::string>{"Start the transfer on the instrument...", "Receiving data..."}));
 }
 
 std::string NotADump() {

@@ -5,6 +5,7 @@
 
 #include "app/QBIdentity.h"
 #include "app/QBSetup.h"
+#include "flight/QBRecordedFlight.h"
 #include "instruments/FInstHub.h"
 #include "instruments/FInstIgc.h"
 #include "instruments/K060/FInstK060.h"

@@ -11,6 +11,7 @@
 #include "app/gui/QBSetupDlg.h"
 #include "app/gui/QBStart.h"
 #include "app/gui/QbShared.h"
+#include "flight/gui/QBFlight.h"
 #include "instruments/FInstHub.h"
 #include "instruments/FInstIgc.h"
 #include "instruments/K060/FInstK060.h"
@@ -126,6 +127,12 @@ class QuillbarApp : public wxApp {
     });
     main->SetDatabaseWindowFactory(CreateDatabaseWindow);
     RegisterRecordDialogs();
+    RegisterFlightWindow();
+    main->SetActionHandler(ActionET::acNew, [](TMainForm &) {
+      int nr = 0;
+      OpenFlightWindow(nr, 1);
+    });
+    FlightListServices().openFlightWindow = [](int &nr, int mode) { OpenFlightWindow(nr, mode); };
     SetTopWindow(main);
     main->Show();
     if (autoCloseDue_) {

@@ -9,12 +9,16 @@
 #include "app/QBSetup.h"
 #include "app/gui/QBMain.h"
 #include "app/gui/QBPrintCmds.h"
+#include "flight/QBRecordedFlight.h"
 #include "instruments/FInstHub.h"
 #include "instruments/FInstIgc.h"
 #include "instruments/K060/FInstK060.h"
 #include "instruments/NV/FInstNV.h"
 #include "instruments/gui/FDlgInstBaseCom.h"
 #include "instruments/gui/FFlRecDlg.h"
+#include "flight/gui/QBFlight.h"
+#include "logbook/QBDbaseCalls.h"
+#include "logbook/QBDbList.h"
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/QBRecDlg.h"
 #include "platform/langmod/RuntimeFiles.h"
@@ -96,6 +100,7 @@ class FlightListWindow : public GuiTest {
   void TearDown() override {
     if (IsSkipped()) return;
     if (MainForm) {
+      for (TMDIFlight *w : FlightWindows()) w->SetModified(false);
       dialogs_->answers = {MsgResultET::mrNoEC, MsgResultET::mrNoEC};
       MainForm->Close(true);
       Pump();
@@ -106,6 +111,8 @@ class FlightListWindow : public GuiTest {
     SetInstTransferFactory({});
     SetFlightListUi({});
     FlightListServices() = {};
+    for (int k = 0; k < kRecordKindCount; ++k) SetRecordCalls(static_cast<dbRecordKindET>(k), {});
+    SetRecordedFlightSource({});
     for (int f = 0; f <= static_cast<int>(InstFamilyET::ifIgcFileEC); ++f)
       RegisterInstFamily(static_cast<InstFamilyET>(f), {});
     SetUserDialogs(before_);
@@ -302,35 +309,54 @@ TEST_F(FlightListWindow, ClosingAfterAFailedSaveStillAsks) {
   EXPECT_EQ(ListWindow(), nullptr);
 }
 
-TEST_F(FlightListWindow, EverySharedIgcLogOpensUnderTheIgcFilter) {
+// The main road with the real flight window: every shared IGC log opened
+// with Open file under the IGC filter, listed, opened in the flight window,
+// stored, and shown in the database window, marked "G" for its track.
+TEST_F(FlightListWindow, MainRoadOfTheSharedIgcLogs) {
   QB_REQUIRE_SHARED_DATA("igc");
+  RegisterFlightWindow();
+  FlightListServices().openFlightWindow = [](int &nr, int mode) { OpenFlightWindow(nr, mode); };
   Globals().VarioType = 1;
   main_->UpdateMenuState();
-  int listed = 0;
+  int stored = 0;
   for (const fs::path &log : qbtest::SharedDataFiles("igc", {".igc", ".IGC"})) {
+    SCOPED_TRACE(log.filename().string());
+    dialogs_->boxes.clear();
     AnswerFile(log.string(), 2);
     main_->ExecuteAction(ActionET::acOpenFile);
     Pump();
     if (qbtest::ReadFileBytes(log).substr(0, 1) != "A") {
       // No A record first: not taken for IGC text, refused with text 1525.
-      EXPECT_EQ(ListWindow(), nullptr) << log;
-      ASSERT_FALSE(dialogs_->boxes.empty()) << log;
-      EXPECT_EQ(dialogs_->boxes.back().text, GetLangStr(1525)) << log;
+      EXPECT_EQ(ListWindow(), nullptr);
+      ASSERT_EQ(dialogs_->boxes.size(), 1u);
+      EXPECT_EQ(dialogs_->boxes.back().text, GetLangStr(1525));
       continue;
     }
     TFLRecDlg *list = ListWindow();
-    ASSERT_NE(list, nullptr) << log << (dialogs_->boxes.empty() ? "" : dialogs_->boxes.back().text);
-    EXPECT_EQ(list->GetTitle().utf8_string(), "IGC-FILE: " + GetLangStr(1509)) << log;
-    ASSERT_GE(list->List().Count(), 1) << log;
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetTitle().utf8_string(), "IGC-FILE: " + GetLangStr(1509));
+    ASSERT_EQ(list->List().Count(), 1);
+    const size_t windows = FlightWindows().size();
     list->OpenSelected();
-    EXPECT_EQ(static_cast<int>(opened.size()), listed + 1) << log;
-    EXPECT_FALSE(barogram.empty()) << log;
-    ++listed;
+    Pump();
+    ASSERT_EQ(FlightWindows().size(), windows + 1) << (dialogs_->boxes.empty() ? "" : dialogs_->boxes.back().text);
+    TMDIFlight *w = FlightWindows().back();
+    EXPECT_EQ(w->Mode(), 2);
+    ASSERT_TRUE(w->StoreData()) << (dialogs_->boxes.empty() ? "" : dialogs_->boxes.back().text);
+    ++stored;
+    const std::int32_t key = w->Flight().flNr;
+    const bool track = w->Flight().DataTypes.Has(dtTrackEC);
+    EXPECT_TRUE(track);
+    w->Close(true);
     list->Close();  // from a file: closes without asking
     Pump();
-    EXPECT_EQ(ListWindow(), nullptr) << log;
+    EXPECT_EQ(ListWindow(), nullptr);
+
+    qbDbListT &flights = MDIDbase->List(dbListET::dlFlightEC);
+    ASSERT_TRUE(flights.Query().Locate("FLNR", {db::Value(static_cast<long long>(key))}));
+    EXPECT_NE(flights.Query().FieldByName("FLDATA").DisplayText().find('G'), std::string::npos);
   }
-  EXPECT_GT(listed, 0);
+  EXPECT_GT(stored, 0);
 }
 
 }  // namespace

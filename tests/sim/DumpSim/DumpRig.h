@@ -12,8 +12,11 @@
 #include "sim/SimLang.h"
 #include "sim/SimTransfer.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -97,5 +100,49 @@ class DumpRig {
   ScopedComPort com_;
   instTransferFactoryT before_;
 };
+
+// One download case: what the instrument sends and what must come of it.
+struct DumpCaseT {
+  const char *name;
+  std::string bytes;
+  size_t stopAfter = std::string::npos;
+  std::vector<DumpPlanT::GapT> gaps;
+  int result;        // of the download routine
+  bool errorShown;   // the error line of a start that is no dump
+};
+
+inline void PrintTo(const DumpCaseT &c, std::ostream *os) { *os << c.name; }
+
+// Runs a family's download against the case and checks what every dump
+// shares: the result, the whole image or no block, the error line (and the
+// wait for the user only then) and the two messages. Returns the image.
+inline instMemRecT RunDumpCase(const DumpCaseT &c, int (*download)(instMemRecT &)) {
+  ScopedLangTexts texts(kDumpTexts);
+  DumpRig rig;
+  rig.plan.bytes = c.bytes;
+  rig.plan.stopAfter = c.stopAfter;
+  rig.plan.gaps = c.gaps;
+  instMemRecT mem;
+  EXPECT_EQ(download(mem), c.result);
+  if (c.result == 0) {
+    EXPECT_TRUE(mem.HasBlock());
+    EXPECT_EQ(std::string(mem.UsedText()), c.bytes);
+  } else {
+    EXPECT_FALSE(mem.HasBlock());
+    EXPECT_EQ(mem.Used(), 0u);
+  }
+  if (c.errorShown) {
+    EXPECT_EQ(rig.seen.errors,
+              std::vector<std::string>{"No memory dump received.\nCheck the instrument and the cable."});
+    EXPECT_EQ(rig.seen.waits, 1);  // waits for the user
+  } else {
+    EXPECT_TRUE(rig.seen.errors.empty());
+    EXPECT_EQ(rig.seen.waits, 0);  // closes at once
+  }
+  EXPECT_EQ(rig.seen.caption, "Receive data (COM77)");
+  EXPECT_EQ(rig.seen.messages,
+            (std::vector<std::string>{"Start the transfer on the instrument...", "Receiving data..."}));
+  return mem;
+}
 
 }  // namespace qbsim

@@ -1,0 +1,177 @@
+#include "flight/QBFlightAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "flight/QBFlightTask.h"
+#include "platform/geodesy/Geoframe.h"
+
+namespace {
+
+int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+bool NoPosition(double lon, double lat) { return lon == 0 && lat == 0; }
+
+int PlaceElevation(flPlacesIntf &places, int placeNr) {
+  auto info = places.PlaceInfo(placeNr);
+  return info ? info->elevation : 0;
+}
+
+bool InSwissGrid(double lon, double lat) {
+  double east = 0, north = 0;
+  return NoPosition(lon, lat) || WGStoCH(lon, lat, east, north);
+}
+
+}  // namespace
+
+void DetectTakeoffLanding(flDataT &f, int filterMode) {
+  if (f.RecMode() == rmNoneEC) return;
+  const int count = f.ValCnt();
+  const bool fixedStart = (f.flFlags & 1) != 0;
+  if (count < 1) {
+    f.TOIdx = f.LdIdx = 0;
+    f.TOAlt = f.LdAlt = 0;
+    f.flTime = f.flRTime = 0;
+    return;
+  }
+  auto alt = f.Alti();
+  auto speed = f.Speed();
+  const bool hasSpeed = f.DataTypes.Has(dtSpeedEC);
+  const auto speedAt = [&](int i) { return hasSpeed ? speed[static_cast<std::size_t>(i)] : 0; };
+  const auto altAt = [&](int i) { return static_cast<int>(alt[static_cast<std::size_t>(i)]); };
+
+  int to = -1, ld = -1;
+  if (fixedStart && f.RecInt > 0) to = (f.flSTime - f.flRStart) / f.RecInt;
+  const int threshold = filterMode == 1 ? 15 : 5;
+  const int first = altAt(0), last = altAt(count - 1);
+  for (int j = 0; j < count && (to < 0 || ld < 0); ++j) {
+    const int k = count - 1 - j;
+    if (to < 0 && (std::abs(altAt(j) - first) > threshold || speedAt(j) > 15)) to = std::max(j - 1, 0);
+    if (ld < 0 && (std::abs(altAt(k) - last) > threshold || speedAt(k) > 15)) ld = k;
+  }
+  if (to < 0 || to >= count - 2) to = 0;
+  if (ld <= 1 || ld >= count) ld = count - 1;
+  if (to >= ld) {
+    to = 0;
+    ld = count - 1;
+  }
+  f.TOIdx = to;
+  f.LdIdx = ld;
+  f.flTime = (ld - to) * f.RecInt;
+  if (!fixedStart) f.flSTime = to * f.RecInt + f.flRStart;
+  f.flRTime = (count - 1) * f.RecInt;
+  f.TOAlt = altAt(to);
+  f.LdAlt = altAt(ld);
+}
+
+void AssignNearestPlaces(flDataT &f, flPlacesIntf &places) {
+  if (!f.DataTypes.Has(dtTrackEC) || f.ValCnt() < 1) return;
+  auto track = f.Track();
+  const auto fix = [&](int i) { return track[static_cast<std::size_t>(std::clamp(i, 0, f.ValCnt() - 1))]; };
+  if (f.flSPlace() == 0) {
+    const flTrackRecT t = fix(f.TOIdx);
+    f.SetSPlace(places.FindNearestPlace(t.trLon, t.trLat, kNearestPlaceKm));
+  }
+  if (f.flLPlace() == 0) {
+    const flTrackRecT t = fix(f.LdIdx);
+    f.SetLPlace(places.FindNearestPlace(t.trLon, t.trLat, kNearestPlaceKm));
+  }
+  for (flWPRecT &wp : f.WP())
+    if (wp.wpPlNr == 0) wp.wpPlNr = places.FindNearestPlace(wp.wpLon, wp.wpLat, kNearestPlaceKm);
+}
+
+void CorrectAltitude(flDataT &f, flPlacesIntf &places) {
+  f.TOElev = PlaceElevation(places, f.flSPlace());
+  f.LdElev = PlaceElevation(places, f.flLPlace());
+  f.AltOffset = 0;
+  f.AltDrift = 0;
+  const bool both = f.TOElev != 0 && f.LdElev != 0;
+  if (f.RecMode() != rmNoneEC) {
+    if (f.TOElev != 0)
+      f.AltOffset = f.TOElev - f.TOAlt;
+    else if (f.LdElev != 0)
+      f.AltOffset = f.LdElev - f.LdAlt;
+    if (f.LdIdx != f.TOIdx && both)
+      f.AltDrift = static_cast<double>(f.LdElev - (f.LdAlt + f.AltOffset)) / (f.LdIdx - f.TOIdx);
+  }
+  if (both) {
+    f.flADiff = f.TOElev - f.LdElev;
+  } else {
+    f.TOElev = f.TOAlt;
+    f.LdElev = f.LdAlt;
+    f.flADiff = f.TOAlt - f.LdAlt;
+  }
+}
+
+int CorrectedAltitude(const flDataT &f, int sampleIndex, int altitude) {
+  const int base = altitude + f.AltOffset;
+  if (sampleIndex < f.TOIdx) return base;
+  // The drift counts from the start of the recording, as the KML export
+  // applies it, so stored maxima and gains stay as they were computed.
+  return base + RoundEven(f.AltDrift * std::min(sampleIndex, f.LdIdx));
+}
+
+int CalcStatistics(flDataT &f, int coordSetting) {
+  if (f.RecMode() != rmNoneEC) {
+    f.AltMax = -29999;
+    f.AltMin = 29999;
+    f.flAGain = 0;
+    f.VarioMax = f.VarioMin = f.SpeedMax = f.SpeedMin = f.TempMax = f.TempMin = 0;
+    const bool vario = f.DataTypes.Has(dtVarioEC), speed = f.DataTypes.Has(dtSpeedEC),
+               temp = f.DataTypes.Has(dtTempEC);
+    const int from = std::max(f.TOIdx, 0), to = std::min(f.LdIdx, f.ValCnt() - 1);
+    int previous = 0;
+    for (int i = from; i <= to; ++i) {
+      const auto s = static_cast<std::size_t>(i);
+      const int c = CorrectedAltitude(f, i, f.Alti()[s]);
+      f.AltMax = std::max(f.AltMax, c);
+      f.AltMin = std::min(f.AltMin, c);
+      if (i > from && c > previous) f.flAGain += c - previous;
+      previous = c;
+      if (vario) {
+        f.VarioMax = std::max<int>(f.VarioMax, f.Vario()[s]);
+        f.VarioMin = std::min<int>(f.VarioMin, f.Vario()[s]);
+      }
+      if (speed) {
+        f.SpeedMax = std::max<int>(f.SpeedMax, f.Speed()[s]);
+        f.SpeedMin = std::min<int>(f.SpeedMin, f.Speed()[s]);
+      }
+      if (temp) {
+        f.TempMax = std::max<int>(f.TempMax, f.Temp()[s]);
+        f.TempMin = std::min<int>(f.TempMin, f.Temp()[s]);
+      }
+    }
+    f.flAMax = f.AltMax;
+  }
+
+  if (coordSetting != 0) return coordSetting;
+  if (f.DataTypes.Has(dtTrackEC))
+    for (const flTrackRecT &t : f.Track())
+      if (!InSwissGrid(t.trLon, t.trLat)) return 1;
+  for (const flWPRecT &wp : f.WP())
+    if (!InSwissGrid(wp.wpLon, wp.wpLat)) return 1;
+  return 0;
+}
+
+void GetPlacePosition(flPlacesIntf &places, int placeNr, double &lon, double &lat) {
+  if (placeNr <= 0) return;
+  if (auto info = places.PlaceInfo(placeNr)) {
+    lon = info->lon;
+    lat = info->lat;
+  }
+}
+
+double PointDistance(double lon1, double lat1, double lon2, double lat2) {
+  if (NoPosition(lon1, lat1) || NoPosition(lon2, lat2)) return 0;
+  double d = 0, c1 = 0, c2 = 0;
+  return WGSDist(lon1, lat1, lon2, lat2, d, c1, c2) ? d : 0;
+}
+
+int RecomputeFlight(flDataT &flight, flPlacesIntf &places, int coordSetting) {
+  AssignNearestPlaces(flight, places);
+  CorrectAltitude(flight, places);
+  const int format = CalcStatistics(flight, coordSetting);
+  ScoreTask(flight, places);
+  return format;
+}

@@ -1,0 +1,157 @@
+// Smoothing of the recorded channels before the analysis.
+#include "flight/QBFlightSmooth.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "FlightTestData.h"
+
+using qbtest::Channel;
+using qbtest::FillFlight;
+using qbtest::Flat;
+
+namespace {
+
+TEST(SmoothCurve, OnlyForFilterModesAboveZeroBelowThirtySeconds) {
+  struct Row {
+    int recInt, mode;
+    bool curve;
+  };
+  const std::vector<double> x{0, 1, 2, 3}, y{5, 7, 6, 8};
+  for (const Row &r : {Row{1, 0, false}, Row{1, -1, false}, Row{1, 1, true}, Row{4, 2, true}, Row{14, 2, true},
+                       Row{29, 3, true}, Row{30, 2, false}, Row{60, 1, false}}) {
+    SCOPED_TRACE(testing::Message() << r.recInt << "s mode " << r.mode);
+    akimaCurveT c = SmoothCurve(r.recInt, r.mode, x, y);
+    EXPECT_EQ(c != nullptr, r.curve);
+  }
+}
+
+TEST(SmoothCurve, WiderWindowAtShorterIntervals) {
+  // A lone bump is flattened most at 1 s, less at 10 s, least at 20 s.
+  std::vector<double> x, y;
+  for (int i = 0; i < 21; ++i) {
+    x.push_back(i);
+    y.push_back(i == 10 ? 100 : 0);
+  }
+  double peak[3];
+  int k = 0;
+  for (int recInt : {1, 10, 20}) {
+    akimaCurveT c = SmoothCurve(recInt, 2, x, y);
+    ASSERT_NE(c, nullptr);
+    peak[k++] = AkimaCurveValue(c, 10.0);
+  }
+  EXPECT_LT(peak[0], peak[1]);
+  EXPECT_LT(peak[1], peak[2]);
+  EXPECT_LT(peak[2], 100.0);
+}
+
+struct AltiCase {
+  const char *name;
+  int recInt, mode;
+  std::vector<int> alt;
+  std::vector<int> wantAlt;    // empty: not checked
+  std::vector<int> wantClimb;  // empty: not checked
+};
+
+void PrintTo(const AltiCase &c, std::ostream *os) { *os << c.name; }
+
+class SmoothAltitude : public testing::TestWithParam<AltiCase> {};
+
+TEST_P(SmoothAltitude, Channels) {
+  const AltiCase &c = GetParam();
+  flDataT f;
+  FillFlight(f, rmAltiEC, c.recInt, c.alt);
+  SmoothChannels(f, c.mode);
+  if (!c.wantAlt.empty()) EXPECT_EQ(Channel(f.Alti()), c.wantAlt);
+  if (!c.wantClimb.empty()) EXPECT_EQ(Channel(f.Vario()), c.wantClimb);
+}
+
+std::vector<int> Spike(int at, int height) {
+  std::vector<int> v = Flat(12, 500);
+  v[static_cast<std::size_t>(at)] += height;
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SmoothAltitude,
+    testing::Values(
+        AltiCase{"mode0_keeps_altitude_and_takes_difference_quotient", 2, 0, {100, 110, 105, 130},
+                 {100, 110, 105, 130}, {0, 50, -25, 125}},
+        AltiCase{"mode0_keeps_a_spike", 1, 0, Spike(5, 300), Spike(5, 300), {}},
+        AltiCase{"mode1_removes_a_spike", 1, 1, Spike(5, 300), Flat(12, 500), {}},
+        AltiCase{"mode2_removes_a_spike", 1, 2, Spike(5, 300), Flat(12, 500), Flat(12, 0)},
+        AltiCase{"mode2_removes_a_dip", 1, 2, Spike(5, -200), Flat(12, 500), Flat(12, 0)},
+        AltiCase{"mode1_climb_from_neighbouring_slopes", 1, 1, {0, 2, 4, 6, 8}, {0, 2, 4, 6, 8}, {0, 20, 20, 20, 0}},
+        AltiCase{"mode1_spike_at_the_end_repeats_the_climb", 1, 1, {0, 2, 4, 6, 400}, {0, 2, 4, 6, 6},
+                 {0, 20, 20, 20, 20}},
+        AltiCase{"mode1_tolerates_a_bend_up_to_100", 1, 1, {0, 0, 100, 100}, {0, 0, 100, 100}, {0, 500, 500, 0}},
+        AltiCase{"mode2_at_30s_only_recomputes_the_climb", 30, 2, {1000, 1030, 1000, 1060},
+                 {1000, 1030, 1000, 1060}, {0, 10, -10, 20}},
+        AltiCase{"two_samples_are_left_alone", 1, 2, {100, 900}, {100, 900}, {0, 0}}));
+
+TEST(SmoothChannels, Mode2SmoothsBelowThirtySeconds) {
+  flDataT f;
+  const std::vector<int> zigzag{1000, 1030, 1000, 1060, 1000, 1030, 1000};
+  FillFlight(f, rmAltiEC, 10, zigzag);
+  SmoothChannels(f, 2);
+  EXPECT_NE(Channel(f.Alti()), zigzag);
+  // The climb follows the smoothed altitude, not the recorded one.
+  for (std::size_t i = 1; i < zigzag.size(); ++i)
+    EXPECT_NEAR(f.Vario()[i], (f.Alti()[i] - f.Alti()[i - 1]) * 10 / 10, 1) << i;
+}
+
+TEST(SmoothChannels, AuxiliaryChannels) {
+  {
+    SCOPED_TRACE("speed spike removed, constant kept");
+    flDataT f;
+    std::vector<int> speed = Flat(12, 30);
+    speed[4] = 250;
+    FillFlight(f, rmAltiSpeedEC, 1, Flat(12, 800), speed);
+    SmoothChannels(f, 2);
+    EXPECT_EQ(Channel(f.Speed()), Flat(12, 30));
+  }
+  {
+    SCOPED_TRACE("mode 1 leaves the auxiliary channel");
+    flDataT f;
+    std::vector<int> temp{10, 12, -20, 11, 10};
+    FillFlight(f, rmAltiTempEC, 1, Flat(5, 800), temp);
+    SmoothChannels(f, 1);
+    EXPECT_EQ(Channel(f.Temp()), temp);
+  }
+}
+
+TEST(SmoothChannels, ClimbOnlyRecordingReachesItsMaximum) {
+  // 10 samples of +2 m/s, then 10 of -1 m/s: the highest point is sample 9.
+  std::vector<int> climb = Flat(10, 20);
+  for (int i = 0; i < 10; ++i) climb.push_back(-10);
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    flDataT f;
+    FillFlight(f, rmVarioSpeedEC, 5, climb, Flat(20, 40));
+    f.flAMax = 2100;
+    SmoothChannels(f, mode);
+    const auto alt = Channel(f.Alti());
+    EXPECT_EQ(*std::max_element(alt.begin(), alt.end()), 2100);
+    EXPECT_GT(alt[9], alt[0]);
+    EXPECT_GT(alt[9], alt[19]);
+  }
+  flDataT f;
+  FillFlight(f, rmVarioSpeedEC, 5, climb);
+  f.flAMax = 2100;
+  SmoothChannels(f, 1);
+  // Summed by MulDiv: 0, then +10 m a sample up to sample 9, -5 m after.
+  EXPECT_EQ(f.Alti()[0], 2100 - 90);
+  EXPECT_EQ(f.Alti()[9], 2100);
+  EXPECT_EQ(f.Alti()[19], 2100 - 50);
+}
+
+TEST(SmoothChannels, DamagedIntervalLeavesTheFlightAlone) {
+  flDataT f;
+  FillFlight(f, rmAltiEC, 0, {100, 500, 100, 300});
+  SmoothChannels(f, 1);
+  SmoothChannels(f, 2);
+  EXPECT_EQ(Channel(f.Alti()), (std::vector<int>{100, 500, 100, 300}));
+}
+
+}  // namespace
