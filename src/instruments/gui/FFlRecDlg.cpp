@@ -213,8 +213,18 @@ void TFLRecDlg::InstallMenus(bool install) {
 
 void TFLRecDlg::DoOnActivate(wxActivateEvent &event) {
   event.Skip();
-  InstallMenus(event.GetActive());
-  if (event.GetActive()) UpdateMenuState();
+  if (!event.GetActive()) {
+    InstallMenus(false);
+    return;
+  }
+  // The child that lost the activation takes its items out of the shared
+  // menus in its own handler, which may run after this one: add ours after.
+  CallAfter([this] {
+    if (GetMDIParent() && GetMDIParent()->GetActiveChild() == this) {
+      InstallMenus(true);
+      UpdateMenuState();
+    }
+  });
 }
 
 void TFLRecDlg::DoOnClose(wxCloseEvent &event) {

@@ -218,6 +218,12 @@ TEST_F(FlightListWindow, ReceiveListOpenSaveAndPrintAK060) {
   EXPECT_EQ(qbtest::ReadFileBytes(root_.path() / "Flights" / "qbK060.qbm"), image.Bytes());
   EXPECT_TRUE(main_->ActionEnabled(ActionET::acSave));
   EXPECT_TRUE(main_->ActionEnabled(ActionET::acPrint));
+  // Its own commands stand in the main window's Edit and View menus.
+  wxMenuBar *bar = main_->MainMenuBar();
+  EXPECT_NE(bar->FindMenuItem(wxString::FromUTF8(GetLangStr(200)), wxString::FromUTF8(GetLangStr(210)) + "..."),
+            wxNOT_FOUND);
+  EXPECT_NE(bar->FindMenuItem(wxString::FromUTF8(GetLangStr(300)), wxString::FromUTF8(GetLangStr(302)) + "..."),
+            wxNOT_FOUND);
 
   wxGrid *g = list->Grid();
   ASSERT_EQ(g->GetNumberRows(), 2);
