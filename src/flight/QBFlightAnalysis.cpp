@@ -142,6 +142,8 @@ int CalcStatistics(flDataT &f, int coordSetting) {
         f.TempMin = std::min<int>(f.TempMin, f.Temp()[s]);
       }
     }
+    // A recording without samples has no extremes to show.
+    if (from > to) f.AltMax = f.AltMin = 0;
     f.flAMax = f.AltMax;
   }
 

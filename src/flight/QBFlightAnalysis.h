@@ -45,7 +45,8 @@ int CorrectedAltitude(const flDataT &flight, int sampleIndex, int altitude);
 // Returns the coordinate format the flight is shown in: coordSetting (0
 // Swiss grid, 1..3 degrees, 4 UTM), except 1 when the setting is the Swiss
 // grid and a track fix or waypoint lies outside it. Positions 0/0 (no fix)
-// are not tested. Without a record mode only the format is decided.
+// are not tested. Without a record mode only the format is decided;
+// without samples every extreme is 0.
 int CalcStatistics(flDataT &flight, int coordSetting);
 
 // Longitude and latitude of place placeNr when there is such a place (and

@@ -96,6 +96,11 @@ TEST(DetectTakeoffLanding, NothingWithoutRecordModeOrSamples) {
   EXPECT_EQ(f.LdIdx, 0);
   EXPECT_EQ(f.flTime, 0);
   EXPECT_EQ(f.flSTime, 43200);
+  f.flAMax = 1500;
+  CalcStatistics(f, 1);
+  EXPECT_EQ(f.AltMax, 0);
+  EXPECT_EQ(f.AltMin, 0);
+  EXPECT_EQ(f.flAMax, 0);
 }
 
 // ---- Altitude correction ----------------------------------------------------------

@@ -341,3 +341,33 @@ TEST_F(FlightTask, SecondAnalysisChangesNoStoredField) {
 }
 
 }  // namespace
+
+namespace {
+
+// The formatted hint texts of both language modules take their numbers.
+TEST(FlightTaskTexts, HintNumbersInEveryLanguage) {
+  DisplaySettingsGuard settings;
+  SetCnvLocale(CnvLocaleT{});
+  for (const char *module : {"QBWResEN.lng", "QBWResGE.lng"}) {
+    SCOPED_TRACE(module);
+    LangLoadErrorT err;
+    SetPrimaryLangModule(LangModuleCT::LoadFile(qbtest::SourceDir() / "data" / module, &err));
+    ASSERT_NE(PrimaryLangModule(), nullptr) << err.text;
+    flDataT f;
+    f.flTaNr = ttGoalViaTPEC;
+    f.TaskVal = 125.4;
+    EXPECT_NE(TaskHint(f).find("125 %"), std::string::npos) << TaskHint(f);
+    f.flTaNr = ttFaiTriangleEC;
+    f.flTaSucc = 3;
+    f.TaskRes = 11;
+    f.Task[2].wpLegDist = 30000;
+    f.Task[3].wpLegDist = 30000;
+    f.Task[4].wpLegDist = 40000;
+    const std::string hint = TaskHint(f);
+    EXPECT_NE(hint.find("30.0 % / 30.0 % / 40.0 %"), std::string::npos) << hint;
+    EXPECT_EQ(hint.find("%."), std::string::npos) << hint;
+    EXPECT_EQ(std::count(hint.begin(), hint.end(), '|'), 1) << hint;
+  }
+}
+
+}  // namespace
