@@ -14,6 +14,7 @@
 #include "flight/gui/QBFlight.h"
 #include "instruments/FInstHub.h"
 #include "instruments/FInstIgc.h"
+#include "instruments/FInstWaypointDocs.h"
 #include "instruments/K060/FInstK060.h"
 #include "instruments/NV/FInstNV.h"
 #include "instruments/gui/FFlRecDlg.h"
@@ -133,6 +134,7 @@ class QuillbarApp : public wxApp {
       OpenFlightWindow(nr, 1);
     });
     FlightListServices().openFlightWindow = [](int &nr, int mode) { OpenFlightWindow(nr, mode); };
+    SetCourseExport(SaveCourseAsWaypoints);
     SetTopWindow(main);
     main->Show();
     if (autoCloseDue_) {
