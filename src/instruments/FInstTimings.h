@@ -16,6 +16,9 @@ struct InstTimingsT {
   // Pause between two looks while an error waits for the user to close the
   // transfer dialog.
   uint32_t userWaitMs = 20;
+  // Idle time-out of the memory dumps that instruments send on their own
+  // (K060, the second brand's older varios): a pause this long ends the dump.
+  uint32_t dumpIdleMs = 300;
 
   // `ms` times the scale, at least 1 for any non-zero time.
   uint32_t Ms(uint32_t ms) const;

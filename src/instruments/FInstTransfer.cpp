@@ -12,9 +12,25 @@ int g_running = 0;
 
 int ClampToInt(uint32_t v) { return v > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(v); }
 
+instTransferFactoryT &TransferFactory() {
+  static instTransferFactoryT factory;
+  return factory;
+}
+
 }  // namespace
 
 int InstTransfersRunning() { return g_running; }
+
+instTransferFactoryT SetInstTransferFactory(instTransferFactoryT factory) {
+  instTransferFactoryT before = std::move(TransferFactory());
+  TransferFactory() = std::move(factory);
+  return before;
+}
+
+std::unique_ptr<InstTransferCT> MakeInstTransfer(const std::string &portName) {
+  if (const instTransferFactoryT &make = TransferFactory()) return make(portName);
+  return std::make_unique<InstTransferCT>(portName);
+}
 
 InstTransferCT::InstTransferCT(const std::string &portName) : port_(std::make_unique<TComPort>()) {
   TComPort &p = *port_;

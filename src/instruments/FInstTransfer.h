@@ -13,6 +13,7 @@
 #include "util/UOperation.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -87,6 +88,9 @@ class InstTransferCT : public InstTransferIntf {
   // lines reset; an open failure goes to the error line (text 83 with the
   // error code, then the port's message).
   void Start();
+  // Shows the transfer to the user (a window shows itself), which starts
+  // it; without a view, Start().
+  virtual void ShowTransfer() { Start(); }
   // The cancel button: cancels the port's reads and marks the transfer
   // cancelled, for good.
   void Cancel();
@@ -142,6 +146,15 @@ class InstTransferCT : public InstTransferIntf {
   LampET txLamp_ = LampET::lpOffEC;
   LampET rxLamp_ = LampET::lpOffEC;
 };
+
+// Makes the transfer of a family routine on a port ("COM3"): the program
+// installs one that makes the transfer window over the main window, tests
+// install the headless stand-in. Without one installed, a transfer without
+// display (InstTransferCT itself).
+using instTransferFactoryT = std::function<std::unique_ptr<InstTransferCT>(const std::string &portName)>;
+// Installs `factory` (empty: the default) and returns the one before.
+instTransferFactoryT SetInstTransferFactory(instTransferFactoryT factory);
+std::unique_ptr<InstTransferCT> MakeInstTransfer(const std::string &portName);
 
 // Transfers that run now (started, not yet finished). The main window
 // refuses to close while this is above 0.

@@ -91,12 +91,23 @@ bool InstTypeChosen(int instType) { return instType != kNoInstType; }
 bool InstTypeHasSettings(int instType) { return InstTypeRow(instType).hasSettings; }
 InstSetupEntryET InstSetupEntryFor(int instType) { return InstTypeRow(instType).settingsForm; }
 
+bool InstListHidesStartAtMidnight(int instType) { return instType == 13 || instType == 14; }
+
+bool InstStoresIgcFlights(int instType) {
+  const instTypeRowT &row = InstTypeRow(instType);
+  return row.deliversIgc && (row.family == F::ifM000EC || row.family == F::ifN079EC);
+}
+
 void RegisterInstFamily(InstFamilyET family, const instRoutinesT &routines) {
   auto &slots = Slots();
   for (int t = 0; t < kSlotCount; ++t) {
     const instTypeRowT &row = InstTypeRow(t);
     instSlotsT &slot = slots[static_cast<std::size_t>(t)];
-    if (row.download == family) slot.download = routines.download;
+    if (row.download == family) {
+      slot.download = routines.download;
+      slot.fetch = routines.fetch;
+      slot.readDownloadDir = routines.readDir;
+    }
     if (row.directory == family) slot.readDir = routines.readDir;
     if (row.decoder == family) slot.decode = routines.decode;
   }
@@ -233,6 +244,17 @@ bool MemImageIsMakersIgc(std::span<const uint8_t> image) {
   // reader's test finds.
   return BeginsWith(image, "VOVU") || BeginsWith(image, "ATRM") ||
          IsMakerIgcText(std::string_view(reinterpret_cast<const char *>(image.data()), image.size()));
+}
+
+int RecognizeMemImage(std::span<const uint8_t> image, int filterIndex) {
+  if (MemImageIsMakersIgc(image)) return 12;
+  if (MemImageIsNvDump(image)) return 10;
+  if (MemImageIsK060Dump(image)) return 1;
+  if (MemImageIsL000(image)) return 4;
+  if (MemImageIsN000(image)) return 16;
+  if (!image.empty() && image[0] == 'A' && filterIndex == 2) return 12;
+  if (!image.empty() && image[0] == '0' && filterIndex == 1) return 23;
+  return 0;
 }
 
 bool MemImageIsNvDump(std::span<const uint8_t> image) { return BeginsWith(image, "012345"); }

@@ -99,6 +99,14 @@ struct InstListItemT {
 // "no instrument" (type 0), then the offered models in their fixed order.
 void FillInstrumentList(std::vector<InstListItemT> &items);
 
+// Fresh downloads of the types whose instruments may report no start time
+// (13, 14): the list hides its start column while every start lies in the
+// first minute of the day.
+bool InstListHidesStartAtMidnight(int instType);
+// GPS families whose flights the list stores one by one as IGC files (8, 9,
+// 13, 14, 18 to 25); the others store the memory image.
+bool InstStoresIgcFlights(int instType);
+
 // Extension of a type's settings files, without dot (its row): "qb5" for 8
 // to 14, "qb6" for 16 to 22 and 25, "qbfg" for 23 and 24, else "qbv".
 std::string GetInstFileExt(int instType);
@@ -189,6 +197,14 @@ bool MemImageIsL000(std::span<const uint8_t> image);
 // the high nibble of byte 128 names.
 bool MemImageIsN000(std::span<const uint8_t> image);
 
+// The type of a memory-image file by its content and the filter index
+// chosen in the open dialog (1 memory files, 2 IGC files); the first rule
+// that matches wins: the maker's IGC text 12, the second brand's dump 10,
+// K060 dump 1, L000 memory 4, N000 memory 16, other text beginning with "A"
+// under the IGC filter 12, text beginning with "0" under the memory filter
+// 23 (an N079 flight list). 0 when none matches.
+int RecognizeMemImage(std::span<const uint8_t> image, int filterIndex);
+
 // Data-memory size of an L000 memory code (bits 0 to 2: 0, 8, 16, 24, 32,
 // 40, 48 or 60 KB).
 uint32_t L000DataMemorySize(uint8_t memoryCode);
@@ -224,20 +240,28 @@ struct instRoutinesT {
   std::function<void(const flDirRecT &entry, const instMemRecT &memRec, flDataT &flight,
                      const std::string &fileName)>
       decode;
+  // GPS families: fetches flight `flightNr` of the instrument (its IGC
+  // text) into memRec; 0 on success, any other value on failure or cancel
+  // (the family has told the user).
+  std::function<int(instMemRecT &memRec, int flightNr)> fetch;
 };
 
 // A settings form, run modally over `owner`; returns its modal result
 // (wxID_OK, wxID_CANCEL, ...).
 using instSetupFormT = std::function<int(wxWindow *owner)>;
 
-// The routines in the slots of one type.
+// The routines in the slots of one type. The download family's directory
+// reader also lists a fresh download (readDownloadDir): the M000 family
+// lists its instrument's flights itself, while its files are IGC text.
 struct instSlotsT : instRoutinesT {
+  std::function<int(instMemRecT &memRec, flDirListT &dir)> readDownloadDir;
   instSetupFormT settingsForm;
 };
 
 // Puts a family's routines into the slots of every type whose row names the
-// family for that slot (download, directory, decoder); an empty routine
-// empties those slots again.
+// family for that slot (download with the fetcher and the reader of a fresh
+// download, directory, decoder); an empty routine empties those slots
+// again. Every directory reader fills at most kFlDirCount entries.
 void RegisterInstFamily(InstFamilyET family, const instRoutinesT &routines);
 // Puts a settings form into the slots of every type whose row opens `form`;
 // an empty function takes it out again.

@@ -13,8 +13,12 @@
 #include "app/gui/QbShared.h"
 #include "flight/QBFlightPrintLayout.h"
 #include "flight/gui/QBFlight.h"
+#include "instruments/FInstHub.h"
 #include "instruments/FInstIgc.h"
 #include "instruments/FInstWaypointDocs.h"
+#include "instruments/K060/FInstK060.h"
+#include "instruments/NV/FInstNV.h"
+#include "instruments/gui/FFlRecDlg.h"
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/QBDbTools.h"
 #include "logbook/gui/QBRecDlg.h"
@@ -107,6 +111,13 @@ class QuillbarApp : public wxApp {
                          [](int ms) { CloseSplash(static_cast<std::uint16_t>(ms)); });
     // The instrument routines built into the program fill the type table.
     RegisterIgcInstRoutines();
+    RegisterK060InstRoutines();
+    RegisterNVInstRoutines();
+    InstallFlightDownloads(*main, [](bool open) {
+      if (MainForm) MainForm->SetFlightListOpen(open);
+    });
+    main->SetActionHandler(ActionET::acReceive, [](TMainForm &) { ReceiveFlights(false); }, ReceiveAvailable);
+    main->SetActionHandler(ActionET::acOpenFile, [](TMainForm &) { ReceiveFlights(true); });
     main->SetActionHandler(ActionET::acSystemSetup, [](TMainForm &) { ExecuteSetupDialog(); });
     main->SetActionHandler(ActionET::acVarioSetup, [](TMainForm &m) { ExecuteInstrumentSetup(&m); },
                            [] { return InstrumentSetupAvailable(Globals().VarioType); });
@@ -133,6 +144,7 @@ class QuillbarApp : public wxApp {
       int nr = 0;
       OpenFlightWindow(nr, 1);
     });
+    FlightListServices().openFlightWindow = [](int &nr, int mode) { OpenFlightWindow(nr, mode); };
     SetCourseExport(SaveCourseAsWaypoints);
     SetTopWindow(main);
     main->Show();

@@ -32,6 +32,7 @@
 #include "logbook/gui/QBPlDlg.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UCnvLib.h"
+#include "util/UInputBox.h"
 #include "util/UUserDialogs.h"
 
 namespace {
@@ -418,7 +419,7 @@ void TMDIFlight::DoOnExit(wxWindow *source) {
 void TMDIFlight::DoOnTimeEdit() {
   const std::string current = DayTimeToStr(flight_->flSTime, true);
   std::optional<std::string> answer =
-      UserDialogs().InputBox(GetLangStr(4008), FormatLangStr(4009, {current}), current);
+      InputBox(GetLangStr(4008), FormatLangStr(4009, {current}), current);
   if (!answer) return;
   flDataT typed;
   if (!ReadPageEdit(flPageEditET::peSTimeEC, *answer, typed)) {
@@ -585,12 +586,6 @@ void TMDIFlight::UpdateMenuState() {
   MainWindow->EnableAction(ActionET::acPreview, true);
 }
 
-wxMenuItem *TMDIFlight::MenuItem(int id) const {
-  for (wxMenuItem *mi : menuItems_)
-    if (mi->GetId() == id) return mi;
-  return nullptr;
-}
-
 void TMDIFlight::InstallMenus(bool install) {
   wxMenuBar *bar = MainWindow ? MainWindow->MainMenuBar() : nullptr;
   if (!bar) return;
@@ -713,7 +708,7 @@ void RegisterFlightWindow() {
                     }});
   IgcHooksT hooks = CurrentIgcHooks();
   hooks.AskUtcOffset = [](const std::string &proposal) -> std::optional<std::string> {
-    std::optional<std::string> answer = UserDialogs().InputBox(GetLangStr(4066), GetLangStr(4067), proposal);
+    std::optional<std::string> answer = InputBox(GetLangStr(4066), GetLangStr(4067), proposal);
     if (answer) std::replace(answer->begin(), answer->end(), GetCnvLocale().DecimalSeparator, ':');
     return answer;
   };

@@ -33,6 +33,7 @@ class TDlgInstBaseCom : public llFormT<TDlgInstBaseComBase>, public InstTransfer
   bool Show(bool show = true) override;
 
   void SetCaption(const std::string &text) override;
+  void ShowTransfer() override { Show(); }
 
   // The lamp colours as drawn: TX bright green while sending, dark green
   // after; RX the button face before the first byte, red while receiving,

@@ -1,0 +1,318 @@
+// The download hub: what a memory-image file is taken for, Receive and Open
+// file, the raw copy of a download, and the flight handed to the flight
+// window.
+#include "HubFixture.h"
+
+#include "sim/DumpSim/DumpRig.h"
+#include "sim/K060Sim/K060Image.h"
+#include "sim/NVSim/NVDump.h"
+
+#include <gtest/gtest.h>
+
+using qbtest::HubTest;
+
+namespace {
+
+std::string Repeat(char c, size_t n) { return std::string(n, c); }
+
+std::string L000Image() {  // the smallest memory code: no data memory
+  std::string b(512, '\x55');
+  b[404] = 0;
+  return b;
+}
+
+std::string N000Image() {  // high nibble 0 of byte 128: 2816 bytes of flights
+  std::string b(1280 + 2816, '\x11');
+  b[128] = 0x05;
+  return b;
+}
+
+std::string K060Image() { return qbsim::K060ImageT("0815").Bytes(); }
+
+std::string NVLookingLikeK060() {  // 8198 bytes, "N" at 0 and 5, but begins "012345"
+  std::string b = K060Image();
+  b.replace(0, 6, "012345");
+  return b;
+}
+
+struct RecognitionCaseT {
+  const char *name;
+  std::string bytes;
+  int memoryFilter;  // type under the memory-file filter (1)
+  int igcFilter;     // type under the IGC filter (2)
+};
+
+void PrintTo(const RecognitionCaseT &c, std::ostream *os) { *os << c.name; }
+
+class Recognition : public ::testing::TestWithParam<RecognitionCaseT> {};
+
+TEST_P(Recognition, TypeByContentAndFilter) {
+  const RecognitionCaseT &c = GetParam();
+  auto bytes = std::span(reinterpret_cast<const uint8_t *>(c.bytes.data()), c.bytes.size());
+  EXPECT_EQ(RecognizeMemImage(bytes, 1), c.memoryFilter);
+  EXPECT_EQ(RecognizeMemImage(bytes, 2), c.igcFilter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Recognition,
+    ::testing::Values(
+        // rejects first
+        RecognitionCaseT{"Empty", "", 0, 0},
+        RecognitionCaseT{"FiveBytes", "N1234", 0, 0},
+        RecognitionCaseT{"ShortNVStart", "01234", 23, 0},
+        RecognitionCaseT{"Bytes129", Repeat('x', 129), 0, 0},
+        RecognitionCaseT{"Bytes405", Repeat('x', 405), 0, 0},
+        RecognitionCaseT{"K060OneShort", K060Image().substr(0, 8197), 0, 0},
+        RecognitionCaseT{"L000OneLonger", L000Image() + "x", 0, 0},
+        RecognitionCaseT{"N000OneShort", N000Image().substr(0, 4095), 0, 0},
+        RecognitionCaseT{"OtherMakersIgc", "AXCTABCDEF flight\r\nHFDTE010203\r\n", 0, 12},
+        RecognitionCaseT{"TextBeginningWith0", "0;12;2023-05-01;N079 list\r\n", 23, 0},
+        // each family
+        RecognitionCaseT{"MakersCode", "VOVU memory with IGC text", 12, 12},
+        RecognitionCaseT{"SecondBrandsCode", "ATRM memory with IGC text", 12, 12},
+        RecognitionCaseT{"MakersARecord", "AVOVU0AB flight\r\nHFDTE010203\r\n", 12, 12},
+        RecognitionCaseT{"NVDump", qbsim::NVDumpT{}.Bytes(), 10, 10},
+        RecognitionCaseT{"NVDumpOf8198BytesWithNs", NVLookingLikeK060(), 10, 10},
+        RecognitionCaseT{"K060", K060Image(), 1, 1},
+        RecognitionCaseT{"L000Of512Bytes", L000Image(), 4, 4},
+        RecognitionCaseT{"N000Of4096Bytes", N000Image(), 16, 16}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- Open file
+
+struct OpenCaseT {
+  const char *name;
+  std::string bytes;
+  int filter;
+  int type;  // 0: refused
+};
+
+void PrintTo(const OpenCaseT &c, std::ostream *os) { *os << c.name; }
+
+class OpenFile : public HubTest, public ::testing::WithParamInterface<OpenCaseT> {};
+
+TEST_P(OpenFile, ListsWhatTheProgramCanReadAndRefusesTheRest) {
+  const OpenCaseT &c = GetParam();
+  const std::string path = WriteFile("image.qbm", c.bytes);
+  AnswerFile(path, c.filter);
+  ReceiveFlights(true);
+  if (c.type == 0) {
+    EXPECT_EQ(opens, 0);
+    ASSERT_EQ(dialogs_->boxes.size(), 1u);
+    EXPECT_EQ(dialogs_->boxes[0].text, "Not a memory file.");
+    EXPECT_EQ(dialogs_->boxes[0].caption, "Open file");
+    EXPECT_EQ(dialogs_->boxes[0].icon, MsgIconET::miErrorEC);
+  } else {
+    ASSERT_EQ(opens, 1);
+    EXPECT_TRUE(dialogs_->boxes.empty());
+    EXPECT_EQ(list->MemRec().imType, c.type);
+    EXPECT_EQ(list->FileName(), path);
+    EXPECT_FALSE(list->NotStored());  // read from a file: never "not stored"
+    EXPECT_FALSE(list->CanSave());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OpenFile,
+    ::testing::Values(
+        OpenCaseT{"Empty", "", 1, 0},
+        OpenCaseT{"OtherMakersIgcUnderMemoryFilter", "AXCT flight\r\n", 1, 0},
+        // Families the program does not have yet.
+        OpenCaseT{"L000", L000Image(), 1, 0},
+        OpenCaseT{"N000", N000Image(), 1, 0},
+        OpenCaseT{"N079List", "0;list\r\n", 1, 0},
+        OpenCaseT{"K060", K060Image(), 1, 1},
+        OpenCaseT{"K060UnderIgcFilter", K060Image(), 2, 1},
+        OpenCaseT{"NV", qbsim::NVDumpT{}.Bytes(), 2, 10}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HubTest, OpenDialogStartsInTheFlightsFolderThenWhereTheLastFileWas) {
+  Globals().VarioType = 1;  // K060: memory files first, the raw copy's name
+  ReceiveFlights(true);     // cancelled: nothing happens
+  ASSERT_EQ(dialogs_->fileRequests.size(), 1u);
+  FileDialogRequestT first = dialogs_->fileRequests[0];
+  EXPECT_FALSE(first.save);
+  EXPECT_EQ(first.filter, "Memory files (*.qbm)|*.qbm|IGC files (*.igc)|*.igc");
+  EXPECT_EQ(first.defaultExt, "qbm");
+  EXPECT_EQ(first.initialDir, qbPaths.FlightDir);
+  EXPECT_EQ(first.filterIndex, 0);
+  EXPECT_EQ(first.fileName, "qbK060.qbm");
+  EXPECT_TRUE(first.mustExist);
+  EXPECT_TRUE(dialogs_->boxes.empty());
+  EXPECT_EQ(opens, 0);
+
+  Globals().VarioType = 13;  // a GPS type: IGC files first, no name
+  ReceiveFlights(true);
+  EXPECT_EQ(dialogs_->fileRequests[1].filterIndex, 1);
+  EXPECT_EQ(dialogs_->fileRequests[1].fileName, "");
+
+  std::filesystem::create_directories(dir_.path() / "elsewhere");
+  const std::string path = WriteFile("elsewhere/old.qbm", K060Image());
+  AnswerFile(path, 2);
+  ReceiveFlights(true);
+  ASSERT_EQ(opens, 1);
+  SetCurrentFlightList(nullptr);
+  list.reset();
+  ReceiveFlights(true);
+  EXPECT_EQ(dialogs_->fileRequests[3].initialDir, (dir_.path() / "elsewhere").string());
+  EXPECT_EQ(dialogs_->fileRequests[3].filterIndex, 1);
+  EXPECT_EQ(dialogs_->fileRequests[3].fileName, "qbM040_GPS.qbm");
+}
+
+// ---- Receive
+
+TEST_F(HubTest, ReceiveDownloadsWritesTheRawCopyAndOpensANotStoredList) {
+  Globals().VarioType = 1;
+  qbsim::DumpRig rig;
+  qbsim::K060ImageT image("0815");
+  qbsim::K060ImageT::FlightT f;
+  f.altMax = 1500;
+  f.duration = 900;
+  f.barogram = true;
+  f.first = 33136;
+  f.last = image.WriteRing(33136, std::vector<uint8_t>(60, 50));
+  image.SetFlight(0, f);
+  rig.plan.bytes = image.Bytes();
+  ASSERT_TRUE(ReceiveAvailable());
+  ReceiveFlights(false);
+  ASSERT_EQ(opens, 1);
+  EXPECT_EQ(list->FileName(), "");
+  EXPECT_TRUE(list->NotStored());
+  EXPECT_TRUE(list->CanSave());
+  EXPECT_EQ(list->Caption(), "Velmar K060: Flights");
+  EXPECT_EQ(ReadAll(flights_ / "qbK060.qbm"), image.Bytes());
+  EXPECT_TRUE(dialogs_->fileRequests.empty());
+
+  // A second Receive only raises the list: no dialog, no transfer.
+  const int looks = rig.looks;
+  ReceiveFlights(false);
+  ReceiveFlights(true);
+  EXPECT_EQ(raises, 2);
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(rig.looks, looks);
+  EXPECT_TRUE(dialogs_->fileRequests.empty());
+}
+
+TEST_F(HubTest, RawCopyThatCannotBeWrittenStillOpensTheList) {
+  Globals().VarioType = 11;  // NV-HERON: listed as the NV-FALCONER
+  qbPaths.FlightDir = (dir_.path() / "missing" / "").string();
+  qbsim::DumpRig rig;
+  qbsim::NVDumpT dump;
+  dump.samples = {{500, 3}, {510, 4}};
+  rig.plan.bytes = dump.Bytes();
+  ReceiveFlights(false);
+  ASSERT_EQ(dialogs_->boxes.size(), 1u);
+  EXPECT_EQ(dialogs_->boxes[0].icon, MsgIconET::miErrorEC);
+  ASSERT_EQ(opens, 1);
+  EXPECT_TRUE(list->NotStored());
+  EXPECT_EQ(list->MemRec().imType, 10);
+  EXPECT_EQ(list->Caption(), "Tormalind NV-FALCONER: Flights");
+}
+
+TEST_F(HubTest, FailedDownloadOpensNothingAndCtrlOpensAFile) {
+  Globals().VarioType = 1;
+  {
+    qbsim::DumpRig rig;
+    rig.plan.bytes = "X0815N";  // no dump
+    ReceiveFlights(false);
+  }
+  EXPECT_EQ(opens, 0);
+  EXPECT_TRUE(dialogs_->boxes.empty());
+  EXPECT_FALSE(std::filesystem::exists(flights_ / "qbK060.qbm"));
+
+  ctrl = true;
+  ReceiveFlights(false);
+  EXPECT_EQ(dialogs_->fileRequests.size(), 1u);
+}
+
+TEST_F(HubTest, ReceiveDispatchesByTheTable) {
+  int l000 = 0;
+  instRoutinesT standIn;
+  standIn.download = [&](instMemRecT &) {
+    ++l000;
+    return -1;
+  };
+  RegisterInstFamily(InstFamilyET::ifL000EC, standIn);
+  for (int type : {12, 0, 7, 26, 255}) {
+    Globals().VarioType = static_cast<uint8_t>(type);
+    EXPECT_TRUE(ReceiveAvailable()) << type;
+    ReceiveFlights(false);
+  }
+  EXPECT_EQ(l000, 5);
+  Globals().VarioType = 16;  // N000: not in the program, the command is unavailable
+  EXPECT_FALSE(ReceiveAvailable());
+  ReceiveFlights(false);
+  EXPECT_EQ(opens, 0);
+}
+
+TEST(HubNames, RawCopyNameHasNoBlankOrSlash) {
+  EXPECT_EQ(RawCopyName(5), "qbL040-73.qbm");
+  EXPECT_EQ(RawCopyName(24), "qbNV_Plain_GPS.qbm");
+  EXPECT_EQ(RawCopyName(1), "qbK060.qbm");
+}
+
+// ---- the flight for the flight window
+
+TEST_F(HubTest, RecordedFlightIsTheSelectedRowDecoded) {
+  qbsim::K060ImageT image("0815");
+  qbsim::K060ImageT::FlightT f;
+  f.altMax = 1500;
+  f.altMin = 500;
+  f.climb = 31;
+  f.duration = 150;  // 10 samples of 15 s, the shortest with samples
+  f.hour = 11;
+  f.minute = 20;
+  f.day = 2;
+  f.month = 5;
+  f.year = 2010;
+  f.barogram = true;
+  f.first = 33136;
+  f.last = image.WriteRing(33136, {40, 41, 253, 42, 42, 42, 42, 42, 42, 44});
+  image.SetFlight(0, f);
+  f.duration = 149;  // too short: opens without samples
+  f.day = 3;
+  image.SetFlight(1, f);
+  AnswerFile(WriteFile("k.qbm", image.Bytes()), 1);
+  ReceiveFlights(true);
+  ASSERT_EQ(opens, 1);
+  ASSERT_EQ(list->Count(), 2);
+
+  flDataT none;
+  SetCurrentFlightList(nullptr);
+  GetRecordedFlight(none, false);
+  EXPECT_EQ(none.flDate, "");
+  SetCurrentFlightList(list.get());
+
+  list->SetCurrentRow(2);  // 2 May, the older one
+  flDataT header;
+  GetRecordedFlight(header, true);
+  EXPECT_EQ(header.flDate, "2010.05.02");
+  EXPECT_EQ(header.flSTime, 11 * 3600 + 20 * 60);
+  EXPECT_EQ(header.flRStart, header.flSTime);
+  EXPECT_EQ(header.flTime, 150);
+  EXPECT_EQ(header.flRTime, 150);
+  EXPECT_EQ(header.flAMax, 1500);
+  EXPECT_EQ(header.flVMax, 31);
+  EXPECT_EQ(header.flVMin, 0);
+  EXPECT_EQ(header.flInst, 815);
+  EXPECT_EQ(header.RecMode(), rmAltiEC);
+  EXPECT_EQ(header.RecInt, 15);
+  EXPECT_EQ(header.ValCnt(), 0);
+
+  flDataT full;
+  GetRecordedFlight(full, false);
+  ASSERT_EQ(full.ValCnt(), 10);
+  EXPECT_EQ(full.Alti()[0], 1000);
+  EXPECT_EQ(full.Alti()[2], 1025);
+  EXPECT_EQ(full.Alti()[3], 1050);
+  EXPECT_EQ(full.Alti()[9], 1100);
+  EXPECT_EQ(full.mrkCnt(), 1);
+
+  list->SetCurrentRow(1);  // 149 s
+  flDataT shortOne;
+  GetRecordedFlight(shortOne, false);
+  EXPECT_EQ(shortOne.RecMode(), rmNoneEC);
+  EXPECT_EQ(shortOne.ValCnt(), 0);
+}
+
+}  // namespace

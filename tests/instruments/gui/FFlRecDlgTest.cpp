@@ -1,0 +1,368 @@
+// The flight list under a real main window, over the dump simulators:
+// Receive shows the transfer window and then the list, the receive button
+// swaps while the list is open, a row opens in the flight window (a
+// stand-in that reads the flight through GetRecordedFlight), Save writes
+// the image byte for byte, the list prints, and closing after a failed save
+// still asks. Open file lists every shared IGC log.
+#include "app/QBIdentity.h"
+#include "app/QBRegKeys.h"
+#include "app/QBSetup.h"
+#include "app/gui/QBMain.h"
+#include "app/gui/QBPrintCmds.h"
+#include "flight/QBRecordedFlight.h"
+#include "instruments/FInstHub.h"
+#include "instruments/FInstIgc.h"
+#include "instruments/K060/FInstK060.h"
+#include "instruments/NV/FInstNV.h"
+#include "instruments/gui/FDlgInstBaseCom.h"
+#include "instruments/gui/FFlRecDlg.h"
+#include "flight/gui/QBFlight.h"
+#include "logbook/QBDbaseCalls.h"
+#include "logbook/QBDbList.h"
+#include "logbook/gui/QBDbase.h"
+#include "logbook/gui/QBRecDlg.h"
+#include "platform/langmod/RuntimeFiles.h"
+#include "platform/langmod/ULangLib.h"
+#include "sim/DumpSim/DumpSim.h"
+#include "sim/K060Sim/K060Image.h"
+#include "sim/NVSim/NVDump.h"
+#include "support/GuiTest.h"
+#include "support/LogBookFixture.h"
+#include "support/PdfTools.h"
+#include "support/RecordingDialogs.h"
+#include "support/TestSupport.h"
+#include "util/gui/UPrtPdf.h"
+
+#include <wx/app.h>
+#include <wx/grid.h>
+#include <wx/toplevel.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace qbreg;
+
+namespace {
+
+constexpr int kPort = 83;
+
+class FlightListWindow : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (IsSkipped()) return;
+    qbtest::MakeProgramFolderWithLanguages(root_.path() / "program");
+    SetProgramDir(root_.path() / "program");
+    file_ = (root_.path() / "log.qbdb").string();
+    qbtest::MakeEmptyLogBook(file_);
+    {
+      LogBookDbT lb;
+      lb.OpenDatabase(file_);
+      qbtest::FixtureFlightT f;
+      f.nr = 1;
+      f.num = 1;
+      f.date = "2011.07.13";
+      f.stime = "13:10:00";
+      qbtest::AddFlight(lb.db, f);
+      lb.db.Execute("UPDATE QBFLIGHT SET FLINST = 2051 WHERE FLNR = 1");
+    }
+    fs::create_directories(root_.path() / "Flights");
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, "QBWResEN.dll");
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValDatabase, file_);
+    LoadGlobals(kKeyQuillbar);
+    qbPaths.FlightDir = (root_.path() / "Flights").string() + "/";
+    before_ = SetUserDialogs(dialogs_);
+    RegisterIgcInstRoutines();
+    RegisterK060InstRoutines();
+    RegisterNVInstRoutines();
+    RegisterRecordDialogs();
+    main_ = new TMainForm();
+    main_->SetDatabaseWindowFactory(CreateDatabaseWindow);
+    InstallPrintCommands(*main_);
+    InstallFlightDownloads(*main_, [](bool open) {
+      if (MainForm) MainForm->SetFlightListOpen(open);
+    });
+    main_->SetActionHandler(ActionET::acReceive, [](TMainForm &) { ReceiveFlights(false); }, ReceiveAvailable);
+    main_->SetActionHandler(ActionET::acOpenFile, [](TMainForm &) { ReceiveFlights(true); });
+    FlightListServices().openFlightWindow = [this](int &flightNr, int mode) {
+      opened.push_back(flightNr);
+      flDataT header, flight;
+      GetRecordedFlight(header, true);
+      GetRecordedFlight(flight, false);
+      barogram.assign(flight.Alti().begin(), flight.Alti().end());
+      openedDates.push_back(header.flDate);
+    };
+    main_->Show();
+    Pump();
+    SetVarioPort(kPort);
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    if (MainForm) {
+      for (TMDIFlight *w : FlightWindows()) w->SetModified(false);
+      dialogs_->answers = {MsgResultET::mrNoEC, MsgResultET::mrNoEC};
+      MainForm->Close(true);
+      Pump();
+      if (MainForm) MainForm->Destroy();
+      Pump();
+    }
+    SetVarioPort(0);
+    SetInstTransferFactory({});
+    SetFlightListUi({});
+    FlightListServices() = {};
+    for (int k = 0; k < kRecordKindCount; ++k) SetRecordCalls(static_cast<dbRecordKindET>(k), {});
+    SetRecordedFlightSource({});
+    for (int f = 0; f <= static_cast<int>(InstFamilyET::ifIgcFileEC); ++f)
+      RegisterInstFamily(static_cast<InstFamilyET>(f), {});
+    SetUserDialogs(before_);
+    ReleaseGlobals();
+    ReleaseLanguage();
+    SetProgramDir({});
+  }
+  static void Pump() {
+    for (int i = 0; i < 30; ++i) {
+      wxTheApp->Yield(true);
+      wxTheApp->ProcessPendingEvents();
+      wxTheApp->ProcessIdle();
+    }
+  }
+  // The transfer window while it is open: caption and message.
+  static std::pair<std::string, std::string> TransferShown() {
+    for (wxWindow *w : wxTopLevelWindows)
+      if (auto *t = dynamic_cast<TDlgInstBaseCom *>(w))
+        return {t->GetTitle().utf8_string(), t->MessageLine()->GetLabel().utf8_string()};
+    return {};
+  }
+  // Receive as the pilot does: the command, and the instrument's button
+  // once the transfer window waits.
+  void Receive(qbsim::DumpSim &sim, const std::string &bytes) {
+    main_->CallAfter([this, &sim, bytes] {
+      shown = TransferShown();
+      qbsim::DumpPlanT plan;
+      plan.bytes = bytes;
+      sim.Press(plan);
+    });
+    main_->ExecuteAction(ActionET::acReceive);
+    Pump();
+  }
+  TFLRecDlg *ListWindow() const {
+    for (wxMDIChildFrame *c : main_->Children())
+      if (auto *l = dynamic_cast<TFLRecDlg *>(c)) return l;
+    return nullptr;
+  }
+  void AnswerFile(const std::string &path, int filterIndex) {
+    FileDialogResultT r;
+    r.paths = {path};
+    r.filterIndex = filterIndex - 1;
+    dialogs_->fileAnswers.push_back(r);
+  }
+  std::string Hint() const {
+    return main_->MainToolBar()->GetToolShortHelp(TMainForm::ActionId(ActionET::acReceive)).utf8_string();
+  }
+
+  qbtest::TempHome home_;
+  qbtest::TempDir root_;
+  std::string file_;
+  TMainForm *main_ = nullptr;
+  std::shared_ptr<qbtest::RecordingDialogs> dialogs_ = std::make_shared<qbtest::RecordingDialogs>();
+  std::shared_ptr<UserDialogsIntf> before_;
+  std::pair<std::string, std::string> shown;
+  std::vector<int> opened;
+  std::vector<std::string> openedDates;
+  std::vector<int16_t> barogram;
+};
+
+qbsim::K060ImageT TwoFlights() {
+  qbsim::K060ImageT image("2051");
+  qbsim::K060ImageT::FlightT a;
+  a.climb = 25;
+  a.barogram = true;
+  a.altMax = 2000;
+  a.altMin = 300;
+  a.duration = 150;
+  a.hour = 13;
+  a.minute = 10;
+  a.day = 13;
+  a.month = 7;
+  a.year = 2011;
+  a.first = 40955;
+  a.last = image.WriteRing(a.first, {40, 44, 48, 52, 56, 60, 64, 68, 72, 76});
+  image.SetFlight(0, a);
+  qbsim::K060ImageT::FlightT b = a;
+  b.day = 14;
+  b.altMax = 1500;
+  b.duration = 3600;
+  b.barogram = false;
+  image.SetFlight(3, b);
+  return image;
+}
+
+TEST_F(FlightListWindow, ReceiveListOpenSaveAndPrintAK060) {
+  qbsim::DumpSim sim;
+  qbsim::ScopedComPort com(kPort, sim.Device());
+  Globals().VarioType = 1;
+  main_->UpdateMenuState();
+  ASSERT_NE(main_->DatabaseWindow(), nullptr);
+  ASSERT_TRUE(main_->ActionEnabled(ActionET::acReceive));
+  const qbsim::K060ImageT image = TwoFlights();
+  Receive(sim, image.Bytes());
+  EXPECT_EQ(shown.first, GetLangStr(81) + " (COM83)");
+  EXPECT_EQ(shown.second, GetLangStr(1501) + "...");
+
+  TFLRecDlg *list = ListWindow();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetTitle().utf8_string(), "Velmar K060: " + GetLangStr(1509));
+  EXPECT_EQ(main_->ToolButtonImage(TMainForm::ActionId(ActionET::acReceive)), 18);
+  EXPECT_EQ(Hint(), GetLangStr(132));
+  EXPECT_EQ(qbtest::ReadFileBytes(root_.path() / "Flights" / "qbK060.qbm"), image.Bytes());
+  EXPECT_TRUE(main_->ActionEnabled(ActionET::acSave));
+  EXPECT_TRUE(main_->ActionEnabled(ActionET::acPrint));
+  // Its own commands stand in the main window's Edit and View menus.
+  wxMenuBar *bar = main_->MainMenuBar();
+  EXPECT_NE(bar->FindMenuItem(wxString::FromUTF8(GetLangStr(200)), wxString::FromUTF8(GetLangStr(210)) + "..."),
+            wxNOT_FOUND);
+  EXPECT_NE(bar->FindMenuItem(wxString::FromUTF8(GetLangStr(300)), wxString::FromUTF8(GetLangStr(302)) + "..."),
+            wxNOT_FOUND);
+
+  wxGrid *g = list->Grid();
+  ASSERT_EQ(g->GetNumberRows(), 2);
+  // Newest first: the 14th without barogram, then the 13th, stored already.
+  EXPECT_EQ(g->GetCellValue(0, 0), "1");
+  EXPECT_EQ(g->GetCellValue(0, 3).utf8_string(), AltiToStr(1500, false, false));
+  EXPECT_EQ(g->GetCellValue(0, 7), "1:00:00");
+  EXPECT_EQ(g->GetCellValue(0, 8), " ");
+  EXPECT_EQ(g->GetCellValue(1, 0), "2 *");
+  EXPECT_EQ(g->GetCellValue(1, 1).utf8_string(), FlDateToStr("2011.07.13"));
+  EXPECT_EQ(g->GetCellValue(1, 2), "13:10:00");
+  EXPECT_EQ(g->GetCellValue(1, 3).utf8_string(), AltiToStr(2000, false, false));
+  EXPECT_EQ(g->GetCellValue(1, 4).utf8_string(), AltiToStr(300, false, false));
+  EXPECT_EQ(g->GetCellValue(1, 5).utf8_string(), VarioToStr(25, false, false));
+  EXPECT_EQ(g->GetCellValue(1, 7), "0:02:30");
+  EXPECT_EQ(g->GetCellValue(1, 8), "Alti");
+  EXPECT_EQ(g->GetCellValue(1, 9), "15 s");
+  EXPECT_FALSE(g->IsColShown(10));
+
+  // A second Receive only raises the list.
+  ReceiveFlights(false);
+  EXPECT_EQ(ListWindow(), list);
+
+  // Opening the 13th: a fresh download is saved first, then the flight
+  // window reads its barogram, across the ring's end.
+  const fs::path saved = root_.path() / "Flights" / "qb110713.qbm";
+  AnswerFile(saved.string(), 1);
+  g->SetGridCursor(1, 0);
+  list->OpenSelected();
+  ASSERT_EQ(dialogs_->fileRequests.size(), 1u);
+  EXPECT_EQ(dialogs_->fileRequests[0].fileName, "qb110713.qbm");
+  EXPECT_EQ(opened, std::vector<int>{1});
+  EXPECT_EQ(openedDates, std::vector<std::string>{"2011.07.13"});
+  EXPECT_EQ(barogram, (std::vector<int16_t>{1000, 1100, 1200, 1300, 1400, 1500, 1600, 1700, 1800, 1900}));
+  EXPECT_EQ(qbtest::ReadFileBytes(saved), image.Bytes());
+  EXPECT_FALSE(main_->ActionEnabled(ActionET::acSave));  // saved
+
+  // The list printed: caption as title, the rows on the page.
+  if (qbtest::HavePdfTools()) {
+    const fs::path pdf = root_.path() / "list.pdf";
+    printerT &printer = main_->Printer();
+    printer.SetBackend(std::make_unique<pdfPrintBackendT>(pdf.string()));
+    list->Print(1, printer);
+    EXPECT_EQ(printer.PageCount, 1);
+    EXPECT_EQ(printer.Title, list->GetTitle().utf8_string());
+    printer.Range = {1, 1, 1, 1, false};
+    ASSERT_TRUE(printer.Print(main_, list));
+    const std::string text = qbtest::PdfText(pdf);
+    EXPECT_NE(text.find("13:10:00"), std::string::npos) << text;
+    EXPECT_NE(text.find(GetLangStr(1518)), std::string::npos) << text;
+  }
+
+  list->Close();
+  Pump();
+  EXPECT_EQ(ListWindow(), nullptr);
+  EXPECT_EQ(CurrentFlightList(), nullptr);
+  EXPECT_EQ(main_->ToolButtonImage(TMainForm::ActionId(ActionET::acReceive)), 1);
+  EXPECT_EQ(Hint(), GetLangStr(125));
+}
+
+TEST_F(FlightListWindow, ClosingAfterAFailedSaveStillAsks) {
+  qbsim::DumpSim sim;
+  qbsim::ScopedComPort com(kPort, sim.Device());
+  Globals().VarioType = 10;
+  main_->UpdateMenuState();
+  qbsim::NVDumpT dump;
+  dump.samples = {{700, 20}, {705, 21}, {20710, 22}};
+  Receive(sim, dump.Bytes());
+  TFLRecDlg *list = ListWindow();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetTitle().utf8_string(), "Tormalind NV-FALCONER: " + GetLangStr(1509));
+  ASSERT_TRUE(main_->ActionEnabled(ActionET::acSave));
+
+  AnswerFile((root_.path() / "missing" / "nv.qbm").string(), 1);
+  main_->ExecuteAction(ActionET::acSave);  // the write fails: one error box
+  const size_t boxes = dialogs_->boxes.size();
+  EXPECT_TRUE(main_->ActionEnabled(ActionET::acSave));
+
+  dialogs_->answers = {MsgResultET::mrCancelEC};
+  list->Close();
+  Pump();
+  ASSERT_EQ(dialogs_->boxes.size(), boxes + 1);
+  EXPECT_EQ(dialogs_->boxes.back().text, GetLangStr(1522));
+  EXPECT_EQ(ListWindow(), list);  // kept
+
+  dialogs_->answers = {MsgResultET::mrNoEC};
+  list->Close();
+  Pump();
+  EXPECT_EQ(ListWindow(), nullptr);
+}
+
+// The main road with the real flight window: every shared IGC log opened
+// with Open file under the IGC filter, listed, opened in the flight window,
+// stored, and shown in the database window, marked "G" for its track.
+TEST_F(FlightListWindow, MainRoadOfTheSharedIgcLogs) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RegisterFlightWindow();
+  FlightListServices().openFlightWindow = [](int &nr, int mode) { OpenFlightWindow(nr, mode); };
+  Globals().VarioType = 1;
+  main_->UpdateMenuState();
+  int stored = 0;
+  for (const fs::path &log : qbtest::SharedDataFiles("igc", {".igc", ".IGC"})) {
+    SCOPED_TRACE(log.filename().string());
+    dialogs_->boxes.clear();
+    AnswerFile(log.string(), 2);
+    main_->ExecuteAction(ActionET::acOpenFile);
+    Pump();
+    if (qbtest::ReadFileBytes(log).substr(0, 1) != "A") {
+      // No A record first: not taken for IGC text, refused with text 1525.
+      EXPECT_EQ(ListWindow(), nullptr);
+      ASSERT_EQ(dialogs_->boxes.size(), 1u);
+      EXPECT_EQ(dialogs_->boxes.back().text, GetLangStr(1525));
+      continue;
+    }
+    TFLRecDlg *list = ListWindow();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetTitle().utf8_string(), "IGC-FILE: " + GetLangStr(1509));
+    ASSERT_EQ(list->List().Count(), 1);
+    const size_t windows = FlightWindows().size();
+    list->OpenSelected();
+    Pump();
+    ASSERT_EQ(FlightWindows().size(), windows + 1) << (dialogs_->boxes.empty() ? "" : dialogs_->boxes.back().text);
+    TMDIFlight *w = FlightWindows().back();
+    EXPECT_EQ(w->Mode(), 2);
+    ASSERT_TRUE(w->StoreData()) << (dialogs_->boxes.empty() ? "" : dialogs_->boxes.back().text);
+    ++stored;
+    const std::int32_t key = w->Flight().flNr;
+    const bool track = w->Flight().DataTypes.Has(dtTrackEC);
+    EXPECT_TRUE(track);
+    w->Close(true);
+    list->Close();  // from a file: closes without asking
+    Pump();
+    EXPECT_EQ(ListWindow(), nullptr);
+
+    qbDbListT &flights = MDIDbase->List(dbListET::dlFlightEC);
+    ASSERT_TRUE(flights.Query().Locate("FLNR", {db::Value(static_cast<long long>(key))}));
+    EXPECT_NE(flights.Query().FieldByName("FLDATA").DisplayText().find('G'), std::string::npos);
+  }
+  EXPECT_GT(stored, 0);
+}
+
+}  // namespace
