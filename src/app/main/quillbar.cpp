@@ -12,6 +12,7 @@
 #include "app/gui/QBStart.h"
 #include "app/gui/QbShared.h"
 #include "instruments/FInstIgc.h"
+#include "instruments/FInstWaypointDocs.h"
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/QBRecDlg.h"
 #include "platform/langmod/ULangLib.h"
@@ -115,6 +116,7 @@ class QuillbarApp : public wxApp {
     });
     main->SetDatabaseWindowFactory(CreateDatabaseWindow);
     RegisterRecordDialogs();
+    SetCourseExport(SaveCourseAsWaypoints);
     SetTopWindow(main);
     main->Show();
     if (autoCloseDue_) {
