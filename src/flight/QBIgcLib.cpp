@@ -170,6 +170,8 @@ std::int32_t NumberAfterBlank(std::string_view line) {
 
 void SetIgcHooks(IgcHooksT hooks) { Hooks() = std::move(hooks); }
 
+const IgcHooksT &CurrentIgcHooks() { return Hooks(); }
+
 // ---------------------------------------------------------------------------
 // IgcExtDataCT
 
@@ -540,6 +542,11 @@ void AddMark(flDataT &data, std::int64_t index, std::uint8_t flags) {
 }  // namespace
 
 void IgcDataCT::FillFlData(flDataT &data) {
+  if (Hooks().Busy)
+    if (std::unique_ptr<OperationIntf> busy = Hooks().Busy()) {
+      FillFlData(data, *busy);
+      return;
+    }
   NullOperationCT op;
   FillFlData(data, op);
 }

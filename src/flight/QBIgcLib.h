@@ -46,10 +46,16 @@ struct IgcHooksT {
   // points; returns true when it did. Empty: task times come from the
   // declared task alone.
   std::function<bool(flDataT &flight, const std::filesystem::path &claimFile)> ReadClaim;
+  // The operation that shows the conversion's steps (text 1531) when the
+  // caller gives none: the main window's busy indicator. Empty: nothing
+  // shows.
+  std::function<std::unique_ptr<OperationIntf>()> Busy;
 };
 
 // Installs the hooks for every later reader (the windows do it at start).
 void SetIgcHooks(IgcHooksT hooks);
+// The hooks installed now.
+const IgcHooksT &CurrentIgcHooks();
 
 // One channel of values per fix: the computed GPS altitude ("GPA") and
 // ground speed ("GSP"), or an extension of the B records declared in the

@@ -29,9 +29,10 @@ void SetRecordCalls(dbRecordKindET kind, dbRecordCallsT calls);
 // The routines of a kind; empty functions when none are registered.
 const dbRecordCallsT &RecordCalls(dbRecordKindET kind);
 
-// The flight window's routines as the database window calls them: a new
-// flight window for flight `flightNr` (mode 0) or a new flight (mode 1);
-// result 0. Nothing happens, and the result is -1, while no flight window
+// The flight window's routines as the database window and the download
+// list call them: a new flight window for flight `flightNr` (mode 0), a
+// new flight (mode 1) or the flight selected in the download list (mode
+// 2); result 0. Nothing happens, and the result is -1, while no flight window
 // is registered.
 int OpenFlightWindow(int &flightNr, int mode);
 // Deletes flight `flightNr` after asking; false while none is registered.

@@ -11,6 +11,7 @@
 #include "app/gui/QBSetupDlg.h"
 #include "app/gui/QBStart.h"
 #include "app/gui/QbShared.h"
+#include "flight/gui/QBFlight.h"
 #include "instruments/FInstIgc.h"
 #include "instruments/FInstWaypointDocs.h"
 #include "logbook/gui/QBDbase.h"
@@ -117,6 +118,11 @@ class QuillbarApp : public wxApp {
     main->SetDatabaseWindowFactory(CreateDatabaseWindow);
     RegisterRecordDialogs();
     SetCourseExport(SaveCourseAsWaypoints);
+    RegisterFlightWindow();
+    main->SetActionHandler(ActionET::acNew, [](TMainForm &) {
+      int nr = 0;
+      OpenFlightWindow(nr, 1);
+    });
     SetTopWindow(main);
     main->Show();
     if (autoCloseDue_) {

@@ -58,6 +58,10 @@ class BusyScope : public BusyOperationCT {
                         text, [](const std::string &error) { ShowMessage(error, MsgIconET::miErrorEC); }) {}
 };
 
+std::string GridKey(const dbListDefT &def) { return std::string(qbreg::kSecDatabase) + "\\" + def.gridName; }
+
+}  // namespace
+
 qbFontT FontRecord(const wxFont &f) {
   qbFontT r;
   r.Name = f.GetFaceName().utf8_string();
@@ -78,10 +82,6 @@ wxFont FontOf(const qbFontT &r, const wxFont &base) {
   f.SetStrikethrough((r.Style & qbFontT::fsStrikeOut) != 0);
   return f;
 }
-
-std::string GridKey(const dbListDefT &def) { return std::string(qbreg::kSecDatabase) + "\\" + def.gridName; }
-
-}  // namespace
 
 // ---------------------------------------------------------------- creation
 

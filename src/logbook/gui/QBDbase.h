@@ -15,6 +15,7 @@
 #include <wx/mdi.h>
 
 #include "app/QBChild.h"
+#include "app/QBSetup.h"
 #include "forms/TMDIDbase.h"
 #include "logbook/LogBookDb.h"
 #include "logbook/QBDbaseModel.h"
@@ -166,6 +167,11 @@ class TMDIDbase : public llFormT<TMDIDbaseBase>, public QbChildWindowIntf {
   std::vector<wxMenuItem *> viewItems_;
   wxMenu *pageMenu_ = nullptr;
 };
+
+// A font as the settings store it, and back onto `base` (the size kept
+// within 6 to 22 points).
+qbFontT FontRecord(const wxFont &f);
+wxFont FontOf(const qbFontT &r, const wxFont &base);
 
 // The one database window while it exists.
 extern TMDIDbase *MDIDbase;

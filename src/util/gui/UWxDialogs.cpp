@@ -6,6 +6,7 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
+#include <wx/textdlg.h>
 
 #include <vector>
 
@@ -142,5 +143,18 @@ std::string WxUserDialogsCT::FolderDialog(const FolderDialogRequestT &request) {
 // the platform printer back end keeps (util/gui/UPrtLib.cpp).
 bool WxUserDialogsCT::PrintDialog(PrintDialogRequestT &request) { return NativePrintDialog(request); }
 bool WxUserDialogsCT::PrinterSetupDialog(PrinterSetupRequestT &request) { return NativePrinterSetupDialog(request); }
+
+std::optional<std::string> WxUserDialogsCT::InputBox(const std::string &caption, const std::string &prompt,
+                                                     const std::string &value) {
+  wxWindow *parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  wxTextEntryDialog dlg(parent, wxString::FromUTF8(prompt), wxString::FromUTF8(caption), wxString::FromUTF8(value));
+  open_.push_back({&dlg, false});
+  const int answer = dlg.ShowModal();
+  std::erase_if(open_, [&dlg](const OpenBoxT &box) { return box.dialog == &dlg; });
+  if (!open_.empty() && open_.back().ending && open_.back().dialog->IsModal())
+    open_.back().dialog->EndModal(wxID_CANCEL);
+  if (answer != wxID_OK) return std::nullopt;
+  return dlg.GetValue().utf8_string();
+}
 
 void InstallWxUserDialogs() { SetUserDialogs(std::make_shared<WxUserDialogsCT>()); }

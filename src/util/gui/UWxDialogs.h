@@ -19,6 +19,8 @@ class WxUserDialogsCT : public UserDialogsIntf {
 
   bool PrintDialog(PrintDialogRequestT &request) override;
   bool PrinterSetupDialog(PrinterSetupRequestT &request) override;
+  std::optional<std::string> InputBox(const std::string &caption, const std::string &prompt,
+                                      const std::string &value) override;
 
  private:
   struct OpenBoxT {

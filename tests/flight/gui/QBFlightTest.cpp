@@ -1,0 +1,546 @@
+// The flight window under a real main window and database window: the
+// three ways to open it, the data page's edits and pickers, Save, the close
+// query's three answers, a store that fails, damaged recorded data, and the
+// main road of every real IGC log from the download list into the log book
+// and back.
+#include "app/QBRegKeys.h"
+#include "app/QBSetup.h"
+#include "app/gui/QBMain.h"
+#include "flight/QBFlightBlob.h"
+#include "flight/QBIgcLib.h"
+#include "flight/QBRecordedFlight.h"
+#include "flight/gui/QBFlight.h"
+#include "logbook/QBDbaseCalls.h"
+#include "logbook/QBFlightStoreDb.h"
+#include "logbook/gui/QBDbase.h"
+#include "logbook/gui/UDbGrid.h"
+#include "platform/db/DbCompress.h"
+#include "platform/db/DbQuery.h"
+#include "platform/langmod/RuntimeFiles.h"
+#include "platform/langmod/ULangLib.h"
+
+#include "support/GuiTest.h"
+#include "support/LogBookFixture.h"
+#include "support/RecordingDialogs.h"
+#include "support/TestSupport.h"
+
+#include <wx/app.h>
+#include <wx/grid.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string_view>
+
+namespace fs = std::filesystem;
+using namespace qbreg;
+
+namespace {
+
+class FlightWindow : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (IsSkipped()) return;
+    qbtest::MakeProgramFolderWithLanguages(root_.path() / "program");
+    SetProgramDir(root_.path() / "program");
+    units_ = Units();
+    dialogs_ = std::make_shared<qbtest::RecordingDialogs>();
+    oldDialogs_ = SetUserDialogs(dialogs_);
+  }
+  void TearDown() override {
+    if (wxTheApp && MainForm) {
+      // Whatever is still open closes without questions.
+      for (TMDIFlight *w : FlightWindows()) w->SetModified(false);
+      MainForm->Close(true);
+      Pump();
+      if (MainForm) MainForm->Destroy();
+      Pump();
+    }
+    ReleaseGlobals();
+    ReleaseLanguage();
+    SetProgramDir({});
+    for (int k = 0; k < kRecordKindCount; ++k) SetRecordCalls(static_cast<dbRecordKindET>(k), {});
+    SetHasTrackData({});
+    SetFlightPickers({});
+    SetRecordedFlightSource({});
+    SetIgcHooks({});
+    SetUserDialogs(oldDialogs_);
+    Units() = units_;
+  }
+
+  // A log book with places, pilots, gliders and two flights (numbers 1 and
+  // 3, running numbers 11 and 13; the second has recorded data).
+  void MakeLogBook(const std::string &file) {
+    qbtest::MakeEmptyLogBook(file);
+    LogBookDbT lb;
+    lb.OpenDatabase(file);
+    qbtest::AddPlace(lb.db, {1, "Niesen", 0, 2336, 7.6514, 46.6453, true, false, ""});
+    qbtest::AddPlace(lb.db, {2, "Wimmis", 0, 630, 7.6389, 46.6760, false, true, ""});
+    qbtest::AddPilot(lb.db, 1, "Keller", "Anna", "CH-4711");
+    qbtest::AddPilot(lb.db, 2, "O'Neil", "Sean");
+    qbtest::AddGlider(lb.db, 1, "Mantra M7", 0);
+    qbtest::AddGlider(lb.db, 2, "Arcus RS", 0);
+    for (int nr : {1, 3}) {
+      qbtest::FixtureFlightT f;
+      f.nr = nr;
+      f.num = 10 + nr;
+      f.date = "2024.06.01";
+      f.stime = nr == 1 ? "9:00:00" : "13:00:00";
+      f.time = 3600;
+      f.pilot = nr == 1 ? 1 : 2;
+      f.glider = nr == 1 ? 1 : 2;
+      f.startPlace = 1;
+      if (nr == 3) f.data = qbtest::FixtureFlightData(1, 2, 100, 3, false);
+      qbtest::AddFlight(lb.db, f);
+    }
+  }
+  void StartMain(const std::string &file) {
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, "QBWResEN.dll");
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValDatabase, file);
+    LoadGlobals(kKeyQuillbar);
+    Units().CoordFormat = 1;
+    auto *main = new TMainForm();
+    main->SetDatabaseWindowFactory(CreateDatabaseWindow);
+    RegisterFlightWindow();
+    main->Show();
+    Pump();
+    ASSERT_NE(MDIDbase, nullptr);
+  }
+  static void Pump() {
+    for (int i = 0; i < 20; ++i) {
+      wxTheApp->Yield(true);
+      wxTheApp->ProcessPendingEvents();
+      wxTheApp->ProcessIdle();
+    }
+  }
+  static wxTextCtrl *Edit(TMDIFlight *w, const char *name) {
+    auto *e = dynamic_cast<wxTextCtrl *>(w->FindWindow(name));
+    EXPECT_NE(e, nullptr) << name;
+    return e;
+  }
+  static std::string Text(TMDIFlight *w, const char *name) { return Edit(w, name)->GetValue().utf8_string(); }
+  // Types `text` into an edit and leaves it.
+  static void TypeAndLeave(TMDIFlight *w, const char *name, const std::string &text) {
+    wxTextCtrl *e = Edit(w, name);
+    e->SetValue(wxString::FromUTF8(text));
+    w->DoOnExit(e);
+  }
+  TMDIFlight *Open(int nr, int mode) {
+    const size_t before = FlightWindows().size();
+    EXPECT_EQ(OpenFlightWindow(nr, mode), 0);
+    Pump();
+    if (FlightWindows().size() == before) return nullptr;
+    return FlightWindows().back();
+  }
+  // Closes a flight window as the user does.
+  void CloseWindow(TMDIFlight *w) {
+    w->Close(false);
+    Pump();
+  }
+  bool IsOpen(TMDIFlight *w) const {
+    auto all = FlightWindows();
+    return std::find(all.begin(), all.end(), w) != all.end();
+  }
+  long long Int(const std::string &sql) {
+    db::Query q(MDIDbase->LogBook().db);
+    q.SetSQL(sql);
+    q.Open();
+    return q.FieldAt(0).AsInteger();
+  }
+
+  qbtest::TempDir root_;
+  qbUnitsT units_;
+  std::shared_ptr<qbtest::RecordingDialogs> dialogs_;
+  std::shared_ptr<UserDialogsIntf> oldDialogs_;
+};
+
+TEST_F(FlightWindow, StoredFlightOpensOnceAndShowsItsRow) {
+  const std::string file = (root_.path() / "log.qbdb").string();
+  MakeLogBook(file);
+  StartMain(file);
+  TMDIFlight *w = Open(3, 0);
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->Modified());
+  EXPECT_EQ(w->Flight().flNum, 13);
+  EXPECT_EQ(w->Flight().ValCnt(), 100);
+  EXPECT_EQ(Text(w, "edNum"), "13");
+  EXPECT_EQ(Text(w, "edSTime"), "13:00:00");
+  EXPECT_EQ(Text(w, "cbPilot"), "Sean O'Neil");
+  EXPECT_EQ(Text(w, "cbGlider"), "Arcus RS");
+  EXPECT_EQ(Text(w, "edInst"), "0");
+  // A second open of the same flight brings this window to the front.
+  EXPECT_EQ(Open(3, 0), nullptr);
+  EXPECT_EQ(FlightWindows().size(), 1u);
+  // A flight without a task hides factor, points, state and details.
+  EXPECT_FALSE(w->FindWindow("edFactor")->IsShown());
+  EXPECT_FALSE(w->FindWindow("grTDetails")->IsShown());
+  // Without samples there is no correction to show.
+  TMDIFlight *plain = Open(1, 0);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_FALSE(plain->FindWindow("edACorr")->IsShown());
+  EXPECT_TRUE(w->FindWindow("edACorr")->IsShown());
+}
+
+TEST_F(FlightWindow, NewFlightTakesOverTheLastPilotAndIsStoredUnderTheLowestFreeKey) {
+  const std::string file = (root_.path() / "log.qbdb").string();
+  MakeLogBook(file);
+  StartMain(file);
+  TMDIFlight *w = Open(0, 1);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->Modified());
+  // The caption "new" gives way to the flight's own once the page is filled.
+  EXPECT_NE(w->GetTitle().utf8_string().find("14"), std::string::npos) << w->GetTitle();
+  EXPECT_EQ(w->Flight().flNum, 14);
+  EXPECT_EQ(w->Flight().flPiNr, 2);
+  EXPECT_EQ(w->Flight().flGlNr, 2);
+  EXPECT_EQ(w->Flight().WPCnt(), 2);
+  EXPECT_EQ(w->Flight().WP()[0].wpKind, wkTakeoffEC);
+  EXPECT_EQ(w->Flight().WP()[1].wpKind, wkLandingEC);
+  // A new flight's header can be typed.
+  EXPECT_TRUE(Edit(w, "edSTime")->IsEditable());
+  // A second new flight is another window.
+  TMDIFlight *second = Open(0, 1);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(FlightWindows().size(), 2u);
+
+  ASSERT_TRUE(w->StoreData());
+  EXPECT_FALSE(w->Modified());
+  EXPECT_EQ(w->Flight().flNr, 2);
+  EXPECT_EQ(Int("SELECT FLNUM FROM QBFLIGHT WHERE FLNR = 2"), 14);
+  w->Flight().flNum = 20;
+  ASSERT_TRUE(w->StoreData());
+  EXPECT_EQ(w->Flight().flNr, 2);
+  EXPECT_EQ(Int("SELECT COUNT(*) FROM QBFLIGHT"), 3);
+  EXPECT_EQ(Int("SELECT FLNUM FROM QBFLIGHT WHERE FLNR = 2"), 20);
+}
+
+TEST_F(FlightWindow, EmptyLogBookGivesTheFirstNumber) {
+  const std::string file = (root_.path() / "log.qbdb").string();
+  qbtest::MakeEmptyLogBook(file);
+  StartMain(file);
+  TMDIFlight *w = Open(0, 1);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Flight().flNum, 1);
+}
+
+TEST_F(FlightWindow, TypedValuesThatDoNotReadKeepTheOldOnes) {
+  const std::string file = (root_.path() / "log.qbdb").string();
+  MakeLogBook(file);
+  StartMain(file);
+  TMDIFlight *w = Open(1, 0);
+  ASSERT_NE(w, nullptr);
+  const std::int32_t start = w->Flight().flSTime, recordStart = w->Flight().flRStart;
+
+  TypeAndLeave(w, "edNum", "abc");
+  EXPECT_EQ(w->Flight().flNum, 11);
+  EXPECT_EQ(Text(w, "edNum"), "11");
+  TypeAndLeave(w, "edDate", "45.13.");
+  EXPECT_EQ(w->Flight().flDate, "2024.06.01");
+  EXPECT_EQ(Text(w, "edDate"), "01.06.24");
+
+  // The start time moves the whole recording.
+  TypeAndLeave(w, "edSTime", "9:10:00");
+  EXPECT_TRUE(w->Modified());
+  EXPECT_EQ(w->Flight().flSTime, start + 600);
+  EXPECT_EQ(w->Flight().flRStart, recordStart + 600);
+  TypeAndLeave(w, "edAMax", "-1200");
+  EXPECT_EQ(w->Flight().flAMax, 1200);
+  TypeAndLeave(w, "edVMax", "3.5");
+  EXPECT_EQ(w->Flight().flVMax, 35);
+  TypeAndLeave(w, "edNum", "42");
+  EXPECT_EQ(w->Flight().flNum, 42);
+  EXPECT_NE(w->GetTitle().utf8_string().find("42"), std::string::npos);
+}
+
+TEST_F(FlightWindow, TimeOffsetQuestionShiftsTheStart) {
+  const std::string file = (root_.path() / "log.qbdb").string();
+  MakeLogBook(file);
+  StartMain(file);
+  TMDIFlight *w = Open(1, 0);
+  ASSERT_NE(w, nullptr);
+  const std::int32_t recordStart = w->Flight().flRStart;
+  dialogs_->inputAnswers = {std::nullopt, std::string("9:00:00"), std::string("8:30")};
+  w->DoOnTimeEdit();  // cancelled
+  w->DoOnTimeEdit();  // the same time
+  EXPECT_FALSE(w->Modified());
+  w->DoOnTimeEdit();
+  ASSERT_EQ(dialogs_->inputs.size(), 3u);
+  EXPECT_EQ(dialogs_->inputs[0].caption, GetLangStr(4008));
+  EXPECT_NE(dialogs_->inputs[0].prompt.find("9:00:00"), std::string::npos);
+  EXPECT_TRUE(w->Modified());
+  EXPECT_EQ(w->Flight().flSTime, 8 * 3600 + 1800);
+  EXPECT_EQ(w->Flight().flRStart, recordStart - 1800);
+  EXPECT_EQ(Text(w, "edSTime"), "8:30:00");
+}
+
+TEST_F(FlightWindow, PickersChangeThePilotAndThePlaces) {
+  const std::string file = (root_.path() / "log.qbdb").string();
+  MakeLogBook(file);
+  StartMain(file);
+  std::vector<int> placeModes, pointModes;
+  SetFlightPickers({[](int &nr) { nr = 1; }, [](int &) {},
+                    [&](int &nr, int mode) {
+                      placeModes.push_back(mode);
+                      nr = 1;
+                    },
+                    [&](int &nr, int mode, const flWPRecT &point, int) {
+                      pointModes.push_back(mode);
+                      nr = point.wpKind == wkLandingEC ? 2 : 0;
+                    }});
+  TMDIFlight *w = Open(3, 0);
+  ASSERT_NE(w, nullptr);
+  w->PickGlider();  // the same glider chosen: nothing changes
+  EXPECT_FALSE(w->Modified());
+  w->PickPilot();
+  EXPECT_TRUE(w->Modified());
+  EXPECT_EQ(w->Flight().flPiNr, 1);
+  EXPECT_EQ(Text(w, "cbPilot"), "Anna Keller (CH-4711)");
+  // A start place is set: the place dialog; none for the landing and no
+  // position at the last waypoint: the flight point's dialog without a new place.
+  w->PickStartPlace();
+  EXPECT_EQ(placeModes, std::vector<int>{-1});
+  w->PickLandingPlace();
+  EXPECT_EQ(pointModes, std::vector<int>{-2});
+  EXPECT_EQ(w->Flight().flLPlace(), 2);
+  EXPECT_NE(Text(w, "cbLPlace").find("Wimmis"), std::string::npos);
+}
+
+TEST_F(FlightWindow, CloseQueryYesNoAndCancel) {
+  const std::string file = (root_.path() / "log.qbdb").string();
+  MakeLogBook(file);
+  StartMain(file);
+  TMDIFlight *w = Open(1, 0);
+  ASSERT_NE(w, nullptr);
+  TypeAndLeave(w, "edNum", "77");
+  ASSERT_TRUE(w->Modified());
+
+  dialogs_->answers = {MsgResultET::mrCancelEC};
+  CloseWindow(w);
+  ASSERT_TRUE(IsOpen(w));
+  EXPECT_TRUE(w->Modified());
+  ASSERT_EQ(dialogs_->boxes.size(), 1u);
+  EXPECT_EQ(dialogs_->boxes[0].text, GetLangStr(4005));
+  EXPECT_EQ(dialogs_->boxes[0].caption, GetLangStr(4003));
+  EXPECT_EQ(dialogs_->boxes[0].buttons, MsgButtonsET::mbYesNoCancelEC);
+
+  dialogs_->answers = {MsgResultET::mrNoEC};
+  CloseWindow(w);
+  EXPECT_FALSE(IsOpen(w));
+  EXPECT_EQ(Int("SELECT FLNUM FROM QBFLIGHT WHERE FLNR = 1"), 11);
+
+  w = Open(1, 0);
+  ASSERT_NE(w, nullptr);
+  TypeAndLeave(w, "edNum", "77");
+  dialogs_->answers = {MsgResultET::mrYesEC};
+  CloseWindow(w);
+  EXPECT_FALSE(IsOpen(w));
+  EXPECT_EQ(Int("SELECT FLNUM FROM QBFLIGHT WHERE FLNR = 1"), 77);
+
+  // A new flight asks with its own text.
+  w = Open(0, 1);
+  ASSERT_NE(w, nullptr);
+  dialogs_->boxes.clear();
+  dialogs_->answers = {MsgResultET::mrNoEC};
+  CloseWindow(w);
+  ASSERT_EQ(dialogs_->boxes.size(), 1u);
+  EXPECT_EQ(dialogs_->boxes[0].text, GetLangStr(4004));
+  EXPECT_EQ(Int("SELECT COUNT(*) FROM QBFLIGHT"), 2);
+}
+
+TEST_F(FlightWindow, FailedStoreKeepsTheWindowOpenAndTheLogBookAsItWas) {
+  const std::string file = (root_.path() / "log.qbdb").string();
+  MakeLogBook(file);
+  StartMain(file);
+  TMDIFlight *w = Open(3, 0);
+  ASSERT_NE(w, nullptr);
+  TypeAndLeave(w, "edNum", "99");
+  // A point time the point key cannot hold fails the store half-way.
+  w->Flight().WP()[1].wpTime = 10000000;
+  dialogs_->answers = {MsgResultET::mrYesEC, MsgResultET::mrOkEC};
+  CloseWindow(w);
+  ASSERT_TRUE(IsOpen(w));
+  EXPECT_TRUE(w->Modified());
+  ASSERT_EQ(dialogs_->boxes.size(), 2u);
+  EXPECT_EQ(dialogs_->boxes[1].icon, MsgIconET::miErrorEC);
+  EXPECT_EQ(Int("SELECT FLNUM FROM QBFLIGHT WHERE FLNR = 3"), 13);
+  EXPECT_EQ(Int("SELECT COUNT(*) FROM QBPOINT"), 0);
+}
+
+TEST_F(FlightWindow, DamagedRecordedDataShowsTheHeaderAndIsKept) {
+  const std::string file = (root_.path() / "log.qbdb").string();
+  MakeLogBook(file);
+  {
+    LogBookDbT lb;
+    lb.OpenDatabase(file);
+    std::string cut = qbtest::FixtureFlightData(1, 2, 100, 3, false).substr(0, 50);
+    lb.db.Execute("UPDATE QBFLIGHT SET FLDATA = ? WHERE FLNR = 3", {db::Value::Blob(db::CompressValue(cut, 1))});
+  }
+  StartMain(file);
+  TMDIFlight *w = Open(3, 0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(dialogs_->boxes.size(), 1u);
+  EXPECT_NE(dialogs_->boxes[0].text.find("flight 13"), std::string::npos) << dialogs_->boxes[0].text;
+  EXPECT_TRUE(w->RecordedDataDamaged());
+  EXPECT_EQ(w->Flight().ValCnt(), 0);
+  EXPECT_EQ(Text(w, "edNum"), "13");
+  const long long before = Int("SELECT LENGTH(FLDATA) FROM QBFLIGHT WHERE FLNR = 3");
+  TypeAndLeave(w, "edNum", "14");
+  ASSERT_TRUE(w->StoreData());
+  EXPECT_EQ(Int("SELECT FLNUM FROM QBFLIGHT WHERE FLNR = 3"), 14);
+  EXPECT_EQ(Int("SELECT LENGTH(FLDATA) FROM QBFLIGHT WHERE FLNR = 3"), before);
+}
+
+TEST_F(FlightWindow, DataPageStandsAloneUntilAnotherPageJoins) {
+  const std::string file = (root_.path() / "log.qbdb").string();
+  MakeLogBook(file);
+  StartMain(file);
+  TMDIFlight *w = Open(3, 0);
+  ASSERT_NE(w, nullptr);
+  wxWindow *data = w->FindWindow("tsData");
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->GetParent(), w);
+  EXPECT_EQ(w->FindWindow("pcPages"), nullptr);
+  auto *page = new wxPanel(w);
+  w->AddPage(page, "Barogram", "{4033,&Waypoints}");
+  auto *book = dynamic_cast<wxNotebook *>(w->FindWindow("pcPages"));
+  ASSERT_NE(book, nullptr);
+  ASSERT_EQ(book->GetPageCount(), 2u);
+  EXPECT_EQ(book->GetPage(0), data);
+  EXPECT_EQ(book->GetPage(1), page);
+  EXPECT_EQ(book->GetPageText(0), "Waypoints");
+  // The page's edits still work in their new place.
+  TypeAndLeave(w, "edNum", "31");
+  EXPECT_EQ(w->Flight().flNum, 31);
+}
+
+TEST_F(FlightWindow, DeleteAsksAndRemovesRowAndPoints) {
+  const std::string file = (root_.path() / "log.qbdb").string();
+  MakeLogBook(file);
+  StartMain(file);
+  {
+    TMDIFlight *w = Open(3, 0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->StoreData());
+    w->SetModified(false);
+    CloseWindow(w);
+  }
+  ASSERT_EQ(Int("SELECT COUNT(*) FROM QBPOINT"), 2);
+  dialogs_->answers = {MsgResultET::mrNoEC, MsgResultET::mrYesEC};
+  EXPECT_FALSE(DeleteFlight(3));
+  EXPECT_EQ(Int("SELECT COUNT(*) FROM QBFLIGHT WHERE FLNR = 3"), 1);
+  EXPECT_TRUE(DeleteFlight(3));
+  EXPECT_EQ(Int("SELECT COUNT(*) FROM QBFLIGHT WHERE FLNR = 3"), 0);
+  EXPECT_EQ(Int("SELECT COUNT(*) FROM QBPOINT"), 0);
+  EXPECT_EQ(dialogs_->boxes[0].text, GetLangStr(2626));
+}
+
+// A flight's recorded content as lines of text, each channel as its
+// length and a hash of its values, for comparing a flight before it was
+// stored with the one reopened from the log book.
+template <class T>
+std::string Digest(const char *name, std::span<const T> values) {
+  std::string_view bytes(reinterpret_cast<const char *>(values.data()), values.size_bytes());
+  return std::string(name) + " " + std::to_string(values.size()) + " " +
+         std::to_string(std::hash<std::string_view>{}(bytes)) + "\n";
+}
+
+std::string Content(const flDataT &f) {
+  std::string out = "mode " + std::to_string(f.RecMode()) + " int " + std::to_string(f.RecInt) + " n " +
+                    std::to_string(f.ValCnt()) + " marks " + std::to_string(f.mrkCnt()) + " wps " +
+                    std::to_string(f.WPCnt()) + " track " + std::to_string(f.DataTypes.Has(dtTrackEC)) + "\n";
+  out += Digest("alti", f.Alti()) + Digest("vario", f.Vario()) + Digest("speed", f.Speed()) +
+         Digest("temp", f.Temp()) + Digest("track", f.Track()) + Digest("marks", f.Mark());
+  for (const flWPRecT &wp : f.WP())
+    out += std::to_string(wp.wpPlNr) + "/" + std::to_string(wp.wpKind) + "/" + std::to_string(wp.wpTime) + "/" +
+           std::to_string(wp.wpLon) + "/" + std::to_string(wp.wpLat) + "\n";
+  for (std::size_t i = 0; i < f.ExtDataCount(); ++i) {
+    const FlExtDataCT &c = f.ExtData(i);
+    out += c.Name + " kind " + std::to_string(c.Kind) + " " + Digest("values", std::span(c.Values()));
+  }
+  return out;
+}
+
+// The statistics a reopened flight must show as they were stored.
+std::string Statistics(const flDataT &f) {
+  return "num " + std::to_string(f.flNum) + " date " + f.flDate + " start " + std::to_string(f.flSTime) + " rstart " +
+         std::to_string(f.flRStart) + " time " + std::to_string(f.flTime) + " rtime " + std::to_string(f.flRTime) +
+         " amax " + std::to_string(f.flAMax) + " again " + std::to_string(f.flAGain) + " adiff " +
+         std::to_string(f.flADiff) + " vmax " + std::to_string(f.flVMax) + " vmin " + std::to_string(f.flVMin) +
+         " dist " + std::to_string(f.flDist) + " task " + std::to_string(f.flTaNr) + "/" + std::to_string(f.flTaSucc) +
+         " places " + std::to_string(f.flSPlace()) + "/" + std::to_string(f.flLPlace()) + " inst " +
+         std::to_string(f.flInst);
+}
+
+// Every real IGC log comes from a test download list into a flight window,
+// is stored, shows in the database window with its track mark, and opens
+// again from there with the same content. The log book stays in the
+// working folder as main-road/Quillbar.qbdb.
+TEST_F(FlightWindow, MainRoadOfEveryRealLog) {
+  const auto logs = qbtest::SharedDataFiles("igc", {".igc", ".IGC"});
+  if (logs.empty()) GTEST_SKIP() << "no shared IGC logs";
+  const fs::path folder = fs::current_path() / "main-road";
+  fs::create_directories(folder);
+  const std::string file = (folder / "Quillbar.qbdb").string();
+  fs::remove(file);
+  qbtest::MakeEmptyLogBook(file);
+  StartMain(file);
+
+  int stored = 0;
+  for (const fs::path &log : logs) {
+    SCOPED_TRACE(log.filename().string());
+    // The download list: the log read as the IGC instrument's decoder reads it.
+    SetRecordedFlightSource([log](flDataT &flight, bool) {
+      auto igc = IgcDataCT::CreateFromFile(log);
+      flight.flInst = 4711;
+      igc->FillFlData(flight);
+      flight.flInst = 4711;
+    });
+    dialogs_->boxes.clear();
+    int nr = 0;
+    TMDIFlight *w = Open(nr, 2);
+    if (!w) {
+      // Refused: with a message, and nothing stored.
+      ASSERT_EQ(dialogs_->boxes.size(), 1u);
+      EXPECT_EQ(dialogs_->boxes[0].icon, MsgIconET::miErrorEC);
+      continue;
+    }
+    EXPECT_TRUE(w->Modified());
+    EXPECT_EQ(w->Flight().flInst, 4711);
+    ASSERT_TRUE(w->StoreData()) << (dialogs_->boxes.empty() ? "" : dialogs_->boxes.back().text);
+    ++stored;
+    const std::int32_t key = w->Flight().flNr;
+    const std::string content = Content(w->Flight());
+    const std::string statistics = Statistics(w->Flight());
+    const bool track = w->Flight().DataTypes.Has(dtTrackEC);
+    CloseWindow(w);
+    ASSERT_FALSE(IsOpen(w));
+
+    // The database window lists it, marked "G" when it has a track.
+    qbDbListT &list = MDIDbase->List(dbListET::dlFlightEC);
+    MDIDbase->FocusList(dbListET::dlFlightEC);
+    ASSERT_TRUE(list.Query().Locate("FLNR", {db::Value(static_cast<long long>(key))}));
+    MDIDbase->Grid(dbListET::dlFlightEC)->FollowQuery();
+    const std::string mark = list.Query().FieldByName("FLDATA").DisplayText();
+    EXPECT_EQ(mark.find('G') != std::string::npos, track) << mark;
+
+    // Reopened from there: the same flight.
+    const size_t before = FlightWindows().size();
+    MDIDbase->RecordCommand(0);
+    Pump();
+    ASSERT_EQ(FlightWindows().size(), before + 1);
+    TMDIFlight *again = FlightWindows().back();
+    EXPECT_EQ(again->Mode(), 0);
+    EXPECT_FALSE(again->Modified());
+    EXPECT_EQ(Content(again->Flight()), content);
+    EXPECT_EQ(Statistics(again->Flight()), statistics);
+    CloseWindow(again);
+    ASSERT_FALSE(IsOpen(again));
+  }
+  EXPECT_GE(stored, static_cast<int>(logs.size()) - 1);
+}
+
+}  // namespace
