@@ -12,8 +12,6 @@
 #include <mutex>
 #include <system_error>
 
-#include <wx/utils.h>
-
 #include "app/QBCnvLib.h"
 #include "app/QBIdentity.h"
 #include "app/QBSetup.h"
@@ -91,15 +89,16 @@ class KmlBuilderT {
   kmlOptionsT opt_;
   XMLDocumentCT doc_;
   pugi::xml_node document_;
-  // Styles go before the Document's ExtendedData and its features, as the
-  // schema orders them; this is the node they are inserted in front of.
+  // Styles go after the Document's description and before its ExtendedData
+  // and features, as the schema orders them: each new one follows this node
+  // (the description, then the last style).
   pugi::xml_node styleAnchor_;
   std::map<std::string, bool> styles_;
 };
 
 pugi::xml_node KmlBuilderT::NewStyle(std::string_view id) {
-  pugi::xml_node style = styleAnchor_ ? document_.insert_child_before("Style", styleAnchor_)
-                                      : document_.append_child("Style");
+  pugi::xml_node style = document_.insert_child_after("Style", styleAnchor_);
+  styleAnchor_ = style;
   style.append_attribute("id").set_value(std::string(id).c_str());
   return style;
 }
@@ -120,7 +119,7 @@ void KmlBuilderT::AddPointPlacemark(pugi::xml_node folder, const std::string &na
   const int h = ClampIndex(sample);
   pugi::xml_node pm = doc_.AddChild(folder, "Placemark");
   doc_.AddChildValue(pm, "name", name);
-  doc_.AddCData(pm, "description", Description(dayTime, h));
+  doc_.AddCData(doc_.AddChild(pm, "description"), "", Description(dayTime, h));
   pugi::xml_node icon = doc_.AddChild(doc_.AddChild(doc_.AddChild(pm, "Style"), "IconStyle"), "Icon");
   doc_.AddChildValue(icon, "href", IconHref(iconPath));
   if (hotSpot) {
@@ -312,11 +311,11 @@ void KmlBuilderT::AddAnimation(pugi::xml_node parent) {
 }
 
 std::string KmlBuilderT::Build() {
-  const std::string name = FormatLangStr(4001, {f_.flNum, FlDateToStr(f_.flDate), DayTimeToStr(f_.flRStart, true)});
+  const std::string name = FormatLangStr(4001, {std::to_string(f_.flNum), FlDateToStr(f_.flDate), DayTimeToStr(f_.flRStart, true)});
   std::string description;
   if (people_) description = people_->GetPilotText(f_.flPiNr, false) + "\r" + people_->GetGliderText(f_.flGlNr, false);
   document_ = TGoogleEarthHelper::NewDocument(doc_, name, description, qbIdentity.Producer);
-  styleAnchor_ = document_.child("ExtendedData");
+  styleAnchor_ = document_.child("description");
   AddWaypoints(document_);
   switch (opt_.Track) {
     case 0:
@@ -351,12 +350,6 @@ std::mutex openerLock;
 TFlight::ShellOpenerT &Opener() {
   static TFlight::ShellOpenerT opener;
   return opener;
-}
-
-int DefaultShellOpen(const std::string &fileName) {
-  std::error_code ec;
-  if (!std::filesystem::exists(fileName, ec)) return ENOENT;
-  return wxLaunchDefaultApplication(wxString::FromUTF8(fileName)) ? 0 : ENOEXEC;
 }
 
 }  // namespace
@@ -441,7 +434,8 @@ bool TFlight::ShellOpen(const std::filesystem::path &fileName) {
     std::lock_guard<std::mutex> g(openerLock);
     opener = Opener();
   }
-  const int rc = opener ? opener(fileName.string()) : DefaultShellOpen(fileName.string());
+  // Without a desktop (no opener installed) there is nothing to open with.
+  const int rc = opener ? opener(fileName.string()) : ENOSYS;
   if (rc == 0) return true;
   UserDialogs().MessageBox(fileName.string() + "\r" + std::to_string(rc) + " " + std::strerror(rc), GetLangStr(1524),
                            MsgIconET::miInfoEC, MsgButtonsET::mbOkEC);

@@ -54,10 +54,11 @@ class TFlight {
   // names the file and the reason.
   bool SaveKml(const std::filesystem::path &fileName, const kmlOptionsT &options, std::string &error) const;
 
-  // Opens the file with the program the desktop associates with it. The
-  // opener may be replaced (tests); it returns 0 or a system error code.
-  // On failure an information box shows "<file>\r<code> <reason>" under
-  // caption text 1524 through the message-box interface.
+  // Opens the file with the program the desktop associates with it,
+  // through the opener the windows install (tests install their own); it
+  // returns 0 or a system error code. On failure an information box shows
+  // "<file>\r<code> <reason>" under caption text 1524 through the
+  // message-box interface.
   using ShellOpenerT = std::function<int(const std::string &fileName)>;
   static void SetShellOpener(ShellOpenerT opener);
   static bool ShellOpen(const std::filesystem::path &fileName);

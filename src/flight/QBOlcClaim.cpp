@@ -1,6 +1,8 @@
 #include "flight/QBOlcClaim.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -103,6 +105,13 @@ std::size_t MatchClaimPoints(const flDataT &flight, const std::vector<flWPRecT> 
   std::size_t p = 0;
   const auto track = flight.Track();
   auto near = [&](const flTrackRecT &fix, const flWPRecT &pt) {
+    // A degree of latitude is at least 110.5 km, one of longitude at least
+    // 111.3 km x cos(latitude) less 1 %: a fix that is farther on either
+    // axis alone skips the geodesic.
+    const double dLat = std::fabs(fix.trLat - pt.wpLat) * 110.5;
+    const double dLon = std::fabs(std::remainder(fix.trLon - pt.wpLon, 360.0)) * 110.0 *
+                        std::cos(std::max(std::fabs(fix.trLat), std::fabs(pt.wpLat)) * M_PI / 180);
+    if (dLat > kClaimMatchKm * 1.01 || dLon > kClaimMatchKm * 1.01) return false;
     return PointDistance(fix.trLon, fix.trLat, pt.wpLon, pt.wpLat) <= kClaimMatchKm;
   };
   for (const flTrackRecT &fix : track) {

@@ -149,7 +149,9 @@ TEST(FlightKml, ColoredTrackStylesAnimationAndOrder) {
   for (pugi::xml_node c : doc.child("kml").child("Document").children()) {
     const std::string name = c.name();
     if (name == "ExtendedData" || name == "Folder" || name == "Placemark") seenOther = true;
-    if (name == "Style") EXPECT_FALSE(seenOther) << "Style after " << name;
+    if (name == "Style") {
+      EXPECT_FALSE(seenOther) << "Style after a feature";
+    }
   }
   // Air: three lines; the first starts at sample 0, each next at the last
   // sample of the one before.
@@ -247,7 +249,7 @@ TEST(FlightKml, PlacesPilotAndGliderTexts) {
   const std::string description = doc.select_node("/kml/Document/description").node().text().get();
   EXPECT_NE(description.find("Anna Berg"), std::string::npos);
   EXPECT_NE(description.find("Falke"), std::string::npos);
-  EXPECT_STREQ(doc.select_node("/kml/Document/name").node().text().get(), "Flight 17, 09.02.24, 10:00:00");
+  EXPECT_STREQ(doc.select_node("/kml/Document/name").node().text().get(), "Flight 17 of 09.02.24, 10:00:00");
 }
 
 TEST(FlightKml, NumbersIgnoreTheProcessLocale) {
@@ -346,7 +348,9 @@ TEST(FlightKmlRealLogs, ValidateAndReadBack) {
           << out.substr(0, 2000);
       EXPECT_EQ(RunCapture({"ogrinfo", "-ro", "-al", "-so", kml.string()}, out), 0);
       EXPECT_NE(out.find("Layer name: Waypoints"), std::string::npos) << out.substr(0, 1000);
-      if (setting >= 2) EXPECT_NE(out.find("Animation"), std::string::npos);
+      if (setting >= 2) {
+        EXPECT_NE(out.find("Animation"), std::string::npos);
+      }
       if (setting == 3) {
         EXPECT_NE(out.find("Layer name: Air"), std::string::npos) << out.substr(0, 1000);
         EXPECT_NE(out.find("Layer name: Ground"), std::string::npos);
@@ -354,23 +358,22 @@ TEST(FlightKmlRealLogs, ValidateAndReadBack) {
       if (setting == 3 && log.filename() == "2024-02-09-XFH-000-01.IGC")
         std::filesystem::copy_file(kml, "kml-out/XFH.kml", std::filesystem::copy_options::overwrite_existing);
       if (setting != 0) continue;
-      ASSERT_EQ(RunCapture({"gpsbabel", "-i", "kml", "-f", kml.string(), "-o", "unicsv", "-F", "-"}, out), 0);
+      ASSERT_EQ(RunCapture({"gpsbabel", "-t", "-i", "kml", "-f", kml.string(), "-o", "unicsv", "-F", "-"}, out), 0);
       std::istringstream in(out);
       std::string line;
       std::getline(in, line);  // the header names the columns
-      ASSERT_EQ(line.substr(0, 17), "No,Latitude,Longi") << line;
+      ASSERT_EQ(line.substr(0, 18), "No,Latitude,Longit") << line;
       std::vector<std::pair<double, double>> seen;
       while (std::getline(in, line)) {
         int no = 0;
         double lat = 0, lon = 0;
         if (std::sscanf(line.c_str(), "%d,%lf,%lf", &no, &lat, &lon) == 3) seen.emplace_back(lon, lat);
       }
-      // The waypoints come first, then the line.
-      const std::size_t marks = seen.size() - static_cast<std::size_t>(f.ValCnt());
-      ASSERT_GE(seen.size(), static_cast<std::size_t>(f.ValCnt()));
+      // The track's points: the line, one per sample.
+      ASSERT_EQ(seen.size(), static_cast<std::size_t>(f.ValCnt()));
       for (int i = 0; i < f.ValCnt(); ++i) {
-        ASSERT_NEAR(seen[marks + i].first, f.Track()[i].trLon, 1e-6) << i;
-        ASSERT_NEAR(seen[marks + i].second, f.Track()[i].trLat, 1e-6) << i;
+        ASSERT_NEAR(seen[i].first, f.Track()[i].trLon, 1e-6) << i;
+        ASSERT_NEAR(seen[i].second, f.Track()[i].trLat, 1e-6) << i;
       }
     }
   }

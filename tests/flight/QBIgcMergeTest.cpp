@@ -205,7 +205,7 @@ TEST_F(IgcMerge, AlignmentRows) {
   const auto rows = IgcImportRows(f, igc);
   EXPECT_EQ(rows[0].Texts, (std::array<std::string, 4>{GetLangStr(1427), "10:00:00", "11:02:05", "-1:02:05"}));
   EXPECT_EQ(rows[1].Texts, (std::array<std::string, 4>{GetLangStr(1428), "10:00:50", "10:00:10", "+0:00:40"}));
-  EXPECT_EQ(rows[2].Texts[3], "-1:01:55");
+  EXPECT_EQ(rows[2].Texts[3], "-0:52:15");  // 10:09:50 - (11:02:05 + 1 day)
   EXPECT_EQ(rows[1].Diff, 40);
 }
 

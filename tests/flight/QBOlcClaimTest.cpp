@@ -24,7 +24,7 @@ std::string ClaimLine(const std::vector<ClaimPointT> &points) {
       const double a = std::fabs(v);
       const int deg = static_cast<int>(a);
       const long thousandths = std::lround((a - deg) * 60000);
-      char buf[96];
+      char buf[192];
       std::snprintf(buf, sizeof buf, "&w%zu%ch=%c&w%zu%cg=%0*d&w%zu%cm=%02ld&w%zu%cmd=%03ld", i, axis,
                     axis == 'b' ? (v < 0 ? 'S' : 'N') : (v < 0 ? 'W' : 'E'), i, axis, axis == 'b' ? 2 : 3, deg, i,
                     axis, thousandths / 1000, i, axis, thousandths % 1000);
@@ -151,10 +151,14 @@ TEST_F(Claim, TakeoffAndLandingWithoutPlaceBecomeTheEnds) {
   qbtest::WriteFileBytes(dir / "a.olc", ClaimLine({{47, 8.010}, {47, 8.050}, {47, 8.190}}));
   ASSERT_TRUE(ReadClaimFile(f, dir / "a.olc"));
   ASSERT_EQ(f.WPCnt(), 5);
+  // Without places the ends take the claimed start and goal; their
+  // positions then follow the take-off and landing fixes.
   EXPECT_EQ(f.WP()[0].wpKind, wkTakeoffEC);
-  EXPECT_NEAR(f.WP()[0].wpLon, 8.010, 1e-6);
+  EXPECT_EQ(f.WP()[0].wpLon, f.Track()[f.TOIdx].trLon);
   EXPECT_EQ(f.WP()[4].wpKind, wkLandingEC);
-  EXPECT_NEAR(f.WP()[4].wpLon, 8.190, 1e-6);
+  EXPECT_EQ(f.WP()[4].wpLon, f.Track()[f.LdIdx].trLon);
+  EXPECT_NEAR(f.WP()[1].wpLon, 8.010, 1e-6);
+  EXPECT_NEAR(f.WP()[3].wpLon, 8.190, 1e-6);
 }
 
 TEST_F(Claim, MissedOrUnreadableClaimChangesNothing) {

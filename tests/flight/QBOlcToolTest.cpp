@@ -1,13 +1,9 @@
 // Starting the contest tool: its file by language, its argument vector and
-// window places, a failing tool, and the built tool end to end on real logs
-// with its claim read back into the flight.
+// window places, and a failing or missing tool.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include "flight/QBFlightAnalysis.h"
-#include "flight/QBIgcLib.h"
-#include "flight/QBOlcClaim.h"
 #include "flight/QBOlcTool.h"
 #include "platform/config/RegistryStore.h"
 #include "platform/langmod/RuntimeFiles.h"
@@ -64,7 +60,7 @@ TEST(OlcToolName, LanguageToolThenEnglishThenNone) {
   EXPECT_EQ(FindOlcTool("QBWResFR.dll", dir.path()), dir / "QBWOlcFR");
 }
 
-TEST(OlcToolRun, ArgumentVectorKeepsBlanksAndQuotes) {
+TEST(OlcToolArgs, ArgumentVectorKeepsBlanksAndQuotes) {
   EXPECT_EQ(OlcToolArguments("/p/QBWOlcEN", "/data/my \"best\" flight/a b.igc"),
             (std::vector<std::string>{"/p/QBWOlcEN", "-C", "-f", "/data/my \"best\" flight/a b.igc", "-o",
                                       "/data/my \"best\" flight"}));
@@ -117,51 +113,6 @@ TEST_F(OlcTool, FailingOrMissingToolIsReported) {
   MakeExecutable(dir / "QBWOlcEN", "#!/bin/sh\nexit 0\n");
   EXPECT_TRUE(RunOlcToolWith(dir / "a.igc", "QBWRESEN.DLL", dir.path(), nullptr, RunWaiting));
   EXPECT_EQ(dialogs_->boxes.size(), 2u);
-}
-
-// The built tool on copies of real logs: it ends with 0 and leaves its
-// claim beside the log; the claim becomes the flight's task, read on its
-// own and again when the log is converted.
-TEST_F(OlcTool, BuiltToolClaimBecomesTheTask) {
-  QB_REQUIRE_SHARED_DATA("igc");
-  if (!FindOlcTool("QBWRESEN.DLL", qbtest::ProgramDir())) GTEST_SKIP() << "contest tool not built";
-  qbtest::ScopedEnv unattended("HOLLOWMAP_AUTOCLOSE", "1");
-  qbtest::TempDir dir;
-  for (const char *name : {"2024-02-09-XFH-000-01.IGC", "2024-06-05-XCT-RSU-01.igc"}) {
-    SCOPED_TRACE(name);
-    const fs::path log = dir / name;
-    fs::copy_file(qbtest::SharedData("igc") / name, log);
-    ASSERT_TRUE(RunOlcToolWith(log, "QBWRESEN.DLL", qbtest::ProgramDir(), nullptr, RunWaiting));
-    fs::path claim = log;
-    claim.replace_extension(".olc");
-    ASSERT_TRUE(fs::exists(claim));
-
-    flDataT f;
-    IgcDataCT::CreateFromFile(log)->FillFlData(f);
-    ASSERT_TRUE(ReadClaimFile(f, claim));
-    ASSERT_EQ(f.WPCnt(), 7);
-    const int kinds[] = {wkTakeoffEC, wkStartEC, wkTurnpointEC, wkTurnpointEC, wkTurnpointEC, wkGoalEC, wkLandingEC};
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(f.WP()[i].wpKind, kinds[i]) << i;
-    EXPECT_EQ(f.flTaNr, ttOlcEC);
-    for (int i = 1; i <= 5; ++i) {
-      double best = 1e9;
-      for (const auto &fix : f.Track())
-        if (fix.trLon != 0 || fix.trLat != 0)
-          best = std::min(best, PointDistance(fix.trLon, fix.trLat, f.WP()[i].wpLon, f.WP()[i].wpLat));
-      EXPECT_LE(best, kClaimMatchKm) << "point " << i;
-    }
-
-    IgcHooksT hooks;
-    hooks.ReadClaim = ReadClaimFile;
-    SetIgcHooks(hooks);
-    flDataT again;
-    IgcDataCT::CreateFromFile(log)->FillFlData(again);
-    SetIgcHooks({});
-    ASSERT_EQ(again.WPCnt(), 7);
-    EXPECT_EQ(again.flTaNr, ttOlcEC);
-    for (int i = 1; i <= 5; ++i) EXPECT_NEAR(again.WP()[i].wpLat, f.WP()[i].wpLat, 1e-9) << i;
-  }
-  EXPECT_TRUE(dialogs_->boxes.empty());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/gui/QBStart.h"
 #include "app/gui/QbShared.h"
 #include "flight/gui/QBFlight.h"
+#include "flight/gui/QBIgcExchange.h"
 #include "instruments/FInstIgc.h"
 #include "instruments/FInstWaypointDocs.h"
 #include "logbook/gui/QBDbase.h"
@@ -119,6 +120,9 @@ class QuillbarApp : public wxApp {
     RegisterRecordDialogs();
     SetCourseExport(SaveCourseAsWaypoints);
     RegisterFlightWindow();
+    RegisterIgcExchange();
+    main->SetActionHandler(ActionET::acOlc, [](TMainForm &m) { IgcFileOlcTool(&m); });
+    main->SetActionHandler(ActionET::acGoogleEarth, [](TMainForm &) { IgcFileGoogleEarth(); });
     main->SetActionHandler(ActionET::acNew, [](TMainForm &) {
       int nr = 0;
       OpenFlightWindow(nr, 1);

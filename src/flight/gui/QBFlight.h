@@ -61,6 +61,15 @@ class TMDIFlight : public llFormT<TMDIFlightBase>, public QbChildWindowIntf {
   bool StoreData() override;
 
   flDataT &Flight() { return *flight_; }
+  // The log book's places and people; null without an open log book.
+  flPlacesIntf *Places() const { return places_.get(); }
+  flPeopleIntf *People() const { return people_; }
+  // The flight's samples or task changed outside the data page (a merged
+  // track, a read claim): analysis, task score, fields and menus follow,
+  // and the window is marked modified.
+  void FlightDataChanged();
+  // The main window's import with this window active: an IGC track.
+  bool ImportData() override;
   int Mode() const { return mode_; }
   int FilterMode() const { return filterMode_; }
   bool Modified() const { return modified_; }
@@ -102,7 +111,7 @@ class TMDIFlight : public llFormT<TMDIFlightBase>, public QbChildWindowIntf {
   void DoOnTaskChange();
   void DoOnSuccessChange();
 
-  enum : int { idFont = wxID_HIGHEST + 900, idTimeEdit };
+  enum : int { idFont = wxID_HIGHEST + 900, idTimeEdit, idGoogleEarth, idWaypointImport };
   // The items this window puts into the main menus while active (tests).
   wxMenuItem *MenuItem(int id) const;
 
