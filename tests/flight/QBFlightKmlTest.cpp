@@ -4,6 +4,7 @@
 // back by two independent programs.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <clocale>
 #include <cmath>
 #include <fstream>
@@ -319,7 +320,9 @@ TEST(FlightKml, ShellOpenReportsFailure) {
 // Every real log, with every track setting: the file validates, the mono
 // line holds one coordinate per sample, and the folders and placemarks are
 // where they belong.
-TEST(FlightKmlRealLogs, ValidateAndReadBack) {
+class FlightKmlRealLog : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FlightKmlRealLog, ValidatesAndReadsBack) {
   QB_REQUIRE_SHARED_DATA("igc");
   if (!HaveProgram("xmllint", "--version")) GTEST_SKIP() << "xmllint not installed";
   const bool converter = HaveProgram("gpsbabel", "-V"), geodata = HaveProgram("ogrinfo", "--version");
@@ -329,16 +332,16 @@ TEST(FlightKmlRealLogs, ValidateAndReadBack) {
   const auto xsd = qbtest::SharedData("xsd") / "ogckml22.xsd";
   std::filesystem::create_directories("kml-out");
   qbtest::TempDir dir;
-  for (const auto &log : qbtest::SharedDataFiles("igc", {".igc"})) {
-    SCOPED_TRACE(log.filename().string());
+  {
+    const std::filesystem::path log = qbtest::SharedData("igc") / GetParam();
     flDataT f;
     try {
       auto igc = IgcDataCT::CreateFromFile(log);
       igc->FillFlData(f);
     } catch (const EIgcError &e) {
-      continue;  // a log without a usable fix is refused, never written
+      return;  // a log without a usable fix is refused, never written
     }
-    if (f.ValCnt() == 0) continue;
+    if (f.ValCnt() == 0) return;
     for (int setting = 0; setting <= 3; ++setting) {
       SCOPED_TRACE("track " + std::to_string(setting));
       const auto kml = dir / (log.stem().string() + "-" + std::to_string(setting) + ".kml");
@@ -378,5 +381,20 @@ TEST(FlightKmlRealLogs, ValidateAndReadBack) {
     }
   }
 }
+
+std::vector<std::string> RealLogNames() {
+  std::vector<std::string> names;
+  for (const auto &log : qbtest::SharedDataFiles("igc", {".igc"})) names.push_back(log.filename().string());
+  if (names.empty()) names.push_back("none");
+  return names;
+}
+
+std::string LogTestName(const ::testing::TestParamInfo<std::string> &info) {
+  std::string name;
+  for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedLogs, FlightKmlRealLog, ::testing::ValuesIn(RealLogNames()), LogTestName);
 
 }  // namespace
