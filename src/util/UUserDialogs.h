@@ -8,7 +8,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,13 +80,6 @@ class UserDialogsIntf {
   virtual bool PrintDialog(PrintDialogRequestT &request) { return false; }
   // The printer set-up dialog: true on OK; false when cancelled (default).
   virtual bool PrinterSetupDialog(PrinterSetupRequestT &request) { return false; }
-  // A one-line question under `caption` with `prompt`, the edit showing
-  // `value` first: the text given with OK; nothing when cancelled (the
-  // default answer).
-  virtual std::optional<std::string> InputBox(const std::string &caption, const std::string &prompt,
-                                              const std::string &value) {
-    return std::nullopt;
-  }
 };
 
 // The installed implementation (never null).

@@ -601,3 +601,42 @@ TEST(IgcClaim, ClaimFileReplacesTheTaskTimes) {
 }
 
 }  // namespace
+
+namespace {
+
+// An operation that passes everything on to a recorder the test keeps.
+class ForwardingOperation : public OperationIntf {
+ public:
+  explicit ForwardingOperation(std::shared_ptr<igctest::StageRecorder> to) : to_(std::move(to)) {}
+  void SetText(const std::string &text) override { to_->SetText(text); }
+  void SetProgressMax(int max) override { to_->SetProgressMax(max); }
+  void SetProgress(int value) override { to_->SetProgress(value); }
+  bool IsCancelled() const override { return false; }
+  void ShowError(const std::string &text) override { to_->ShowError(text); }
+
+ private:
+  std::shared_ptr<igctest::StageRecorder> to_;
+};
+
+// A conversion whose caller gives no operation shows its steps through the
+// busy hook (the main window's busy indicator in the program).
+TEST(IgcHooks, ConversionWithoutOperationShowsItsStepsThroughTheBusyHook) {
+  std::vector<std::string> lines = {"HFDTE010914", "HFTZNTIMEZONE:0"};
+  for (int utc = 36000; utc < 36010; ++utc) lines.push_back(Fix(utc, 47, 8, 'A', 1000, 1100));
+  auto recorder = std::make_shared<igctest::StageRecorder>();
+  int made = 0;
+  IgcHooksT hooks;
+  hooks.Busy = [&] {
+    ++made;
+    return std::unique_ptr<OperationIntf>(new ForwardingOperation(recorder));
+  };
+  ScopedHooks scope(hooks);
+  IgcDataCT igc(Join(lines));
+  flDataT f;
+  igc.FillFlData(f);
+  EXPECT_EQ(f.ValCnt(), 10);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(recorder->stages, (std::vector<int>{1, 2, 3, 4, 5, 0}));
+}
+
+}  // namespace

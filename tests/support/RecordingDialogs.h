@@ -72,21 +72,6 @@ class RecordingDialogs : public UserDialogsIntf {
     return true;
   }
 
-  // Input boxes: each request is recorded; an empty queue answers Cancel.
-  struct InputT {
-    std::string caption, prompt, value;
-  };
-  std::vector<InputT> inputs;
-  std::deque<std::optional<std::string>> inputAnswers;
-  std::optional<std::string> InputBox(const std::string &caption, const std::string &prompt,
-                                      const std::string &value) override {
-    inputs.push_back({caption, prompt, value});
-    if (inputAnswers.empty()) return std::nullopt;
-    auto answer = inputAnswers.front();
-    inputAnswers.pop_front();
-    return answer;
-  }
-
   FileDialogResultT FileDialog(const FileDialogRequestT &request) override {
     fileRequests.push_back(request);
     if (fileAnswers.empty()) return {};

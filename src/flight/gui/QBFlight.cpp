@@ -31,6 +31,7 @@
 #include "logbook/gui/QBPlDlg.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UCnvLib.h"
+#include "util/UInputBox.h"
 #include "util/UUserDialogs.h"
 
 namespace {
@@ -418,7 +419,7 @@ void TMDIFlight::DoOnExit(wxWindow *source) {
 void TMDIFlight::DoOnTimeEdit() {
   const std::string current = DayTimeToStr(flight_->flSTime, true);
   std::optional<std::string> answer =
-      UserDialogs().InputBox(GetLangStr(4008), FormatLangStr(4009, {current}), current);
+      InputBox(GetLangStr(4008), FormatLangStr(4009, {current}), current);
   if (!answer) return;
   flDataT typed;
   if (!ReadPageEdit(flPageEditET::peSTimeEC, *answer, typed)) {
@@ -584,14 +585,8 @@ void TMDIFlight::UpdateMenuState() {
   MainWindow->EnableAction(ActionET::acPrint, false);
   MainWindow->EnableAction(ActionET::acPreview, false);
   const bool track = flight_->DataTypes.Has(dtTrackEC);
-  for (int id : {int(idGoogleEarth), int(idWaypointImport)})
-    if (wxMenuItem *mi = MenuItem(id)) mi->Enable(track);
-}
-
-wxMenuItem *TMDIFlight::MenuItem(int id) const {
   for (wxMenuItem *mi : menuItems_)
-    if (mi->GetId() == id) return mi;
-  return nullptr;
+    if (mi->GetId() == idGoogleEarth || mi->GetId() == idWaypointImport) mi->Enable(track);
 }
 
 void TMDIFlight::InstallMenus(bool install) {
@@ -719,7 +714,7 @@ void RegisterFlightWindow() {
                     }});
   IgcHooksT hooks = CurrentIgcHooks();
   hooks.AskUtcOffset = [](const std::string &proposal) -> std::optional<std::string> {
-    std::optional<std::string> answer = UserDialogs().InputBox(GetLangStr(4066), GetLangStr(4067), proposal);
+    std::optional<std::string> answer = InputBox(GetLangStr(4066), GetLangStr(4067), proposal);
     if (answer) std::replace(answer->begin(), answer->end(), GetCnvLocale().DecimalSeparator, ':');
     return answer;
   };

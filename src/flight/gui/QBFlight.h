@@ -111,9 +111,9 @@ class TMDIFlight : public llFormT<TMDIFlightBase>, public QbChildWindowIntf {
   void DoOnTaskChange();
   void DoOnSuccessChange();
 
+  // Commands of the items this window puts into the main window's Edit and
+  // View menus while it is active.
   enum : int { idFont = wxID_HIGHEST + 900, idTimeEdit, idGoogleEarth, idWaypointImport };
-  // The items this window puts into the main menus while active (tests).
-  wxMenuItem *MenuItem(int id) const;
 
  private:
   void LoadFromLogBook(int flightNr);

@@ -1,5 +1,6 @@
 #include "util/gui/UWxDialogs.h"
 #include "util/gui/UPrtLib.h"
+#include "util/UInputBox.h"
 
 #include <wx/app.h>
 #include <wx/dirdlg.h>
@@ -157,4 +158,10 @@ std::optional<std::string> WxUserDialogsCT::InputBox(const std::string &caption,
   return dlg.GetValue().utf8_string();
 }
 
-void InstallWxUserDialogs() { SetUserDialogs(std::make_shared<WxUserDialogsCT>()); }
+void InstallWxUserDialogs() {
+  auto dialogs = std::make_shared<WxUserDialogsCT>();
+  SetUserDialogs(dialogs);
+  SetInputBox([dialogs](const std::string &caption, const std::string &prompt, const std::string &value) {
+    return dialogs->InputBox(caption, prompt, value);
+  });
+}

@@ -5,6 +5,8 @@
 
 #include "util/UUserDialogs.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 class wxDialog;
@@ -19,8 +21,9 @@ class WxUserDialogsCT : public UserDialogsIntf {
 
   bool PrintDialog(PrintDialogRequestT &request) override;
   bool PrinterSetupDialog(PrinterSetupRequestT &request) override;
+  // The one-line question (util/UInputBox.h).
   std::optional<std::string> InputBox(const std::string &caption, const std::string &prompt,
-                                      const std::string &value) override;
+                                      const std::string &value);
 
  private:
   struct OpenBoxT {
@@ -31,7 +34,8 @@ class WxUserDialogsCT : public UserDialogsIntf {
   std::vector<OpenBoxT> open_;
 };
 
-// Installs WxUserDialogsCT as the program's dialogs (start-up of a GUI program).
+// Installs WxUserDialogsCT as the program's dialogs and its one-line
+// question (start-up of a GUI program).
 void InstallWxUserDialogs();
 
 // The text as a wx box shows it: "\r\n" and lone "\r" become "\n".

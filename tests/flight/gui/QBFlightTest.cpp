@@ -18,6 +18,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
+#include "util/UInputBox.h"
 
 #include "support/GuiTest.h"
 #include "support/LogBookFixture.h"
@@ -30,6 +31,7 @@
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -50,6 +52,13 @@ class FlightWindow : public GuiTest {
     units_ = Units();
     dialogs_ = std::make_shared<qbtest::RecordingDialogs>();
     oldDialogs_ = SetUserDialogs(dialogs_);
+    oldInput_ = SetInputBox([this](const std::string &caption, const std::string &prompt, const std::string &value) {
+      inputs_.push_back({caption, prompt, value});
+      if (inputAnswers_.empty()) return std::optional<std::string>();
+      auto answer = inputAnswers_.front();
+      inputAnswers_.pop_front();
+      return answer;
+    });
   }
   void TearDown() override {
     if (wxTheApp && MainForm) {
@@ -69,6 +78,7 @@ class FlightWindow : public GuiTest {
     SetRecordedFlightSource({});
     SetIgcHooks({});
     SetUserDialogs(oldDialogs_);
+    SetInputBox(std::move(oldInput_));
     Units() = units_;
   }
 
@@ -156,6 +166,14 @@ class FlightWindow : public GuiTest {
   qbUnitsT units_;
   std::shared_ptr<qbtest::RecordingDialogs> dialogs_;
   std::shared_ptr<UserDialogsIntf> oldDialogs_;
+  // The one-line questions asked and the answers given in turn (an empty
+  // queue answers Cancel).
+  struct InputT {
+    std::string caption, prompt, value;
+  };
+  std::vector<InputT> inputs_;
+  std::deque<std::optional<std::string>> inputAnswers_;
+  InputBoxT oldInput_;
 };
 
 TEST_F(FlightWindow, StoredFlightOpensOnceAndShowsItsRow) {
@@ -263,14 +281,14 @@ TEST_F(FlightWindow, TimeOffsetQuestionShiftsTheStart) {
   TMDIFlight *w = Open(1, 0);
   ASSERT_NE(w, nullptr);
   const std::int32_t recordStart = w->Flight().flRStart;
-  dialogs_->inputAnswers = {std::nullopt, std::string("9:00:00"), std::string("8:30")};
+  inputAnswers_ = {std::nullopt, std::string("9:00:00"), std::string("8:30")};
   w->DoOnTimeEdit();  // cancelled
   w->DoOnTimeEdit();  // the same time
   EXPECT_FALSE(w->Modified());
   w->DoOnTimeEdit();
-  ASSERT_EQ(dialogs_->inputs.size(), 3u);
-  EXPECT_EQ(dialogs_->inputs[0].caption, GetLangStr(4008));
-  EXPECT_NE(dialogs_->inputs[0].prompt.find("9:00:00"), std::string::npos);
+  ASSERT_EQ(inputs_.size(), 3u);
+  EXPECT_EQ(inputs_[0].caption, GetLangStr(4008));
+  EXPECT_NE(inputs_[0].prompt.find("9:00:00"), std::string::npos);
   EXPECT_TRUE(w->Modified());
   EXPECT_EQ(w->Flight().flSTime, 8 * 3600 + 1800);
   EXPECT_EQ(w->Flight().flRStart, recordStart - 1800);
@@ -415,6 +433,62 @@ TEST_F(FlightWindow, DataPageStandsAloneUntilAnotherPageJoins) {
   // The page's edits still work in their new place.
   TypeAndLeave(w, "edNum", "31");
   EXPECT_EQ(w->Flight().flNum, 31);
+}
+
+TEST_F(FlightWindow, SaveFollowsModifiedAndSettingsRefreshThePage) {
+  const std::string file = (root_.path() / "log.qbdb").string();
+  MakeLogBook(file);
+  StartMain(file);
+  TMDIFlight *w = Open(3, 0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(MainWindow->ActiveChildIntf(), w);
+  EXPECT_FALSE(MainWindow->ActionEnabled(ActionET::acSave));
+  EXPECT_FALSE(MainWindow->ActionEnabled(ActionET::acPrint));
+  TypeAndLeave(w, "edNum", "21");
+  EXPECT_TRUE(MainWindow->ActionEnabled(ActionET::acSave));
+  ASSERT_TRUE(w->StoreData());
+  EXPECT_FALSE(MainWindow->ActionEnabled(ActionET::acSave));
+
+  // The page shows the higher of the stored and the recorded maximum.
+  w->Flight().flAMax = 1000;
+  w->Flight().AltMax = 900;
+  w->RefreshDataPage();
+  EXPECT_EQ(Text(w, "edAMax"), "1000 m");
+  Units().AltiUnit = 1;
+  w->SettingsChanged();
+  EXPECT_EQ(Text(w, "edAMax"), "3281 ft");
+}
+
+TEST_F(FlightWindow, FontIsKeptForTheNextWindow) {
+  const std::string file = (root_.path() / "log.qbdb").string();
+  MakeLogBook(file);
+  StartMain(file);
+  TMDIFlight *w = Open(3, 0);
+  ASSERT_NE(w, nullptr);
+  wxFont font = w->GetFont();
+  font.SetPointSize(11);
+  font.SetWeight(wxFONTWEIGHT_BOLD);
+  w->ApplyFlightFont(font, true);
+  EXPECT_EQ(Edit(w, "edNum")->GetFont().GetPointSize(), 11);
+  TMDIFlight *other = Open(1, 0);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(Edit(other, "edNum")->GetFont().GetPointSize(), 11);
+  EXPECT_EQ(Edit(other, "edNum")->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+}
+
+TEST_F(FlightWindow, IgcReaderAsksForTheUtcOffsetThroughTheDialogs) {
+  const std::string file = (root_.path() / "log.qbdb").string();
+  MakeLogBook(file);
+  StartMain(file);
+  ASSERT_TRUE(CurrentIgcHooks().AskUtcOffset);
+  ASSERT_TRUE(CurrentIgcHooks().Busy);
+  inputAnswers_ = {std::string("2.30"), std::nullopt};
+  EXPECT_EQ(CurrentIgcHooks().AskUtcOffset("1:00"), std::optional<std::string>("2:30"));
+  EXPECT_EQ(CurrentIgcHooks().AskUtcOffset("1:00"), std::nullopt);
+  ASSERT_EQ(inputs_.size(), 2u);
+  EXPECT_EQ(inputs_[0].caption, GetLangStr(4066));
+  EXPECT_EQ(inputs_[0].prompt, GetLangStr(4067));
+  EXPECT_EQ(inputs_[0].value, "1:00");
 }
 
 TEST_F(FlightWindow, DeleteAsksAndRemovesRowAndPoints) {
