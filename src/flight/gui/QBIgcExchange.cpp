@@ -6,6 +6,7 @@
 #include <wx/settings.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
