@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "app/QBCnvLib.h"
 #include "app/QBIdentity.h"
@@ -62,15 +63,17 @@ std::string Hex2(int v) {
 class KmlBuilderT {
  public:
   KmlBuilderT(const flDataT &f, flPeopleIntf *people, flPlacesIntf *places, const kmlOptionsT &options)
-      : f_(f), people_(people), places_(places), opt_(options) {}
+      : f_(f), people_(people), places_(places), opt_(options) {
+    // Every line and point reads the corrected altitudes; worked out once.
+    alt_.resize(static_cast<std::size_t>(std::max(0, f.ValCnt())));
+    for (int i = 0; i < f.ValCnt(); ++i)
+      alt_[static_cast<std::size_t>(i)] = CorrectedAltitude(f, i, f.Alti()[static_cast<std::size_t>(i)]);
+  }
 
   std::string Build();
 
  private:
-  int Alt(int i) const {
-    if (i < 0 || i >= f_.ValCnt()) return 0;
-    return CorrectedAltitude(f_, i, f_.Alti()[static_cast<std::size_t>(i)]);
-  }
+  int Alt(int i) const { return i < 0 || i >= f_.ValCnt() ? 0 : alt_[static_cast<std::size_t>(i)]; }
   int ClampIndex(long long i) const {
     return static_cast<int>(std::clamp<long long>(i, 0, std::max(0, f_.ValCnt() - 1)));
   }
@@ -94,6 +97,7 @@ class KmlBuilderT {
   // (the description, then the last style).
   pugi::xml_node styleAnchor_;
   std::map<std::string, bool> styles_;
+  std::vector<int> alt_;
 };
 
 pugi::xml_node KmlBuilderT::NewStyle(std::string_view id) {
@@ -222,11 +226,11 @@ void KmlBuilderT::AddColoredTrack(pugi::xml_node parent, std::string_view name, 
     aLo = aHi = Alt(i);
   };
   auto extend = [&](int i) {
+    const int alt = Alt(i);
     vLo = std::min<int>(vLo, vario[static_cast<std::size_t>(i)]);
     vHi = std::max<int>(vHi, vario[static_cast<std::size_t>(i)]);
-    aLo = std::min(aLo, Alt(i));
-    aHi = std::max(aHi, Alt(i));
-    const int alt = Alt(i);
+    aLo = std::min(aLo, alt);
+    aHi = std::max(aHi, alt);
     AppendCoord(coords, track[static_cast<std::size_t>(i)].trLon, track[static_cast<std::size_t>(i)].trLat,
                 air ? &alt : nullptr);
     coords += ' ';
@@ -343,7 +347,15 @@ std::string KmlBuilderT::Build() {
       break;
     }
   }
-  return doc_.SaveToXML();
+  // Written straight into one string: a stream's buffer would copy the
+  // megabytes of a long flight over and over as it grows.
+  struct StringWriterT : pugi::xml_writer {
+    std::string text;
+    void write(const void *data, std::size_t size) override { text.append(static_cast<const char *>(data), size); }
+  } writer;
+  writer.text.reserve(static_cast<std::size_t>(f_.ValCnt()) * 120 + 4096);
+  doc_.Document().save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
+  return std::move(writer.text);
 }
 
 std::mutex openerLock;
