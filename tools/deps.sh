@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libxml2-utils
   libcairo2-dev poppler-utils
+  gpsbabel gdal-bin
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -63,6 +63,8 @@ class ContestApp {
   int accuracyMode = 0;         // 0 to 3: the thinning budget
   int speedLimit = 200;         // km/h, for the speed filter
   std::string profileName = "Standard";
+  int deviceIndex = 0;          // the device chosen for the last download
+  std::string portName;         // the device path chosen for the last download
   std::string configurationList;
   std::string filePilotName;    // the whole pilot value of the IGC header
   bool fileGiven = false;

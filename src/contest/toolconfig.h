@@ -53,6 +53,12 @@ inline constexpr const char *kCompetition = "competition";
 inline constexpr const char *kTaskPosition = "tskposition";
 inline constexpr const char *kOptionDialog = "optiondlg";
 inline constexpr const char *kParamDialog = "paramdlg";
+// Places of the device dialogs ("x y") and the device and port choices of
+// the GPS download ("device port").
+inline constexpr const char *kVarioDialog = "VelmarDlg";
+inline constexpr const char *kGpsDialog = "GPSdlg";
+inline constexpr const char *kConfigDialog = "ConfigDlg";
+inline constexpr const char *kGpsChoices = "gps";
 // Scheme and host of the online contest's claim form ("https://host").
 inline constexpr const char *kClaimServer = "claimserver";
 // Suffixes of the profile values, appended to the profile name.

@@ -53,6 +53,24 @@ const FormatEntryT *DetectFormat(std::span<const FormatEntryT> table, FormatData
   return best;
 }
 
+const FormatEntryT *FormatForFilter(std::span<const FormatEntryT> table, FormatDataET data, int filterIndex,
+                                    bool save) {
+  if (filterIndex <= 0) return nullptr;
+  for (const FormatEntryT &entry : table) {
+    if ((save ? entry.saveFilter : entry.openFilter) != filterIndex) continue;
+    const std::unique_ptr<FileFormatIntf> format = entry.factory();
+    if (format && format->Data() == data) return &entry;
+  }
+  return nullptr;
+}
+
+const FormatEntryT *FormatForExtension(std::span<const FormatEntryT> table, FormatDataET data,
+                                       const std::filesystem::path &fileName) {
+  for (const FormatEntryT *entry : FormatsFor(table, data, fcReadEC))
+    if (entry->HasExtension(fileName)) return entry;
+  return nullptr;
+}
+
 std::string ReadFormatFile(const std::filesystem::path &fileName) {
   std::error_code ec;
   if (std::filesystem::is_directory(fileName, ec))

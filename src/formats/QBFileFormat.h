@@ -73,6 +73,10 @@ struct FormatEntryT {
   std::string_view name;        // unique, shown in file dialogs ("IGC flight")
   std::string_view extensions;  // without dots, ";" between them, lower case ("igc")
   std::unique_ptr<FileFormatIntf> (*factory)();
+  // The format's place (from 1) in the filter lists of the open and the
+  // save dialog of its documents; 0 where it has none.
+  int openFilter = 0;
+  int saveFilter = 0;
 
   // True when fileName's extension (any case, with or without the dot) is
   // one of the row's extensions.
@@ -102,6 +106,22 @@ const FormatEntryT *DetectFormat(std::span<const FormatEntryT> table, FormatData
 inline const FormatEntryT *DetectFormat(FormatDataET data, const std::filesystem::path &fileName,
                                         std::string_view head) {
   return DetectFormat(FileFormats(), data, fileName, head);
+}
+
+// The row of a format of `data` at that place of the open (save: the
+// save) dialog's filter list; null when none stands there.
+const FormatEntryT *FormatForFilter(std::span<const FormatEntryT> table, FormatDataET data, int filterIndex,
+                                    bool save);
+inline const FormatEntryT *FormatForFilter(FormatDataET data, int filterIndex, bool save) {
+  return FormatForFilter(FileFormats(), data, filterIndex, save);
+}
+
+// The first row of a readable format of `data` that lists fileName's
+// extension; null when none does.
+const FormatEntryT *FormatForExtension(std::span<const FormatEntryT> table, FormatDataET data,
+                                       const std::filesystem::path &fileName);
+inline const FormatEntryT *FormatForExtension(FormatDataET data, const std::filesystem::path &fileName) {
+  return FormatForExtension(FileFormats(), data, fileName);
 }
 
 // The row's format as a format of M; null when it holds another model.

@@ -7,22 +7,7 @@
 #include <memory>
 #include <string>
 
-// A waypoint as the place dialog reads and writes it. The waypoint class of
-// the instrument documents implements it.
-class InstWaypointIntf {
- public:
-  virtual ~InstWaypointIntf() = default;
-  virtual std::string Name() const = 0;
-  virtual int Altitude() const = 0;  // metres
-  virtual double Longitude() const = 0;
-  virtual double Latitude() const = 0;
-  virtual void SetName(const std::string &name) = 0;
-  virtual void SetAltitude(int metres) = 0;
-  virtual void SetLongitude(double lon) = 0;
-  virtual void SetLatitude(double lat) = 0;
-  // Makes the short id anew from the waypoint's name.
-  virtual void MakeId() = 0;
-};
+#include "formats/InstWaypointIntf.h"
 
 class InstLogBookIntf {
  public:

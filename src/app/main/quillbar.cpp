@@ -13,6 +13,7 @@
 #include "app/gui/QbShared.h"
 #include "flight/gui/QBFlight.h"
 #include "instruments/FInstIgc.h"
+#include "instruments/FInstWaypointDocs.h"
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/QBRecDlg.h"
 #include "platform/langmod/ULangLib.h"
@@ -121,6 +122,7 @@ class QuillbarApp : public wxApp {
       int nr = 0;
       OpenFlightWindow(nr, 1);
     });
+    SetCourseExport(SaveCourseAsWaypoints);
     SetTopWindow(main);
     main->Show();
     if (autoCloseDue_) {

@@ -6,6 +6,7 @@
 
 #include "forms/HollowmapArt.h"
 #include "claim.h"
+#include "exporttrack.h"
 #include "numtext.h"
 #include "optiondlg.h"
 #include "paramdlg.h"
@@ -50,6 +51,7 @@ ContestFrame::ContestFrame(ContestApp &app)
   Bind(wxEVT_MENU, &ContestFrame::OnFactors, this, kCmdFactorsXc, kCmdFactorsOlc);
   Bind(wxEVT_MENU, &ContestFrame::OnCalculate, this, kCmdCalculate);
   Bind(wxEVT_MENU, &ContestFrame::OnSettings, this, kCmdSettings);
+  Bind(wxEVT_MENU, &ContestFrame::OnExport, this, kCmdExport);
   Bind(wxEVT_CLOSE_WINDOW, &ContestFrame::OnClose, this);
 }
 
@@ -283,6 +285,8 @@ void ContestFrame::OnCalculate(wxCommandEvent &) {
   if (computing_ || !view_->Data().track) return;
   Compute();
 }
+
+void ContestFrame::OnExport(wxCommandEvent &) { ExportTrack(this, view_->Data(), app_.outputFolder); }
 
 void ContestFrame::OnSettings(wxCommandEvent &) {
   if (computing_) return;

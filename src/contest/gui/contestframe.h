@@ -18,6 +18,7 @@ class TrackPanel;
 // Command identifiers of the frame's menus and tool bar.
 enum ContestCommand : int {
   kCmdQuit = 1,
+  kCmdExport = 6,            // track export; no menu item carries it
   kCmdShowDetails = 7,
   kCmdFreeDistance = 8,
   kCmdTriangle = 9,
@@ -83,6 +84,7 @@ class ContestFrame : public wxFrame {
   void OnFactors(wxCommandEvent &event);
   void OnCalculate(wxCommandEvent &event);
   void OnSettings(wxCommandEvent &event);
+  void OnExport(wxCommandEvent &event);
   void OnClose(wxCloseEvent &event);
 
   ContestApp &app_;

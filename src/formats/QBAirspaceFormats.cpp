@@ -1,0 +1,409 @@
+#include "formats/QBAirspaceFormats.h"
+
+#include <cmath>
+
+#include "app/QBIdentity.h"
+#include "formats/QBFormatText.h"
+#include "formats/QBSwissMapText.h"
+#include "formats/QBXmlSource.h"
+#include "platform/xml/UXmlLib.h"
+#include "platform/xml/UXmlWriter.h"
+#include "util/UCnvLib.h"
+#include "util/UNumText.h"
+#include "util/UParseError.h"
+#include "util/UStrLib.h"
+
+namespace {
+
+const CnvLocaleT kDotLocale{};
+
+// ---- OpenAir -----------------------------------------------------------------------
+
+bool IsHemisphere(char c) {
+  c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return c == 'N' || c == 'S' || c == 'E' || c == 'W';
+}
+
+// Numbers and hemisphere letters of a coordinate text, in order;
+// false for any other character.
+bool CoordTokens(std::string_view text, std::vector<std::string_view> &tokens) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c == ' ' || c == ':' || c == '\t' || c == '\r' || c == '\n') {
+      ++at;
+    } else if (IsHemisphere(c)) {
+      tokens.push_back(text.substr(at, 1));
+      ++at;
+    } else if ((c >= '0' && c <= '9') || c == '.') {
+      std::size_t end = at;
+      while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.')) ++end;
+      tokens.push_back(text.substr(at, end - at));
+      at = end;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Degrees, minutes and seconds (the later parts optional) up to a
+// hemisphere letter from tokens[at]; the signed degrees, or nothing.
+std::optional<double> CoordPart(const std::vector<std::string_view> &tokens, std::size_t &at, char positive,
+                                char negative) {
+  double parts[3] = {0, 0, 0};
+  std::size_t n = 0;
+  while (at < tokens.size() && !IsHemisphere(tokens[at][0])) {
+    if (n == 3) return std::nullopt;
+    const auto v = ParseFloatDot(tokens[at]);
+    if (!v) return std::nullopt;
+    parts[n++] = *v;
+    ++at;
+  }
+  if (n == 0 || at >= tokens.size()) return std::nullopt;
+  const char hemi = static_cast<char>(std::toupper(static_cast<unsigned char>(tokens[at][0])));
+  ++at;
+  if (hemi != positive && hemi != negative) return std::nullopt;
+  const double value = parts[0] + parts[1] / 60.0 + parts[2] / 3600.0;
+  return hemi == negative ? -value : value;
+}
+
+// The text of a record: the line from its fourth character on, trimmed.
+std::string RecordText(std::string_view line) { return TrimStr(line.size() > 3 ? line.substr(3) : std::string_view()); }
+
+// The text before a "*" comment.
+std::string_view BeforeComment(std::string_view text) { return text.substr(0, text.find('*')); }
+
+struct OpenAirStateT {
+  const std::string &source;
+  InstAirspaceListCT &airspaces;
+  std::unique_ptr<InstAirspaceCT> current = std::make_unique<InstAirspaceCT>();
+  double centreLon = 0, centreLat = 0;
+  std::uint8_t direction = 0;
+
+  void Finish() {
+    if (current->Bounds.empty()) return;
+    current->RemoveDuplicates();
+    airspaces.push_back(std::move(current));
+    current = std::make_unique<InstAirspaceCT>();
+  }
+
+  void Coord(std::string_view text, const TextLineT &line, double &lon, double &lat) const {
+    if (!ParseOpenAirCoord(BeforeComment(text), lon, lat))
+      throw EParseError(source, line.number, line.text, "no coordinate like 46:12:34 N 007:12:34 E");
+  }
+};
+
+// ---- XML file -----------------------------------------------------------------------
+
+[[noreturn]] void XmlFault(std::string_view bytes, const std::string &source, pugi::xml_node node,
+                           const std::string &reason) {
+  std::string_view line;
+  const std::size_t number = NodeLine(bytes, node, line);
+  throw EParseError(source, number, line, reason);
+}
+
+double NeedFloat(std::string_view bytes, const std::string &source, pugi::xml_node node, const char *name) {
+  double v = 0;
+  if (XMLNodeCT::AttrAsFloat(node, name, v) != xmlValueRead || !std::isfinite(v))
+    XmlFault(bytes, source, node,
+             std::string("the element \"") + node.name() + "\" lacks a number in \"" + name + "\"");
+  return v;
+}
+
+XmlWriterCT &AddPosition(XmlWriterCT &out, double lon, double lat) {
+  return out.Attr("longitude", FloatToG15(lon)).Attr("latitude", FloatToG15(lat));
+}
+
+}  // namespace
+
+bool ParseOpenAirCoord(std::string_view text, double &lon, double &lat) {
+  std::vector<std::string_view> tokens;  // views into text
+  if (!CoordTokens(text, tokens)) return false;
+  std::size_t at = 0;
+  const auto la = CoordPart(tokens, at, 'N', 'S');
+  if (!la) return false;
+  const auto lo = CoordPart(tokens, at, 'E', 'W');
+  if (!lo || at != tokens.size() || std::fabs(*la) > 90 || std::fabs(*lo) > 180) return false;
+  lat = *la;
+  lon = *lo;
+  return true;
+}
+
+bool ReadOpenAir(std::string_view bytes, const std::string &source, InstAirspaceListCT &airspaces) {
+  const std::string text = DecodeFileText(bytes);
+  const std::vector<TextLineT> lines = SplitTextLines(text);
+  const std::size_t before = airspaces.size();
+  OpenAirStateT s{source, airspaces};
+  std::string previous;  // the line before, trimmed
+  for (const TextLineT &raw : lines) {
+    const std::string line = TrimStr(raw.text);
+    const std::string prior = std::move(previous);
+    previous = line;
+    if (line.empty() || (line[0] != 'A' && line[0] != 'D' && line[0] != 'V')) continue;
+    const std::string rec = line.substr(0, 3);
+    const bool isAC = rec == "AC " || line == "AC", isAN = rec == "AN " || line == "AN";
+    if (isAC || (isAN && !s.current->Bounds.empty())) {
+      s.direction = 0;
+      s.Finish();
+      s.current->Name = RecordText(line);
+      s.current->Description.clear();
+      // "*## Zurich TMA 1" right before the class line names the airspace too.
+      if (raw.number > 1 && prior.starts_with("*##")) {
+        std::string extra = RemoveChars(prior, "#");
+        extra[0] = ' ';
+        extra = TrimStr(extra);
+        if (!extra.empty()) s.current->Name += (s.current->Name.empty() ? "" : " ") + extra;
+      }
+    } else if (isAN) {
+      const std::string name = RecordText(line);
+      s.current->Name = s.current->Name.empty() ? name : name + ": " + s.current->Name;
+    } else if (rec == "AL " || rec == "AH ") {
+      const std::string limit = RecordText(line);
+      if (!s.current->Description.empty()) s.current->Description += "; ";
+      s.current->Description += limit;
+    } else if (line.starts_with("V D")) {
+      std::string t = line;
+      if (const std::size_t eq = t.find('='); eq != std::string::npos) t.erase(eq, 1);
+      s.direction = RecordText(t).starts_with('-') ? 1 : 0;
+    } else if (line.starts_with("V X")) {
+      std::string t = line;
+      if (const std::size_t eq = t.find('='); eq != std::string::npos) t.erase(eq, 1);
+      s.Coord(RecordText(t), raw, s.centreLon, s.centreLat);
+    } else if (rec == "DA ") {
+      s.current->Bounds.push_back(InstBoundItemCT::CreateText(line, s.centreLon, s.centreLat));
+    } else if (rec == "DB ") {
+      const std::string t = std::string(BeforeComment(RecordText(line)));
+      const std::size_t comma = t.find(',');
+      if (comma == std::string::npos)
+        throw EParseError(source, raw.number, raw.text, "an arc needs a start and an end, separated by \",\"");
+      double sLon = 0, sLat = 0, eLon = 0, eLat = 0;
+      s.Coord(std::string_view(t).substr(0, comma), raw, sLon, sLat);
+      s.Coord(std::string_view(t).substr(comma + 1), raw, eLon, eLat);
+      s.current->Bounds.push_back(
+          std::make_unique<InstBoundArcCT>(s.direction, s.centreLon, s.centreLat, sLon, sLat, eLon, eLat));
+    } else if (rec == "DC ") {
+      const std::string t = TrimStr(BeforeComment(RecordText(line)));
+      if (t.empty() || !((t[0] >= '0' && t[0] <= '9') || t[0] == '.'))
+        throw EParseError(source, raw.number, raw.text, "a circle needs its radius in nautical miles");
+      const double radiusKm = ConvertUnit(18, StrToDouble(t, kDotLocale));
+      s.current->Bounds.push_back(std::make_unique<InstBoundCircleCT>(s.centreLon, s.centreLat, radiusKm));
+    } else if (rec == "DP ") {
+      double lon = 0, lat = 0;
+      s.Coord(RecordText(line), raw, lon, lat);
+      s.current->Bounds.push_back(std::make_unique<InstBoundPointCT>(lon, lat));
+    }
+  }
+  s.Finish();
+  return airspaces.size() > before;
+}
+
+bool ReadAirspaceXml(std::string_view bytes, const std::string &source, InstAirspaceListCT &airspaces) {
+  pugi::xml_document doc;
+  LoadXmlSource(doc, bytes, source);
+  const pugi::xml_node root = doc.document_element();
+  if (!SameTextAscii(root.name(), "DATA")) XmlFault(bytes, source, root, "no airspace file: the root element is not DATA");
+  for (pugi::xml_node el = root.first_child(); el; el = el.next_sibling()) {
+    if (el.type() != pugi::node_element || !SameTextAscii(el.name(), "airspace")) continue;
+    auto space = std::make_unique<InstAirspaceCT>();
+    std::string text;
+    if (XMLNodeCT::AttrAsString(el, "name", text) == xmlValueRead || XMLNodeCT::AttrAsString(el, "class", text) == xmlValueRead)
+      space->Name = text;
+    std::string floor, ceiling;
+    XMLNodeCT::AttrAsString(el, "floor", floor);
+    XMLNodeCT::AttrAsString(el, "ceiling", ceiling);
+    space->Description = floor;
+    if (!ceiling.empty()) space->Description += (space->Description.empty() ? "" : "; ") + ceiling;
+    XMLNodeCT::AttrAsString(el, "descr", space->Description);
+    space->WarnDist = 0;
+    if (el.attribute("warndist") && XMLNodeCT::AttrAsInteger(el, "warndist", space->WarnDist) != xmlValueRead)
+      XmlFault(bytes, source, el, "the warning distance is no whole number");
+    for (pugi::xml_node item = el.first_child(); item; item = item.next_sibling()) {
+      if (item.type() != pugi::node_element) continue;
+      const std::string_view kind = item.name();
+      if (SameTextAscii(kind, "point")) {
+        space->Bounds.push_back(std::make_unique<InstBoundPointCT>(NeedFloat(bytes, source, item, "longitude"),
+                                                                   NeedFloat(bytes, source, item, "latitude")));
+      } else if (SameTextAscii(kind, "circle")) {
+        space->Bounds.push_back(std::make_unique<InstBoundCircleCT>(NeedFloat(bytes, source, item, "longitude"),
+                                                                    NeedFloat(bytes, source, item, "latitude"),
+                                                                    NeedFloat(bytes, source, item, "radius")));
+      } else if (SameTextAscii(kind, "arc")) {
+        int direction = 0;
+        XMLNodeCT::AttrAsInteger(item, "direction", direction);
+        pugi::xml_node parts[3];
+        int n = 0;
+        for (pugi::xml_node c = item.first_child(); c && n < 3; c = c.next_sibling())
+          if (c.type() == pugi::node_element) parts[n++] = c;
+        if (n < 3) XmlFault(bytes, source, item, "an arc needs its centre, start and end");
+        double v[6];
+        for (int k = 0; k < 3; ++k) {
+          v[2 * k] = NeedFloat(bytes, source, parts[k], "longitude");
+          v[2 * k + 1] = NeedFloat(bytes, source, parts[k], "latitude");
+        }
+        space->Bounds.push_back(std::make_unique<InstBoundArcCT>(direction == 1 ? 1 : 0, v[0], v[1], v[2], v[3],
+                                                                 v[4], v[5]));
+      }
+    }
+    space->RemoveDuplicates();
+    airspaces.push_back(std::move(space));
+  }
+  return !airspaces.empty();
+}
+
+std::string WriteAirspaceXml(const InstAirspaceListCT &airspaces) {
+  XmlWriterCT out;
+  out.Open("DATA");
+  out.Open("producer").Attr("program", "Quillbar").Attr("version", ExtractWord(" ,", qbIdentity.VersionText, 1)).Close();
+  out.Comment("\r" + qbIdentity.ProductName + ", " + qbIdentity.VersionText +
+              "\r\rlongitude/latitude: decimal degrees (WGS84)\r"
+              "radius: kilometer; warndist: meter\r"
+              "direction: 0=clock wise, 1=counter clock wise\r");
+  for (const auto &space : airspaces) {
+    if (!space->Selected) continue;
+    space->RemoveDuplicates();
+    out.Open("airspace").Attr("name", space->Name);
+    if (!space->Description.empty()) out.Attr("descr", space->Description);
+    if (space->WarnDist != 0) out.Attr("warndist", std::to_string(space->WarnDist));
+    int id = 0;
+    for (const auto &item : space->Bounds) {
+      ++id;
+      switch (item->Kind) {
+        case boundKindET::bkPointEC:
+          AddPosition(out.Open("point").Attr("id", std::to_string(id)), item->Lon, item->Lat);
+          out.Close();
+          break;
+        case boundKindET::bkCircleEC: {
+          const auto &c = dynamic_cast<const InstBoundCircleCT &>(*item);
+          AddPosition(out.Open("circle").Attr("id", std::to_string(id)), c.Lon, c.Lat);
+          out.Attr("radius", FloatToG15(c.RadiusKm)).Close();
+          break;
+        }
+        case boundKindET::bkArcEC: {
+          const auto &a = dynamic_cast<const InstBoundArcCT &>(*item);
+          out.Open("arc").Attr("id", std::to_string(id)).Attr("direction", std::to_string(a.Direction));
+          AddPosition(out.Open("center"), a.Lon, a.Lat).Close();
+          AddPosition(out.Open("start"), a.StartPoint.Lon, a.StartPoint.Lat).Close();
+          AddPosition(out.Open("end"), a.EndPoint.Lon, a.EndPoint.Lat).Close();
+          out.Close();
+          break;
+        }
+        case boundKindET::bkUserEC:
+          break;  // not kept in this file; its id stays unused
+      }
+    }
+    out.Close();
+  }
+  return out.Finish();
+}
+
+bool ReadSwissMapAirspaces(std::string_view bytes, const std::string &source, InstAirspaceListCT &airspaces) {
+  const std::string text = DecodeFileText(bytes);
+  const std::size_t before = airspaces.size();
+  auto current = std::make_unique<InstAirspaceCT>();
+  std::string kind, pointKey, noteKey, pendingName;
+  double y = 0, x1 = 0, y1 = 0;
+  auto finish = [&] {
+    if (current->Bounds.empty()) return;
+    current->RemoveDuplicates();
+    if (current->Name.empty()) current->Name = pendingName;
+    airspaces.push_back(std::move(current));
+    current = std::make_unique<InstAirspaceCT>();
+  };
+  for (const TextLineT &raw : SplitTextLines(text)) {
+    const std::string line = TrimStr(raw.text);
+    if (line.starts_with("Type")) {
+      const SwissMapSymbolT symbol = SwissMapTypeLine(line);
+      if (symbol.kind == "PolyLine" || symbol.kind == "Polygon" || symbol.kind == "Circle") {
+        kind = symbol.kind;
+        pointKey = kind + std::to_string(symbol.number) + "_Point";
+        noteKey = kind + std::to_string(symbol.number) + "_NoteLine";
+        finish();
+        char name[32];
+        std::snprintf(name, sizeof name, "ASP%.3d", symbol.number);
+        pendingName = name;
+        current->Name.clear();
+        current->Description.clear();
+      } else {
+        kind.clear();
+        pointKey.clear();
+        noteKey.clear();
+      }
+      continue;
+    }
+    if (kind.empty()) continue;
+    if (line.starts_with(noteKey)) {
+      const std::size_t eq = line.find('=');
+      const std::string note = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+      if (current->Name.empty())
+        current->Name = note;
+      else if (current->Description.empty())
+        current->Description = note;
+    } else if (line.starts_with(pointKey)) {
+      if (line.find("y=") != std::string::npos) {
+        y = SwissMapValue(line) / 1000.0;
+        continue;
+      }
+      const double x = SwissMapValue(line) / 1000.0;
+      if (kind != "Circle") {
+        double lon = 0, lat = 0;
+        SwissGridToWgs(y, x, lon, lat, source, raw);
+        current->Bounds.push_back(std::make_unique<InstBoundPointCT>(lon, lat));
+      } else if (line.find("1x=") != std::string::npos) {
+        x1 = x;
+        y1 = y;
+      } else {
+        double lon = 0, lat = 0;
+        SwissGridToWgs((y1 + y) / 2, (x1 + x) / 2, lon, lat, source, raw);
+        const double radius = std::max(std::fabs(x1 - x) / 2, std::fabs(y1 - y) / 2);
+        current->Bounds.push_back(std::make_unique<InstBoundCircleCT>(lon, lat, radius));
+      }
+    }
+  }
+  finish();
+  return airspaces.size() > before;
+}
+
+// ---- Formats of the registry ------------------------------------------------------------
+
+SniffET OpenAirFormatCT::Sniff(std::string_view head) const {
+  for (const TextLineT &line : SplitTextLines(head)) {
+    const std::string t = TrimStr(line.text);
+    if (t.starts_with("AC ") || t.starts_with("DP ")) return SniffET::snMaybeEC;
+  }
+  return SniffET::snNoEC;
+}
+
+void OpenAirFormatCT::Read(std::string_view bytes, const std::string &source, InstAirspaceListCT &airspaces,
+                           OperationIntf &) const {
+  if (!ReadOpenAir(bytes, source, airspaces)) throw EParseError(source, "the file holds no OpenAir airspace");
+}
+
+SniffET OwnAirspaceFormatCT::Sniff(std::string_view head) const {
+  return head.find("<DATA") != std::string_view::npos && head.find("<airspace") != std::string_view::npos
+             ? SniffET::snYesEC
+             : SniffET::snNoEC;
+}
+
+void OwnAirspaceFormatCT::Read(std::string_view bytes, const std::string &source, InstAirspaceListCT &airspaces,
+                               OperationIntf &) const {
+  if (!ReadAirspaceXml(bytes, source, airspaces)) throw EParseError(source, "the file holds no airspace");
+}
+
+std::string OwnAirspaceFormatCT::Write(const InstAirspaceListCT &airspaces, OperationIntf &) const {
+  return WriteAirspaceXml(airspaces);
+}
+
+SniffET SwissMapAirspaceFormatCT::Sniff(std::string_view head) const {
+  return head.find("Type") != std::string_view::npos &&
+                 (head.find("=Polygon") != std::string_view::npos || head.find("=PolyLine") != std::string_view::npos ||
+                  head.find("=Circle") != std::string_view::npos)
+             ? SniffET::snMaybeEC
+             : SniffET::snNoEC;
+}
+
+void SwissMapAirspaceFormatCT::Read(std::string_view bytes, const std::string &source,
+                                    InstAirspaceListCT &airspaces, OperationIntf &) const {
+  if (!ReadSwissMapAirspaces(bytes, source, airspaces))
+    throw EParseError(source, "the file holds no SwissMap 50 airspace (PolyLine, Polygon or Circle)");
+}

@@ -1,0 +1,291 @@
+// The airspace files: OpenAir records and coordinates, the own XML file
+// written and read back, SwissMap 50 shapes, and the readers refusing the
+// files of the others.
+#include "formats/QBAirspaceFormats.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/geodesy/Geoframe.h"
+#include "support/TestSupport.h"
+#include "util/UParseError.h"
+
+namespace {
+
+std::string Fixture(const std::string &name) {
+  return qbtest::ReadFileBytes(qbtest::SourceDir() / "tests/formats/data/airspace" / name);
+}
+
+InstAirspaceListCT ReadOpenAirText(const std::string &text) {
+  InstAirspaceListCT list;
+  ReadOpenAir(text, "test.txt", list);
+  return list;
+}
+
+// ---- Coordinates ----------------------------------------------------------------------
+
+struct CoordCaseT {
+  const char *label, *text;
+  bool ok;
+  double lat, lon;
+};
+void PrintTo(const CoordCaseT &c, std::ostream *os) { *os << c.label; }
+
+class OpenAirCoordTest : public ::testing::TestWithParam<CoordCaseT> {};
+
+TEST_P(OpenAirCoordTest, Rows) {
+  const CoordCaseT &c = GetParam();
+  double lon = -999, lat = -999;
+  ASSERT_EQ(ParseOpenAirCoord(c.text, lon, lat), c.ok) << c.text;
+  if (!c.ok) {
+    EXPECT_EQ(lon, -999) << "a refused text changes nothing";
+    return;
+  }
+  EXPECT_NEAR(lat, c.lat, 1e-12);
+  EXPECT_NEAR(lon, c.lon, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OpenAirCoordTest,
+    ::testing::Values(
+        CoordCaseT{"Empty", "", false, 0, 0}, CoordCaseT{"NoLongitude", "46:12:34 N", false, 0, 0},
+        CoordCaseT{"NoHemisphere", "46:12:34 007:12:34 E", false, 0, 0},
+        CoordCaseT{"WrongLetter", "46:12:34 E 007:12:34 N", false, 0, 0},
+        CoordCaseT{"Garbage", "46:1x:34 N 007:12:34 E", false, 0, 0},
+        CoordCaseT{"TooManyParts", "46:12:34:5 N 007:12:34 E", false, 0, 0},
+        CoordCaseT{"Trailing", "46:12:34 N 007:12:34 E 5", false, 0, 0},
+        CoordCaseT{"BeyondPole", "91:00:00 N 007:00:00 E", false, 0, 0},
+        CoordCaseT{"Seconds", "46:12:34 N 007:12:34 E", true, 46 + 12 / 60.0 + 34 / 3600.0, 7 + 12 / 60.0 + 34 / 3600.0},
+        CoordCaseT{"DecimalMinutes", "46:12.345 N 007:12.345 E", true, 46 + 12.345 / 60, 7 + 12.345 / 60},
+        CoordCaseT{"SouthWest", "33:30:00 S 070:45:00 W", true, -33.5, -70.75},
+        CoordCaseT{"GluedLetters", "45:37:56N 13:55:08E", true, 45 + 37 / 60.0 + 56 / 3600.0, 13 + 55 / 60.0 + 8 / 3600.0},
+        CoordCaseT{"LowerCase", "45:30:00 n 013:30:00 w", true, 45.5, -13.5},
+        CoordCaseT{"RunsOfBlanks", "  46:30:00    N   007:30:00   E ", true, 46.5, 7.5},
+        CoordCaseT{"DecimalSeconds", "46:00:30.5 N 007:00:00 E", true, 46 + 30.5 / 3600, 7}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// ---- OpenAir records ------------------------------------------------------------------
+
+TEST(OpenAirReader, HandMadeFileWithEveryRecord) {
+  InstAirspaceListCT list;
+  ASSERT_TRUE(ReadOpenAir(Fixture("zurich.txt"), "zurich.txt", list));
+  ASSERT_EQ(list.size(), 3u) << "the last AC without items gives no airspace";
+  const InstAirspaceCT &first = *list[0];
+  EXPECT_EQ(first.Name, "ZURICH: D Zurich TMA 1");
+  EXPECT_EQ(first.Description, "GND; FL100");
+  ASSERT_EQ(first.Bounds.size(), 3u) << "the last point repeats the first";
+  EXPECT_DOUBLE_EQ(first.Bounds[1]->Lat, 47 + 10 / 60.0);
+  EXPECT_EQ(first.WarnDist, 200);
+  EXPECT_TRUE(first.Selected);
+
+  const InstAirspaceCT &second = *list[1];
+  EXPECT_EQ(second.Name, "Second") << "an AN line after items begins a new airspace";
+  EXPECT_EQ(second.Description, "");
+  ASSERT_EQ(second.Bounds.size(), 1u);
+  const auto &arc = dynamic_cast<const InstBoundArcCT &>(*second.Bounds[0]);
+  EXPECT_EQ(arc.Direction, 1);
+  EXPECT_DOUBLE_EQ(arc.Lat, 47 + 5 / 60.0);
+  EXPECT_DOUBLE_EQ(arc.StartPoint.Lon, 8 + 20 / 60.0);
+  EXPECT_DOUBLE_EQ(arc.EndPoint.Lat, 47.25) << "the comment after the end is cut off";
+
+  const InstAirspaceCT &third = *list[2];
+  EXPECT_EQ(third.Name, "Circle: C");
+  ASSERT_EQ(third.Bounds.size(), 2u);
+  const auto &circle = dynamic_cast<const InstBoundCircleCT &>(*third.Bounds[0]);
+  EXPECT_DOUBLE_EQ(circle.RadiusKm, 3.704);
+  EXPECT_DOUBLE_EQ(circle.Lon, 8 + 10 / 60.0) << "the centre stays after AC";
+  EXPECT_EQ(third.Bounds[1]->Kind, boundKindET::bkUserEC);
+  EXPECT_EQ(third.Bounds[1]->Text, "DA 2,0,90");
+  EXPECT_DOUBLE_EQ(third.Bounds[1]->Lat, 47 + 5 / 60.0);
+}
+
+struct OpenAirNameCaseT {
+  const char *label, *text, *names;
+};
+void PrintTo(const OpenAirNameCaseT &c, std::ostream *os) { *os << c.label; }
+
+class OpenAirNamesTest : public ::testing::TestWithParam<OpenAirNameCaseT> {};
+
+TEST_P(OpenAirNamesTest, Rows) {
+  InstAirspaceListCT list = ReadOpenAirText(GetParam().text);
+  std::string names;
+  for (const auto &a : list) names += a->Name + "|";
+  EXPECT_EQ(names, GetParam().names);
+}
+
+#define DPS "DP 47:00:00 N 008:00:00 E\nDP 47:01:00 N 008:00:00 E\nDP 47:01:00 N 008:01:00 E\n"
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OpenAirNamesTest,
+    ::testing::Values(
+        OpenAirNameCaseT{"ClassThenName", "AC C\nAN ZURICH\nAL GND\nAH FL100\n" DPS "DP 46:00:00 N 008:00:00 E\n",
+                         "ZURICH: C|"},
+        OpenAirNameCaseT{"NameBeforeAnyClass", "AN Alone\n" DPS, "Alone: <name>|"},
+        OpenAirNameCaseT{"SecondBeginsWithName", "AC D\nAN One\n" DPS "AN Two\n" DPS, "One: D|Two|"},
+        OpenAirNameCaseT{"StarHashLine", "*## Zurich TMA 1\nAC D\n" DPS, "D Zurich TMA 1|"},
+        OpenAirNameCaseT{"ClassWithoutText", "AC\nAN Nameless class\n" DPS, "Nameless class|"},
+        OpenAirNameCaseT{"EmptyAirspacesAreDropped", "AC A\nAC B\n" DPS "AC C\n", "B|"}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST(OpenAirReader, DirectionFallsBackAtTheNextClassLine) {
+  InstAirspaceListCT list = ReadOpenAirText(
+      "AC D\nV X=47:00:00 N 008:00:00 E\nV D=-\nDB 47:00:00 N 008:10:00 E,47:10:00 N 008:00:00 E\n"
+      "AC D\nDB 47:00:00 N 008:10:00 E,47:10:00 N 008:00:00 E\n");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(dynamic_cast<InstBoundArcCT &>(*list[0]->Bounds[0]).Direction, 1);
+  const auto &second = dynamic_cast<InstBoundArcCT &>(*list[1]->Bounds[0]);
+  EXPECT_EQ(second.Direction, 0);
+  EXPECT_DOUBLE_EQ(second.Lat, 47) << "the centre of the last V X line stays";
+}
+
+struct OpenAirFaultCaseT {
+  const char *label, *text;
+  std::size_t line;
+};
+void PrintTo(const OpenAirFaultCaseT &c, std::ostream *os) { *os << c.label; }
+
+class OpenAirFaultTest : public ::testing::TestWithParam<OpenAirFaultCaseT> {};
+
+TEST_P(OpenAirFaultTest, OneErrorNamingTheLine) {
+  InstAirspaceListCT list;
+  try {
+    ReadOpenAir(GetParam().text, "bad.txt", list);
+    FAIL() << "no error";
+  } catch (const EParseError &e) {
+    EXPECT_EQ(e.Source(), "bad.txt");
+    EXPECT_EQ(e.Line(), GetParam().line);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OpenAirFaultTest,
+    ::testing::Values(OpenAirFaultCaseT{"BadPoint", "AC D\nDP 47:00:00 N 008:00:xx E\n", 2},
+                      OpenAirFaultCaseT{"BadCentre", "AC D\n\nV X=47 N\n", 3},
+                      OpenAirFaultCaseT{"ArcWithoutEnd", "AC D\nDB 47:00:00 N 008:10:00 E\n", 2},
+                      OpenAirFaultCaseT{"CircleWithoutRadius", "AC D\nDC nm\n", 2}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST(OpenAirReader, Cp1252NamesAreDecoded) {
+  InstAirspaceListCT list = ReadOpenAirText("AC D\nAN Z\xFCrich\n" DPS);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]->Name, "Z\xC3\xBCrich: D");
+}
+
+// ---- The own XML file ------------------------------------------------------------------
+
+TEST(AirspaceXml, RoundTripOfTheSelectedAirspaces) {
+  InstAirspaceListCT list;
+  auto a = std::make_unique<InstAirspaceCT>("Z\xC3\xBCrich <TMA>", "GND; FL100", 0);
+  a->Bounds.push_back(std::make_unique<InstBoundPointCT>(8.1, 47.1));
+  a->Bounds.push_back(InstBoundItemCT::CreateText("DA 1,0,90", 8, 47));
+  a->Bounds.push_back(std::make_unique<InstBoundPointCT>(8.2, 47.2));
+  a->Bounds.push_back(std::make_unique<InstBoundArcCT>(1, 8.15, 47.15, 8.25, 47.2, 8.1, 47.2));
+  a->Bounds.push_back(std::make_unique<InstBoundCircleCT>(8.3, 47.3, 1.0 / 3));
+  list.push_back(std::move(a));
+  auto hidden = std::make_unique<InstAirspaceCT>("Hidden", "", 100);
+  hidden->Selected = false;
+  hidden->Bounds.push_back(std::make_unique<InstBoundPointCT>(1, 1));
+  list.push_back(std::move(hidden));
+  auto b = std::make_unique<InstAirspaceCT>("B", "", 350);
+  b->Bounds.push_back(std::make_unique<InstBoundPointCT>(-0.000123456789012345, 1e-7));
+  list.push_back(std::move(b));
+
+  const std::string xml = WriteAirspaceXml(list);
+  EXPECT_EQ(xml.find("Hidden"), std::string::npos) << "unselected airspaces are not written";
+  EXPECT_NE(xml.find("<point id=\"1\""), std::string::npos);
+  EXPECT_NE(xml.find("<point id=\"3\""), std::string::npos) << "the user item's id is skipped";
+  EXPECT_EQ(xml.find("<point id=\"2\""), std::string::npos);
+  EXPECT_EQ(xml.find("warndist=\"0\""), std::string::npos);
+  EXPECT_NE(xml.find("<producer program=\"Quillbar\""), std::string::npos);
+
+  InstAirspaceListCT back;
+  ASSERT_TRUE(ReadAirspaceXml(xml, "back.va5", back));
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0]->Name, "Z\xC3\xBCrich <TMA>");
+  EXPECT_EQ(back[0]->Description, "GND; FL100");
+  EXPECT_EQ(back[0]->WarnDist, 0);
+  ASSERT_EQ(back[0]->Bounds.size(), 4u) << "the user item is not kept";
+  EXPECT_EQ(back[0]->Bounds[0]->Lon, 8.1);
+  EXPECT_EQ(back[0]->Bounds[1]->Lat, 47.2);
+  const auto &arc = dynamic_cast<const InstBoundArcCT &>(*back[0]->Bounds[2]);
+  EXPECT_EQ(arc.Direction, 1);
+  EXPECT_EQ(arc.Lon, 8.15);
+  EXPECT_EQ(arc.StartPoint.Lon, 8.25);
+  EXPECT_EQ(arc.EndPoint.Lon, 8.1);
+  const auto &circle = dynamic_cast<const InstBoundCircleCT &>(*back[0]->Bounds[3]);
+  EXPECT_NEAR(circle.RadiusKm, 1.0 / 3, 1e-15);
+  EXPECT_EQ(back[1]->WarnDist, 350);
+  EXPECT_NEAR(back[1]->Bounds[0]->Lon, -0.000123456789012345, 1e-18);
+  EXPECT_EQ(back[1]->Bounds[0]->Lat, 1e-7);
+}
+
+TEST(AirspaceXml, OlderAttributesAndFaults) {
+  InstAirspaceListCT list;
+  ASSERT_TRUE(ReadAirspaceXml("<DATA><Airspace class=\"C\" floor=\"GND\" ceiling=\"FL95\">"
+                              "<point longitude=\"8,5\" latitude=\"47\"/><other/></Airspace>"
+                              "<airspace floor=\"GND\"/></DATA>",
+                              "old.va5", list));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0]->Name, "C");
+  EXPECT_EQ(list[0]->Description, "GND; FL95");
+  EXPECT_EQ(list[0]->Bounds[0]->Lon, 8.5);
+  EXPECT_EQ(list[1]->Name, "<name>");
+  EXPECT_EQ(list[1]->Description, "GND");
+  EXPECT_EQ(list[1]->WarnDist, 0);
+
+  InstAirspaceListCT none;
+  EXPECT_FALSE(ReadAirspaceXml("<DATA><producer/></DATA>", "empty.va5", none));
+  try {
+    ReadAirspaceXml("<DATA>\n<airspace name=\"x\">\n<point longitude=\"8\"/>\n</airspace></DATA>", "p.va5", none);
+    FAIL() << "no error";
+  } catch (const EParseError &e) {
+    EXPECT_EQ(e.Line(), 3u);
+    EXPECT_EQ(e.RawLine(), "<point longitude=\"8\"/>");
+  }
+  EXPECT_THROW(ReadAirspaceXml("<DATA>\n<airspace>\n</DATA>", "broken.va5", none), EParseError);
+}
+
+// ---- SwissMap 50 ----------------------------------------------------------------------
+
+TEST(SwissMapAirspaces, CircleFromCornersAndPolygon) {
+  InstAirspaceListCT list;
+  ASSERT_TRUE(ReadSwissMapAirspaces(Fixture("shapes.smo"), "shapes.smo", list));
+  ASSERT_EQ(list.size(), 2u) << "the GPS symbol is no airspace";
+  EXPECT_EQ(list[0]->Name, "Test circle");
+  EXPECT_EQ(list[0]->Description, "GND-FL100");
+  ASSERT_EQ(list[0]->Bounds.size(), 1u);
+  const auto &circle = dynamic_cast<const InstBoundCircleCT &>(*list[0]->Bounds[0]);
+  EXPECT_DOUBLE_EQ(circle.RadiusKm, 1);
+  double lon = 0, lat = 0;
+  ASSERT_TRUE(CHtoWGS(621.1, 210.6, lon, lat));
+  EXPECT_DOUBLE_EQ(circle.Lon, lon);
+  EXPECT_DOUBLE_EQ(circle.Lat, lat);
+  EXPECT_EQ(list[1]->Name, "ASP003") << "a symbol without note is named by its number";
+  EXPECT_EQ(list[1]->Bounds.size(), 3u);
+}
+
+// ---- Not this format -----------------------------------------------------------------
+
+TEST(AirspaceFormats, EachRefusesTheOthersFiles) {
+  InstAirspaceListCT list;
+  auto a = std::make_unique<InstAirspaceCT>("A", "", 0);
+  a->Bounds.push_back(std::make_unique<InstBoundPointCT>(8.1, 47.1));
+  list.push_back(std::move(a));
+  const std::string files[] = {Fixture("zurich.txt"), WriteAirspaceXml(list), Fixture("shapes.smo"),
+                               qbtest::ReadFileBytes(qbtest::SourceDir() / "tests/formats/data/waypoints/runde.cup")};
+  const std::unique_ptr<AirspaceFormatCT> formats[] = {std::make_unique<OpenAirFormatCT>(),
+                                                       std::make_unique<OwnAirspaceFormatCT>(),
+                                                       std::make_unique<SwissMapAirspaceFormatCT>()};
+  NullOperationCT op;
+  for (std::size_t f = 0; f < 3; ++f)
+    for (std::size_t k = 0; k < 4; ++k) {
+      SCOPED_TRACE(std::to_string(f) + " reading " + std::to_string(k));
+      InstAirspaceListCT read;
+      if (f == k)
+        EXPECT_NO_THROW(formats[f]->Read(files[k], "own", read, op));
+      else
+        EXPECT_THROW(formats[f]->Read(files[k], "other", read, op), EParseError);
+    }
+}
+
+}  // namespace
