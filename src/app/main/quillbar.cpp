@@ -118,7 +118,6 @@ class QuillbarApp : public wxApp {
     });
     main->SetDatabaseWindowFactory(CreateDatabaseWindow);
     RegisterRecordDialogs();
-    SetCourseExport(SaveCourseAsWaypoints);
     RegisterFlightWindow();
     RegisterIgcExchange();
     main->SetActionHandler(ActionET::acOlc, [](TMainForm &m) { IgcFileOlcTool(&m); });
@@ -127,6 +126,7 @@ class QuillbarApp : public wxApp {
       int nr = 0;
       OpenFlightWindow(nr, 1);
     });
+    SetCourseExport(SaveCourseAsWaypoints);
     SetTopWindow(main);
     main->Show();
     if (autoCloseDue_) {
