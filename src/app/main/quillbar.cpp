@@ -14,6 +14,7 @@
 #include "flight/QBFlightPrintLayout.h"
 #include "flight/gui/QBFlight.h"
 #include "instruments/FInstHub.h"
+#include "flight/gui/QBIgcExchange.h"
 #include "instruments/FInstIgc.h"
 #include "instruments/FInstWaypointDocs.h"
 #include "instruments/K060/FInstK060.h"
@@ -140,6 +141,9 @@ class QuillbarApp : public wxApp {
     main->SetDatabaseWindowFactory(CreateDatabaseWindow);
     RegisterRecordDialogs();
     RegisterFlightWindow();
+    RegisterIgcExchange();
+    main->SetActionHandler(ActionET::acOlc, [](TMainForm &m) { IgcFileOlcTool(&m); });
+    main->SetActionHandler(ActionET::acGoogleEarth, [](TMainForm &) { IgcFileGoogleEarth(); });
     main->SetActionHandler(ActionET::acNew, [](TMainForm &) {
       int nr = 0;
       OpenFlightWindow(nr, 1);

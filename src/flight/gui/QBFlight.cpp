@@ -23,6 +23,7 @@
 #include "flight/QBFlightTask.h"
 #include "flight/QBIgcLib.h"
 #include "flight/QBRecordedFlight.h"
+#include "flight/gui/QBIgcExchange.h"
 #include "logbook/QBDbaseCalls.h"
 #include "logbook/QBFlightLinks.h"
 #include "logbook/QBFlightStoreDb.h"
@@ -197,6 +198,8 @@ TMDIFlight::TMDIFlight(wxMDIParentFrame *parent, const std::string &caption, int
   cbSuccess->Bind(wxEVT_CHOICE, [this](wxCommandEvent &) { Guarded([this] { DoOnSuccessChange(); }); });
   Bind(wxEVT_MENU, [this](wxCommandEvent &) { Guarded([this] { FontCommand(); }); }, idFont);
   Bind(wxEVT_MENU, [this](wxCommandEvent &) { Guarded([this] { DoOnTimeEdit(); }); }, idTimeEdit);
+  Bind(wxEVT_MENU, [this](wxCommandEvent &) { Guarded([this] { FlightGoogleEarth(*this); }); }, idGoogleEarth);
+  Bind(wxEVT_MENU, [this](wxCommandEvent &) { Guarded([this] { FlightWaypointImport(*this); }); }, idWaypointImport);
 
   AttachFlightViews(*this);
   loading_ = false;
@@ -266,6 +269,14 @@ void TMDIFlight::Analyse() {
   DetectTakeoffLanding(f, filterMode_);
   if (places_) coordFormat_ = RecomputeFlight(f, *places_, Units().CoordFormat);
 }
+
+void TMDIFlight::FlightDataChanged() {
+  SetModified(true);
+  Recompute();
+  UpdateMenuState();
+}
+
+bool TMDIFlight::ImportData() { return ImportIgcTrack(*this); }
 
 void TMDIFlight::Recompute() {
   if (places_) coordFormat_ = RecomputeFlight(*flight_, *places_, Units().CoordFormat);
@@ -584,6 +595,9 @@ void TMDIFlight::UpdateMenuState() {
   MainWindow->EnableAction(ActionET::acSave, modified_);
   MainWindow->EnableAction(ActionET::acPrint, true);
   MainWindow->EnableAction(ActionET::acPreview, true);
+  const bool track = flight_->DataTypes.Has(dtTrackEC);
+  for (wxMenuItem *mi : menuItems_)
+    if (mi->GetId() == idGoogleEarth || mi->GetId() == idWaypointImport) mi->Enable(track);
 }
 
 void TMDIFlight::InstallMenus(bool install) {
@@ -603,6 +617,9 @@ void TMDIFlight::InstallMenus(bool install) {
   }
   if (!menuItems_.empty() || edit->GetMenuItemCount() > 0 || view->GetMenuItemCount() > 0) return;
   menuItems_.push_back(edit->Append(idTimeEdit, W(TranslateStr("{4064,Timeoffset}..."))));
+  menuItems_.push_back(edit->Append(idWaypointImport, W(TranslateStr("{4062,Import waypoints}...")),
+                                    W(GetLangStr(4063))));
+  menuItems_.push_back(edit->Append(idGoogleEarth, W(TranslateStr("{512,Google Earth}...")), W(GetLangStr(513))));
   menuItems_.push_back(view->Append(idFont, W(TranslateStr("{302,&Font}..."))));
   bar->EnableTop(static_cast<size_t>(editPos), true);
   bar->EnableTop(static_cast<size_t>(viewPos), true);

@@ -84,6 +84,15 @@ class TMDIFlight : public llFormT<TMDIFlightBase>, public QbChildWindowIntf {
   wxGrid *WaypointGrid() const { return grWPoints; }
 
   flDataT &Flight() { return *flight_; }
+  // The log book's places and people; null without an open log book.
+  flPlacesIntf *Places() const { return places_.get(); }
+  flPeopleIntf *People() const { return people_; }
+  // The flight's samples or task changed outside the data page (a merged
+  // track, a read claim): analysis, task score, fields and menus follow,
+  // and the window is marked modified.
+  void FlightDataChanged();
+  // The main window's import with this window active: an IGC track.
+  bool ImportData() override;
   int Mode() const { return mode_; }
   int FilterMode() const { return filterMode_; }
   bool Modified() const { return modified_; }
@@ -127,7 +136,7 @@ class TMDIFlight : public llFormT<TMDIFlightBase>, public QbChildWindowIntf {
 
   // Commands of the items this window puts into the main window's Edit and
   // View menus while it is active.
-  enum : int { idFont = wxID_HIGHEST + 900, idTimeEdit };
+  enum : int { idFont = wxID_HIGHEST + 900, idTimeEdit, idGoogleEarth, idWaypointImport };
 
  private:
   void LoadFromLogBook(int flightNr);

@@ -30,6 +30,7 @@
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <deque>
 #include <filesystem>
@@ -112,13 +113,22 @@ class FlightWindow : public GuiTest {
     qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, "QBWResEN.dll");
     qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValDatabase, file);
     LoadGlobals(kKeyQuillbar);
+    // Metric units whatever an earlier test left in the settings file.
+    Units() = qbUnitsT{};
     Units().CoordFormat = 1;
     auto *main = new TMainForm();
     main->SetDatabaseWindowFactory(CreateDatabaseWindow);
     RegisterFlightWindow();
     main->Show();
-    Pump();
+    // The database window opens at the main window's first show: wait for
+    // it (a loaded machine takes its time), with a cap far above any start.
+    for (int round = 0; round < 6000 && !(MDIDbase && MDIDbase->DatabaseConnected()); ++round) {
+      Pump();
+      wxMilliSleep(5);
+    }
     ASSERT_NE(MDIDbase, nullptr);
+    ASSERT_TRUE(MDIDbase->DatabaseConnected());
+    Pump();
   }
   static void Pump() {
     for (int i = 0; i < 20; ++i) {
@@ -445,6 +455,7 @@ TEST_F(FlightWindow, SaveFollowsModifiedAndSettingsRefreshThePage) {
   StartMain(file);
   TMDIFlight *w = Open(3, 0);
   ASSERT_NE(w, nullptr);
+  for (int round = 0; round < 2000 && MainWindow->ActiveChildIntf() != w; ++round) Pump();
   ASSERT_EQ(MainWindow->ActiveChildIntf(), w);
   EXPECT_FALSE(MainWindow->ActionEnabled(ActionET::acSave));
   EXPECT_FALSE(MainWindow->ActionEnabled(ActionET::acPrint));
@@ -461,6 +472,8 @@ TEST_F(FlightWindow, SaveFollowsModifiedAndSettingsRefreshThePage) {
   Units().AltiUnit = 1;
   w->SettingsChanged();
   EXPECT_EQ(Text(w, "edAMax"), "3281 ft");
+  // The settings written at the end keep metres.
+  Units().AltiUnit = 0;
 }
 
 TEST_F(FlightWindow, FontIsKeptForTheNextWindow) {
