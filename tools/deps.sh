@@ -8,7 +8,7 @@ packages=(
   libgeographiclib-dev portaudio19-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libxml2-utils
-  libcairo2-dev poppler-utils
+  libcairo2-dev poppler-utils unzip
   gpsbabel gdal-bin
 )
 missing=()

@@ -15,6 +15,7 @@
 #include "instruments/FInstIgc.h"
 #include "instruments/FInstWaypointDocs.h"
 #include "logbook/gui/QBDbase.h"
+#include "logbook/gui/QBDbTools.h"
 #include "logbook/gui/QBRecDlg.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
@@ -109,6 +110,13 @@ class QuillbarApp : public wxApp {
     main->SetActionHandler(ActionET::acAbout, [](TMainForm &) { ShowAboutBox(); });
     InstallPrintCommands(*main);
     RegisterListPrinting();
+    RegisterDbTools();
+    main->SetActionHandler(ActionET::acDbPack, [](TMainForm &) {
+      if (MDIDbase) MDIDbase->PackDatabase();
+    });
+    main->SetActionHandler(ActionET::acDbBackup, [](TMainForm &) {
+      if (MDIDbase) MDIDbase->BackupDatabase();
+    });
     SetSettingsChangedHandler([] {
       if (MainForm) MainForm->SettingsChanged();
     });

@@ -139,6 +139,7 @@ TMDIDbase::TMDIDbase(wxMDIParentFrame *parent) : llFormT<TMDIDbaseBase>(parent) 
       ApplyFont(FontOf(stored, grids_[0]->GetDefaultCellFont()));
     }
     SetupLists();
+    CreateStatisticGrid();
   }
 
   Bind(wxEVT_CLOSE_WINDOW, &TMDIDbase::DoOnClose, this);
@@ -266,7 +267,7 @@ void TMDIDbase::SyncColumnWidths(dbListET kind) {
 
 void TMDIDbase::ShowHeader(dbListET kind) {
   counts_[static_cast<size_t>(kind)]->SetLabel(W(List(kind).HeaderText()));
-  if (kind == L::dlFlightEC) lbFilter->SetLabel(W(flightFilter_->DisplayText()));
+  if (kind == L::dlFlightEC) UpdateStatistics();
   counts_[static_cast<size_t>(kind)]->GetParent()->Layout();
 }
 

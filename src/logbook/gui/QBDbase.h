@@ -21,6 +21,7 @@
 #include "logbook/QBDbaseModel.h"
 #include "logbook/gui/UDbGrid.h"
 #include "util/gui/ULangForms.h"
+#include "util/gui/UPrtHelp.h"
 
 class wxMDIParentFrame;
 class wxMenu;
@@ -73,6 +74,25 @@ class TMDIDbase : public llFormT<TMDIDbaseBase>, public QbChildWindowIntf {
   // the flight list also the filter text. Every list when `kind` is empty.
   void RefreshDataSet(std::optional<dbListET> kind = std::nullopt);
 
+  // ---- statistics, export, import, pack and backup (QBDbTools.cpp)
+  // Recomputes the statistics grid under the flight list and the list's
+  // filter label; a total beyond the 32-bit range shows an error and keeps
+  // the grid's texts.
+  void UpdateStatistics();
+  // The statistics grid (null before the log book opened).
+  wxGrid *StatisticGrid() const { return grStatistic_; }
+  // The texts and column widths of the statistics grid as printed.
+  printGridT StatisticsForPrint() const;
+  // The main window's Export and Import on the focused list; true when the
+  // log book changed.
+  bool ExportCommand();
+  bool ImportCommand();
+  // Rebuilds the log book file in place, and writes it into a ZIP archive
+  // chosen in a save dialog, each with the connection closed; every list
+  // is reopened on its record afterwards.
+  void PackDatabase();
+  void BackupDatabase();
+
   // ---- commands (the menus call these; tests too)
   // 0 open, 1 add, 2 delete the focused list's record; nothing while the
   // command is disabled.
@@ -116,6 +136,11 @@ class TMDIDbase : public llFormT<TMDIDbaseBase>, public QbChildWindowIntf {
  private:
   void FirstShow();
   void SetupLists();
+  void CreateStatisticGrid();
+  // Closes every list and the connection, runs `work` on the closed
+  // database, then reopens the log book and every list on its record, also
+  // when `work` throws (its error is passed on).
+  void WithConnectionClosed(const std::function<void(db::Database &)> &work);
   void ApplyFont(const wxFont &font);
   void BuildColumns(dbListET kind);
   void SyncColumnWidths(dbListET kind);
@@ -166,6 +191,8 @@ class TMDIDbase : public llFormT<TMDIDbaseBase>, public QbChildWindowIntf {
   std::vector<wxMenuItem *> editItems_;
   std::vector<wxMenuItem *> viewItems_;
   wxMenu *pageMenu_ = nullptr;
+  wxGrid *grStatistic_ = nullptr;
+  std::vector<std::vector<std::string>> statTexts_;
 };
 
 // A font as the settings store it, and back onto `base` (the size kept

@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -393,7 +397,9 @@ RepairReport Database::Repair() {
   return report;
 }
 
-void Database::CopyTo(const std::filesystem::path &dest) {
+void Database::CopyTo(const std::filesystem::path &dest) { CopyTo(dest, ProgressFn()); }
+
+bool Database::CopyTo(const std::filesystem::path &dest, const ProgressFn &progress) {
   ConnectedScope scope(*this);
   std::filesystem::path part = dest;
   part += ".part";
@@ -403,18 +409,34 @@ void Database::CopyTo(const std::filesystem::path &dest) {
   int rc = sqlite3_open_v2(PathText(part).c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                            nullptr);
   std::string msg;
+  bool stopped = false;
   if (rc == SQLITE_OK) {
     sqlite3_backup *b = sqlite3_backup_init(target, "main", handle_, "main");
     if (!b) {
       rc = sqlite3_errcode(target);
     } else {
-      rc = sqlite3_backup_step(b, -1);
+      // Steps of 256 pages (1 MiB at the usual page size), so the caller
+      // can show progress and stop between them.
+      const int pagesPerStep = progress ? 256 : -1;
+      do {
+        rc = sqlite3_backup_step(b, pagesPerStep);
+        if (progress && rc == SQLITE_OK) {
+          const long long total = sqlite3_backup_pagecount(b);
+          const long long done = total - sqlite3_backup_remaining(b);
+          if (!progress(total > 0 ? static_cast<int>(100 * done / total) : 0)) stopped = true;
+        }
+      } while (rc == SQLITE_OK && !stopped);
       int frc = sqlite3_backup_finish(b);
       if (rc == SQLITE_DONE) rc = frc;
+      if (stopped) rc = SQLITE_OK;
     }
   }
   if (rc != SQLITE_OK) msg = target ? sqlite3_errmsg(target) : sqlite3_errstr(rc);
   sqlite3_close(target);
+  if (stopped) {
+    std::filesystem::remove(part, ec);
+    return false;
+  }
   if (rc == SQLITE_OK) {
     std::filesystem::rename(part, dest, ec);
     if (ec) msg = ec.message();
@@ -423,6 +445,161 @@ void Database::CopyTo(const std::filesystem::path &dest) {
     std::filesystem::remove(part, ec);
     throw EDatabaseError("The database could not be copied to '" + PathText(dest) + "': " + msg + ".");
   }
+  if (progress) progress(100);
+  return true;
+}
+
+namespace {
+
+// The engine's progress handler for the length of a scope: `tell` gives the
+// percentage, and its false answer interrupts the running statement.
+class ProgressHook {
+ public:
+  ProgressHook(sqlite3 *h, std::function<int()> percent, const Database::ProgressFn &tell)
+      : h_(h), percent_(std::move(percent)), tell_(tell) {
+    if (tell_) sqlite3_progress_handler(h_, kOpsPerCall, &ProgressHook::Call, this);
+  }
+  ~ProgressHook() {
+    if (tell_) sqlite3_progress_handler(h_, 0, nullptr, nullptr);
+  }
+  ProgressHook(const ProgressHook &) = delete;
+  ProgressHook &operator=(const ProgressHook &) = delete;
+  bool Stopped() const { return stopped_; }
+
+ private:
+  static constexpr int kOpsPerCall = 1000;
+  static int Call(void *self) {
+    auto *p = static_cast<ProgressHook *>(self);
+    if (!p->tell_(p->percent_())) p->stopped_ = true;
+    return p->stopped_ ? 1 : 0;
+  }
+  sqlite3 *h_;
+  std::function<int()> percent_;
+  const Database::ProgressFn &tell_;
+  bool stopped_ = false;
+};
+
+// A new empty file of a unique name in `folder` ("<stem>-XXXXXX" made unique).
+std::filesystem::path UniqueFileBeside(const std::filesystem::path &folder, const std::string &stem) {
+  std::string pattern = (folder / (stem + "-XXXXXX")).string();
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  const int fd = mkstemp(buf.data());
+  if (fd < 0)
+    throw EDatabaseError("No working file can be made in '" + PathText(folder) + "': " + std::strerror(errno) + ".");
+  ::close(fd);
+  return std::filesystem::path(buf.data());
+}
+
+// Writes the file's data and then its folder's entry to the disk.
+void SyncToDisk(const std::filesystem::path &file) {
+  for (const std::filesystem::path &p : {file, file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path()}) {
+    const int fd = ::open(PathText(p).c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+long long PragmaNumber(Database &d, const char *pragma) {
+  auto st = d.Prepare(pragma);
+  return st.Step() ? st.Column(0).AsInteger() : 0;
+}
+
+}  // namespace
+
+RepairReport Database::Compact(const ProgressFn &progress, bool &stopped) {
+  stopped = false;
+  Connect();
+  if (depth_ > 0) throw EDatabaseError("The database cannot be packed inside a transaction.");
+  CloseDataSets();
+  RepairReport report;
+  const long long pageSize = PragmaNumber(*this, "PRAGMA page_size");
+  const long long used = PragmaNumber(*this, "PRAGMA page_count") - PragmaNumber(*this, "PRAGMA freelist_count");
+  const double expected = static_cast<double>(std::max(1LL, used * pageSize));
+  const std::filesystem::path folder = file_.parent_path().empty() ? std::filesystem::path(".") : file_.parent_path();
+  std::filesystem::path temp;
+  std::error_code ec;
+  auto dropTemp = [&] {
+    if (!temp.empty()) std::filesystem::remove(temp, ec);
+    temp.clear();
+  };
+  try {
+    {
+      // The check: the first tenth of the bar.
+      ProgressHook hook(handle_, [] { return 0; }, progress);
+      try {
+        report.problems = IntegrityProblems();
+      } catch (const EDatabaseError &) {
+        if (!hook.Stopped()) throw;
+        stopped = true;
+      }
+    }
+    if (!stopped) {
+      report.intact = report.problems.empty();
+      if (!report.intact) Execute("REINDEX");
+      // Working files of an earlier pack that was killed: this connection
+      // holds the file exclusively, so no other pack can own them.
+      const std::string stale = "." + file_.filename().string() + "-pack-";
+      for (const auto &e : std::filesystem::directory_iterator(folder, ec))
+        if (e.path().filename().string().rfind(stale, 0) == 0 && e.path().filename().string().size() == stale.size() + 6)
+          std::filesystem::remove(e.path(), ec);
+      temp = UniqueFileBeside(folder, "." + file_.filename().string() + "-pack");
+      const std::filesystem::path copy = temp;
+      ProgressHook hook(
+          handle_,
+          [&copy, expected] {
+            std::error_code e;
+            const auto size = std::filesystem::file_size(copy, e);
+            return 10 + static_cast<int>(std::min(1.0, e ? 0.0 : static_cast<double>(size) / expected) * 85);
+          },
+          progress);
+      try {
+        auto st = Prepare("VACUUM INTO ?1");
+        st.Bind(1, Value(PathText(temp)));
+        st.Step();
+      } catch (const EDatabaseError &) {
+        if (!hook.Stopped()) throw;
+        stopped = true;
+      }
+    }
+    Disconnect();
+    if (stopped) {
+      dropTemp();
+      return report;
+    }
+    // The copy must hold a sound database before it takes the file's place.
+    sqlite3 *check = nullptr;
+    int rc = sqlite3_open_v2(PathText(temp).c_str(), &check, SQLITE_OPEN_READONLY, nullptr);
+    std::vector<std::string> found;
+    if (rc == SQLITE_OK) {
+      sqlite3_stmt *st = nullptr;
+      rc = sqlite3_prepare_v2(check, report.intact ? "PRAGMA quick_check" : "PRAGMA integrity_check", -1, &st, nullptr);
+      while (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        const char *line = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        if (line && std::strcmp(line, "ok") != 0) found.emplace_back(line);
+      }
+      sqlite3_finalize(st);
+    }
+    const std::string msg = check ? sqlite3_errmsg(check) : sqlite3_errstr(rc);
+    sqlite3_close(check);
+    if (rc != SQLITE_OK) throw EDatabaseError("The packed copy of '" + PathText(file_) + "' cannot be read: " + msg + ".");
+    if (!report.intact) report.remaining = found;
+    else if (!found.empty())
+      throw EDatabaseError("The packed copy of '" + PathText(file_) + "' is damaged; the file was left as it is.");
+    SyncToDisk(temp);
+    std::filesystem::rename(temp, file_, ec);
+    if (ec)
+      throw EDatabaseError("The packed file cannot take the place of '" + PathText(file_) + "': " + ec.message() + ".");
+    temp.clear();
+    SyncToDisk(file_);
+  } catch (...) {
+    Disconnect();
+    dropTemp();
+    throw;
+  }
+  if (progress) progress(100);
+  return report;
 }
 
 void Database::StartTransaction() {

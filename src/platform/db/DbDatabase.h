@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -149,6 +150,23 @@ class Database {
   // file beside it, so a failed copy leaves an old `dest` as it was).
   // Connects for the time of the call when not connected. Throws EDatabaseError.
   void CopyTo(const std::filesystem::path &dest);
+
+  // Progress of a long engine task in percent (0..100); the answer false
+  // asks the engine to stop.
+  using ProgressFn = std::function<bool(int percent)>;
+
+  // CopyTo in steps of pages, telling `progress` after each. False when
+  // `progress` stopped it: `dest` is then as it was.
+  bool CopyTo(const std::filesystem::path &dest, const ProgressFn &progress);
+
+  // Checks the whole file and rebuilds it compacted: the indexes are first
+  // made anew when the check finds damage, then a compacted copy is written
+  // beside the file, checked, made durable and put in the file's place (a
+  // rename), so a stop, an error or a killed process at any moment leaves a
+  // file that opens with every row. Disconnects first and leaves the
+  // database disconnected. `stopped` is true when `progress` stopped it (the
+  // file then is as it was). Throws EDatabaseError.
+  RepairReport Compact(const ProgressFn &progress, bool &stopped);
 
   // Transactions nest: the outermost one is the engine's, inner ones are
   // save points. Throws EDatabaseError when not connected.

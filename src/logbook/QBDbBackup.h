@@ -1,0 +1,43 @@
+// Pack and backup of the log book file without the window: the file
+// rebuilt compacted in place, and a consistent copy of it written into a
+// ZIP archive of one entry. Both work on a database that the caller has
+// closed for every list, and leave it disconnected.
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "platform/db/DbDatabase.h"
+#include "util/UOperation.h"
+
+// The archive name proposed for a log book at local time `now`: its path
+// with the extension replaced by "_yyyy_mm_dd_hh_nn.zip"
+// ("/data/Quillbar.qbdb" at 2026-12-13 14:05 -> "/data/Quillbar_2026_12_13_14_05.zip").
+std::string ProposedBackupName(const std::string &databaseFile, const std::tm &now);
+
+// The name of the archive's one entry: the archive's file name with the
+// extension ".qbdb", without folders ("/b/Quillbar_2026_12_13_14_05.zip"
+// -> "Quillbar_2026_12_13_14_05.qbdb").
+std::string BackupEntryName(const std::filesystem::path &archive);
+
+struct dbMaintResultT {
+  bool aborted = false;  // the user stopped it; nothing changed
+  std::string log;       // what the check found and what remains; empty for a sound file
+};
+
+// Checks and compacts the file of `database` in place (db::Database::Compact)
+// with the progress on `op` (0..100) and its cancel request. Throws
+// db::EDatabaseError.
+dbMaintResultT PackLogBook(db::Database &database, OperationIntf &op);
+
+// Writes a consistent copy of the file of `database` into the ZIP archive
+// `archive`, stamped with local time `now`. The copy is a unique working
+// file beside the archive, streamed into the archive and removed on every
+// path; the archive is written under a temporary name that replaces
+// `archive` only when it is complete, so a failed or stopped backup leaves
+// an older archive as it was. An archive path that names the log book
+// itself is refused. Errors throw std::runtime_error with the message
+// "TMDIDbase.BackupDatabase error: <reason>".
+dbMaintResultT BackupLogBook(db::Database &database, const std::filesystem::path &archive, const std::tm &now,
+                             OperationIntf &op);

@@ -1,0 +1,251 @@
+// Pack and backup of real log book files: the proposed archive name, an
+// archive that unzip tests and whose entry is the log book with every row,
+// its header fields, the names that must never be touched, abort, and a
+// pack killed in the middle.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "logbook/LogBookDb.h"
+#include "logbook/QBDbBackup.h"
+#include "support/LogBookFixture.h"
+#include "support/TestSupport.h"
+#include "util/UZipWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::tm Tm(int y, int mo, int d, int h, int mi) {
+  std::tm t{};
+  t.tm_year = y - 1900;
+  t.tm_mon = mo - 1;
+  t.tm_mday = d;
+  t.tm_hour = h;
+  t.tm_min = mi;
+  t.tm_sec = 30;
+  return t;
+}
+
+unsigned U16(const std::string &b, size_t at) {
+  return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
+}
+
+int Sh(const std::string &cmd) { return std::system(cmd.c_str()); }
+
+// An operation that asks to stop once progress reached `percent`.
+class StopAtT : public NullOperationCT {
+ public:
+  explicit StopAtT(int percent) : at_(percent) {}
+  bool IsCancelled() const override { return Progress() >= at_; }
+
+ private:
+  int at_;
+};
+
+std::set<std::string> FilesIn(const fs::path &dir) {
+  std::set<std::string> out;
+  for (const auto &e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+  return out;
+}
+
+// Row counts of every log book table, and the engine's verdict.
+struct BookStateT {
+  std::vector<long long> counts;
+  bool intact = false;
+  bool operator==(const BookStateT &) const = default;
+};
+
+BookStateT StateOf(const std::string &file) {
+  BookStateT s;
+  db::Database d;
+  d.SetFileName(file);
+  d.Connect();
+  for (const char *t : {"QBFLIGHT", "QBPOINT", "QBPLACE", "QBCNTRY", "QBPILOT", "QBGLIDER", "QBGLTYPE", "QBPOLAR"}) {
+    auto st = d.Prepare(std::string("SELECT COUNT(*) FROM ") + t);
+    st.Step();
+    s.counts.push_back(st.Column(0).AsInteger());
+  }
+  auto st = d.Prepare("PRAGMA integrity_check");
+  s.intact = st.Step() && st.Column(0).AsText() == "ok";
+  return s;
+}
+
+TEST(BackupNames, ProposedArchiveAndEntryNames) {
+  struct Row {
+    const char *database;
+    std::tm now;
+    const char *archive, *entry;
+  };
+  const Row rows[] = {
+      {"/data/Quillbar.qbdb", Tm(2026, 12, 13, 14, 5), "/data/Quillbar_2026_12_13_14_05.zip", "Quillbar_2026_12_13_14_05.qbdb"},
+      {"/d/My.Log.qbdb", Tm(2027, 1, 2, 3, 4), "/d/My.Log_2027_01_02_03_04.zip", "My.Log_2027_01_02_03_04.qbdb"},
+      {"rel/book", Tm(2026, 6, 30, 23, 59), "rel/book_2026_06_30_23_59.zip", "book_2026_06_30_23_59.qbdb"},
+  };
+  for (const Row &r : rows) {
+    EXPECT_EQ(ProposedBackupName(r.database, r.now), r.archive);
+    EXPECT_EQ(BackupEntryName(r.archive), r.entry);
+  }
+}
+
+class Maintenance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file_ = (dir_.path() / "Quillbar.qbdb").string();
+    qbtest::MakeGeneratedLogBook(file_, 300, 3);
+    database_.SetFileName(file_);
+  }
+  qbtest::TempDir dir_;
+  std::string file_;
+  db::Database database_;
+};
+
+TEST_F(Maintenance, BackupWritesOneEntryThatIsTheLogBookWithEveryRow) {
+  if (Sh("unzip -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "unzip is not installed";
+  const BookStateT before = StateOf(file_);
+  const fs::path backups = dir_.path() / "backups";
+  fs::create_directory(backups);
+  const std::tm now = Tm(2026, 12, 13, 14, 5);
+  const fs::path archive = backups / fs::path(ProposedBackupName(file_, now)).filename();
+  // A file of the entry's name beside the archive belongs to the user.
+  qbtest::WriteFileBytes(backups / "Quillbar_2026_12_13_14_05.qbdb", "keep");
+  database_.Connect();
+  NullOperationCT op;
+  const dbMaintResultT r = BackupLogBook(database_, archive, now, op);
+  EXPECT_FALSE(r.aborted);
+  EXPECT_TRUE(r.log.empty());
+  EXPECT_FALSE(database_.Connected());
+  EXPECT_EQ(op.Progress(), 100);
+  EXPECT_EQ(FilesIn(backups), (std::set<std::string>{"Quillbar_2026_12_13_14_05.zip", "Quillbar_2026_12_13_14_05.qbdb"}));
+  EXPECT_EQ(qbtest::ReadFileBytes(backups / "Quillbar_2026_12_13_14_05.qbdb"), "keep");
+  EXPECT_EQ(Sh("unzip -tq '" + archive.string() + "' >/dev/null"), 0);
+
+  const std::string b = qbtest::ReadFileBytes(archive);
+  const std::string name = "Quillbar_2026_12_13_14_05.qbdb";
+  EXPECT_EQ(U16(b, 4), 20u);   // version needed
+  EXPECT_EQ(U16(b, 6), 0u);    // flags
+  EXPECT_EQ(U16(b, 8), 8u);    // deflate
+  EXPECT_EQ(static_cast<std::uint32_t>(U16(b, 10) | U16(b, 12) << 16), DosDateTime(now));
+  EXPECT_EQ(U16(b, 26), name.size());
+  EXPECT_EQ(U16(b, 28), 0u);   // no extra field
+  EXPECT_EQ(b.substr(30, name.size()), name);
+
+  const fs::path out = dir_.path() / "out";
+  fs::create_directory(out);
+  ASSERT_EQ(Sh("unzip -q '" + archive.string() + "' -d '" + out.string() + "'"), 0);
+  EXPECT_EQ(FilesIn(out), std::set<std::string>{name});
+  const BookStateT restored = StateOf((out / name).string());
+  EXPECT_TRUE(restored.intact);
+  EXPECT_EQ(restored, before);
+  EXPECT_EQ(StateOf(file_), before);
+
+  // Kept for the bar in the working folder.
+  const fs::path keep = fs::current_path() / "backup-out";
+  fs::create_directories(keep);
+  fs::copy_file(archive, keep / archive.filename(), fs::copy_options::overwrite_existing);
+}
+
+TEST_F(Maintenance, TheLogBookItselfIsNoArchivePath) {
+  const std::string bytes = qbtest::ReadFileBytes(file_);
+  database_.Connect();
+  NullOperationCT op;
+  try {
+    BackupLogBook(database_, file_, Tm(2026, 1, 1, 0, 0), op);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error &e) {
+    EXPECT_EQ(std::string(e.what()).rfind("TMDIDbase.BackupDatabase error: ", 0), 0u) << e.what();
+  }
+  EXPECT_TRUE(qbtest::ReadFileBytes(file_) == bytes);
+  EXPECT_EQ(FilesIn(dir_.path()), std::set<std::string>{"Quillbar.qbdb"});
+}
+
+TEST_F(Maintenance, AStoppedBackupLeavesTheOlderArchiveAndNoWorkingFiles) {
+  const fs::path archive = dir_.path() / "Quillbar.zip";
+  qbtest::WriteFileBytes(archive, "older archive");
+  for (int stopAt : {10, 85}) {
+    database_.Connect();
+    StopAtT op(stopAt);
+    const dbMaintResultT r = BackupLogBook(database_, archive, Tm(2026, 1, 1, 0, 0), op);
+    EXPECT_TRUE(r.aborted) << stopAt;
+    EXPECT_EQ(qbtest::ReadFileBytes(archive), "older archive") << stopAt;
+    EXPECT_EQ(FilesIn(dir_.path()), (std::set<std::string>{"Quillbar.qbdb", "Quillbar.zip"})) << stopAt;
+  }
+}
+
+TEST_F(Maintenance, PackCompactsAndKeepsEveryRow) {
+  {
+    db::ConnectedScope c(database_);
+    database_.Execute("DELETE FROM QBFLIGHT WHERE FLNR > 100");
+  }
+  const BookStateT before = StateOf(file_);
+  const auto sizeBefore = fs::file_size(file_);
+  NullOperationCT op;
+  const dbMaintResultT r = PackLogBook(database_, op);
+  EXPECT_FALSE(r.aborted);
+  EXPECT_TRUE(r.log.empty()) << r.log;
+  EXPECT_FALSE(database_.Connected());
+  EXPECT_LT(fs::file_size(file_), sizeBefore);
+  EXPECT_EQ(StateOf(file_), before);
+  EXPECT_EQ(FilesIn(dir_.path()), std::set<std::string>{"Quillbar.qbdb"});
+}
+
+TEST_F(Maintenance, AStoppedPackLeavesTheFileAsItWas) {
+  const std::string bytes = qbtest::ReadFileBytes(file_);
+  for (int stopAt : {0, 10}) {
+    StopAtT op(stopAt);
+    const dbMaintResultT r = PackLogBook(database_, op);
+    EXPECT_TRUE(r.aborted) << stopAt;
+    EXPECT_TRUE(qbtest::ReadFileBytes(file_) == bytes) << stopAt;
+    EXPECT_EQ(FilesIn(dir_.path()), std::set<std::string>{"Quillbar.qbdb"}) << stopAt;
+  }
+}
+
+TEST_F(Maintenance, APackKilledInTheMiddleLeavesAFileWithEveryRow) {
+  const BookStateT before = StateOf(file_);
+  // Killed in the check (the bar below 10) and in the copy (from 10 on).
+  for (bool copying : {false, true}) {
+    int pipeFd[2];
+    ASSERT_EQ(pipe(pipeFd), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(pipeFd[0]);
+      try {
+        db::Database d;
+        d.SetFileName(file_);
+        bool stopped = false;
+        d.Compact(
+            [&](int percent) {
+              if ((percent >= 10) == copying) {
+                if (write(pipeFd[1], "k", 1) != 1) _exit(3);
+                while (true) pause();
+              }
+              return true;
+            },
+            stopped);
+      } catch (...) {
+        _exit(2);
+      }
+      // Finished before the call came: tell the parent so.
+      if (write(pipeFd[1], "d", 1) != 1) _exit(3);
+      _exit(0);
+    }
+    close(pipeFd[1]);
+    char c = 0;
+    ASSERT_EQ(read(pipeFd[0], &c, 1), 1);
+    close(pipeFd[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(c, 'k') << "no progress call in this phase: " << copying;
+    EXPECT_EQ(StateOf(file_), before) << copying;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,391 @@
+// Tab-separated export and import of the log book lists over real log
+// books: the round trip of the country list, the place rules (same place,
+// another place of the name, Swiss grid and degrees), pilots and gliders,
+// long lines, missing columns, the code page of older files, and what an
+// error or an abort leaves.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+
+#include "LogBookTestEnv.h"
+#include "app/QBSetup.h"
+#include "logbook/QBDbExport.h"
+#include "logbook/QBDbImport.h"
+#include "logbook/QBDbaseModel.h"
+#include "logbook/UDbLib.h"
+#include "platform/db/DbCompress.h"
+#include "platform/geodesy/Geoframe.h"
+#include "support/LogBookFixture.h"
+#include "support/RecordingDialogs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An operation that asks to stop after `after` progress reports.
+class StopAfterT : public NullOperationCT {
+ public:
+  explicit StopAfterT(int after) : left_(after) {}
+  void SetProgress(int value) override {
+    NullOperationCT::SetProgress(value);
+    if (left_ > 0) --left_;
+  }
+  bool IsCancelled() const override { return left_ == 0; }
+
+ private:
+  int left_;
+};
+
+class TabText : public LogBookDisplayTest {
+ protected:
+  void SetUp() override {
+    LogBookDisplayTest::SetUp();
+    file_ = (dir_.path() / "log.qbdb").string();
+    qbtest::MakeEmptyLogBook(file_);
+    lb_.OpenDatabase(file_);
+    lb_.OpenTables();
+  }
+  qbDbListT &List(dbListET kind) {
+    auto &slot = lists_[static_cast<size_t>(kind)];
+    if (!slot) {
+      slot = std::make_unique<qbDbListT>(kind, lb_.db);
+      slot->Open();
+    }
+    return *slot;
+  }
+  std::string Write(const std::string &name, const std::string &bytes) {
+    const fs::path p = dir_.path() / name;
+    qbtest::WriteFileBytes(p, bytes);
+    return p.string();
+  }
+  tabImportResultT Import(dbListET kind, const std::string &file, OperationIntf *op = nullptr) {
+    NullOperationCT none;
+    auto r = ImportTabText(file, List(kind), ctx_, op ? *op : none);
+    List(kind).Refresh();
+    return r;
+  }
+  long long Count(const char *sql) {
+    db::Query q(lb_.db);
+    q.SetSQL(sql);
+    q.Open();
+    return q.FieldAt(0).AsInteger();
+  }
+  struct PlaceRowT {
+    int nr;
+    std::string name;
+    int elev;
+    double lon, lat;
+    bool start, land;
+    int country;
+  };
+  std::vector<PlaceRowT> Places() {
+    db::Query q(lb_.db);
+    q.SetSQL("SELECT PLNR, PLNAME, PLELEV, PLLONGI, PLLATI, PLSTART, PLLAND, PLCNNR FROM QBPLACE WHERE PLNR > 0 ORDER BY PLNR");
+    q.Open();
+    std::vector<PlaceRowT> out;
+    for (q.First(); !q.Eof(); q.Next())
+      out.push_back({static_cast<int>(q.FieldAt(0).AsInteger()), q.FieldAt(1).AsString(),
+                     static_cast<int>(q.FieldAt(2).AsInteger()), q.FieldAt(3).AsFloat(), q.FieldAt(4).AsFloat(),
+                     q.FieldAt(5).AsBoolean(), q.FieldAt(6).AsBoolean(), static_cast<int>(q.FieldAt(7).AsInteger())});
+    return out;
+  }
+
+  qbtest::TempDir dir_;
+  std::string file_;
+  LogBookDbT lb_;
+  dbImportContextT ctx_{lb_};
+  std::array<std::unique_ptr<qbDbListT>, kListCount> lists_;
+  qbtest::ScopedRecordingDialogs boxes_;
+};
+
+TEST_F(TabText, CountriesExportedImportIntoAnEmptyTableWithTheirNumbers) {
+  qbtest::AddCountry(lb_.db, 41, "Switzerland", "CH");
+  qbtest::AddCountry(lb_.db, 43, "Austria", "A");
+  qbtest::AddCountry(lb_.db, 7, "Tab\tand\r\nbreak", "T");
+  qbDbListT &list = List(dbListET::dlCntryEC);
+  list.Refresh();
+  const std::string out = (dir_.path() / "QBCNTRY.txt").string();
+  NullOperationCT op;
+  const tabExportResultT r = ExportTabText(out, list.Query(), ExportFields(list), {}, op);
+  EXPECT_TRUE(r.written);
+  EXPECT_EQ(r.rows, 3);
+  EXPECT_EQ(qbtest::ReadFileBytes(out),
+            "CNNR\tCNNAME\tCNABBR\t\r\nNo.\tCountry\tAbbr.\t\r\n"
+            "43\tAustria\tA\t\r\n41\tSwitzerland\tCH\t\r\n7\tTab andbreak\tT\t\r\n");
+  // The list stays on the last row written.
+  EXPECT_EQ(list.CurrentNumber(), 7);
+
+  lb_.db.Execute("DELETE FROM QBCNTRY WHERE CNNR > 0");
+  const tabImportResultT in = Import(dbListET::dlCntryEC, out);
+  EXPECT_FALSE(in.aborted);
+  EXPECT_EQ(in.rows, 4);  // the labels line is read as a row and imports nothing
+  EXPECT_TRUE(ctx_.changed);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QBCNTRY WHERE CNNR > 0"), 3);
+  EXPECT_EQ(Count("SELECT CNNR FROM QBCNTRY WHERE CNNAME = 'Austria' AND CNABBR = 'A'"), 43);
+  EXPECT_EQ(Count("SELECT CNNR FROM QBCNTRY WHERE CNNAME = 'Tab andbreak'"), 7);
+  // Again: every name and number exists, nothing is added.
+  ctx_.changed = false;
+  Import(dbListET::dlCntryEC, out);
+  EXPECT_FALSE(ctx_.changed);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QBCNTRY WHERE CNNR > 0"), 3);
+}
+
+TEST_F(TabText, SelectedRowsAreWrittenInTheOrderOfSelection) {
+  for (int i = 1; i <= 4; ++i) qbtest::AddPilot(lb_.db, i, "P" + std::to_string(i), "F");
+  qbDbListT &list = List(dbListET::dlPilotEC);
+  list.Refresh();
+  const std::string out = (dir_.path() / "sel.txt").string();
+  NullOperationCT op;
+  const auto r = ExportTabText(out, list.Query(), {&list.Query().FieldByName("PINR")}, {3, 0, 2}, op);
+  EXPECT_EQ(r.rows, 3);
+  EXPECT_EQ(qbtest::ReadFileBytes(out), "PINR\t\r\nNo.\t\r\n4\t\r\n1\t\r\n3\t\r\n");
+}
+
+TEST_F(TabText, AnAbortedExportKeepsTheRowsWrittenAndAnEmptyListWritesNothing) {
+  for (int i = 1; i <= 5; ++i) qbtest::AddPilot(lb_.db, i, "P" + std::to_string(i), "F");
+  qbDbListT &list = List(dbListET::dlPilotEC);
+  list.Refresh();
+  const std::string out = (dir_.path() / "abort.txt").string();
+  StopAfterT stop(2);
+  const auto r = ExportTabText(out, list.Query(), {&list.Query().FieldByName("PINR")}, {}, stop);
+  EXPECT_TRUE(r.aborted);
+  EXPECT_EQ(r.rows, 2);
+  EXPECT_EQ(qbtest::ReadFileBytes(out), "PINR\t\r\nNo.\t\r\n1\t\r\n2\t\r\n");
+  EXPECT_EQ(list.CurrentNumber(), 2);
+
+  qbDbListT &gliders = List(dbListET::dlGliderEC);
+  NullOperationCT none;
+  const std::string empty = (dir_.path() / "none.txt").string();
+  EXPECT_FALSE(ExportTabText(empty, gliders.Query(), ExportFields(gliders), {}, none).written);
+  EXPECT_FALSE(fs::exists(empty));
+}
+
+TEST_F(TabText, AnExportThatCannotBeWrittenLeavesTheOldFile) {
+  qbtest::AddPilot(lb_.db, 1, "Keller", "Anna");
+  qbDbListT &list = List(dbListET::dlPilotEC);
+  list.Refresh();
+  const fs::path folder = dir_.path() / "ro";
+  fs::create_directory(folder);
+  const std::string out = (folder / "QBPILOT.txt").string();
+  qbtest::WriteFileBytes(out, "old");
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  NullOperationCT op;
+  if (::access(folder.c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore folder permissions";
+  EXPECT_THROW(ExportTabText(out, list.Query(), ExportFields(list), {}, op), std::exception);
+  fs::permissions(folder, fs::perms::owner_all);
+  EXPECT_EQ(qbtest::ReadFileBytes(out), "old");
+}
+
+TEST_F(TabText, PlaceRowsFindMarkOrMergeTheirPlace) {
+  // Stored: Niesen without elevation and start flag, Wimmis without country.
+  qbtest::AddPlace(lb_.db, {1, "Niesen", 41, 0, 7.6514, 46.6453, false, false, ""});
+  qbtest::AddPlace(lb_.db, {2, "Wimmis", 0, 630, 7.6389, 46.6760, false, true, ""});
+  qbtest::AddCountry(lb_.db, 41, "Switzerland", "CH");
+  qbtest::AddCountry(lb_.db, 33, "France", "F");
+  const std::string file = Write("places.txt",
+                                 "PLNR\tCNABBR\tPLNAME\tPLELEV\tPLLONGI\tPLLATI\tPLSTART\tPLLAND\tPLDATA\r\n"
+                                 // 20 m away, marked as take-off: the same place, elevation filled
+                                 "\tCH\tNiesen\t2336\t7.65158\t46.6454\tX\t\t\r\n"
+                                 // 1 km away and 300 m higher: a second place of the name
+                                 "\tCH\tWimmis\t930\t7.6520\t46.6760\t\tx\tsecond\r\n"
+                                 // the same again: found as "Wimmis$"
+                                 "\tCH\tWimmis\t930\t7.6520\t46.6760\t\t\t\r\n"
+                                 // the same height far away: another place as well
+                                 "\tF\tWimmis\t630\t6.0\t45.0\t\t\t\r\n");
+  const tabImportResultT r = Import(dbListET::dlPlaceEC, file);
+  EXPECT_EQ(r.rows, 4);
+  const auto places = Places();
+  ASSERT_EQ(places.size(), 4u);
+  EXPECT_EQ(places[0].name, "Niesen");
+  EXPECT_EQ(places[0].elev, 2336);
+  EXPECT_TRUE(places[0].start);
+  EXPECT_DOUBLE_EQ(places[0].lon, 7.65158);
+  EXPECT_EQ(places[1].name, "Wimmis");
+  EXPECT_DOUBLE_EQ(places[1].lon, 7.6389);  // not moved
+  EXPECT_EQ(places[1].country, 0);
+  EXPECT_EQ(places[2].name, "Wimmis$");
+  EXPECT_EQ(places[2].nr, 3);
+  EXPECT_EQ(places[2].elev, 930);
+  EXPECT_TRUE(places[2].land);
+  EXPECT_EQ(places[2].country, 41);
+  EXPECT_EQ(places[3].name, "Wimmis$$");
+  EXPECT_EQ(places[3].country, 33);
+}
+
+TEST_F(TabText, PositionsAsSwissGridKilometresOrDegrees) {
+  struct Row {
+    const char *lon, *lat;
+    double expLon, expLat;
+  };
+  double originLon = 0, originLat = 0;
+  ASSERT_TRUE(CHtoWGS(600.0, 200.0, originLon, originLat));
+  const Row rows[] = {
+      {"600.0", "200.0", originLon, originLat},
+      {" 8.5 ", "47.0", 8.5, 47.0},
+      {"6.25\xC2\xB0" "E", "45.0\xC2\xB0N", 6.25, 45.0},
+  };
+  std::string text = "PLNAME\tPLELEV\tPLLONGI\tPLLATI\r\n";
+  for (size_t i = 0; i < std::size(rows); ++i)
+    text += "P" + std::to_string(i) + "\t500\t" + rows[i].lon + "\t" + rows[i].lat + "\r\n";
+  Import(dbListET::dlPlaceEC, Write("grid.txt", text));
+  const auto places = Places();
+  ASSERT_EQ(places.size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_NEAR(places[i].lon, rows[i].expLon, 1e-8) << i;
+    EXPECT_NEAR(places[i].lat, rows[i].expLat, 1e-8) << i;
+    EXPECT_EQ(places[i].lon, RoundTo8Decimals(places[i].lon)) << i;
+  }
+  // In the grid's area without a country: 41; elsewhere the default country.
+  EXPECT_EQ(places[0].country, 41);
+  EXPECT_EQ(places[1].country, 41);
+  EXPECT_EQ(places[2].country, Globals().DefCntry);
+}
+
+TEST_F(TabText, PlacesExportedAsShownImportIntoAnEmptyTable) {
+  qbtest::AddCountry(lb_.db, 33, "France", "F");
+  qbtest::AddPlace(lb_.db, {5, "Col d'Izoard", 33, 2360, 6.7347, 44.8203, true, true, "Pass\twith tab"});
+  qbtest::AddPlace(lb_.db, {9, "Doussard", 33, 452, 6.2176, 45.778, false, true, ""});
+  qbDbListT &list = List(dbListET::dlPlaceEC);
+  list.Refresh();
+  const std::string out = (dir_.path() / "QBPLACE.txt").string();
+  NullOperationCT op;
+  ExportTabText(out, list.Query(), ExportFields(list), {}, op);
+  lb_.db.Execute("DELETE FROM QBPLACE WHERE PLNR > 0");
+  ctx_.placeNr = 0;
+  Import(dbListET::dlPlaceEC, out);
+  const auto places = Places();
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_EQ(places[0].nr, 5);
+  EXPECT_EQ(places[0].name, "Col d'Izoard");
+  EXPECT_EQ(places[0].elev, 2360);
+  EXPECT_NEAR(places[0].lon, 6.7347, 1e-6);
+  EXPECT_NEAR(places[0].lat, 44.8203, 1e-6);
+  EXPECT_TRUE(places[0].start && places[0].land);
+  EXPECT_EQ(places[0].country, 33);
+  EXPECT_EQ(places[1].nr, 9);
+  EXPECT_FALSE(places[1].start);
+  db::Query q(lb_.db);
+  q.SetSQL("SELECT PLDATA FROM QBPLACE WHERE PLNR = 5");
+  q.Open();
+  EXPECT_EQ(q.FieldAt(0).AsString(), "Pass with tab");
+}
+
+TEST_F(TabText, PilotsAreFoundEitherWayRoundAndCreatedWithBoundNames) {
+  qbtest::AddPilot(lb_.db, 1, "Keller", "Anna");
+  qbtest::AddPilot(lb_.db, 3, "Brunner", "Marc");
+  struct Row {
+    const char *first, *last;
+    int expected;
+  };
+  const Row rows[] = {
+      {"Anna", "Keller", 1},      // as stored
+      {"Keller", "Anna", 1},      // the other way round
+      {"", "Solo", 2},            // one word: a last name, lowest free number
+      {"Sean", "O'Neil", 4},      // a quote is a value like any other
+      {"Sean", "O'Neil", 4},      // and found again
+      {"Jan", "van Dijk", 5},     // every word of the last name kept
+      {"", "", 0},
+  };
+  for (const Row &r : rows) EXPECT_EQ(FindOrCreatePilot(r.first, r.last, "", ctx_), r.expected) << r.first << " " << r.last;
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QBPILOT WHERE PILNAME = 'Solo' AND PIFNAME = ''"), 1);
+  EXPECT_EQ(Count("SELECT PINR FROM QBPILOT WHERE PILNAME = 'van Dijk' AND PIFNAME = 'Jan'"), 5);
+  // A whole name: the first word is the first name.
+  EXPECT_EQ(FindOrCreatePilot("  Jan van Dijk ", "", ctx_), 5);
+  EXPECT_EQ(FindOrCreatePilot("Solo", "", ctx_), 2);
+
+  const std::string file = Write("pilots.txt", "PIFNAME\tPILNAME\tPILICNR\r\n\tEinzel\tL-1\r\nAnna\tKeller\t\r\n");
+  Import(dbListET::dlPilotEC, file);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QBPILOT WHERE PILNAME = 'Einzel' AND PIFNAME = '' AND PILICNR = 'L-1'"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QBPILOT WHERE PILNAME = 'Keller'"), 1);
+}
+
+TEST_F(TabText, GlidersTakeAFreeNumberAndTheirTypeByTheShownAbbreviation) {
+  qbtest::AddGliderType(lb_.db, 1, "Hang glider", "{2142}");  // "Glider" in English
+  qbtest::AddGliderType(lb_.db, 2, "Paraglider", "PG");
+  qbtest::AddGlider(lb_.db, 1, "Arcus RS", 2);
+  const std::string file = Write("gliders.txt",
+                                 "GLNR\tGLNAME\tGTABBR\r\n"
+                                 "1\tMantra M7\tpg\r\n"     // number in use: the next free one
+                                 "7\tExxtacy\tGLIDER\r\n"   // abbreviation behind a placeholder
+                                 "8\tArcus RS\tPG\r\n"      // name exists: nothing
+                                 "9\tUnknown\tXX\r\n"       // no such type: 0
+                                 "0\tZero\tPG\r\n");        // no number: nothing
+  Import(dbListET::dlGliderEC, file);
+  EXPECT_EQ(Count("SELECT GLNR FROM QBGLIDER WHERE GLNAME = 'Mantra M7' AND GLGTNR = 2"), 2);
+  EXPECT_EQ(Count("SELECT GLNR FROM QBGLIDER WHERE GLNAME = 'Exxtacy' AND GLGTNR = 1"), 7);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QBGLIDER WHERE GLNAME = 'Arcus RS'"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QBGLIDER WHERE GLNAME = 'Unknown' AND GLGTNR = 0"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QBGLIDER WHERE GLNAME = 'Zero'"), 0);
+}
+
+TEST_F(TabText, LongLinesAreCutIntoRowsNeverInsideACharacter) {
+  const std::string a2500(2500, 'a');
+  auto rows = TabTextRows("h\r\n" + a2500 + "\r\n");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1].size(), 2047u);
+  EXPECT_EQ(rows[2].size(), 453u);
+  // 2046 ASCII letters and a two-byte letter: the cut comes after the letter.
+  std::string mixed = std::string(2046, 'b') + "\xC3\xA4" + "cd";
+  rows = TabTextRows(mixed);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].substr(2046), "\xC3\xA4");
+  EXPECT_EQ(rows[1], "cd");
+  // Code page 1252 of older files, and a byte order mark.
+  rows = TabTextRows("\xEF\xBB\xBFPLNAME\nZ\xFCrich\n");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "PLNAME");
+  EXPECT_EQ(rows[1], "Z\xC3\xBCrich");
+
+  // A 2500-character line of the place file is read as two rows.
+  const std::string file = Write("long.txt", "PLNAME\tPLELEV\tPLLONGI\tPLLATI\r\n" + std::string(2500, 'N') + "\r\n");
+  EXPECT_EQ(Import(dbListET::dlPlaceEC, file).rows, 2);
+}
+
+TEST_F(TabText, AMissingRequiredColumnImportsNothing) {
+  const std::string file = Write("noelev.txt", "PLNAME\tPLLONGI\tPLLATI\r\nNiesen\t7.65\t46.64\r\n");
+  const tabImportResultT r = Import(dbListET::dlPlaceEC, file);
+  EXPECT_TRUE(r.missingColumns);
+  EXPECT_TRUE(r.aborted);
+  ASSERT_EQ(boxes_->boxes.size(), 1u);
+  EXPECT_EQ(boxes_->boxes[0].text, GetLangStr(1407));
+  EXPECT_EQ(boxes_->boxes[0].caption, GetLangStr(1405));
+  EXPECT_EQ(boxes_->boxes[0].icon, MsgIconET::miWarningEC);
+  EXPECT_TRUE(Places().empty());
+  EXPECT_FALSE(ctx_.changed);
+}
+
+TEST_F(TabText, AnErrorRollsTheFileBackAndAbortKeepsTheRowsRead) {
+  std::string text = "PINR\tPIFNAME\tPILNAME\r\n";
+  for (int i = 1; i <= 6; ++i) text += "\tF\tL" + std::to_string(i) + "\r\n";
+  const std::string file = Write("pilots.txt", text);
+  StopAfterT stop(3);
+  const auto r = Import(dbListET::dlPilotEC, file, &stop);
+  EXPECT_TRUE(r.aborted);
+  EXPECT_EQ(r.rows, 3);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QBPILOT WHERE PINR > 0"), 3);
+
+  // A file whose third row cannot be stored (a licence number used twice
+  // under a unique index): nothing of it stays.
+  auto index = lb_.db.Prepare("CREATE UNIQUE INDEX uxlic ON QBPILOT(PILICNR) WHERE PILICNR <> ''");
+  index.Step();
+  const std::string bad =
+      Write("bad.txt", "PIFNAME\tPILNAME\tPILICNR\r\nA\tNew1\tL1\r\nB\tNew2\tL2\r\nC\tNew3\tL1\r\n");
+  EXPECT_THROW(Import(dbListET::dlPilotEC, bad), db::EDatabaseError);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QBPILOT WHERE PINR > 0"), 3);
+  EXPECT_FALSE(lb_.db.InTransaction());
+}
+
+TEST(TabTextNames, ExportValuesAndStems) {
+  EXPECT_EQ(ExportValue("a\tb\r\nc\n"), "a bc");
+  EXPECT_EQ(ExportFileStem(dbListET::dlFlightEC), "QBFLIGHT");
+  EXPECT_EQ(ExportFileStem(dbListET::dlPolarEC), "QBPOLAR");
+  const pilotNameT n = SplitPilotName(" Jan  van Dijk ");
+  EXPECT_EQ(n.first, "Jan");
+  EXPECT_EQ(n.last, "van Dijk");
+  EXPECT_EQ(SplitPilotName("Solo").first, "");
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// Statistics, export, import, pack and backup through the main window:
+// the statistics panel under the flight list and on the first printed page,
+// the commands with their dialogs answered, Abort pressed in the middle of
+// each, and what every path leaves: the progress dialog closed, the main
+// window enabled and every list open on its record.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/grid.h>
+#include <wx/stattext.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "app/QBIdentity.h"
+#include "app/QBRegKeys.h"
+#include "app/QBSetup.h"
+#include "app/gui/QBMain.h"
+#include "app/gui/QBPrintCmds.h"
+#include "logbook/QBDbImport.h"
+#include "logbook/gui/QBDbPrint.h"
+#include "logbook/gui/QBDbTools.h"
+#include "logbook/gui/QBDbase.h"
+#include "platform/langmod/RuntimeFiles.h"
+#include "platform/langmod/ULangLib.h"
+#include "support/GuiTest.h"
+#include "support/LogBookFixture.h"
+#include "support/RecordingDialogs.h"
+#include "support/TestSupport.h"
+#include "util/gui/UDlgAbrt.h"
+#include "util/gui/UPrtPdf.h"
+
+namespace fs = std::filesystem;
+using namespace qbreg;
+
+namespace {
+
+using L = dbListET;
+
+class DbTools : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (IsSkipped()) return;
+    qbtest::MakeProgramFolderWithLanguages(root_.path() / "program");
+    SetProgramDir(root_.path() / "program");
+    file_ = (root_.path() / "Quillbar.qbdb").string();
+    RegisterListPrinting();
+    RegisterDbTools();
+  }
+  void TearDown() override {
+    if (wxTheApp && MainForm) {
+      MainForm->Close(true);
+      Pump();
+      if (MainForm) MainForm->Destroy();
+      Pump();
+    }
+    TMDIDbase::SetPrintCommand({});
+    TMDIDbase::SetWindowCommand(dbWindowCommandET::wcExportEC, {});
+    TMDIDbase::SetWindowCommand(dbWindowCommandET::wcImportEC, {});
+    SetFlightStatisticsSource({});
+    ReleaseGlobals();
+    ReleaseLanguage();
+    SetProgramDir({});
+  }
+  static void Pump() {
+    for (int i = 0; i < 30; ++i) {
+      wxTheApp->Yield(true);
+      wxTheApp->ProcessPendingEvents();
+      wxTheApp->ProcessIdle();
+    }
+  }
+  void StartMain() {
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, "QBWResEN.dll");
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValDatabase, file_);
+    LoadGlobals(kKeyQuillbar);
+    main_ = new TMainForm();
+    InstallPrintCommands(*main_);
+    main_->SetActionHandler(ActionET::acDbPack, [](TMainForm &) {
+      if (MDIDbase) MDIDbase->PackDatabase();
+    });
+    main_->SetActionHandler(ActionET::acDbBackup, [](TMainForm &) {
+      if (MDIDbase) MDIDbase->BackupDatabase();
+    });
+    main_->SetDatabaseWindowFactory(CreateDatabaseWindow);
+    main_->Show();
+    Pump();
+    ASSERT_NE(MDIDbase, nullptr);
+  }
+  void Focus(L kind) {
+    MDIDbase->FocusList(kind);
+    MDIDbase->UpdateMenuState();
+    Pump();
+  }
+  // Presses Abort of the progress dialog at the first moment the work lets
+  // events through after the dialog opened (the work pumps events between
+  // its steps; each pump runs every queued call).
+  static void PressAbortWhenOpen(int tries = 100000) {
+    wxTheApp->CallAfter([tries] {
+      TAbortForm *f = AbortDlg();
+      if (!f) {
+        if (tries > 0) PressAbortWhenOpen(tries - 1);
+        return;
+      }
+      wxCommandEvent ev(wxEVT_BUTTON, f->AbortButton()->GetId());
+      ev.SetEventObject(f->AbortButton());
+      f->AbortButton()->GetEventHandler()->ProcessEvent(ev);
+    });
+  }
+  // After every command: no progress dialog, the main window usable, every list open.
+  void ExpectSettled() {
+    Pump();
+    EXPECT_EQ(AbortDlg(), nullptr);
+    EXPECT_TRUE(main_->IsEnabled());
+    ASSERT_NE(MDIDbase, nullptr);
+    EXPECT_TRUE(MDIDbase->DatabaseConnected());
+    for (int k = 0; k < kListCount; ++k) EXPECT_TRUE(MDIDbase->List(static_cast<L>(k)).Query().Active()) << k;
+  }
+  int Rows(L kind) { return MDIDbase->List(kind).Query().RecordCount(); }
+  std::string StatCell(int r, int c) { return MDIDbase->StatisticGrid()->GetCellValue(r, c).utf8_string(); }
+
+  qbtest::TempHome home_;
+  qbtest::TempDir root_;
+  qbtest::ScopedRecordingDialogs boxes_;
+  std::string file_;
+  TMainForm *main_ = nullptr;
+};
+
+TEST_F(DbTools, TheStatisticsPanelFollowsTheFilterAndIsPrintedOnPageOne) {
+  qbtest::MakeGeneratedLogBook(file_, 60, 4);
+  StartMain();
+  ASSERT_NE(MDIDbase->StatisticGrid(), nullptr);
+  EXPECT_TRUE(MDIDbase->StatisticGrid()->GetParent()->IsShown());
+  EXPECT_EQ(StatCell(0, 1), "Flights");
+  EXPECT_EQ(StatCell(1, 0), "Total");
+  EXPECT_EQ(StatCell(1, 1), "60");
+  EXPECT_GT(MDIDbase->StatisticGrid()->GetParent()->GetSize().y, MDIDbase->StatisticGrid()->GetRowSize(0) * 4);
+  auto *filter = dynamic_cast<wxStaticText *>(wxWindow::FindWindowByName("lbFilter", MDIDbase));
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->GetLabel().utf8_string(), "all");
+
+  // A filter of no flight: count 0, empty averages.
+  MDIDbase->List(L::dlFlightEC).SetCondition(dbSqlT{"(tbFl.FLNR > 100000)", {}});
+  MDIDbase->RefreshDataSet(L::dlFlightEC);
+  EXPECT_EQ(StatCell(1, 1), "0");
+  EXPECT_EQ(StatCell(2, 3), "");
+
+  // The flight list's first printed page holds the four rows.
+  MDIDbase->List(L::dlFlightEC).SetCondition(dbSqlT{});
+  MDIDbase->RefreshDataSet(L::dlFlightEC);
+  Focus(L::dlFlightEC);
+  printerT &printer = main_->Printer();
+  printer.SetBackend(std::make_unique<pdfPrintBackendT>((root_.path() / "x.pdf").string()));
+  MDIDbase->Print(kPrintPrepare, printer);
+  EXPECT_EQ(LastListPrint().StatisticsRows, 4);
+  EXPECT_EQ(LastListPrint().Pages.PageCount,
+            CountListPages(60, printer.LinesPerPage, LastListPrint().Layout.Lines, true, 4).PageCount);
+}
+
+TEST_F(DbTools, ExportThroughTheMainWindowAndAbortInTheMiddle) {
+  qbtest::MakeGeneratedLogBook(file_, 400, 6);
+  StartMain();
+  Focus(L::dlPlaceEC);
+  ASSERT_TRUE(main_->ActionEnabled(ActionET::acExport));
+  const std::string out = (root_.path() / "places.txt").string();
+  boxes_->fileAnswers.push_back({{out}, 0});
+  main_->ExecuteAction(ActionET::acExport);
+  ExpectSettled();
+  ASSERT_EQ(boxes_->fileRequests.size(), 1u);
+  EXPECT_EQ(boxes_->fileRequests[0].fileName, "QBPLACE");
+  EXPECT_TRUE(boxes_->fileRequests[0].save);
+  const std::string text = qbtest::ReadFileBytes(out);
+  EXPECT_EQ(text.rfind("PLNR\tCNABBR\tPLNAME\t", 0), 0u) << text.substr(0, 80);
+  EXPECT_NE(text.find("Niesen"), std::string::npos);
+  // The next export starts in the folder of this one.
+  Focus(L::dlFlightEC);
+  const std::string flights = (root_.path() / "flights.txt").string();
+  boxes_->fileAnswers.push_back({{flights}, 0});
+  PressAbortWhenOpen();
+  main_->ExecuteAction(ActionET::acExport);
+  ExpectSettled();
+  EXPECT_EQ(boxes_->fileRequests[1].initialDir, root_.path().string());
+  const std::string part = qbtest::ReadFileBytes(flights);
+  const long lines = std::count(part.begin(), part.end(), '\n');
+  EXPECT_GE(lines, 2);
+  EXPECT_EQ(lines, 2) << "the abort did not stop the walk";
+}
+
+TEST_F(DbTools, ImportThroughTheMainWindowRefreshesTheListsAndAbortKeepsTheRowsRead) {
+  qbtest::MakeGeneratedLogBook(file_, 10, 2);
+  const std::string places = (root_.path() / "new.txt").string();
+  std::string text = "PLNAME\tPLELEV\tPLLONGI\tPLLATI\r\n";
+  for (int i = 0; i < 3000; ++i) text += "Imported " + std::to_string(i) + "\t500\t" + std::to_string(7 + i * 0.001) + "\t46.5\r\n";
+  qbtest::WriteFileBytes(places, text);
+  StartMain();
+  const int before = Rows(L::dlPlaceEC);
+  Focus(L::dlPlaceEC);
+  // Abort as the import begins: nothing is imported, the window is usable.
+  boxes_->fileAnswers.push_back({{places}, 0});
+  PressAbortWhenOpen();
+  main_->ExecuteAction(ActionET::acImport);
+  ExpectSettled();
+  ASSERT_EQ(boxes_->fileRequests.size(), 1u);
+  EXPECT_FALSE(boxes_->fileRequests[0].multiple);
+  EXPECT_EQ(Rows(L::dlPlaceEC), before);
+  // A whole import: every row arrives in the refreshed list.
+  boxes_->fileAnswers.push_back({{places}, 0});
+  main_->ExecuteAction(ActionET::acImport);
+  ExpectSettled();
+  EXPECT_EQ(boxes_->fileRequests[1].initialDir, root_.path().string());
+  EXPECT_EQ(Rows(L::dlPlaceEC), before + 3000);
+
+  // The flight page offers four file types; without their readers nothing is imported.
+  Focus(L::dlFlightEC);
+  boxes_->fileAnswers.push_back({{places, places}, 2});
+  main_->ExecuteAction(ActionET::acImport);
+  ExpectSettled();
+  EXPECT_TRUE(boxes_->fileRequests[2].multiple);
+  EXPECT_EQ(boxes_->fileRequests[2].filterIndex, 0);
+  EXPECT_EQ(boxes_->boxes.size(), 1u);
+  EXPECT_EQ(Rows(L::dlFlightEC), 10);
+}
+
+TEST_F(DbTools, PackKeepsEveryListOnItsRecordAndAbortChangesNothing) {
+  qbtest::MakeGeneratedLogBook(file_, 500, 8);
+  StartMain();
+  ASSERT_TRUE(MDIDbase->List(L::dlFlightEC).Query().Locate("FLNR", {db::Value(77)}));
+  MDIDbase->Grid(L::dlFlightEC)->FollowQuery();
+  MDIDbase->List(L::dlPilotEC).Query().Last();
+  MDIDbase->Grid(L::dlPilotEC)->FollowQuery();
+  Pump();
+  ASSERT_EQ(MDIDbase->List(L::dlFlightEC).CurrentNumber(), 77);
+  ASSERT_TRUE(main_->ActionEnabled(ActionET::acDbPack));
+  const long long pilot = MDIDbase->List(L::dlPilotEC).CurrentNumber();
+  main_->ExecuteAction(ActionET::acDbPack);
+  ExpectSettled();
+  EXPECT_TRUE(boxes_->boxes.empty());
+  EXPECT_EQ(MDIDbase->List(L::dlFlightEC).CurrentNumber(), 77);
+  EXPECT_EQ(MDIDbase->List(L::dlPilotEC).CurrentNumber(), pilot);
+  EXPECT_EQ(Rows(L::dlFlightEC), 500);
+
+  PressAbortWhenOpen();
+  main_->ExecuteAction(ActionET::acDbPack);
+  ExpectSettled();
+  EXPECT_TRUE(boxes_->boxes.empty()) << "an aborted pack shows no log";
+  EXPECT_EQ(Rows(L::dlFlightEC), 500);
+  EXPECT_EQ(MDIDbase->List(L::dlFlightEC).CurrentNumber(), 77);
+  for (const auto &e : fs::directory_iterator(root_.path()))
+    EXPECT_EQ(e.path().filename().string().find("-pack-"), std::string::npos) << e.path();
+}
+
+TEST_F(DbTools, BackupCancelledAbortedAndWritten) {
+  qbtest::MakeGeneratedLogBook(file_, 2000, 9);
+  StartMain();
+  const long opens = MDIDbase->List(L::dlFlightEC).Query().Opens();
+  // Cancel: the connection stays as it was and no progress shows.
+  main_->ExecuteAction(ActionET::acDbBackup);
+  ExpectSettled();
+  ASSERT_EQ(boxes_->fileRequests.size(), 1u);
+  const FileDialogRequestT &req = boxes_->fileRequests[0];
+  EXPECT_TRUE(req.save);
+  EXPECT_EQ(req.defaultExt, "zip");
+  EXPECT_EQ(req.initialDir, root_.path().string());
+  EXPECT_EQ(req.fileName.rfind("Quillbar_", 0), 0u);
+  EXPECT_EQ(req.fileName.size(), std::string("Quillbar_2026_12_13_14_05.zip").size());
+  EXPECT_EQ(MDIDbase->List(L::dlFlightEC).Query().Opens(), opens);
+
+  const fs::path archive = root_.path() / "backup.zip";
+  boxes_->fileAnswers.push_back({{archive.string()}, 0});
+  PressAbortWhenOpen();
+  main_->ExecuteAction(ActionET::acDbBackup);
+  ExpectSettled();
+  EXPECT_FALSE(fs::exists(archive));
+  EXPECT_TRUE(boxes_->boxes.empty());
+
+  boxes_->fileAnswers.push_back({{archive.string()}, 0});
+  main_->ExecuteAction(ActionET::acDbBackup);
+  ExpectSettled();
+  EXPECT_TRUE(boxes_->boxes.empty());
+  ASSERT_TRUE(fs::exists(archive));
+  if (std::system("unzip -v >/dev/null 2>&1") == 0)
+    EXPECT_EQ(std::system(("unzip -tq '" + archive.string() + "' >/dev/null").c_str()), 0);
+  EXPECT_EQ(Rows(L::dlFlightEC), 2000);
+  // No working file of the backup stays beside the archive.
+  for (const auto &e : fs::directory_iterator(root_.path()))
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+}  // namespace
