@@ -84,9 +84,6 @@ class TMDIFlight : public llFormT<TMDIFlightBase>, public QbChildWindowIntf {
   wxGrid *WaypointGrid() const { return grWPoints; }
 
   flDataT &Flight() { return *flight_; }
-  // The log book's places and people; null without an open log book.
-  flPlacesIntf *Places() const { return places_.get(); }
-  flPeopleIntf *People() const { return people_; }
   // The flight's samples or task changed outside the data page (a merged
   // track, a read claim): analysis, task score, fields and menus follow,
   // and the window is marked modified.
