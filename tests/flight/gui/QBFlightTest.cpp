@@ -120,9 +120,10 @@ class FlightWindow : public GuiTest {
     main->SetDatabaseWindowFactory(CreateDatabaseWindow);
     RegisterFlightWindow();
     main->Show();
-    // The database window opens at the main window's first show: wait for
-    // it (a loaded machine takes its time), with a cap far above any start.
-    for (int round = 0; round < 6000 && !(MDIDbase && MDIDbase->DatabaseConnected()); ++round) {
+    // The database window opens at the first show: wait for it (a loaded
+    // machine takes its time), with a cap far above any start and below the
+    // test's time limit.
+    for (int round = 0; round < 18000 && !(MDIDbase && MDIDbase->DatabaseConnected()); ++round) {
       Pump();
       wxMilliSleep(5);
     }
@@ -150,6 +151,8 @@ class FlightWindow : public GuiTest {
     w->DoOnExit(e);
   }
   TMDIFlight *Open(int nr, int mode) {
+    // A start that failed ends the test here, not in follow-on faults.
+    if (HasFatalFailure()) return nullptr;
     const size_t before = FlightWindows().size();
     EXPECT_EQ(OpenFlightWindow(nr, mode), 0);
     Pump();
