@@ -127,7 +127,9 @@ class FlightWindow : public GuiTest {
       Pump();
       wxMilliSleep(5);
     }
-    ASSERT_NE(MDIDbase, nullptr);
+    std::string shown;
+    for (const auto &b : dialogs_->boxes) shown += b.caption + ": " + b.text + "\n";
+    ASSERT_NE(MDIDbase, nullptr) << "main window shown " << MainForm->IsShown() << ", boxes:\n" << shown;
     ASSERT_TRUE(MDIDbase->DatabaseConnected());
     Pump();
   }
