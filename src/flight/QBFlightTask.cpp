@@ -15,13 +15,7 @@ namespace {
 
 int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
-// The waypoint record is packed: its position goes through aligned copies.
-void RefreshPosition(flPlacesIntf &places, flWPRecT &wp) {
-  double lon = wp.wpLon, lat = wp.wpLat;
-  GetPlacePosition(places, wp.wpPlNr, lon, lat);
-  wp.wpLon = lon;
-  wp.wpLat = lat;
-}
+void RefreshPosition(flPlacesIntf &places, flWPRecT &wp) { GetPlacePosition(places, wp.wpPlNr, wp.wpLon, wp.wpLat); }
 
 bool KindMatches(int wanted, int kind) { return wanted == 1 ? (kind == 1 || kind == -1) : kind == wanted; }
 

@@ -101,7 +101,8 @@ enum : std::uint8_t {
   mfNoFixEnd = 64,    // ... and ends; the two alternate
 };
 
-#pragma pack(push, 1)
+// In-memory records: their stored forms (20, 40 and 3 bytes) are written and
+// read field by field, so the structs keep their natural alignment.
 // One GPS fix per sample.
 struct flTrackRecT {
   std::int32_t trTime = 0;  // seconds since the recording start
@@ -126,11 +127,6 @@ struct flMarkRecT {
   std::uint16_t mkIndex = 0;  // sample index, 0-based
   std::uint8_t mkFlags = 0;   // mf* bits
 };
-#pragma pack(pop)
-
-static_assert(sizeof(flTrackRecT) == 20, "track record layout");
-static_assert(sizeof(flWPRecT) == 40, "waypoint record layout");
-static_assert(sizeof(flMarkRecT) == 3, "mark record layout");
 
 using flIntArrayT = std::vector<std::int16_t>;
 using flTrackArrayT = std::vector<flTrackRecT>;

@@ -153,4 +153,10 @@ TempHome::TempHome() {
   env_.Set("XDG_DATA_HOME", (dir_.path() / ".local" / "share").string());
 }
 
+void UsePrivateHome() {
+  // Lives until the program ends; its folder is removed then.
+  static TempHome home;
+  (void)home;
+}
+
 }  // namespace qbtest

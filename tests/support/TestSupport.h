@@ -83,6 +83,12 @@ class TempHome {
   ScopedEnv env_;
 };
 
+// Gives the test program a home of its own for the whole run: test
+// programs run side by side, and a settings file shared through the real
+// home would let one test read what another just wrote there. Called by
+// the test programs' entry points before the first test.
+void UsePrivateHome();
+
 }  // namespace qbtest
 
 // Skips the current test when the shared sample folder `sub` is absent.

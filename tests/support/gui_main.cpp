@@ -1,6 +1,6 @@
 // Entry point of the GUI test programs: one wxApp for the whole run, wx
-// asserts reported as test failures, wx logs on stderr, and every test
-// skipped when no display can be opened.
+// asserts reported as test failures, wx logs on stderr, a home of its own,
+// and every test skipped when no display can be opened.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -28,6 +30,7 @@ bool QbGuiAvailable() { return g_haveDisplay; }
 int main(int argc, char **argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  qbtest::UsePrivateHome();
 
   const char *display = std::getenv("DISPLAY");
   if (display && *display) {
