@@ -143,10 +143,12 @@ class Track {
 
   // The closest pair of a fix up to x and a fix from y on (x < y); ties keep
   // the pair found first in a fixed order, so the pair depends on x and y
-  // alone.
+  // alone. The pairs are compared by their chords, which order them as the
+  // distances do.
   Pair Closest(std::size_t x, std::size_t y) const {
-    Pair best{Dist(x, y), x, y};
+    Pair best{Chord2(x, y), x, y};
     ClosestIn(kRoot, kRoot, x, y, best);
+    best.d = Dist(best.s, best.f);
     return best;
   }
 
@@ -181,14 +183,30 @@ class Track {
     return id;
   }
 
+  double Chord2(std::size_t a, std::size_t b) const {
+    const double dx = xyz_[3 * a] - xyz_[3 * b], dy = xyz_[3 * a + 1] - xyz_[3 * b + 1],
+                 dz = xyz_[3 * a + 2] - xyz_[3 * b + 2];
+    return dx * dx + dy * dy + dz * dz;
+  }
+
+  static double MinChord2(const Box &a, const Box &b) {
+    double c2 = 0;
+    for (int d = 0; d < 3; ++d) {
+      const double e = std::max({0.0, a.lo[d] - b.hi[d], b.lo[d] - a.hi[d]});
+      c2 += e * e;
+    }
+    return c2;
+  }
+
+  // `best.d` holds the squared chord here.
   void ClosestIn(int si, int fi, std::size_t x, std::size_t y, Pair &best) const {
     const Node &s = At(si), &f = At(fi);
     if (s.lo > x || f.hi < y) return;
-    if (MinKm(s.box, f.box) >= best.d) return;
+    if (MinChord2(s.box, f.box) >= best.d) return;
     if (s.Leaf() && f.Leaf()) {
       for (std::size_t i = s.lo; i <= std::min(s.hi, x); ++i)
         for (std::size_t j = std::max(f.lo, y); j <= f.hi; ++j) {
-          const double d = Dist(i, j);
+          const double d = Chord2(i, j);
           if (d < best.d) best = {d, i, j};
         }
       return;
@@ -201,7 +219,7 @@ class Track {
     } else {
       a[0][0] = si, a[0][1] = f.left, a[1][0] = si, a[1][1] = f.right;
     }
-    const double d0 = MinKm(At(a[0][0]).box, At(a[0][1]).box), d1 = MinKm(At(a[1][0]).box, At(a[1][1]).box);
+    const double d0 = MinChord2(At(a[0][0]).box, At(a[0][1]).box), d1 = MinChord2(At(a[1][0]).box, At(a[1][1]).box);
     const int first = d1 < d0 ? 1 : 0;
     ClosestIn(a[first][0], a[first][1], x, y, best);
     ClosestIn(a[1 - first][0], a[1 - first][1], x, y, best);
@@ -313,8 +331,9 @@ class Search {
     }
     if (p < shared_.load(std::memory_order_relaxed)) return p;
     // The closing gap of any t1 up to a.hi and t3 from d.lo on is at least
-    // that of a.hi and d.lo.
-    const double g = a.hi < d.lo ? gapBelow(a.hi, d.lo) : 0.0;
+    // that of a.hi and d.lo (less the slack: the closest pairs are picked by
+    // their chords).
+    const double g = a.hi < d.lo ? std::max(0.0, gapBelow(a.hi, d.lo) - kSlack) : 0.0;
     if (5 * g > p) return -kInfinity;
     return p - g;
   }
@@ -322,7 +341,7 @@ class Search {
   // Splits candidates breadth first until there are enough for the threads,
   // in a fixed order, the most promising first.
   std::vector<Candidate> Frontier(unsigned threads) {
-    std::unordered_map<std::uint64_t, double> memo;
+    std::unordered_map<std::uint64_t, Pair> memo;
     auto gap = [&](std::size_t x, std::size_t y) { return GapOf(memo, x, y).d; };
     std::vector<Candidate> now;
     Candidate root;
@@ -369,6 +388,7 @@ class Search {
     return widest;
   }
 
+  // The closing gap of turnpoints x < y, remembered in `memo`.
   Pair GapOf(std::unordered_map<std::uint64_t, Pair> &memo, std::size_t x, std::size_t y) const {
     const std::uint64_t key = (static_cast<std::uint64_t>(x) << 32) | static_cast<std::uint64_t>(y);
     auto it = memo.find(key);
@@ -377,16 +397,7 @@ class Search {
     memo.emplace(key, p);
     return p;
   }
-  Pair GapOf(std::unordered_map<std::uint64_t, double> &memo, std::size_t x, std::size_t y) const {
-    const std::uint64_t key = (static_cast<std::uint64_t>(x) << 32) | static_cast<std::uint64_t>(y);
-    auto it = memo.find(key);
-    if (it != memo.end()) return Pair{it->second, x, y};
-    const Pair p = t_.Closest(x, y);
-    memo.emplace(key, p.d);
-    return p;
-  }
-
-  // Depth first below one candidate, with its own memory of gaps and ends.
+  // Depth first below one candidate, with its own memory of closing gaps.
   class Worker {
    public:
     explicit Worker(Search &s) : s_(s), t_(s.t_) { best_.value = s.seed_; }

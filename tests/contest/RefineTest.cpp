@@ -58,17 +58,19 @@ void ExpectSoundResult(const ContestResult &r) {
 // triangles), from an exact optimiser on the same sphere.
 struct Optimum {
   const char *log;
-  int firstMode;  // the coarsest accuracy mode whose kept points lead to the optimum
+  int lastMode;  // the finest accuracy mode checked (the long logs only in the quick ones)
   double free, flat, fai;
 };
 
-// The small triangles at the start of the KVE flight lie between the points
-// that the two coarsest modes keep: the search there finds triangles
-// elsewhere, which the refinement only moves.
+// KVE: small triangles at the start of a long straight flight, between the
+// points that the coarse modes keep; RSU: an FAI triangle the kept points
+// miss; RCL: a flat triangle they cut short.
 const Optimum kOptima[] = {
-    {"2003-05-31-0261-0.igc", 0, 231.149, 225.284, 225.284},
-    {"2008-05-12-CGP-XDFE-01.igc", 0, 257.102, 254.753, 254.753},
-    {"2008-07-28-XPG-KVE-02.igc", 2, 335.938, 1.816, 0.796},
+    {"2003-05-31-0261-0.igc", 3, 231.149, 225.284, 225.284},
+    {"2008-05-12-CGP-XDFE-01.igc", 3, 257.102, 254.753, 254.753},
+    {"2008-07-28-XPG-KVE-02.igc", 3, 335.938, 1.816, 0.796},
+    {"2024-06-05-XCT-RSU-01.igc", 1, 309.978, 301.544, 136.926},
+    {"2024-06-16-XCT-RCL-01.igc", 1, 54.587, 48.491, 31.260},
 };
 
 class RefinedRealLogs : public ::testing::TestWithParam<int> {};
@@ -79,7 +81,7 @@ TEST_P(RefinedRealLogs, ReachTheExactOptimum) {
   // The table rounds to metres.
   const double floor = mode >= 2 ? 0.999 : 0.995;
   for (const Optimum &o : kOptima) {
-    if (mode < o.firstMode) continue;
+    if (mode > o.lastMode) continue;
     const auto path = qbtest::SharedData("igc") / o.log;
     SCOPED_TRACE(std::string(o.log) + " mode " + std::to_string(mode));
     hm::ContestApp app;
@@ -162,6 +164,43 @@ TEST(RefineOnTrack, NeverScoresLessThanTheSearchNorMoreThanTheOptimum) {
       EXPECT_LE(Scored(refined, type), (type == hm::kFaiTriangle ? ref.bestFai : ref.bestTriangle) + 1e-9)
           << "type " << type;
     }
+  }
+}
+
+// A glide of 60 km eastwards, then a small triangle of some 400 m on a
+// side: kept points spread over the glide lie too far apart to hold it.
+std::vector<GeoPointRef> GlideThenSmallTriangle() {
+  std::vector<std::pair<double, double>> corners;
+  for (int c = 0; c <= 8; ++c) corners.push_back({46.0, 7.0 + 0.1 * c});
+  corners.push_back({46.004, 7.803});
+  corners.push_back({45.999, 7.806});
+  corners.push_back({46.0003, 7.8002});
+  return hmtest::Course(corners, 40, 10);
+}
+
+TEST(RefineOnTrack, TrianglesAreTheBestOfTheWholeTrack) {
+  struct Case {
+    std::string name;
+    std::vector<GeoPointRef> track;
+    std::size_t keep;
+  };
+  std::vector<Case> cases = {
+      {"glide then a small triangle, 12 kept", GlideThenSmallTriangle(), 12},
+      {"glide then a small triangle, 48 kept", GlideThenSmallTriangle(), 48},
+  };
+  std::mt19937 rng(4711);
+  for (int n = 0; n < 6; ++n) cases.push_back({"wandering " + std::to_string(n), WanderingTrack(rng, 400 + 60 * n), 16});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const ContestResult r = SearchAndRefine(Thinned(c.track, c.keep), c.track, 0);
+    ExpectSoundResult(r);
+    std::vector<reftest::LatLon> ll;
+    for (const auto &p : hm::SpeedFilter(c.track, 200)) ll.push_back({p->latitude, p->longitude});
+    const reftest::ReferenceResult ref = reftest::Optimise(ll);
+    ASSERT_EQ(r.found[hm::kFlatTriangle], ref.anyTriangle);
+    ASSERT_EQ(r.found[hm::kFaiTriangle], ref.faiTriangle);
+    if (ref.anyTriangle) EXPECT_NEAR(Scored(r, hm::kFlatTriangle), ref.bestTriangle, 1e-6);
+    if (ref.faiTriangle) EXPECT_NEAR(Scored(r, hm::kFaiTriangle), ref.bestFai, 1e-6);
   }
 }
 
