@@ -59,6 +59,11 @@ std::string Oem(std::string_view line, std::size_t limit = kConvertedLine) {
   return cp850.Decode(Head(line, std::min(limit, kConvertedLine)));
 }
 
+// A converted line as the old bytes, for a flight whose record decodes them.
+std::string OemBytes(std::string_view line, std::size_t limit = kConvertedLine) {
+  return Head(line, std::min(limit, kConvertedLine));
+}
+
 // A real number with a decimal point or comma; none when the text is no
 // number, 0 for an empty text.
 std::optional<double> RealOf(std::string_view line) {
@@ -103,7 +108,7 @@ bool ImportLegacyFlightText(std::string_view bytes, const std::string &source, l
   LegacyFlightCT flight;
   LinesT lines(bytes);
   const std::string line1(lines.Next().value_or(std::string_view()));
-  if (Oem(line1).rfind("VEL", 0) != 0) return false;
+  if (OemBytes(line1).rfind("VEL", 0) != 0) return false;
 
   // Lines 2 to 15; a file that ends early leaves the rest empty.
   std::string l[16];
@@ -113,18 +118,18 @@ bool ImportLegacyFlightText(std::string_view bytes, const std::string &source, l
     l[i] = std::string(*line);
   }
   flight.date = flight.date2 = Head(l[2], 8);
-  flight.pilotName = Oem(l[3], kShortText);
-  flight.instrument = Oem(l[4], kShortText);
+  flight.pilotName = OemBytes(l[3], kShortText);
+  flight.instrument = OemBytes(l[4], kShortText);
   flight.recStart = Head(l[5], 8);
   auto place = [](const std::string &line) {
     auto p = std::make_unique<LegacyPlaceCT>();
-    p->name = TrimStr(Oem(line, kShortText));
+    p->name = TrimStr(OemBytes(line, kShortText));
     return p;
   };
   flight.startPlace = place(l[6]);
   flight.recEnd = Head(l[7], 8);
   flight.landPlace = place(l[8]);
-  flight.memo = Oem(l[9]);
+  flight.memo = OemBytes(l[9]);
   flight.distance = RealOf(l[10]).value_or(0);
   flight.recDuration = Head(l[11], 8);
   for (int i : {12, 13}) {
@@ -133,7 +138,7 @@ bool ImportLegacyFlightText(std::string_view bytes, const std::string &source, l
     (i == 12 ? flight.altMaxStored : flight.climbMaxStored) = *v;
   }
   for (int i : {14, 15}) {
-    const std::string more = Oem(l[i]);
+    const std::string more = OemBytes(l[i]);
     if (more.empty()) continue;
     flight.memo = flight.memo.empty() ? more : flight.memo + " - " + more;
   }

@@ -71,7 +71,7 @@ TEST(LegacyReal48, EncodingRoundsToTheNearestFractionAndRefusesOverflow) {
   // Below the smallest normal value: zero.
   EXPECT_EQ(S(DoubleToReal48(std::ldexp(1.0, -129))), std::string(6, '\0'));
   EXPECT_EQ(S(DoubleToReal48(-std::ldexp(1.0, -140))), std::string(6, '\0'));
-  for (double big : {std::ldexp(1.0, 127), -1e300, INFINITY, NAN})
+  for (double big : {std::ldexp(1.0, 127), -1e300, static_cast<double>(INFINITY), static_cast<double>(NAN)})
     EXPECT_THROW(DoubleToReal48(big, "f.vtk"), ELegacyFileError) << big;
 }
 
@@ -283,7 +283,7 @@ TEST(LegacyObjectFile, IdZeroGivesNoPlaceNoGliderAndNoWaypointPlace) {
   EXPECT_EQ(r.waypoints[0].place.elevation, 0);
   EXPECT_EQ(r.waypoints[1].place.name, "Eggishorn");
   EXPECT_EQ(r.waypoints[1].place.elevation, 2900);
-  EXPECT_EQ(r.waypoints[1].place.latitude, 46.4);
+  EXPECT_EQ(r.waypoints[1].place.latitude, RoundToReal48(46.4));
 }
 
 TEST(LegacyObjectFile, WaypointPlacesAreConvertedBeforeVersion6) {
