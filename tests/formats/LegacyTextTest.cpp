@@ -4,12 +4,16 @@
 // blob limit), read from files written by the test-side writers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/QBCnvLib.h"
+#include "formats/QBFileFormat.h"
 #include "formats/QBLegacyText.h"
 #include "support/LegacyWriters.h"
 #include "support/TestSupport.h"
 #include "util/UCnvLib.h"
 
+namespace fs = std::filesystem;
 namespace lw = qbtest::legacy;
 
 namespace {
@@ -306,6 +310,39 @@ TEST_F(LegacyText, EveryCutReadsOrRefuses) {
     legacyFileT out;
     ImportLegacyFlightList(std::string_view(list).substr(0, cut), "l.txt", out);
   }
+}
+
+// The registry tells the three old kinds apart by their content and reads
+// each into the writer's record; a file of none of them is refused.
+TEST_F(LegacyText, TheRegistryReadsEachOldKind) {
+  qbtest::TempDir dir;
+  auto text = Text(false);
+  text.plainSamples = {"40"};
+  lw::FlightListW list;
+  list.samples = {{1000, 20}};
+  list.header = lw::FlightListHeader("5", "6", "1995", 15);
+  lw::FlightW flight;
+  flight.pilot = "Obj";
+  const std::pair<std::string, std::string> cases[] = {
+      {"Old flight file", lw::ObjectFile(6, flight, {{0, 1000, 0, 0}})},
+      {"Old flight text", lw::FlightText(text)},
+      {"Old flight list", lw::FlightList(list)},
+  };
+  for (const auto &[name, bytes] : cases) {
+    const fs::path p = dir / "flight.txt";
+    qbtest::WriteFileBytes(p, bytes);
+    legacyFileT file;
+    NullOperationCT op;
+    const FormatEntryT &row = ReadWithFormat(FileFormats(), FormatDataET::fdLogBookEC, p, file, op);
+    EXPECT_EQ(row.name, name);
+    EXPECT_FALSE(file.rec.pilotName.empty()) << name;
+  }
+  qbtest::WriteFileBytes(dir / "other.flt", "VTK060 without its header object");
+  legacyFileT file;
+  NullOperationCT op;
+  EXPECT_THROW(ReadWithFormat(FileFormats(), FormatDataET::fdLogBookEC, dir / "other.flt", file, op), EParseError);
+  qbtest::WriteFileBytes(dir / "plain.txt", "just a text\r\n");
+  EXPECT_THROW(ReadWithFormat(FileFormats(), FormatDataET::fdLogBookEC, dir / "plain.txt", file, op), EParseError);
 }
 
 }  // namespace
