@@ -39,12 +39,12 @@ int main(int argc, char **argv) {
   for (int i = 0; i < 24; ++i) points.push_back({0.25 * i, 1500.0 - 10 * i + (i == 5 ? 4825 : 0), 0, static_cast<std::uint8_t>(i == 9)});
   const std::vector<lw::TimedPlaceW> wps = {{5, lw::PlaceW{"TP", 1200, 135, 645}}, {6, std::nullopt}};
   for (std::uint16_t v : {2, 3, 5, 6})
-    put("legacy_objects", "version" + std::to_string(v) + ".vtk", lw::ObjectFile(v, f, points, wps));
+    put("legacy_objects", "version" + std::to_string(v) + ".flt", lw::ObjectFile(v, f, points, wps));
   lw::ReportW rep;
   rep.altitudes = {1000, 1012.5, 1100, 5975, 1100, 1200, 0, 1300, 1312.5};
-  put("legacy_objects", "report.vtk", lw::ReportFile(5, lw::ReportLines(rep)));
+  put("legacy_objects", "report.flt", lw::ReportFile(5, lw::ReportLines(rep)));
   rep.metres = false;
-  put("legacy_objects", "report_feet.vtk", lw::ReportFile(2, lw::ReportLines(rep)));
+  put("legacy_objects", "report_feet.flt", lw::ReportFile(2, lw::ReportLines(rep)));
 
   lw::FlightTextW t;
   t.lines = lw::FlightTextHeader();
