@@ -130,6 +130,6 @@ void BM_ImportLegacyFiles(benchmark::State &state) {
 }
 
 // 1 object stream, 2 printed report, 3 flight text, 4 text flight list.
-BENCHMARK(BM_ImportLegacyFiles)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportLegacyFiles)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
