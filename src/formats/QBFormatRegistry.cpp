@@ -4,6 +4,7 @@
 #include "formats/QBFileFormat.h"
 #include "formats/QBAirspaceFormats.h"
 #include "formats/QBIgcFormat.h"
+#include "formats/QBLegacyFormat.h"
 #include "formats/QBWaypointFormats.h"
 
 namespace {
@@ -21,6 +22,10 @@ const FormatEntryT kFormats[] = {
     {"OpenAir airspaces", "vas;txt;vaf", &OpenAirFormatCT::Create, 4, 0},
     {"Quillbar airspaces", "va5", &OwnAirspaceFormatCT::Create, 2, 1},
     {"SwissMap 50 airspaces", "smo", &SwissMapAirspaceFormatCT::Create, 5, 0},
+    // The previous generation's flights, read by the log book's import.
+    {"Old flight file", "flt", &LegacyObjectFormatCT::Create},
+    {"Old flight text", "txt", &LegacyFlightTextFormatCT::Create},
+    {"Old flight list", "txt", &LegacyFlightListFormatCT::Create},
 };
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/QBDbTools.h"
 #include "logbook/gui/QBRecDlg.h"
+#include "logbook/QBLegacyWriter.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
 #include "util/gui/UWxDialogs.h"
@@ -126,6 +127,7 @@ class QuillbarApp : public wxApp {
     InstallPrintCommands(*main);
     RegisterListPrinting();
     RegisterDbTools();
+    RegisterLegacyImports();
     main->SetActionHandler(ActionET::acDbPack, [](TMainForm &) {
       if (MDIDbase) MDIDbase->PackDatabase();
     });

@@ -1,0 +1,289 @@
+#include "formats/QBLegacyText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+#include "app/QBCnvLib.h"
+#include "flight/QBFlightBlob.h"
+#include "flight/QBGlobal.h"
+#include "platform/dbase/DbfCodePage.h"
+#include "util/UNumText.h"
+#include "util/UStrLib.h"
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+// What the old program read of a converted line.
+constexpr std::size_t kConvertedLine = 255;
+constexpr std::size_t kShortText = 30;
+
+// The lines of a text file: cut at LF, one CR before it removed, the file
+// ending at its first byte 26. `next` is where the line after it begins.
+class LinesT {
+ public:
+  explicit LinesT(std::string_view bytes) : text_(bytes.substr(0, bytes.find(kCtrlZ))) {}
+  bool AtEnd() const { return at_ >= text_.size(); }
+  // The next line, or none at the end of the file.
+  std::optional<std::string_view> Next() {
+    if (AtEnd()) return std::nullopt;
+    std::size_t end = text_.find('\n', at_);
+    const std::size_t next = end == std::string_view::npos ? text_.size() : end + 1;
+    if (end == std::string_view::npos) end = text_.size();
+    std::string_view line = text_.substr(at_, end - at_);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    at_ = next;
+    ++number_;
+    return line;
+  }
+  // 1-based number of the line Next gave last.
+  std::size_t Number() const { return number_; }
+  // The bytes after the last line read.
+  std::string_view Rest() const { return text_.substr(std::min(at_, text_.size())); }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+  std::size_t number_ = 0;
+};
+
+std::string Head(std::string_view s, std::size_t n) { return std::string(s.substr(0, std::min(n, s.size()))); }
+
+// A converted line: at most 255 bytes, decoded from the OEM code page 850.
+// The limits of the fields (30 characters) apply to the old bytes.
+std::string Oem(std::string_view line, std::size_t limit = kConvertedLine) {
+  static const qbdbase::DbfTextDecoder cp850(850);
+  return cp850.Decode(Head(line, std::min(limit, kConvertedLine)));
+}
+
+// A converted line as the old bytes, for a flight whose record decodes them.
+std::string OemBytes(std::string_view line, std::size_t limit = kConvertedLine) {
+  return Head(line, std::min(limit, kConvertedLine));
+}
+
+// A real number with a decimal point or comma; none when the text is no
+// number, 0 for an empty text.
+std::optional<double> RealOf(std::string_view line) {
+  std::string t = TrimStr(line);
+  if (t.empty()) return 0.0;
+  std::replace(t.begin(), t.end(), ',', '.');
+  return ParseFloatDot(t);
+}
+
+long long IntOf(std::string_view line) {
+  const auto v = ParseIntDot(TrimStr(line));
+  return v ? *v : 0;
+}
+
+// The number of the leading digits of a word ("850m" gives 850, "abc" 0),
+// kept below a billion.
+long long LeadingDigits(std::string_view word) {
+  long long v = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') break;
+    v = std::min<long long>(v * 10 + (c - '0'), 999999999);
+  }
+  return v;
+}
+
+std::string PadTwo(std::string s) { return s.size() < 2 ? "0" + s : s; }
+std::string PadEight(std::string s) { return s.size() < 8 ? "0" + s : s; }
+
+std::optional<std::string> ReadFile(const std::string &fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- flight text
+
+bool ImportLegacyFlightText(std::string_view bytes, const std::string &source, legacyFileT &out) {
+  LegacyFlightCT flight;
+  LinesT lines(bytes);
+  const std::string line1(lines.Next().value_or(std::string_view()));
+  if (OemBytes(line1).rfind("VEL", 0) != 0) return false;
+
+  // Lines 2 to 15; a file that ends early leaves the rest empty.
+  std::string l[16];
+  for (int i = 2; i <= 15; ++i) {
+    auto line = lines.Next();
+    if (!line) break;
+    l[i] = std::string(*line);
+  }
+  flight.date = flight.date2 = Head(l[2], 8);
+  flight.pilotName = OemBytes(l[3], kShortText);
+  flight.instrument = OemBytes(l[4], kShortText);
+  flight.recStart = Head(l[5], 8);
+  auto place = [](const std::string &line) {
+    auto p = std::make_unique<LegacyPlaceCT>();
+    p->name = TrimStr(OemBytes(line, kShortText));
+    return p;
+  };
+  flight.startPlace = place(l[6]);
+  flight.recEnd = Head(l[7], 8);
+  flight.landPlace = place(l[8]);
+  flight.memo = OemBytes(l[9]);
+  flight.distance = RealOf(l[10]).value_or(0);
+  flight.recDuration = Head(l[11], 8);
+  for (int i : {12, 13}) {
+    const auto v = RealOf(l[i]);
+    if (!v) throw ELegacyFileError(source, static_cast<std::size_t>(i), l[i], "a number is expected here");
+    (i == 12 ? flight.altMaxStored : flight.climbMaxStored) = *v;
+  }
+  for (int i : {14, 15}) {
+    const std::string more = OemBytes(l[i]);
+    if (more.empty()) continue;
+    flight.memo = flight.memo.empty() ? more : flight.memo + " - " + more;
+  }
+
+  // Samples, when line 1's byte count matches: "VEL  14 P1234" is 14 header
+  // lines after line 1, packed samples, 1234 bytes of lines 1 to 15.
+  ObjCollectionCT samples;
+  samples.source = source;
+  const long long n = IntOf(Head(line1.size() > 4 ? line1.substr(4) : std::string(), 4));
+  const bool packed = line1.size() > 8 && line1[8] == 'P';
+  const std::optional<long long> expected = line1.size() > 9 ? ParseIntDot(TrimStr(line1.substr(9))) : std::nullopt;
+  LinesT again(bytes);
+  long long sum = static_cast<long long>(again.Next()->size()) + 2;
+  bool complete = n >= 0;
+  for (long long i = 0; complete && i < n; ++i) {
+    auto line = again.Next();
+    if (!line) complete = false;
+    else sum += static_cast<long long>(line->size()) + 2;
+  }
+  if (complete && expected && sum == *expected) {
+    double time = 0;
+    auto add = [&](double v) {
+      if (!(v > 0)) return;
+      auto p = std::make_unique<LegacyPointCT>();
+      p->time = time;
+      p->altitude = RoundToReal48(25 * v, source);
+      samples.Insert(std::move(p));
+      time += 0.25;
+    };
+    if (packed) {
+      for (char c : again.Rest()) add(static_cast<std::uint8_t>(c));
+    } else {
+      while (auto line = again.Next()) add(RealOf(*line).value_or(0));
+    }
+  }
+  AnalyseLegacySamples(flight, samples, 0.25);
+  MakeLegacyFlightRecord(flight, out, samples, nullptr, 850);
+  return true;
+}
+
+bool ImportLegacyFlightText(const std::string &fileName, legacyFileT &out) {
+  const auto bytes = ReadFile(fileName);
+  return bytes && ImportLegacyFlightText(*bytes, fileName, out);
+}
+
+// ---------------------------------------------------------------- text flight list
+
+bool ImportLegacyFlightList(std::string_view bytes, const std::string &source, legacyFileT &out) {
+  auto isMarker = [](std::string_view line) { return line.find("-1111") != std::string_view::npos; };
+  LinesT lines(bytes);
+  struct sampleT {
+    long long alt, speed;
+  };
+  std::vector<sampleT> samples;
+  bool marker = false;
+  while (auto line = lines.Next()) {
+    if (isMarker(*line)) {
+      marker = true;
+      break;
+    }
+    const std::string l = TrimStr(*line);
+    const std::size_t blank = l.find_first_of(" \t");
+    const std::string second = blank == std::string::npos ? std::string() : TrimStr(std::string_view(l).substr(blank));
+    samples.push_back({LeadingDigits(l), LeadingDigits(second)});
+  }
+  if (!marker) return false;
+  marker = false;
+  while (auto line = lines.Next())
+    if (isMarker(*line)) {
+      marker = true;
+      break;
+    }
+  if (!marker) return false;
+
+  // Header blocks of 15 lines; a non-marker line after one starts the next.
+  std::string h[16];
+  bool header = false;
+  for (;;) {
+    auto first = lines.Next();
+    while (first && header && isMarker(*first)) first = lines.Next();
+    if (!first) break;
+    header = true;
+    std::fill(std::begin(h), std::end(h), std::string());
+    h[1] = std::string(*first);
+    for (int i = 2; i <= 15; ++i) {
+      auto line = lines.Next();
+      if (!line) break;
+      h[i] = std::string(*line);
+    }
+  }
+  if (!header) return false;
+  if (samples.size() > static_cast<std::size_t>(kMaxBlobCount))
+    throw ELegacyRefused(source, "the flight has " + std::to_string(samples.size()) + " samples; at most " +
+                                     std::to_string(kMaxBlobCount) + " can be stored");
+
+  legacyFlightRecT &r = out.rec;
+  r = legacyFlightRecT{};
+  out.samples.clear();
+  out.waypoints.clear();
+  out.blob.clear();
+  std::string year = TrimStr(h[3]);
+  if (year.size() > 2) year = year.substr(2, 3);
+  r.date = PadTwo(TrimStr(h[1])) + "." + PadTwo(TrimStr(h[2])) + "." + year;
+  r.recStart = PadTwo(TrimStr(h[4])) + ":" + PadTwo(TrimStr(h[5])) + ":00";
+  r.pilotName = Oem(h[6], kShortText);
+  r.startPlace.name = Oem(h[7], kShortText);
+  r.landPlace.name = Oem(h[8], kShortText);
+  r.distance = static_cast<double>(IntOf(h[9]));
+  r.memo = Oem(h[10]) + "\r" + Oem(h[11]);
+  r.altMaxStored = static_cast<double>(IntOf(h[13]));
+  r.climbMax = RealOf(h[14]).value_or(0);
+  const long long interval = IntOf(h[15]);
+
+  const long long n = static_cast<long long>(samples.size());
+  const bool withSamples = interval >= 1 && n > 0;
+  const long long duration = withSamples ? n * interval : 0;
+  r.recDuration = withSamples ? PadEight(DayTimeToStr(static_cast<int>(std::min<long long>(duration, INT32_MAX)), true)) : "0";
+  const int start = TimeInputToSecs(r.recStart);
+  const int end = static_cast<int>((start + TimeInputToSecs(r.recDuration)) % 86400);
+  r.recEnd = PadEight(DayTimeToStr(end, true));
+  r.beginOffset = 0;
+  // A flight over midnight ends on the next day.
+  int secs = TimeInputToSecs(r.recEnd) - start;
+  if (secs < 0) secs += 86400;
+  r.endOffset = secs / 60.0;
+
+  if (withSamples) {
+    flDataT flight;
+    flight.SetRecMode(rmAltiSpeedEC);
+    flight.RecInt = static_cast<std::int32_t>(std::min<long long>(interval, INT16_MAX));
+    flight.SetValCnt(static_cast<std::int32_t>(n));
+    auto alti = flight.Alti();
+    auto speed = flight.Speed();
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      alti[i] = static_cast<std::int16_t>(std::min<long long>(samples[i].alt, INT16_MAX));
+      speed[i] = static_cast<std::int16_t>(std::min<long long>(samples[i].speed, 255));
+    }
+    out.blob = FlightDataToBlob(flight);
+    r.startPlace.elevation = alti.front();
+    r.landPlace.elevation = alti.back();
+  }
+  return true;
+}
+
+bool ImportLegacyFlightList(const std::string &fileName, legacyFileT &out) {
+  const auto bytes = ReadFile(fileName);
+  return bytes && ImportLegacyFlightList(*bytes, fileName, out);
+}
