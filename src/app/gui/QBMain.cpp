@@ -492,7 +492,8 @@ void TMainForm::UpdateMenuState() {
   newMakesPolar_ = s.newMakesPolar;
   if (wxToolBar *tb = GetToolBar()) {
     tb->EnableTool(kToolDbaseId, s.toolDbase);
-    tb->EnableTool(kToolZoomOffId, s.toolZoomOff);
+    const QbChildWindowIntf *active = ActiveChildIntf();
+    tb->EnableTool(kToolZoomOffId, s.toolZoomOff || (active && active->ZoomOffEnabled()));
     tb->EnableTool(kToolNewId, ActionEnabled(newMakesPolar_ ? ActionET::acNewPolar : ActionET::acNew));
   }
 }
