@@ -139,7 +139,14 @@ void PrintTextBlock(TMDIFlight &w, printerT &printer, const flightPrintRectsT &l
   textBlockT b(printer, JoinedAreas(layout));
   flPlacesIntf *places = w.Places();
   flPeopleIntf *people = w.People();
-  auto place = [&](std::int32_t nr, std::int32_t elev) { return places ? places->GetPlaceText(nr, elev, 2) : std::string(); };
+  // As the data page shows them: a take-off or landing without a place of
+  // the log book by its position.
+  auto place = [&](std::int32_t nr, std::int32_t elev, const flWPRecT *point) {
+    if (nr < 1 && point) return PlaceToStr({}, elev, 2, point->wpLon, point->wpLat);
+    return places ? places->GetPlaceText(nr, elev, 2) : std::string();
+  };
+  const flWPRecT *firstPoint = f.WPCnt() > 0 ? &f.WP().front() : nullptr;
+  const flWPRecT *lastPoint = f.WPCnt() > 0 ? &f.WP().back() : nullptr;
   b.NewLine();
   b.Line({Caption(4011), t.num, Caption(4015), t.time});
   b.Line({Caption(4012), t.date, Caption(4025), t.dist});
@@ -149,9 +156,9 @@ void PrintTextBlock(TMDIFlight &w, printerT &printer, const flightPrintRectsT &l
   b.Line({Caption(4018), IntegerToStr(f.flInst)});
   b.NewLine();
   b.Line({Caption(4019), t.sTime});
-  b.Line({"", place(f.flSPlace(), f.TOElev)});
+  b.Line({"", place(f.flSPlace(), f.TOElev, firstPoint)});
   b.Line({Caption(4020), t.lTime});
-  b.Line({"", place(f.flLPlace(), f.LdElev)});
+  b.Line({"", place(f.flLPlace(), f.LdElev, lastPoint)});
   b.NewLine();
   b.Line({Caption(4027), t.vMax, Caption(4028), t.vMin});
   b.Line({Caption(4023), t.aDiff, Caption(4021), t.aRaise});

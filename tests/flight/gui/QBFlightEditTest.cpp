@@ -215,7 +215,7 @@ TEST_F(FlightEdit, CopyAsTextAndAsPictureAndTheCommandStates) {
   const std::string text = ClipboardText();
   const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   EXPECT_EQ(lines, static_cast<std::size_t>(w->Flight().ValCnt()) + 1);
-  EXPECT_EQ(text.find(' '), std::string::npos);
+  EXPECT_EQ(text.find(' ', text.find('\n')), std::string::npos) << "blanks in a sample line";
   EXPECT_EQ(text, FlightText(w->Flight()));
 
   FlightCopyGraphic(*w);

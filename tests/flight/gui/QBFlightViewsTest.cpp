@@ -84,6 +84,7 @@ TEST_F(FlightViews, CursorRangeAndZoomOfARealLog) {
   auto *dayTime = dynamic_cast<wxStaticText *>(w->FindWindow("lbCurDTimeAct"));
   ASSERT_NE(dayTime, nullptr);
   EXPECT_EQ(dayTime->GetForegroundColour(), wxColour(0, 128, 0));
+  Picture(w).SaveFile((out / "cursor.png").string(), wxBITMAP_TYPE_PNG);
   Mouse(graphs, wxEVT_LEFT_UP, x1, y, true);
   EXPECT_FALSE(readout->IsShown());
   const wxImage range = Picture(graphs);
