@@ -43,6 +43,10 @@ class QbChildWindowIntf : public printTargetIntf {
   // button is enabled for this window.
   virtual void ZoomOff() {}
   virtual bool ZoomOffEnabled() const { return false; }
+  // The tool bar's Google Earth button with this window active: true when
+  // the window took it as its own command (the menu item stays the main
+  // window's).
+  virtual bool GoogleEarth() { return false; }
 
   // Database window only: the log book is open, its polar list has the
   // focus. (Pack and backup plug in as command handlers of the main window.)

@@ -609,6 +609,9 @@ void TMainForm::DoOnCommand(wxCommandEvent &event) {
     const auto a = static_cast<ActionET>(index);
     QbChildWindowIntf *active = ActiveChildIntf();
     const ChildKindET kind = active ? active->ChildKind() : ChildKindET::ckNoneEC;
+    if (a == ActionET::acGoogleEarth && active && GetToolBar() && event.GetEventObject() == GetToolBar() &&
+        active->GoogleEarth())
+      return;
     if (handlers_[index]) {
       handlers_[index](*this);
       return;

@@ -354,6 +354,11 @@ void TMDIFlight::ZoomOff() {
   for (flightViewIntf *v : views_) v->ZoomOff();
 }
 
+bool TMDIFlight::GoogleEarth() {
+  if (flight_->DataTypes.Has(dtTrackEC)) Guarded([this] { FlightGoogleEarth(*this); });
+  return true;
+}
+
 std::string TMDIFlight::MemoText() const { return edMemo->GetValue().utf8_string(); }
 
 bool TMDIFlight::ZoomOffEnabled() const {

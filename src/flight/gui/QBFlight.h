@@ -76,6 +76,9 @@ class TMDIFlight : public llFormT<TMDIFlightBase>, public QbChildWindowIntf {
   // the barogram page is shown.
   void ZoomOff() override;
   bool ZoomOffEnabled() const override;
+  // The tool bar's Google Earth button: this flight's track (nothing
+  // without one).
+  bool GoogleEarth() override;
 
   // Views of the flight join the window; it tells them of changes.
   void AddView(flightViewIntf *view) { views_.push_back(view); }

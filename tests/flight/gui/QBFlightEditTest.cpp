@@ -11,6 +11,7 @@
 #include <wx/toolbar.h>
 
 #include "flight/QBFlightClip.h"
+#include "flight/QBFlightKml.h"
 #include "flight/gui/QBFlightEdit.h"
 #include "flight/gui/QBFlightViews.h"
 #include "flight/gui/QBWpDlg.h"
@@ -233,6 +234,40 @@ TEST_F(FlightEdit, CopyAsTextAndAsPictureAndTheCommandStates) {
     for (int yy = 0; yy < image.GetHeight(); yy += 2)
       if (image.GetRed(x, yy) != image.GetGreen(x, yy) || image.GetGreen(x, yy) != image.GetBlue(x, yy)) ++coloured;
   EXPECT_GT(coloured, 100);
+}
+
+// The tool bar's Google Earth button runs the flight window's own command
+// (its track as KML); the menu item stays the main window's.
+TEST_F(FlightEdit, GoogleEarthToolButtonShowsThisFlight) {
+  const auto logs = qbtest::SharedDataFiles("igc", {".igc", ".IGC"});
+  if (logs.empty()) GTEST_SKIP() << "no shared IGC logs";
+  TMDIFlight *w = OpenLog(logs.front());
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->Flight().DataTypes.Has(dtTrackEC));
+  int mainRuns = 0;
+  MainForm->SetActionHandler(ActionET::acGoogleEarth, [&mainRuns](TMainForm &) { ++mainRuns; });
+  std::vector<std::string> opened;
+  TFlight::SetShellOpener([&opened](const std::string &file) {
+    opened.push_back(file);
+    return 0;
+  });
+  MainForm->UpdateMenuState();
+  wxToolBar *tools = MainForm->MainToolBar();
+  ASSERT_NE(tools, nullptr);
+  const int id = TMainForm::ActionId(ActionET::acGoogleEarth);
+  ASSERT_NE(tools->FindById(id), nullptr);
+  wxCommandEvent click(wxEVT_TOOL, id);
+  click.SetEventObject(tools);
+  tools->GetEventHandler()->ProcessEvent(click);
+  Pump();
+  EXPECT_EQ(mainRuns, 0);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_NE(opened[0].find(".kml"), std::string::npos) << opened[0];
+  // The menu's command is the main window's.
+  MainForm->ExecuteAction(ActionET::acGoogleEarth);
+  EXPECT_EQ(mainRuns, 1);
+  EXPECT_EQ(opened.size(), 1u);
+  TFlight::SetShellOpener({});
 }
 
 }  // namespace
