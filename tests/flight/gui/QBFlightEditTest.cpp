@@ -3,6 +3,7 @@
 // a continuing barogram joined, a foreign one and a broken stream refused
 // with nothing changed), copy as text and as picture, the command states
 // of each page and the zoom-off tool button.
+#include <wx/choice.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/grid.h>
@@ -46,7 +47,7 @@ std::string ClipboardText() {
 // The item of the main window's menus with command `id`.
 wxMenuItem *Item(int id) { return MainForm->MainMenuBar()->FindItem(id); }
 
-TEST_F(FlightEdit, WaypointCommandsRunTheDialogAndScoreAgain) {
+TEST_F(FlightEdit, WaypointCommandsThroughTheDialog) {
   const auto logs = qbtest::SharedDataFiles("igc", {".igc", ".IGC"});
   if (logs.empty()) GTEST_SKIP() << "no shared IGC logs";
   TMDIFlight *w = OpenLog(logs.front());
@@ -268,6 +269,76 @@ TEST_F(FlightEdit, GoogleEarthToolButtonShowsThisFlight) {
   EXPECT_EQ(mainRuns, 1);
   EXPECT_EQ(opened.size(), 1u);
   TFlight::SetShellOpener({});
+}
+
+// The focused control decides cut, copy and paste on the data page, and
+// the waypoint grid's keys run the commands that are enabled.
+TEST_F(FlightEdit, FocusDecidesTheEditCommandsAndTheGridKeys) {
+  const auto logs = qbtest::SharedDataFiles("igc", {".igc", ".IGC"});
+  if (logs.empty()) GTEST_SKIP() << "no shared IGC logs";
+  TMDIFlight *w = OpenLog(logs.front());
+  ASSERT_NE(w, nullptr);
+  auto *memo = dynamic_cast<wxTextCtrl *>(w->FindWindow("edMemo"));
+  auto *task = dynamic_cast<wxChoice *>(w->FindWindow("cbTask"));
+  ASSERT_NE(memo, nullptr);
+  ASSERT_NE(task, nullptr);
+  w->Raise();
+  memo->SetFocus();
+  Pump();
+  if (wxWindow::FindFocus() != memo) GTEST_SKIP() << "this display gives no keyboard focus";
+
+  // The comment: cut its selection, paste it back.
+  memo->ChangeValue("abc def");
+  memo->SetSelection(0, 3);
+  w->UpdateMenuState();
+  EXPECT_TRUE(Item(idFlightCut)->IsEnabled());
+  EXPECT_TRUE(Item(idFlightCopy)->IsEnabled());
+  FlightCut(*w);
+  EXPECT_EQ(memo->GetValue(), " def");
+  EXPECT_EQ(ClipboardText(), "abc");
+  w->UpdateMenuState();
+  EXPECT_TRUE(Item(idFlightPaste)->IsEnabled());
+  memo->SetInsertionPoint(0);
+  FlightPaste(*w);
+  EXPECT_EQ(memo->GetValue(), "abc def");
+
+  // The task list: copy takes its text and leaves it; nothing to cut.
+  task->SetSelection(1);
+  task->SetFocus();
+  Pump();
+  w->UpdateMenuState();
+  EXPECT_FALSE(Item(idFlightCut)->IsEnabled());
+  EXPECT_TRUE(Item(idFlightCopy)->IsEnabled());
+  EXPECT_FALSE(Item(idFlightPaste)->IsEnabled());
+  FlightCopy(*w);
+  EXPECT_EQ(ClipboardText(), task->GetStringSelection().utf8_string());
+  EXPECT_EQ(task->GetSelection(), 1);
+
+  // The waypoint grid on the landing's row: insert only, by its key.
+  int dialogs = 0;
+  const waypointEditorT old = SetWaypointEditor([&dialogs](flWPRecT &, const flWPRecT &, const flWPRecT &,
+                                                           const wpDlgEnvT &) {
+    ++dialogs;
+    return false;
+  });
+  wxGrid *grid = w->WaypointGrid();
+  const int n0 = w->Flight().WPCnt();
+  grid->SetFocus();
+  SelectWaypointRow(*w, w->Flight().WPCnt());
+  Pump();
+  w->UpdateMenuState();
+  EXPECT_TRUE(Item(idWaypointInsert)->IsEnabled());
+  EXPECT_FALSE(Item(idWaypointDelete)->IsEnabled());
+  EXPECT_FALSE(Item(idWaypointEdit)->IsEnabled());
+  for (int key : {WXK_DELETE, WXK_RETURN, WXK_INSERT}) {
+    wxKeyEvent e(wxEVT_KEY_DOWN);
+    e.m_keyCode = key;
+    e.SetEventObject(grid);
+    grid->GetEventHandler()->ProcessEvent(e);
+  }
+  EXPECT_EQ(dialogs, 1) << "only Insert was enabled";
+  EXPECT_EQ(w->Flight().WPCnt(), n0);
+  SetWaypointEditor(old);
 }
 
 }  // namespace
