@@ -39,8 +39,14 @@ class QbChildWindowIntf : public printTargetIntf {
   virtual bool StoreData() { return false; }
   virtual bool ImportData() { return false; }
   virtual bool ExportData() { return false; }
-  // The whole flight in view (the tool bar's zoom button).
+  // The whole flight in view (the tool bar's zoom button), and whether the
+  // button is enabled for this window.
   virtual void ZoomOff() {}
+  virtual bool ZoomOffEnabled() const { return false; }
+  // The tool bar's Google Earth button with this window active: true when
+  // the window took it as its own command (the menu item stays the main
+  // window's).
+  virtual bool GoogleEarth() { return false; }
 
   // Database window only: the log book is open, its polar list has the
   // focus. (Pack and backup plug in as command handlers of the main window.)

@@ -90,10 +90,13 @@ void ToggleAuxCurve(bool clickedSpeed, bool &speedOn, bool &tempOn) {
   if (clicked) other = false;
 }
 
-std::optional<std::int32_t> ReadWaypointTime(std::string_view text, const flWPRecT &prev, const flWPRecT &next) {
+std::optional<std::int32_t> ReadWaypointTime(std::string_view text, const flWPRecT &prev, const flWPRecT &next,
+                                             std::int32_t dayOffset) {
   std::string s(text);
   std::replace_if(s.begin(), s.end(), [](char c) { return c == '.' || c == ',' || c == ' '; }, ':');
-  const std::int32_t t = TimeStrToSec(s);
+  const std::int32_t t = TimeStrToSec(s) - dayOffset;
   if (t > prev.wpTime && t < next.wpTime) return t;
   return std::nullopt;
 }
+
+std::int32_t WaypointDayOffset(const flDataT &f) { return f.flSTime - (f.WPCnt() > 0 ? f.WP().front().wpTime : 0); }

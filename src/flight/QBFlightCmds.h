@@ -62,6 +62,10 @@ flightMenuStateT FlightMenuState(const flightMenuInputT &in);
 void ToggleAuxCurve(bool clickedSpeed, bool &speedOn, bool &tempOn);
 
 // The time typed into the waypoint dialog ("12.30.00", "12,30", "12 30"
-// read as 12:30:00); nullopt unless it lies strictly between the
-// neighbours' times.
-std::optional<std::int32_t> ReadWaypointTime(std::string_view text, const flWPRecT &prev, const flWPRecT &next);
+// read as 12:30:00) as a waypoint time: the time of day less `dayOffset`
+// (what the waypoint grid adds to show a waypoint's time of day); nullopt
+// unless it lies strictly between the neighbours' times.
+std::optional<std::int32_t> ReadWaypointTime(std::string_view text, const flWPRecT &prev, const flWPRecT &next,
+                                             std::int32_t dayOffset = 0);
+// What the waypoint grid adds to a waypoint's time to show its time of day.
+std::int32_t WaypointDayOffset(const flDataT &f);

@@ -225,3 +225,11 @@ std::string WaypointLabel(const flDataT &f, std::size_t i) {
     if (wp[j].wpKind == wkTurnpointEC) ++turnpoints;
   return TaskPointLabel(wp[i].wpKind, turnpoints);
 }
+
+chartBoxT FollowPoint(const chartBoxT &axes, double x, double y) {
+  if (axes.Empty || (x >= axes.XMin && x <= axes.XMax && y >= axes.YMin && y <= axes.YMax)) return axes;
+  chartBoxT moved = axes;
+  const double dx = x - (axes.XMin + axes.XMax) / 2, dy = y - (axes.YMin + axes.YMax) / 2;
+  moved.XMin += dx, moved.XMax += dx, moved.YMin += dy, moved.YMax += dy;
+  return moved;
+}

@@ -55,6 +55,9 @@ chartBoxT EqualScaleZoom(const chartBoxT &zoomed, int width, int height);
 
 // Pixel of a chart value inside `rect` showing `axes` (y upward).
 flPointT ChartPixel(const chartBoxT &axes, const flRectT &rect, double x, double y);
+// The axes after the cursor moved to chart values (x, y): unchanged while
+// the point lies inside them, else moved (same ranges) to centre on it.
+chartBoxT FollowPoint(const chartBoxT &axes, double x, double y);
 // Chart value of a pixel.
 void PixelToChart(const chartBoxT &axes, const flRectT &rect, int px, int py, double &x, double &y);
 

@@ -88,6 +88,23 @@ TEST(TrackChart, PixelsAndBack) {
   EXPECT_DOUBLE_EQ(y, 25);
 }
 
+TEST(TrackChart, CursorOutsideTheAxesMovesThemToIt) {
+  const chartBoxT a{0, 100, 0, 50, false};
+  struct caseT {
+    const char *name;
+    double x, y;
+    chartBoxT expected;
+  } const cases[] = {
+      {"inside", 30, 20, a},
+      {"on the edge", 100, 0, a},
+      {"right of it", 150, 25, {100, 200, 0, 50, false}},
+      {"below and left", -10, -40, {-60, 40, -65, -15, false}},
+  };
+  for (const caseT &c : cases) EXPECT_EQ(FollowPoint(a, c.x, c.y), c.expected) << c.name;
+  chartBoxT empty;
+  EXPECT_EQ(FollowPoint(empty, 5, 5), empty);
+}
+
 TEST(TrackChart, AxisLabelsByCoordinateFormat) {
   // A Swiss-grid user flying abroad: the flight is shown in degrees, and the
   // labels are those degrees with three decimals.

@@ -492,7 +492,8 @@ void TMainForm::UpdateMenuState() {
   newMakesPolar_ = s.newMakesPolar;
   if (wxToolBar *tb = GetToolBar()) {
     tb->EnableTool(kToolDbaseId, s.toolDbase);
-    tb->EnableTool(kToolZoomOffId, s.toolZoomOff);
+    const QbChildWindowIntf *active = ActiveChildIntf();
+    tb->EnableTool(kToolZoomOffId, s.toolZoomOff || (active && active->ZoomOffEnabled()));
     tb->EnableTool(kToolNewId, ActionEnabled(newMakesPolar_ ? ActionET::acNewPolar : ActionET::acNew));
   }
 }
@@ -608,6 +609,9 @@ void TMainForm::DoOnCommand(wxCommandEvent &event) {
     const auto a = static_cast<ActionET>(index);
     QbChildWindowIntf *active = ActiveChildIntf();
     const ChildKindET kind = active ? active->ChildKind() : ChildKindET::ckNoneEC;
+    if (a == ActionET::acGoogleEarth && active && GetToolBar() && event.GetEventObject() == GetToolBar() &&
+        active->GoogleEarth())
+      return;
     if (handlers_[index]) {
       handlers_[index](*this);
       return;

@@ -1,4 +1,5 @@
 #include "flight/gui/QBFlight.h"
+#include "flight/gui/QBFlightEdit.h"
 #include "flight/gui/QBFlightPrint.h"
 #include "flight/gui/QBFlightViews.h"
 
@@ -77,6 +78,8 @@ bool LogBookOpen() { return MDIDbase && MDIDbase->DatabaseConnected(); }
 }  // namespace
 
 flPickersT SetFlightPickers(flPickersT pickers) { return std::exchange(Pickers(), std::move(pickers)); }
+
+const flPickersT &FlightPickers() { return Pickers(); }
 
 std::vector<TMDIFlight *> FlightWindows() { return OpenWindows(); }
 
@@ -202,6 +205,7 @@ TMDIFlight::TMDIFlight(wxMDIParentFrame *parent, const std::string &caption, int
   Bind(wxEVT_MENU, [this](wxCommandEvent &) { Guarded([this] { FlightWaypointImport(*this); }); }, idWaypointImport);
 
   AttachFlightViews(*this);
+  AttachFlightCommands(*this);
   loading_ = false;
   RefreshDataPage();
   modified_ = mode_ != 0;
@@ -348,6 +352,38 @@ void TMDIFlight::Print(int phase, printerT &printer) { PrintFlight(*this, phase,
 
 void TMDIFlight::ZoomOff() {
   for (flightViewIntf *v : views_) v->ZoomOff();
+}
+
+bool TMDIFlight::GoogleEarth() {
+  if (flight_->DataTypes.Has(dtTrackEC)) Guarded([this] { FlightGoogleEarth(*this); });
+  return true;
+}
+
+std::string TMDIFlight::MemoText() const { return edMemo->GetValue().utf8_string(); }
+
+bool TMDIFlight::ZoomOffEnabled() const {
+  return !closing_ && FlightBarogramShown(const_cast<TMDIFlight &>(*this));
+}
+
+joinResultET TMDIFlight::JoinBarogram(const flDataT &pasted) {
+  const flDataT &f = *flight_;
+  const auto hdrNr = f.flHdrNr;
+  const auto date = f.flDate;
+  const auto rStart = f.flRStart, rTime = f.flRTime, time = f.flTime, recInt = f.RecInt;
+  const joinResultET result = JoinFlight(*flight_, pasted);
+  if (result != jrJoined) return result;
+  if (recorded_) {
+    // The recorded data carries no header: it takes the shown flight's, so
+    // that the pasted part joins it as it joined the shown flight.
+    flDataT &r = *recorded_;
+    r.flHdrNr = hdrNr, r.flDate = date, r.flRStart = rStart;
+    r.flRTime = rTime, r.flTime = time, r.RecInt = recInt;
+    JoinFlight(r, pasted);
+  }
+  SetModified(true);
+  Recompute();
+  UpdateMenuState();
+  return result;
 }
 
 void TMDIFlight::ShowTaskControls() {
@@ -598,6 +634,7 @@ void TMDIFlight::UpdateMenuState() {
   const bool track = flight_->DataTypes.Has(dtTrackEC);
   for (wxMenuItem *mi : menuItems_)
     if (mi->GetId() == idGoogleEarth || mi->GetId() == idWaypointImport) mi->Enable(track);
+  UpdateFlightCommands(*this, menuItems_);
 }
 
 void TMDIFlight::InstallMenus(bool install) {
@@ -621,6 +658,7 @@ void TMDIFlight::InstallMenus(bool install) {
                                     W(GetLangStr(4063))));
   menuItems_.push_back(edit->Append(idGoogleEarth, W(TranslateStr("{512,Google Earth}...")), W(GetLangStr(513))));
   menuItems_.push_back(view->Append(idFont, W(TranslateStr("{302,&Font}..."))));
+  AppendFlightCommands(*this, edit, view, menuItems_);
   bar->EnableTop(static_cast<size_t>(editPos), true);
   bar->EnableTop(static_cast<size_t>(viewPos), true);
 }

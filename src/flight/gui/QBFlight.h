@@ -14,6 +14,7 @@
 #include <wx/mdi.h>
 
 #include "app/QBChild.h"
+#include "flight/QBFlightClip.h"
 #include "flight/QBFlightLinks.h"
 #include "flight/QBFlightPage.h"
 #include "flight/QBGlobal.h"
@@ -37,6 +38,8 @@ struct flPickersT {
 // Installs the pickers (RegisterFlightWindow installs the log book's
 // dialogs); returns the ones installed before.
 flPickersT SetFlightPickers(flPickersT pickers);
+// The pickers installed now.
+const flPickersT &FlightPickers();
 
 // A view of the window's flight on a page of its own (barogram, track
 // chart, task graphic): told when the flight changed and when the whole
@@ -69,8 +72,13 @@ class TMDIFlight : public llFormT<TMDIFlightBase>, public QbChildWindowIntf {
   // database window's flight list. False, after one error box, when the
   // store failed: the window stays modified and the log book as it was.
   bool StoreData() override;
-  // Shows the whole flight in every view.
+  // Shows the whole flight in every view; the tool button is enabled while
+  // the barogram page is shown.
   void ZoomOff() override;
+  bool ZoomOffEnabled() const override;
+  // The tool bar's Google Earth button: this flight's track (nothing
+  // without one).
+  bool GoogleEarth() override;
 
   // Views of the flight join the window; it tells them of changes.
   void AddView(flightViewIntf *view) { views_.push_back(view); }
@@ -80,6 +88,8 @@ class TMDIFlight : public llFormT<TMDIFlightBase>, public QbChildWindowIntf {
   flPeopleIntf *People() const { return people_; }
   // Phase 1: title and page count; phase 2: page CurPage of the flight.
   void Print(int phase, printerT &printer) override;
+  // The comment as typed.
+  std::string MemoText() const;
   // The data page's waypoint grid (the task graphic stands below it).
   wxGrid *WaypointGrid() const { return grWPoints; }
 
@@ -88,6 +98,11 @@ class TMDIFlight : public llFormT<TMDIFlightBase>, public QbChildWindowIntf {
   // track, a read claim): analysis, task score, fields and menus follow,
   // and the window is marked modified.
   void FlightDataChanged();
+  // Appends a pasted barogram that continues the flight (JoinFlight), to
+  // the shown samples and to the recorded data a store writes; the window
+  // is then modified and its views follow. Anything but jrJoined changes
+  // nothing.
+  joinResultET JoinBarogram(const flDataT &pasted);
   // The main window's import with this window active: an IGC track.
   bool ImportData() override;
   int Mode() const { return mode_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include <wx/dcclient.h>
@@ -10,6 +11,7 @@
 #include "app/QBCnvLib.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UCnvLib.h"
+#include "util/gui/UDcClip.h"
 #include "util/gui/UPrtLib.h"
 
 namespace {
@@ -202,16 +204,16 @@ void DrawGraph(wxDC &dc, const flightLookT &look, const baroViewT &view, int kin
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
   }
   // Curves: the extra channels of the kind, then the channel. Points stay
-  // inside the rect by themselves; the clip only guards the screen's pens.
-  // (Paper gets none: a clip once removed from the PDF back end's context
-  // hides everything drawn after it.)
-  if (!look.Printing()) dc.SetClippingRegion(r.Left, r.Top, r.Width() + 1, r.Height() + 1);
-  const std::int32_t first = SampleAt(f, start, true), last = SampleAt(f, end, true);
-  if (const int extKind = ExtKindOf(kind)) {
-    for (const FlExtDataCT *c : ExtrasOfKind(f, extKind, true)) DrawCurve(dc, look, ExtraCurve(view, *c, scale, first, last));
+  // inside the rect by themselves; the clip keeps wide pens inside.
+  {
+    const dcClipT clip(dc, wxRect(r.Left, r.Top, r.Width() + 1, r.Height() + 1));
+    const std::int32_t first = SampleAt(f, start, true), last = SampleAt(f, end, true);
+    if (const int extKind = ExtKindOf(kind)) {
+      for (const FlExtDataCT *c : ExtrasOfKind(f, extKind, true))
+        DrawCurve(dc, look, ExtraCurve(view, *c, scale, first, last));
+    }
+    DrawCurve(dc, look, ChannelCurve(view, kind, scale, first, last));
   }
-  DrawCurve(dc, look, ChannelCurve(view, kind, scale, first, last));
-  if (!look.Printing()) dc.DestroyClippingRegion();
   // Waypoints.
   if (kind != skAltiEC) return;
   const int half = 2 * look.Unit;
@@ -282,8 +284,8 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
   dc.SetBrush(*wxTRANSPARENT_BRUSH);
   Rect(dc, plot);
 
-  // On paper the axes hold the whole track (no clip: see DrawGraph).
-  if (!look.Printing()) dc.SetClippingRegion(plot.Left, plot.Top, plot.Width() + 1, plot.Height() + 1);
+  // A zoomed chart shows part of the track: the rest stays outside.
+  std::optional<dcClipT> clip(std::in_place, dc, wxRect(plot.Left, plot.Top, plot.Width() + 1, plot.Height() + 1));
   // The track: a line through the visible fixes, each segment in the colour
   // of the fix it ends at, and a dot per fix. Fixes on the pixel of the one
   // before are drawn once.
@@ -403,7 +405,7 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
     const wxPoint dia[] = {{p.X, p.Y - u}, {p.X + u, p.Y}, {p.X, p.Y + u}, {p.X - u, p.Y}};
     dc.DrawPolygon(4, dia);
   }
-  if (!look.Printing()) dc.DestroyClippingRegion();
+  clip.reset();
   dc.SetBrush(*wxTRANSPARENT_BRUSH);
 }
 

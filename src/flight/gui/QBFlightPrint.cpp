@@ -12,9 +12,13 @@
 #include "app/QBSetup.h"
 #include "flight/QBFlightAnalysis.h"
 #include "flight/QBFlightPage.h"
+#include "flight/QBFlightCmds.h"
 #include "flight/QBFlightPrintLayout.h"
+#include "flight/QBFlightTask.h"
+#include "flight/QBTrackGeom.h"
 #include "flight/gui/QBFlight.h"
 #include "flight/gui/QBFlightDraw.h"
+#include "flight/gui/QBFlightViews.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/gui/UPrtHelp.h"
 #include "util/gui/UPrtLib.h"
@@ -54,6 +58,50 @@ class textBlockT {
     text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
     dc_.DrawText(W(text), areas_[area_].Left + column * charWidth_, y_);
   }
+  // Moves on to the next area when the current one is one of the first
+  // two and the next is not empty.
+  void NextAreaIfAny() {
+    if (area_ + 1 < areas_.size() && area_ < 2) {
+      ++area_;
+      y_ = areas_[area_].Top - p_.LineHeight;
+    }
+  }
+  // Draws `text` word-wrapped (tabs expanded) into the rest of the current
+  // area, below the current line.
+  void Wrapped(const std::string &text) {
+    if (area_ >= areas_.size()) return;
+    const flRectT &a = areas_[area_];
+    const int width = a.Width();
+    std::string expanded;
+    for (char c : text) {
+      if (c == '\t') expanded.append(8 - expanded.size() % 8, ' ');
+      else if (c != '\r') expanded += c;
+    }
+    std::size_t start = 0;
+    while (start <= expanded.size()) {
+      const std::size_t end = std::min(expanded.find('\n', start), expanded.size());
+      std::string para = expanded.substr(start, end - start);
+      // One printed line at a time: as many words as fit the width.
+      do {
+        std::string line;
+        std::size_t pos = 0;
+        while (pos < para.size()) {
+          std::size_t next = para.find(' ', pos + 1);
+          if (next == std::string::npos) next = para.size();
+          const std::string candidate = para.substr(0, next);
+          if (!line.empty() && dc_.GetTextExtent(W(candidate)).GetWidth() > width) break;
+          line = candidate;
+          pos = next;
+        }
+        if (line.empty()) line = para, pos = para.size();
+        y_ += p_.LineHeight;
+        if (y_ + p_.LineHeight > a.Bottom) return;
+        dc_.DrawText(W(line), a.Left, y_);
+        para.erase(0, std::min(pos + 1, para.size()));
+      } while (!para.empty());
+      start = end + 1;
+    }
+  }
   // Items at columns 0, 10, 20, 30.
   void Line(std::initializer_list<std::string> items) {
     if (!NewLine()) return;
@@ -91,7 +139,14 @@ void PrintTextBlock(TMDIFlight &w, printerT &printer, const flightPrintRectsT &l
   textBlockT b(printer, JoinedAreas(layout));
   flPlacesIntf *places = w.Places();
   flPeopleIntf *people = w.People();
-  auto place = [&](std::int32_t nr, std::int32_t elev) { return places ? places->GetPlaceText(nr, elev, 2) : std::string(); };
+  // As the data page shows them: a take-off or landing without a place of
+  // the log book by its position.
+  auto place = [&](std::int32_t nr, std::int32_t elev, const flWPRecT *point) {
+    if (nr < 1 && point) return PlaceToStr({}, elev, 2, point->wpLon, point->wpLat);
+    return places ? places->GetPlaceText(nr, elev, 2) : std::string();
+  };
+  const flWPRecT *firstPoint = f.WPCnt() > 0 ? &f.WP().front() : nullptr;
+  const flWPRecT *lastPoint = f.WPCnt() > 0 ? &f.WP().back() : nullptr;
   b.NewLine();
   b.Line({Caption(4011), t.num, Caption(4015), t.time});
   b.Line({Caption(4012), t.date, Caption(4025), t.dist});
@@ -101,9 +156,9 @@ void PrintTextBlock(TMDIFlight &w, printerT &printer, const flightPrintRectsT &l
   b.Line({Caption(4018), IntegerToStr(f.flInst)});
   b.NewLine();
   b.Line({Caption(4019), t.sTime});
-  b.Line({"", place(f.flSPlace(), f.TOElev)});
+  b.Line({"", place(f.flSPlace(), f.TOElev, firstPoint)});
   b.Line({Caption(4020), t.lTime});
-  b.Line({"", place(f.flLPlace(), f.LdElev)});
+  b.Line({"", place(f.flLPlace(), f.LdElev, lastPoint)});
   b.NewLine();
   b.Line({Caption(4027), t.vMax, Caption(4028), t.vMin});
   b.Line({Caption(4023), t.aDiff, Caption(4021), t.aRaise});
@@ -116,19 +171,56 @@ void PrintTextBlock(TMDIFlight &w, printerT &printer, const flightPrintRectsT &l
     b.NewLine();
     b.Line({Caption(4030), GetLangStr(4210 + std::clamp(f.flTaNr, 1, 8))});
     b.Line({Caption(4204), GetLangStr(4205 + std::clamp(f.flTaSucc, 0, 3))});
+    // The first two lines of the task details' hint.
+    std::string hint = TaskHint(f);
+    if (!hint.empty() && hint.back() == '|') hint.pop_back();
+    for (int line = 0; line < 2 && !hint.empty(); ++line) {
+      const std::size_t end = std::min(hint.find('\n'), hint.size());
+      if (end > 0 && b.NewLine()) b.Column(10, hint.substr(0, end));
+      hint.erase(0, std::min(end + 1, hint.size()));
+    }
     b.Line({Caption(4031), t.factor, Caption(4032), t.points});
   }
   b.NewLine();
   b.Line({Caption(4033)});
   const auto wp = f.WP();
+  flGridRowsT rows;
+  if (places) rows = WaypointRows(f, *places);
   for (std::size_t i = 0; i < wp.size(); ++i) {
     if (!b.NewLine()) break;
     b.Column(0, WaypointLabel(f, i));
-    b.Column(4, DayTimeToStr(f.flSTime + wp[i].wpTime, true));
-    std::string text = places ? places->GetPlaceText(wp[i].wpPlNr, 0, 0) : std::string();
-    if (text.empty()) text = PositionToStr(false, wp[i].wpLon, wp[i].wpLat);
-    b.Column(10, text);
+    if (i + 1 < rows.size() && rows[i + 1].size() >= 3) {
+      const std::vector<std::string> &row = rows[i + 1];
+      b.Column(4, row[1]);
+      b.Column(10, row[2]);
+      // Without a task the legs follow on a line of their own.
+      if (row.size() >= 6 && (!row[3].empty() || !row[4].empty() || !row[5].empty()) && b.NewLine()) {
+        b.Column(10, row[3]);
+        b.Column(20, row[4]);
+        b.Column(30, row[5]);
+      }
+    } else {
+      b.Column(4, DayTimeToStr(WaypointDayOffset(f) + wp[i].wpTime, true));
+      b.Column(10, PositionToStr(false, wp[i].wpLon, wp[i].wpLat));
+    }
   }
+  if (f.flTaNr != ttNoneEC) {
+    const flGridRowsT details = TaskDetailsRows(f);
+    b.NewLine();
+    for (std::size_t r = 0; r < details.size(); ++r) {
+      if (!b.NewLine()) break;
+      const std::vector<std::string> &row = details[r];
+      if (r == 0) {
+        b.Column(0, row.empty() ? std::string(":") : row[0] + ":");
+        continue;
+      }
+      for (std::size_t c = 0; c < row.size() && c < 4; ++c) b.Column(static_cast<int>(c) * 10, row[c]);
+    }
+  }
+  b.NewLine();
+  b.NextAreaIfAny();
+  b.Line({Caption(4039)});
+  b.Wrapped(w.MemoText());
 }
 
 flightLookT PrintLook(printerT &printer) {
@@ -214,13 +306,18 @@ void PrintFlight(TMDIFlight &w, int phase, printerT &printer) {
   }
   if ((flags & fpfBarogram) && f.ValCnt() > 0) {
     const auto windows = PageTimeWindows(flags, f, printer.CurPage, printer.Portrait);
+    // The graphs follow the barogram's ticks: the climb graph when shown,
+    // speed and temperature as chosen there.
+    const flightCurvesT curves = FlightCurves(w);
+    const bool vario = (flags & fpfVario) && !f.Vario().empty() && curves.Vario;
     const bool aux = flags & fpfAux;
-    const int auxKind = f.RecMode() == rmAltiTempEC ? skTempEC : skSpeedEC;
     for (std::size_t block = 0; block < windows.size(); ++block) {
       const flRectT *rects = block == 0 ? &layout[3] : &layout[0];
-      PrintGraph(w, printer, skAltiEC, rects[0], windows[block].Start, windows[block].End);
-      if (flags & fpfVario) PrintGraph(w, printer, skVarioEC, rects[1], windows[block].Start, windows[block].End);
-      if (aux) PrintGraph(w, printer, auxKind, rects[2], windows[block].Start, windows[block].End);
+      const std::int32_t start = windows[block].Start, end = windows[block].End;
+      PrintGraph(w, printer, skAltiEC, rects[0], start, end);
+      if (vario) PrintGraph(w, printer, skVarioEC, rects[1], start, end);
+      if (aux && curves.Speed) PrintGraph(w, printer, skSpeedEC, rects[2], start, end);
+      if (aux && curves.Temp) PrintGraph(w, printer, skTempEC, rects[2], start, end);
     }
   }
   PrintPageFooter(printer);

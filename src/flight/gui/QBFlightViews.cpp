@@ -7,6 +7,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/grid.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +18,7 @@
 #include "flight/QBFlightReadout.h"
 #include "flight/gui/QBFlight.h"
 #include "flight/gui/QBFlightDraw.h"
+#include "flight/gui/QBFlightEdit.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/gui/XPaintBox.h"
 
@@ -46,6 +48,12 @@ class TTrackChart : public wxWindow {
     Refresh(false);
   }
   bool HasFlightTrack() const;
+  // The cursor moved to `sample`: the axes follow a fix outside them.
+  void FollowSample(std::int32_t sample);
+  // The nearest shown fix within a few pixels of (x, y); -1 when none.
+  std::int32_t FixAt(int x, int y);
+  // Draws the chart into `rect` of `dc` as it stands.
+  void DrawInto(wxDC &dc, const flRectT &rect);
 
  private:
   void OnPaint(wxPaintEvent &);
@@ -97,6 +105,12 @@ class TFlightBaroPage : public wxPanel, public flightViewIntf {
   void CursorAt(std::int32_t sample, bool down);
   std::int32_t CursorSample() const { return cursorOn_ ? current_ : -1; }
   wxStaticText *TrackReadout() { return curTrack_; }
+  flightCurvesT Curves() const { return {varioOn_, trackOn_, speedOn_, tempOn_}; }
+  baroRangeT Range() const { return {rangeShown_ && anchor_ != current_, anchor_, current_}; }
+  // The page as it stands, for the picture copy: scales, graphs and the
+  // track chart at their places.
+  void DrawPage(wxDC &dc);
+  bool TrackShown() const { return trackOn_ && chart_->HasFlightTrack(); }
 
  private:
   struct graphT {
@@ -118,16 +132,30 @@ class TFlightBaroPage : public wxPanel, public flightViewIntf {
   void OnGraphsPaint(wxPaintEvent &);
   void OnGraphsMouse(wxMouseEvent &e);
   void OnPopup(wxContextMenuEvent &e);
+ public:
+  // The barogram's popup at sample `sample` (of the graphs or the chart).
+  void PopupAt(wxWindow *owner, std::int32_t sample);
+
+ private:
   void ShowReadout();
   void Redraw() {
     cacheValid_ = false;
     graphs_->Refresh(false);
   }
 
+  // One row of the read-out: title, value, difference.
+  struct readoutRowT {
+    wxStaticText *Title = nullptr, *Act = nullptr, *Diff = nullptr;
+    void Set(const std::string &title, const std::string &act, const std::string &diff);
+    void Show(bool on);
+  };
+  enum { rrDayTime, rrFlightTime, rrAlti, rrVario, rrAux, rrDist, rrPos1, rrPos2, rrCount };
+
   TMDIFlight &w_;
   wxWindow *graphs_ = nullptr;
   TTrackChart *chart_ = nullptr;
-  wxStaticText *readout_ = nullptr;
+  wxPanel *readout_ = nullptr;
+  std::array<readoutRowT, rrCount> rows_;
   wxStaticText *curTrack_ = nullptr;
   wxBoxSizer *row_ = nullptr;
   std::array<graphT, 3> graph_;
@@ -154,9 +182,29 @@ TFlightBaroPage::TFlightBaroPage(TMDIFlight &w) : wxPanel(&w), w_(w) {
   graphs_->SetName("pbxBaroGraf");
   SetName("tsBaro");
   column->Add(graphs_, 1, wxEXPAND);
-  readout_ = new wxStaticText(graphs_, wxID_ANY, wxString(), wxPoint(70, 20));
+  readout_ = new wxPanel(graphs_, wxID_ANY, wxPoint(70, 20));
   readout_->SetBackgroundColour(*wxWHITE);
   readout_->SetName("pnCursor");
+  {
+    auto *grid = new wxFlexGridSizer(3, 2, 8);
+    static const char *const names[rrCount] = {"DTime", "FTime", "Alti", "Vario", "Aux", "Dist", "Pos1", "Pos2"};
+    for (int r = 0; r < rrCount; ++r) {
+      readoutRowT &row = rows_[static_cast<std::size_t>(r)];
+      const std::string name = names[r];
+      row.Title = new wxStaticText(readout_, wxID_ANY, wxString());
+      row.Act = new wxStaticText(readout_, wxID_ANY, wxString());
+      row.Diff = new wxStaticText(readout_, wxID_ANY, wxString());
+      row.Title->SetName("lbCur" + name + "Text");
+      row.Act->SetName(r >= rrDist ? "lbCur" + name : "lbCur" + name + "Act");
+      row.Diff->SetName("lbCur" + name + "Diff");
+      grid->Add(row.Title);
+      grid->Add(row.Act, 0, wxALIGN_RIGHT);
+      grid->Add(row.Diff, 0, wxALIGN_RIGHT);
+    }
+    auto *box = new wxBoxSizer(wxVERTICAL);
+    box->Add(grid, 0, wxALL, 3);
+    readout_->SetSizer(box);
+  }
   readout_->Hide();
   row_ = new wxBoxSizer(wxHORIZONTAL);
   row_->Add(column, 1, wxEXPAND);
@@ -266,22 +314,49 @@ void TFlightBaroPage::OnGraphsPaint(wxPaintEvent &) {
   }
 }
 
+void TFlightBaroPage::readoutRowT::Set(const std::string &title, const std::string &act, const std::string &diff) {
+  Title->SetLabel(W(title));
+  Act->SetLabel(W(act));
+  Diff->SetLabel(W(diff));
+}
+
+void TFlightBaroPage::readoutRowT::Show(bool on) {
+  for (wxStaticText *t : {Title, Act, Diff}) t->Show(on);
+}
+
 void TFlightBaroPage::ShowReadout() {
   const readoutT r = CursorReadout(View(), anchor_, current_, w_.CoordFormat());
-  std::string text = GetLangStr(4045) + "  " + r.DayTime + "\n" + GetLangStr(4046) + "  " + r.FlightTime + "  " +
-                     r.FlightTimeDiff + "\n" + ChannelTitle(skAltiEC) + "  " + r.Alti + "  " + r.AltiDiff + "\n" +
-                     ChannelTitle(skVarioEC) + "  " + r.Vario + "  " + r.VarioDiff;
-  if (r.HasAux) {
-    const bool temp = Flight().RecMode() == rmAltiTempEC;
-    text += "\n" + (temp ? ChannelTitle(skTempEC) : ChannelTitle(skSpeedEC) + " " + GetLangStr(4048)) + "  " + r.Aux +
-            "  " + r.AuxDiff;
-  }
-  if (r.HasTrack)
-    text += "\n" + GetLangStr(4047) + " [" + DistUnitStr() + "]  " + r.Dist + "\n" + r.Pos1 + "\n" + r.Pos2;
-  readout_->SetLabel(W(text));
+  const wxColour green(0, 128, 0), lime(0, 255, 0), black(*wxBLACK);
+  auto color = [](flColorT c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+  flColorT altiColor = 0, climbColor = 0, negative = 0;
+  ChannelColors(skAltiEC, altiColor, negative);
+  ChannelColors(skVarioEC, climbColor, negative);
+  rows_[rrDayTime].Set(GetLangStr(4045), r.DayTime, "");
+  rows_[rrFlightTime].Set(GetLangStr(4046), r.FlightTime, r.FlightTimeDiff);
+  rows_[rrAlti].Set(ChannelTitle(skAltiEC), r.Alti, r.AltiDiff);
+  rows_[rrVario].Set(ChannelTitle(skVarioEC), r.Vario, r.VarioDiff);
+  const bool temp = Flight().RecMode() == rmAltiTempEC;
+  rows_[rrAux].Set(temp ? ChannelTitle(skTempEC) : ChannelTitle(skSpeedEC) + " " + GetLangStr(4048), r.Aux, r.AuxDiff);
+  rows_[rrDist].Set(GetLangStr(4047) + " [" + DistUnitStr() + "]", r.Dist, "");
+  rows_[rrPos1].Set("", r.Pos1, "");
+  rows_[rrPos2].Set("", r.Pos2, "");
+  rows_[rrAux].Show(r.HasAux);
+  for (int row : {rrDist, rrPos1, rrPos2}) rows_[static_cast<std::size_t>(row)].Show(r.HasTrack);
+  // Colours: the day-time row green, the flight time lime in the air and
+  // green outside it, the channels' titles in their colours, the climb in
+  // the climb colour and sink in black.
+  for (wxStaticText *t : {rows_[rrDayTime].Title, rows_[rrDayTime].Act}) t->SetForegroundColour(green);
+  rows_[rrFlightTime].Title->SetForegroundColour(lime);
+  rows_[rrFlightTime].Act->SetForegroundColour(r.Airborne ? lime : green);
+  rows_[rrAlti].Title->SetForegroundColour(color(altiColor));
+  rows_[rrVario].Title->SetForegroundColour(color(climbColor));
+  rows_[rrVario].Act->SetForegroundColour(r.Climbing ? color(climbColor) : black);
   wxFont bold = w_.GetFont();
   bold.SetWeight(wxFONTWEIGHT_BOLD);
   readout_->SetFont(bold);
+  for (readoutRowT &row : rows_)
+    for (wxStaticText *t : {row.Title, row.Act, row.Diff}) t->SetFont(bold);
+  readout_->Layout();
   readout_->Fit();
   readout_->Move(graph_[0].scale.Rect.Left + 4, graph_[0].scale.Rect.Top + 4);
   readout_->Show();
@@ -296,7 +371,25 @@ void TFlightBaroPage::CursorAt(std::int32_t sample, bool down) {
   }
   ShowReadout();
   graphs_->Refresh(false);
+  chart_->FollowSample(sample);
   chart_->Refresh(false);
+}
+
+void TFlightBaroPage::DrawPage(wxDC &dc) {
+  const wxPoint at = graphs_->GetPosition();
+  dc.SetDeviceOrigin(at.x, at.y);
+  const baroViewT v = View();
+  const flightLookT look = Look();
+  for (const graphT &g : graph_) {
+    if (g.kind < 0) continue;
+    DrawScale(dc, g.strip, look, v, g.kind, g.scale);
+    DrawGraph(dc, look, v, g.kind, g.scale, 0, 0, PlaceText());
+  }
+  dc.SetDeviceOrigin(0, 0);
+  if (TrackShown()) {
+    const wxRect r = chart_->GetRect();
+    chart_->DrawInto(dc, {r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1});
+  }
 }
 
 void TFlightBaroPage::OnGraphsMouse(wxMouseEvent &e) {
@@ -359,8 +452,7 @@ void TFlightBaroPage::OnGraphsMouse(wxMouseEvent &e) {
     scrolling_ = false;
     if (cursorOn_) {
       cursorOn_ = false;
-      readout_->SetName("pnCursor");
-  readout_->Hide();
+      readout_->Hide();
       graphs_->SetCursor(wxNullCursor);
       graphs_->Refresh(false);
       chart_->Refresh(false);
@@ -368,9 +460,23 @@ void TFlightBaroPage::OnGraphsMouse(wxMouseEvent &e) {
   }
 }
 
-void TFlightBaroPage::OnPopup(wxContextMenuEvent &) {
+void TFlightBaroPage::OnPopup(wxContextMenuEvent &e) {
+  std::int32_t sample = cursorOn_ ? current_ : 0;
+  if (Flight().ValCnt() > 0 && e.GetPosition() != wxDefaultPosition)
+    sample = PixelSample(View(), skAltiEC, graphs_->ScreenToClient(e.GetPosition()).x).Index;
+  PopupAt(graphs_, sample);
+}
+
+void TFlightBaroPage::PopupAt(wxWindow *owner, std::int32_t sample) {
   flDataT &f = Flight();
   wxMenu menu;
+  // The waypoint commands at the sample: the waypoint grid's row follows.
+  const baroPopupT at = BaroPopup(f, sample);
+  SelectWaypointRow(w_, at.K + 1);
+  menu.Append(idWaypointInsert, W(TranslateStr("{4054,Insert waypoint}...")), W(GetLangStr(4055)))->Enable(at.CanInsert);
+  menu.Append(idWaypointDelete, W(TranslateStr("{4056,&Delete waypoint}")), W(GetLangStr(4057)))->Enable(at.CanEdit);
+  menu.Append(idWaypointEdit, W(TranslateStr("{4058,&Edit waypoint}...")), W(GetLangStr(4059)))->Enable(at.CanEdit);
+  menu.AppendSeparator();
   menu.AppendCheckItem(idVarioOn, W(GetLangStr(4050)))->Check(varioOn_);
   if (chart_->HasFlightTrack()) menu.AppendCheckItem(idTrackOn, W(GetLangStr(4060)))->Check(trackOn_);
   if (f.DataTypes.Has(dtSpeedEC)) menu.AppendCheckItem(idSpeedOn, W(GetLangStr(4052)))->Check(speedOn_);
@@ -384,7 +490,10 @@ void TFlightBaroPage::OnPopup(wxContextMenuEvent &) {
       sub->AppendCheckItem(idExtFirst + static_cast<int>(i), W(extras[i]->DisplayName()))->Check(extras[i]->Visible);
     menu.AppendSubMenu(sub, W(GetLangStr(4069) + "..."));
   }
-  const int id = graphs_->GetPopupMenuSelectionFromUser(menu);
+  const int id = owner->GetPopupMenuSelectionFromUser(menu);
+  if (id == idWaypointInsert) return FlightWaypointInsert(w_, at.CursorTime);
+  if (id == idWaypointDelete) return FlightWaypointDelete(w_);
+  if (id == idWaypointEdit) return FlightWaypointEdit(w_);
   if (id == idVarioOn) varioOn_ = !varioOn_;
   if (id == idTrackOn) {
     trackOn_ = !trackOn_;
@@ -413,6 +522,15 @@ TTrackChart::TTrackChart(wxWindow *parent, TFlightBaroPage &page)
     Refit();
   });
   for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION}) Bind(type, &TTrackChart::OnMouse, this);
+  Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent &e) {
+    if (!HasFlightTrack()) return;
+    std::int32_t sample = page_.CursorSample();
+    if (e.GetPosition() != wxDefaultPosition) {
+      const wxPoint p = ScreenToClient(e.GetPosition());
+      sample = FixAt(p.x, p.y);
+    }
+    page_.PopupAt(this, std::max(sample, 0));
+  });
 }
 
 bool TTrackChart::HasFlightTrack() const {
@@ -442,19 +560,7 @@ void TTrackChart::OnPaint(wxPaintEvent &) {
     wxMemoryDC mdc(cache_);
     mdc.SetBackground(*wxWHITE_BRUSH);
     mdc.Clear();
-    if (HasFlightTrack()) {
-      trackChartT chart;
-      chart.Flight = &page_.Window().Flight();
-      chart.Points = &points_;
-      chart.Axes = axes_;
-      chart.FlightCoord = page_.Window().CoordFormat();
-      chart.UserCoord = Units().CoordFormat;
-      chart.Corrected = page_.Corrected();
-      chart.AltiSetting = Globals().Scales.Alti;
-      flightLookT look = page_.Look();
-      look.GridColor = 0xE0E0E0;
-      DrawTrackChart(mdc, {0, 0, size.GetWidth(), size.GetHeight()}, look, chart, page_.PlaceText());
-    }
+    DrawInto(mdc, {0, 0, size.GetWidth(), size.GetHeight()});
     mdc.SelectObject(wxNullBitmap);
     cacheValid_ = true;
   }
@@ -473,6 +579,43 @@ void TTrackChart::OnPaint(wxPaintEvent &) {
   }
 }
 
+void TTrackChart::DrawInto(wxDC &dc, const flRectT &rect) {
+  if (!HasFlightTrack()) return;
+  trackChartT chart;
+  chart.Flight = &page_.Window().Flight();
+  chart.Points = &points_;
+  chart.Axes = axes_;
+  chart.FlightCoord = page_.Window().CoordFormat();
+  chart.UserCoord = Units().CoordFormat;
+  chart.Corrected = page_.Corrected();
+  chart.AltiSetting = Globals().Scales.Alti;
+  flightLookT look = page_.Look();
+  look.GridColor = 0xE0E0E0;
+  DrawTrackChart(dc, rect, look, chart, page_.PlaceText());
+}
+
+void TTrackChart::FollowSample(std::int32_t sample) {
+  if (sample < 0 || static_cast<std::size_t>(sample) >= points_.X.size()) return;
+  const auto i = static_cast<std::size_t>(sample);
+  const chartBoxT moved = FollowPoint(axes_, points_.X[i], points_.Y[i]);
+  if (moved == axes_) return;
+  axes_ = moved;
+  Invalidate();
+}
+
+std::int32_t TTrackChart::FixAt(int x, int y) {
+  const flRectT plot = Plot();
+  std::int32_t best = -1;
+  int bestD = 7 * 7;
+  for (std::size_t i = 0; i < points_.X.size(); ++i) {
+    if (!points_.Visible[i]) continue;
+    const flPointT p = ChartPixel(axes_, plot, points_.X[i], points_.Y[i]);
+    const int d = (p.X - x) * (p.X - x) + (p.Y - y) * (p.Y - y);
+    if (d < bestD) bestD = d, best = static_cast<std::int32_t>(i);
+  }
+  return best;
+}
+
 void TTrackChart::OnMouse(wxMouseEvent &e) {
   if (!HasFlightTrack()) return;
   const flRectT plot = Plot();
@@ -488,15 +631,7 @@ void TTrackChart::OnMouse(wxMouseEvent &e) {
       return;
     }
     // The nearest shown fix within a few pixels moves the barogram cursor.
-    std::int32_t best = -1;
-    int bestD = 7 * 7;
-    for (std::size_t i = 0; i < points_.X.size(); ++i) {
-      if (!points_.Visible[i]) continue;
-      const flPointT p = ChartPixel(axes_, plot, points_.X[i], points_.Y[i]);
-      const int d = (p.X - e.GetX()) * (p.X - e.GetX()) + (p.Y - e.GetY()) * (p.Y - e.GetY());
-      if (d < bestD) bestD = d, best = static_cast<std::int32_t>(i);
-    }
-    if (best >= 0) page_.CursorAt(best, true);
+    if (const std::int32_t best = FixAt(e.GetX(), e.GetY()); best >= 0) page_.CursorAt(best, true);
     return;
   }
   if (e.Dragging() && zooming_) {
@@ -581,7 +716,38 @@ class TTaskGraphicView : public flightViewIntf {
   bool shown_ = true;
 };
 
+TFlightBaroPage *PageOf(TMDIFlight &w) { return dynamic_cast<TFlightBaroPage *>(w.FindWindow("tsBaro")); }
+
 }  // namespace
+
+flightCurvesT FlightCurves(TMDIFlight &window) {
+  const TFlightBaroPage *page = PageOf(window);
+  return page ? page->Curves() : flightCurvesT{};
+}
+
+baroRangeT BarogramRange(TMDIFlight &window) {
+  const TFlightBaroPage *page = PageOf(window);
+  return page ? page->Range() : baroRangeT{};
+}
+
+wxWindow *BarogramPage(TMDIFlight &window) { return PageOf(window); }
+
+bool DrawBarogramPicture(TMDIFlight &window, wxDC &dc) {
+  TFlightBaroPage *page = PageOf(window);
+  if (!page) return false;
+  page->DrawPage(dc);
+  return true;
+}
+
+wxWindow *TaskGraphicBox(TMDIFlight &window) { return window.FindWindow("pbxTaskGraf"); }
+
+void DrawTaskGraphicPicture(TMDIFlight &window, wxDC &dc, int side) {
+  flightLookT look;
+  look.Font = window.GetFont();
+  DrawTaskGraphic(dc, {0, 0, side, side}, look, window.Flight(), [&window](const flWPRecT &p, int detail) {
+    return window.Places() ? window.Places()->GetPlaceText(p.wpPlNr, 0, detail) : std::string();
+  });
+}
 
 void AttachFlightViews(TMDIFlight &window) {
   // The views live as long as their window: the page is its child, the

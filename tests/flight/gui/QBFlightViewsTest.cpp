@@ -6,7 +6,9 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/notebook.h>
+#include <wx/choice.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <filesystem>
 
@@ -17,6 +19,7 @@
 #include "app/gui/QBPrintCmds.h"
 #include "support/PdfTools.h"
 #include "util/gui/UPrtPdf.h"
+#include "util/gui/UPrtPrev.h"
 #include "flight/QBFlightPage.h"
 #include "flight/QBIgcLib.h"
 #include "flight/QBRecordedFlight.h"
@@ -28,100 +31,13 @@
 #include "support/LogBookFixture.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
+#include "FlightWindowFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FlightViews : public GuiTest {
- protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    if (IsSkipped()) return;
-    qbtest::MakeProgramFolderWithLanguages(root_.path() / "program");
-    SetProgramDir(root_.path() / "program");
-    units_ = Units();
-    dialogs_ = std::make_shared<qbtest::RecordingDialogs>();
-    oldDialogs_ = SetUserDialogs(dialogs_);
-  }
-  void TearDown() override {
-    if (wxTheApp && MainForm) {
-      for (TMDIFlight *w : FlightWindows()) w->SetModified(false);
-      MainForm->Close(true);
-      Pump();
-      if (MainForm) MainForm->Destroy();
-      Pump();
-    }
-    ReleaseGlobals();
-    ReleaseLanguage();
-    SetProgramDir({});
-    SetRecordedFlightSource({});
-    SetUserDialogs(oldDialogs_);
-    Units() = units_;
-  }
-  static void Pump() {
-    for (int i = 0; i < 20; ++i) {
-      wxTheApp->Yield(true);
-      wxTheApp->ProcessPendingEvents();
-      wxTheApp->ProcessIdle();
-    }
-  }
-  // The main window over an empty log book, and the log in a flight window
-  // as the download list gives it.
-  TMDIFlight *OpenLog(const fs::path &log) {
-    const std::string file = (root_.path() / "log.qbdb").string();
-    qbtest::MakeEmptyLogBook(file);
-    qbIniFileT(qbreg::kKeyQuillbar).WriteString(qbreg::kSecDesktop, qbreg::kValLanguageDll, "QBWResEN.dll");
-    qbIniFileT(qbreg::kKeyQuillbar).WriteString(qbreg::kSecDesktop, qbreg::kValDatabase, file);
-    LoadGlobals(qbreg::kKeyQuillbar);
-    Units().CoordFormat = 1;
-    auto *main = new TMainForm();
-    main->SetDatabaseWindowFactory(CreateDatabaseWindow);
-    RegisterFlightWindow();
-    main->SetSize(1400, 1000);
-    main->Show();
-    Pump();
-    SetRecordedFlightSource([log](flDataT &flight, bool) { IgcDataCT::CreateFromFile(log)->FillFlData(flight); });
-    int nr = 0;
-    OpenFlightWindow(nr, 2);
-    Pump();
-    if (FlightWindows().empty()) return nullptr;
-    TMDIFlight *w = FlightWindows().back();
-    w->Maximize();
-    Pump();
-    return w;
-  }
-  static wxImage Picture(wxWindow *win) {
-    win->Update();
-    Pump();
-    const wxSize s = win->GetClientSize();
-    wxBitmap bmp(s.GetWidth(), s.GetHeight(), 24);
-    wxMemoryDC mdc(bmp);
-    wxClientDC dc(win);
-    mdc.Blit(0, 0, s.GetWidth(), s.GetHeight(), &dc, 0, 0);
-    mdc.SelectObject(wxNullBitmap);
-    return bmp.ConvertToImage();
-  }
-  static void Mouse(wxWindow *win, wxEventType type, int x, int y, bool shift = false, bool alt = false) {
-    wxMouseEvent e(type);
-    e.SetEventObject(win);
-    e.m_x = x, e.m_y = y;
-    e.m_leftDown = type != wxEVT_LEFT_UP;
-    e.SetShiftDown(shift);
-    e.SetAltDown(alt);
-    win->GetEventHandler()->ProcessEvent(e);
-    Pump();
-  }
-  static bool SameImage(const wxImage &a, const wxImage &b) {
-    return a.GetSize() == b.GetSize() &&
-           std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
-  }
-
-  qbtest::TempDir root_;
-  qbUnitsT units_;
-  std::shared_ptr<qbtest::RecordingDialogs> dialogs_;
-  std::shared_ptr<UserDialogsIntf> oldDialogs_;
-};
+using FlightViews = FlightWindowTest;
 
 TEST_F(FlightViews, CursorRangeAndZoomOfARealLog) {
   const auto logs = qbtest::SharedDataFiles("igc", {".igc", ".IGC"});
@@ -144,7 +60,7 @@ TEST_F(FlightViews, CursorRangeAndZoomOfARealLog) {
   book->SetSelection(1);
   Pump();
   wxWindow *graphs = w->FindWindow("pbxBaroGraf");
-  auto *readout = dynamic_cast<wxStaticText *>(w->FindWindow("pnCursor"));
+  wxWindow *readout = w->FindWindow("pnCursor");
   ASSERT_NE(graphs, nullptr);
   ASSERT_NE(readout, nullptr);
   const wxImage whole = Picture(graphs);
@@ -157,8 +73,18 @@ TEST_F(FlightViews, CursorRangeAndZoomOfARealLog) {
   Mouse(graphs, wxEVT_LEFT_DOWN, x0, y, true);
   EXPECT_TRUE(readout->IsShown());
   Mouse(graphs, wxEVT_MOTION, x1, y, true);
-  const std::string text = readout->GetLabel().utf8_string();
-  EXPECT_NE(text.find(':'), std::string::npos) << text;
+  // The read-out's rows: times of day and flight, and the range's length.
+  auto label = [w](const char *name) {
+    auto *l = dynamic_cast<wxStaticText *>(w->FindWindow(name));
+    return l ? l->GetLabel().utf8_string() : std::string("(missing)");
+  };
+  for (const char *name : {"lbCurDTimeAct", "lbCurFTimeAct", "lbCurFTimeDiff"})
+    EXPECT_NE(label(name).find(':'), std::string::npos) << name << ": " << label(name);
+  EXPECT_FALSE(label("lbCurAltiAct").empty());
+  auto *dayTime = dynamic_cast<wxStaticText *>(w->FindWindow("lbCurDTimeAct"));
+  ASSERT_NE(dayTime, nullptr);
+  EXPECT_EQ(dayTime->GetForegroundColour(), wxColour(0, 128, 0));
+  Picture(w).SaveFile((out / "cursor.png").string(), wxBITMAP_TYPE_PNG);
   Mouse(graphs, wxEVT_LEFT_UP, x1, y, true);
   EXPECT_FALSE(readout->IsShown());
   const wxImage range = Picture(graphs);
@@ -204,6 +130,15 @@ TEST_F(FlightViews, PrintedToPdf) {
   const fs::path pdf = fs::current_path() / "print-out" / "flight.pdf";
   fs::create_directories(pdf.parent_path());
   fs::remove(pdf);
+  // A comment and a task: the text block ends with the task's details and
+  // the comment.
+  auto *memo = dynamic_cast<wxTextCtrl *>(w->FindWindow("edMemo"));
+  auto *task = dynamic_cast<wxChoice *>(w->FindWindow("cbTask"));
+  ASSERT_NE(memo, nullptr);
+  ASSERT_NE(task, nullptr);
+  memo->ChangeValue("Thermals along the ridge");
+  task->SetSelection(1);
+  w->DoOnTaskChange();
   MainForm->Printer().SetBackend(std::make_unique<pdfPrintBackendT>(pdf.string()));
   dialogs_->printAnswers.push_back(PrintDialogRequestT{1, 999, 1, 999, true, 1});
   const std::uint16_t flags = qbFlightPrintFlags;
@@ -222,9 +157,54 @@ TEST_F(FlightViews, PrintedToPdf) {
   EXPECT_NE(first.find(FlightPageTexts(f).time), std::string::npos);
   EXPECT_NE(first.find("TO"), std::string::npos);
   EXPECT_NE(first.find("LA"), std::string::npos);
+  for (const std::string &text : {std::string("Task:"), std::string("Success:"), GetLangStr(4002) + ":",
+                                  std::string("Comment:"), std::string("Thermals along the ridge")})
+    EXPECT_NE(first.find(text), std::string::npos) << text;
+  // The footer comes after the clipped curves of every page: a clip once
+  // ended leaves the page drawable.
+  for (int page = 1; page <= pages; ++page)
+    EXPECT_NE(qbtest::PdfText(pdf, page).find(FormatLangStr(1005, {page, pages})), std::string::npos) << page;
   // Printing left the flight as it was.
   EXPECT_EQ(f.flRTime, rtime);
   EXPECT_EQ(f.flRStart, rstart);
+}
+
+// The preview of a real log's flight: the first page drawn through the
+// same render call as the paper, kept as a picture in flight-views/.
+TEST_F(FlightViews, PreviewOfTheFirstPage) {
+  const auto logs = qbtest::SharedDataFiles("igc", {".igc", ".IGC"});
+  if (logs.empty()) GTEST_SKIP() << "no shared IGC logs";
+  TMDIFlight *w = OpenLog(logs.front());
+  ASSERT_NE(w, nullptr);
+  const fs::path out = fs::current_path() / "flight-views";
+  fs::create_directories(out);
+  printerT &printer = MainForm->Printer();
+  SetPrintFontFor(printer, *w);
+  printer.SendPrintMsg(w, kPrintPrepare);
+  TPrintPreview preview(MainForm, printer, w);
+  preview.Show();
+  Pump();
+  Picture(&preview).SaveFile((out / "preview.png").string(), wxBITMAP_TYPE_PNG);
+  // The page at 0.5 mm a pixel: text at the top left, the curves in
+  // colour in the lower half.
+  wxBitmap bmp(420, 594, 24);
+  {
+    wxMemoryDC dc(bmp);
+    preview.RenderPage(dc, bmp.GetSize(), 1, false);
+  }
+  const wxImage page = bmp.ConvertToImage();
+  page.SaveFile((out / "preview-page1.png").string(), wxBITMAP_TYPE_PNG);
+  int dark = 0, coloured = 0;
+  for (int y = 0; y < page.GetHeight(); ++y)
+    for (int x = 0; x < page.GetWidth(); ++x) {
+      const int r = page.GetRed(x, y), g = page.GetGreen(x, y), b = page.GetBlue(x, y);
+      if (y < page.GetHeight() / 3 && x < page.GetWidth() / 2 && r < 80 && g < 80 && b < 80) ++dark;
+      if (y > page.GetHeight() / 2 && (std::abs(r - g) > 60 || std::abs(g - b) > 60)) ++coloured;
+    }
+  EXPECT_GT(dark, 200);
+  EXPECT_GT(coloured, 200);
+  preview.Hide();
+  Pump();
 }
 
 }  // namespace
