@@ -18,6 +18,8 @@
 #include "instruments/FInstIgc.h"
 #include "instruments/FInstWaypointDocs.h"
 #include "instruments/K060/FInstK060.h"
+#include "instruments/L000/QBL0Lib.h"
+#include "instruments/N000/QBN0Lib.h"
 #include "instruments/NV/FInstNV.h"
 #include "instruments/gui/FFlRecDlg.h"
 #include "logbook/gui/QBDbase.h"
@@ -114,6 +116,8 @@ class QuillbarApp : public wxApp {
     RegisterIgcInstRoutines();
     RegisterK060InstRoutines();
     RegisterNVInstRoutines();
+    RegisterL0InstRoutines();
+    RegisterN0InstRoutines();
     InstallFlightDownloads(*main, [](bool open) {
       if (MainForm) MainForm->SetFlightListOpen(open);
     });
