@@ -77,3 +77,20 @@ std::vector<std::size_t> ChooseSequencePoints(const paValListT &m, const polarFi
   }
   return taken;
 }
+
+polarFilterT PresetPolarFilter(const polarFilterT &f, int mode) {
+  polarFilterT c = f;
+  c.DynSpeedOn = c.DynSinkOn = mode == 0;
+  if (mode == 0) c.SpeedOn = c.SinkOn = true;
+  c.ElimOn = false;
+  return c;
+}
+
+polarFilterGroupsT PolarFilterGroups(int mode) { return {mode == 0 || mode == 2, mode == 1}; }
+
+bool PolarFilterDiffers(const polarFilterT &a, const polarFilterT &b) {
+  return a.DynSpeed != b.DynSpeed || a.SpeedMin != b.SpeedMin || a.SpeedMax != b.SpeedMax || a.DynSink != b.DynSink ||
+         a.SinkMax != b.SinkMax || a.SinkMin != b.SinkMin || a.RatioMin != b.RatioMin || a.RatioMax != b.RatioMax ||
+         a.ElimCount != b.ElimCount || a.DynSpeedOn != b.DynSpeedOn || a.DynSinkOn != b.DynSinkOn ||
+         a.SpeedOn != b.SpeedOn || a.SinkOn != b.SinkOn || a.RatioOn != b.RatioOn || a.ElimOn != b.ElimOn;
+}

@@ -31,3 +31,17 @@ void CutExtremePoints(paValListT &points, const polarFilterT &f);
 // neighbour when the pair passes the dynamic limits and both pass the
 // static ones.
 std::vector<std::size_t> ChooseSequencePoints(const paValListT &measurements, const polarFilterT &f);
+
+// The filter dialog's modes: 0 points from a pasted flight, 1 the point
+// editor's filter button, 2 the text import. The copy the dialog starts
+// with: the dynamic limits on in mode 0 only, speed and sink limits on in
+// mode 0, the cut of extremes off; the rest as in `f`.
+polarFilterT PresetPolarFilter(const polarFilterT &f, int mode);
+// Which groups the dialog lets the user set in `mode`.
+struct polarFilterGroupsT {
+  bool Dynamic = false;
+  bool Statistic = false;
+};
+polarFilterGroupsT PolarFilterGroups(int mode);
+// True when two filter settings differ in a limit or a switch.
+bool PolarFilterDiffers(const polarFilterT &a, const polarFilterT &b);

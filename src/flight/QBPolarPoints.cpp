@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "app/QBCnvLib.h"
 #include "flight/QBPolarFilter.h"
@@ -132,4 +133,63 @@ int ChoosePolarPointsFromFlight(const flDataT &flight, const polarFilterT &filte
   if (taken.size() <= 4) return 5008;
   points.insert(points.end(), taken.begin(), taken.end());
   return 0;
+}
+
+// ---- point editor list -------------------------------------------------------------------
+
+polarPointEditT::polarPointEditT(const paValListT &points) {
+  for (const paValT &p : points) points_.emplace_back(p.Active, p.V, p.S);
+}
+
+void polarPointEditT::SetSpeedText(std::size_t row, std::string_view text) {
+  if (row < 1 || row > points_.size()) return;
+  paValT &p = points_[row - 1];
+  if (text == PolarSpeedText(p)) return;
+  SetPolarSpeedText(p, text);
+  p.V = std::abs(p.V);
+}
+
+void polarPointEditT::SetSinkText(std::size_t row, std::string_view text) {
+  if (row < 1 || row > points_.size()) return;
+  paValT &p = points_[row - 1];
+  if (text == PolarSinkText(p)) return;
+  SetPolarSinkText(p, text);
+  p.S = -std::abs(p.S);
+}
+
+void polarPointEditT::ToggleRows(std::size_t top, std::size_t bottom) {
+  for (std::size_t r = std::max<std::size_t>(top, 1); r <= bottom && r <= points_.size(); ++r)
+    points_[r - 1].Active = !points_[r - 1].Active;
+}
+
+bool polarPointEditT::InsertBefore(std::size_t row) {
+  if (row < 1) return false;
+  const std::size_t at = std::min(row - 1, points_.size());
+  points_.insert(points_.begin() + static_cast<std::ptrdiff_t>(at), paValT(true, 0, 0));
+  return true;
+}
+
+void polarPointEditT::DeleteRows(std::size_t top, std::size_t bottom) {
+  top = std::max<std::size_t>(top, 1);
+  bottom = std::min(bottom, points_.size());
+  if (top > bottom) return;
+  points_.erase(points_.begin() + static_cast<std::ptrdiff_t>(top - 1), points_.begin() + static_cast<std::ptrdiff_t>(bottom));
+}
+
+void polarPointEditT::ResetFilter() {
+  for (paValT &p : points_) p.Active = true;
+}
+
+bool polarPointEditT::DiffersFrom(const paValListT &o) const {
+  if (o.size() != points_.size()) return true;
+  for (std::size_t i = 0; i < o.size(); ++i)
+    if (o[i].V != points_[i].V || o[i].S != points_[i].S || o[i].Active != points_[i].Active) return true;
+  return false;
+}
+
+std::array<std::string, 6> polarPointEditT::RowTexts(std::size_t row) const {
+  if (row < 1 || row > points_.size()) return {};
+  const paValT &p = points_[row - 1];
+  return {std::to_string(row), PolarSpeedText(p), PolarSinkText(p), PolarHorizontalSpeedText(p), PolarRatioText(p),
+          p.Active ? " " : "X"};
 }

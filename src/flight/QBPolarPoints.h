@@ -3,6 +3,7 @@
 // points from a flight's samples.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,9 @@
 #include "flight/QBGlobal.h"
 
 inline constexpr const char *kPolarPointsFileName = "QBPolDat.txt";
+
+// The clipboard format of a flight as its component stream (WriteComponent).
+inline constexpr const char *kFlightComponentFormat = "application/x-quillbar-flight";
 
 // The text file of `points`: the header "Vair\tVsink\tOff\t", then one line
 // per point (airspeed and sink in the user's units with two decimals, 1 for
@@ -42,3 +46,34 @@ polarImportT ReadPolarPointsText(std::string_view text, const std::string &fileN
 // flight records no airspeed with climb or altitude, 5008 when fewer than
 // five points were taken.
 int ChoosePolarPointsFromFlight(const flDataT &flight, const polarFilterT &filter, paValListT &points);
+
+// The point editor's list: a copy of a polar's points that the table edits
+// (rows count from 1 as in the table).
+class polarPointEditT {
+ public:
+  explicit polarPointEditT(const paValListT &points);
+  paValListT &Points() { return points_; }
+  const paValListT &Points() const { return points_; }
+  // A typed airspeed in the user's unit; never negative ("-40" is 40).
+  void SetSpeedText(std::size_t row, std::string_view text);
+  // A typed sink in the user's unit; never climbing ("1.2" is −1.2).
+  void SetSinkText(std::size_t row, std::string_view text);
+  // Switches each point of rows top..bottom on or off.
+  void ToggleRows(std::size_t top, std::size_t bottom);
+  // A new point (active, 0, 0) before row `row` (after the last for a row
+  // beyond it); false for row 0.
+  bool InsertBefore(std::size_t row);
+  // Deletes the points of rows top..bottom.
+  void DeleteRows(std::size_t top, std::size_t bottom);
+  // Every point active again.
+  void ResetFilter();
+  // True when the list differs from `original` in count or, in order, in
+  // any V, S or Active.
+  bool DiffersFrom(const paValListT &original) const;
+  // The six cells of row `row`: number, airspeed, sink, horizontal speed,
+  // glide ratio, off mark.
+  std::array<std::string, 6> RowTexts(std::size_t row) const;
+
+ private:
+  paValListT points_;
+};

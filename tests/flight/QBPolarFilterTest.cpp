@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "flight/QBPolarModel.h"
 #include "flight/QBPolarPoints.h"
 
 namespace {
@@ -219,6 +220,68 @@ TEST(PolarPointsFlight, ChoiceOfPointsBetweenTakeOffAndLanding) {
     EXPECT_EQ(ChoosePolarPointsFromFlight(*f, polarFilterT{}, l), c.result) << c.name;
     EXPECT_EQ(l.size(), 1 + c.count) << c.name;
   }
+}
+
+// ---- filter dialog modes ---------------------------------------------------------------
+
+TEST(PolarFilterDialog, ModesPresetTheSwitchesAndTheGroups) {
+  struct Case {
+    int mode;
+    bool dyn, speedSink, dynGroup, statGroup;
+  };
+  polarFilterT f;
+  f.RatioOn = true;
+  f.ElimOn = true;
+  f.SinkOn = false;
+  for (const Case c : {Case{0, true, true, true, false}, Case{1, false, false, false, true}, Case{2, false, false, true, false}}) {
+    const polarFilterT p = PresetPolarFilter(f, c.mode);
+    EXPECT_EQ(p.DynSpeedOn, c.dyn) << c.mode;
+    EXPECT_EQ(p.DynSinkOn, c.dyn) << c.mode;
+    EXPECT_EQ(p.SpeedOn, c.speedSink) << c.mode;
+    EXPECT_EQ(p.SinkOn, c.speedSink) << c.mode;
+    EXPECT_TRUE(p.RatioOn) << c.mode;
+    EXPECT_FALSE(p.ElimOn) << c.mode;
+    EXPECT_EQ(PolarFilterGroups(c.mode).Dynamic, c.dynGroup) << c.mode;
+    EXPECT_EQ(PolarFilterGroups(c.mode).Statistic, c.statGroup) << c.mode;
+  }
+  polarFilterT g = f;
+  EXPECT_FALSE(PolarFilterDiffers(f, g));
+  g.ElimCount = 2;
+  EXPECT_TRUE(PolarFilterDiffers(f, g));
+}
+
+// ---- point editor list -------------------------------------------------------------------
+
+TEST(PolarPointEdit, TypedValuesRowsAndChanges) {
+  const paValListT original = {{true, 8, -1}, {true, 9, -1.1}, {true, 10, -1.2}, {true, 11, -1.3}, {true, 12, -1.4}};
+  polarPointEditT e(original);
+  EXPECT_FALSE(e.DiffersFrom(original));
+  e.SetSpeedText(1, "-40");
+  EXPECT_NEAR(e.Points()[0].V * 3.6, 40, 1e-9);
+  e.SetSinkText(1, "1.2");
+  EXPECT_DOUBLE_EQ(e.Points()[0].S, -1.2);
+  EXPECT_TRUE(e.DiffersFrom(original));
+  // The shown text typed again changes nothing.
+  polarPointEditT same(original);
+  same.SetSpeedText(2, PolarSpeedText(original[1]));
+  same.SetSinkText(2, PolarSinkText(original[1]));
+  EXPECT_FALSE(same.DiffersFrom(original));
+
+  polarPointEditT ins(original);
+  ASSERT_TRUE(ins.InsertBefore(3));
+  EXPECT_EQ(Dump(ins.Points()), "8.00 -1.00; 9.00 -1.10; 0.00 0.00; 10.00 -1.20; 11.00 -1.30; 12.00 -1.40; ");
+  EXPECT_FALSE(ins.InsertBefore(0));
+  polarPointEditT del(original);
+  del.DeleteRows(2, 4);
+  EXPECT_EQ(Dump(del.Points()), "8.00 -1.00; 12.00 -1.40; ");
+  polarPointEditT tog(original);
+  tog.ToggleRows(0, 2);
+  EXPECT_EQ(tog.RowTexts(1)[5], "X");
+  EXPECT_EQ(tog.RowTexts(3)[5], " ");
+  EXPECT_EQ(tog.RowTexts(3)[1], "36.00");
+  EXPECT_EQ(tog.RowTexts(3)[2], "-1.20");
+  tog.ResetFilter();
+  EXPECT_FALSE(tog.DiffersFrom(original));
 }
 
 }  // namespace
