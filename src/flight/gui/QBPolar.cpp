@@ -74,14 +74,10 @@ void Busy(int text, int mode) {
 void FillGrid(wxGrid *g, const std::vector<std::vector<std::string>> &cells) {
   const int rows = static_cast<int>(cells.size()), cols = rows ? static_cast<int>(cells[0].size()) : 0;
   if (g->GetNumberRows() != rows || g->GetNumberCols() != cols) {
-    if (g->GetNumberRows() == 0 && g->GetNumberCols() == 0)
-      g->CreateGrid(rows, cols);
-    else {
-      if (g->GetNumberRows() > 0) g->DeleteRows(0, g->GetNumberRows());
-      if (g->GetNumberCols() > 0) g->DeleteCols(0, g->GetNumberCols());
-      g->AppendCols(cols);
-      g->AppendRows(rows);
-    }
+    if (g->GetNumberRows() > 0) g->DeleteRows(0, g->GetNumberRows());
+    if (g->GetNumberCols() > 0) g->DeleteCols(0, g->GetNumberCols());
+    g->AppendCols(cols);
+    g->AppendRows(rows);
   }
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) g->SetCellValue(r, c, W(cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]));
@@ -165,7 +161,7 @@ TMDIPolar::TMDIPolar(wxMDIParentFrame *parent, const std::string &caption, int m
     });
     e->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent &ev) {
       ev.Skip();
-      UpdateMenuState();
+      if (!closing_) UpdateMenuState();
     });
   }
   btnRawData->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { Guarded([this] { DoEditRawData(); }); });
@@ -175,7 +171,9 @@ TMDIPolar::TMDIPolar(wxMDIParentFrame *parent, const std::string &caption, int m
   btnApplyPolare->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
     Guarded([this] { ApplyInstPolar(std::clamp(edPolNr->GetValue(), 1, 4)); });
   });
-  edPolNr->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent &) { UpdateMenuState(); });
+  edPolNr->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent &) {
+    if (!closing_) UpdateMenuState();
+  });
   cbxMcCready->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) {
     Guarded([this] {
       UpdateSpeedToFly();
@@ -256,8 +254,12 @@ TMDIPolar::TMDIPolar(wxMDIParentFrame *parent, const std::string &caption, int m
 }
 
 TMDIPolar::~TMDIPolar() {
+  closing_ = true;
   InstallMenus(false);
   std::erase(OpenWindows(), this);
+  // The controls go while the window is whole: their focus events still
+  // reach its handlers while the notebook takes its pages down.
+  DestroyChildren();
   delete popup_;
 }
 
