@@ -129,8 +129,10 @@ double InstPolarAirspeed(int k) { return (2.0 * k + 20) / 3.6; }
 
 // ---- fit -------------------------------------------------------------------------------
 
-int FitPolarCubic(const std::vector<double> &x, const std::vector<double> &y, std::array<double, 4> &coef) {
+int FitPolarCubic(const std::vector<double> &x, const std::vector<double> &y, std::array<double, 4> &coef,
+                  int *steps, double settled) {
   coef = {0, 0, 0, 0};
+  if (steps) *steps = 0;
   const std::size_t n = std::min(x.size(), y.size());
   if (n < 3) return -11;
   const double dv = x[n - 1] - x[0];
@@ -147,6 +149,7 @@ int FitPolarCubic(const std::vector<double> &x, const std::vector<double> &y, st
   Eigen::MatrixXd &jm = j->Data();
   Eigen::VectorXd &rv = r->Data();
   for (int k = 1; k <= 250; ++k) {
+    if (steps) *steps = k;
     for (std::size_t i = 0; i < n; ++i) {
       const double xi = x[i];
       const double e = ((a[0] * xi + a[1]) * xi + a[2]) * xi + a[3] - y[i];
@@ -161,7 +164,7 @@ int FitPolarCubic(const std::vector<double> &x, const std::vector<double> &y, st
     if (rc < 0) return rc;
     const Eigen::VectorXd &d = dx->Data();
     const double s = d.cwiseAbs().sum();
-    if (k >= 2 && s <= 0.001) break;
+    if (k >= 2 && s <= settled) break;
     for (int c = 0; c < 4; ++c) a[c] -= d(c);
   }
   for (int c = 0; c < 4; ++c) coef[c] = a[c];

@@ -45,8 +45,12 @@ double InstPolarAirspeed(int k);
 // The iterated least-squares fit of S = c0·x³ + c1·x² + c2·x + c3 through
 // (x, y), at most 250 steps. Returns 0 and the coefficients, or the negative
 // code of a solve that gave no numbers (coefficients 0). With fewer than
-// three points the result is -11 and the coefficients 0.
-int FitPolarCubic(const std::vector<double> &x, const std::vector<double> &y, std::array<double, 4> &coef);
+// three points the result is -11 and the coefficients 0. *steps (when
+// given) receives the number of steps taken. The iteration ends early
+// when a step's summed size is at most `settled` (measurements pass 0 to
+// run every step).
+int FitPolarCubic(const std::vector<double> &x, const std::vector<double> &y, std::array<double, 4> &coef,
+                  int *steps = nullptr, double settled = 0.001);
 
 // A curve point.
 struct polarPointT {
