@@ -13,6 +13,7 @@
 #include "app/gui/QbShared.h"
 #include "flight/QBFlightPrintLayout.h"
 #include "flight/gui/QBFlight.h"
+#include "flight/gui/QBPolar.h"
 #include "instruments/FInstHub.h"
 #include "flight/gui/QBIgcExchange.h"
 #include "instruments/FInstIgc.h"
@@ -145,6 +146,11 @@ class QuillbarApp : public wxApp {
     main->SetDatabaseWindowFactory(CreateDatabaseWindow);
     RegisterRecordDialogs();
     RegisterFlightWindow();
+    RegisterPolarWindow();
+    main->SetActionHandler(ActionET::acNewPolar, [](TMainForm &) {
+      int nr = 0;
+      OpenPolarWindow(nr, 1);
+    });
     RegisterIgcExchange();
     main->SetActionHandler(ActionET::acOlc, [](TMainForm &m) { IgcFileOlcTool(&m); });
     main->SetActionHandler(ActionET::acGoogleEarth, [](TMainForm &) { IgcFileGoogleEarth(); });
