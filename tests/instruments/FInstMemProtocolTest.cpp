@@ -265,7 +265,7 @@ TEST(L0Polar, ReadsSignedValuesAndTheUnusedTail) {
   bytes[50] = 0xFF;
   PutPolar(rig.sim, 2, bytes);
   instPolarRecT polar;
-  ASSERT_TRUE(TransferInstPolar(2, false, polar));
+  ASSERT_TRUE(TransferL0Polar(2, false, polar));
   EXPECT_TRUE(polar.ipValid);
   EXPECT_EQ(polar.ipSink[5], -10);
   EXPECT_EQ(polar.ipSink[40], -1);
@@ -279,11 +279,26 @@ TEST(L0Polar, ReadsSignedValuesAndTheUnusedTail) {
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const qbsim::MemCmdT &c) { return c.kind == 'R' && c.addr == 0xF880; }));
 }
 
+TEST(L0Polar, TheFamilyFillsThePolarSeam) {
+  MemRig rig(MemSimSeriesET::L0, ImageOf(4));
+  RegisterInstPolarTransfer({});
+  EXPECT_FALSE(InstPolarTransferAvailable());
+  RegisterL0InstRoutines();
+  ASSERT_TRUE(InstPolarTransferAvailable());
+  PutPolar(rig.sim, 3, std::vector<uint8_t>(51, 0xF0));
+  instPolarRecT polar;
+  EXPECT_TRUE(TransferInstPolar(nullptr, 3, false, polar));
+  EXPECT_EQ(polar.ipSink[0], -16);
+  EXPECT_EQ(polar.ipSink[41], -16);
+  RegisterInstPolarTransfer({});
+  RegisterInstFamily(InstFamilyET::ifL000EC, {});
+}
+
 TEST(L0Polar, WriteReadsBackAndStores) {
   MemRig rig(MemSimSeriesET::L0, ImageOf(4));
   instPolarRecT polar;
   for (int i = 0; i < 30; ++i) polar.ipSink[i] = static_cast<int16_t>(-8 - i / 3);
-  ASSERT_TRUE(TransferInstPolar(1, true, polar));
+  ASSERT_TRUE(TransferL0Polar(1, true, polar));
   EXPECT_TRUE(polar.ipValid);
   EXPECT_EQ(rig.sim.Byte(0xF800 + 29), static_cast<uint8_t>(-17));
   EXPECT_EQ(rig.sim.Byte(0xF800 + 30), 0);
@@ -300,7 +315,7 @@ TEST(L0Polar, ReadBackThatDiffersKeepsTheValuesAndClearsValid) {
   polar.ipValid = true;
   for (int i = 0; i < 30; ++i) polar.ipSink[i] = -12;
   polar.ipMin = -12;
-  EXPECT_FALSE(TransferInstPolar(1, true, polar));
+  EXPECT_FALSE(TransferL0Polar(1, true, polar));
   EXPECT_TRUE(rig.sim.WaitAction(0x91));
   EXPECT_FALSE(polar.ipValid);
   EXPECT_EQ(polar.ipSink[10], -12);
@@ -315,7 +330,7 @@ TEST(L0Polar, OtherModelsAreRefusedBeforeWriting) {
     MemRig rig(MemSimSeriesET::L0, ImageOf(type));
     instPolarRecT polar;
     polar.ipSink[0] = -10;
-    EXPECT_FALSE(TransferInstPolar(1, true, polar)) << type;
+    EXPECT_FALSE(TransferL0Polar(1, true, polar)) << type;
     EXPECT_TRUE(rig.sim.Writes().empty());
     EXPECT_EQ(rig.Errors(), std::vector<std::string>{"Needs an L060.\rCancelled."});
   }
@@ -343,10 +358,11 @@ TEST(MemConnect, WaitsForAnAnswerUntilCancelled) {
 }
 
 // ---- pauses on the line, at the protocol's own timing
-
-// The simulator stamps a command when its thread reads it: a letter read a
-// little late shortens the gap it sees. This much of that is allowed.
-constexpr double kReadJitterMs = 15;
+//
+// The simulator's log says what came; the gaps are taken where the program
+// made them, between the ends of its writes on the port (the simulator's
+// thread may read two commands at once on a busy machine). The protocol's
+// clock counts whole milliseconds, so a pause may end up to 1 ms short.
 
 TEST(MemTiming, L0PausesBetweenLetterAndLine) {
   MemRig rig(MemSimSeriesET::L0, ImageOf(4), true);
@@ -358,10 +374,14 @@ TEST(MemTiming, L0PausesBetweenLetterAndLine) {
   ASSERT_TRUE(rig.sim.WaitLogSize(3));
   const auto log = rig.sim.Log();
   ASSERT_EQ(log.size(), 3u);
-  EXPECT_GE(log[0].lineMs - log[0].letterMs, 200.0 - kReadJitterMs);  // "R" ... "00ff94"
+  EXPECT_EQ(log[0].addr, 0xFF94);
   EXPECT_EQ(log[1].value, 0x90);
-  EXPECT_GE(log[1].lineMs - log[1].letterMs, 400.0 - kReadJitterMs);  // "A" ... "000090"
-  EXPECT_GE(log[2].lineMs - log[2].letterMs, 200.0 - kReadJitterMs);
+  EXPECT_EQ(log[2].addr, 0xFF82);
+  const std::vector<double> &w = rig.writeEnds;  // R, line, A, line, R, line
+  ASSERT_EQ(w.size(), 6u);
+  EXPECT_GE(w[1] - w[0], 199.0);  // "R" ... "00ff94"
+  EXPECT_GE(w[3] - w[2], 399.0);  // "A" ... "000090"
+  EXPECT_GE(w[5] - w[4], 199.0);
 }
 
 TEST(MemTiming, N0PausesAfterWritesAndActions) {
@@ -377,9 +397,14 @@ TEST(MemTiming, N0PausesAfterWritesAndActions) {
   ASSERT_TRUE(rig.sim.WaitLogSize(6));
   const auto log = rig.sim.Log();
   ASSERT_EQ(log.size(), 6u);
-  EXPECT_GE(log[2].lineMs - log[1].lineMs, 40.0 - kReadJitterMs);  // 0x82 then its delay
-  EXPECT_GE(log[3].lineMs - log[2].lineMs, 40.0 - kReadJitterMs);  // a write then its pause
-  EXPECT_GE(log[5].lineMs - log[4].lineMs, 250.0 - kReadJitterMs);  // clearing the flights
+  EXPECT_EQ(log[1].value, 0x82);
+  EXPECT_EQ(log[2].addr, 200);
+  EXPECT_EQ(log[4].value, 0x8A);
+  const std::vector<double> &w = rig.writeEnds;  // wake, 0x82, W, W, 0x8A, W
+  ASSERT_EQ(w.size(), 6u);
+  EXPECT_GE(w[2] - w[1], 39.0);   // the action's delay
+  EXPECT_GE(w[3] - w[2], 39.0);   // the pause after a write
+  EXPECT_GE(w[5] - w[4], 249.0);  // clearing the flights
 }
 
 // ---- damaged answers

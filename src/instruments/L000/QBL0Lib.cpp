@@ -180,7 +180,7 @@ void DecodeL0Flight(const flDirRecT &entry, const instMemRecT &memRec, flDataT &
   DecodeRingFlight(ring, entry.drFirst, false, flight);
 }
 
-bool TransferInstPolar(int polarNr, bool send, instPolarRecT &polar) {
+bool TransferL0Polar(int polarNr, bool send, instPolarRecT &polar) {
   const InstTimingsT &t = InstTimings();
   TDlgInstL0Com dlg(PortName(), send ? 82 : 81);
   InstTransferCT &tr = dlg.Transfer();
@@ -199,9 +199,9 @@ bool TransferInstPolar(int polarNr, bool send, instPolarRecT &polar) {
   dlg.SendAction(kActOpen, t.memL0OpenActionMs);
   if (send) {
     dlg.SendAction(kActBeforeWrites, t.memL0ActionMs);
-    for (int i = 0; i < 51 && !dlg.IsCancelled(); ++i) {
+    for (int i = 0; i < kInstPolarSinks && !dlg.IsCancelled(); ++i) {
       tr.SetProgress(i);
-      dlg.WriteByte(static_cast<uint8_t>(polar.ipSink[i] & 0xFF), static_cast<uint16_t>(base + i));
+      dlg.WriteByte(static_cast<uint8_t>(polar.ipSink[static_cast<std::size_t>(i)] & 0xFF), static_cast<uint16_t>(base + i));
     }
     dlg.SendAction(kActAfterWrites, t.memL0ActionMs);
   }
@@ -209,12 +209,12 @@ bool TransferInstPolar(int polarNr, bool send, instPolarRecT &polar) {
   if (!dlg.IsCancelled()) {
     instPolarRecT read;
     read.ipMax = -32768;
-    for (int i = 0; i < 51 && !dlg.IsCancelled(); ++i) {
+    for (int i = 0; i < kInstPolarSinks && !dlg.IsCancelled(); ++i) {
       tr.SetProgress(send ? 51 + i : i);
       int v = dlg.ReadByte(static_cast<uint16_t>(base + i));
       if (i > 40 && v == 255) v = 0;  // the table's unused tail
       if (v & 0x80) v -= 256;
-      read.ipSink[i] = static_cast<int16_t>(v);
+      read.ipSink[static_cast<std::size_t>(i)] = static_cast<int16_t>(v);
       if (v != 0) {
         read.ipMin = static_cast<int16_t>(read.ipMin == 0 ? v : std::min<int>(read.ipMin, v));
         read.ipMax = static_cast<int16_t>(std::max<int>(read.ipMax, v));
@@ -226,9 +226,9 @@ bool TransferInstPolar(int polarNr, bool send, instPolarRecT &polar) {
       ran = true;
       passed = true;
       if (send) {
-        for (int i = 0; i < 51; ++i) {
-          if (static_cast<int8_t>(polar.ipSink[i] & 0xFF) != read.ipSink[i] &&
-              !(i > 40 && read.ipSink[i] == 0 && (polar.ipSink[i] & 0xFF) == 0xFF))
+        for (int i = 0; i < kInstPolarSinks; ++i) {
+          if (static_cast<int8_t>(polar.ipSink[static_cast<std::size_t>(i)] & 0xFF) != read.ipSink[static_cast<std::size_t>(i)] &&
+              !(i > 40 && read.ipSink[static_cast<std::size_t>(i)] == 0 && (polar.ipSink[static_cast<std::size_t>(i)] & 0xFF) == 0xFF))
             passed = false;
         }
         if (passed) dlg.SendAction(kActStore, t.memL0ActionMs);
@@ -260,4 +260,7 @@ void RegisterL0InstRoutines() {
     DecodeL0Flight(entry, memRec, flight);
   };
   RegisterInstFamily(InstFamilyET::ifL000EC, routines);
+  RegisterInstPolarTransfer([](wxWindow *, std::int16_t polarNr, bool send, instPolarRecT &polar) {
+    return TransferL0Polar(polarNr, send, polar);
+  });
 }

@@ -16,17 +16,6 @@
 #include "flight/QBGlobal.h"
 #include "instruments/FInstTypes.h"
 
-// One of the instrument's four polar tables: sink in tenths of m/s at 20 +
-// 2 i km/h, 0 for no value.
-struct instPolarRecT {
-  bool ipValid = false;
-  int16_t ipSink[51] = {};
-  int16_t ipMin = 0;
-  int16_t ipMax = 0;
-  int16_t ipFirstSpeed = 0;
-  int16_t ipLastSpeed = 0;
-};
-
 // Downloads the configured instrument (full: with the data memory) into
 // memRec. 0 on success, -1 on failure (memRec then holds nothing).
 int DownloadL0Memory(instMemRecT &memRec, bool full);
@@ -56,10 +45,10 @@ void DecodeRingFlight(const memRingT &ring, uint32_t first, bool signed15, flDat
 void DecodeL0Flight(const flDirRecT &entry, const instMemRecT &memRec, flDataT &flight);
 
 // Reads (send false) or writes and reads back (send true) polar polarNr (1
-// to 4) of the connected L060; false when the unit is no L060 (texts 89 and
-// 87), when the read-back differs (text 88; ipValid then false, the other
-// values kept) or when cancelled.
-bool TransferInstPolar(int polarNr, bool send, instPolarRecT &polar);
+// to 4) of the connected L060 (instPolarRecT, flight/QBGlobal.h); false when
+// the unit is no L060 (texts 89 and 87), when the read-back differs (text
+// 88; ipValid then false, the other values kept) or when cancelled.
+bool TransferL0Polar(int polarNr, bool send, instPolarRecT &polar);
 
-// Registers the L000 family's routines.
+// Registers the L000 family's routines and its polar transfer.
 void RegisterL0InstRoutines();

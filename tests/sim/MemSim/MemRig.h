@@ -14,6 +14,7 @@
 #include "sim/SimTransfer.h"
 #include "support/RecordingDialogs.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,6 +77,9 @@ class MemRig {
   std::vector<MemTransferSeenT> seen;  // one per transfer, in order
   // Runs on every event poll of the running transfer; may cancel it.
   std::function<void(SimTransfer &)> onPoll;
+  // When each write on the port ended (steady clock, ms), in order: the
+  // pauses between commands as the program made them.
+  std::vector<double> writeEnds;
 
   // Every error line shown by any transfer.
   std::vector<std::string> Errors() const {
@@ -117,6 +121,14 @@ class MemRig {
   std::unique_ptr<InstTransferCT> Make(const std::string &name) {
     auto t = std::make_unique<Transfer>(*this, name);
     t->Port().SetEventPump(std::make_shared<Pump>(*this, *t));
+    TComPort::TxStateEvent bound = t->Port().OnTx;
+    t->Port().OnTx = [this, bound](TComPort &port, bool empty) {
+      if (bound) bound(port, empty);
+      if (empty)
+        writeEnds.push_back(std::chrono::duration<double, std::milli>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
+    };
     return t;
   }
 
