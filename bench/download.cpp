@@ -12,9 +12,13 @@
 #include "app/QBIdentity.h"
 #include "instruments/FInstTransfer.h"
 #include "instruments/K060/FInstK060.h"
+#include "instruments/L000/QBL0Lib.h"
+#include "instruments/N000/QBN0Lib.h"
 #include "instruments/NV/FInstNV.h"
 #include "sim/DumpSim/DumpSim.h"
 #include "sim/K060Sim/K060Image.h"
+#include "sim/MemSim/MemImages.h"
+#include "sim/MemSim/MemSim.h"
 #include "sim/NVSim/NVDump.h"
 #include "sim/SimLang.h"
 #include "sim/SimTransfer.h"
@@ -81,3 +85,54 @@ void BM_NV(benchmark::State &state) { RunDownload(state, NVFullDump(), DownloadN
 
 BENCHMARK(BM_K060)->Name("Download/K060")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_NV)->Name("Download/NV")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// ---- the memory instruments: the image and the whole data memory, each
+// area paced by the simulator; the protocol's own pauses between them.
+namespace {
+
+void RunMemDownload(benchmark::State &state, qbsim::MemSimSeriesET series, const qbsim::MemImageT &image,
+                    int (*download)(instMemRecT &, bool)) {
+  qbsim::ScopedLangTexts texts("81=Receive\n1213=Settings\n1502=Waiting\n1503=Receiving\n1506=Check\n1508=Damaged\n1551=Waking\n");
+  const std::vector<uint8_t> block = image.Block();
+  for (auto _ : state) {
+    qbsim::MemSim sim(series, image.image, image.ring);
+    sim.SetPaced(true);
+    qbsim::ScopedComPort com(kPort, sim.Device());
+    SetVarioPort(kPort);
+    auto before = SetInstTransferFactory(
+        [](const std::string &name) -> std::unique_ptr<InstTransferCT> { return std::make_unique<qbsim::SimTransfer>(name); });
+    instMemRecT mem;
+    const int result = download(mem, true);
+    const auto end = std::chrono::steady_clock::now();
+    SetInstTransferFactory(std::move(before));
+    SetVarioPort(0);
+    const auto first = sim.FirstAreaByteTime();
+    if (result != 0 || mem.Used() != block.size() || !first) {
+      state.SkipWithError("download failed");
+      break;
+    }
+    const double seconds = std::chrono::duration<double>(end - *first).count();
+    state.SetIterationTime(seconds);
+    state.counters["line_rate_pct"] = static_cast<double>(block.size()) / seconds / 960.0 * 100.0;
+  }
+}
+
+qbsim::MemImageT L0Full() {
+  qbsim::MemImageT image = qbsim::L0Image(4, 7, {});  // memory code 7: 61,440 bytes
+  for (size_t i = 0; i < image.ring.size(); ++i) image.ring[i] = static_cast<uint8_t>(i * 7);
+  return image;
+}
+
+qbsim::MemImageT N0Full() {
+  qbsim::MemImageT image = qbsim::N0Image(16, 0xF, {});  // 64,256 bytes
+  for (size_t i = 0; i < image.ring.size(); ++i) image.ring[i] = static_cast<uint8_t>(i * 5);
+  return image;
+}
+
+void BM_L000(benchmark::State &state) { RunMemDownload(state, qbsim::MemSimSeriesET::L0, L0Full(), DownloadL0Memory); }
+void BM_N000(benchmark::State &state) { RunMemDownload(state, qbsim::MemSimSeriesET::N0, N0Full(), DownloadN0Memory); }
+
+}  // namespace
+
+BENCHMARK(BM_L000)->Name("Download/L000")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_N000)->Name("Download/N000")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -1,6 +1,7 @@
 #include "flight/QBGlobal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "util/UByteIO.h"
@@ -684,4 +685,14 @@ std::unique_ptr<flDataT> ReadComponent(std::string_view bytes) {
   } catch (const EByteRead &e) {
     throw EFlDataError(std::string("flight stream: ") + e.what());
   }
+}
+
+double paValT::HorizontalSpeed() const {
+  const double d = V * V - S * S;
+  return d > 0 ? std::sqrt(d) : 0.0;
+}
+
+double paValT::GlideRatio() const {
+  const double vh = HorizontalSpeed();
+  return S < 0 && vh > 0 ? -vh / S : 0.0;
 }

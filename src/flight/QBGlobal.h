@@ -378,3 +378,81 @@ std::string WriteComponent(const flDataT &flight);
 // carries a count that its bytes cannot hold, or when its arrays do not
 // match ValCnt and mrkCnt; nothing is returned then.
 std::unique_ptr<flDataT> ReadComponent(std::string_view bytes);
+
+// ---------------------------------------------------------------------------
+// Polars
+
+// One measured point of a polar: airspeed V (m/s, never negative), sink S
+// (m/s, negative when sinking), Sigma (for an averaged point the standard
+// deviation of the sinks of its airspeed group, else 0) and Active (false:
+// the point is switched off and takes no part in the fit or the statistics).
+struct paValT {
+  double V = 0;
+  double S = 0;
+  double Sigma = 0;
+  bool Active = true;
+
+  paValT() = default;
+  paValT(bool active, double v, double s) : V(v), S(s), Active(active) {}
+
+  // √(V² − S²), or 0 when V² − S² is not positive.
+  double HorizontalSpeed() const;
+  // −Vh / S when S < 0 and Vh > 0, else 0.
+  double GlideRatio() const;
+};
+using paValListT = std::vector<paValT>;
+
+// Polar model kinds (paDataT::Stat); any other negative value is a failed fit.
+inline constexpr std::int32_t kPolarNoCurve = -1;
+inline constexpr std::int32_t kPolarCubic = 0;
+inline constexpr std::int32_t kPolarManual = 3;
+
+// The polar a polar window holds: the row of the polar table, the model
+// block (Coef, Bezier, the reserved bytes: bytes 4..171 of the PADATA blob),
+// the measured points and what is derived from them.
+struct paDataT {
+  std::int32_t Nr = 0;
+  std::string Name;
+  double VMin = 0, VMax = 0, VTrim = 0;  // m/s, 0 = not given
+  double SMin = 0;                       // m/s
+  // Index 0: at minimum sink, index 1: at best glide.
+  std::array<double, 2> VOpt{}, SOpt{}, ROpt{};
+  std::int32_t Stat = 0;
+  // S = Coef[0]·Vh³ + Coef[1]·Vh² + Coef[2]·Vh + Coef[3] (m/s).
+  std::array<double, 4> Coef{};
+  // Length L, then P0 (Vh, S), P1 (Vh, S), P2 (Vh, S) of the quadratic form.
+  std::array<double, 7> Bezier{};
+  std::array<std::uint8_t, 80> Reserved{};
+  paValListT Points;
+  // Smallest and largest horizontal speed, sink and glide ratio of the
+  // active points: VhMin, VhMax, SMin, SMax, RMin, RMax.
+  std::array<double, 6> Stats{};
+  // Mean, smallest, largest and summed distance of the averaged points from
+  // the curve.
+  std::array<double, 4> Dev{};
+  paValListT Averaged;
+  std::array<double, 7> WorkBezier{};
+};
+
+// Number of sink values of an instrument polar table (20, 22, ... 120 km/h).
+inline constexpr int kInstPolarSinks = 51;
+
+// One polar table of an instrument, as the transfer reads and writes it.
+// ipSink[i] is the sink in 0.1 m/s at 20 + 2·i km/h, 0 = no value.
+struct instPolarRecT {
+  bool ipValid = false;
+  std::array<std::int16_t, kInstPolarSinks> ipSink{};
+  std::int16_t ipMin = 0;          // smallest non-zero value
+  std::int16_t ipMax = 0;          // largest non-zero value
+  std::int16_t ipFirstSpeed = 0;   // km/h of the first non-zero value
+  std::int16_t ipLastSpeed = 0;    // km/h of the last non-zero value
+};
+
+// An instrument polar slot of a polar window: the transfer record and the
+// cubic fitted through it, S(V) = Cubic[0]·V³ + Cubic[1]·V² + Cubic[2]·V +
+// Cubic[3] over the airspeed V (m/s); Fitted tells whether the cubic holds.
+struct instPolarT {
+  instPolarRecT Rec;
+  bool Fitted = false;
+  std::array<double, 4> Cubic{};
+};

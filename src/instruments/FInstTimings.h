@@ -20,6 +20,19 @@ struct InstTimingsT {
   // (K060, the second brand's older varios): a pause this long ends the dump.
   uint32_t dumpIdleMs = 300;
 
+  // The memory protocols of the L000 and N000 series.
+  uint32_t memCmdPauseMs = 200;      // L000: between a command letter and its line
+  uint32_t memL0WritePauseMs = 200;  // L000: after "W", pumping events
+  uint32_t memN0WritePauseMs = 40;   // N000: after a byte write
+  uint32_t memL0ProbeIdleMs = 1000;  // L000: idle time-out while connecting and after
+  uint32_t memN0WakeIdleMs = 2000;   // N000: idle time-out while waking and after
+  uint32_t memL0ActionMs = 200;      // L000: the delay of most actions
+  uint32_t memL0OpenActionMs = 400;  // L000: the action that opens a write sequence
+  uint32_t memN0ActionMs = 40;       // N000: the delay of most actions
+  uint32_t memN0ClearActionMs = 250;    // N000: clearing the flights
+  uint32_t memN0ByteActionMs = 1100;    // N000: after one byte written alone
+  uint32_t memPumpStepMs = 10;       // step of a wait that keeps the window alive
+
   // `ms` times the scale, at least 1 for any non-zero time.
   uint32_t Ms(uint32_t ms) const;
 };

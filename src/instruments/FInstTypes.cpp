@@ -6,6 +6,7 @@
 #include "util/UFileReplace.h"
 
 #include <cstdio>
+#include <utility>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -117,6 +118,22 @@ void RegisterInstSetupForm(InstSetupEntryET form, instSetupFormT run) {
   auto &slots = Slots();
   for (int t = 0; t < kSlotCount; ++t)
     if (InstTypeRow(t).settingsForm == form) slots[static_cast<std::size_t>(t)].settingsForm = run;
+}
+
+namespace {
+instPolarTransferT &PolarTransfer() {
+  static instPolarTransferT run;
+  return run;
+}
+}  // namespace
+
+void RegisterInstPolarTransfer(instPolarTransferT run) { PolarTransfer() = std::move(run); }
+
+bool InstPolarTransferAvailable() { return static_cast<bool>(PolarTransfer()); }
+
+bool TransferInstPolar(wxWindow *owner, std::int16_t polarNr, bool send, instPolarRecT &polar) {
+  const instPolarTransferT &run = PolarTransfer();
+  return run ? run(owner, polarNr, send, polar) : false;
 }
 
 const instSlotsT &InstSlots(int instType) {

@@ -268,3 +268,17 @@ void RegisterInstFamily(InstFamilyET family, const instRoutinesT &routines);
 void RegisterInstSetupForm(InstSetupEntryET form, instSetupFormT run);
 // The slots of a type; all empty for a number outside 0..255.
 const instSlotsT &InstSlots(int instType);
+
+// Reads (send false) or writes (send true) polar table polarNr (1..4) of the
+// configured instrument; on success polar holds the table read back and the
+// result is true; on failure or cancel the family has told the user, the
+// result is false and polar keeps its values.
+using instPolarTransferT =
+    std::function<bool(wxWindow *owner, std::int16_t polarNr, bool send, instPolarRecT &polar)>;
+// Puts the family's polar transfer in place; an empty function takes it out.
+void RegisterInstPolarTransfer(instPolarTransferT run);
+// True while a polar transfer is registered (the polar window's instrument
+// buttons stay disabled otherwise).
+bool InstPolarTransferAvailable();
+// Runs the registered polar transfer; false (polar unchanged) when none is.
+bool TransferInstPolar(wxWindow *owner, std::int16_t polarNr, bool send, instPolarRecT &polar);

@@ -400,4 +400,30 @@ TEST(InstMemRec, FailedWriteLeavesTheOldFile) {
   EXPECT_EQ(files, 1);
 }
 
+// The polar window reaches the instrument only through the registered
+// transfer: without one the call fails and leaves the record as it was.
+TEST(InstPolarTransfer, GoesThroughTheRegisteredTransferOnly) {
+  instPolarRecT rec;
+  rec.ipSink[3] = -12;
+  RegisterInstPolarTransfer({});
+  EXPECT_FALSE(InstPolarTransferAvailable());
+  EXPECT_FALSE(TransferInstPolar(nullptr, 2, true, rec));
+  EXPECT_EQ(rec.ipSink[3], -12);
+
+  std::vector<std::string> calls;
+  RegisterInstPolarTransfer([&](wxWindow *, std::int16_t nr, bool send, instPolarRecT &p) {
+    calls.push_back(std::to_string(nr) + (send ? " send " : " receive ") + std::to_string(p.ipSink[3]));
+    p.ipValid = true;
+    p.ipSink[3] = -15;
+    return !send;
+  });
+  EXPECT_TRUE(InstPolarTransferAvailable());
+  EXPECT_FALSE(TransferInstPolar(nullptr, 2, true, rec));
+  EXPECT_TRUE(TransferInstPolar(nullptr, 4, false, rec));
+  EXPECT_TRUE(rec.ipValid);
+  EXPECT_EQ(calls, (std::vector<std::string>{"2 send -12", "4 receive -15"}));
+  RegisterInstPolarTransfer({});
+  EXPECT_FALSE(InstPolarTransferAvailable());
+}
+
 }  // namespace

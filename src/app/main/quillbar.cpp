@@ -13,11 +13,14 @@
 #include "app/gui/QbShared.h"
 #include "flight/QBFlightPrintLayout.h"
 #include "flight/gui/QBFlight.h"
+#include "flight/gui/QBPolar.h"
 #include "instruments/FInstHub.h"
 #include "flight/gui/QBIgcExchange.h"
 #include "instruments/FInstIgc.h"
 #include "instruments/FInstWaypointDocs.h"
 #include "instruments/K060/FInstK060.h"
+#include "instruments/L000/QBL0Lib.h"
+#include "instruments/N000/QBN0Lib.h"
 #include "instruments/NV/FInstNV.h"
 #include "instruments/gui/FFlRecDlg.h"
 #include "logbook/gui/QBDbase.h"
@@ -115,6 +118,8 @@ class QuillbarApp : public wxApp {
     RegisterIgcInstRoutines();
     RegisterK060InstRoutines();
     RegisterNVInstRoutines();
+    RegisterL0InstRoutines();
+    RegisterN0InstRoutines();
     InstallFlightDownloads(*main, [](bool open) {
       if (MainForm) MainForm->SetFlightListOpen(open);
     });
@@ -143,6 +148,11 @@ class QuillbarApp : public wxApp {
     main->SetDatabaseWindowFactory(CreateDatabaseWindow);
     RegisterRecordDialogs();
     RegisterFlightWindow();
+    RegisterPolarWindow();
+    main->SetActionHandler(ActionET::acNewPolar, [](TMainForm &) {
+      int nr = 0;
+      OpenPolarWindow(nr, 1);
+    });
     RegisterIgcExchange();
     main->SetActionHandler(ActionET::acOlc, [](TMainForm &m) { IgcFileOlcTool(&m); });
     main->SetActionHandler(ActionET::acGoogleEarth, [](TMainForm &) { IgcFileGoogleEarth(); });

@@ -1,0 +1,318 @@
+// The polar window under a real main window and database window: a new
+// polar, points fitted and stored and reopened, the instrument send through
+// a fake transfer, the page rule while fitting by hand, the drag of a
+// control point, and the printout read back from PDF.
+#include "app/QBRegKeys.h"
+#include "app/QBSetup.h"
+#include "app/gui/QBMain.h"
+#include "app/gui/QBPrintCmds.h"
+#include "flight/gui/QBPolar.h"
+#include "instruments/FInstTypes.h"
+#include "logbook/QBDbaseCalls.h"
+#include "logbook/QBPolarStoreDb.h"
+#include "logbook/gui/QBDbase.h"
+#include "logbook/gui/UDbGrid.h"
+#include "platform/langmod/RuntimeFiles.h"
+#include "platform/langmod/ULangLib.h"
+#include "util/gui/UPrtPdf.h"
+
+#include "support/GuiTest.h"
+#include "support/LogBookFixture.h"
+#include "support/PdfTools.h"
+#include "support/RecordingDialogs.h"
+#include "support/TestSupport.h"
+
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/grid.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace qbreg;
+
+namespace {
+
+constexpr double kKmh = 1 / 3.6;
+
+class PolarWindow : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (IsSkipped()) return;
+    qbtest::MakeProgramFolderWithLanguages(root_.path() / "program");
+    SetProgramDir(root_.path() / "program");
+    units_ = Units();
+    dialogs_ = std::make_shared<qbtest::RecordingDialogs>();
+    oldDialogs_ = SetUserDialogs(dialogs_);
+    file_ = (root_.path() / "Quillbar.qbdb").string();
+    qbtest::MakeEmptyLogBook(file_);
+    {
+      LogBookDbT lb;
+      lb.OpenDatabase(file_);
+      qbtest::AddPolar(lb.db, 1, "Ridge", 7, 9, 14, -1.1, 8);
+      qbtest::AddPolar(lb.db, 3, "Dune", 6, 8, 12, -1.0, 7);
+    }
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, "QBWResEN.dll");
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValDatabase, file_);
+    LoadGlobals(kKeyQuillbar);
+    Units() = qbUnitsT{};
+    Globals().VarioType = 4;
+    auto *main = new TMainForm();
+    main->SetDatabaseWindowFactory(CreateDatabaseWindow);
+    RegisterPolarWindow();
+    main->Show();
+    for (int round = 0; round < 18000 && !(MDIDbase && MDIDbase->DatabaseConnected()); ++round) {
+      Pump();
+      wxMilliSleep(5);
+    }
+    ASSERT_NE(MDIDbase, nullptr);
+    ASSERT_TRUE(MDIDbase->DatabaseConnected());
+    Pump();
+  }
+  void TearDown() override {
+    if (wxTheApp && MainForm) {
+      for (TMDIPolar *w : PolarWindows()) w->SetModified(false);
+      MainForm->Close(true);
+      Pump();
+      if (MainForm) MainForm->Destroy();
+      Pump();
+    }
+    RegisterInstPolarTransfer({});
+    ReleaseGlobals();
+    ReleaseLanguage();
+    SetProgramDir({});
+    for (int k = 0; k < kRecordKindCount; ++k) SetRecordCalls(static_cast<dbRecordKindET>(k), {});
+    SetUserDialogs(oldDialogs_);
+    Units() = units_;
+  }
+  static void Pump() {
+    for (int i = 0; i < 20; ++i) {
+      wxTheApp->Yield(true);
+      wxTheApp->ProcessPendingEvents();
+      wxTheApp->ProcessIdle();
+    }
+  }
+  TMDIPolar *Open(int nr, int mode) {
+    EXPECT_EQ(OpenPolarWindow(nr, mode), 0);
+    Pump();
+    auto windows = PolarWindows();
+    return windows.empty() ? nullptr : windows.back();
+  }
+  static wxImage Picture(wxWindow *win) {
+    win->Update();
+    Pump();
+    const wxSize s = win->GetClientSize();
+    wxBitmap bmp(s.GetWidth(), s.GetHeight(), 24);
+    wxMemoryDC mdc(bmp);
+    wxClientDC dc(win);
+    mdc.Blit(0, 0, s.GetWidth(), s.GetHeight(), &dc, 0, 0);
+    mdc.SelectObject(wxNullBitmap);
+    return bmp.ConvertToImage();
+  }
+  // Points of a polar whose least sink is −1.0 m/s at Vh 9 m/s.
+  static paValListT Points() {
+    paValListT l;
+    for (double vh = 6; vh <= 16; vh += 1)
+      for (double ds : {-0.03, 0.0, 0.03}) {
+        const double s = -0.02 * vh * vh + 0.36 * vh - 2.62 + ds;
+        l.emplace_back(true, std::sqrt(vh * vh + s * s), s);
+      }
+    return l;
+  }
+  // A window of a new polar with points, fitted.
+  TMDIPolar *FittedNewPolar() {
+    TMDIPolar *w = Open(0, 1);
+    if (!w) return nullptr;
+    w->Model().Data.Points = Points();
+    w->Refit();
+    w->SetModified(true);
+    return w;
+  }
+
+  qbtest::TempDir root_;
+  std::string file_;
+  qbUnitsT units_;
+  std::shared_ptr<qbtest::RecordingDialogs> dialogs_;
+  std::shared_ptr<UserDialogsIntf> oldDialogs_;
+};
+
+TEST_F(PolarWindow, NewPolarStartsModifiedUnderTheLowestFreeNumber) {
+  TMDIPolar *w = Open(0, 1);
+  ASSERT_NE(w, nullptr);
+  const paDataT &d = w->Model().Data;
+  EXPECT_EQ(d.Stat, kPolarNoCurve);
+  EXPECT_EQ(d.Nr, 2);
+  EXPECT_EQ(d.Name, GetLangStr(60));
+  EXPECT_TRUE(w->Modified());
+  auto *memo = dynamic_cast<wxTextCtrl *>(w->FindWindow("edMemo"));
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->GetValue().utf8_string(), "Glider:\nSize:\nTake-off weight:\nMeasured on:");
+  auto *box = dynamic_cast<wxCheckBox *>(w->FindWindow("cbxMcCready"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(box->IsEnabled());
+  EXPECT_EQ(w->GetTitle().utf8_string(), "Polar 2: New");
+  // A new polar always opens a new window; a stored one only once.
+  Open(0, 1);
+  EXPECT_EQ(PolarWindows().size(), 2u);
+  Open(1, 0);
+  Open(1, 0);
+  EXPECT_EQ(PolarWindows().size(), 3u);
+}
+
+TEST_F(PolarWindow, FittedPolarIsStoredAndReopensUnchanged) {
+  TMDIPolar *w = FittedNewPolar();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->Model().Data.Stat, 0);
+  EXPECT_TRUE(dynamic_cast<wxCheckBox *>(w->FindWindow("cbxMcCready"))->IsEnabled());
+  const int rows = MDIDbase->Grid(dbListET::dlPolarEC)->GetNumberRows();
+  ASSERT_TRUE(w->StoreData());
+  EXPECT_FALSE(w->Modified());
+  const paDataT stored = w->Model().Data;
+  // The database window's polar list shows the new row.
+  EXPECT_EQ(MDIDbase->Grid(dbListET::dlPolarEC)->GetNumberRows(), rows + 1);
+  w->Close();
+  Pump();
+  EXPECT_TRUE(PolarWindows().empty());
+
+  TMDIPolar *again = Open(2, 0);
+  ASSERT_NE(again, nullptr);
+  const paDataT &d = again->Model().Data;
+  EXPECT_FALSE(again->Modified());
+  EXPECT_EQ(d.Stat, 0);
+  EXPECT_EQ(d.Coef, stored.Coef);
+  EXPECT_EQ(d.Points.size(), stored.Points.size());
+  EXPECT_NEAR(d.VOpt[0], stored.VOpt[0], 0.01);
+  EXPECT_NEAR(d.ROpt[1], stored.ROpt[1], 0.01);
+  EXPECT_EQ(again->GetTitle().utf8_string(), "Polar 2: New");
+  // The value grid: the least sink row shows −1.00 m/s.
+  EXPECT_EQ(again->ValueGrid()->GetCellValue(3, 3).utf8_string(), "-1.00");
+}
+
+TEST_F(PolarWindow, NumberOfAnotherPolarIsRefused) {
+  TMDIPolar *w = FittedNewPolar();
+  ASSERT_NE(w, nullptr);
+  auto *nr = dynamic_cast<wxTextCtrl *>(w->FindWindow("edNr"));
+  nr->SetValue("3");
+  w->ReadData(nr);
+  EXPECT_FALSE(w->StoreData());
+  ASSERT_FALSE(dialogs_->boxes.empty());
+  EXPECT_NE(dialogs_->boxes.back().text.find("number 3"), std::string::npos) << dialogs_->boxes.back().text;
+  EXPECT_TRUE(w->Modified());
+  paDataT dune;
+  PolarStoreDbT(MDIDbase->LogBook()).LoadPolar(3, dune);
+  EXPECT_EQ(dune.Name, "Dune");
+}
+
+TEST_F(PolarWindow, SendFillsTheAirspeedsOfTheManufacturersRange) {
+  std::vector<instPolarRecT> sent;
+  RegisterInstPolarTransfer([&](wxWindow *, std::int16_t nr, bool send, instPolarRecT &rec) {
+    EXPECT_EQ(nr, 2);
+    EXPECT_TRUE(send);
+    sent.push_back(rec);
+    return true;
+  });
+  TMDIPolar *w = FittedNewPolar();
+  ASSERT_NE(w, nullptr);
+  w->Model().Data.VMin = 30 * kKmh;
+  w->Model().Data.VMax = 50 * kKmh;
+  dynamic_cast<wxSpinCtrl *>(w->FindWindow("edPolNr"))->SetValue(2);
+  dialogs_->answers.push_back(MsgResultET::mrYesEC);
+  w->InstPolarCommand(TMDIPolar::instCmdET::icSendEC);
+  ASSERT_EQ(sent.size(), 1u);
+  for (int k = 0; k < kInstPolarSinks; ++k) EXPECT_EQ(sent[0].ipSink[k] != 0, k >= 5 && k <= 15) << k;
+  EXPECT_EQ(sent[0].ipFirstSpeed, 30);
+  EXPECT_EQ(sent[0].ipLastSpeed, 50);
+  EXPECT_TRUE(w->Model().InstPolars[1].Fitted);
+  EXPECT_TRUE(w->GraphMenu()->IsChecked(TMDIPolar::idShowIPol2));
+
+  // No: nothing is sent.
+  dialogs_->answers.push_back(MsgResultET::mrNoEC);
+  w->InstPolarCommand(TMDIPolar::instCmdET::icSendEC);
+  EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(PolarWindow, ManualFittingKeepsTheGraphPageAndDragsAControlPoint) {
+  TMDIPolar *w = FittedNewPolar();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->SelectPage(1));
+  Pump();
+  w->SetManualFitting(true);
+  Pump();
+  EXPECT_EQ(w->Model().Data.Stat, 0);  // a cubic stays a cubic until dragged
+  EXPECT_FALSE(w->SelectPage(0));
+  EXPECT_EQ(dynamic_cast<wxNotebook *>(w->FindWindow("pcPages"))->GetSelection(), 1);
+  EXPECT_FALSE(MainForm->ActionEnabled(ActionET::acSave));
+  EXPECT_FALSE(MainForm->ActionEnabled(ActionET::acPrint));
+
+  const auto &b = w->Model().Data.WorkBezier;
+  const polarPixelT p1 = PolarToScreen(w->Axes(), skPolSinkEC, b[4], b[3], Units());
+  w->MouseMove({p1.X + 10, p1.Y}, true, false);  // no drag without a press
+  EXPECT_EQ(w->Model().Data.Stat, 0);
+  w->MouseDown({p1.X + 1, p1.Y}, true, true);  // with Shift: nothing
+  EXPECT_EQ(w->DragMode(), 0);
+  w->MouseDown({p1.X + 1, p1.Y}, true, false);
+  EXPECT_EQ(w->DragMode(), 2);
+  const double before = b[4];
+  w->MouseMove({p1.X + 1, p1.Y - 20}, true, false);
+  w->MouseUp();
+  EXPECT_EQ(w->Model().Data.Stat, kPolarManual);
+  EXPECT_GT(b[4], before);
+  EXPECT_EQ(w->DragMode(), 0);
+
+  // A polar without curve gets its control points at once.
+  TMDIPolar *empty = Open(0, 1);
+  ASSERT_NE(empty, nullptr);
+  empty->SelectPage(1);
+  empty->SetManualFitting(true);
+  EXPECT_EQ(empty->Model().Data.Stat, kPolarManual);
+  EXPECT_NE(empty->Model().Data.WorkBezier[1], 0);
+  w->SetManualFitting(false);
+  EXPECT_TRUE(w->SelectPage(0));
+}
+
+TEST_F(PolarWindow, PrintedToPdfWithTheSpeedToFlyTable) {
+  if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
+  TMDIPolar *w = FittedNewPolar();
+  ASSERT_NE(w, nullptr);
+  w->Model().Data.VMin = 25 * kKmh;
+  w->Model().Data.VMax = 60 * kKmh;
+  w->ShowData();
+  auto *box = dynamic_cast<wxCheckBox *>(w->FindWindow("cbxMcCready"));
+  box->SetValue(true);
+  w->UpdateSpeedToFly();
+  ASSERT_TRUE(w->SpeedToFlyGrid()->IsShown());
+  const fs::path out = fs::current_path() / "print-out";
+  fs::create_directories(out);
+  const fs::path pdf = out / "polar.pdf";
+  fs::remove(pdf);
+  w->Activate();
+  Pump();
+  MainForm->Printer().SetBackend(std::make_unique<pdfPrintBackendT>(pdf.string()));
+  dialogs_->printAnswers.push_back(PrintDialogRequestT{1, 1, 1, 1, true, 1});
+  PrintActiveChild(*MainForm);
+  Pump();
+  ASSERT_TRUE(fs::exists(pdf));
+  const std::string text = qbtest::PdfText(pdf, 1);
+  for (const char *t : {"Nr.:", "Glider:", "Technical data by manufacturer:", "Polare:", "min. sink", "best glide",
+                        "25.0 km/h", "60.0 km/h", "Nominal speed (Mac Cready) (m/s, km/h):", "60.0+", "Polar curve:",
+                        "Model: fitted"})
+    EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+  EXPECT_EQ(text.find("not found"), std::string::npos) << text;
+  EXPECT_EQ(text.find('&'), std::string::npos);
+
+  // Pictures of both pages for a look.
+  Picture(w).SaveFile((out / "polar-data.png").string(), wxBITMAP_TYPE_PNG);
+  w->SelectPage(1);
+  Pump();
+  Picture(w->FindWindow("pbxGraf")).SaveFile((out / "polar-graph.png").string(), wxBITMAP_TYPE_PNG);
+}
+
+}  // namespace
