@@ -369,7 +369,10 @@ double polarModelT::ParamAtSpeed(double x) const {
       lo = mid;
     else
       return mid;
-    if (!(std::abs(d) >= 1.0 / 360 && hi - lo >= 0.0005)) break;
+    // A point already within the tolerance is the answer: the middle of
+    // the interval left would lie up to a quarter of it away.
+    if (std::abs(d) < 1.0 / 360) return mid;
+    if (hi - lo < 0.0005) break;
   }
   return (lo + hi) / 2;
 }

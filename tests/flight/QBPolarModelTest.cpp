@@ -283,6 +283,11 @@ TEST(PolarCurve, AirspeedSearchAndCurveSwitchByKind) {
   for (double vh : {7.0, 10.0, 14.0}) EXPECT_NEAR(m.SinkAt(vh), -0.02 * vh * vh + 0.36 * vh - 2.62, 0.05) << vh;
   const polarPointT q = m.PointAtAirspeed(10);
   EXPECT_NEAR(std::hypot(q.Vh, q.S), 10, 0.01);
+  // Speeds near the middle of the curve, where the search's first step
+  // already lands within its tolerance.
+  m.Data.Stat = 0;
+  for (double vh : {11.0, 11.001, 10.999, 11.002, 6.0, 16.0, 18.0})
+    EXPECT_NEAR(m.BezierSink(vh), m.CubicSink(vh), 0.001) << vh;
   m.Data.Stat = -1;
   EXPECT_EQ(m.SinkAt(10), 0);
   EXPECT_EQ(m.PointAtAirspeed(10).Vh, 0);
