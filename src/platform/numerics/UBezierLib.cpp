@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace {
 
@@ -214,11 +213,8 @@ double BezierSplineSolve(bezierSplineT &Curve, int Component, double TLow, doubl
   Curve.CachedSegment = seg;
   auto f = [&](double t) { return SegmentValue(Curve, seg, Component, t) - Target; };
   double rootValue = 0;
-  const std::optional<double> root =
-      FindZero(f, Curve.T[seg], Curve.T[seg + 1], kSolveTolerance, kSolveIterations, rootValue)
-          ? std::optional<double>(rootValue)
-          : std::nullopt;
-  return root ? *root : Curve.T[0];
+  if (!FindZeroOf(f, Curve.T[seg], Curve.T[seg + 1], kSolveTolerance, kSolveIterations, rootValue)) return Curve.T[0];
+  return rootValue;
 }
 
 void BezierSplineFree(bezierSplineT &Curve) { Curve = bezierSplineT{}; }
