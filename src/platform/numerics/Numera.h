@@ -5,9 +5,12 @@
 
 #include <Eigen/Dense>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 
 // Fixed vectors held by the caller: vecT has 3 elements, vec2T 2, vec4T 4.
@@ -115,3 +118,84 @@ void FindMinMax(const realFuncT &f, double lo, double hi, double tol, int mode, 
 // or false (x unchanged) when f does not change sign, a value is not a
 // number, or the steps run out.
 bool FindZero(const realFuncT &f, double lo, double hi, double tol, int maxIter, double &x);
+
+// The same search for any callable, which the compiler can inline: a caller
+// that solves once per sample of a long track saves the call through
+// std::function at every step. Both give the same root bit for bit.
+//
+// Brent's method: inverse quadratic interpolation or secant steps while they
+// make progress, bisection otherwise, always keeping the root bracketed
+// between b (the best estimate) and c.
+template <typename F>
+bool FindZeroOf(F &&f, double lo, double hi, double tol, int maxIter, double &x) {
+  double a = lo, b = hi;
+  double fa = f(a), fb = f(b);
+  if (std::isnan(fa) || std::isnan(fb)) return false;
+  if (fa == 0) {
+    x = a;
+    return true;
+  }
+  if (fb == 0) {
+    x = b;
+    return true;
+  }
+  if ((fa > 0) == (fb > 0)) return false;
+  if (!(tol > 0) || !std::isfinite(tol)) tol = 0.0;
+
+  constexpr double kEps = std::numeric_limits<double>::epsilon();
+  double c = a, fc = fa, d = b - a, e = d;
+  for (int iter = 0; iter < maxIter; ++iter) {
+    if ((fb > 0) == (fc > 0)) {
+      c = a;
+      fc = fa;
+      d = e = b - a;
+    }
+    if (std::fabs(fc) < std::fabs(fb)) {
+      a = b;
+      b = c;
+      c = a;
+      fa = fb;
+      fb = fc;
+      fc = fa;
+    }
+    const double tol1 = 2.0 * kEps * std::fabs(b) + 0.5 * tol;
+    const double xm = 0.5 * (c - b);
+    if (std::fabs(xm) <= tol1 || fb == 0) {
+      x = b;
+      return true;
+    }
+    if (std::fabs(e) >= tol1 && std::fabs(fa) > std::fabs(fb)) {
+      const double s = fb / fa;
+      double p, q;
+      if (a == c) {
+        p = 2.0 * xm * s;
+        q = 1.0 - s;
+      } else {
+        const double qq = fa / fc, r = fb / fc;
+        p = s * (2.0 * xm * qq * (qq - r) - (b - a) * (r - 1.0));
+        q = (qq - 1.0) * (r - 1.0) * (s - 1.0);
+      }
+      if (p > 0)
+        q = -q;
+      else
+        p = -p;
+      if (2.0 * p < std::min(3.0 * xm * q - std::fabs(tol1 * q), std::fabs(e * q))) {
+        e = d;
+        d = p / q;
+      } else {
+        d = xm;
+        e = d;
+      }
+    } else {
+      d = xm;
+      e = d;
+    }
+    a = b;
+    fa = fb;
+    b += std::fabs(d) > tol1 ? d : std::copysign(tol1, xm);
+    fb = f(b);
+    if (std::isnan(fb)) return false;
+  }
+  return false;
+}
+

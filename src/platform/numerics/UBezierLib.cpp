@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace {
 
@@ -104,48 +103,52 @@ bool BezierSplineCreate(const Eigen::MatrixXd &Points, std::uint16_t Degree, bez
   auto D = [&](Eigen::Index k, Eigen::Index c) {
     return (P(k + 1, c) - P(k, c)) * std::max(kMinStep, T[k + 1] - T[k]);
   };
-  if (n < 2) {
-    Curve.Tangents.setZero(n, m);
-  } else {
-    Curve.Tangents.resize(n, m);
-  }
-  double *tan = Curve.Tangents.data();
-  auto Tan = [tan, n](Eigen::Index row, Eigen::Index col) -> double & { return tan[col * n + row]; };
-  if (n == 2) {
-    // Each end tangent of a two-point curve would depend on the other: use
-    // the chord for both, a straight line.
-    for (Eigen::Index c = 0; c < m; ++c) Tan(0, c) = Tan(1, c) = D(0, c);
-  } else if (n > 2) {
-    for (Eigen::Index i = 1; i < n - 1; ++i) {
-      const double f = (T[i] - T[i - 1]) / std::max(kMinStep, T[i + 1] - T[i - 1]);
-      for (Eigen::Index c = 0; c < m; ++c) Tan(i, c) = D(i - 1, c) * (1 - f) + D(i, c) * f;
-    }
-    for (Eigen::Index c = 0; c < m; ++c) {
-      Tan(0, c) = 2 * D(0, c) - Tan(1, c);
-      Tan(n - 1, c) = 2 * D(n - 2, c) - Tan(n - 2, c);
-    }
-  }
-  for (Eigen::Index i = 0; i < n; ++i) {
-    double sum = 0;
-    for (Eigen::Index c = 0; c < m; ++c) sum = c == 0 ? Tan(i, c) * Tan(i, c) : sum + Tan(i, c) * Tan(i, c);
-    const double len = std::sqrt(sum);
-    if (len > 0)  // a zero tangent stays zero
-      for (Eigen::Index c = 0; c < m; ++c) Tan(i, c) /= len;
-  }
-
   const Eigen::Index rows = 3 * (n - 1) + 1;
   Curve.Control.resize(rows, m);
   double *ctl = Curve.Control.data();
   auto Ctl = [ctl, rows](Eigen::Index row, Eigen::Index col) -> double & { return ctl[col * rows + row]; };
-  for (Eigen::Index c = 0; c < m; ++c) Ctl(0, c) = P(0, c);
-  for (Eigen::Index i = 0; i + 1 < n; ++i) {
-    const Eigen::Index b = 3 * i, e = 3 * (i + 1);
-    const double h = (T[i + 1] - T[i]) / 3;
+  if (n < 2) {
+    Curve.Tangents.setZero(n, m);
+    for (Eigen::Index c = 0; c < m; ++c) Ctl(0, c) = P(0, c);
+    Curve.CachedSegment = 0;
+    return true;
+  }
+  Curve.Tangents.resize(n, m);
+  double *tan = Curve.Tangents.data();
+  auto Tan = [tan, n](Eigen::Index row, Eigen::Index col) -> double & { return tan[col * n + row]; };
+
+  // The tangent of point i before it is made a unit vector. Inner points
+  // blend their two chords by the parameter steps; each end point mirrors
+  // its neighbour's tangent about its chord. A two-point curve takes the
+  // chord at both ends (each end would depend on the other): a straight line.
+  auto innerTangent = [&](Eigen::Index i, Eigen::Index c) {
+    const double f = (T[i] - T[i - 1]) / std::max(kMinStep, T[i + 1] - T[i - 1]);
+    return D(i - 1, c) * (1 - f) + D(i, c) * f;
+  };
+  auto rawTangent = [&](Eigen::Index i, Eigen::Index c) {
+    if (n == 2) return D(0, c);
+    if (i == 0) return 2 * D(0, c) - innerTangent(1, c);
+    if (i == n - 1) return 2 * D(n - 2, c) - innerTangent(n - 2, c);
+    return innerTangent(i, c);
+  };
+  // One pass over the points: each tangent is made a unit vector and goes
+  // into the control rows on both sides of its point while it is at hand.
+  for (Eigen::Index i = 0; i < n; ++i) {
+    double sum = 0;
+    for (Eigen::Index c = 0; c < m; ++c) {
+      const double t = rawTangent(i, c);
+      Tan(i, c) = t;
+      sum = c == 0 ? t * t : sum + t * t;
+    }
+    const double len = std::sqrt(sum);
+    if (len > 0)  // a zero tangent stays zero
+      for (Eigen::Index c = 0; c < m; ++c) Tan(i, c) /= len;
+    const Eigen::Index b = 3 * i;
+    const double hBefore = i > 0 ? (T[i] - T[i - 1]) / 3 : 0, hAfter = i + 1 < n ? (T[i + 1] - T[i]) / 3 : 0;
     for (Eigen::Index c = 0; c < m; ++c) {
       Ctl(b, c) = P(i, c);
-      Ctl(e, c) = P(i + 1, c);
-      Ctl(b + 1, c) = P(i, c) + h * Tan(i, c);
-      Ctl(e - 1, c) = P(i + 1, c) - h * Tan(i + 1, c);
+      if (i > 0) Ctl(b - 1, c) = P(i, c) - hBefore * Tan(i, c);
+      if (i + 1 < n) Ctl(b + 1, c) = P(i, c) + hAfter * Tan(i, c);
     }
   }
   Curve.CachedSegment = 0;
@@ -214,11 +217,8 @@ double BezierSplineSolve(bezierSplineT &Curve, int Component, double TLow, doubl
   Curve.CachedSegment = seg;
   auto f = [&](double t) { return SegmentValue(Curve, seg, Component, t) - Target; };
   double rootValue = 0;
-  const std::optional<double> root =
-      FindZero(f, Curve.T[seg], Curve.T[seg + 1], kSolveTolerance, kSolveIterations, rootValue)
-          ? std::optional<double>(rootValue)
-          : std::nullopt;
-  return root ? *root : Curve.T[0];
+  if (!FindZeroOf(f, Curve.T[seg], Curve.T[seg + 1], kSolveTolerance, kSolveIterations, rootValue)) return Curve.T[0];
+  return rootValue;
 }
 
 void BezierSplineFree(bezierSplineT &Curve) { Curve = bezierSplineT{}; }
