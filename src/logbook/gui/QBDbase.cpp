@@ -577,8 +577,10 @@ void TMDIDbase::UpdateMenuState() {
     if (c == dbWindowCommandET::wcPrintEC) return connected_ && static_cast<bool>(PrintCommand());
     return connected_ && static_cast<bool>(run[static_cast<size_t>(c)]);
   };
-  MainWindow->EnableAction(ActionET::acPreview, hasRows && has(dbWindowCommandET::wcPrintEC));
-  MainWindow->EnableAction(ActionET::acPrint, hasRows && has(dbWindowCommandET::wcPrintEC));
+  // The place map prints itself; the lists through their print part.
+  const bool printable = hasRows && (PlaceMapActive() || has(dbWindowCommandET::wcPrintEC));
+  MainWindow->EnableAction(ActionET::acPreview, printable);
+  MainWindow->EnableAction(ActionET::acPrint, printable);
   MainWindow->EnableAction(ActionET::acImport, kind && *kind != L::dlPolarEC && has(dbWindowCommandET::wcImportEC));
   MainWindow->EnableAction(ActionET::acExport, hasRows && has(dbWindowCommandET::wcExportEC));
   MainWindow->EnableAction(ActionET::acReceive,

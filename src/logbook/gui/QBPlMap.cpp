@@ -322,7 +322,6 @@ void TfrmPlMap::InvalidateHighlight() {
   wxClientDC dc(pbx_);
   dc.SetFont(pbx_->GetFont().Bold());
   const wxSize te = dc.GetTextExtent(W(model_.SelName));
-  InvalidateCache();
   pbx_->RefreshRect(wxRect(x - 5, y - 5, std::max(10, te.x + 6), std::max(10, te.y + 6)));
 }
 
@@ -376,12 +375,15 @@ void TfrmPlMap::PaintMap(wxDC &dc) {
     wxMemoryDC mdc(cache_);
     mdc.SetBackground(*wxWHITE_BRUSH);
     mdc.Clear();
-    DrawMap(mdc, pbx_->GetFont(), model_.Map, wxRect(size), model_.Places(), model_.Actual,
-            routeMode_ ? &course_ : nullptr);
+    // Without the selection: it is drawn over the cache, so selecting
+    // repaints two small regions and never the whole map.
+    DrawMap(mdc, pbx_->GetFont(), model_.Map, wxRect(size), model_.Places(), 0, routeMode_ ? &course_ : nullptr);
     mdc.SelectObject(wxNullBitmap);
     cacheValid_ = true;
   }
   dc.DrawBitmap(cache_, 0, 0);
+  if (const plMapPlaceT *selected = model_.Actual ? model_.Find(model_.Actual) : nullptr)
+    DrawSelectedPlace(dc, pbx_->GetFont(), model_.Map, *selected);
   // The rubber band and the focus frame are drawn over the cached map, so
   // moving the band never redraws the map (there is no reliable XOR).
   dc.SetBrush(*wxTRANSPARENT_BRUSH);

@@ -169,13 +169,18 @@ void DrawMap(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, const wxRe
     PlaceColours(p, fill, text);
     DrawPlace(dc, map, p.name, fill, text, p.lon, p.lat, s, mapper);
   }
-  if (selected) {
-    dc.SetFont(font.Bold());
-    DrawPlace(dc, map, selected->name, C::kSelected, C::kSelected, selected->lon, selected->lat, s, mapper);
-    dc.SetFont(font);
-  }
+  if (selected) DrawSelectedPlace(dc, font, map, *selected, mapper);
+  dc.SetFont(font);
   DrawLegend(dc, map, rect, step, s, mapper);
   if (course && !course->Empty()) DrawCourse(dc, map, *course, mapper);
+}
+
+void DrawSelectedPlace(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, const plMapPlaceT &place,
+                       const colourPenMapT &mapper) {
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  dc.SetFont(font.Bold());
+  DrawPlace(dc, map, place.name, C::kSelected, C::kSelected, place.lon, place.lat, mapper.Pen(2), mapper);
+  dc.SetFont(font);
 }
 
 void DrawCourse(wxDC &dc, const wgsDisplayMapT &map, const courseT &course, const colourPenMapT &mapper) {

@@ -39,6 +39,12 @@ void DrawMap(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, const wxRe
              const std::vector<plMapPlaceT> &places, long long actual, const courseT *course,
              const colourPenMapT &mapper = {});
 
+// The selected place alone, red with its name in bold: the window draws
+// it over its cached map, so a change of selection repaints only the old
+// and the new highlight.
+void DrawSelectedPlace(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, const plMapPlaceT &place,
+                       const colourPenMapT &mapper = {});
+
 // The course: red line through its points (back to the start when
 // closed), teal sectors, the blue finish line and sector, each point's
 // label.
