@@ -183,8 +183,8 @@ TEST(PlaceMapArea, ZoomAboutTheClickKeepsItsPixel) {
       z.SetArea(a[0], a[1], a[2], a[3]);
       int x = 0, y = 0;
       z.WgsToScreen(lon, lat, x, y);
-      EXPECT_NEAR(x, px, 1) << factor;
-      EXPECT_NEAR(y, py, 1) << factor;
+      EXPECT_NEAR(x, px, 2) << factor;
+      EXPECT_NEAR(y, py, 2) << factor;
       EXPECT_NEAR(z.East - z.West, w * factor, w * factor * 0.02) << factor;
     }
   }

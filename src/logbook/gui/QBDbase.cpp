@@ -255,7 +255,7 @@ void TMDIDbase::CreatePlaceMapOnPage() {
   placeMap_ = CreatePlaceMap(pnPlace, logBook_.db, std::move(host));
   // Map and area as stored; all zero is the whole world.
   bool show = false;
-  std::vector<double> b;
+  std::vector<double> b(4, 0.0);  // ReadFloats fills the values it is given
   if (qbIniFileT *ini = IniFile()) {
     show = ini->ReadInteger(qbreg::kSecDatabase, qbreg::kValDbMap, 0) != 0;
     ini->ReadFloats(qbreg::kSecDatabase, qbreg::kValDbBounds, b);

@@ -109,7 +109,7 @@ TPlaceDlg::TPlaceDlg(wxWindow *parent, TMDIDbase &dbase, int mode, const placeRe
   if (!boundsRead) {
     boundsRead = true;
     if (qbIniFileT *ini = IniFile()) {
-      std::vector<double> b;
+      std::vector<double> b(4, 0.0);  // ReadFloats fills the values it is given
       ini->ReadFloats(qbreg::kSecDefault, qbreg::kValDefaultBounds, b);
       bool any = false;
       for (double v : b) any = any || v != 0;

@@ -67,7 +67,6 @@ TfrmPlMap::~TfrmPlMap() {
   dragPoint_ = nullptr;
   if (pbx_ && pbx_->HasCapture()) pbx_->ReleaseMouse();
   if (symbol_ && symbol_->HasCapture()) symbol_->ReleaseMouse();
-  if (twRoute_) twRoute_->Destroy();
 }
 
 template <class F>
@@ -89,16 +88,16 @@ void TfrmPlMap::BuildControls() {
   pnRight_ = new wxPanel(this);
   auto *right = new wxBoxSizer(wxVERTICAL);
   struct {
-    const char *glyph;
+    const char *name, *glyph;
     int hint;
     std::function<void()> run;
-  } zooms[] = {{"W", kTxtWorld, [this] { ZoomWorld(); }},
-               {"A", kTxtAll, [this] { ZoomAll(); }},
-               {"+", kTxtZoomIn, [this] { ZoomBy(kZoomInFactor); }},
-               {"-", kTxtZoomOut, [this] { ZoomBy(kZoomOutFactor); }}};
+  } zooms[] = {{"bnZoomWorld", "W", kTxtWorld, [this] { ZoomWorld(); }},
+               {"bnZoomOff", "A", kTxtAll, [this] { ZoomAll(); }},
+               {"bnZoomIn", "+", kTxtZoomIn, [this] { ZoomBy(kZoomInFactor); }},
+               {"bnZoomOut", "-", kTxtZoomOut, [this] { ZoomBy(kZoomOutFactor); }}};
   for (auto &z : zooms) {
     wxButton *b = GlyphButton(pnRight_, z.glyph, z.hint, bs);
-    b->SetName(std::string("bnZoom") + z.glyph);
+    b->SetName(z.name);
     b->Bind(wxEVT_BUTTON, [this, run = z.run](wxCommandEvent &) {
       pbx_->SetFocus();
       Guarded(run);

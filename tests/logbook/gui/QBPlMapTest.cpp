@@ -134,6 +134,10 @@ class PlaceMapWindow : public GuiTest {
     map->DropNewPoint(At(map, 8.0536, 46.6597).x, At(map, 8.0536, 46.6597).y);
     map->DropNewPoint(At(map, 8.1352, 46.3998).x, At(map, 8.1352, 46.3998).y);
     map->SetClosedCourse(true);
+    // The tool window in the map's lower right corner, away from the places.
+    const wxRect box = map->PaintBox()->GetScreenRect();
+    const wxSize tw = map->RouteWindow()->GetSize();
+    map->RouteWindow()->Move(box.GetRight() - tw.x - 4, box.GetBottom() - tw.y - 4);
     Pump();
   }
 
@@ -154,6 +158,7 @@ TEST_F(PlaceMapWindow, AsMapSelectZoomPanUndoAndBackToTheList) {
   EXPECT_TRUE(MDIDbase->PlaceMapShown());
   EXPECT_FALSE(MDIDbase->Grid(dbListET::dlPlaceEC)->IsShownOnScreen());
   EXPECT_EQ(map->Actual(), 2) << "the map selects the list's place";
+  EXPECT_EQ(Area(map), (plAreaT{7.4, 46.3, 8.3, 46.8})) << "the stored area";
   ASSERT_GT(map->PaintBox()->GetClientSize().x, 100);
   // Greenwich (longitude 0) is listed but not on the map.
   EXPECT_EQ(list.Query().RecordCount(), 5);
@@ -180,6 +185,7 @@ TEST_F(PlaceMapWindow, AsMapSelectZoomPanUndoAndBackToTheList) {
   Mouse(map, wxEVT_MOTION, {niesen.x, niesen.y - 20});
   Mouse(map, wxEVT_LEFT_UP, niesen);
   EXPECT_EQ(Area(map), zoomed) << "a drag of zero width does not zoom";
+  EXPECT_EQ(map->Actual(), 1) << "it selects the place under the release";
 
   // Pan right, then undo twice: back to the area before the drag.
   Click(map, "bnPanRight");
@@ -195,8 +201,8 @@ TEST_F(PlaceMapWindow, AsMapSelectZoomPanUndoAndBackToTheList) {
   Mouse(map, wxEVT_LEFT_UP, c, true);
   EXPECT_NEAR(Area(map)[2] - Area(map)[0], (s0[2] - s0[0]) * 0.75, (s0[2] - s0[0]) * 0.02);
 
-  // Selecting a place that lies outside the area shifts it in.
-  Click(map, "bnZoomA");
+  // All: every place with a position.
+  Click(map, "bnZoomOff");
   const plAreaT all = Area(map);
   EXPECT_LT(all[0], 7.65);
   EXPECT_GT(all[2], 8.13);
