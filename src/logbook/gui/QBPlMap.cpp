@@ -122,7 +122,17 @@ void TfrmPlMap::BuildControls() {
   auto *bottom = new wxBoxSizer(wxHORIZONTAL);
   status_ = new wxStaticText(pnBottom_, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
   status_->SetToolTip(Hint(kTxtBottom));
-  bnRoute_ = new wxToggleButton(pnBottom_, wxID_ANY, wxString::FromUTF8("⚑"), wxDefaultPosition, bs, wxBU_EXACTFIT);
+  bnRoute_ = new wxToggleButton(pnBottom_, wxID_ANY, "", wxDefaultPosition, bs, wxBU_EXACTFIT);
+  {
+    // The route symbol is the button's glyph too.
+    wxBitmap glyph(FromDIP(wxSize(18, 18)), 24);
+    wxMemoryDC dc(glyph);
+    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.Clear();
+    DrawRouteSymbol(dc, wxRect(glyph.GetSize()));
+    dc.SelectObject(wxNullBitmap);
+    bnRoute_->SetBitmap(glyph);
+  }
   bnRoute_->SetToolTip(Hint(kTxtRouteButton));
   bnRoute_->SetCanFocus(false);
   bnRoute_->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent &) { SetRouteMode(bnRoute_->GetValue()); });

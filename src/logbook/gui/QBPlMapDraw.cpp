@@ -48,18 +48,34 @@ void DrawGraticule(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, cons
   };
   dc.SetFont(font);
   for (double lat : lats) {
-    int xa = 0, ya = 0, xb = 0, yb = 0;
-    map.WgsToScreen(lon0, lat, xa, ya);
-    map.WgsToScreen(lon1, lat, xb, yb);
+    // Through every meridian, not only the outer two: over a large area
+    // the projected parallel is no straight line.
+    std::vector<wxPoint> pts;
+    for (double lon : lons) {
+      int x = 0, y = 0;
+      map.WgsToScreen(lon, lat, x, y);
+      pts.emplace_back(x, y);
+    }
+    if (pts.empty()) continue;
     pen(lat);
-    dc.DrawLine(xa, ya, xb, yb);
+    if (pts.size() >= 2) dc.DrawLines(static_cast<int>(pts.size()), pts.data());
     std::string text = LatToStr(lat);
     if (text.empty()) text = "0°";
     wxCoord tw = 0, th = 0, descent = 0;
     dc.GetTextExtent(W(text), &tw, &th, &descent);
-    const int right = std::min(rect.GetRight(), std::max(xa, xb));
-    // Right-aligned on the baseline: the line runs under the text.
-    dc.DrawText(W(text), right - tw, yb - (th - descent));
+    // Right-aligned on the baseline at the line's right end or the edge.
+    const wxPoint end = *std::max_element(pts.begin(), pts.end(), [](const wxPoint &a, const wxPoint &b) { return a.x < b.x; });
+    const int right = std::min(rect.GetRight(), end.x);
+    int y = end.y;
+    if (end.x > rect.GetRight()) {
+      // Where the line crosses the right edge.
+      for (size_t i = 1; i < pts.size(); ++i)
+        if ((pts[i - 1].x <= rect.GetRight()) != (pts[i].x <= rect.GetRight()) && pts[i].x != pts[i - 1].x) {
+          y = pts[i - 1].y + (pts[i].y - pts[i - 1].y) * (rect.GetRight() - pts[i - 1].x) / (pts[i].x - pts[i - 1].x);
+          break;
+        }
+    }
+    dc.DrawText(W(text), right - tw, y - (th - descent));
   }
   wxFont turned = font;
   for (double lon : lons) {

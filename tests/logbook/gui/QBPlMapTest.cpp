@@ -217,6 +217,19 @@ TEST_F(PlaceMapWindow, AsMapSelectZoomPanUndoAndBackToTheList) {
   EXPECT_TRUE(MDIDbase->Grid(dbListET::dlPlaceEC)->IsShown());
 }
 
+TEST_F(PlaceMapWindow, MapAndAreaComeBackAfterARestart) {
+  TfrmPlMap *map = ShowMap();
+  map->SetCoordBounds(7.5, 46.4, 8.0, 46.7);
+  EXPECT_TRUE(MDIDbase->Close(false));
+  Pump();
+  ASSERT_EQ(MDIDbase, nullptr);
+  qbIniFileT stored(kKeyQuillbar);
+  EXPECT_EQ(stored.ReadInteger(kSecDatabase, kValDbMap, 0), 1);
+  std::vector<double> b(4, 0.0);
+  stored.ReadFloats(kSecDatabase, kValDbBounds, b);
+  EXPECT_EQ(b, (std::vector<double>{7.5, 46.4, 8.0, 46.7}));
+}
+
 TEST_F(PlaceMapWindow, FilterOfTheListReachesTheMap) {
   TfrmPlMap *map = ShowMap();
   MDIDbase->PlaceFilterCommand(1);  // take-off places
