@@ -125,10 +125,11 @@ TEST_F(PlaceMap, PlaceAtTakesTheFirstByNumberWithinThreePixels) {
   struct Row {
     int dx, dy;
     long long nr;
-  } rows[] = {{0, 0, 1}, {-3, 0, 0}, {0, -3, 0}, {2, 2, 1}, {-2, -2, 1}, {4, 0, 0}};
+  } rows[] = {{0, 0, 1}, {-3, 0, 1}, {0, -3, 1}, {3, 0, 0}, {0, 3, 0}, {2, 2, 1}, {-3, -3, 1}, {4, 0, 0}};
   // The square around the click is x - 3 .. x + 2: a place 3 pixels left
-  // of the click is inside, one 3 pixels right is not.
+  // of (or above) the click is inside, one 3 pixels right (or below) is not.
   for (const Row &r : rows) {
+    // The place lies dx, dy pixels from the click.
     const plMapPlaceT *p = model_->PlaceAt(x - r.dx, y - r.dy);
     EXPECT_EQ(p ? p->nr : 0, r.nr) << r.dx << "," << r.dy;
   }

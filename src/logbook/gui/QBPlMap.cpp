@@ -22,6 +22,7 @@
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
 #include "util/gui/UPrtHelp.h"
+#include "util/gui/UDcClip.h"
 #include "util/gui/UPrtLib.h"
 #include "util/gui/XPaintBox.h"
 #include "util/gui/XToolWin.h"
@@ -654,7 +655,7 @@ void TfrmPlMap::Print(int phase, printerT &printer) {
   const printRectT &pr = printer.PrintRect;
   const wxRect rect(pr.Left, pr.Top + printer.LineHeight, pr.Width(), pr.Height() - 2 * printer.LineHeight);
   {
-    wxDCClipper clip(dc, rect);
+    dcClipT clip(dc, rect);
     wgsDisplayMapT map;
     map.SetScreen(rect.GetLeft(), rect.GetTop(), rect.GetRight(), rect.GetBottom());
     map.SetArea(model_.Map.West, model_.Map.South, model_.Map.East, model_.Map.North);

@@ -110,10 +110,14 @@ TEST_F(PlaceMapDraw, EachKindInItsFillAndTheSelectedInRed) {
 TEST_F(PlaceMapDraw, GraticuleInGreyWithASolidPrimeMeridian) {
   // Half a degree: lines every 0.1 degree.
   const Canvas c = Draw({}, 0);
+  // A sloped line is smoothed over two pixel rows: grey between 128 and
+  // about 200, with no tint.
   int greyOnLine = 0;
+  const wxPoint p = At(7.5, 46.5);
   for (int dx = -60; dx <= 60; ++dx) {
-    const wxPoint p = At(7.5, 46.5);
-    greyOnLine += c.Near(p.x + dx, p.y, kGrey, 10) ? 1 : 0;
+    bool grey = false;
+    for (int dy = -1; dy <= 1; ++dy) grey = grey || c.Near(p.x + dx, p.y + dy, {164, 164, 164}, 40);
+    greyOnLine += grey ? 1 : 0;
   }
   EXPECT_GT(greyOnLine, 20) << "the dotted parallel 46.5";
   // Around the prime meridian and the equator the lines are solid.
@@ -131,6 +135,7 @@ TEST_F(PlaceMapDraw, CourseLineSectorsAndFinish) {
   course.Append().SetData("B", 1000, 7.8, 46.3);
   course.Append().SetData("C", 1000, 7.5, 46.8);
   course.Closed = false;
+  map_.SetArea(7.1, 46.2, 7.9, 46.9);
   const Canvas c = Draw({}, 0, &course);
   // The red line half way from A to B.
   const wxPoint m = At(7.5, 46.3);

@@ -170,14 +170,16 @@ TEST_F(PlaceMapWindow, AsMapSelectZoomPanUndoAndBackToTheList) {
   Mouse(map, wxEVT_LEFT_UP, first);
   EXPECT_EQ(map->Actual(), 3);
   EXPECT_EQ(list.CurrentNumber(), 3);
-  EXPECT_NE(map->StatusText()->GetLabel().find("km"), wxString::npos);
 
   // A drag zooms to the rectangle; a zero-width drag selects instead.
   const plAreaT before = Area(map);
-  Mouse(map, wxEVT_LEFT_DOWN, {40, 40});
-  Mouse(map, wxEVT_MOTION, {200, 160});
-  EXPECT_EQ(map->DragRect(), wxRect(40, 40, 160, 120));
-  Mouse(map, wxEVT_LEFT_UP, {200, 160});
+  const wxPoint n0 = At(map, 7.6514, 46.6453);
+  Mouse(map, wxEVT_LEFT_DOWN, {n0.x - 80, n0.y - 60});
+  Mouse(map, wxEVT_MOTION, {n0.x + 80, n0.y + 60});
+  EXPECT_EQ(map->DragRect(), wxRect(n0.x - 80, n0.y - 60, 160, 120));
+  // The distance from the selected place and the position under the mouse.
+  EXPECT_NE(map->StatusText()->GetLabel().find("km ["), wxString::npos) << map->StatusText()->GetLabel();
+  Mouse(map, wxEVT_LEFT_UP, {n0.x + 80, n0.y + 60});
   const plAreaT zoomed = Area(map);
   EXPECT_LT(zoomed[2] - zoomed[0], (before[2] - before[0]) * 0.8);
   const wxPoint niesen = At(map, 7.6514, 46.6453);
@@ -345,6 +347,8 @@ TEST_F(PlaceMapWindow, PrintedWithHeaderAndTheRouteTable) {
 
   // With the tool window: its table too. Kept for the bar.
   PlanCourse(map);
+  // The tool window near the map's top left: its table prints at twice that offset.
+  map->RouteWindow()->Move(map->PaintBox()->GetScreenPosition() + wxPoint(10, 10));
   map->PaintBox()->SetFocus();
   Pump();
   const fs::path kept = fs::current_path() / "print-out" / "place-map.pdf";
