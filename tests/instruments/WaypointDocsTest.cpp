@@ -226,11 +226,10 @@ TEST(CourseExport, ClosedCourseSavedAsRouteThroughTheSaveDialog) {
   EXPECT_FALSE(ExportCourse({}, false));
   SetCourseExport(SaveCourseAsWaypoints);
   EXPECT_TRUE(CourseExportAvailable());
-  std::vector<CoursePointT> course = {{"Fiesch", 1050, 8.13, 46.41}, {"Eggishorn", 2869, 8.08, 46.43},
-                                      {"Niesen", 2362, 7.65, 46.65}};
   // The planner's short ids become the waypoints' ids; none lets the waypoint make its own.
-  course[0].id = "Fie105";
-  course[1].id = "Egg286";
+  const std::vector<CoursePointT> course = {{"Fiesch", 1050, 8.13, 46.41, "Fie105"},
+                                            {"Eggishorn", 2869, 8.08, 46.43, "Egg286"},
+                                            {"Niesen", 2362, 7.65, 46.65, ""}};
   const std::string target = (dir / "course.vw5").string();
   dialogs->fileAnswers = {FileDialogResultT{{target}, 0}};
   EXPECT_TRUE(ExportCourse(course, true));

@@ -203,6 +203,16 @@ TEST_F(PlaceMapWindow, AsMapSelectZoomPanUndoAndBackToTheList) {
   Mouse(map, wxEVT_LEFT_UP, c, true);
   EXPECT_NEAR(Area(map)[2] - Area(map)[0], (s0[2] - s0[0]) * 0.75, (s0[2] - s0[0]) * 0.02);
 
+  // A double click does what the list's does: open the place.
+  int opened = 0;
+  SetRecordCalls(dbRecordKindET::rkPlaceEC, {[&](int &nr, int mode) {
+                                               opened = mode == 0 ? nr : -1;
+                                               return false;
+                                             },
+                                             {}});
+  Mouse(map, wxEVT_LEFT_DCLICK, At(map, 7.6514, 46.6453));
+  EXPECT_EQ(opened, 1);
+
   // All: every place with a position.
   Click(map, "bnZoomOff");
   const plAreaT all = Area(map);
