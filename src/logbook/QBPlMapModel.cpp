@@ -144,11 +144,24 @@ plAreaT plMapModelT::AllArea(const qbDbListT &list) const {
   return GrownExtent(q.FieldAt(0).AsFloat(), q.FieldAt(2).AsFloat(), q.FieldAt(1).AsFloat(), q.FieldAt(3).AsFloat());
 }
 
+const std::vector<std::pair<int, int>> &plMapModelT::Pixels() const {
+  const std::array<double, 9> key = {Map.West,       Map.South,     Map.East,        Map.North,  Map.ScreenLeft,
+                                     Map.ScreenTop, Map.ScreenRight, Map.ScreenBottom, Map.Scale};
+  if (pixelsQuery_ != requeries_ || key != pixelsKey_ || pixels_.size() != places_.size()) {
+    pixels_.resize(places_.size());
+    for (size_t i = 0; i < places_.size(); ++i)
+      Map.WgsToScreen(places_[i].lon, places_[i].lat, pixels_[i].first, pixels_[i].second);
+    pixelsKey_ = key;
+    pixelsQuery_ = requeries_;
+  }
+  return pixels_;
+}
+
 const plMapPlaceT *plMapModelT::PlaceAt(int x, int y) const {
-  for (const plMapPlaceT &p : places_) {
-    int px = 0, py = 0;
-    Map.WgsToScreen(p.lon, p.lat, px, py);
-    if (px >= x - 3 && px < x + 3 && py >= y - 3 && py < y + 3) return &p;
+  const auto &px = Pixels();
+  for (size_t i = 0; i < places_.size(); ++i) {
+    const auto [qx, qy] = px[i];
+    if (qx >= x - 3 && qx < x + 3 && qy >= y - 3 && qy < y + 3) return &places_[i];
   }
   return nullptr;
 }

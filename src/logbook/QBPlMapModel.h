@@ -12,6 +12,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/UWgsMap.h"
@@ -102,7 +103,13 @@ class plMapModelT {
   std::string SelName;
 
  private:
+  // The places' pixels, made again when the map or the places changed.
+  const std::vector<std::pair<int, int>> &Pixels() const;
+
   db::Database &db_;
   std::vector<plMapPlaceT> places_;
   long requeries_ = 0;
+  mutable std::vector<std::pair<int, int>> pixels_;
+  mutable std::array<double, 9> pixelsKey_{};
+  mutable long pixelsQuery_ = -1;
 };

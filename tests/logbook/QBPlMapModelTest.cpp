@@ -136,6 +136,18 @@ TEST_F(PlaceMap, PlaceAtTakesTheFirstByNumberWithinThreePixels) {
   int x3 = 0, y3 = 0;
   model_->Map.WgsToScreen(0.0, 46.5, x3, y3);
   EXPECT_EQ(model_->PlaceAt(x3, y3), nullptr);
+
+  // The map moves (a pan, a resize) without a new query: the pixels follow.
+  model_->SetArea({7.25, 46.25, 7.75, 46.75});
+  int nx = 0, ny = 0;
+  model_->Map.WgsToScreen(7.5, 46.5, nx, ny);
+  ASSERT_GT(std::abs(nx - x) + std::abs(ny - y), 10);
+  ASSERT_NE(model_->PlaceAt(nx, ny), nullptr);
+  EXPECT_EQ(model_->PlaceAt(nx, ny)->nr, 1);
+  model_->Map.SetScreen(0, 0, 800, 600);
+  model_->Map.WgsToScreen(7.5, 46.5, nx, ny);
+  ASSERT_NE(model_->PlaceAt(nx, ny), nullptr);
+  EXPECT_EQ(model_->PlaceAt(nx, ny)->nr, 1);
 }
 
 TEST(PlaceMapArea, ShiftToShowKeepsTheSizeAndPutsThePlaceATenthInside) {

@@ -660,7 +660,7 @@ void TfrmPlMap::Print(int phase, printerT &printer) {
     map.SetScreen(rect.GetLeft(), rect.GetTop(), rect.GetRight(), rect.GetBottom());
     map.SetArea(model_.Map.West, model_.Map.South, model_.Map.East, model_.Map.North);
     DrawMap(dc, printer.MakeFont(), map, rect, model_.Places(), model_.Actual, routeMode_ ? &course_ : nullptr,
-            colourPenMapT(printer));
+            plMapPaperT(printer));
   }
   if (twRoute_->IsShown()) {
     // The table at its offset over the map, in printer units.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/QBCnvLib.h"
 #include "platform/langmod/ULangLib.h"
@@ -35,7 +36,7 @@ std::vector<double> GridValues(double first, double last, double step) {
 }
 
 void DrawGraticule(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, const wxRect &rect,
-                   const colourPenMapT &mapper, double step) {
+                   const plMapPaperT &mapper, double step) {
   double lat0 = 0, lat1 = 0, lon0 = 0, lon1 = 0;
   GridRange(map.South, map.North, step, 80, lat0, lat1);
   GridRange(map.West, map.East, step, 180, lon0, lon1);
@@ -108,8 +109,34 @@ void DrawGraticule(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, cons
   }
 }
 
+// The course's marks from the map's geometry (app/UWgsMap.h): a cross line
+// dash-dotted at width 1, a sector's two sides and its arc.
+void CrossLine(wxDC &dc, const wgsDisplayMapT &map, const plMapPaperT &mapper, std::uint32_t colour,
+               const routePointT &from, const routePointT &at, double lengthKm) {
+  screenPtT a, b;
+  CrossLineEnds(map, from.Lon, from.Lat, at.Lon, at.Lat, lengthKm, a, b);
+  dc.SetPen(wxPen(Colour(mapper.Color(colour)), 1, wxPENSTYLE_DOT_DASH));
+  dc.DrawLine(a.X, a.Y, b.X, b.Y);
+}
+
+void Sector(wxDC &dc, const wgsDisplayMapT &map, const plMapPaperT &mapper, std::uint32_t colour,
+            const routePointT &prev, const routePointT &at, const routePointT &next, double radiusKm) {
+  const sectorT s = TurnpointSector(map, prev.Lon, prev.Lat, at.Lon, at.Lat, next.Lon, next.Lat, radiusKm);
+  dc.SetPen(wxPen(Colour(mapper.Color(colour)), mapper.Pen(1)));
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  dc.DrawLine(s.A.X, s.A.Y, s.T.X, s.T.Y);
+  dc.DrawLine(s.T.X, s.T.Y, s.B.X, s.B.Y);
+  if (s.Radius <= 0) return;
+  // The arc from side to side at radius R, the short way round.
+  const double a1 = std::atan2(-(s.A.Y - s.T.Y), s.A.X - s.T.X) * 180 / M_PI;
+  const double a2 = std::atan2(-(s.B.Y - s.T.Y), s.B.X - s.T.X) * 180 / M_PI;
+  double from = a1, to = a2;
+  if (std::remainder(a2 - a1, 360.0) < 0) std::swap(from, to);
+  dc.DrawEllipticArc(s.T.X - s.Radius, s.T.Y - s.Radius, 2 * s.Radius, 2 * s.Radius, from, from + std::fabs(std::remainder(to - from, 360.0)));
+}
+
 void DrawPlace(wxDC &dc, const wgsDisplayMapT &map, const std::string &name, std::uint32_t fill, std::uint32_t text,
-               double lon, double lat, int s, const colourPenMapT &mapper) {
+               double lon, double lat, int s, const plMapPaperT &mapper) {
   int x = 0, y = 0;
   map.WgsToScreen(lon, lat, x, y);
   dc.SetPen(wxPen(Colour(mapper.Color(0)), 1));
@@ -124,7 +151,7 @@ double KmToUser(double km) { return Units().DistUnit == 1 ? ConvertUnit(3, km) :
 double UserToKm(double v) { return Units().DistUnit == 1 ? ConvertUnit(4, v) : v; }
 
 void DrawLegend(wxDC &dc, const wgsDisplayMapT &map, const wxRect &rect, double step, int s,
-                const colourPenMapT &mapper) {
+                const plMapPaperT &mapper) {
   const wxColour black = Colour(mapper.Color(0));
   dc.SetTextForeground(black);
   dc.SetPen(wxPen(black, 1));
@@ -167,7 +194,7 @@ void PlaceColours(const plMapPlaceT &p, std::uint32_t &fill, std::uint32_t &text
 
 void DrawMap(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, const wxRect &rect,
              const std::vector<plMapPlaceT> &places, long long actual, const courseT *course,
-             const colourPenMapT &mapper) {
+             const plMapPaperT &mapper) {
   const double step =
       std::clamp(wgsDisplayMapT::NiceStep(2, map.North - map.South, map.East - map.West), 0.001, 10.0);
   const int s = mapper.Pen(2);
@@ -192,14 +219,14 @@ void DrawMap(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, const wxRe
 }
 
 void DrawSelectedPlace(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, const plMapPlaceT &place,
-                       const colourPenMapT &mapper) {
+                       const plMapPaperT &mapper) {
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   dc.SetFont(font.Bold());
   DrawPlace(dc, map, place.name, C::kSelected, C::kSelected, place.lon, place.lat, mapper.Pen(2), mapper);
   dc.SetFont(font);
 }
 
-void DrawCourse(wxDC &dc, const wgsDisplayMapT &map, const courseT &course, const colourPenMapT &mapper) {
+void DrawCourse(wxDC &dc, const wgsDisplayMapT &map, const courseT &course, const plMapPaperT &mapper) {
   const int n = course.Count();
   if (n == 0) return;
   std::vector<wxPoint> pts;
@@ -214,22 +241,16 @@ void DrawCourse(wxDC &dc, const wgsDisplayMapT &map, const courseT &course, cons
   for (const courseShapeT &sh : CourseShapes(course)) {
     const routePointT &p = course.At(sh.Point), &a = course.At(sh.Prev), &b = course.At(sh.Next);
     switch (sh.Kind) {
-      case courseShapeT::skSectorEC:
-        DrawTurnpointSector(dc, map, mapper, C::kSector, a.Lon, a.Lat, p.Lon, p.Lat, b.Lon, b.Lat, sh.LengthKm);
-        break;
-      case courseShapeT::skCrossLineEC:
-        DrawCrossLine(dc, map, mapper, C::kFinish, a.Lon, a.Lat, p.Lon, p.Lat, sh.LengthKm);
-        break;
-      case courseShapeT::skFinishSectorEC:
-        DrawTurnpointSector(dc, map, mapper, C::kFinish, a.Lon, a.Lat, p.Lon, p.Lat, b.Lon, b.Lat, sh.LengthKm);
-        break;
+      case courseShapeT::skSectorEC: Sector(dc, map, mapper, C::kSector, a, p, b, sh.LengthKm); break;
+      case courseShapeT::skCrossLineEC: CrossLine(dc, map, mapper, C::kFinish, a, p, sh.LengthKm); break;
+      case courseShapeT::skFinishSectorEC: Sector(dc, map, mapper, C::kFinish, a, p, b, sh.LengthKm); break;
     }
   }
   for (int i = 0; i < n; ++i) DrawRoutePointLabel(dc, course.At(i), pts[static_cast<size_t>(i)].x,
                                                   pts[static_cast<size_t>(i)].y, mapper);
 }
 
-void DrawRoutePointLabel(wxDC &dc, const routePointT &point, int x, int y, const colourPenMapT &mapper) {
+void DrawRoutePointLabel(wxDC &dc, const routePointT &point, int x, int y, const plMapPaperT &mapper) {
   const int h = mapper.Pen(point.Height);
   const int lh = MulDiv(h, 2, 3);
   wxFont font(wxFontInfo(wxSize(0, std::max(lh - 5, 6))).Family(wxFONTFAMILY_SWISS).FaceName("Arial"));

@@ -11,9 +11,19 @@
 #include <wx/gdicmn.h>
 
 #include "app/UWgsMap.h"
-#include "flight/gui/UWgsMapDraw.h"
+#include "util/gui/UPrtLib.h"
 #include "logbook/QBCourseModel.h"
 #include "logbook/QBPlMapModel.h"
+
+// Colours (0xBBGGRR) and pen widths for the device drawn on: on paper
+// from the printer object (PrintColor, PenWidth), on the screen as given.
+struct plMapPaperT {
+  plMapPaperT() = default;
+  plMapPaperT(const printerT &printer) : Printer(&printer) {}  // NOLINT: paper takes the printer's mapping
+  std::uint32_t Color(std::uint32_t c) const { return Printer ? Printer->PrintColor(c) : c; }
+  int Pen(int width) const { return Printer ? Printer->PenWidth(width) : width; }
+  const printerT *Printer = nullptr;
+};
 
 // Colours (0xBBGGRR) of the drawing.
 namespace plMapColours {
@@ -37,21 +47,21 @@ void PlaceColours(const plMapPlaceT &place, std::uint32_t &fill, std::uint32_t &
 // pens grow on paper through `mapper`.
 void DrawMap(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, const wxRect &rect,
              const std::vector<plMapPlaceT> &places, long long actual, const courseT *course,
-             const colourPenMapT &mapper = {});
+             const plMapPaperT &mapper = {});
 
 // The selected place alone, red with its name in bold: the window draws
 // it over its cached map, so a change of selection repaints only the old
 // and the new highlight.
 void DrawSelectedPlace(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, const plMapPlaceT &place,
-                       const colourPenMapT &mapper = {});
+                       const plMapPaperT &mapper = {});
 
 // The course: red line through its points (back to the start when
 // closed), teal sectors, the blue finish line and sector, each point's
 // label.
-void DrawCourse(wxDC &dc, const wgsDisplayMapT &map, const courseT &course, const colourPenMapT &mapper = {});
+void DrawCourse(wxDC &dc, const wgsDisplayMapT &map, const courseT &course, const plMapPaperT &mapper = {});
 
 // A point's label box with its stem, the stem's foot at (x, y).
-void DrawRoutePointLabel(wxDC &dc, const routePointT &point, int x, int y, const colourPenMapT &mapper = {});
+void DrawRoutePointLabel(wxDC &dc, const routePointT &point, int x, int y, const plMapPaperT &mapper = {});
 // The label box's size from its text measured in `font`: width max(text
 // + 4, 24), height max(text + 4, 12) x 3 / 2.
 void MeasureRoutePoint(wxDC &dc, const wxFont &font, routePointT &point);
