@@ -25,7 +25,6 @@
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 
-#include <bit>
 #include <wx/app.h>
 #include <wx/grid.h>
 #include <wx/notebook.h>
@@ -560,22 +559,12 @@ std::string Digest(const char *name, std::span<const T> values) {
          std::to_string(std::hash<std::string>{}(bytes)) + "\n";
 }
 
-// Track records have padding after the time: digest their fields, never
-// their bytes.
-std::string TrackDigest(std::span<const flTrackRecT> track) {
-  std::string fields;
-  for (const flTrackRecT &t : track)
-    fields += std::to_string(t.trTime) + "/" + std::to_string(std::bit_cast<std::uint64_t>(t.trLon)) + "/" +
-              std::to_string(std::bit_cast<std::uint64_t>(t.trLat)) + ";";
-  return "track " + std::to_string(track.size()) + " " + std::to_string(std::hash<std::string>{}(fields)) + "\n";
-}
-
 std::string Content(const flDataT &f) {
   std::string out = "mode " + std::to_string(f.RecMode()) + " int " + std::to_string(f.RecInt) + " n " +
                     std::to_string(f.ValCnt()) + " marks " + std::to_string(f.mrkCnt()) + " wps " +
                     std::to_string(f.WPCnt()) + " track " + std::to_string(f.DataTypes.Has(dtTrackEC)) + "\n";
   out += Digest("alti", f.Alti()) + Digest("vario", f.Vario()) + Digest("speed", f.Speed()) +
-         Digest("temp", f.Temp()) + TrackDigest(f.Track()) + Digest("marks", f.Mark());
+         Digest("temp", f.Temp()) + Digest("track", f.Track()) + Digest("marks", f.Mark());
   for (const flWPRecT &wp : f.WP())
     out += std::to_string(wp.wpPlNr) + "/" + std::to_string(wp.wpKind) + "/" + std::to_string(wp.wpTime) + "/" +
            std::to_string(wp.wpLon) + "/" + std::to_string(wp.wpLat) + "\n";
