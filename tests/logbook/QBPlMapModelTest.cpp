@@ -138,7 +138,7 @@ TEST_F(PlaceMap, PlaceAtTakesTheFirstByNumberWithinThreePixels) {
   EXPECT_EQ(model_->PlaceAt(x3, y3), nullptr);
 
   // The map moves (a pan, a resize) without a new query: the pixels follow.
-  model_->SetArea({7.25, 46.25, 7.75, 46.75});
+  model_->SetArea({7.3, 46.3, 7.7, 46.6});
   int nx = 0, ny = 0;
   model_->Map.WgsToScreen(7.5, 46.5, nx, ny);
   ASSERT_GT(std::abs(nx - x) + std::abs(ny - y), 10);
