@@ -13,6 +13,7 @@ struct CoursePointT {
   std::string name;
   int altitude = 0;  // metres
   double lon = 0, lat = 0;
+  std::string id;  // the waypoint's short id; empty: the waypoint makes its own
 };
 
 // Saves the course (closed: it returns to its first point); false when the

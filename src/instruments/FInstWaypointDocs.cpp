@@ -171,6 +171,7 @@ bool SaveCourseAsWaypoints(const std::vector<CoursePointT> &course, bool closed)
     wp->altitude = p.altitude;
     wp->lon = p.lon;
     wp->lat = p.lat;
+    if (!p.id.empty()) wp->SetId(p.id);
     doc.Waypoints.push_back(wp);
     route->Points.push_back(wp);
   }

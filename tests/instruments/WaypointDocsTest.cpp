@@ -226,8 +226,10 @@ TEST(CourseExport, ClosedCourseSavedAsRouteThroughTheSaveDialog) {
   EXPECT_FALSE(ExportCourse({}, false));
   SetCourseExport(SaveCourseAsWaypoints);
   EXPECT_TRUE(CourseExportAvailable());
-  const std::vector<CoursePointT> course = {{"Fiesch", 1050, 8.13, 46.41}, {"Eggishorn", 2869, 8.08, 46.43},
-                                            {"Niesen", 2362, 7.65, 46.65}};
+  // The planner's short ids become the waypoints' ids; none lets the waypoint make its own.
+  const std::vector<CoursePointT> course = {{"Fiesch", 1050, 8.13, 46.41, "Fie105"},
+                                            {"Eggishorn", 2869, 8.08, 46.43, "Egg286"},
+                                            {"Niesen", 2362, 7.65, 46.65, ""}};
   const std::string target = (dir / "course.vw5").string();
   dialogs->fileAnswers = {FileDialogResultT{{target}, 0}};
   EXPECT_TRUE(ExportCourse(course, true));
@@ -240,6 +242,10 @@ TEST(CourseExport, ClosedCourseSavedAsRouteThroughTheSaveDialog) {
   ASSERT_EQ(back.Routes.size(), 1u);
   EXPECT_EQ(back.Routes[0]->Name, "Route");
   EXPECT_EQ(Names(back.Routes[0]->Points), (std::vector<std::string>{"Fiesch", "Eggishorn", "Niesen", "Fiesch"}));
+  ASSERT_EQ(back.Waypoints.size(), 3u);
+  EXPECT_EQ(back.Waypoints[0]->id, "Fie105");
+  EXPECT_EQ(back.Waypoints[1]->id, "Egg286");
+  EXPECT_EQ(back.Waypoints[2]->id, "NIE236");
   EXPECT_FALSE(ExportCourse(course, false)) << "cancelled dialog";
   SetCourseExport(nullptr);
   EXPECT_FALSE(CourseExportAvailable());

@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
+#include <algorithm>
 #include <exception>
 
 #include "app/QBIdentity.h"
@@ -15,6 +16,9 @@
 #include "app/QBSetup.h"
 #include "instruments/FInstTypes.h"
 #include "logbook/gui/QBFltDlg.h"
+#include "logbook/gui/QBPlDlg.h"
+#include "logbook/gui/QBPlMap.h"
+#include "util/gui/XPaintBox.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
@@ -171,7 +175,11 @@ static TMDIDbase::PrintCommandT &PrintCommand() {
 void TMDIDbase::SetPrintCommand(PrintCommandT print) { PrintCommand() = std::move(print); }
 
 void TMDIDbase::Print(int phase, printerT &printer) {
-  if (connected_ && PrintCommand()) PrintCommand()(*this, phase, printer);
+  if (!connected_) return;
+  if (PlaceMapActive())
+    placeMap_->Print(phase, printer);
+  else if (PrintCommand())
+    PrintCommand()(*this, phase, printer);
 }
 
 bool TMDIDbase::RunWindowCommand(dbWindowCommandET command) {
@@ -233,8 +241,57 @@ void TMDIDbase::FirstShow() {
   pctlPages->Show();
   pctlPages->SetSelection(0);
   Layout();
+  Guarded([this] { CreatePlaceMapOnPage(); });
   FocusList(L::dlFlightEC);
   UpdateMenuState();
+}
+
+void TMDIDbase::CreatePlaceMapOnPage() {
+  TfrmPlMap::hostT host;
+  host.List = &List(L::dlPlaceEC);
+  host.Grid = Grid(L::dlPlaceEC);
+  host.DoubleClick = [this] { Guarded([this] { RecordCommand(0); }); };
+  host.Popup = [this] { return BuildPopup(L::dlPlaceEC); };
+  placeMap_ = CreatePlaceMap(pnPlace, logBook_.db, std::move(host));
+  // Map and area as stored; all zero is the whole world.
+  bool show = false;
+  std::vector<double> b(4, 0.0);  // ReadFloats fills the values it is given
+  if (qbIniFileT *ini = IniFile()) {
+    show = ini->ReadInteger(qbreg::kSecDatabase, qbreg::kValDbMap, 0) != 0;
+    ini->ReadFloats(qbreg::kSecDatabase, qbreg::kValDbBounds, b);
+  }
+  const bool any = b.size() == 4 && std::any_of(b.begin(), b.end(), [](double v) { return v != 0; });
+  if (any)
+    placeMap_->SetCoordBounds(b[0], b[1], b[2], b[3]);
+  else
+    placeMap_->SetCoordBounds(kWorldArea[0], kWorldArea[1], kWorldArea[2], kWorldArea[3]);
+  if (show) ShowPlaceMap(true);
+}
+
+void TMDIDbase::ShowPlaceMap(bool show) {
+  if (!placeMap_) return;
+  mapShown_ = show;
+  Grid(L::dlPlaceEC)->GetParent()->Show(!show);  // the grid's holder in the form
+  pnCntry->Show(!show);
+  placeMap_->Show(show);
+  tshtPlaces->Layout();
+  pnPlace->Layout();
+  if (show) {
+    focused_ = Grid(L::dlPlaceEC);
+    mapActive_ = true;
+    if (IsShown()) placeMap_->PaintBox()->SetFocus();
+  } else {
+    mapActive_ = false;
+    if (IsShown() && pctlPages->GetSelection() == 1) FocusList(L::dlPlaceEC);
+  }
+  UpdateMenuState();
+}
+
+bool TMDIDbase::PlaceMapActive() const { return placeMap_ && mapShown_ && placeMap_->IsShown() && mapActive_; }
+
+void TMDIDbase::RefreshPlaceMaps() {
+  if (placeMap_) Guarded([this] { placeMap_->RefreshMap(); });
+  if (TPlaceDlg *dlg = PlaceDlg()) dlg->RefreshMap();
 }
 
 // ---------------------------------------------------------------- lists
@@ -277,8 +334,11 @@ TMDIDbase::GridSync::~GridSync() {
 }
 
 void TMDIDbase::ReadAgain(dbListET kind) {
-  GridSync sync(*this, kind);
-  List(kind).Refresh();
+  {
+    GridSync sync(*this, kind);
+    List(kind).Refresh();
+  }
+  if (kind == L::dlPlaceEC) RefreshPlaceMaps();
 }
 
 void TMDIDbase::RefreshDataSet(std::optional<dbListET> kind) {
@@ -405,6 +465,10 @@ void TMDIDbase::ToggleFlightColumn(int defIndex) {
 }
 
 void TMDIDbase::CopyCommand() {
+  if (PlaceMapActive()) {
+    placeMap_->CopyToClipboard();
+    return;
+  }
   auto kind = FocusedList();
   if (!kind) return;
   TDbGrid &grid = *Grid(*kind);
@@ -513,8 +577,10 @@ void TMDIDbase::UpdateMenuState() {
     if (c == dbWindowCommandET::wcPrintEC) return connected_ && static_cast<bool>(PrintCommand());
     return connected_ && static_cast<bool>(run[static_cast<size_t>(c)]);
   };
-  MainWindow->EnableAction(ActionET::acPreview, hasRows && has(dbWindowCommandET::wcPrintEC));
-  MainWindow->EnableAction(ActionET::acPrint, hasRows && has(dbWindowCommandET::wcPrintEC));
+  // The place map prints itself; the lists through their print part.
+  const bool printable = hasRows && (PlaceMapActive() || has(dbWindowCommandET::wcPrintEC));
+  MainWindow->EnableAction(ActionET::acPreview, printable);
+  MainWindow->EnableAction(ActionET::acPrint, printable);
   MainWindow->EnableAction(ActionET::acImport, kind && *kind != L::dlPolarEC && has(dbWindowCommandET::wcImportEC));
   MainWindow->EnableAction(ActionET::acExport, hasRows && has(dbWindowCommandET::wcExportEC));
   MainWindow->EnableAction(ActionET::acReceive,
@@ -543,8 +609,8 @@ std::unique_ptr<wxMenu> TMDIDbase::BuildPopup(dbListET kind) {
     menu->AppendCheckItem(idFlFilter, W(TranslateStr("{2008,&Filter}...")));
     menu->Check(flightFilter_->GetText().empty() ? idFlAll : idFlFilter, true);
   } else if (kind == L::dlPlaceEC) {
-    // The place map comes with its own part; until then the item is off.
-    menu->AppendCheckItem(idPlMap, W(TranslateStr("{2046,as &map}")))->Enable(false);
+    menu->AppendCheckItem(idPlMap, W(TranslateStr("{2046,as &map}")))->Check(mapShown_);
+    menu->Enable(idPlMap, placeMap_ != nullptr);
     const char *items[] = {"{2004,a&ll}", "{2043,s&tart places}", "{2044,&landing places}", "{2045,&waypoints}"};
     for (int i = 0; i < 4; ++i) menu->AppendCheckItem(idPlAll + i, W(TranslateStr(items[i])));
     menu->Check(idPlAll + PlaceChoice(), true);
@@ -602,6 +668,7 @@ void TMDIDbase::DoOnMenu(wxCommandEvent &event) {
         case idFont: DoOnFont(); break;
         case idFlAll: FlightFilterCommand(false); break;
         case idFlFilter: FlightFilterCommand(true); break;
+        case idPlMap: ShowPlaceMap(!mapShown_); break;
         case idSorting:
           if (auto kind = FocusedList()) {
             std::unique_ptr<wxMenu> menu = BuildPopup(*kind);
@@ -624,14 +691,25 @@ void TMDIDbase::DoOnActivate(wxActivateEvent &event) {
 
 void TMDIDbase::DoOnChildFocus(wxChildFocusEvent &event) {
   event.Skip();
-  for (wxWindow *w = event.GetWindow(); w && w != this; w = w->GetParent())
+  for (wxWindow *w = event.GetWindow(); w && w != this; w = w->GetParent()) {
+    if (placeMap_ && w == placeMap_) {
+      // The map stands for the place list.
+      mapActive_ = true;
+      if (focused_ != Grid(L::dlPlaceEC)) {
+        focused_ = Grid(L::dlPlaceEC);
+        UpdateMenuState();
+      }
+      return;
+    }
     if (auto *grid = dynamic_cast<TDbGrid *>(w)) {
+      mapActive_ = false;
       if (grid != focused_) {
         focused_ = grid;
         UpdateMenuState();
       }
       return;
     }
+  }
 }
 
 void TMDIDbase::DoOnCharHook(wxKeyEvent &event) {
@@ -700,12 +778,20 @@ void TMDIDbase::SaveAndDisconnect() {
       }
       ini->WriteString(GridKey(List(L::dlFlightEC).Def()), qbreg::kValFilter, flightFilter_->GetText());
       ini->WriteString(GridKey(List(L::dlPlaceEC).Def()), qbreg::kValFilter, placeFilter_->GetText());
+      if (placeMap_) {
+        ini->WriteInteger(qbreg::kSecDatabase, qbreg::kValDbMap, mapShown_ ? 1 : 0);
+        double w = 0, so = 0, e = 0, n = 0;
+        placeMap_->GetCoordBounds(w, so, e, n);
+        ini->WriteFloats(qbreg::kSecDatabase, qbreg::kValDbBounds, {w, so, e, n});
+      }
       save.Commit();
     } catch (const std::exception &e) {
       ShowMessage(e.what(), MsgIconET::miErrorEC);
     }
   }
   for (TDbGrid *g : grids_) g->SetQuery(nullptr);
+  // The map reads nothing more from the closed log book.
+  if (placeMap_) placeMap_->Detach();
   logBook_.Close();
   connected_ = false;
 }

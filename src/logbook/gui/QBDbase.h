@@ -23,6 +23,7 @@
 #include "util/gui/ULangForms.h"
 #include "util/gui/UPrtHelp.h"
 
+class TfrmPlMap;
 class wxMDIParentFrame;
 class wxMenu;
 class wxMenuItem;
@@ -108,8 +109,20 @@ class TMDIDbase : public llFormT<TMDIDbaseBase>, public QbChildWindowIntf {
   int PlaceChoice() const;
   // Shows or hides a column of the flight list (a definition column).
   void ToggleFlightColumn(int defIndex);
-  // Copies the focused list to the clipboard.
+  // Copies the focused list to the clipboard (the map as a picture while
+  // the map has the focus).
   void CopyCommand();
+
+  // ---- the place map (logbook/gui/QBPlMap.h)
+  // The map on the place page (null before the first show).
+  TfrmPlMap *PlaceMap() const { return placeMap_; }
+  // Shows the map in place of the place and country lists, or the lists.
+  void ShowPlaceMap(bool show);
+  bool PlaceMapShown() const { return mapShown_; }
+  // True while the map's drawing box is the window's active control.
+  bool PlaceMapActive() const;
+  // Reads the place map of this window and of the open place dialog again.
+  void RefreshPlaceMaps();
   // Gives a list the focus (and shows its page).
   void FocusList(dbListET kind);
   // The list whose grid has the focus; empty when none.
@@ -187,6 +200,11 @@ class TMDIDbase : public llFormT<TMDIDbaseBase>, public QbChildWindowIntf {
   bool firstShown_ = false;
   bool saved_ = false;
   TDbGrid *focused_ = nullptr;
+  TfrmPlMap *placeMap_ = nullptr;
+  bool mapShown_ = false;
+  bool mapActive_ = false;
+  std::vector<double> mapBounds_;
+  void CreatePlaceMapOnPage();
   // The items this window put into the main window's Edit and View menus.
   std::vector<wxMenuItem *> editItems_;
   std::vector<wxMenuItem *> viewItems_;

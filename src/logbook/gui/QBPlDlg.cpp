@@ -1,6 +1,7 @@
 #include "logbook/gui/QBPlDlg.h"
 
 #include <wx/artprov.h>
+#include <wx/menu.h>
 #include <wx/xrc/xmlres.h>
 
 #include <utility>
@@ -10,6 +11,8 @@
 #include "app/QBSetup.h"
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/QBMemDlg.h"
+#include "logbook/gui/QBPlMap.h"
+#include "util/gui/XPaintBox.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
@@ -106,20 +109,79 @@ TPlaceDlg::TPlaceDlg(wxWindow *parent, TMDIDbase &dbase, int mode, const placeRe
   if (!boundsRead) {
     boundsRead = true;
     if (qbIniFileT *ini = IniFile()) {
-      std::vector<double> b;
+      std::vector<double> b(4, 0.0);  // ReadFloats fills the values it is given
       ini->ReadFloats(qbreg::kSecDefault, qbreg::kValDefaultBounds, b);
       bool any = false;
       for (double v : b) any = any || v != 0;
       if (b.size() == 4 && any) BoundsStore() = b;
     }
   }
+
+  // The map over the dialog's list, hidden until shown.
+  TfrmPlMap::hostT host;
+  host.List = &model_.List();
+  host.Grid = grid;
+  host.DoubleClick = [this] {
+    if (!btnOk->IsEnabled()) return;
+    wxCommandEvent ok(wxEVT_BUTTON, btnOk->GetId());
+    ok.SetEventObject(btnOk);
+    btnOk->ProcessWindowEvent(ok);
+  };
+  host.Popup = [this] {
+    auto menu = std::make_unique<wxMenu>();
+    menu->AppendCheckItem(TMDIDbase::idPlMap, W(TranslateStr("{2046,as &map}")))->Check(mapShown_);
+    return menu;
+  };
+  host.ListMoved = [this] { core_->Guarded([this] { model_.Source().Changed(); }); };
+  host.Locked = [this] { return model_.Modified(); };
+  map_ = CreatePlaceMap(pnList, dbase.LogBook().db, std::move(host));
+  const std::vector<double> &b = BoundsStore();
+  if (b.size() == 4)
+    map_->SetCoordBounds(b[0], b[1], b[2], b[3]);
+  else
+    map_->SetCoordBounds(kWorldArea[0], kWorldArea[1], kWorldArea[2], kWorldArea[3]);
+  mapShown_ = dbase.PlaceMapShown();
+  grid->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, [this](wxGridEvent &) { DoOnPopup(); });
+  grid->Bind(wxEVT_GRID_LABEL_RIGHT_CLICK, [this](wxGridEvent &) { DoOnPopup(); });
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent &) { ShowMap(!mapShown_); }, TMDIDbase::idPlMap);
+  // Shown when the run starts, so the map selects the list's place.
+  Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent &e) {
+    e.Skip();
+    if (mapShown_) ShowMap(true);
+  });
+
   GetSizer()->SetSizeHints(this);
   TranslateForm();
   SetTitle(W(GetLangStr(kTxtCaption)));
 }
 
+void TPlaceDlg::DoOnPopup() {
+  auto menu = std::make_unique<wxMenu>();
+  menu->AppendCheckItem(TMDIDbase::idPlMap, W(TranslateStr("{2046,as &map}")))->Check(mapShown_);
+  PopupMenu(menu.get());
+}
+
+void TPlaceDlg::ShowMap(bool show) {
+  if (!map_) return;
+  mapShown_ = show;
+  Grid()->GetParent()->Show(!show);  // the grid's holder in the form
+  core_->Guarded([&] { map_->Show(show); });
+  pnList->Layout();
+  if (show) map_->PaintBox()->SetFocus();
+}
+
+void TPlaceDlg::RefreshMap() {
+  if (map_) core_->Guarded([this] { map_->RefreshMap(); });
+}
+
 TPlaceDlg::~TPlaceDlg() {
   // The map's area for the next run.
+  if (map_) {
+    double w = 0, s = 0, e = 0, n = 0;
+    map_->GetCoordBounds(w, s, e, n);
+    BoundsStore() = {w, s, e, n};
+  }
   if (qbIniFileT *ini = IniFile(); ini && BoundsStore().size() == 4) {
     try {
       ini->WriteFloats(qbreg::kSecDefault, qbreg::kValDefaultBounds, BoundsStore());

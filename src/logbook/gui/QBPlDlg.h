@@ -12,6 +12,9 @@
 #include "logbook/QBPlaceModel.h"
 #include "logbook/gui/QBRecDlg.h"
 
+class TfrmPlMap;
+class wxMenu;
+
 class TPlaceDlg : public TRecordDlgT<TPlaceDlgBase, qbPlaceModelT> {
  public:
   TPlaceDlg(wxWindow *parent, TMDIDbase &dbase, int mode, const placeRecT *callerRec);
@@ -31,12 +34,24 @@ class TPlaceDlg : public TRecordDlgT<TPlaceDlgBase, qbPlaceModelT> {
   // north), read at the first show and written back at the end.
   static const std::vector<double> &Bounds();
 
+  // The place map in place of the grid (it starts as the database window's
+  // "as map" item is checked), and a refresh of it.
+  void ShowMap(bool show);
+  bool MapShown() const { return mapShown_; }
+  void RefreshMap();
+  TfrmPlMap *Map() const { return map_; }
+  TDbGrid *Grid() const { return core_->Controls().grid; }
+
  private:
   void ShowExtra();
   void DoOnMemo();
   void DoOnLookup();
 
+  void DoOnPopup();
+
   std::vector<int> countries_;
+  TfrmPlMap *map_ = nullptr;
+  bool mapShown_ = false;
 };
 
 // The open dialog while one runs (tests), else null.
