@@ -19,6 +19,7 @@
 #include "instruments/FInstWaypointDocs.h"
 #include "instruments/K060/FInstK060.h"
 #include "instruments/NV/FInstNV.h"
+#include "instruments/M000/FInstM0Download.h"
 #include "instruments/gui/FFlRecDlg.h"
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/QBDbTools.h"
@@ -114,6 +115,7 @@ class QuillbarApp : public wxApp {
     RegisterIgcInstRoutines();
     RegisterK060InstRoutines();
     RegisterNVInstRoutines();
+    RegisterM0InstRoutines();
     InstallFlightDownloads(*main, [](bool open) {
       if (MainForm) MainForm->SetFlightListOpen(open);
     });
