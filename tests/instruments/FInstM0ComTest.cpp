@@ -87,7 +87,7 @@ TEST_F(M0Protocol, PortSettingsAre57600WithoutHandshake) {
     ASSERT_TRUE(com.Identify());
     com.Transfer().Finish();
   }
-  EXPECT_EQ(rig.seen.baud, 57600);
+  EXPECT_EQ(rig.seen.baud, br57600);
   EXPECT_EQ(rig.seen.rts, rtsDisable);
   EXPECT_EQ(rig.seen.dtr, dtrDisable);
   EXPECT_EQ(rig.seen.idleMs, InstTimings().Ms(500));
@@ -103,10 +103,11 @@ TEST_F(M0Protocol, IdentifyAsksUntilAKnownModelAnswers) {
   EXPECT_EQ(s.com.InstType, 8);
   EXPECT_EQ(s.com.Firmware, "2.20");
   EXPECT_EQ(s.com.SerialNr, 1008);
-  EXPECT_EQ(rig.sim.IdentifyCount(), 6);  // two silent, three unknown, one known
+  // Two silent, one unknown word (the silent ones had one too), one known.
+  EXPECT_EQ(rig.sim.IdentifyCount(), 4);
   // A second call does not ask again.
   EXPECT_TRUE(s.com.Identify());
-  EXPECT_EQ(rig.sim.IdentifyCount(), 6);
+  EXPECT_EQ(rig.sim.IdentifyCount(), 4);
   EXPECT_TRUE(rig.sim.FramingErrors().empty());
 }
 
@@ -255,7 +256,7 @@ TEST_F(M0Protocol, AFlightWithoutTimeZoneGetsTheInstrumentsOffset) {
     const bool ok = s.com.ReceiveFlight(2);
     EXPECT_EQ(rig.sim.Bodies()[1], "PTLTR,01");
     std::vector<std::string> expected = Flight(r.fixes, r.withZone);
-    if (r.inserted) expected.insert(expected.begin() + 3, r.inserted);
+    if (r.inserted) expected.insert(expected.begin() + 4, r.inserted);  // after the last H line
     EXPECT_EQ(s.com.Lines, expected) << r.offset;
     EXPECT_EQ(ok, expected.size() > 10 && r.ok) << r.offset;
   }

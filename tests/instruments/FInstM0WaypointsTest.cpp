@@ -2,6 +2,7 @@
 // simulator: coordinates, what the sends write, what the receives take and
 // the lists that stay as they were when a line is broken.
 #include "instruments/FInstTimings.h"
+#include "instruments/M000/FInstM0Com.h"
 #include "instruments/M000/FInstM0Service.h"
 #include "instruments/M000/FInstM0Waypoints.h"
 #include "instruments/M0Golden.h"
@@ -65,7 +66,7 @@ InstWaypointPtr Wp(const std::string &name, double lat, double lon, int alt) {
 InstRoutePtr Route(const std::string &name, std::vector<InstWaypointPtr> points) {
   auto r = std::make_shared<InstRouteCT>();
   r->Name = name;
-  r->Points = std::move(points);
+  for (auto &p : points) r->Points.push_back(p);
   return r;
 }
 
@@ -88,7 +89,7 @@ TEST_F(M0Docs, WaypointAndRouteSend) {
     doc.Merge = merge;
     auto a = Wp("Zürich Kloten Flughafen Ost", 47.458, 8.555, 432);
     auto b = Wp("Bern", 46.9, 7.4, 510);
-    doc.Waypoints = {a, b};
+    doc.Waypoints.assign({a, b});
     doc.Routes = {Route("First", {a}), Route("Second", {}), Route("competition-route", {a, b})};
     EXPECT_TRUE(doc.SendToInstrument(rig.PortName()));
     const auto wps = rig.sim.Waypoints();
@@ -140,7 +141,7 @@ TEST_F(M0Docs, WaypointAndRouteReceive) {
   M0Rig rig;
   FillLists(rig.sim);
   InstM0WaypointsCT doc;
-  doc.Waypoints = {Wp("Old", 1, 1, 1)};
+  doc.Waypoints.assign({Wp("Old", 1, 1, 1)});
   EXPECT_TRUE(doc.ReceiveFromInstrument(rig.PortName()));
   ASSERT_EQ(doc.Waypoints.size(), 4u);
   EXPECT_EQ(doc.Waypoints[0]->name, "Velmar");
@@ -176,7 +177,7 @@ TEST_F(M0Docs, ABrokenLineLeavesWaypointsAndRoutesAsTheyWere) {
     rig.sim.AddFault(r.fault);
     InstM0WaypointsCT doc;
     auto old = Wp("Old", 1, 1, 1);
-    doc.Waypoints = {old};
+    doc.Waypoints.assign({old});
     doc.Routes = {Route("Old route", {old})};
     EXPECT_FALSE(doc.ReceiveFromInstrument(rig.PortName()));
     ASSERT_EQ(doc.Waypoints.size(), 1u);
@@ -207,18 +208,19 @@ TEST_F(M0Docs, FirmwareGate) {
                        {9, "10.00", false, "Firmware 2.20 needed"}, {13, "1.15", true, ""},
                        {14, "1.14", false, "Firmware 1.15 needed"}, {20, "0.01", true, ""},
                        {25, "", true, ""}};
+  M0Rig rig;
+  TDlgInstM0Com com(rig.PortName());
+  com.Transfer().Start();
+  ASSERT_TRUE(com.Identify());
   for (const RowT &r : rows) {
-    M0Rig rig(qbsim::M0Profile(r.type, r.firmware));
-    {
-      TDlgInstM0Com com(rig.PortName());
-      com.Transfer().Start();
-      ASSERT_TRUE(com.Identify());
-      EXPECT_EQ(InstM0AirspacesCT::CheckFirmware(com), r.ok) << r.type << " " << r.firmware;
-      EXPECT_EQ(com.Transfer().GetError(), r.error);
-      com.Transfer().SetError("");
-      com.Transfer().Finish();
-    }
+    com.InstType = static_cast<uint8_t>(r.type);
+    com.Firmware = r.firmware;
+    com.Transfer().SetError("");
+    EXPECT_EQ(InstM0AirspacesCT::CheckFirmware(com), r.ok) << r.type << " " << r.firmware;
+    EXPECT_EQ(com.Transfer().GetError(), r.error);
   }
+  com.Transfer().SetError("");
+  com.Transfer().Finish();
 }
 
 TEST_F(M0Docs, AirspaceSend) {

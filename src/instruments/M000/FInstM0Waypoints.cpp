@@ -82,7 +82,7 @@ void DegToSentenceCoord(bool isLongitude, std::string &text, double value) {
   const long long degrees = thousandths / 60000;
   const long long minutes = thousandths % 60000;
   const char letter = isLongitude ? (value >= 0 ? 'E' : 'W') : (value >= 0 ? 'N' : 'S');
-  text = SafeFormat(isLongitude ? "%03d%02d.%03d,%c" : "%02d%02d.%03d,%c",
+  text = SafeFormat(isLongitude ? "%03d%02d.%03d,%s" : "%02d%02d.%03d,%s",
                     {static_cast<int>(degrees), static_cast<int>(minutes / 1000), static_cast<int>(minutes % 1000),
                      std::string(1, letter)});
 }
