@@ -164,6 +164,13 @@ int M000Sim::ConfCount() const {
   std::lock_guard lock(mutex_);
   return confs_;
 }
+std::optional<std::chrono::steady_clock::time_point> M000Sim::AnswerStart(const std::string &prefix) const {
+  std::lock_guard lock(mutex_);
+  for (const auto &[request, time] : answerStarts_)
+    if (StartsWith(request, prefix)) return time;
+  return std::nullopt;
+}
+
 int M000Sim::IdentifyCount() const {
   std::lock_guard lock(mutex_);
   return identifies_;
@@ -218,14 +225,19 @@ void M000Sim::Emit(std::string bytes, int looks) {
     out_.push_back({std::move(bytes), looks});
     return;
   }
-  // 57,600 baud, 8N1: 5760 bytes a second.
-  const auto start = std::chrono::steady_clock::now();
+  // 57,600 baud, 8N1: 5760 bytes a second; the line stays busy from one
+  // answer to the next.
+  const auto now = std::chrono::steady_clock::now();
+  auto due = std::max(now, paceNext_);
+  answerStarts_.emplace_back(request_, due);
   constexpr size_t kChunk = 64;
   for (size_t done = 0; done < bytes.size(); done += kChunk) {
-    const auto due = start + std::chrono::microseconds(static_cast<long long>(done) * 1000000 / 5760);
     std::this_thread::sleep_until(due);
-    Send(std::string_view(bytes).substr(done, kChunk));
+    const std::string_view chunk = std::string_view(bytes).substr(done, kChunk);
+    Send(chunk);
+    due += std::chrono::microseconds(static_cast<long long>(chunk.size()) * 1000000 / 5760);
   }
+  paceNext_ = due;
 }
 
 void M000Sim::Answer(const std::string &request, const std::string &body, int line, bool ackOnly) {
@@ -280,6 +292,7 @@ void M000Sim::AnswerLines(const std::string &request, const std::vector<std::str
 }
 
 void M000Sim::Handle(const std::string &body) {
+  request_ = body;
   const std::vector<std::string> f = Split(body);
   const std::string &name = f[0];
   auto field = [&](size_t i) { return i < f.size() ? f[i] : std::string(); };

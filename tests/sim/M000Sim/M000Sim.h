@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,9 @@ class M000Sim : public SimInstrument {
   int answerCode = 1;
   // Paced mode: answers at once, at 5760 bytes a second.
   void SetPaced(bool paced) { paced_ = paced; }
+  // Paced mode: when the first byte of the answer to the first request
+  // beginning with `prefix` went out; empty before.
+  std::optional<std::chrono::steady_clock::time_point> AnswerStart(const std::string &prefix) const;
 
   // ---- the port's idle look (its event pump) -----------------------------
   // portWrites: the sentences the port wrote so far. Waits until they all
@@ -156,6 +160,9 @@ class M000Sim : public SimInstrument {
   std::vector<M0RouteT> routes_;
   std::vector<M0AirspaceT> airspaces_;
   int confs_ = 0, identifies_ = 0;
+  std::string request_;  // the request being answered
+  std::chrono::steady_clock::time_point paceNext_{};
+  std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> answerStarts_;
 };
 
 }  // namespace qbsim
