@@ -57,6 +57,7 @@ struct M0SeenT {
   TRtsControl rts = rtsEnable;
   TDtrControl dtr = dtrEnable;
   uint32_t idleMs = 0;
+  uint64_t endMs = 0;  // the port clock when the transfer went
 };
 
 class M0Rig {
@@ -80,6 +81,8 @@ class M0Rig {
   M0SeenT seen;
   // "tx" for each sentence the port wrote, "sleep <ms>" for each pause.
   std::vector<std::string> timeline;
+  // The port clock's time at each sentence written (ms).
+  std::vector<uint64_t> txTimes;
   std::optional<int> cancelAtLook;  // the user cancels at this idle look
   int looks = 0;
   int writes = 0;
@@ -110,6 +113,7 @@ class M0Rig {
       s.rts = Port().FlowCtrl().RxRtsControl();
       s.dtr = Port().FlowCtrl().RxDtrControl();
       s.idleMs = Port().Timeouts().ReadTotalMultiplier;
+      s.endMs = Port().Clock()->NowMs();
     }
 
    private:
@@ -134,6 +138,7 @@ class M0Rig {
       if (empty) {
         ++writes;
         timeline.push_back("tx");
+        txTimes.push_back(p.Clock()->NowMs());
       }
     };
     return t;
