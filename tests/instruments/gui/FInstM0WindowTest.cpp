@@ -12,6 +12,10 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 
+#include <wx/dcscreen.h>
+#include <wx/dcmemory.h>
+
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -51,6 +55,7 @@ class M0Window : public GuiTest {
       port.SetEventPump(std::make_shared<LookPump>(port.EventPump(), [this, raw] {
         ++looks_;
         if (cancelAtLook_ && looks_ == cancelAtLook_) raw->CallAfter([raw] { Click(*raw); });
+        if (looks_ == shotAtLook_) Shot(*raw);
         sim_.PortIdle(writes_);
       }));
       auto inner = port.OnTx;
@@ -71,6 +76,22 @@ class M0Window : public GuiTest {
     texts_.reset();
   }
 
+  // With QB_SCREENSHOT_DIR set, a picture of the screen while the window
+  // waits (for the report; no test reads it).
+  static void Shot(wxWindow &w) {
+    const char *dir = std::getenv("QB_SCREENSHOT_DIR");
+    if (!dir) return;
+    w.Update();
+    wxScreenDC screen;
+    const wxSize size = screen.GetSize();
+    wxBitmap bitmap(size);
+    wxMemoryDC mem(bitmap);
+    mem.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    mem.SelectObject(wxNullBitmap);
+    bitmap.SaveFile(std::string(dir) + "/m000_transfer_" + std::to_string(shots_++) + ".png", wxBITMAP_TYPE_PNG);
+  }
+  static inline int shots_ = 0;
+
   static void Click(TDlgInstBaseCom &dlg) {
     wxCommandEvent click(wxEVT_BUTTON, dlg.CancelButton()->GetId());
     click.SetEventObject(dlg.CancelButton());
@@ -86,6 +107,7 @@ class M0Window : public GuiTest {
   int looks_ = 0;
   int writes_ = 0;
   int cancelAtLook_ = 0;
+  int shotAtLook_ = 8;
   std::vector<std::string> captions_;
 };
 
