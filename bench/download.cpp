@@ -23,6 +23,7 @@
 #include "sim/NVSim/NVDump.h"
 #include "sim/SimLang.h"
 #include "sim/SimTransfer.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -125,6 +126,10 @@ void BM_M000(benchmark::State &state) {
   const std::vector<std::string> flight = HourFlight();
   size_t bytes = 0;
   for (const auto &l : flight) bytes += l.size() + 2;
+  // The copy of the fetched flight goes to a folder of its own.
+  qbtest::TempDir dataDir;
+  const std::string savedDataDir = qbPaths.DataDir;
+  qbPaths.DataDir = dataDir.path().string() + "/";
   for (auto _ : state) {
     M0Bench bench(qbsim::M0Profile(20, "3.23"));
     bench.sim.flights = {flight};
@@ -140,6 +145,7 @@ void BM_M000(benchmark::State &state) {
     state.SetIterationTime(seconds);
     state.counters["line_rate_pct"] = static_cast<double>(bytes) / seconds / 5760.0 * 100.0;
   }
+  qbPaths.DataDir = savedDataDir;
 }
 
 // The 453-byte settings read: the whole receive against the pauses the
