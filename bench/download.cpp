@@ -6,22 +6,28 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/QBIdentity.h"
 #include "instruments/FInstTransfer.h"
 #include "instruments/K060/FInstK060.h"
 #include "instruments/L000/QBL0Lib.h"
+#include "instruments/M000/FInstM0Download.h"
+#include "instruments/M000/FInstM0SysData.h"
 #include "instruments/N000/QBN0Lib.h"
 #include "instruments/NV/FInstNV.h"
 #include "sim/DumpSim/DumpSim.h"
 #include "sim/K060Sim/K060Image.h"
+#include "sim/M000Sim/M000Sim.h"
 #include "sim/MemSim/MemImages.h"
 #include "sim/MemSim/MemSim.h"
 #include "sim/NVSim/NVDump.h"
 #include "sim/SimLang.h"
 #include "sim/SimTransfer.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -81,8 +87,101 @@ std::string NVFullDump() {
 void BM_K060(benchmark::State &state) { RunDownload(state, K060FullImage(), DownloadK060Memory); }
 void BM_NV(benchmark::State &state) { RunDownload(state, NVFullDump(), DownloadNVMemory); }
 
+// ---- M000: sentences at 57,600 baud (5760 bytes a second) ----------------------
+
+const char *const kM0Texts = "81=Receive\n1528=Search\n1529=Flights\n1530=Found\n1531=Reading\n1532=Settings\n"
+                             "1533=Reading settings\n88=Error\n";
+
+// The simulator answers at once, paced like the line; the transfer runs on
+// the system clock at the real timings.
+struct M0Bench {
+  explicit M0Bench(qbsim::M0ProfileT profile) : sim(profile), com(kPort, sim.Device()) {
+    sim.SetPaced(true);
+    SetVarioPort(kPort);
+    before = SetInstTransferFactory(
+        [](const std::string &name) -> std::unique_ptr<InstTransferCT> { return std::make_unique<qbsim::SimTransfer>(name); });
+  }
+  ~M0Bench() {
+    SetInstTransferFactory(std::move(before));
+    SetVarioPort(0);
+  }
+  qbsim::M000Sim sim;
+  qbsim::ScopedComPort com;
+  instTransferFactoryT before;
+};
+
+// A one-hour flight, a fix a second, with its time-zone record.
+std::vector<std::string> HourFlight() {
+  std::vector<std::string> lines{"AVOVU001", "HFDTE150709", "HFTZNTIMEZONE:2", "HFPLTPILOT:Bench"};
+  char b[64];
+  for (int i = 0; i < 3600; ++i) {
+    std::snprintf(b, sizeof b, "B%02d%02d%02d4700849N00818478EA0123401300", 10 + i / 3600, i / 60 % 60, i % 60);
+    lines.emplace_back(b);
+  }
+  lines.push_back("G0123456789ABCDEF");
+  return lines;
+}
+
+// From the first byte of the flight on the line to the routine's return,
+// the end silence included; line_rate_pct: the flight's bytes a second
+// over 5760, in percent.
+void BM_M000(benchmark::State &state) {
+  qbsim::ScopedLangTexts texts(kM0Texts);
+  const std::vector<std::string> flight = HourFlight();
+  size_t bytes = 0;
+  for (const auto &l : flight) bytes += l.size() + 2;
+  // The copy of the fetched flight goes to a folder of its own.
+  qbtest::TempDir dataDir;
+  const std::string savedDataDir = qbPaths.DataDir;
+  qbPaths.DataDir = dataDir.path().string() + "/";
+  for (auto _ : state) {
+    M0Bench bench(qbsim::M0Profile(20, "3.23"));
+    bench.sim.flights = {flight};
+    instMemRecT mem;
+    const int result = DownloadM0Memory(mem, 1);
+    const auto end = std::chrono::steady_clock::now();
+    const auto start = bench.sim.AnswerStart("PTLTR");
+    if (result != 0 || !start || mem.Used() < bytes) {
+      state.SkipWithError("download failed");
+      break;
+    }
+    const double seconds = std::chrono::duration<double>(end - *start).count();
+    state.SetIterationTime(seconds);
+    state.counters["line_rate_pct"] = static_cast<double>(bytes) / seconds / 5760.0 * 100.0;
+  }
+  qbPaths.DataDir = savedDataDir;
+}
+
+// The 453-byte settings read: the whole receive against the pauses the
+// protocol takes (identification 20 + 20 ms, each of the 57 memory
+// requests 20 + 10 ms) plus the line time of every byte both ways;
+// overhead_pct is the time above that budget.
+void BM_M000Settings(benchmark::State &state) {
+  qbsim::ScopedLangTexts texts(kM0Texts);
+  for (auto _ : state) {
+    M0Bench bench(qbsim::M0Profile(20, "3.23"));
+    InstM0SysDataCT doc([] { return 20; });
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = doc.ReceiveFromInstrument("COM" + std::to_string(kPort));
+    const auto end = std::chrono::steady_clock::now();
+    if (!ok) {
+      state.SkipWithError("settings read failed");
+      break;
+    }
+    const double seconds = std::chrono::duration<double>(end - start).count();
+    const double pauses = (20 + 20 + 57 * (20 + 10)) / 1000.0;
+    const double lineBytes = static_cast<double>(bench.sim.Received().size()) + 44 * 57 + 33;  // answers: XOFF, sentence, XON
+    const double budget = pauses + lineBytes / 5760.0;
+    state.SetIterationTime(seconds);
+    state.counters["budget_s"] = budget;
+    state.counters["overhead_pct"] = (seconds / budget - 1.0) * 100.0;
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_M000)->Name("Download/M000")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_M000Settings)->Name("Settings/M000")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_K060)->Name("Download/K060")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_NV)->Name("Download/NV")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

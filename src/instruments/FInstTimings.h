@@ -32,6 +32,20 @@ struct InstTimingsT {
   uint32_t memN0ClearActionMs = 250;    // N000: clearing the flights
   uint32_t memN0ByteActionMs = 1100;    // N000: after one byte written alone
   uint32_t memPumpStepMs = 10;       // step of a wait that keeps the window alive
+  // M000 sentence protocol: the pause after every sentence written, the
+  // delays before the reply of a memory sentence and of the identification,
+  // the pause before an acknowledgement is awaited, the idle time-out of a
+  // read, the silences that end a list (waypoints and routes; airspaces),
+  // and the waits for an airspace's answer and for an acknowledgement.
+  uint32_t m0SendPauseMs = 20;
+  uint32_t m0MemDelayMs = 10;
+  uint32_t m0IdentifyDelayMs = 20;
+  uint32_t m0AckPauseMs = 150;
+  uint32_t m0IdleMs = 500;
+  uint32_t m0ListSilenceMs = 1000;
+  uint32_t m0AirspaceSilenceMs = 5000;
+  uint32_t m0AnswerWaitMs = 10000;
+  uint32_t m0AckWaitMs = 15000;
 
   // `ms` times the scale, at least 1 for any non-zero time.
   uint32_t Ms(uint32_t ms) const;

@@ -101,6 +101,9 @@ class InstTransferCT : public InstTransferIntf {
   const std::string &Message() const { return message_; }
   bool MarqueeRunning() const { return marqueeRunning_; }
   bool ProgressFollowsReads() const { return progressFollowsReads_; }
+  // Whether the port's reads move the progress bar (protocols that set the
+  // progress themselves switch it off).
+  void SetProgressFollowsReads(bool on) { progressFollowsReads_ = on; }
   LampET TxLamp() const { return txLamp_; }
   LampET RxLamp() const { return rxLamp_; }
 

@@ -22,6 +22,7 @@
 #include "instruments/L000/QBL0Lib.h"
 #include "instruments/N000/QBN0Lib.h"
 #include "instruments/NV/FInstNV.h"
+#include "instruments/M000/FInstM0Download.h"
 #include "instruments/gui/FFlRecDlg.h"
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/QBDbTools.h"
@@ -120,6 +121,7 @@ class QuillbarApp : public wxApp {
     RegisterNVInstRoutines();
     RegisterL0InstRoutines();
     RegisterN0InstRoutines();
+    RegisterM0InstRoutines();
     InstallFlightDownloads(*main, [](bool open) {
       if (MainForm) MainForm->SetFlightListOpen(open);
     });
