@@ -101,6 +101,8 @@ class InstTransferCT : public InstTransferIntf {
   const std::string &Message() const { return message_; }
   bool MarqueeRunning() const { return marqueeRunning_; }
   bool ProgressFollowsReads() const { return progressFollowsReads_; }
+  // Whether reads move the bar (they do on a new transfer).
+  void SetProgressFollowsReads(bool on) { progressFollowsReads_ = on; }
   LampET TxLamp() const { return txLamp_; }
   LampET RxLamp() const { return rxLamp_; }
 
