@@ -18,6 +18,7 @@
 #include "instruments/FInstIgc.h"
 #include "instruments/FInstWaypointDocs.h"
 #include "instruments/K060/FInstK060.h"
+#include "instruments/N079/QBN079Download.h"
 #include "instruments/NV/FInstNV.h"
 #include "instruments/gui/FFlRecDlg.h"
 #include "logbook/gui/QBDbase.h"
@@ -114,6 +115,7 @@ class QuillbarApp : public wxApp {
     RegisterIgcInstRoutines();
     RegisterK060InstRoutines();
     RegisterNVInstRoutines();
+    RegisterN079InstRoutines();
     InstallFlightDownloads(*main, [](bool open) {
       if (MainForm) MainForm->SetFlightListOpen(open);
     });

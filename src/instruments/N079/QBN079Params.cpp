@@ -300,7 +300,7 @@ void InstN079ConfigCT::SaveToFile(const std::string &fileName) {
   try {
     WriteFileReplacing(fileName, text);
   } catch (const std::system_error &e) {
-    throw EInstError(SafeFormat(GetLangStr(1544), {fileName}) + "\r" + e.what());
+    throw EInstError("InstN079ConfigCT.SaveToFile(" + fileName + ").Error\r" + e.what());
   }
   SetFileName(fileName);
   SetModified(false);

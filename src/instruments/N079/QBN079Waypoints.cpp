@@ -31,6 +31,8 @@ double ParseCoord(std::string_view line, std::string_view field, std::string_vie
   if (f.empty()) throw EInstError("Bad waypoint line: " + std::string(line));
   const char letter = f[0];
   std::string rest = TrimStr(std::string_view(f).substr(1));
+  // The letter gives the sign, also when the degrees carry one.
+  if (!rest.empty() && rest[0] == '-') rest = TrimStr(std::string_view(rest).substr(1));
   if (const std::size_t q = rest.find('\''); q != std::string::npos) rest.replace(q, 1, kDegreeSign);
   const double deg = std::fabs(StrToDeg(rest, 2, CnvLocaleT{}));
   if (positive.find(letter) != std::string_view::npos) return deg;

@@ -1,0 +1,153 @@
+// An N079 routine against the simulator, without windows: the port number
+// points at the simulator, the routine gets the headless transfer on a
+// virtual clock that the simulator follows. Before the clock lets virtual
+// time pass it waits until the simulator has answered what it received, so
+// the outcome does not depend on how the threads are scheduled. What the
+// transfer showed stays readable after the routine freed it.
+#pragma once
+
+#include "app/QBIdentity.h"
+#include "instruments/FInstTransfer.h"
+#include "sim/N079Sim/N079Sim.h"
+#include "sim/SimLang.h"
+#include "sim/SimTransfer.h"
+
+#include <poll.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qbsim {
+
+inline const char *const kN079Texts =
+    "81=Receiving data\n"
+    "82=Sending data\n"
+    "83=Port error %d\n"
+    "88=Write error\n"
+    "1212=Instrument settings\n"
+    "1525=The file cannot be read.\n"
+    "1528=Connecting\n"
+    "1529=Switch the instrument on\n"
+    "1530=Connected\n"
+    "1531=Reading flights\n"
+    "1533=Reading settings\n"
+    "1534=Writing settings\n"
+    "1536=Reading waypoints\n"
+    "1537=Writing waypoints\n"
+    "1544=Error saving the file '%s'.\n"
+    "1551=Waiting for the instrument\n"
+    "1552=Firmware %s or later is needed.\n";
+
+struct N079SeenT {
+  std::string caption;
+  std::vector<std::string> messages, errors;
+  int waits = 0;
+  int progress = 0, progressMax = 0;
+  bool marquee = false;
+  uint32_t baud = 0;
+  TRtsControl rts = rtsEnable;
+  TDtrControl dtr = dtrEnable;
+  uint32_t idleMs = 0;
+  std::vector<unsigned> pauses;  // every sleep of the protocol, in ms
+};
+
+// Virtual time that waits for the simulator before it passes.
+class N079SimClock : public TComClock {
+ public:
+  explicit N079SimClock(N079Sim &sim, std::vector<unsigned> &pauses) : sim_(sim), pauses_(pauses) {}
+  uint64_t NowMs() override { return now_; }
+  void Wait(int fd, short events, unsigned maxMs) override {
+    if (fd < 0) pauses_.push_back(maxMs);
+    bool ready = false;
+    if (events) {
+      // Give the simulator its turn: while it works, or within a grace
+      // after it went quiet, an answer may still be on its way.
+      auto quietSince = std::chrono::steady_clock::now();
+      const auto cap = quietSince + std::chrono::seconds(20);
+      while (!ready && std::chrono::steady_clock::now() < cap) {
+        pollfd p{fd, events, 0};
+        ready = poll(&p, 1, 2) > 0;
+        if (!sim_.Idle()) quietSince = std::chrono::steady_clock::now();
+        if (std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds(40)) break;
+      }
+    }
+    now_ += ready ? 1 : maxMs;
+    sim_.AdvanceTo(now_);
+  }
+
+ private:
+  N079Sim &sim_;
+  std::vector<unsigned> &pauses_;
+  uint64_t now_ = 1000;
+};
+
+class N079Rig {
+ public:
+  static constexpr int kPort = 79;
+
+  explicit N079Rig(int model = 23) : sim(model), texts_(kN079Texts), com_(kPort, sim.Device()) {
+    SetVarioPort(kPort);
+    before_ = SetInstTransferFactory([this](const std::string &name) { return Make(name); });
+  }
+  ~N079Rig() {
+    SetInstTransferFactory(std::move(before_));
+    SetVarioPort(0);
+  }
+  N079Rig(const N079Rig &) = delete;
+  N079Rig &operator=(const N079Rig &) = delete;
+
+  N079Sim sim;
+  std::optional<int> cancelAtLook;  // the user cancels at this idle look
+  N079SeenT seen;
+  int looks = 0;
+
+ private:
+  class Transfer : public SimTransfer {
+   public:
+    Transfer(N079Rig &rig, const std::string &name) : SimTransfer(name), rig_(rig) {}
+    ~Transfer() override {
+      N079SeenT &s = rig_.seen;
+      s.caption = Caption();
+      s.messages = messages;
+      s.errors = errors;
+      s.waits = waits;
+      s.progress = GetProgress();
+      s.progressMax = GetProgressMax();
+      s.baud = Port().Settings().Dcb().BaudRate;
+      s.rts = Port().FlowCtrl().RxRtsControl();
+      s.dtr = Port().FlowCtrl().RxDtrControl();
+      s.idleMs = Port().Timeouts().ReadTotalMultiplier;
+    }
+    void SetMarquee(bool on) override {
+      SimTransfer::SetMarquee(on);
+      rig_.seen.marquee = rig_.seen.marquee || on;
+    }
+
+   private:
+    N079Rig &rig_;
+  };
+
+  std::unique_ptr<InstTransferCT> Make(const std::string &name) {
+    auto t = std::make_unique<Transfer>(*this, name);
+    auto pump = std::make_shared<HookPump>();
+    Transfer *raw = t.get();
+    pump->onPoll = [this, raw](int) {
+      ++looks;
+      if (cancelAtLook && looks == *cancelAtLook) raw->Cancel();
+    };
+    seen.pauses.clear();
+    t->Port().SetClock(std::make_shared<N079SimClock>(sim, seen.pauses));
+    t->Port().SetEventPump(pump);
+    return t;
+  }
+
+  ScopedLangTexts texts_;
+  ScopedComPort com_;
+  instTransferFactoryT before_;
+};
+
+}  // namespace qbsim
