@@ -216,7 +216,7 @@ TEST(N079SettingsFile, ValuesOfTheHandMadeFiles) {
   EXPECT_TRUE(doc.GetParam(8)->Data.empty());
   EXPECT_EQ(doc.GetParam(8)->Len, 0);
   EXPECT_EQ(doc.GetParam(0)->GetValueText(), "Anna-Katharina Z");
-  EXPECT_EQ(doc.GetParam(28)->Data, TBytes{0x50});  // 0x20 = 32 raised to 50
+  EXPECT_EQ(doc.GetParam(28)->Data, TBytes{50});  // 0x20 = 32 raised to 50
   EXPECT_EQ(doc.GetParam(28)->GetName(), "windWheelGain");
   EXPECT_TRUE(doc.GetParam(6)->IsReadOnly());
   EXPECT_EQ(doc.GetParam(6)->GetValueText(), "0x0102");
@@ -227,7 +227,7 @@ TEST(N079SettingsFile, ValuesOfTheHandMadeFiles) {
   doc.SaveToFile((dir / "b.qbfg").string());
   const std::string saved = qbtest::ReadFileBytes(dir / "b.qbfg");
   EXPECT_EQ(saved.find("nr=\"0x08\""), std::string::npos);
-  EXPECT_NE(saved.find("<Param nr=\"0x1C\" name=\"windWheelGain\" value=\"0x50\""), std::string::npos);
+  EXPECT_NE(saved.find("<Param nr=\"0x1C\" name=\"windWheelGain\" value=\"0x32\""), std::string::npos);
   EXPECT_NE(saved.find("<Instrument type=\"NV Plain GPS\" version=\"1.1.21\""), std::string::npos);
 }
 

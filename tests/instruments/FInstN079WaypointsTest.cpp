@@ -103,11 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- transfers
 
 void FillDoc(InstN079WaypointsCT &doc) {
-  doc.Waypoints = {Point("Base", 46.5, 7.25, 1250, 400), Point("Niesen", 46.645, 7.651, 2362, 200),
-                   Point("Zürich", 47.3769, 8.5417, 408, 1000)};
+  doc.Waypoints.clear();
+  for (auto w : {Point("Base", 46.5, 7.25, 1250, 400), Point("Niesen", 46.645, 7.651, 2362, 200),
+                 Point("Zürich", 47.3769, 8.5417, 408, 1000)})
+    doc.Waypoints.push_back(w);
   auto route = std::make_shared<InstRouteCT>();
   route->Name = kN079RouteName;
-  route->Points = {doc.Waypoints[1], doc.Waypoints[0]};
+  route->Points.push_back(doc.Waypoints[1]);
+  route->Points.push_back(doc.Waypoints[0]);
   doc.Routes = {route};
 }
 

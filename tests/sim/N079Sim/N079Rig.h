@@ -60,10 +60,16 @@ class N079SimClock : public TComClock {
  public:
   explicit N079SimClock(N079Sim &sim, std::vector<unsigned> &pauses) : sim_(sim), pauses_(pauses) {}
   uint64_t NowMs() override { return now_; }
+  // The port wrote: an answer may come.
+  void PortWrote() { quiet_ = false; }
   void Wait(int fd, short events, unsigned maxMs) override {
     if (fd < 0) pauses_.push_back(maxMs);
     bool ready = false;
-    if (events) {
+    if (events && quiet_ && sim_.Activity() == seenActivity_) {
+      // Nothing happened on either side since the line was found quiet.
+      pollfd p{fd, events, 0};
+      ready = poll(&p, 1, 0) > 0;
+    } else if (events) {
       // Give the simulator its turn: while it works, or within a grace
       // after it went quiet, an answer may still be on its way.
       auto quietSince = std::chrono::steady_clock::now();
@@ -74,6 +80,8 @@ class N079SimClock : public TComClock {
         if (!sim_.Idle()) quietSince = std::chrono::steady_clock::now();
         if (std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds(40)) break;
       }
+      quiet_ = !ready;
+      seenActivity_ = sim_.Activity();
     }
     now_ += ready ? 1 : maxMs;
     sim_.AdvanceTo(now_);
@@ -83,6 +91,8 @@ class N079SimClock : public TComClock {
   N079Sim &sim_;
   std::vector<unsigned> &pauses_;
   uint64_t now_ = 1000;
+  bool quiet_ = false;
+  uint64_t seenActivity_ = 0;
 };
 
 class N079Rig {
@@ -140,7 +150,13 @@ class N079Rig {
       if (cancelAtLook && looks == *cancelAtLook) raw->Cancel();
     };
     seen.pauses.clear();
-    t->Port().SetClock(std::make_shared<N079SimClock>(sim, seen.pauses));
+    auto clock = std::make_shared<N079SimClock>(sim, seen.pauses);
+    TComPort::TxStateEvent onTx = t->Port().OnTx;
+    t->Port().OnTx = [clock, onTx](TComPort &port, bool txEmpty) {
+      if (txEmpty) clock->PortWrote();
+      if (onTx) onTx(port, txEmpty);
+    };
+    t->Port().SetClock(clock);
     t->Port().SetEventPump(pump);
     return t;
   }

@@ -97,11 +97,15 @@ void N079Sim::AdvanceTo(uint64_t nowMs) {
       }
     }
   }
-  for (const std::string &bytes : due) Send(bytes);
+  for (const std::string &bytes : due) {
+    ++activity_;
+    Send(bytes);
+  }
 }
 
 void N079Sim::OnBytes(std::string_view bytes) {
   busy_ = true;
+  ++activity_;
   std::vector<std::string> lines;
   {
     std::lock_guard lock(mutex_);
@@ -120,6 +124,7 @@ void N079Sim::OnBytes(std::string_view bytes) {
 
 void N079Sim::Answer(std::string bytes) {
   if (faults.silent || bytes.empty()) return;
+  ++activity_;
   if (lateMs > 0) {
     std::lock_guard lock(mutex_);
     held_.push_back({now_ + lateMs, std::move(bytes)});

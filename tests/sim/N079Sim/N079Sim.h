@@ -69,6 +69,8 @@ class N079Sim : public SimInstrument {
   void AdvanceTo(uint64_t nowMs);
   // No unread bytes and no answer being made.
   bool Idle() const;
+  // Counts every chunk received and every answer sent.
+  uint64_t Activity() const { return activity_; }
 
   // When the answer to the last flight request began to go out.
   std::optional<std::chrono::steady_clock::time_point> FlightAnswerStart() const;
@@ -98,6 +100,7 @@ class N079Sim : public SimInstrument {
   std::vector<HeldT> held_;
   uint64_t now_ = 0;
   std::atomic<bool> busy_{false};
+  std::atomic<uint64_t> activity_{0};
   std::optional<std::chrono::steady_clock::time_point> flightStart_;
 };
 
