@@ -136,7 +136,6 @@ class N079Download : public ::testing::Test {
 };
 
 TEST_F(N079Download, ListAsTextWithTypeAndSerial) {
-  ScopedInstTimingScale fast(0.01);
   rig.sim.Start();
   instMemRecT mem;
   ASSERT_EQ(DownloadN079Memory(mem, 0), 0);
@@ -149,6 +148,8 @@ TEST_F(N079Download, ListAsTextWithTypeAndSerial) {
   EXPECT_EQ(rig.seen.caption, "Receiving data (COM79)");
   EXPECT_EQ(rig.seen.messages.front(), "Connecting...\r\rSwitch the instrument on");
   EXPECT_EQ(rig.seen.messages.back(), "Connected: N079 GPS\rReading flights...");
+  // identify, PA 0, the list's 500 ms
+  EXPECT_EQ(rig.seen.pauses, (std::vector<unsigned>{40, 40, 500}));
 }
 
 TEST_F(N079Download, EmptyListGivesAnEmptyText) {

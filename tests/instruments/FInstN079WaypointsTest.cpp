@@ -192,7 +192,6 @@ TEST(N079WaypointSend, NoAnswerToAPointIsNoData) {
 }
 
 TEST(N079WaypointReceive, ListsAndTheCompetitionRoute) {
-  ScopedInstTimingScale fast(0.01);
   N079Rig rig;
   rig.sim.SetWaypoints({"Base            ;N  46'30.000;O   7'15.000;  1250;   400", "Top;N 46'40.000;E 7'30.000;2000;50"});
   rig.sim.SetRoute({"Top;N 46'40.000;O 7'30.000;2000;50", "Base;N 46'30.000;O 7'15.000;1250;400"});
@@ -206,6 +205,9 @@ TEST(N079WaypointReceive, ListsAndTheCompetitionRoute) {
   EXPECT_EQ(PointNames(doc.Routes[0]->Points), (std::vector<std::string>{"Top", "Base"}));
   EXPECT_NEAR(doc.Routes[0]->Points[0]->lon, 7.5, 1e-9);
   EXPECT_EQ(rig.seen.messages.back(), "Connected: N079 GPS\rReading waypoints...");
+  EXPECT_TRUE(rig.seen.marquee);
+  // identify, waypoints, route
+  EXPECT_EQ(rig.seen.pauses, (std::vector<unsigned>{40, 40, 40}));
 }
 
 TEST(N079WaypointReceive, MergeKeepsAndEmptyRouteRemovesWithoutMerge) {
