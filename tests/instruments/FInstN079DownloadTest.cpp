@@ -228,3 +228,26 @@ TEST_F(N079Download, UnwritableCopyIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(N079Download, ServesBothTypesThroughTheTypeTable) {
+  ScopedInstTimingScale fast(0.01);
+  rig.sim.Start();
+  RegisterN079InstRoutines();
+  for (int type : {23, 24}) {
+    const instSlotsT &slots = InstSlots(type);
+    EXPECT_TRUE(slots.download && slots.readDir && slots.fetch && slots.readDownloadDir) << type;
+  }
+  instMemRecT mem;
+  ASSERT_EQ(InstSlots(23).download(mem), 0);
+  flDirListT dir;
+  EXPECT_EQ(InstSlots(23).readDownloadDir(mem, dir), 2);
+  EXPECT_EQ(dir[1].drFlightNr, 2);
+  instMemRecT flight;
+  ASSERT_EQ(InstSlots(23).fetch(flight, dir[0].drFlightNr), 0);
+  EXPECT_EQ(std::string(flight.UsedText()).substr(0, 9), "AVOV001\r\n");
+  RegisterInstFamily(InstFamilyET::ifN079EC, {});
+}
+
+}  // namespace
