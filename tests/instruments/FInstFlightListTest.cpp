@@ -167,7 +167,9 @@ TEST_F(FlightList, FreshGpsDownloadsHideWhatTheInstrumentDoesNotRecord) {
       EXPECT_EQ(l.ColumnHidden(c), std::count(r.hidden.begin(), r.hidden.end(), c) > 0)
           << "type " << r.type << " column " << c;
     EXPECT_EQ(l.NotStored(), r.type == 4) << r.type;  // GPS lists are saved flight by flight
-    if (r.type == 8) EXPECT_EQ(l.Cells()[1][10], "-1:00");
+    if (r.type == 8) {
+      EXPECT_EQ(l.Cells()[1][10], "-1:00");
+    }
   }
 }
 

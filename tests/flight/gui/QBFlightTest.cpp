@@ -537,11 +537,26 @@ TEST_F(FlightWindow, DeleteAsksAndRemovesRowAndPoints) {
 // A flight's recorded content as lines of text, each channel as its
 // length and a hash of its values, for comparing a flight before it was
 // stored with the one reopened from the log book.
+// Each value's fields go in one by one: records have padding between them.
+void AppendField(std::string &out, const auto &v) {
+  out.append(reinterpret_cast<const char *>(&v), sizeof v);
+}
+void AppendValue(std::string &out, std::int16_t v) { AppendField(out, v); }
+void AppendValue(std::string &out, const flTrackRecT &t) {
+  AppendField(out, t.trTime);
+  AppendField(out, t.trLon);
+  AppendField(out, t.trLat);
+}
+void AppendValue(std::string &out, const flMarkRecT &m) {
+  AppendField(out, m.mkIndex);
+  AppendField(out, m.mkFlags);
+}
 template <class T>
 std::string Digest(const char *name, std::span<const T> values) {
-  std::string_view bytes(reinterpret_cast<const char *>(values.data()), values.size_bytes());
+  std::string bytes;
+  for (const T &v : values) AppendValue(bytes, v);
   return std::string(name) + " " + std::to_string(values.size()) + " " +
-         std::to_string(std::hash<std::string_view>{}(bytes)) + "\n";
+         std::to_string(std::hash<std::string>{}(bytes)) + "\n";
 }
 
 std::string Content(const flDataT &f) {
