@@ -235,6 +235,9 @@ TEST_F(N079Download, ServesBothTypesThroughTheTypeTable) {
   ScopedInstTimingScale fast(0.01);
   rig.sim.Start();
   RegisterN079InstRoutines();
+  struct Unregister {
+    ~Unregister() { RegisterInstFamily(InstFamilyET::ifN079EC, {}); }
+  } unregister;
   for (int type : {23, 24}) {
     const instSlotsT &slots = InstSlots(type);
     EXPECT_TRUE(slots.download && slots.readDir && slots.fetch && slots.readDownloadDir) << type;
@@ -247,7 +250,6 @@ TEST_F(N079Download, ServesBothTypesThroughTheTypeTable) {
   instMemRecT flight;
   ASSERT_EQ(InstSlots(23).fetch(flight, dir[0].drFlightNr), 0);
   EXPECT_EQ(std::string(flight.UsedText()).substr(0, 9), "AVOV001\r\n");
-  RegisterInstFamily(InstFamilyET::ifN079EC, {});
 }
 
 }  // namespace

@@ -125,6 +125,10 @@ bool TDlgInstN079Com::Connect() {
       model_ = 23;
     else if (answer == kN079IdentPlain)
       model_ = 24;
+    // An instrument that keeps answering something else leaves the read
+    // no idle look: the cancel button is served between the attempts.
+    if (model_ == 0)
+      if (const auto &pump = port.EventPump()) pump->ProcessEvents();
   }
   if (const auto &pump = port.EventPump()) {
     pump->RaiseOwner(port.ParentWnd);

@@ -14,6 +14,7 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -55,33 +56,27 @@ struct N079SeenT {
   std::vector<unsigned> pauses;  // every sleep of the protocol, in ms
 };
 
-// Virtual time that waits for the simulator before it passes.
+// Virtual time that waits for the simulator before it passes: every line
+// the port wrote has reached the simulator, and its answer has reached the
+// port's side. Then the outcome does not depend on how the threads are
+// scheduled.
 class N079SimClock : public TComClock {
  public:
-  explicit N079SimClock(N079Sim &sim, std::vector<unsigned> &pauses) : sim_(sim), pauses_(pauses) {}
+  // What the simulator received before belongs to earlier transfers.
+  N079SimClock(N079Sim &sim, std::vector<unsigned> &pauses)
+      : sim_(sim), pauses_(pauses), written_(sim.LinesReceived()) {}
   uint64_t NowMs() override { return now_; }
-  // The port wrote: an answer may come.
-  void PortWrote() { quiet_ = false; }
+  // The port wrote one line.
+  void PortWrote() { ++written_; }
   void Wait(int fd, short events, unsigned maxMs) override {
     if (fd < 0) pauses_.push_back(maxMs);
+    const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((sim_.LinesReceived() < written_ || !sim_.Idle()) && std::chrono::steady_clock::now() < cap)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
     bool ready = false;
-    if (events && quiet_ && sim_.Activity() == seenActivity_) {
-      // Nothing happened on either side since the line was found quiet.
+    if (events) {
       pollfd p{fd, events, 0};
       ready = poll(&p, 1, 0) > 0;
-    } else if (events) {
-      // Give the simulator its turn: while it works, or within a grace
-      // after it went quiet, an answer may still be on its way.
-      auto quietSince = std::chrono::steady_clock::now();
-      const auto cap = quietSince + std::chrono::seconds(20);
-      while (!ready && std::chrono::steady_clock::now() < cap) {
-        pollfd p{fd, events, 0};
-        ready = poll(&p, 1, 2) > 0;
-        if (!sim_.Idle()) quietSince = std::chrono::steady_clock::now();
-        if (std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds(40)) break;
-      }
-      quiet_ = !ready;
-      seenActivity_ = sim_.Activity();
     }
     now_ += ready ? 1 : maxMs;
     sim_.AdvanceTo(now_);
@@ -91,8 +86,7 @@ class N079SimClock : public TComClock {
   N079Sim &sim_;
   std::vector<unsigned> &pauses_;
   uint64_t now_ = 1000;
-  bool quiet_ = false;
-  uint64_t seenActivity_ = 0;
+  std::size_t written_;
 };
 
 class N079Rig {
@@ -100,6 +94,7 @@ class N079Rig {
   static constexpr int kPort = 79;
 
   explicit N079Rig(int model = 23) : sim(model), texts_(kN079Texts), com_(kPort, sim.Device()) {
+    sim.portReads = &portReads_;
     SetVarioPort(kPort);
     before_ = SetInstTransferFactory([this](const std::string &name) { return Make(name); });
   }
@@ -110,6 +105,7 @@ class N079Rig {
   N079Rig(const N079Rig &) = delete;
   N079Rig &operator=(const N079Rig &) = delete;
 
+  std::atomic<uint64_t> portReads_{0};  // outlives the simulator's thread
   N079Sim sim;
   std::optional<int> cancelAtLook;  // the user cancels at this idle look
   N079SeenT seen;
@@ -155,6 +151,11 @@ class N079Rig {
     t->Port().OnTx = [clock, onTx](TComPort &port, bool txEmpty) {
       if (txEmpty) clock->PortWrote();
       if (onTx) onTx(port, txEmpty);
+    };
+    TComPort::RxStateEvent onRx = t->Port().OnRx;
+    t->Port().OnRx = [this, onRx](TComPort &port, uint32_t requested, uint32_t received, uint32_t available) {
+      if (available > 0) ++portReads_;
+      if (onRx) onRx(port, requested, received, available);
     };
     t->Port().SetClock(clock);
     t->Port().SetEventPump(pump);

@@ -75,6 +75,22 @@ std::optional<std::chrono::steady_clock::time_point> N079Sim::FlightAnswerStart(
   return flightStart_;
 }
 
+std::size_t N079Sim::LinesReceived() const {
+  std::lock_guard lock(mutex_);
+  return requests_.size();
+}
+
+void N079Sim::SendFollowed(std::string_view bytes) {
+  const uint64_t reads = portReads ? portReads->load() : 0;
+  Send(bytes);
+  if (!portReads) return;
+  // The bytes are in the pty; wait until the port's side shows them or the
+  // port has read some (a generous cap only against a hang).
+  const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (Pty().SlaveQueued() == 0 && portReads->load() == reads && std::chrono::steady_clock::now() < cap)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
 bool N079Sim::Idle() const {
   if (busy_) return false;
   int n = 0;
@@ -99,7 +115,7 @@ void N079Sim::AdvanceTo(uint64_t nowMs) {
   }
   for (const std::string &bytes : due) {
     ++activity_;
-    Send(bytes);
+    SendFollowed(bytes);
   }
 }
 
@@ -131,7 +147,7 @@ void N079Sim::Answer(std::string bytes) {
     return;
   }
   if (bytesPerSecond == 0) {
-    Send(bytes);
+    SendFollowed(bytes);
     return;
   }
   // Byte k goes out k / bytesPerSecond after the first.

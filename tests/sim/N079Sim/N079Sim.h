@@ -67,8 +67,14 @@ class N079Sim : public SimInstrument {
 
   // The virtual time of the port's clock; held answers due by then go out.
   void AdvanceTo(uint64_t nowMs);
-  // No unread bytes and no answer being made.
+  // No unread bytes and no answer being made or on its way: an answer
+  // counts as made once it is on the port's side, or the port read from it.
   bool Idle() const;
+  // Lines received so far.
+  std::size_t LinesReceived() const;
+  // Counts the port's reads (set by the rig before Start); without it
+  // answers are not followed to the port's side.
+  std::atomic<uint64_t> *portReads = nullptr;
   // Counts every chunk received and every answer sent.
   uint64_t Activity() const { return activity_; }
 
@@ -85,6 +91,8 @@ class N079Sim : public SimInstrument {
   void Line(const std::string &line);
   void Answer(std::string bytes);
   void ListAnswer(const std::vector<std::string> &lines, const char *endLine);
+  // Sends and waits until the bytes are on the port's side.
+  void SendFollowed(std::string_view bytes);
 
   mutable std::mutex mutex_;
   std::string identity_;
