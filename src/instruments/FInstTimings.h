@@ -19,6 +19,14 @@ struct InstTimingsT {
   // Idle time-out of the memory dumps that instruments send on their own
   // (K060, the second brand's older varios): a pause this long ends the dump.
   uint32_t dumpIdleMs = 300;
+  // The N079 line protocol: the pauses after a request (a short action or
+  // a parameter read or write, a table list, a flight or its list, a
+  // delete) and the idle time-out that ends every answer.
+  uint32_t n079ShortMs = 40;
+  uint32_t n079TableMs = 100;
+  uint32_t n079FlightMs = 500;
+  uint32_t n079DeleteMs = 1000;
+  uint32_t n079IdleMs = 500;
 
   // The memory protocols of the L000 and N000 series.
   uint32_t memCmdPauseMs = 200;      // L000: between a command letter and its line
