@@ -12,7 +12,10 @@
 #include "flight/QBRecordedFlight.h"
 #include "instruments/FInstHub.h"
 #include "instruments/FInstIgc.h"
+#include "instruments/FInstTimings.h"
 #include "instruments/K060/FInstK060.h"
+#include "instruments/L000/QBL0Lib.h"
+#include "instruments/N000/QBN0Lib.h"
 #include "instruments/NV/FInstNV.h"
 #include "instruments/gui/FDlgInstBaseCom.h"
 #include "instruments/gui/FFlRecDlg.h"
@@ -25,6 +28,8 @@
 #include "platform/langmod/ULangLib.h"
 #include "sim/DumpSim/DumpSim.h"
 #include "sim/K060Sim/K060Image.h"
+#include "sim/MemSim/MemImages.h"
+#include "sim/MemSim/MemSim.h"
 #include "sim/NVSim/NVDump.h"
 #include "support/GuiTest.h"
 #include "support/LogBookFixture.h"
@@ -76,6 +81,8 @@ class FlightListWindow : public GuiTest {
     RegisterIgcInstRoutines();
     RegisterK060InstRoutines();
     RegisterNVInstRoutines();
+    RegisterL0InstRoutines();
+    RegisterN0InstRoutines();
     RegisterRecordDialogs();
     main_ = new TMainForm();
     main_->SetDatabaseWindowFactory(CreateDatabaseWindow);
@@ -363,6 +370,54 @@ TEST_F(FlightListWindow, MainRoadOfTheSharedIgcLogs) {
     EXPECT_NE(flights.Query().FieldByName("FLDATA").DisplayText().find('G'), std::string::npos);
   }
   EXPECT_GT(stored, 0);
+}
+
+TEST_F(FlightListWindow, ReceiveListsAndOpensAMemoryInstrument) {
+  // The protocols' pauses shrunk; their idle time-outs stay generous.
+  const InstTimingsT saved = InstTimings();
+  InstTimings().scale = 0.01;
+  InstTimings().memL0ProbeIdleMs = 150000;
+  InstTimings().memN0WakeIdleMs = 200000;
+  for (int type : {4, 16}) {
+    SCOPED_TRACE(type);
+    qbsim::MemFlightT f;
+    f.flags = type == 4 ? 0x80 : 0x81;  // altitude, 1 s
+    f.first = type == 4 ? 0 : 1290;
+    // Long enough to keep its samples: the list clears the record mode of
+    // anything under 150 s.
+    f.samples = qbsim::AltiSamples(300, 800);
+    f.durationS = 300;
+    const qbsim::MemImageT image = type == 4 ? qbsim::L0Image(4, 1, {f}) : qbsim::N0Image(16, 0, {f});
+    qbsim::MemSim sim(type == 4 ? qbsim::MemSimSeriesET::L0 : qbsim::MemSimSeriesET::N0, image.image, image.ring);
+    qbsim::ScopedComPort com(kPort, sim.Device());
+    Globals().VarioType = type;
+    main_->UpdateMenuState();
+    ASSERT_TRUE(main_->ActionEnabled(ActionET::acReceive));
+    main_->ExecuteAction(ActionET::acReceive);
+    Pump();
+    TFLRecDlg *list = ListWindow();
+    ASSERT_NE(list, nullptr);
+    wxGrid *g = list->Grid();
+    ASSERT_EQ(g->GetNumberRows(), 1);
+    EXPECT_EQ(g->GetCellValue(0, 7), "0:05:00");
+    EXPECT_EQ(g->GetCellValue(0, 9), "1 s");
+
+    opened.clear();
+    const fs::path stored = root_.path() / "Flights" / ("mem" + std::to_string(type) + ".qbm");
+    AnswerFile(stored.string(), 1);
+    g->SetGridCursor(0, 0);
+    list->OpenSelected();
+    EXPECT_EQ(opened, std::vector<int>{1});
+    ASSERT_EQ(barogram.size(), 300u);
+    EXPECT_EQ(barogram[0], 800);
+    EXPECT_EQ(barogram[10], 800 + 70);
+    const std::vector<uint8_t> block = image.Block();
+    EXPECT_EQ(qbtest::ReadFileBytes(stored), std::string(block.begin(), block.end()));
+    list->Close();
+    Pump();
+    ASSERT_EQ(ListWindow(), nullptr);
+  }
+  InstTimings() = saved;
 }
 
 }  // namespace
