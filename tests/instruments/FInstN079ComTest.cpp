@@ -88,9 +88,9 @@ TEST(N079Transfer, PortAndMessagesOfTheSequence) {
   N079Rig rig;
   rig.sim.SetIdentity(4711, 0, 1121);
   rig.sim.Start();
-  N079TransferSpecT spec;
-  spec.actionText = 1531;
-  const N079TransferResultT r = RunN079Transfer(spec, [](TDlgInstN079Com &) {});
+  N079TransferPlanT plan;
+  plan.actionText = 1531;
+  const N079TransferResultT r = RunN079Transfer(plan, [](TDlgInstN079Com &) {});
   EXPECT_TRUE(r.Ok());
   EXPECT_EQ(rig.seen.caption, "Receiving data (COM79)");
   EXPECT_EQ(rig.seen.messages,

@@ -199,22 +199,22 @@ std::string TDlgInstN079Com::GetFirmware() {
   return firmware_;
 }
 
-N079TransferResultT RunN079Transfer(const N079TransferSpecT &spec, const std::function<void(TDlgInstN079Com &)> &steps) {
+N079TransferResultT RunN079Transfer(const N079TransferPlanT &plan, const std::function<void(TDlgInstN079Com &)> &steps) {
   const std::string port = std::to_string(GetVarioPort());
   std::unique_ptr<InstTransferCT> transfer = MakeInstTransfer("COM" + port);
   TDlgInstN079Com dlg(*transfer);
-  transfer->SetCaption(SafeFormat("%s (COM%s)", {GetLangStr(spec.captionText), port}));
-  transfer->SetMessage(SafeFormat("%s...\r\r%s", {GetLangStr(1528), GetLangStr(spec.hintText)}));
+  transfer->SetCaption(SafeFormat("%s (COM%s)", {GetLangStr(plan.captionText), port}));
+  transfer->SetMessage(SafeFormat("%s...\r\r%s", {GetLangStr(1528), GetLangStr(plan.hintText)}));
   transfer->ShowTransfer();
   N079TransferResultT result;
   result.connected = dlg.Connect();
   if (result.connected) {
-    if (spec.marquee) transfer->SetMarquee(true);
+    if (plan.marquee) transfer->SetMarquee(true);
     try {
-      if (spec.afterConnect) spec.afterConnect(dlg);
-      const std::string instrument = spec.instrumentText ? spec.instrumentText(dlg) : InstTypeName(dlg.GetModel());
+      if (plan.afterConnect) plan.afterConnect(dlg);
+      const std::string instrument = plan.instrumentText ? plan.instrumentText(dlg) : InstTypeName(dlg.GetModel());
       transfer->SetMessage(
-          SafeFormat("%s: %s\r%s...", {GetLangStr(spec.labelText), instrument, GetLangStr(spec.actionText)}));
+          SafeFormat("%s: %s\r%s...", {GetLangStr(plan.labelText), instrument, GetLangStr(plan.actionText)}));
       steps(dlg);
     } catch (const std::exception &e) {
       transfer->SetError(e.what());

@@ -114,7 +114,7 @@ class TDlgInstN079Com {
 };
 
 // What an operation of the family names for its transfer.
-struct N079TransferSpecT {
+struct N079TransferPlanT {
   int captionText = 81;   // 81 receive, 82 send
   int hintText = 1551;    // 1529 for the flight download
   int actionText = 0;     // the step the message names
@@ -139,4 +139,4 @@ struct N079TransferResultT {
 // The family's transfer sequence on the configured port: steps run inside
 // a protected block after a successful connect; what they raise goes to
 // the error line.
-N079TransferResultT RunN079Transfer(const N079TransferSpecT &spec, const std::function<void(TDlgInstN079Com &)> &steps);
+N079TransferResultT RunN079Transfer(const N079TransferPlanT &plan, const std::function<void(TDlgInstN079Com &)> &steps);

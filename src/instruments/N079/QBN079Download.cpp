@@ -92,15 +92,15 @@ void InsertN079ProgramLines(std::vector<std::string> &lines, const std::string &
 int DownloadN079Memory(instMemRecT &memRec, int flightNr) {
   memRec.Clear();
   int result = -1;
-  N079TransferSpecT spec;
-  spec.captionText = 81;
-  spec.hintText = 1529;
-  spec.actionText = 1531;
-  spec.marquee = true;
+  N079TransferPlanT plan;
+  plan.captionText = 81;
+  plan.hintText = 1529;
+  plan.actionText = 1531;
+  plan.marquee = true;
   uint8_t type = 0;
   int32_t serial = 0;
   std::optional<std::string> text;
-  const N079TransferResultT r = RunN079Transfer(spec, [&](TDlgInstN079Com &dlg) {
+  const N079TransferResultT r = RunN079Transfer(plan, [&](TDlgInstN079Com &dlg) {
     type = dlg.GetModel();
     serial = dlg.GetSerial();
     if (flightNr < 1) {

@@ -365,15 +365,15 @@ bool InstN079ConfigCT::ReadTable(TDlgInstN079Com &dlg, uint8_t table, TInstN079P
 }
 
 bool InstN079ConfigCT::ReceiveFromInstrument(const std::string &) {
-  N079TransferSpecT spec;
-  spec.captionText = 81;
-  spec.hintText = 1551;
-  spec.marquee = true;
-  spec.labelText = 1533;
-  spec.actionText = 1533;
+  N079TransferPlanT plan;
+  plan.captionText = 81;
+  plan.hintText = 1551;
+  plan.marquee = true;
+  plan.labelText = 1533;
+  plan.actionText = 1533;
   TInstN079Params read;
   bool complete = false;
-  const N079TransferResultT r = RunN079Transfer(spec, [&](TDlgInstN079Com &dlg) {
+  const N079TransferResultT r = RunN079Transfer(plan, [&](TDlgInstN079Com &dlg) {
     CheckFirmware(dlg.GetFirmware(), kN079MinFirmware);
     if (ReadTable(dlg, kN079TablePA, read.PA)) complete = ReadTable(dlg, kN079TableFA, read.FA);
   });
@@ -386,15 +386,15 @@ bool InstN079ConfigCT::ReceiveFromInstrument(const std::string &) {
 }
 
 bool InstN079ConfigCT::SendToInstrument(const std::string &) {
-  N079TransferSpecT spec;
-  spec.captionText = 82;
-  spec.hintText = 1551;
-  spec.marquee = false;
-  spec.actionText = 1534;
-  spec.instrumentText = [](TDlgInstN079Com &dlg) {
+  N079TransferPlanT plan;
+  plan.captionText = 82;
+  plan.hintText = 1551;
+  plan.marquee = false;
+  plan.actionText = 1534;
+  plan.instrumentText = [](TDlgInstN079Com &dlg) {
     return SafeFormat("%s Vers.%s, #%d", {InstTypeName(dlg.GetModel()), dlg.GetFirmware(), dlg.GetSerial()});
   };
-  const N079TransferResultT r = RunN079Transfer(spec, [&](TDlgInstN079Com &dlg) {
+  const N079TransferResultT r = RunN079Transfer(plan, [&](TDlgInstN079Com &dlg) {
     CheckFirmware(dlg.GetFirmware(), kN079MinFirmware);
     if (!dlg.SendAction(n079act::kWriteEnable, 0, InstTimings().n079ShortMs) || !dlg.ReadLines(false))
       throw EInstError("todo: write enable FA failed");

@@ -87,13 +87,13 @@ InstWaypointListCT InstN079WaypointsCT::ReceivePoints(TDlgInstN079Com &dlg, uint
 }
 
 bool InstN079WaypointsCT::ReceiveFromInstrument(const std::string &) {
-  N079TransferSpecT spec;
-  spec.captionText = 81;
-  spec.hintText = 1551;
-  spec.actionText = 1536;
-  spec.marquee = true;
+  N079TransferPlanT plan;
+  plan.captionText = 81;
+  plan.hintText = 1551;
+  plan.actionText = 1536;
+  plan.marquee = true;
   std::optional<InstWaypointListCT> waypoints, route;
-  const N079TransferResultT r = RunN079Transfer(spec, [&](TDlgInstN079Com &dlg) {
+  const N079TransferResultT r = RunN079Transfer(plan, [&](TDlgInstN079Com &dlg) {
     if (dlg.SendAction(n079act::kWaypoints, 0, InstTimings().n079ShortMs) && dlg.ReadLines(false) &&
         !dlg.Cancelled())
       waypoints = ReceivePoints(dlg, n079act::kWaypoints);
@@ -137,17 +137,17 @@ void InstN079WaypointsCT::SendPoints(TDlgInstN079Com &dlg, const InstWaypointLis
 }
 
 bool InstN079WaypointsCT::SendToInstrument(const std::string &) {
-  N079TransferSpecT spec;
-  spec.captionText = 82;
-  spec.hintText = 1551;
-  spec.actionText = 1537;
-  spec.marquee = false;
-  spec.afterConnect = [this](TDlgInstN079Com &dlg) {
+  N079TransferPlanT plan;
+  plan.captionText = 82;
+  plan.hintText = 1551;
+  plan.actionText = 1537;
+  plan.marquee = false;
+  plan.afterConnect = [this](TDlgInstN079Com &dlg) {
     dlg.Transfer().SetProgress(0);
     const std::size_t routePoints = Routes.empty() ? 0 : Routes.front()->Points.size();
     dlg.Transfer().SetProgressMax(static_cast<int>(Waypoints.size() + routePoints));
   };
-  const N079TransferResultT r = RunN079Transfer(spec, [&](TDlgInstN079Com &dlg) {
+  const N079TransferResultT r = RunN079Transfer(plan, [&](TDlgInstN079Com &dlg) {
     if (!Merge) {
       dlg.SendAction(n079act::kDeleteWaypoints, 0, InstTimings().n079DeleteMs);
       dlg.ReadLines(true);
