@@ -10,6 +10,7 @@
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 #include "flight/QBFlightClip.h"
 #include "flight/QBFlightKml.h"
@@ -129,7 +130,14 @@ TEST_F(FlightEdit, FlightOnTheClipboardCopiedJoinedOrRefused) {
 
   // A Shift-drag from right to left selects a range; the copy describes it.
   wxWindow *graphs = w->FindWindow("pbxBaroGraf");
+  // The page gets its size from the display's layout: wait for it (a loaded
+  // machine takes its time), or the drag would select nothing.
+  for (int round = 0; round < 4000 && graphs->GetClientSize().GetWidth() < 200; ++round) {
+    Pump();
+    wxMilliSleep(5);
+  }
   const int width = graphs->GetClientSize().GetWidth(), y = graphs->GetClientSize().GetHeight() / 4;
+  ASSERT_GE(width, 200) << "the barogram page was never laid out";
   Mouse(graphs, wxEVT_LEFT_DOWN, width / 2, y, true);
   Mouse(graphs, wxEVT_MOTION, width / 3, y, true);
   Mouse(graphs, wxEVT_LEFT_UP, width / 3, y, true);
