@@ -65,8 +65,8 @@ std::optional<long long> Number(const std::string &s) { return ParseIntDot(TrimS
 
 size_t CharCount(const std::string &s) { return Utf8Chars(s).size(); }
 
-// The first column of every row of `sql` on the look-up query, with
-// `params` bound to its places.
+}  // namespace
+
 std::vector<long long> LookupNumbers(db::Query &q, const char *sql, std::vector<db::Value> params) {
   q.Close();
   q.SetSQL(sql);
@@ -78,9 +78,6 @@ std::vector<long long> LookupNumbers(db::Query &q, const char *sql, std::vector<
   q.ClearParams();
   return out;
 }
-
-
-}  // namespace
 
 // ---------------------------------------------------------------- places
 

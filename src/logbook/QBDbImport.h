@@ -26,6 +26,10 @@ struct dbImportContextT {
   int prevCntryNr = 0;
 };
 
+// The first column of every row of `sql` on the look-up query `q`, with
+// `params` bound to its places; the query is closed again.
+std::vector<long long> LookupNumbers(db::Query &q, const char *sql, std::vector<db::Value> params);
+
 // The place of `name` (exact name), made or completed:
 // - an empty name gives 0 and changes nothing;
 // - a stored place of that name is the same place when the two positions

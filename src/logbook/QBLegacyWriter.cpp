@@ -34,21 +34,9 @@ int PartOf(const std::string &date, std::size_t at) {
   return v ? static_cast<int>(*v) : 0;
 }
 
-std::vector<long long> Numbers(db::Query &q, const char *sql, std::vector<db::Value> params) {
-  q.Close();
-  q.SetSQL(sql);
-  q.SetParams(std::move(params));
-  q.Open();
-  std::vector<long long> out;
-  for (q.First(); !q.Eof(); q.Next()) out.push_back(q.FieldAt(0).AsInteger());
-  q.Close();
-  q.ClearParams();
-  return out;
-}
-
 // The flight of that number, date text and start text; 0 when none.
 int FindSameFlight(db::Query &q, int number, const std::string &date, const std::string &start) {
-  const auto found = Numbers(q,
+  const auto found = LookupNumbers(q,
                              "SELECT FLNR FROM QBFLIGHT WHERE (FLNUM = ?) AND (FLDATE = ?) AND (FLSTIME = ?) "
                              "AND (FLNR > 0) ORDER BY FLNR",
                              {db::Value(static_cast<long long>(number)), db::Value(date), db::Value(start)});
@@ -58,7 +46,7 @@ int FindSameFlight(db::Query &q, int number, const std::string &date, const std:
 int FindOrCreateGlider(const std::string &givenName, std::int32_t kind, dbImportContextT &ctx) {
   const std::string name = TrimStr(givenName);
   if (name.empty()) return 0;
-  const auto found = Numbers(ctx.logBook.qrLookup,
+  const auto found = LookupNumbers(ctx.logBook.qrLookup,
                              "SELECT GLNR FROM QBGLIDER WHERE (GLNAME = ?) AND (GLNR > 0) ORDER BY GLNR",
                              {db::Value(name)});
   if (!found.empty()) return static_cast<int>(found.front());
