@@ -4,6 +4,7 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/utils.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
@@ -57,6 +58,16 @@ class FlightWindowTest : public GuiTest {
       wxTheApp->ProcessPendingEvents();
       wxTheApp->ProcessIdle();
     }
+  }
+  // A page gets its size from the display's layout, which a loaded machine
+  // may deliver late: pump until `win` is at least `minWidth` wide (capped
+  // generously); false when it never was.
+  static bool WaitForWidth(wxWindow *win, int minWidth) {
+    for (int round = 0; round < 4000 && win->GetClientSize().GetWidth() < minWidth; ++round) {
+      Pump();
+      wxMilliSleep(5);
+    }
+    return win->GetClientSize().GetWidth() >= minWidth;
   }
   // The main window over an empty log book, and the log in a flight window
   // as the download list gives it.

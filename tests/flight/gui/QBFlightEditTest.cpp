@@ -130,14 +130,9 @@ TEST_F(FlightEdit, FlightOnTheClipboardCopiedJoinedOrRefused) {
 
   // A Shift-drag from right to left selects a range; the copy describes it.
   wxWindow *graphs = w->FindWindow("pbxBaroGraf");
-  // The page gets its size from the display's layout: wait for it (a loaded
-  // machine takes its time), or the drag would select nothing.
-  for (int round = 0; round < 4000 && graphs->GetClientSize().GetWidth() < 200; ++round) {
-    Pump();
-    wxMilliSleep(5);
-  }
+  // Without its layout the drag would select nothing.
+  ASSERT_TRUE(WaitForWidth(graphs, 200)) << "the barogram page was never laid out";
   const int width = graphs->GetClientSize().GetWidth(), y = graphs->GetClientSize().GetHeight() / 4;
-  ASSERT_GE(width, 200) << "the barogram page was never laid out";
   Mouse(graphs, wxEVT_LEFT_DOWN, width / 2, y, true);
   Mouse(graphs, wxEVT_MOTION, width / 3, y, true);
   Mouse(graphs, wxEVT_LEFT_UP, width / 3, y, true);
@@ -228,6 +223,8 @@ TEST_F(FlightEdit, CopyAsTextAndAsPictureAndTheCommandStates) {
   EXPECT_EQ(text.find(' ', text.find('\n')), std::string::npos) << "blanks in a sample line";
   EXPECT_EQ(text, FlightText(w->Flight()));
 
+  // The picture is the page at its size: wait for its layout.
+  ASSERT_TRUE(WaitForWidth(BarogramPage(*w), 200)) << "the barogram page was never laid out";
   FlightCopyGraphic(*w);
   wxBitmapDataObject picture;
   {
