@@ -13,8 +13,6 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/choice.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/simplebook.h>
 #include <wx/slider.h>
@@ -22,6 +20,7 @@
 #include <wx/stattext.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <cstdlib>
 #include <memory>
@@ -77,7 +76,7 @@ class M0Pages : public GuiTest {
     SetProgramDir(qbtest::SourceDir() / "data");
     ASSERT_TRUE(InitLanguage("QBWRESEN.DLL", ""));
     image_ = std::make_unique<InstM0SysDataCT>([] { return 20; });
-    frame_ = new wxFrame(nullptr, wxID_ANY, "M000 pages", wxPoint(0, 0), wxSize(620, 560));
+    frame_ = new wxFrame(nullptr, wxID_ANY, "M000 pages", wxPoint(0, 0), wxSize(540, 520));
     book_ = new wxSimplebook(frame_);
     pages_ = std::make_unique<InstM0PagesCT>(book_, *image_);
     for (int i = 0; i < kM0PageCount; ++i) book_->AddPage(pages_->Page(static_cast<M0PageET>(i)), "");
@@ -154,16 +153,22 @@ class M0Pages : public GuiTest {
       frame_->Layout();
       frame_->Refresh();
       frame_->Update();
-      for (int k = 0; k < 5; ++k) wxTheApp->ProcessIdle(), wxYield();
-      wxScreenDC screen;
+      // The toolkit paints on its own frame clock: give it a moment (this
+      // runs only for the pictures and decides nothing).
+      for (int k = 0; k < 10; ++k) {
+        wxTheApp->ProcessIdle();
+        wxYield();
+        wxMilliSleep(30);
+      }
+      // The X server's own picture (the screen device context of GTK 3
+      // keeps showing the first window drawn).
       const wxRect r = frame_->GetScreenRect();
-      wxBitmap bitmap(r.GetSize());
-      wxMemoryDC mem(bitmap);
-      mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-      mem.SelectObject(wxNullBitmap);
-      bitmap.SaveFile(std::string(dir) + "/" + prefix + "_" +
-                          InstM0PagesCT::PageName(static_cast<M0PageET>(i)) + ".png",
-                      wxBITMAP_TYPE_PNG);
+      const std::string file = std::string(dir) + "/" + prefix + "_" +
+                               InstM0PagesCT::PageName(static_cast<M0PageET>(i)) + ".png";
+      wxExecute(wxString::FromUTF8("import -window root -crop " + std::to_string(r.width) + "x" +
+                                   std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
+                                   " " + file),
+                wxEXEC_SYNC);
     }
   }
 

@@ -6,6 +6,7 @@
 
 #include <wx/choice.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -118,6 +119,7 @@ void InstM0PagesCT::Impl::Create(const std::function<wxWindow *(M0PageET)> &pare
   p[9] = new PageT<TVarioM0PolarPageBase>(parentOf(M0PageET::mpPolarEC));
   for (int i = 0; i < kM0PageCount; ++i) {
     p[i]->SetName(kNames[i]);
+    if (auto *scrolled = dynamic_cast<wxScrolledWindow *>(p[i])) scrolled->SetScrollRate(0, 10);
     CollectNamed(p[i], named);
     if (!place) {
       p[i]->Hide();
@@ -318,7 +320,10 @@ void InstM0PagesCT::Impl::Fill() {
       rec->SetLabel(wxString::FromUTF8(M0RecordingText(M0ModelOf(image).group, image.GetByte(97),
                                                        [](int id) { return GetLangStr(id); },
                                                        GetCnvLocale().DecimalSeparator)));
-    for (wxPanel *p : pages) p->Layout();
+    for (wxPanel *p : pages) {
+      p->Layout();
+      if (auto *scrolled = dynamic_cast<wxScrolledWindow *>(p)) scrolled->FitInside();
+    }
   } catch (const std::exception &e) {
     filling = false;
     ShowMessage(e.what(), MsgIconET::miErrorEC);
