@@ -103,7 +103,7 @@ class StepDispatcher : public ToneDispatcherIntf {
 
 // Plausible N16 settings on the simulator's image.
 qbsim::MemImageT SettingsImage(int type, uint16_t version = 0) {
-  qbsim::MemImageT img = qbsim::N0Image(type, 4, {});
+  qbsim::MemImageT img = qbsim::N0Image(type, 7, {});
   auto &b = img.image;
   b[158] = 30;
   b[176] = 0x4D;

@@ -54,6 +54,8 @@ TVarioN0SetupForm::TVarioN0SetupForm(wxWindow *owner, int instType, Deps deps)
   if (!deps_.now) deps_.now = SystemNow;
   frame_ = new TfmeSetupN0(pagePanel, deps_.tone);
   frame_->SetName("fmeSetup");
+  // Room for every page's tab and the longest captions.
+  frame_->SetMinSize(wxSize(900, 540));
   wxXmlResource::Get()->AttachUnknownControl("fmeSetup", frame_, pagePanel);
   // The error page shows only after a file failed to load.
   frame_->Pages()->RemovePage(static_cast<size_t>(frame_->Pages()->FindPage(frame_->ErrorPage())));
