@@ -538,4 +538,33 @@ TEST_F(N0SetupWindow, SpecialEditsKeepLeadingHexDigits) {
   EXPECT_FALSE(Ctl<wxButton>("bnSpecReceive")->IsEnabled());
 }
 
+TEST_F(N0SetupWindow, TickingClearFlightsWarns) {
+  const qbsim::MemImageT image = SettingsImage(16);
+  StartRig(image);
+  StoreFile(image);
+  OpenForm();
+  auto tick = [&](const char *name, bool value) {
+    auto *box = Ctl<wxCheckBox>(name);
+    box->SetValue(value);
+    wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
+    e.SetEventObject(box);
+    e.SetInt(value);
+    box->GetEventHandler()->ProcessEvent(e);
+  };
+  rig_->dialogs->boxes.clear();
+  tick("cbxTimeSynch", true);
+  EXPECT_TRUE(rig_->dialogs->boxes.empty());
+  tick("cbxRecClear", true);
+  ASSERT_EQ(rig_->dialogs->boxes.size(), 1u);
+  EXPECT_EQ(rig_->dialogs->boxes[0].caption, GetLangStr(1663));
+  EXPECT_EQ(rig_->dialogs->boxes[0].text, GetLangStr(1664));
+  // Either box warns while flights are to be cleared.
+  tick("cbxTimeSynch", false);
+  EXPECT_EQ(rig_->dialogs->boxes.size(), 2u);
+  tick("cbxRecClear", false);
+  EXPECT_EQ(rig_->dialogs->boxes.size(), 2u);
+  // The boxes are no settings: the image stays as it was.
+  EXPECT_FALSE(Frame().Data().IsModified());
+}
+
 }  // namespace

@@ -137,15 +137,24 @@ bool TVarioN0SetupForm::CheckSave() {
   const MsgResultET answer =
       ShowMessage(GetLangStr(1215), MsgIconET::miQuestionEC, MsgButtonsET::mbYesNoEC, GetLangStr(1214));
   if (answer != MsgResultET::mrYesEC) return true;
+  return SaveAs();
+}
+
+FileDialogRequestT TVarioN0SetupForm::FileRequest(bool save) const {
   FileDialogRequestT req;
-  req.save = true;
-  req.title = GetLangStr(1211);
+  req.save = save;
+  req.title = GetLangStr(save ? 1211 : 1210);
   req.filter = SettingsFilter(instType_);
   req.defaultExt = GetInstFileExt(instType_);
   req.initialDir = qbPaths.ConfigDir;
   req.fileName = fileName_;
-  req.overwritePrompt = true;
-  const FileDialogResultT chosen = UserDialogs().FileDialog(req);
+  req.overwritePrompt = save;
+  req.mustExist = !save;
+  return req;
+}
+
+bool TVarioN0SetupForm::SaveAs() {
+  const FileDialogResultT chosen = UserDialogs().FileDialog(FileRequest(true));
   if (!chosen.ok()) return false;
   try {
     SaveFile(chosen.paths.front());
@@ -171,14 +180,7 @@ void TVarioN0SetupForm::SaveFile(const std::string &fileName) {
 
 void TVarioN0SetupForm::DoOnBtnLoadFileClick() {
   if (!CheckSave()) return;
-  FileDialogRequestT req;
-  req.title = GetLangStr(1210);
-  req.filter = SettingsFilter(instType_);
-  req.defaultExt = GetInstFileExt(instType_);
-  req.initialDir = qbPaths.ConfigDir;
-  req.fileName = fileName_;
-  req.mustExist = true;
-  const FileDialogResultT chosen = UserDialogs().FileDialog(req);
+  const FileDialogResultT chosen = UserDialogs().FileDialog(FileRequest(false));
   if (!chosen.ok()) return;
   try {
     LoadFile(chosen.paths.front());
@@ -189,21 +191,7 @@ void TVarioN0SetupForm::DoOnBtnLoadFileClick() {
 
 void TVarioN0SetupForm::DoOnBtnSaveFileClick() {
   frame_->CommitEdits();
-  FileDialogRequestT req;
-  req.save = true;
-  req.title = GetLangStr(1211);
-  req.filter = SettingsFilter(instType_);
-  req.defaultExt = GetInstFileExt(instType_);
-  req.initialDir = qbPaths.ConfigDir;
-  req.fileName = fileName_;
-  req.overwritePrompt = true;
-  const FileDialogResultT chosen = UserDialogs().FileDialog(req);
-  if (!chosen.ok()) return;
-  try {
-    SaveFile(chosen.paths.front());
-  } catch (const std::exception &e) {
-    ShowMessage(e.what(), MsgIconET::miErrorEC);
-  }
+  SaveAs();
 }
 
 void TVarioN0SetupForm::DoOnBtnReceiveDataClick() {

@@ -7,6 +7,7 @@
 
 #include "forms/TVarioN0SetupForm.h"
 #include "instruments/UAudioThread.h"
+#include "util/UUserDialogs.h"
 #include "util/gui/ULangForms.h"
 
 #include <ctime>
@@ -49,6 +50,11 @@ class TVarioN0SetupForm : public llFormT<TVarioN0SetupFormBase> {
   static constexpr const char *kCfgValue = "CfgFileN070";
 
  private:
+  // The open (false) or save (true) dialog's question.
+  FileDialogRequestT FileRequest(bool save) const;
+  // Asks for a file and saves; false when cancelled or the save failed
+  // (the error shown, the name kept).
+  bool SaveAs();
   void DoOnClose(wxCloseEvent &event);
   void CloseWith(int result);
   std::string PortName() const;
