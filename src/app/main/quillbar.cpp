@@ -21,6 +21,7 @@
 #include "instruments/K060/FInstK060.h"
 #include "instruments/L000/QBL0Lib.h"
 #include "instruments/N000/QBN0Lib.h"
+#include "instruments/N000/gui/QBN0SetupForm.h"
 #include "instruments/N079/QBN079Download.h"
 #include "instruments/NV/FInstNV.h"
 #include "instruments/M000/FInstM0Download.h"
@@ -122,6 +123,7 @@ class QuillbarApp : public wxApp {
     RegisterNVInstRoutines();
     RegisterL0InstRoutines();
     RegisterN0InstRoutines();
+    RegisterVarioN0Setup();
     RegisterM0InstRoutines();
     RegisterN079InstRoutines();
     InstallFlightDownloads(*main, [](bool open) {
