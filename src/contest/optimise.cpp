@@ -100,6 +100,7 @@ class Optimiser {
     if (!BuildTables()) return false;
     Seeds();
     searchFree_ = !BestFreeDistance();
+    TrianglesOfCentres();
     if (!Search()) return false;
     if (!searchFree_ && freeFound_.free > best_.free) {
       best_.free = freeFound_.free;
@@ -355,6 +356,43 @@ class Optimiser {
     bounds_.fai = b.fai;
     bounds_.flat = b.flat;
     progress_.ProgressCallback(0, -1);
+  }
+
+  // A first look at the triangles over the centres of the blocks alone, so
+  // that the search prunes from its first block on: the best closed triangle
+  // and the best closed FAI triangle found there only raise the bounds the
+  // blocks prune with (a pruned value lies below the value of a triangle that
+  // exists), never the results. Triangles near the closing or the FAI limit
+  // are left out: the search decides those in double precision.
+  void TrianglesOfCentres() {
+    const std::size_t blocks = centre_.size();
+    if (blocks < 3) return;
+    std::vector<double> faiOf(blocks, 0.0), anyOf(blocks, 0.0);
+    OverBlocks(
+        blocks, 1,
+        [&](std::size_t first, std::size_t) {
+          const std::size_t i = centre_[first];
+          const float *rowI = &toCentre_[i * blocks];
+          for (std::size_t kb = first + 2; kb < blocks; ++kb) {
+            const std::size_t k = centre_[kb];
+            const float *rowK = &toCentre_[k * blocks];
+            const double a = rowI[kb], g = G(i, k);
+            for (std::size_t jb = first + 1; jb < kb; ++jb) {
+              const double b = rowI[jb], c = rowK[jb];
+              const double p = a + b + c;
+              if (!(5 * g < p * (1 - 4 * kBorderline))) continue;
+              const double value = p - g;
+              anyOf[first] = std::max(anyOf[first], value);
+              const double shortest = std::min({a, b, c});
+              if (25 * shortest > 7 * p * (1 + 4 * kBorderline)) faiOf[first] = std::max(faiOf[first], value);
+            }
+          }
+        },
+        [](std::size_t, std::size_t) { return true; });
+    const double fai = *std::max_element(faiOf.begin(), faiOf.end());
+    const double any = *std::max_element(anyOf.begin(), anyOf.end());
+    RaiseTo(bounds_.fai, fai);
+    RaiseTo(bounds_.flat, any);
   }
 
   // The free distance without visiting every pair of turnpoints. Into each
