@@ -710,7 +710,10 @@ void Optimiser::BlockSearch::Consider(std::size_t i, std::size_t j, std::size_t 
 // turnpoint, the skipped ones included. A first turnpoint i is left out
 // altogether when even the longest legs it allows cannot beat the best
 // results: legs from i reach at most |i F[i]|, legs between later points at
-// most the longest distance among them.
+// most the longest distance among them. When the free distance is settled
+// beforehand (BestFreeDistance), only triangles are searched: whole blocks of
+// third and of second turnpoints are then passed over by the bounds of their
+// blocks' centres and radii (TrianglesMayImprove, VisitPair).
 void Optimiser::BlockSearch::Run(std::size_t first, std::size_t last) {
   const Optimiser &o = o_;
   const std::size_t n = o.N_;

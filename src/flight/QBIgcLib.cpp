@@ -73,9 +73,10 @@ ScratchPool &Scratches() {
 }
 
 // Runs every fit, each with scratch memory of its own, on up to one thread a
-// core (the calling thread among them). A fit's exception is raised again
-// once every fit has stopped.
-void RunCurveFits(const std::vector<std::function<void(CurveScratch &)>> &fits) {
+// core (the calling thread among them) when `threaded`, else one after the
+// other on the calling thread. A fit's exception is raised again once every
+// fit has stopped.
+void RunCurveFits(const std::vector<std::function<void(CurveScratch &)>> &fits, bool threaded) {
   std::atomic<std::size_t> next{0};
   std::mutex failed;
   std::exception_ptr failure;
@@ -92,7 +93,7 @@ void RunCurveFits(const std::vector<std::function<void(CurveScratch &)>> &fits) 
     Scratches().Give(std::move(scratch));
   };
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t helpers = std::min<std::size_t>(cores, fits.size()) - 1;
+  const std::size_t helpers = threaded ? std::min<std::size_t>(cores, fits.size()) - 1 : 0;
   std::vector<std::thread> threads;
   threads.reserve(helpers);
   for (std::size_t h = 0; h < helpers; ++h) {
@@ -1023,7 +1024,10 @@ void IgcDataCT::Resample(flDataT &data) {
             channel.SetValue(static_cast<std::size_t>(i), Clamp16(RoundLL(v[1])));
           });
     });
-  RunCurveFits(fits);
+  // Starting a thread costs about as much as a curve through a few hundred
+  // fixes: short logs stay on this thread.
+  constexpr std::int32_t kThreadedFixes = 4000;
+  RunCurveFits(fits, std::max(n, count) >= kThreadedFixes);
   for (std::int32_t i = 0; i < count; ++i)
     vario[i] = i == 0 ? 0 : Clamp16(RoundLL(static_cast<double>(alti[i] - alti[i - 1]) / recInt * 10.0));
 
