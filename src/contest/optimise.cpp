@@ -179,8 +179,11 @@ class Optimiser {
   template <class Task, class Report>
   bool OverBlocks(std::size_t count, std::size_t block, const Task &task, const Report &report) {
     const std::size_t blocks = (count + block - 1) / block;
+    // The tables of a short track take less time than starting the threads.
+    constexpr std::size_t kThreadedPoints = 512;
     return RunTasks(
-        blocks, threads_, [&](std::size_t b) { task(b * block, std::min(count, (b + 1) * block)); },
+        blocks, N_ >= kThreadedPoints ? threads_ : 1,
+        [&](std::size_t b) { task(b * block, std::min(count, (b + 1) * block)); },
         [&](std::size_t b) { return report(b * block, std::min(count, (b + 1) * block)); });
   }
 
