@@ -76,8 +76,14 @@ void Resample(benchmark::State &state, const std::string &text) {
 
 void RegisterAll(const std::string &name, const std::string &text) {
   benchmark::RegisterBenchmark(("IgcParse/" + name).c_str(), Parse, text)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(("IgcConvert/" + name).c_str(), Convert, text)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(("IgcResample/" + name).c_str(), Resample, text)->Unit(benchmark::kMillisecond);
+  // The resampling fits its curves on several threads: the figures of the
+  // conversion and the resampling are taken on the wall clock.
+  benchmark::RegisterBenchmark(("IgcConvert/" + name).c_str(), Convert, text)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark(("IgcResample/" + name).c_str(), Resample, text)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
 }
 
 const int kRegistered = [] {

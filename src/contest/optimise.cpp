@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <memory>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "tasks.h"
 
@@ -33,6 +38,24 @@ bool IsFaiTriangle(double a, double b, double c) {
 bool IsClosedTriangle(double perimeter, double gap) { return 5 * gap <= perimeter; }
 
 namespace {
+
+// A table of floats, left uncleared, in huge pages where the system gives
+// them (far fewer page faults on tables of tens of megabytes).
+struct FreeTable {
+  void operator()(float *cells) const { std::free(cells); }
+};
+using Table = std::unique_ptr<float[], FreeTable>;
+
+Table NewTable(std::size_t count) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  const std::size_t bytes = (count * sizeof(float) + kHugePage - 1) / kHugePage * kHugePage;
+  void *cells = std::aligned_alloc(kHugePage, bytes);
+  if (!cells) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  madvise(cells, bytes, MADV_HUGEPAGE);
+#endif
+  return Table(static_cast<float *>(cells));
+}
 
 // The search reads distances from a table of 32-bit floats. Decisions that lie
 // this close (relative to the perimeter) to the FAI or the closing limit are
@@ -76,7 +99,13 @@ class Optimiser {
   bool Run(ContestResult &out) {
     if (!BuildTables()) return false;
     Seeds();
+    searchFree_ = !BestFreeDistance();
+    TrianglesOfCentres();
     if (!Search()) return false;
+    if (!searchFree_ && freeFound_.free > best_.free) {
+      best_.free = freeFound_.free;
+      best_.freeTuple = freeFound_.freeTuple;
+    }
     Results(out);
     return true;
   }
@@ -150,8 +179,11 @@ class Optimiser {
   template <class Task, class Report>
   bool OverBlocks(std::size_t count, std::size_t block, const Task &task, const Report &report) {
     const std::size_t blocks = (count + block - 1) / block;
+    // The tables of a short track take less time than starting the threads.
+    constexpr std::size_t kThreadedPoints = 512;
     return RunTasks(
-        blocks, threads_, [&](std::size_t b) { task(b * block, std::min(count, (b + 1) * block)); },
+        blocks, N_ >= kThreadedPoints ? threads_ : 1,
+        [&](std::size_t b) { task(b * block, std::min(count, (b + 1) * block)); },
         [&](std::size_t b) { return report(b * block, std::min(count, (b + 1) * block)); });
   }
 
@@ -175,18 +207,22 @@ class Optimiser {
       sinLat_[i] = std::sin(lat);
       lon_[i] = P_[i]->longitude * kDegToRad;
     }
-    D_.assign(N_ * N_, 0.0f);
-    // Row i fills D[i][j] and D[j][i] for j > i: no two rows write the same cell.
+    // Both tables are written before they are read (G only from the diagonal
+    // on), so they start uncleared: each page is touched once, by its writer.
+    D_ = NewTable(N_ * N_);
+    // Row i fills D[i][j] for j > i; then tiles of D[j][i] are copied from
+    // there.
     std::vector<double> rowLargest(N_, 0.0);
     const bool built = OverBlocks(
         N_, kBlock,
         [&](std::size_t first, std::size_t last) {
           for (std::size_t i = first; i < last; ++i) {
             double largest = 0;
+            float *row = &D_[i * N_];
+            row[i] = 0.0f;
             for (std::size_t j = i + 1; j < N_; ++j) {
               float d = static_cast<float>(Exact(i, j));
-              D_[i * N_ + j] = d;
-              D_[j * N_ + i] = d;
+              row[j] = d;
               largest = std::max(largest, static_cast<double>(d));
             }
             rowLargest[i] = largest;
@@ -194,6 +230,17 @@ class Optimiser {
         },
         [&](std::size_t first, std::size_t last) { return StepRows(first, last); });
     if (!built) return false;
+    constexpr std::size_t kTile = 64;
+    OverBlocks(
+        N_, kTile,
+        [&](std::size_t c0, std::size_t c1) {
+          // Rows r > c of the columns c0 .. c1 - 1, a tile of rows at a time.
+          for (std::size_t r0 = c0; r0 < N_; r0 += kTile)
+            for (std::size_t c = c0; c < c1; ++c)
+              for (std::size_t r = std::max(r0, c + 1); r < std::min(N_, r0 + kTile); ++r)
+                D_[r * N_ + c] = D_[c * N_ + r];
+        },
+        [](std::size_t, std::size_t) { return true; });
     const double largest = *std::max_element(rowLargest.begin(), rowLargest.end());
     progress_.ProgressCallback(0, -1);
     // cum_[m]: the track length from point 0 to point m.
@@ -210,7 +257,7 @@ class Optimiser {
     // G[r][c]: the smallest distance from a point up to r to a point from c
     // on. First each row's smallest distance from c on, then the smallest of
     // those down each column.
-    G_.assign(N_ * N_, 0.0f);
+    G_ = NewTable(N_ * N_);
     const bool rows = OverBlocks(
         N_, kBlock,
         [&](std::size_t first, std::size_t last) {
@@ -259,6 +306,26 @@ class Optimiser {
             if (k % 3 == 0) progress_.ProgressCallback(1, 1);
           return true;
         });
+    // Each block of kBlock points: a centre, and the distance from it to the
+    // farthest point of the block.
+    centre_.assign((N_ + kBlock - 1) / kBlock, 0);
+    radius_.assign(centre_.size(), 0.0);
+    for (std::size_t blockNo = 0; blockNo < centre_.size(); ++blockNo) {
+      const std::size_t first = blockNo * kBlock, last = std::min(N_, first + kBlock);
+      const std::size_t c = first + (last - first) / 2;
+      centre_[blockNo] = c;
+      for (std::size_t m = first; m < last; ++m) radius_[blockNo] = std::max(radius_[blockNo], double{D(c, m)});
+    }
+    // toCentre_[m][B]: the distance from point m to the centre of block B.
+    toCentre_.resize(N_ * centre_.size());
+    OverBlocks(
+        N_, kBlock,
+        [&](std::size_t first, std::size_t last) {
+          for (std::size_t m = first; m < last; ++m)
+            for (std::size_t blockNo = 0; blockNo < centre_.size(); ++blockNo)
+              toCentre_[m * centre_.size() + blockNo] = D(m, centre_[blockNo]);
+        },
+        [](std::size_t, std::size_t) { return true; });
     // far_[m]: the longest distance between two points from m on.
     far_.assign(N_ + 1, 0.0);
     for (std::size_t m = N_; m-- > 0;) far_[m] = std::max(far_[m + 1], static_cast<double>(D(m, F_[m])));
@@ -294,6 +361,138 @@ class Optimiser {
     progress_.ProgressCallback(0, -1);
   }
 
+  // A first look at the triangles over the centres of the blocks alone, so
+  // that the search prunes from its first block on: the best closed triangle
+  // and the best closed FAI triangle found there only raise the bounds the
+  // blocks prune with (a pruned value lies below the value of a triangle that
+  // exists), never the results. Triangles near the closing or the FAI limit
+  // are left out: the search decides those in double precision.
+  void TrianglesOfCentres() {
+    const std::size_t blocks = centre_.size();
+    if (blocks < 3) return;
+    std::vector<double> faiOf(blocks, 0.0), anyOf(blocks, 0.0);
+    OverBlocks(
+        blocks, 1,
+        [&](std::size_t first, std::size_t) {
+          const std::size_t i = centre_[first];
+          const float *rowI = &toCentre_[i * blocks];
+          for (std::size_t kb = first + 2; kb < blocks; ++kb) {
+            const std::size_t k = centre_[kb];
+            const float *rowK = &toCentre_[k * blocks];
+            const double a = rowI[kb], g = G(i, k);
+            for (std::size_t jb = first + 1; jb < kb; ++jb) {
+              const double b = rowI[jb], c = rowK[jb];
+              const double p = a + b + c;
+              if (!(5 * g < p * (1 - 4 * kBorderline))) continue;
+              const double value = p - g;
+              anyOf[first] = std::max(anyOf[first], value);
+              const double shortest = std::min({a, b, c});
+              if (25 * shortest > 7 * p * (1 + 4 * kBorderline)) faiOf[first] = std::max(faiOf[first], value);
+            }
+          }
+        },
+        [](std::size_t, std::size_t) { return true; });
+    const double fai = *std::max_element(faiOf.begin(), faiOf.end());
+    const double any = *std::max_element(anyOf.begin(), anyOf.end());
+    RaiseTo(bounds_.fai, fai);
+    RaiseTo(bounds_.flat, any);
+  }
+
+  // The free distance without visiting every pair of turnpoints. Into each
+  // second turnpoint j the best first leg plus the leg to j, and out of it the
+  // leg on plus the best last leg, bound every value through j; only the few
+  // triples whose bound lies within a rounding of the largest can hold the
+  // best value. Those are valued as the pair search values them (first and
+  // last leg, then the middle two) and the winner is the one the pair search
+  // keeps: the earliest block of first turnpoints, then the latest third
+  // turnpoint, the earliest first turnpoint, the longest middle legs and the
+  // earliest second turnpoint. False, with nothing decided, when too many
+  // triples lie that close (points heaped on one spot): the pair search then
+  // finds the free distance as well.
+  bool BestFreeDistance() {
+    const std::size_t n = N_;
+    const std::size_t firsts = n - 2;  // first turnpoints 0 .. n - 3
+    std::vector<double> L1(firsts, 0.0), L3(n, 0.0), into(n, 0.0), out(n, 0.0);
+    std::vector<std::size_t> sStar(firsts, 0);
+    for (std::size_t k = 0; k < n; ++k) L3[k] = D(k, F_[k]);
+    OverBlocks(
+        firsts, kBlock,
+        [&](std::size_t first, std::size_t last) {
+          for (std::size_t i = first; i < last; ++i) {
+            const float *row = &D_[i * n];
+            double best = 0;
+            std::size_t at = 0;
+            for (std::size_t s = 0; s < i; ++s)
+              if (row[s] > best) {
+                best = row[s];
+                at = s;
+              }
+            L1[i] = best;
+            sStar[i] = at;
+          }
+        },
+        [](std::size_t, std::size_t) { return true; });
+    OverBlocks(
+        n, kBlock,
+        [&](std::size_t first, std::size_t last) {
+          for (std::size_t j = std::max<std::size_t>(first, 1); j < std::min(last, n - 1); ++j) {
+            const float *row = &D_[j * n];
+            double in = 0, on = 0;
+            for (std::size_t i = 0; i < j; ++i) in = std::max(in, L1[i] + row[i]);
+            for (std::size_t k = j + 1; k < n; ++k) on = std::max(on, row[k] + L3[k]);
+            into[j] = in;
+            out[j] = on;
+          }
+        },
+        [](std::size_t, std::size_t) { return true; });
+    double top = 0;
+    for (std::size_t j = 1; j + 1 < n; ++j) top = std::max(top, into[j] + out[j]);
+    // Far wider than the rounding of four legs added in another order.
+    const double floor = top - 1e-12 * (top + 1);
+
+    struct Winner {
+      bool set = false;
+      double value = 0, middle = 0;
+      std::size_t i = 0, j = 0, k = 0;
+    } w;
+    auto before = [&](double value, double middle, std::size_t i, std::size_t j, std::size_t k) {
+      if (!w.set || value != w.value) return !w.set || value > w.value;
+      if (i != w.i || k != w.k) {
+        if (i / kBlock != w.i / kBlock) return i / kBlock < w.i / kBlock;
+        if (k != w.k) return k > w.k;
+        return i < w.i;
+      }
+      if (middle != w.middle) return middle > w.middle;
+      return j < w.j;
+    };
+    constexpr std::size_t kMostTriples = std::size_t{1} << 20;
+    std::size_t triples = 0;
+    std::vector<std::size_t> firstsNear, thirdsNear;
+    for (std::size_t j = 1; j + 1 < n; ++j) {
+      if (into[j] + out[j] < floor) continue;
+      const float *row = &D_[j * n];
+      firstsNear.clear();
+      thirdsNear.clear();
+      for (std::size_t i = 0; i < j; ++i)
+        if (L1[i] + row[i] >= floor - out[j]) firstsNear.push_back(i);
+      for (std::size_t k = j + 1; k < n; ++k)
+        if (row[k] + L3[k] >= floor - into[j]) thirdsNear.push_back(k);
+      triples += firstsNear.size() * thirdsNear.size();
+      if (triples > kMostTriples) return false;
+      for (std::size_t i : firstsNear)
+        for (std::size_t k : thirdsNear) {
+          const double b = row[i], c = row[k];
+          const double middle = b + c;
+          const double value = L1[i] + L3[k] + middle;
+          if (before(value, middle, i, j, k)) w = {true, value, middle, i, j, k};
+        }
+    }
+    if (!w.set) return false;
+    freeFound_.free = w.value;
+    freeFound_.freeTuple = {sStar[w.i], w.i, w.j, w.k, F_[w.k]};
+    return true;
+  }
+
   // The search of one block of first turnpoints: its own best results (which
   // start as the seeds), and jumps that also use what the other blocks found.
   class BlockSearch {
@@ -319,6 +518,7 @@ class Optimiser {
       long nextK;         // the next third turnpoint to visit; below i + 2 when done
     };
     long VisitPair(const FirstTurnpoint &t, std::size_t k);
+    bool TrianglesMayImprove(std::size_t i0, std::size_t i1, std::size_t k0, std::size_t k1) const;
 
     const Optimiser &o_;
     SharedBounds &shared_;
@@ -449,15 +649,22 @@ class Optimiser {
   ContestProgress &progress_;
   const unsigned threads_;
   std::vector<double> cosLat_, sinLat_, lon_;
-  std::vector<float> D_, G_;
+  Table D_, G_;  // N x N
   std::vector<std::size_t> F_;
   std::vector<double> far_;   // longest distance between two points from m on
+  std::vector<std::size_t> centre_;  // by block of kBlock points: its middle point
+  std::vector<double> radius_;       // and the distance from it to the farthest
+  std::vector<float> toCentre_;      // by point and block: distance to the block's centre
   std::vector<double> cum_;   // track length from point 0
   std::vector<double> step_;  // distance to the next point
   double safety_ = 1e-3;
 
   Best seed_, best_;
   SharedBounds bounds_;
+  // Whether the search over turnpoint pairs also looks for the free distance
+  // (only when BestFreeDistance could not settle it), and what that found.
+  bool searchFree_ = true;
+  Best freeFound_;
 };
 
 // A triangle i < j < k whose float legs are a = |ik|, b = |ij|, c = |jk| and
@@ -506,7 +713,10 @@ void Optimiser::BlockSearch::Consider(std::size_t i, std::size_t j, std::size_t 
 // turnpoint, the skipped ones included. A first turnpoint i is left out
 // altogether when even the longest legs it allows cannot beat the best
 // results: legs from i reach at most |i F[i]|, legs between later points at
-// most the longest distance among them.
+// most the longest distance among them. When the free distance is settled
+// beforehand (BestFreeDistance), only triangles are searched: whole blocks of
+// third and of second turnpoints are then passed over by the bounds of their
+// blocks' centres and radii (TrianglesMayImprove, VisitPair).
 void Optimiser::BlockSearch::Run(std::size_t first, std::size_t last) {
   const Optimiser &o = o_;
   const std::size_t n = o.N_;
@@ -514,7 +724,7 @@ void Optimiser::BlockSearch::Run(std::size_t first, std::size_t last) {
   std::vector<FirstTurnpoint> block;
   for (std::size_t i = first; i < last; ++i) {
     FirstTurnpoint t{i, 0, 0, static_cast<long>(n) - 1};
-    for (std::size_t s = 0; s < i;) {
+    for (std::size_t s = 0; o.searchFree_ && s < i;) {
       double v = o.D(s, i);
       if (v > t.L1) {
         t.L1 = v;
@@ -524,20 +734,63 @@ void Optimiser::BlockSearch::Run(std::size_t first, std::size_t last) {
     }
     // Both maxima come from jumps that keep the safety margin in hand.
     const double reach = o.D(i, o.F_[i]) + o.safety_, later = o.far_[i + 1] + o.safety_;
-    const bool freeRoom = t.L1 + reach + 2 * later >= FreeBound() - o.safety_;
+    const bool freeRoom = o.searchFree_ && t.L1 + reach + 2 * later >= FreeBound() - o.safety_;
     const double perimeter = 2 * reach + later;
     const bool triangleRoom = perimeter >= TriangleBound() - o.safety_ ||
                               std::min(perimeter, kFaiLimit * reach) >= FaiBound() - o.safety_;
     if (freeRoom || triangleRoom) block.push_back(t);
   }
+  long boundedBlock = -1;
   for (;;) {
     long k = -1;
     for (const auto &t : block)
       if (t.nextK >= static_cast<long>(t.i) + 2) k = std::max(k, t.nextK);
     if (k < 0) break;
+    // Once per block of third turnpoints: when no triangle of this block of
+    // first turnpoints and that block can beat the best, none is visited.
+    if (!o.searchFree_ && k / static_cast<long>(kBlock) != boundedBlock) {
+      boundedBlock = k / static_cast<long>(kBlock);
+      const std::size_t k0 = static_cast<std::size_t>(boundedBlock) * kBlock;
+      if (!TrianglesMayImprove(block.front().i, block.back().i, k0, std::min(n - 1, k0 + kBlock - 1))) {
+        for (auto &t : block)
+          if (t.nextK >= static_cast<long>(k0)) t.nextK = static_cast<long>(k0) - 1;
+        continue;
+      }
+    }
     for (auto &t : block)
       if (t.nextK == k && k >= static_cast<long>(t.i) + 2) t.nextK = VisitPair(t, static_cast<std::size_t>(k));
   }
+}
+
+// Whether a triangle with its first turnpoint in the block of i0 and its third
+// in the block of k0 may score more than the best found. Every point of a
+// block lies within the block's radius of its centre, so the side a is at most
+// the distance of the centres plus both radii, the other two sides together
+// at most the longest |ci j| + |j ck| over every second turnpoint j plus both
+// radii, and each of them at most the longest of those legs plus both radii;
+// the gap is at least the one of the last first turnpoint and the first third
+// one. A perimeter bound below five gaps closes no triangle.
+bool Optimiser::BlockSearch::TrianglesMayImprove(std::size_t i0, std::size_t i1, std::size_t k0,
+                                                 std::size_t k1) const {
+  const Optimiser &o = o_;
+  const std::size_t n = o.N_;
+  constexpr float kFaiLimit = 25.0f / 7.0f;
+  const std::size_t ci = o.centre_[i0 / kBlock], ck = o.centre_[k0 / kBlock];
+  const float *rowI = &o.D_[ci * n];
+  const float *rowK = &o.D_[ck * n];
+  const float moved = static_cast<float>(o.radius_[i0 / kBlock] + o.radius_[k0 / kBlock] + o.safety_);
+  const float a = rowI[ck] + moved;
+  float sides = 0, fai = 0;
+  for (std::size_t j = i0 + 1; j < k1; ++j) {
+    const float b = rowI[j] + moved, c = rowK[j] + moved;
+    sides = std::max(sides, b + c);
+    fai = std::max(fai, std::min(a + b + c, kFaiLimit * std::min({a, b, c})));
+  }
+  const double perimeter = (a + sides) * (1 + 1e-6);
+  const double g = k0 >= i1 ? o.G(i1, k0) : 0.0;
+  if (perimeter < 5 * g - o.safety_) return false;
+  const double value = perimeter - g;
+  return value >= TriangleBound() - o.safety_ || fai * (1 + 1e-6) - g >= FaiBound() - o.safety_;
 }
 
 // The turnpoints t.i and k with every second turnpoint between; returns the
@@ -560,9 +813,13 @@ long Optimiser::BlockSearch::VisitPair(const FirstTurnpoint &t, std::size_t k) {
   // where its side a leaves room for one, and only with b and c at least
   // 28 % of the perimeter: u = 0.72b - 0.28c and w = 0.72c - 0.28b (each
   // moving by at most the length flown) must reach 0.28a.
-  const double freeNeed = FreeBound() - L1 - L3 - safety;
+  const double freeNeed =
+      o.searchFree_ ? FreeBound() - L1 - L3 - safety : std::numeric_limits<double>::infinity();
   const double closeNeed = (5 * g - a * (1 + kBorderline)) / (1 + kBorderline);
   const double faiShare = 0.28 * a - safety;
+  // Side a is at least 28 % of an FAI perimeter: b + c at most 18/7 of it
+  // (with the band taken again in double precision and the safety margin).
+  const double faiSides = (kFaiLimit - 1) * a + 25 * kBorderline * kFaiLimit * a + safety;
   bool faiRoom = false;
   double flatNeed = 0, faiNeed = 0;
   auto thresholds = [&] {
@@ -578,7 +835,41 @@ long Optimiser::BlockSearch::VisitPair(const FirstTurnpoint &t, std::size_t k) {
   double f = 0, fUp = 0;
   double shapeUp = -std::numeric_limits<double>::infinity();
   std::size_t jStar = i + 1;
-  for (std::size_t j = i + 1; j < k;) {
+  if (!o.searchFree_) {
+    // Triangles alone: block by block of second turnpoints. Each point of a
+    // block lies within the block's radius of its centre, which bounds both
+    // legs and the FAI shape margins u and w of all of them; a block that
+    // can improve nothing is passed over, the others are visited point by
+    // point.
+    const float *centresI = &o.toCentre_[i * o.centre_.size()];
+    const float *centresK = &o.toCentre_[k * o.centre_.size()];
+    for (std::size_t blockNo = (i + 1) / kBlock; blockNo * kBlock < k; ++blockNo) {
+      const double r = o.radius_[blockNo] + safety;
+      const double b0 = centresI[blockNo], c0 = centresK[blockNo];
+      const double s2Up = b0 + c0 + 2 * r;
+      const double uUp = 0.72 * b0 - 0.28 * c0 + r, wUp = 0.72 * c0 - 0.28 * b0 + r;
+      const bool faiMay =
+          faiRoom && s2Up >= faiNeed && b0 + c0 - 2 * r <= faiSides && std::min(uUp, wUp) >= faiShare;
+      if (s2Up < flatNeed && !faiMay) {
+        fUp = std::max(fUp, s2Up);
+        shapeUp = std::max(shapeUp, std::min(uUp, wUp) - 0.28 * a);
+        continue;
+      }
+      const std::size_t last = std::min(k, (blockNo + 1) * kBlock);
+      for (std::size_t j = std::max(i + 1, blockNo * kBlock); j < last; ++j) {
+        const double b = rowI[j], c = rowK[j];
+        const double s2 = b + c;
+        fUp = std::max(fUp, s2);
+        if (s2 >= closeNeed) {
+          const double before = best.fai + best.flat;
+          Consider(i, j, k, a, b, c, g);
+          if (best.fai + best.flat != before) thresholds();
+        }
+        shapeUp = std::max(shapeUp, std::min(0.72 * b - 0.28 * c, 0.72 * c - 0.28 * b) - 0.28 * a);
+      }
+    }
+  }
+  for (std::size_t j = i + 1; o.searchFree_ && j < k;) {
     const double b = rowI[j], c = rowK[j];
     const double s2 = b + c;
     if (s2 > f) {
@@ -594,7 +885,8 @@ long Optimiser::BlockSearch::VisitPair(const FirstTurnpoint &t, std::size_t k) {
     const double shape = std::min(u, w) - 0.28 * a;
     // Twice the track length the second turnpoint must move on.
     double twice = std::min(freeNeed, flatNeed) - s2;
-    if (faiRoom) twice = std::min(twice, std::max(faiNeed - s2, 2 * std::max(faiShare - u, faiShare - w)));
+    if (faiRoom)
+      twice = std::min(twice, std::max({faiNeed - s2, 2 * std::max(faiShare - u, faiShare - w), s2 - faiSides}));
     if (twice <= 2 * o.step_[j]) {
       shapeUp = std::max(shapeUp, shape);
       ++j;
@@ -607,7 +899,7 @@ long Optimiser::BlockSearch::VisitPair(const FirstTurnpoint &t, std::size_t k) {
     j = next;
   }
   fUp = std::max(fUp, f);
-  if (L1 + L3 + f > best.free) {
+  if (o.searchFree_ && L1 + L3 + f > best.free) {
     best.free = L1 + L3 + f;
     best.freeTuple = {t.sStar, i, jStar, k, o.F_[k]};
     RaiseTo(shared_.free, best.free);
@@ -616,7 +908,8 @@ long Optimiser::BlockSearch::VisitPair(const FirstTurnpoint &t, std::size_t k) {
   const double fai = FaiBound(), triangle = TriangleBound();
   const double value = fUp + a - g;
   const double close = (-(fUp + a - 5 * g) - safety) / 7;
-  const double freeLen = (FreeBound() - L1 - L3 - fUp - safety) / 2;
+  const double freeLen = o.searchFree_ ? (FreeBound() - L1 - L3 - fUp - safety) / 2
+                                       : std::numeric_limits<double>::infinity();
   const double flatLen = std::max((triangle - value - safety) / 3, close);
   const double faiLen = std::max({(fai - value - safety) / 3, close,
                                   (fai - (kFaiLimit * a - g) - safety) / (kFaiLimit + 1), -shapeUp - safety});

@@ -1,12 +1,19 @@
 #include "flight/QBIgcLib.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <climits>
 #include <ctime>
+#include <exception>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/geodesy/Geoframe.h"
 #include "platform/langmod/ULangLib.h"
@@ -27,6 +34,79 @@ constexpr std::int16_t kNoSpeed = -9999;
 // before that (a download that ended mid-line) holds none. The header pass
 // and the conversion both ask CompleteFix, so they count the same fixes.
 constexpr std::size_t kFixLength = 35;
+
+// ---- Curve fits of the resampling ------------------------------------------
+
+// Memory for fitting and reading one curve. It is kept for the next
+// conversion: pages a process touches for the first time cost more than the
+// fit itself (a 36,000-fix log takes some 6 MB per curve), and a list of
+// flights converts one log after the other.
+struct CurveScratch {
+  Eigen::MatrixXd points;
+  bezierSplineT curve;
+  Eigen::VectorXd v;
+};
+
+// The scratch memories not in use, shared by every conversion.
+class ScratchPool {
+ public:
+  std::unique_ptr<CurveScratch> Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (free_.empty()) return std::make_unique<CurveScratch>();
+    std::unique_ptr<CurveScratch> scratch = std::move(free_.back());
+    free_.pop_back();
+    return scratch;
+  }
+  void Give(std::unique_ptr<CurveScratch> scratch) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(scratch));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<CurveScratch>> free_;
+};
+
+ScratchPool &Scratches() {
+  static ScratchPool pool;
+  return pool;
+}
+
+// Runs every fit, each with scratch memory of its own, on up to one thread a
+// core (the calling thread among them) when `threaded`, else one after the
+// other on the calling thread. A fit's exception is raised again once every
+// fit has stopped.
+void RunCurveFits(const std::vector<std::function<void(CurveScratch &)>> &fits, bool threaded) {
+  std::atomic<std::size_t> next{0};
+  std::mutex failed;
+  std::exception_ptr failure;
+  auto work = [&] {
+    std::unique_ptr<CurveScratch> scratch = Scratches().Take();
+    for (std::size_t f = next.fetch_add(1); f < fits.size(); f = next.fetch_add(1)) {
+      try {
+        fits[f](*scratch);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(failed);
+        if (!failure) failure = std::current_exception();
+      }
+    }
+    Scratches().Give(std::move(scratch));
+  };
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t helpers = threaded ? std::min<std::size_t>(cores, fits.size()) - 1 : 0;
+  std::vector<std::thread> threads;
+  threads.reserve(helpers);
+  for (std::size_t h = 0; h < helpers; ++h) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error &) {
+      break;  // no more threads to be had: those running and this one do the rest
+    }
+  }
+  work();
+  for (auto &thread : threads) thread.join();
+  if (failure) std::rethrow_exception(failure);
+}
 
 // ---- Text helpers -----------------------------------------------------------
 
@@ -868,32 +948,13 @@ void IgcDataCT::Resample(flDataT &data) {
 
   // One curve per quantity through the fixes, each with the track time as
   // its first component: track (time, lat, lon), barogram (time, altitude,
-  // speed), one per channel (time, value, 0). One curve at a time, in the
-  // same storage: a long log's curves together would take tens of megabytes
-  // of fresh memory.
-  //
-  // The storage stays with the thread for the next conversion: pages that a
-  // process touches for the first time cost more than the fit itself (a
-  // 36,000-fix log takes some 6 MB), and a list of flights converts one
-  // log after the other.
-  struct Scratch {
-    Eigen::MatrixXd points;
-    bezierSplineT curve;
-    std::vector<std::int32_t> oldTimes;
-    std::vector<double> lats, lons;
-    std::vector<std::int16_t> altis, speeds;
-  };
-  static thread_local Scratch scratch;
+  // speed), one per channel (time, value, 0). The curves do not depend on
+  // each other: they are fitted and read on threads of their own, each
+  // writing only its own samples, so the result is the same on any number.
   auto track = data.Track();
-  Eigen::MatrixXd &points = scratch.points;
-  points.resize(n, 3);
-  auto &oldTimes = scratch.oldTimes;
-  auto &altis = scratch.altis, &speeds = scratch.speeds;
-  auto &lats = scratch.lats, &lons = scratch.lons;
-  for (auto *column : {&lats, &lons}) column->resize(static_cast<std::size_t>(n));
-  oldTimes.resize(static_cast<std::size_t>(n));
-  altis.resize(static_cast<std::size_t>(n));
-  speeds.resize(static_cast<std::size_t>(n));
+  std::vector<std::int32_t> oldTimes(static_cast<std::size_t>(n));
+  std::vector<double> lats(static_cast<std::size_t>(n)), lons(static_cast<std::size_t>(n));
+  std::vector<std::int16_t> altis(static_cast<std::size_t>(n)), speeds(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) {
     const auto at = static_cast<std::size_t>(i);
     // Copies, not references: the packed track record leaves its doubles
@@ -905,7 +966,7 @@ void IgcDataCT::Resample(flDataT &data) {
     speeds[at] = data.Speed()[i];
   }
   std::vector<flIntArrayT> channelValues(Channels.size());
-  for (std::size_t c = 0; c < Channels.size(); ++c) channelValues[c] = Channels[c]->Values;
+  for (std::size_t c = 0; c < Channels.size(); ++c) channelValues[c].swap(Channels[c]->Values);
 
   const std::int32_t count = std::max(data.flRTime, 0) / recInt;
   SetSampleCount(data, count);
@@ -913,12 +974,14 @@ void IgcDataCT::Resample(flDataT &data) {
   auto alti = data.Alti();
   auto vario = data.Vario();
   auto speed = data.Speed();
-  bezierSplineT &curve = scratch.curve;
-  Eigen::VectorXd v;
-  // Fits `curve` through (time, first, second) of every fix, then calls
-  // take(i) with v holding the curve at the time of each sample i that the
-  // curve reaches.
-  auto fitAndRead = [&](auto first, auto second, auto take) {
+  // Fits a curve through (time, first, second) of every fix in `scratch`,
+  // then calls take(i, v) with v holding the curve at the time of each
+  // sample i that the curve reaches.
+  auto fitAndRead = [&](CurveScratch &scratch, auto first, auto second, auto take) {
+    Eigen::MatrixXd &points = scratch.points;
+    bezierSplineT &curve = scratch.curve;
+    Eigen::VectorXd &v = scratch.v;
+    points.resize(n, 3);
     for (std::int32_t i = 0; i < n; ++i) {
       const auto at = static_cast<std::size_t>(i);
       points(i, 0) = oldTimes[at];
@@ -930,25 +993,43 @@ void IgcDataCT::Resample(flDataT &data) {
     for (std::int32_t i = 0; i < count; ++i) {
       const double t = static_cast<double>(i) * recInt;
       BezierSplineEval(curve, v, BezierSplineSolve(curve, 0, 0.0, last, t));
-      if (v.size() >= 3) take(i);
+      if (v.size() >= 3) take(i, v);
     }
   };
-  fitAndRead([&](std::size_t at) { return lats[at]; }, [&](std::size_t at) { return lons[at]; },
-             [&](std::int32_t i) { newTrack[i] = {static_cast<std::int32_t>(RoundLL(v[0])), v[2], v[1]}; });
-  fitAndRead([&](std::size_t at) { return static_cast<double>(altis[at]); },
-             [&](std::size_t at) { return static_cast<double>(speeds[at]); },
-             [&](std::int32_t i) {
-               alti[i] = Clamp16(RoundLL(v[1]));
-               speed[i] = Clamp16(std::max<long long>(RoundLL(v[2]), 0));
-             });
+  std::vector<std::function<void(CurveScratch &)>> fits;
+  fits.emplace_back([&](CurveScratch &scratch) {
+    fitAndRead(
+        scratch, [&](std::size_t at) { return lats[at]; }, [&](std::size_t at) { return lons[at]; },
+        [&](std::int32_t i, const Eigen::VectorXd &v) {
+          newTrack[i] = {static_cast<std::int32_t>(RoundLL(v[0])), v[2], v[1]};
+        });
+  });
+  fits.emplace_back([&](CurveScratch &scratch) {
+    fitAndRead(
+        scratch, [&](std::size_t at) { return static_cast<double>(altis[at]); },
+        [&](std::size_t at) { return static_cast<double>(speeds[at]); },
+        [&](std::int32_t i, const Eigen::VectorXd &v) {
+          alti[i] = Clamp16(RoundLL(v[1]));
+          speed[i] = Clamp16(std::max<long long>(RoundLL(v[2]), 0));
+        });
+  });
+  for (std::size_t c = 0; c < Channels.size(); ++c)
+    fits.emplace_back([&, c](CurveScratch &scratch) {
+      const auto &values = channelValues[c];
+      IgcExtDataCT &channel = *Channels[c];
+      fitAndRead(
+          scratch, [&](std::size_t at) { return at < values.size() ? static_cast<double>(values[at]) : 0.0; },
+          [](std::size_t) { return 0.0; },
+          [&](std::int32_t i, const Eigen::VectorXd &v) {
+            channel.SetValue(static_cast<std::size_t>(i), Clamp16(RoundLL(v[1])));
+          });
+    });
+  // Starting a thread costs about as much as a curve through a few hundred
+  // fixes: short logs stay on this thread.
+  constexpr std::int32_t kThreadedFixes = 4000;
+  RunCurveFits(fits, std::max(n, count) >= kThreadedFixes);
   for (std::int32_t i = 0; i < count; ++i)
     vario[i] = i == 0 ? 0 : Clamp16(RoundLL(static_cast<double>(alti[i] - alti[i - 1]) / recInt * 10.0));
-  for (std::size_t c = 0; c < Channels.size(); ++c) {
-    const auto &values = channelValues[c];
-    fitAndRead([&](std::size_t at) { return at < values.size() ? static_cast<double>(values[at]) : 0.0; },
-               [](std::size_t) { return 0.0; },
-               [&](std::int32_t i) { Channels[c]->SetValue(static_cast<std::size_t>(i), Clamp16(RoundLL(v[1]))); });
-  }
 
   // Indexes into the old fixes move to the sample of their time on the grid.
   auto remap = [&](std::int32_t oldIdx) {

@@ -256,6 +256,37 @@ TEST(OptimiseContest, EveryPointOnOneSpotGivesZero) {
   EXPECT_EQ(r.resultType, hm::kFreeDistance);
 }
 
+// Fixes heaped on the launch and on the landing spot, with a straight glide
+// between them along a meridian: every split of the glide into four legs
+// scores the same, within a rounding or exactly (no glide at all: more than
+// a million equal choices).
+TEST(OptimiseContest, HeapsOfEqualFixesGiveTheGlideOnAnyNumberOfThreads) {
+  struct Case {
+    int heap, glideFixes;
+  };
+  for (const Case &c : {Case{30, 90}, Case{400, 90}, Case{150, 0}}) {
+    SCOPED_TRACE("heaps of " + std::to_string(c.heap) + " fixes, glide of " + std::to_string(c.glideFixes));
+    std::vector<hm::GeoPointRef> pts;
+    std::uint32_t t = 1000000;
+    int index = 0;
+    for (int i = 0; i < c.heap; ++i) pts.push_back(Fix(46.0, 8.0, t += 10, index++));
+    for (int i = 1; i <= c.glideFixes; ++i) pts.push_back(Fix(46.0 + 0.002 * i, 8.0, t += 10, index++));
+    for (int i = 0; i < c.heap; ++i) pts.push_back(Fix(46.0 + 0.002 * c.glideFixes, 8.0, t += 10, index++));
+    const double glide = hm::DistanceKm(*pts.front(), *pts.back());
+    hm::ContestResult one, four;
+    hm::ContestProgress progress;
+    ASSERT_EQ(one.OptimiseContest(pts, progress, 1), hm::OptimiseStatus::Done);
+    ASSERT_EQ(four.OptimiseContest(pts, progress, 4), hm::OptimiseStatus::Done);
+    EXPECT_NEAR(one.courseLength[hm::kFreeDistance], glide, 1e-6);
+    const auto &pl = one.pointLists[hm::kFreeDistance];
+    for (std::size_t p = 1; p < pl.size(); ++p) EXPECT_LE(pl[p - 1].index, pl[p].index);
+    EXPECT_LT(pl[1].index, pl[2].index);
+    EXPECT_LT(pl[2].index, pl[3].index);
+    for (std::size_t p = 0; p < pl.size(); ++p) EXPECT_EQ(pl[p].index, four.pointLists[hm::kFreeDistance][p].index);
+    EXPECT_EQ(one.courseLength, four.courseLength);
+  }
+}
+
 // Random tracks: a wandering glider, and fixes jumping about a small area
 // (many closed triangles near both limits).
 std::vector<hm::GeoPointRef> RandomTrack(std::mt19937 &rng, bool wandering) {
