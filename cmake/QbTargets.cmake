@@ -43,6 +43,10 @@ endfunction()
 
 function(qb_collect_gui_sources out)
   qb_glob_folders(result "gui/*.cpp" "" ${ARGN})
+  # A family folder's windows (src/instruments/<Family>/gui/).
+  qb_glob_folders(family "*/gui/*.cpp" "" ${ARGN})
+  list(APPEND result ${family})
+  list(REMOVE_DUPLICATES result)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
