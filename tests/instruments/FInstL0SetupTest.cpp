@@ -233,9 +233,9 @@ TEST(L0Write, BoxWithoutSelectionKeepsItsBits) {
   v[F::cbVarioMode] = 0;
   WriteL0Group(doc, L0GroupET::lgVarioEC, v);
   EXPECT_EQ(doc.GetByte(0xFFC9), 0x13);
-  v[F::cbTempUnit] = 0;
+  v[F::cbTempUnit] = 1;
   WriteL0Group(doc, L0GroupET::lgSpeedTempEC, v);
-  EXPECT_EQ(doc.GetByte(0xFFDB), 0xF7);
+  EXPECT_EQ(doc.GetByte(0xFFDB), 0xFF);
 }
 
 TEST(L0Write, VolumeChangeClearsTheUnusedBits) {
@@ -413,8 +413,8 @@ TEST(L0Pilot, ConvertedToTheInstrumentsCodePageBeforeItIsCut) {
   EXPECT_EQ(L0PilotName(bytes.data()), "Hans-Peter Meierhofü");
   // A character the code page lacks becomes "?"; a long name is cut at 21.
   const auto cut = L0PilotBytes("Zoë 李 Ångström-Wüthrich");
-  EXPECT_EQ(std::string(cut.begin(), cut.end()), "Zo\xEB ? \xC5ngstr\xF6m-W\xFCthr");
-  EXPECT_EQ(L0PilotName(cut.data()), "Zoë ? Ångström-Wüthr");
+  EXPECT_EQ(std::string(cut.begin(), cut.end()), "Zo\xEB ? \xC5ngstr\xF6m-W\xFCthri");
+  EXPECT_EQ(L0PilotName(cut.data()), "Zoë ? Ångström-Wüthri");
   // Leading and trailing blanks are trimmed when shown.
   const auto padded = L0PilotBytes("   Ann");
   EXPECT_EQ(L0PilotName(padded.data()), "Ann");

@@ -20,6 +20,7 @@
 #include "instruments/FInstWaypointDocs.h"
 #include "instruments/K060/FInstK060.h"
 #include "instruments/L000/QBL0Lib.h"
+#include "instruments/L000/gui/FInstL0SetupForm.h"
 #include "instruments/N000/QBN0Lib.h"
 #include "instruments/N079/QBN079Download.h"
 #include "instruments/NV/FInstNV.h"
@@ -121,6 +122,9 @@ class QuillbarApp : public wxApp {
     RegisterK060InstRoutines();
     RegisterNVInstRoutines();
     RegisterL0InstRoutines();
+    RegisterL0SetupForm([](int context) {
+      if (MainForm) MainForm->ShowHelp(context);
+    });
     RegisterN0InstRoutines();
     RegisterM0InstRoutines();
     RegisterN079InstRoutines();
