@@ -205,8 +205,13 @@ class L0SetupWindow : public GuiTest {
     const char *dir = std::getenv("QB_SCREENSHOT_DIR");
     if (!dir) return;
     form_->Raise();
+    form_->Refresh();
     form_->Update();
-    Pump();
+    // Pictures only: give the display a moment to draw the page.
+    for (int i = 0; i < 40; ++i) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     const wxRect r = form_->GetScreenRect();
     wxScreenDC screen;
     wxBitmap bitmap(r.GetSize());
@@ -613,12 +618,14 @@ TEST_P(L0SetupShots, EveryPage) {
   german_ = GetParam();
   StartRig(7);
   Open(7);
-  form_->SetSize(wxSize(760, 560));
+  form_->SetSize(wxSize(900, 600));
   Choose(Ctrl<wxChoice>(F::cbVarioVolume), 2);
   wxNotebook *pages = Frame().Pages();
   for (size_t i = 0; i < pages->GetPageCount(); ++i) {
     pages->SetSelection(i);
     Pump();
+    EXPECT_EQ(pages->GetSelection(), static_cast<int>(i));
+    EXPECT_TRUE(pages->GetPage(i)->IsShownOnScreen()) << i;
     Shot(std::string(german_ ? "ge_" : "en_") + std::to_string(i) + "_" + pages->GetPage(i)->GetName().utf8_string());
   }
   EXPECT_GT(pages->GetPageCount(), 6u);

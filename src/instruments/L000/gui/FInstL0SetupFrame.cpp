@@ -295,7 +295,7 @@ int TfmeSetup::PageIndexOf(wxWindow *page) const {
 void TfmeSetup::ShowErrorPage(bool show) {
   const int at = PageIndexOf(tsError);
   if (show) {
-    if (at < 0) pcSetup->AddPage(tsError, TranslateStr(" {1343,Error} "));
+    if (at < 0) pcSetup->AddPage(tsError, TranslateStr(" {1949,Error} "));
     tsError->Show();
     SelectPage(tsError);
   } else if (at >= 0) {
