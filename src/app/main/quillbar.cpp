@@ -22,6 +22,7 @@
 #include "instruments/L000/QBL0Lib.h"
 #include "instruments/L000/gui/FInstL0SetupForm.h"
 #include "instruments/N000/QBN0Lib.h"
+#include "instruments/N000/gui/QBN0SetupForm.h"
 #include "instruments/N079/QBN079Download.h"
 #include "instruments/NV/FInstNV.h"
 #include "instruments/M000/FInstM0Download.h"
@@ -126,6 +127,7 @@ class QuillbarApp : public wxApp {
       if (MainForm) MainForm->ShowHelp(context);
     });
     RegisterN0InstRoutines();
+    RegisterVarioN0Setup();
     RegisterM0InstRoutines();
     RegisterN079InstRoutines();
     InstallFlightDownloads(*main, [](bool open) {

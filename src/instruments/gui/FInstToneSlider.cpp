@@ -182,8 +182,8 @@ void InstToneSliderCT::Render(wxDC &dc, const wxSize &size) const {
 
   // Thumb over the lower half, so the marks stay visible above it.
   const int tx = scale_.PosOf(value_, w);
-  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
-  dc.SetBrush(wxBrush(IsEnabled() ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)
+  dc.SetPen(wxPen(*wxBLACK));
+  dc.SetBrush(wxBrush(IsEnabled() ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)
                                   : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT)));
   dc.DrawRectangle(tx - ToneSliderScaleT::kMargin + 2, mid - 3, 2 * ToneSliderScaleT::kMargin - 3, h - mid + 1);
   dc.SetPen(*wxTRANSPARENT_PEN);
