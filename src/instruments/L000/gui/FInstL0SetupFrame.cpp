@@ -95,7 +95,6 @@ TfmeSetup::TfmeSetup(wxWindow *parent) : llFormT<TfmeSetupBase>(parent) {
   slider_->SetLineSize(kSimLine);
   wxXmlResource::Get()->AttachUnknownControl("pnVarioSlider", slider_, tbsAcoustic);
 
-  imgVarioSim->SetBitmap(wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_OTHER, wxSize(24, 24)));
 
   AudioThreadCT::Deps deps;
   deps.player = g_player;
@@ -248,7 +247,10 @@ void TfmeSetup::DataChange() {
                                                        lbVarioScale, cbVarioScale, lbVarioGain, cbVarioGain})
     w->Enable(extras);
 
-  if (cbVarioSimOut->GetSelection() == wxNOT_FOUND) cbVarioSimOut->SetSelection(2);
+  if (cbVarioSimOut->GetSelection() == wxNOT_FOUND) {
+    cbVarioSimOut->SetSelection(2);
+    DoOnVarioSimOutChange();
+  }
 
   const bool phases = gps && cbGpsDisp->GetSelection() > 0;
   for (wxWindow *w : std::initializer_list<wxWindow *>{lbGpsDisp1, cbGpsDisp1, lbGpsDisp2, cbGpsDisp2})
@@ -404,7 +406,11 @@ void TfmeSetup::UpdateSimValue() {
 }
 
 void TfmeSetup::DoOnVarioSimOutChange() {
-  thread_->ToneOutput = static_cast<uint8_t>(std::max(cbVarioSimOut->GetSelection(), 0));
+  const int out = std::max(cbVarioSimOut->GetSelection(), 0);
+  thread_->ToneOutput = static_cast<uint8_t>(out);
+  // The output's picture: off, PC speaker, sound system.
+  static const wxArtID kPictures[3] = {wxART_CROSS_MARK, wxART_INFORMATION, wxART_TIP};
+  imgVarioSim->SetBitmap(wxArtProvider::GetBitmap(kPictures[std::min(out, 2)], wxART_OTHER, wxSize(24, 24)));
 }
 
 void TfmeSetup::DoOnVarioSimValChange() {
