@@ -20,6 +20,7 @@
 #include "instruments/FInstWaypointDocs.h"
 #include "instruments/K060/FInstK060.h"
 #include "instruments/L000/QBL0Lib.h"
+#include "instruments/L000/gui/FInstL0SetupForm.h"
 #include "instruments/N000/QBN0Lib.h"
 #include "instruments/N000/gui/QBN0SetupForm.h"
 #include "instruments/N079/QBN079Download.h"
@@ -122,6 +123,9 @@ class QuillbarApp : public wxApp {
     RegisterK060InstRoutines();
     RegisterNVInstRoutines();
     RegisterL0InstRoutines();
+    RegisterL0SetupForm([](int context) {
+      if (MainForm) MainForm->ShowHelp(context);
+    });
     RegisterN0InstRoutines();
     RegisterVarioN0Setup();
     RegisterM0InstRoutines();
