@@ -22,6 +22,7 @@
 #include "instruments/L000/QBL0Lib.h"
 #include "instruments/N000/QBN0Lib.h"
 #include "instruments/N079/QBN079Download.h"
+#include "instruments/gui/FInstSetupDlg.h"
 #include "instruments/NV/FInstNV.h"
 #include "instruments/M000/FInstM0Download.h"
 #include "instruments/gui/FFlRecDlg.h"
@@ -124,6 +125,9 @@ class QuillbarApp : public wxApp {
     RegisterN0InstRoutines();
     RegisterM0InstRoutines();
     RegisterN079InstRoutines();
+    RegisterInstSetupDlg([](int context) {
+      if (MainForm) MainForm->ShowHelp(context);
+    });
     InstallFlightDownloads(*main, [](bool open) {
       if (MainForm) MainForm->SetFlightListOpen(open);
     });
