@@ -9,19 +9,20 @@
 
 #include <ostream>
 #include <set>
+#include <vector>
 
 namespace {
 
 // A settings document holding the FA parameters given as (number, value);
 // each value is stored in its kind's width, low byte first.
-InstN079ConfigCT MakeConfig(std::initializer_list<std::pair<int, int>> values) {
-  InstN079ConfigCT config;
+std::unique_ptr<InstN079ConfigCT> MakeConfig(const std::vector<std::pair<int, int>> &values) {
+  auto config = std::make_unique<InstN079ConfigCT>();
   for (auto [nr, value] : values) {
     const TInstN079ParamDef *def = TInstN079ParamDefs::Instance().Find(nr);
     const int width = def ? N079KindWidth(def->kind) : 1;
     auto p = std::make_unique<TInstN079Param>(nr, width, false);
     for (int i = 0; i < width && i < 4; ++i) p->Data[static_cast<std::size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
-    config.Params.FA.push_back(std::move(p));
+    config->Params.FA.push_back(std::move(p));
   }
   return config;
 }
@@ -48,7 +49,7 @@ TEST(N079Bindings, EveryRowNamesADefinedParameterOnce) {
 struct ShowCaseT {
   const char *name;
   const char *control;
-  std::initializer_list<std::pair<int, int>> params;
+  std::vector<std::pair<int, int>> params;
   bool present;
   int index;
   double base;
@@ -60,7 +61,8 @@ class N079Show : public ::testing::TestWithParam<ShowCaseT> {};
 
 TEST_P(N079Show, ReadsTheParameter) {
   const ShowCaseT &c = GetParam();
-  InstN079ConfigCT config = MakeConfig(c.params);
+  auto configDoc = MakeConfig(c.params);
+  InstN079ConfigCT &config = *configDoc;
   const N079ValueT v = N079ReadBinding(config, *FindN079Binding(c.control));
   EXPECT_EQ(v.present, c.present);
   if (!c.present) return;
@@ -92,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShowCaseT{"UtcOffsetSigned", "edGpsTimeOffset", {{19, 0xFE}}, true, -2, -2, ""}));
 
 TEST(N079Show, TextParameterTrimmed) {
-  InstN079ConfigCT config = MakeConfig({});
+  auto configDoc = MakeConfig({});
+  InstN079ConfigCT &config = *configDoc;
   auto p = std::make_unique<TInstN079Param>(0, kN079TextLen, false);
   p->SetValueText("Hans Muster");
   config.Params.FA.push_back(std::move(p));
@@ -106,7 +109,7 @@ TEST(N079Show, TextParameterTrimmed) {
 struct StoreCaseT {
   const char *name;
   const char *control;
-  std::initializer_list<std::pair<int, int>> params;
+  std::vector<std::pair<int, int>> params;
   int index;
   double base;
   bool written;
@@ -120,7 +123,8 @@ class N079Store : public ::testing::TestWithParam<StoreCaseT> {};
 
 TEST_P(N079Store, WritesOnlyItsOwnValue) {
   const StoreCaseT &c = GetParam();
-  InstN079ConfigCT config = MakeConfig(c.params);
+  auto configDoc = MakeConfig(c.params);
+  InstN079ConfigCT &config = *configDoc;
   N079ValueT v;
   v.present = true;
   v.index = c.index;
@@ -164,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCaseT{"VolumeIsTheByte", "cbVarioVolume", {{18, 0}}, 3, 0, true, 18, 3, true}));
 
 TEST(N079Store, TextTrimmed) {
-  InstN079ConfigCT config = MakeConfig({});
+  auto configDoc = MakeConfig({});
+  InstN079ConfigCT &config = *configDoc;
   config.Params.FA.push_back(std::make_unique<TInstN079Param>(2, kN079TextLen, false));
   N079ValueT v;
   v.present = true;
@@ -177,7 +182,8 @@ TEST(N079Store, TextTrimmed) {
 // ---- display units
 
 TEST(N079Display, FeetPerMinuteShowsAndReadsTheClimbTone) {
-  InstN079ConfigCT config = MakeConfig({{3, 0x0020}, {10, 10}});
+  auto configDoc = MakeConfig({{3, 0x0020}, {10, 10}});
+  InstN079ConfigCT &config = *configDoc;
   const N079DisplayT d = N079DisplayFor(config);
   EXPECT_EQ(d.varioLabel, "fpm");
   const N079BindT &row = *FindN079Binding("edVarioRaiseOn");
@@ -209,7 +215,8 @@ class N079Units : public ::testing::TestWithParam<UnitCaseT> {};
 
 TEST_P(N079Units, LabelsAndStallSpeed) {
   const UnitCaseT &c = GetParam();
-  InstN079ConfigCT config = MakeConfig({{3, c.units}, {26, 1000}});
+  auto configDoc = MakeConfig({{3, c.units}, {26, 1000}});
+  InstN079ConfigCT &config = *configDoc;
   const N079DisplayT d = N079DisplayFor(config);
   EXPECT_EQ(d.varioLabel, c.varioLabel);
   EXPECT_EQ(d.speedLabel, c.speedLabel);
@@ -227,11 +234,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, N079Units,
 
 TEST(N079Display, SpinStepsInTheShownUnit) {
   const N079BindT &therm = *FindN079Binding("edVarioTherm");
-  InstN079ConfigCT fpm = MakeConfig({{3, 0x0020}});
+  auto fpmDoc = MakeConfig({{3, 0x0020}});
+  InstN079ConfigCT &fpm = *fpmDoc;
   // 20 ft/min a click: 0.1016 m/s.
   EXPECT_NEAR(N079NumField(therm, N079DisplayFor(fpm)).increment, 0.1016, 1e-9);
   EXPECT_EQ(N079NumField(therm, N079DisplayFor(fpm)).decimals, 0);
-  InstN079ConfigCT metric = MakeConfig({{3, 0}});
+  auto metricDoc = MakeConfig({{3, 0}});
+  InstN079ConfigCT &metric = *metricDoc;
   EXPECT_NEAR(N079NumField(therm, N079DisplayFor(metric)).increment, 0.1, 1e-9);
   EXPECT_EQ(N079NumField(therm, N079DisplayFor(metric)).decimals, 1);
   EXPECT_EQ(N079NumField(*FindN079Binding("edRecDelay"), N079DisplayFor(metric)).increment, 20);

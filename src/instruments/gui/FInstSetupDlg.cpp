@@ -12,8 +12,11 @@
 #include "util/UUserDialogs.h"
 
 #include <wx/bitmap.h>
+#include <wx/dcclient.h>
+#include <wx/settings.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -55,6 +58,8 @@ TInstSetupDlg::TInstSetupDlg(wxWindow *owner, const instSetupFrameFactoryT &fram
   auto *sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(frame_, 1, wxEXPAND);
   pnFrame->SetSizer(sizer);
+  // The frame's largest page sets the dialog's least size.
+  sizer->SetSizeHints(pnFrame);
   frame_->OnChange = [this](wxWindow *) { UpdateCaption(); };
 
   tvPageTree->Bind(wxEVT_TREE_SEL_CHANGED, &TInstSetupDlg::DoOnPageTreeChange, this);
@@ -71,9 +76,12 @@ TInstSetupDlg::TInstSetupDlg(wxWindow *owner, const instSetupFrameFactoryT &fram
     }
   });
   DoOnFormCreate();
-  SetClientSize(FromDIP(wxSize(678, 392)));
-  Layout();
   TranslateForm();
+  // The form's client area, or what the family's largest page needs.
+  wxSize size = FromDIP(wxSize(678, 392));
+  if (GetSizer()) size.IncTo(GetSizer()->GetMinSize());
+  SetClientSize(size);
+  Layout();
 }
 
 TInstSetupDlg::~TInstSetupDlg() {
@@ -111,6 +119,7 @@ void TInstSetupDlg::DoOnFormCreate() {
 
 void TInstSetupDlg::DoOnFormShow() {
   frame_->FillPageTree(tvPageTree);
+  FitPageTree();
   // The frame was made in code after the form's own translation.
   TranslateComponent(frame_);
   try {
@@ -130,6 +139,36 @@ void TInstSetupDlg::DoOnFormShow() {
     CallAfter(&TInstSetupDlg::WMReceiveSettings);
   }
   Layout();
+}
+
+// The tree is at least as wide as its widest node in bold, so that no page
+// name is cut with the system's font.
+void TInstSetupDlg::FitPageTree() {
+  wxClientDC dc(tvPageTree);
+  wxFont bold = tvPageTree->GetFont();
+  bold.SetWeight(wxFONTWEIGHT_BOLD);
+  dc.SetFont(bold);
+  int width = 0;
+  std::function<void(const wxTreeItemId &, int)> measure = [&](const wxTreeItemId &item, int level) {
+    width = std::max(width, dc.GetTextExtent(tvPageTree->GetItemText(item)).GetWidth() +
+                                (level + 1) * static_cast<int>(tvPageTree->GetIndent()));
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tvPageTree->GetFirstChild(item, cookie); child.IsOk();
+         child = tvPageTree->GetNextChild(item, cookie))
+      measure(child, level + 1);
+  };
+  if (tvPageTree->GetRootItem().IsOk()) measure(tvPageTree->GetRootItem(), 0);
+  // The image, its gaps and a vertical scroll bar.
+  width += FromDIP(16 + 12) + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, tvPageTree);
+  if (width > tvPageTree->GetMinSize().GetWidth()) {
+    tvPageTree->SetMinSize(wxSize(width, -1));
+    const wxSize before = GetClientSize();
+    wxSize size = GetSizer()->GetMinSize();
+    size.IncTo(before);
+    size.x = std::max(size.x, before.x + width - tvPageTree->GetSize().GetWidth());
+    SetClientSize(size);
+    Layout();
+  }
 }
 
 void TInstSetupDlg::ShowErrorLabel(bool error) {

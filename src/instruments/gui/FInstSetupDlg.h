@@ -68,6 +68,7 @@ class TInstSetupDlg : public llFormT<TInstSetupDlgBase> {
   void DoOnPageTreeChange(wxTreeEvent &event);
   void PageTreeChanged(const wxTreeItemId &node);
   void MarkPath(const wxTreeItemId &selected);
+  void FitPageTree();
   void DoOnClose(wxCloseEvent &event);
   void DoOnButton(wxCommandEvent &event);
   void ShowErrorLabel(bool error);

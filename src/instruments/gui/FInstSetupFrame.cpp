@@ -7,12 +7,19 @@
 
 TInstSetupFrame::TInstSetupFrame(wxWindow *parent) : TInstSetupFrameBase(parent), tmClock(this) {
   edService->Bind(wxEVT_KILL_FOCUS, &TInstSetupFrame::DoOnEdServiceExit, this);
+  SetMinSize(FromDIP(wxSize(372, 412)));
   tmClock.Start(200);
 }
 
 TInstSetupFrame::~TInstSetupFrame() { tmClock.Stop(); }
 
-void TInstSetupFrame::AddSheet(wxWindow *sheet) { pcData->AddPage(sheet, wxString()); }
+void TInstSetupFrame::AddSheet(wxWindow *sheet) {
+  pcData->AddPage(sheet, wxString());
+  // The frame is at least 372 x 412 and as large as its largest page.
+  wxSize least = FromDIP(wxSize(372, 412));
+  least.IncTo(pcData->GetBestSize());
+  SetMinSize(least);
+}
 
 void TInstSetupFrame::Changed(wxWindow *sender) {
   if (OnChange) OnChange(sender);
@@ -136,6 +143,9 @@ bool TInstSetupFrame::QuerySaveAll() {
 
 void TInstSetupFrame::RefreshServicePage() {
   if (!ServiceDoc) return;
+  // A document without content (a bare root element) keeps the hint.
+  const pugi::xml_node root = ServiceDoc->Document().DocumentElement();
+  if (!root || (!root.first_child() && !root.first_attribute())) return;
   const std::string text = ServiceDoc->GetXmlText();
   if (text.empty()) return;
   edService->Freeze();

@@ -17,12 +17,14 @@
 #include "support/GuiTest.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
+#include "util/USafeFormat.h"
 #include "util/UStrLib.h"
 
 #include <wx/app.h>
 #include <wx/choice.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
+#include <wx/evtloop.h>
+#include <wx/utils.h>
+#include <wx/timer.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 
@@ -49,6 +51,19 @@ void FillInstrument(qbsim::N079Sim &sim) {
   sim.fa[19] = {1, "\xFE"};                     // UTC - 2
   sim.fa[26] = {2, std::string("\xE8\x03", 2)};  // 1000 cm/s
   sim.fa[28] = {1, "\xFF"};
+}
+
+// Every parameter the pages show.
+void FillEveryParameter(qbsim::N079Sim &sim) {
+  FillInstrument(sim);
+  sim.fa[1] = {16, "Sky 3" + std::string(11, ' ')};
+  sim.fa[2] = {16, "D-4711" + std::string(10, ' ')};
+  const std::pair<int, int> numbers[] = {{5, 1},   {7, 5},    {9, 400}, {11, -100}, {12, -300}, {13, 2}, {14, 3},
+                                         {15, 60}, {16, 5},   {18, 2},  {21, 50},   {22, 30}};
+  for (auto [nr, value] : numbers) {
+    const int width = N079KindWidth(TInstN079ParamDefs::Instance().Find(nr)->kind);
+    sim.fa[nr] = {width, qbsim::SimLE(static_cast<uint32_t>(value), width)};
+  }
 }
 
 // A settings file of the given model byte (0: type 23, 1: type 24).
@@ -350,8 +365,28 @@ TEST_F(InstSetupDialog, PageButtonsFollowThePage) {
   EXPECT_EQ(dlg->GetTitle().utf8_string(), "Flight instrument");
   SelectPage(*dlg, "Service");
   EXPECT_TRUE(dlg->LoadButton()->IsShown());
-  EXPECT_EQ(N079(*dlg).ActiveSheet(), N079(*dlg).ServiceSheet());
   EXPECT_EQ(dlg->GetTitle().utf8_string(), "Instrument settings " + ShortenStr((root_.path() / "Config/FactorySettings.fsx").string(), 60));
+  EXPECT_EQ(N079(*dlg).ActiveSheet(), N079(*dlg).ServiceSheet());
+  // Without service data the page shows its hint; with them, their text.
+  wxTextCtrl *memo = N079(*dlg).ServiceMemo();
+  EXPECT_EQ(memo->GetValue().utf8_string(), "\n\n\n" + GetLangStr(1685));
+  N079(*dlg).ServiceDoc->SetXmlText("<Service><Gain>3</Gain></Service>");
+  N079(*dlg).RefreshPages(false);
+  EXPECT_NE(memo->GetValue().Find("<Gain>3</Gain>"), wxNOT_FOUND);
+  // Typed text goes back into the document when the memo is left; broken
+  // XML is refused with a message and the document keeps its text.
+  memo->SetValue("<Service><Gain>4</Gain></Service>");
+  memo->MarkDirty();  // as typing does
+  wxFocusEvent leave(wxEVT_KILL_FOCUS, memo->GetId());
+  leave.SetEventObject(memo);
+  memo->GetEventHandler()->ProcessEvent(leave);
+  EXPECT_NE(N079(*dlg).ServiceDoc->GetXmlText().find("<Gain>4</Gain>"), std::string::npos);
+  EXPECT_EQ(dlg->GetTitle().utf8_string().back(), '*');
+  memo->SetValue("<Service><Gain>");
+  memo->MarkDirty();
+  memo->GetEventHandler()->ProcessEvent(leave);
+  EXPECT_NE(N079(*dlg).ServiceDoc->GetXmlText().find("<Gain>4</Gain>"), std::string::npos);
+  ASSERT_EQ(dialogs_->boxes.size(), 1u);
   // The root cannot be collapsed.
   wxTreeCtrl *tree = dlg->PageTree();
   tree->Collapse(tree->GetRootItem());
@@ -360,7 +395,10 @@ TEST_F(InstSetupDialog, PageButtonsFollowThePage) {
 
 // Every page: no placeholder left and no empty tree; pictures on request.
 TEST_F(InstSetupDialog, EveryPageTranslated) {
-  auto rig = StartRig();
+  auto rig = std::make_unique<N079Rig>();
+  FillEveryParameter(rig->sim);
+  rig->sim.Start();
+  SetPrimaryLangModule(LangModuleCT::LoadFile(ProgramDir() / "QBWResEN.lng"));
   auto dlg = OpenDialog();
   dlg->Raise();
   const char *shots = std::getenv("QB_SHOT_DIR");
@@ -393,15 +431,20 @@ TEST_F(InstSetupDialog, EveryPageTranslated) {
   if (!shots) return;
   for (std::size_t i = 2; i < texts.size(); ++i) {
     SelectPage(*dlg, texts[i]);
-    dlg->Update();
-    for (int k = 0; k < 20; ++k) wxTheApp->Yield(true);
+    dlg->Refresh();
+    // The pictures need the drawing done: an event loop of our own runs a
+    // moment (the test program runs none). Only the pictures wait for it.
+    wxGUIEventLoop loop;
+    wxTimer stop;
+    stop.Bind(wxEVT_TIMER, [&](wxTimerEvent &) { loop.Exit(); });
+    stop.StartOnce(400);
+    loop.Run();
+    // The screen as the X server shows it, cut to the dialog.
     const wxRect r = dlg->GetScreenRect();
-    wxBitmap bmp(r.GetWidth(), r.GetHeight());
-    wxMemoryDC mem(bmp);
-    wxScreenDC screen;
-    mem.Blit(0, 0, r.GetWidth(), r.GetHeight(), &screen, r.GetX(), r.GetY());
-    mem.SelectObject(wxNullBitmap);
-    bmp.SaveFile(wxString(std::string(shots) + "/n079_" + std::to_string(i) + ".png"), wxBITMAP_TYPE_PNG);
+    const std::string file = std::string(shots) + "/n079_" + std::to_string(i) + ".png";
+    const std::string crop = SafeFormat("%dx%d+%d+%d", {r.GetWidth(), r.GetHeight(), r.GetX(), r.GetY()});
+    const char *const argv[] = {"import", "-window", "root", "-crop", crop.c_str(), file.c_str(), nullptr};
+    wxExecute(argv, wxEXEC_SYNC | wxEXEC_NODISABLE);
   }
 }
 
