@@ -125,9 +125,10 @@ class QuillbarApp : public wxApp {
     RegisterN0InstRoutines();
     RegisterM0InstRoutines();
     RegisterN079InstRoutines();
-    RegisterInstSetupDlg([](int context) {
-      if (MainForm) MainForm->ShowHelp(context);
-    });
+    RegisterInstSetupDlg({[](int context) {
+                            if (MainForm) MainForm->ShowHelp(context);
+                          },
+                          []() -> printerT * { return MainForm ? &MainForm->Printer() : nullptr; }});
     InstallFlightDownloads(*main, [](bool open) {
       if (MainForm) MainForm->SetFlightListOpen(open);
     });
