@@ -24,6 +24,7 @@
 #include "instruments/N000/QBN0Lib.h"
 #include "instruments/N000/gui/QBN0SetupForm.h"
 #include "instruments/N079/QBN079Download.h"
+#include "instruments/gui/FInstSetupDlg.h"
 #include "instruments/NV/FInstNV.h"
 #include "instruments/M000/FInstM0Download.h"
 #include "instruments/gui/FFlRecDlg.h"
@@ -130,6 +131,10 @@ class QuillbarApp : public wxApp {
     RegisterVarioN0Setup();
     RegisterM0InstRoutines();
     RegisterN079InstRoutines();
+    RegisterInstSetupDlg({[](int context) {
+                            if (MainForm) MainForm->ShowHelp(context);
+                          },
+                          []() -> printerT * { return MainForm ? &MainForm->Printer() : nullptr; }});
     InstallFlightDownloads(*main, [](bool open) {
       if (MainForm) MainForm->SetFlightListOpen(open);
     });
