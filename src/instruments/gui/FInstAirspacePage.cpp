@@ -153,7 +153,9 @@ void TInstAirspacePage::RefreshTree() {
   try {
     if (model_) {
       NullOperationCT quiet;
-      for (const AsLineT &root : model_->Roots(op_ ? *op_ : quiet)) {
+      const std::unique_ptr<OperationIntf> made = opSource_ ? opSource_() : nullptr;
+      OperationIntf &op = made ? *made : op_ ? *op_ : quiet;
+      for (const AsLineT &root : model_->Roots(op)) {
         const wxTreeItemId item = tvAirspace->AppendItem(top, wxString::FromUTF8(root.Text), -1, -1, new asItemDataT(root));
         tvAirspace->AppendItem(item, wxString());  // shows the expand button
         SetChosenImage(item, root.Airspace->Selected);

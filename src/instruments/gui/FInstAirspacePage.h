@@ -7,6 +7,8 @@
 //
 //   auto *page = new TInstAirspacePage(book);
 //   page->SetOperation(&busyView);   // shows rebuilds of > 200 airspaces
+//   // or, for a view that lasts only as long as one rebuild:
+//   page->SetOperationSource([] { return std::make_unique<BusyView>(); });
 //   page->SetDocument(&airspacesDoc);
 //   page->SetOnChange([this] { UpdateCaption(); });
 //   page->SetPrinter(&mainPrinter);
@@ -45,6 +47,10 @@ class TInstAirspacePage : public llFormT<TInstAirspacePageBase> {
   // Where rebuilds of more than 200 airspaces report their text and
   // percentage; null (the default) reports nowhere. Not owned.
   void SetOperation(OperationIntf *op) { op_ = op; }
+  // An operation made for each rebuild and dropped when it ends (takes
+  // precedence over SetOperation).
+  using OperationSourceT = std::function<std::unique_ptr<OperationIntf>()>;
+  void SetOperationSource(OperationSourceT source) { opSource_ = std::move(source); }
   // Rebuilds the tree from the document; expanded airspaces and the
   // selected lines that still exist stay so. Shows the merge flag.
   void RefreshTree();
@@ -122,6 +128,7 @@ class TInstAirspacePage : public llFormT<TInstAirspacePageBase> {
   std::function<void()> onChange_;
   printerT *printer_ = nullptr;
   OperationIntf *op_ = nullptr;
+  OperationSourceT opSource_;
   std::unique_ptr<wxImageList> stateImages_;
   std::unordered_map<const InstAirspaceCT *, wxTreeItemId> roots_;
   PreviewTransformT transform_;

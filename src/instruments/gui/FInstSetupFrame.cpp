@@ -1,9 +1,42 @@
 #include "instruments/gui/FInstSetupFrame.h"
 
+#include "app/QBChild.h"
+#include "app/QBMainModel.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
 
 #include <algorithm>
+#include <memory>
+
+namespace {
+
+// The main window's busy text for a long rebuild of the airspace list: the
+// busy level opens with the first text (short rebuilds report none, so they
+// show nothing) and closes when the rebuild ends and drops the operation.
+class mainBusyOperationT final : public OperationIntf {
+ public:
+  void SetText(const std::string &text) override { Busy().SetText(text); }
+  void SetProgressMax(int) override {}
+  void SetProgress(int value) override {
+    if (busy_) busy_->SetProgress(value);
+  }
+  bool IsCancelled() const override { return false; }
+  void ShowError(const std::string &text) override { Busy().ShowError(text); }
+
+ private:
+  BusyOperationCT &Busy() {
+    if (!busy_)
+      busy_ = std::make_unique<BusyOperationCT>(
+          [](const std::string *text, int mode) {
+            if (MainWindow) MainWindow->SetBusy(text, mode);
+          },
+          nullptr);
+    return *busy_;
+  }
+  std::unique_ptr<BusyOperationCT> busy_;
+};
+
+}  // namespace
 
 TInstSetupFrame::TInstSetupFrame(wxWindow *parent) : TInstSetupFrameBase(parent), tmClock(this) {
   edService->Bind(wxEVT_KILL_FOCUS, &TInstSetupFrame::DoOnEdServiceExit, this);
@@ -16,6 +49,7 @@ TInstSetupFrame::TInstSetupFrame(wxWindow *parent) : TInstSetupFrameBase(parent)
   AddSheet(airspacePage_);
   waypointPage_->SetOnChange([this] { Changed(waypointPage_); });
   airspacePage_->SetOnChange([this] { Changed(airspacePage_); });
+  airspacePage_->SetOperationSource([] { return std::make_unique<mainBusyOperationT>(); });
   tmClock.Start(200);
 }
 

@@ -408,6 +408,25 @@ TEST_F(AirspacePage, FillsSortedRootsAndReportsTheLongRebuild) {
   EXPECT_EQ(changes, 0);
 }
 
+// A host whose busy view must end with the rebuild gives the page a source:
+// one operation per rebuild, dropped before RefreshTree returns.
+TEST_F(AirspacePage, AnOperationSourceLastsOneRebuild) {
+  struct recorderT : NullOperationCT {
+    explicit recorderT(std::vector<std::string> &log) : log_(log) { log_.push_back("made"); }
+    ~recorderT() override { log_.push_back("dropped at " + Text()); }
+    std::vector<std::string> &log_;
+  };
+  std::vector<std::string> log;
+  page->SetOperationSource([&log] { return std::make_unique<recorderT>(log); });
+  page->RefreshTree();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], "made");
+  EXPECT_NE(log[1].find("dropped at "), std::string::npos);
+  EXPECT_NE(log[1].find("...100%"), std::string::npos) << log[1];
+  page->RefreshTree();
+  EXPECT_EQ(log.size(), 4u);
+}
+
 TEST_F(AirspacePage, ExpandingMakesTheLines) {
   const wxTreeItemId root = Roots()[3];
   const InstAirspaceCT *airspace = page->LineOf(root).Airspace;
