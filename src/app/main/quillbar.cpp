@@ -24,6 +24,7 @@
 #include "instruments/N079/QBN079Download.h"
 #include "instruments/NV/FInstNV.h"
 #include "instruments/M000/FInstM0Download.h"
+#include "instruments/M000/gui/FVarioM0Setup.h"
 #include "instruments/gui/FFlRecDlg.h"
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/QBDbTools.h"
@@ -123,6 +124,7 @@ class QuillbarApp : public wxApp {
     RegisterL0InstRoutines();
     RegisterN0InstRoutines();
     RegisterM0InstRoutines();
+    RegisterVarioM0Setup();
     RegisterN079InstRoutines();
     InstallFlightDownloads(*main, [](bool open) {
       if (MainForm) MainForm->SetFlightListOpen(open);

@@ -1,0 +1,173 @@
+// The settings window of the M000 GPS instruments: one settings image, the
+// waypoint and route, airspace and service documents, each edited on its
+// pages (chosen in the tree at the left), loaded and saved as files and
+// received from or sent to the instrument. The display page is the display
+// editor: the instrument's screen with a list on each value field. While
+// the sound page shows, the vario tone is simulated on the PC.
+//
+// The settings pages and the document pages are made by page sets that
+// register themselves (AddVarioM0PageSet); each places its controls into
+// the window's page panels and fills them from the documents.
+#pragma once
+
+// The generated form names these classes without including them.
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/simplebook.h>
+#include <wx/stattext.h>
+#include <wx/treectrl.h>
+
+#include "forms/TVarioM0SetupForm.h"
+#include "instruments/M000/FInstM0Display.h"
+#include "instruments/M000/FInstM0Service.h"
+#include "instruments/M000/FInstM0SysData.h"
+#include "instruments/M000/FInstM0Waypoints.h"
+#include "instruments/M000/FInstM0Window.h"
+#include "instruments/UAudioThread.h"
+#include "util/gui/ULangForms.h"
+
+#include <wx/bitmap.h>
+#include <wx/imaglist.h>
+#include <wx/timer.h>
+#include <wx/treectrl.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TVarioM0SetupForm;
+
+// Pages the window hosts besides its own display page.
+class M0PageSetIntf {
+ public:
+  virtual ~M0PageSetIntf() = default;
+  // Fills the controls from the documents. `sender` names the document page
+  // that changed (waypoints, airspaces, service), else the empty page for
+  // the settings image.
+  virtual void Refresh(M0PageET sender) = 0;
+  // Stores a value typed but not yet stored (before load, save, receive,
+  // send and close).
+  virtual void StorePending() {}
+  // False while the pages may not be left (a name being edited in a tree).
+  virtual bool CanClose() const { return true; }
+  // The model's visibility rules were applied (after every tree build).
+  virtual void ModelChanged(const m0ModelT &) {}
+};
+using M0PageSetFactoryT = std::function<std::unique_ptr<M0PageSetIntf>(TVarioM0SetupForm &form)>;
+// Adds a page set to every window made from now on; an empty factory
+// removes the sets again (tests).
+void AddVarioM0PageSet(M0PageSetFactoryT factory);
+
+class TVarioM0SetupForm : public llFormT<TVarioM0SetupFormBase> {
+ public:
+  // configuredType: the configured instrument type (the settings' type
+  // when empty).
+  explicit TVarioM0SetupForm(wxWindow *owner, std::function<int()> configuredType = {});
+  ~TVarioM0SetupForm() override;
+
+  InstM0SysDataCT &Image() { return image_; }
+  InstM0WaypointsCT &Waypoints() { return waypoints_; }
+  InstM0AirspacesCT &Airspaces() { return airspaces_; }
+  InstM0ServiceDataCT &Service() { return service_; }
+  AudioM0ThreadCT &Tone() { return *tone_; }
+  const m0ModelT &Model() const { return model_; }
+  // The page panel of a page (the hosted sets put their controls there).
+  wxPanel *PagePanel(M0PageET page) const;
+  M0PageET ActivePage() const;
+  wxImageList &SoundImages() { return imlSound_; }
+
+  // The first show: loads the settings file of the configured type; when
+  // that fails, the error page and a receive follow (queued).
+  void FormShow();
+  // Every change of the image ends here: buttons, model, tree, pages.
+  void DoOnDataChange(M0PageET sender = M0PageET::pgEmptyEC);
+  // Selects the page's node (no node: nothing happens).
+  void SelectPage(M0PageET page);
+  // The tree's nodes in order, as (text, page) pairs (tests).
+  std::vector<std::pair<std::string, M0PageET>> TreeNodes() const;
+
+  // The close questions and the settings-file note; true when the window
+  // may go.
+  bool CloseQuery();
+  // Ends the window with `result` after the close questions.
+  void EndWith(int result);
+
+  // The GPS clock's time source (seconds since 1970 UTC); tests fix it.
+  static void SetClockSource(std::function<int64_t()> now);
+  void ClockTick();
+
+  // The display editor.
+  int DisplaySet() const;
+  wxColour FieldTint(int field) const;
+  int PictureIndex() const { return pictureIndex_; }
+  wxPoint FieldPos(int field) const;
+
+  // Button handlers, public for the tests' clicks.
+  void DoOnLoadClick();
+  void DoOnSaveClick();
+  void DoOnReceiveClick();
+  void DoOnSendClick();
+
+ private:
+  void BuildTree();
+  void ApplyVisibility();
+  void DoOnIndexChange(wxTreeEvent &event);
+  void DoOnIndexCollapsing(wxTreeEvent &event);
+  void PageChanged();
+  void ApplyButtons();
+  void WmInstReceive();
+  void StorePending();
+  std::string PortName() const;
+  InstBaseCT *DocumentOf(M0PageET page);
+  void RefreshDocumentPage(M0PageET page);
+
+  void SetupDisplay();
+  void FillDisplay(wxWindow *sender);
+  void PlaceFieldBoxes();
+  void DoOnDisplayEdit(wxWindow *sender);
+  void DoOnPaintDisplay(wxPaintEvent &event);
+
+  void DoOnToneEvent(int frequency);
+
+  std::function<int()> configuredType_;
+  InstM0SysDataCT image_;
+  InstM0WaypointsCT waypoints_;
+  InstM0AirspacesCT airspaces_;
+  InstM0ServiceDataCT service_;
+  AppToneDispatcherCT toneDispatcher_;
+  // Declared after the documents: it goes first, joined, before they do.
+  std::unique_ptr<AudioM0ThreadCT> tone_;
+  std::vector<std::unique_ptr<M0PageSetIntf>> pageSets_;
+
+  wxImageList imlIndex_{16, 16, true};
+  wxImageList imlSound_{16, 16, true};
+  wxTimer clock_;
+  bool filling_ = false;
+  bool shown_ = false;
+  bool closing_ = false;
+  m0ModelT model_;
+  std::optional<std::pair<int, std::string>> treeBuiltFor_;
+  std::map<M0PageET, wxTreeItemId> nodeOfPage_;
+  std::vector<wxTreeItemId> nodes_;
+  std::vector<M0PageET> pageOfNode_;
+
+  // Display editor.
+  std::array<wxChoice *, kM0FieldBoxes> fieldBoxes_{};
+  std::array<wxPanel *, kM0FieldBoxes> fieldBacks_{};
+  std::optional<m0PictureStripT> strip_;
+  wxBitmap stripBitmap_;
+  int pictureIndex_ = -1;
+  bool placeBoxes_ = true;
+};
+
+// Creates the window over `owner`, shows it modally and returns its modal
+// result.
+int ExecuteVarioM0Setup(wxWindow *owner);
+// Puts ExecuteVarioM0Setup into the settings-form slot of the M000 types.
+void RegisterVarioM0Setup();
