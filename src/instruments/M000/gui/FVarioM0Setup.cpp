@@ -15,6 +15,8 @@
 #include <wx/notebook.h>
 #include <wx/settings.h>
 #include <wx/simplebook.h>
+#include <wx/slider.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -123,6 +125,7 @@ TVarioM0SetupForm::TVarioM0SetupForm(wxWindow *owner, std::function<int()> confi
   deps.dispatcher = &toneDispatcher_;
   tone_ = std::make_unique<AudioM0ThreadCT>(true, deps);
   tone_->SetOnTone([this](int frequency, int) { DoOnToneEvent(frequency); });
+  tone_->Start();  // waits until the sound page shows
 
   // Each field box sits on a panel of its own that carries the change tint
   // (GTK draws a list's background itself).
@@ -158,16 +161,18 @@ TVarioM0SetupForm::TVarioM0SetupForm(wxWindow *owner, std::function<int()> confi
   bnReceive->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { DoOnReceiveClick(); });
   bnSend->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { DoOnSendClick(); });
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent &e) {
-    if (e.CanVeto() && !CloseQuery()) {
-      e.Veto();
-      return;
-    }
     EndWith(wxID_CANCEL);
+    if (!closing_ && e.CanVeto()) e.Veto();
   });
   Bind(wxEVT_TIMER, [this](wxTimerEvent &) { ClockTick(); }, clock_.GetId());
 
   for (const auto &factory : PageSetFactories())
     if (auto set = factory(*this)) pageSets_.push_back(std::move(set));
+  // The sound page's simulation controls, where a page set made them.
+  if (auto *sim = dynamic_cast<wxSlider *>(FindWindowByName("trbVarioSimVal", this)))
+    sim->Bind(wxEVT_SLIDER, [this](wxCommandEvent &) { DoOnVarioChange(); });
+  if (auto *out = dynamic_cast<wxChoice *>(FindWindowByName("cbVarioSimOut", this)))
+    out->Bind(wxEVT_CHOICE, [this](wxCommandEvent &) { DoOnVarioSimOutChange(); });
   TranslateForm();
   image_.OnChange = [this] { DoOnDataChange(); };
 }
@@ -216,6 +221,9 @@ void TVarioM0SetupForm::FormShow() {
     lbError->SetLabel(wxString::FromUTF8(std::string(e.what()) + "\n\n" + GetLangStr(1554)));
     CallAfter([this] { WmInstReceive(); });
   }
+  if (auto *out = dynamic_cast<wxChoice *>(FindWindowByName("cbVarioSimOut", this)); out && out->GetCount() > 2)
+    out->SetSelection(2);
+  DoOnVarioSimOutChange();
   clock_.Start(200);
   ClockTick();
   for (M0PageET p : {M0PageET::pgWaypointEC, M0PageET::pgAirspaceEC, M0PageET::pgServiceEC}) RefreshDocumentPage(p);
@@ -260,6 +268,7 @@ void TVarioM0SetupForm::DoOnDataChange(M0PageET sender) {
     }
     FillDisplay(nullptr);
     for (auto &set : pageSets_) set->Refresh(sender);
+    DoOnVarioChange();
   } catch (const std::exception &e) {
     filling_ = false;
     ShowMessage(e.what());
@@ -279,6 +288,7 @@ void TVarioM0SetupForm::BuildTree() {
   const auto tree = M0PageTree(model_);
   // Every node of the old tree goes before the new one is built; nothing
   // keeps a reference into it.
+  const bool wasFilling = filling_;
   filling_ = true;
   tvwIndex->DeleteAllItems();
   nodes_.clear();
@@ -295,7 +305,7 @@ void TVarioM0SetupForm::BuildTree() {
   }
   for (size_t i = 0; i < nodes_.size(); ++i)
     if (tvwIndex->ItemHasChildren(nodes_[i])) tvwIndex->Expand(nodes_[i]);
-  filling_ = false;
+  filling_ = wasFilling;
   SelectPage(M0PageAfterRebuild(tree, before));
 }
 
@@ -416,7 +426,8 @@ void TVarioM0SetupForm::DoOnSaveClick() {
     airspaces_.SetFileName(p.string());
   }
   doc->SaveAs(false);
-  PageChanged();
+  // The saved state is the new reference: the tints go.
+  DoOnDataChange(M0DocumentOf(page) == M0DocumentET::dcImageEC ? M0PageET::pgEmptyEC : page);
 }
 
 void TVarioM0SetupForm::DoOnReceiveClick() {
@@ -490,6 +501,33 @@ void TVarioM0SetupForm::ClockTick() {
     date->ChangeValue(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(c.day),
                                  static_cast<wxDateTime::Month>(c.month - 1), c.year)
                           .FormatDate());
+}
+
+void TVarioM0SetupForm::DoOnVarioChange() {
+  tone_->OnThreshold = image_.GetByte(76);
+  tone_->SetBaseFrequency(static_cast<uint16_t>(image_.GetWord(102)));
+  tone_->SetModulation(image_.GetByte(110));
+  tone_->SetRateFactor(image_.GetByte(158));
+  auto *sim = dynamic_cast<wxSlider *>(FindWindowByName("trbVarioSimVal", this));
+  if (!sim) return;
+  tone_->SetVario(sim->GetValue());
+  if (auto *label = dynamic_cast<wxStaticText *>(FindWindowByName("lbVarioSimValue", this))) {
+    const bool fpm = (image_.GetByte(141) & 2) != 0;
+    label->SetLabel(wxString::FromUTF8(M0VarioSimText(tone_->Vario(), fpm, fpm ? "fpm" : "m/s")));
+    label->SetForegroundColour(tone_->Vario() > 0   ? *wxRED
+                               : tone_->Vario() < 0 ? *wxBLUE
+                                                    : GetForegroundColour());
+  }
+}
+
+void TVarioM0SetupForm::DoOnVarioSimOutChange() {
+  auto *out = dynamic_cast<wxChoice *>(FindWindowByName("cbVarioSimOut", this));
+  const int item = out ? std::max(0, out->GetSelection()) : 0;
+  tone_->ToneOutput = static_cast<uint8_t>(item);
+  if (auto *img = dynamic_cast<wxStaticBitmap *>(FindWindowByName("imgVarioSim", this));
+      img && item < imlSound_.GetImageCount())
+    img->SetBitmap(imlSound_.GetBitmap(item));
+  DoOnToneEvent(0);
 }
 
 void TVarioM0SetupForm::DoOnToneEvent(int frequency) {

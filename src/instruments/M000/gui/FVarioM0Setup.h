@@ -133,6 +133,9 @@ class TVarioM0SetupForm : public llFormT<TVarioM0SetupFormBase> {
   void DoOnDisplayEdit(wxWindow *sender);
   void DoOnPaintDisplay(wxPaintEvent &event);
 
+  // The tone thread's parameters from the image and the sound page.
+  void DoOnVarioChange();
+  void DoOnVarioSimOutChange();
   void DoOnToneEvent(int frequency);
 
   std::function<int()> configuredType_;
