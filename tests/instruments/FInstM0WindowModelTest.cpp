@@ -16,9 +16,9 @@
 
 namespace {
 
-using P = M0PageET;
+using P = M0WinPageET;
 
-m0ModelT Model(char g, const char *fw = "3.30") { return {g, fw}; }
+M0ModelT Model(char g, const char *fw = "3.30") { return {g, fw, 0, 0}; }
 
 bool HasPage(const std::vector<m0TreeNodeT> &t, P p) {
   return std::any_of(t.begin(), t.end(), [p](const m0TreeNodeT &n) { return n.page == p; });
@@ -455,7 +455,7 @@ TEST(M0DisplayModel, FieldAddressFollowsThePagesLayoutInTheImage) {
   // An N060 3.30 image: fields flag of page 2 at 190.
   InstM0SysDataCT image([] { return 20; });
   image.SetImage(qbsim::M0ProfileImage(qbsim::M0Profile(20, "3.30")));
-  const m0ModelT m = M0ModelOf(image.ModelType(), image.FirmwareText());
+  const M0ModelT m = M0ModelOf(image);
   ASSERT_EQ(m.group, 'D');
   image.SetByte(190, 0);
   EXPECT_EQ(M0FieldAddrInImage(image, m, 0, 1, 5), 399u + 3);
@@ -466,7 +466,7 @@ TEST(M0DisplayModel, FieldAddressFollowsThePagesLayoutInTheImage) {
   InstM0SysDataCT old([] { return 20; });
   old.SetImage(qbsim::M0ProfileImage(qbsim::M0Profile(20, "3.22")));
   old.SetByte(189, 0);
-  EXPECT_EQ(M0FieldAddrInImage(old, M0ModelOf(old.ModelType(), old.FirmwareText()), 0, 0, 3), 388u);
+  EXPECT_EQ(M0FieldAddrInImage(old, M0ModelOf(old), 0, 0, 3), 388u);
 }
 
 }  // namespace

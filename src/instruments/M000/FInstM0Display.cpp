@@ -117,7 +117,7 @@ M0DispLangET M0DisplayLanguage(const std::string &languageModule) {
   return M0DispLangET::dlEnglishEC;
 }
 
-std::vector<std::string> M0FieldNames(const m0ModelT &m, M0DispLangET lang) {
+std::vector<std::string> M0FieldNames(const M0ModelT &m, M0DispLangET lang) {
   const auto L = static_cast<size_t>(lang);
   const std::string &fw = m.firmware;
   switch (m.group) {
@@ -139,7 +139,7 @@ std::vector<std::string> M0FieldNames(const m0ModelT &m, M0DispLangET lang) {
   }
 }
 
-std::optional<uint32_t> M0DisplayFieldAddr(const m0ModelT &m, int set, int page, int field, bool sixFields) {
+std::optional<uint32_t> M0DisplayFieldAddr(const M0ModelT &m, int set, int page, int field, bool sixFields) {
   if (page < 0 || page > 2 || field < 0 || field >= kM0FieldBoxes || set < 0 || set > 1) return std::nullopt;
   // Byte offset of each field from its page base; -1: no such field.
   auto at = [](std::initializer_list<int> offsets, int f) -> int { return std::data(offsets)[f]; };
@@ -174,7 +174,7 @@ std::optional<uint32_t> M0DisplayFieldAddr(const m0ModelT &m, int set, int page,
   return static_cast<uint32_t>(base + offset);
 }
 
-std::array<bool, kM0FieldBoxes> M0VisibleFieldBoxes(const m0ModelT &m, int set, int layoutItem) {
+std::array<bool, kM0FieldBoxes> M0VisibleFieldBoxes(const M0ModelT &m, int set, int layoutItem) {
   std::array<bool, kM0FieldBoxes> v{};
   const bool E = m.Is('E'), F = m.Is('F');
   v[0] = v[1] = v[2] = true;
@@ -184,7 +184,7 @@ std::array<bool, kM0FieldBoxes> M0VisibleFieldBoxes(const m0ModelT &m, int set, 
   return v;
 }
 
-std::vector<m0BoxPosT> M0FieldBoxPositions(const m0ModelT &m, int set, int layoutItem) {
+std::vector<m0BoxPosT> M0FieldBoxPositions(const M0ModelT &m, int set, int layoutItem) {
   switch (m.group) {
     case 'D': return {{190, 180}, {220, 90}, {220, 180}, {250, 90}, {250, 180}, {280, 90}, {280, 180}};
     case 'E':
@@ -205,11 +205,11 @@ m0BoxPosT M0ScaleBoxPos(m0BoxPosT pos, int panelWidth) {
   return {MulDiv(pos.top, panelWidth, 200), MulDiv(pos.left, panelWidth, 200)};
 }
 
-bool M0FieldsFlagShown(const m0ModelT &m, int set) {
+bool M0FieldsFlagShown(const M0ModelT &m, int set) {
   return m.Is('B') || m.Is('F') || (m.Is('D') && m.firmware > "3.23") || (m.Is('E') && set == 0);
 }
 
-std::optional<m0PictureStripT> M0PictureStrip(const m0ModelT &m) {
+std::optional<m0PictureStripT> M0PictureStrip(const M0ModelT &m) {
   switch (m.group) {
     case 'A': return m0PictureStripT{"IML_SETUP_M040_DISPLAY", 300, 2, -25};
     case 'B': return m0PictureStripT{"IML_SETUP_M060_DISPLAY", 250, 4, 0};
@@ -221,7 +221,7 @@ std::optional<m0PictureStripT> M0PictureStrip(const m0ModelT &m) {
   }
 }
 
-int M0PictureIndex(const m0ModelT &m, int set, int varioStyleItem, int layoutItem) {
+int M0PictureIndex(const M0ModelT &m, int set, int varioStyleItem, int layoutItem) {
   const auto strip = M0PictureStrip(m);
   if (!strip) return 0;
   int index = 0;
@@ -233,7 +233,7 @@ int M0PictureIndex(const m0ModelT &m, int set, int varioStyleItem, int layoutIte
   return (index >= 0 && index < strip->count) ? index : 0;
 }
 
-m0DisplaySetupT M0DisplaySetup(const m0ModelT &m) {
+m0DisplaySetupT M0DisplaySetup(const M0ModelT &m) {
   m0DisplaySetupT s{};
   s.setShown = !m.Large();
   if (m.Is('E')) {
@@ -251,7 +251,7 @@ m0DisplaySetupT M0DisplaySetup(const m0ModelT &m) {
   return s;
 }
 
-std::optional<uint32_t> M0FieldAddrInImage(const InstM0SysDataCT &image, const m0ModelT &m, int set, int page,
+std::optional<uint32_t> M0FieldAddrInImage(const InstM0SysDataCT &image, const M0ModelT &m, int set, int page,
                                            int field) {
   if (page < 0 || page > 2 || set < 0 || set > 1) return std::nullopt;
   return M0DisplayFieldAddr(m, set, page, field, image.GetFieldsFlag(set, page) != 0);

@@ -24,7 +24,7 @@ M0DispLangET M0DisplayLanguage(const std::string &languageModule);
 // The field names of a model in code order (the code stored in the image
 // is the position in this list). A and B have English names only; an
 // image that names no model gets an empty list.
-std::vector<std::string> M0FieldNames(const m0ModelT &model, M0DispLangET lang);
+std::vector<std::string> M0FieldNames(const M0ModelT &model, M0DispLangET lang);
 
 // At most eight field boxes per display page.
 constexpr int kM0FieldBoxes = 8;
@@ -33,24 +33,24 @@ constexpr int kM0FieldBoxes = 8;
 // `set` (0 normal, 1 final glide), for the six-field layout when `sixFields`
 // (the fields flag of the page is non-zero); none when the model has no
 // such field in that layout.
-std::optional<uint32_t> M0DisplayFieldAddr(const m0ModelT &model, int set, int page, int field, bool sixFields);
+std::optional<uint32_t> M0DisplayFieldAddr(const M0ModelT &model, int set, int page, int field, bool sixFields);
 
 // The field boxes shown for a set and layout item (the item of the fields
 // list, 0 the four-field layout).
-std::array<bool, kM0FieldBoxes> M0VisibleFieldBoxes(const m0ModelT &model, int set, int layoutItem);
+std::array<bool, kM0FieldBoxes> M0VisibleFieldBoxes(const M0ModelT &model, int set, int layoutItem);
 
 // A box's place on the 200-pixel-wide picture.
 struct m0BoxPosT {
   int top, left;
 };
 // The places of field boxes 0..7 (fewer on A and C); empty for no model.
-std::vector<m0BoxPosT> M0FieldBoxPositions(const m0ModelT &model, int set, int layoutItem);
+std::vector<m0BoxPosT> M0FieldBoxPositions(const M0ModelT &model, int set, int layoutItem);
 // A place scaled to a panel client width (MulDiv by width / 200).
 m0BoxPosT M0ScaleBoxPos(m0BoxPosT pos, int panelWidth);
 
 // The layout list (fields flag) is shown on B and F, on D above firmware
 // "3.23" and on E in the normal set.
-bool M0FieldsFlagShown(const m0ModelT &model, int set);
+bool M0FieldsFlagShown(const M0ModelT &model, int set);
 
 // The picture strip of a model: its resource name, the height of one
 // picture (200 wide), the number of pictures and the panel's top relative
@@ -61,11 +61,11 @@ struct m0PictureStripT {
   int count;
   int panelTopOffset;
 };
-std::optional<m0PictureStripT> M0PictureStrip(const m0ModelT &model);
+std::optional<m0PictureStripT> M0PictureStrip(const M0ModelT &model);
 
 // The picture shown: 0 on D; on B the vario style item x 2 + the layout
 // item; otherwise the set.
-int M0PictureIndex(const m0ModelT &model, int set, int varioStyleItem, int layoutItem);
+int M0PictureIndex(const M0ModelT &model, int set, int varioStyleItem, int layoutItem);
 
 // The display set list: hidden on large models; items from text 1698 on E,
 // 1714 on F, otherwise texts 1654 and 1655. The layout list: text 1715 on
@@ -78,10 +78,10 @@ struct m0DisplaySetupT {
   int layoutItemsText;            // 0: keep the form's items
   bool varioStyleShown;
 };
-m0DisplaySetupT M0DisplaySetup(const m0ModelT &model);
+m0DisplaySetupT M0DisplaySetup(const M0ModelT &model);
 
 // The code shown by field box `field` of page and set of the image; none
 // when the model has no such field. The layout follows the page's fields
 // flag in the image.
-std::optional<uint32_t> M0FieldAddrInImage(const InstM0SysDataCT &image, const m0ModelT &model, int set, int page,
+std::optional<uint32_t> M0FieldAddrInImage(const InstM0SysDataCT &image, const M0ModelT &model, int set, int page,
                                            int field);

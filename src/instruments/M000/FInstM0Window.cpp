@@ -12,10 +12,8 @@
 #include "util/USafeFormat.h"
 #include "util/UStrLib.h"
 
-m0ModelT M0ModelOf(int modelType, const std::string &firmware) { return {M0GroupOf(modelType), firmware}; }
-
-std::vector<m0TreeNodeT> M0PageTree(const m0ModelT &m) {
-  using P = M0PageET;
+std::vector<m0TreeNodeT> M0PageTree(const M0ModelT &m) {
+  using P = M0WinPageET;
   std::vector<m0TreeNodeT> t;
   t.push_back({LangId(1120), 17, P::pgEmptyEC, -1});
   t.push_back({LangId(1125), 16, P::pgEmptyEC, 0});
@@ -38,17 +36,17 @@ std::vector<m0TreeNodeT> M0PageTree(const m0ModelT &m) {
   return t;
 }
 
-M0PageET M0PageAfterRebuild(const std::vector<m0TreeNodeT> &tree, std::optional<M0PageET> before) {
-  if (!before || *before == M0PageET::pgEmptyEC) return M0PageET::pgAltiEC;
+M0WinPageET M0PageAfterRebuild(const std::vector<m0TreeNodeT> &tree, std::optional<M0WinPageET> before) {
+  if (!before || *before == M0WinPageET::pgEmptyEC) return M0WinPageET::pgAltiEC;
   for (const auto &n : tree)
     if (n.page == *before) return *before;
   // The flight computer and the polar page are the only pages a model can
   // lack; both are reached from GPS readings, so GPS takes their place.
-  if (*before == M0PageET::pgCompEC || *before == M0PageET::pgPolarEC) return M0PageET::pgGpsEC;
-  return M0PageET::pgAltiEC;
+  if (*before == M0WinPageET::pgCompEC || *before == M0WinPageET::pgPolarEC) return M0WinPageET::pgGpsEC;
+  return M0WinPageET::pgAltiEC;
 }
 
-m0VisibilityT M0Visibility(const m0ModelT &m) {
+m0VisibilityT M0Visibility(const M0ModelT &m) {
   const bool A = m.Is('A'), B = m.Is('B'), C = m.Is('C'), D = m.Is('D'), E = m.Is('E');
   const bool large = m.Large();
   const bool below323 = m.firmware < "3.23";
@@ -99,9 +97,9 @@ m0VisibilityT M0Visibility(const m0ModelT &m) {
   return v;
 }
 
-m0ButtonStatesT M0ButtonStates(M0PageET active, int varioPort, int modelType) {
+m0ButtonStatesT M0ButtonStates(M0WinPageET active, int varioPort, int modelType) {
   m0ButtonStatesT s;
-  s.shown = active != M0PageET::pgEmptyEC;
+  s.shown = active != M0WinPageET::pgEmptyEC;
   s.load = s.shown;
   s.receive = s.shown && varioPort > 0;
   s.send = s.shown && varioPort > 0 && modelType != 0;
@@ -109,12 +107,12 @@ m0ButtonStatesT M0ButtonStates(M0PageET active, int varioPort, int modelType) {
   return s;
 }
 
-M0DocumentET M0DocumentOf(M0PageET page) {
+M0DocumentET M0DocumentOf(M0WinPageET page) {
   switch (page) {
-    case M0PageET::pgEmptyEC: return M0DocumentET::dcNoneEC;
-    case M0PageET::pgWaypointEC: return M0DocumentET::dcWaypointsEC;
-    case M0PageET::pgAirspaceEC: return M0DocumentET::dcAirspacesEC;
-    case M0PageET::pgServiceEC: return M0DocumentET::dcServiceEC;
+    case M0WinPageET::pgEmptyEC: return M0DocumentET::dcNoneEC;
+    case M0WinPageET::pgWaypointEC: return M0DocumentET::dcWaypointsEC;
+    case M0WinPageET::pgAirspaceEC: return M0DocumentET::dcAirspacesEC;
+    case M0WinPageET::pgServiceEC: return M0DocumentET::dcServiceEC;
     default: return M0DocumentET::dcImageEC;
   }
 }
@@ -126,9 +124,9 @@ std::string WithoutFirstAmpersand(std::string s) {
 }
 }  // namespace
 
-std::string M0WindowTitle(M0PageET active, const std::string &documentFileName, const std::string &title1201,
+std::string M0WindowTitle(M0WinPageET active, const std::string &documentFileName, const std::string &title1201,
                           const std::string &title506) {
-  if (active == M0PageET::pgEmptyEC) return WithoutFirstAmpersand(title506);
+  if (active == M0WinPageET::pgEmptyEC) return WithoutFirstAmpersand(title506);
   return WithoutFirstAmpersand(SafeFormat(title1201, {ShortenStr(documentFileName, 60)}));
 }
 

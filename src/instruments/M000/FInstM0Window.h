@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "instruments/M000/FInstM0Fields.h"
+
 class InstBaseCT;
 
 // The pages of the window, in the order of its page book.
-enum class M0PageET : uint8_t {
+enum class M0WinPageET : uint8_t {
   pgEmptyEC,  // the error page, also shown for the tree's two top nodes
   pgAltiEC,
   pgVarioEC,
@@ -31,26 +33,16 @@ enum class M0PageET : uint8_t {
   pgAirspaceEC,
   pgServiceEC,
 };
-constexpr int kM0PageCount = 15;
+constexpr int kM0WinPageCount = 15;
 
-// The model flags of an image: its group letter ('A' to 'F', 0 for an
-// image that names no model of the family) and the small (A, C) and large
-// (B, D) classes.
-struct m0ModelT {
-  char group = 0;
-  std::string firmware;  // "3.23", compared as text
-  bool Is(char g) const { return group == g; }
-  bool Small() const { return group == 'A' || group == 'C'; }
-  bool Large() const { return group == 'B' || group == 'D'; }
-};
-m0ModelT M0ModelOf(int modelType, const std::string &firmware);
+// The model of an image (group, firmware) is M0ModelT of FInstM0Fields.h.
 
 // One node of the page tree: parent is the index of the parent node in the
 // same list, -1 for the root.
 struct m0TreeNodeT {
   int textId;
   int image;  // index into the page images
-  M0PageET page;
+  M0WinPageET page;
   int parent;
 };
 
@@ -58,13 +50,13 @@ struct m0TreeNodeT {
 // and its pages (the flight computer on large models only, the polar page
 // not on E, the GPS page titled 1677 on D and E), then waypoints,
 // airspaces and service under the root.
-std::vector<m0TreeNodeT> M0PageTree(const m0ModelT &model);
+std::vector<m0TreeNodeT> M0PageTree(const M0ModelT &model);
 
 // The page to select after the tree was built anew: the page shown before
 // when the new tree has it; the GPS page when the page shown before was the
 // flight computer or the polar page and the new tree lacks it; the
 // altimeter page otherwise (nothing shown before, or an empty page).
-M0PageET M0PageAfterRebuild(const std::vector<m0TreeNodeT> &tree, std::optional<M0PageET> before);
+M0WinPageET M0PageAfterRebuild(const std::vector<m0TreeNodeT> &tree, std::optional<M0WinPageET> before);
 
 // The state a model gives one named control of the settings pages.
 struct m0ControlRuleT {
@@ -92,23 +84,23 @@ struct m0VisibilityT {
   // takes the other's top.
   bool stackGroups = false;
 };
-m0VisibilityT M0Visibility(const m0ModelT &model);
+m0VisibilityT M0Visibility(const M0ModelT &model);
 
 // The file and transfer buttons for the active page.
 struct m0ButtonStatesT {
   bool shown = false;  // load, save, receive, send visible
   bool load = false, save = false, receive = false, send = false;
 };
-m0ButtonStatesT M0ButtonStates(M0PageET active, int varioPort, int modelType);
+m0ButtonStatesT M0ButtonStates(M0WinPageET active, int varioPort, int modelType);
 
 // Which document a page edits (the settings image for every settings page).
 enum class M0DocumentET : uint8_t { dcNoneEC, dcImageEC, dcWaypointsEC, dcAirspacesEC, dcServiceEC };
-M0DocumentET M0DocumentOf(M0PageET page);
+M0DocumentET M0DocumentOf(M0WinPageET page);
 
 // The window title: title1201 ("Instrument settings %s") formatted with the
 // file name of the page's document, shortened to 60 characters, with its
 // first "&" removed; on the empty page title506 with its first "&" removed.
-std::string M0WindowTitle(M0PageET active, const std::string &documentFileName, const std::string &title1201,
+std::string M0WindowTitle(M0WinPageET active, const std::string &documentFileName, const std::string &title1201,
                           const std::string &title506);
 
 // The GPS clock: UTC time, the local time of day from the UTC hour and the

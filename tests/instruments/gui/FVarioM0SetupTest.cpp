@@ -125,7 +125,7 @@ TEST_F(M0SetupWindow, EveryGroupWalksEveryPage) {
     const std::string file = WriteImageFile(g.type, g.firmware, std::string("walk_") + g.group + ".qb6");
     TVarioM0SetupForm &f = Open(g.type);
     ASSERT_EQ(f.Model().group, g.group);
-    EXPECT_EQ(f.ActivePage(), M0PageET::pgAltiEC);
+    EXPECT_EQ(f.ActivePage(), M0WinPageET::pgAltiEC);
     const auto tree = M0PageTree(f.Model());
     const auto nodes = f.TreeNodes();
     ASSERT_EQ(nodes.size(), tree.size());
@@ -135,12 +135,12 @@ TEST_F(M0SetupWindow, EveryGroupWalksEveryPage) {
       EXPECT_EQ(nodes[i].first.find('&'), std::string::npos) << nodes[i].first;
     }
     for (const auto &n : tree) {
-      if (n.page == M0PageET::pgEmptyEC) continue;
+      if (n.page == M0WinPageET::pgEmptyEC) continue;
       f.SelectPage(n.page);
       Pump();
       ASSERT_EQ(f.ActivePage(), n.page);
       // The tone runs on the sound page only.
-      EXPECT_EQ(f.Tone().Active(), n.page == M0PageET::pgSoundEC);
+      EXPECT_EQ(f.Tone().Active(), n.page == M0WinPageET::pgSoundEC);
       const std::string title = f.GetTitle().utf8_string();
       EXPECT_EQ(title.find("not found"), std::string::npos) << title;
       if (M0DocumentOf(n.page) == M0DocumentET::dcImageEC)
@@ -148,7 +148,7 @@ TEST_F(M0SetupWindow, EveryGroupWalksEveryPage) {
       EXPECT_TRUE(f.FindWindow("bnSave")->IsShown());
       EXPECT_TRUE(f.FindWindow("bnSend")->IsEnabled());  // a port and a listed model
     }
-    f.SelectPage(M0PageET::pgDisplayEC);
+    f.SelectPage(M0WinPageET::pgDisplayEC);
     Pump();
     EXPECT_GE(f.PictureIndex(), 0);
     if (g.group == 'A' || g.group == 'D') Shot(f, g.group == 'A' ? "m040_display" : "n060_display");
@@ -165,15 +165,15 @@ TEST_F(M0SetupWindow, ComputerPageGivesWayToGpsOnASmallerModel) {
   WriteImageFile(8, "2.23", "m060.qb5");
   const std::string m040 = WriteImageFile(13, "1.17", "m040.qb5");
   TVarioM0SetupForm &f = Open(8);
-  f.SelectPage(M0PageET::pgCompEC);
+  f.SelectPage(M0WinPageET::pgCompEC);
   Pump();
-  ASSERT_EQ(f.ActivePage(), M0PageET::pgCompEC);
+  ASSERT_EQ(f.ActivePage(), M0WinPageET::pgCompEC);
   dialogs_->fileAnswers.push_back({{m040}, 0});
   f.DoOnLoadClick();
   Pump();
   EXPECT_EQ(f.Model().group, 'A');
-  EXPECT_EQ(f.ActivePage(), M0PageET::pgGpsEC);
-  for (const auto &n : f.TreeNodes()) EXPECT_NE(n.second, M0PageET::pgCompEC);
+  EXPECT_EQ(f.ActivePage(), M0WinPageET::pgGpsEC);
+  for (const auto &n : f.TreeNodes()) EXPECT_NE(n.second, M0WinPageET::pgCompEC);
 }
 
 TEST_F(M0SetupWindow, DisplayEditIsStoredTintedShownAgainSavedAndReloaded) {
@@ -181,7 +181,7 @@ TEST_F(M0SetupWindow, DisplayEditIsStoredTintedShownAgainSavedAndReloaded) {
   // An N060 3.30 image, page 1, six fields.
   WriteImageFile(20, "3.30", "n060.qb6");
   TVarioM0SetupForm &f = Open(20);
-  f.SelectPage(M0PageET::pgDisplayEC);
+  f.SelectPage(M0WinPageET::pgDisplayEC);
   Pump();
   InstM0SysDataCT &img = f.Image();
   const int page = img.GetPage(0);
@@ -219,7 +219,7 @@ TEST_F(M0SetupWindow, DisplayEditIsStoredTintedShownAgainSavedAndReloaded) {
   EXPECT_EQ(IniFile()->ReadString(kSecVario, GetInstCfgKey(20), ""), saved);
   form_.reset();
   TVarioM0SetupForm &g = Open(20);
-  g.SelectPage(M0PageET::pgDisplayEC);
+  g.SelectPage(M0WinPageET::pgDisplayEC);
   Pump();
   EXPECT_EQ(static_cast<wxChoice *>(g.FindWindow("cbDispField2"))->GetStringSelection(), "Skywave");
   EXPECT_FALSE(IsTint(g.FieldTint(2)));
@@ -229,7 +229,7 @@ TEST_F(M0SetupWindow, PageTabAndLayoutStoreAndPlaceTheBoxes) {
   qbsim::M0Rig rig;
   WriteImageFile(8, "2.23", "m060.qb5");  // B: the layout list shown, four pictures
   TVarioM0SetupForm &f = Open(8);
-  f.SelectPage(M0PageET::pgDisplayEC);
+  f.SelectPage(M0WinPageET::pgDisplayEC);
   Pump();
   InstM0SysDataCT &img = f.Image();
   auto *fields = static_cast<wxChoice *>(f.FindWindow("cbDispFields"));
@@ -302,7 +302,7 @@ TEST_F(M0SetupWindow, FailedLoadShowsTheErrorPageAndReceives) {
   TVarioM0SetupForm &f = Open(22);
   // The receive ran after the show: the image came, the error page went.
   EXPECT_EQ(f.Model().group, 'E');
-  EXPECT_EQ(f.ActivePage(), M0PageET::pgAltiEC);
+  EXPECT_EQ(f.ActivePage(), M0WinPageET::pgAltiEC);
   EXPECT_FALSE(f.FindWindow("lbError")->IsShown());
   EXPECT_TRUE(f.IsShown());
 }
@@ -367,7 +367,7 @@ TEST_F(M0SetupWindow, ServiceReceiveOnlySaysItIsNotThere) {
   qbsim::M0Rig rig;
   WriteImageFile(20, "3.30", "n060.qb6");
   TVarioM0SetupForm &f = Open(20);
-  f.SelectPage(M0PageET::pgServiceEC);
+  f.SelectPage(M0WinPageET::pgServiceEC);
   Pump();
   const int identifies = rig.sim.IdentifyCount();
   f.DoOnReceiveClick();

@@ -189,15 +189,15 @@ TVarioM0SetupForm::~TVarioM0SetupForm() {
   pageSets_.clear();
 }
 
-wxPanel *TVarioM0SetupForm::PagePanel(M0PageET page) const {
-  return static_cast<wxPanel *>(pcData->GetPage(static_cast<size_t>(page) == 0 ? kM0PageCount - 1
+wxPanel *TVarioM0SetupForm::PagePanel(M0WinPageET page) const {
+  return static_cast<wxPanel *>(pcData->GetPage(static_cast<size_t>(page) == 0 ? kM0WinPageCount - 1
                                                                                  : static_cast<size_t>(page) - 1));
 }
 
-M0PageET TVarioM0SetupForm::ActivePage() const {
+M0WinPageET TVarioM0SetupForm::ActivePage() const {
   const int sel = pcData->GetSelection();
-  if (sel < 0 || sel == kM0PageCount - 1) return M0PageET::pgEmptyEC;
-  return static_cast<M0PageET>(sel + 1);
+  if (sel < 0 || sel == kM0WinPageCount - 1) return M0WinPageET::pgEmptyEC;
+  return static_cast<M0WinPageET>(sel + 1);
 }
 
 std::string TVarioM0SetupForm::PortName() const { return "COM" + std::to_string(GetVarioPort()); }
@@ -216,7 +216,7 @@ void TVarioM0SetupForm::FormShow() {
     image_.SetFileName(fileName);
     image_.SetModified(false);
     DoOnDataChange();
-    SelectPage(M0PageET::pgAltiEC);
+    SelectPage(M0WinPageET::pgAltiEC);
   } catch (const std::exception &e) {
     lbError->SetLabel(wxString::FromUTF8(std::string(e.what()) + "\n\n" + GetLangStr(1554)));
     CallAfter([this] { WmInstReceive(); });
@@ -226,7 +226,7 @@ void TVarioM0SetupForm::FormShow() {
   DoOnVarioSimOutChange();
   clock_.Start(200);
   ClockTick();
-  for (M0PageET p : {M0PageET::pgWaypointEC, M0PageET::pgAirspaceEC, M0PageET::pgServiceEC}) RefreshDocumentPage(p);
+  for (M0WinPageET p : {M0WinPageET::pgWaypointEC, M0WinPageET::pgAirspaceEC, M0WinPageET::pgServiceEC}) RefreshDocumentPage(p);
 }
 
 void TVarioM0SetupForm::WmInstReceive() {
@@ -236,13 +236,13 @@ void TVarioM0SetupForm::WmInstReceive() {
   lbError->SetForegroundColour(*wxRED);
   lbError->Show();
   lbError->Wrap(std::max(200, pcData->GetClientSize().x - 40));
-  pcData->ChangeSelection(kM0PageCount - 1);
+  pcData->ChangeSelection(kM0WinPageCount - 1);
   PageChanged();
   if (image_.ReceiveFromInstrument(PortName())) {
     lbError->SetLabel("");
     lbError->Hide();
     DoOnDataChange();
-    SelectPage(M0PageET::pgAltiEC);
+    SelectPage(M0WinPageET::pgAltiEC);
   } else {
     closing_ = true;
     if (IsModal()) EndModal(wxID_CANCEL);
@@ -253,11 +253,11 @@ void TVarioM0SetupForm::WmInstReceive() {
   }
 }
 
-void TVarioM0SetupForm::DoOnDataChange(M0PageET sender) {
+void TVarioM0SetupForm::DoOnDataChange(M0WinPageET sender) {
   if (filling_) return;
   filling_ = true;
   try {
-    model_ = M0ModelOf(image_.ModelType(), image_.FirmwareText());
+    model_ = M0ModelOf(image_);
     ApplyButtons();
     const std::pair<int, std::string> key{image_.ModelType(), image_.FirmwareText()};
     if (!treeBuiltFor_ || *treeBuiltFor_ != key) {
@@ -278,13 +278,13 @@ void TVarioM0SetupForm::DoOnDataChange(M0PageET sender) {
   PageChanged();
 }
 
-void TVarioM0SetupForm::RefreshDocumentPage(M0PageET page) {
+void TVarioM0SetupForm::RefreshDocumentPage(M0WinPageET page) {
   for (auto &set : pageSets_) set->Refresh(page);
 }
 
 void TVarioM0SetupForm::BuildTree() {
-  const std::optional<M0PageET> before =
-      nodes_.empty() ? std::nullopt : std::optional<M0PageET>(ActivePage());
+  const std::optional<M0WinPageET> before =
+      nodes_.empty() ? std::nullopt : std::optional<M0WinPageET>(ActivePage());
   const auto tree = M0PageTree(model_);
   // Every node of the old tree goes before the new one is built; nothing
   // keeps a reference into it.
@@ -301,7 +301,7 @@ void TVarioM0SetupForm::BuildTree() {
                                    : tvwIndex->AppendItem(nodes_[n.parent], text, image, image);
     nodes_.push_back(id);
     pageOfNode_.push_back(n.page);
-    if (n.page != M0PageET::pgEmptyEC) nodeOfPage_[n.page] = id;
+    if (n.page != M0WinPageET::pgEmptyEC) nodeOfPage_[n.page] = id;
   }
   for (size_t i = 0; i < nodes_.size(); ++i)
     if (tvwIndex->ItemHasChildren(nodes_[i])) tvwIndex->Expand(nodes_[i]);
@@ -323,7 +323,7 @@ void TVarioM0SetupForm::ApplyVisibility() {
   Layout();
 }
 
-void TVarioM0SetupForm::SelectPage(M0PageET page) {
+void TVarioM0SetupForm::SelectPage(M0WinPageET page) {
   auto it = nodeOfPage_.find(page);
   if (it == nodeOfPage_.end()) return;
   if (tvwIndex->GetSelection() == it->second) {
@@ -333,8 +333,8 @@ void TVarioM0SetupForm::SelectPage(M0PageET page) {
   tvwIndex->SelectItem(it->second);
 }
 
-std::vector<std::pair<std::string, M0PageET>> TVarioM0SetupForm::TreeNodes() const {
-  std::vector<std::pair<std::string, M0PageET>> out;
+std::vector<std::pair<std::string, M0WinPageET>> TVarioM0SetupForm::TreeNodes() const {
+  std::vector<std::pair<std::string, M0WinPageET>> out;
   for (size_t i = 0; i < nodes_.size(); ++i)
     out.emplace_back(tvwIndex->GetItemText(nodes_[i]).utf8_string(), pageOfNode_[i]);
   return out;
@@ -345,8 +345,8 @@ void TVarioM0SetupForm::DoOnIndexChange(wxTreeEvent &event) {
   const wxTreeItemId id = event.GetItem();
   for (size_t i = 0; i < nodes_.size(); ++i)
     if (nodes_[i] == id) {
-      const M0PageET page = pageOfNode_[i];
-      pcData->ChangeSelection(page == M0PageET::pgEmptyEC ? kM0PageCount - 1 : static_cast<size_t>(page) - 1);
+      const M0WinPageET page = pageOfNode_[i];
+      pcData->ChangeSelection(page == M0WinPageET::pgEmptyEC ? kM0WinPageCount - 1 : static_cast<size_t>(page) - 1);
       tvwIndex->EnsureVisible(id);
       // The path to the selected node in bold.
       for (size_t k = 0; k < nodes_.size(); ++k) tvwIndex->SetItemBold(nodes_[k], false);
@@ -361,13 +361,13 @@ void TVarioM0SetupForm::DoOnIndexCollapsing(wxTreeEvent &event) {
 }
 
 void TVarioM0SetupForm::PageChanged() {
-  const M0PageET page = ActivePage();
-  tone_->SetActive(page == M0PageET::pgSoundEC);
+  const M0WinPageET page = ActivePage();
+  tone_->SetActive(page == M0WinPageET::pgSoundEC);
   const InstBaseCT *doc = DocumentOf(page);
   SetTitle(wxString::FromUTF8(
       M0WindowTitle(page, doc ? doc->FileName() : std::string(), GetLangStr(1201), GetLangStr(506))));
   ApplyButtons();
-  if (page == M0PageET::pgGpsEC) ClockTick();
+  if (page == M0WinPageET::pgGpsEC) ClockTick();
 }
 
 void TVarioM0SetupForm::ApplyButtons() {
@@ -381,7 +381,7 @@ void TVarioM0SetupForm::ApplyButtons() {
   Layout();
 }
 
-InstBaseCT *TVarioM0SetupForm::DocumentOf(M0PageET page) {
+InstBaseCT *TVarioM0SetupForm::DocumentOf(M0WinPageET page) {
   switch (M0DocumentOf(page)) {
     case M0DocumentET::dcImageEC: return &image_;
     case M0DocumentET::dcWaypointsEC: return &waypoints_;
@@ -399,12 +399,12 @@ void TVarioM0SetupForm::StorePending() {
 
 void TVarioM0SetupForm::DoOnLoadClick() {
   StorePending();
-  const M0PageET page = ActivePage();
+  const M0WinPageET page = ActivePage();
   try {
     switch (page) {
-      case M0PageET::pgWaypointEC:
-      case M0PageET::pgAirspaceEC:
-      case M0PageET::pgServiceEC:
+      case M0WinPageET::pgWaypointEC:
+      case M0WinPageET::pgAirspaceEC:
+      case M0WinPageET::pgServiceEC:
         if (DocumentOf(page)->Open(true)) RefreshDocumentPage(page);
         break;
       default: image_.Open(true); break;
@@ -417,32 +417,32 @@ void TVarioM0SetupForm::DoOnLoadClick() {
 
 void TVarioM0SetupForm::DoOnSaveClick() {
   StorePending();
-  const M0PageET page = ActivePage();
+  const M0WinPageET page = ActivePage();
   InstBaseCT *doc = DocumentOf(page);
   if (!doc) return;
-  if (page == M0PageET::pgAirspaceEC) {
+  if (page == M0WinPageET::pgAirspaceEC) {
     std::filesystem::path p(airspaces_.FileName());
     p.replace_extension(".va5");
     airspaces_.SetFileName(p.string());
   }
   doc->SaveAs(false);
   // The saved state is the new reference: the tints go.
-  DoOnDataChange(M0DocumentOf(page) == M0DocumentET::dcImageEC ? M0PageET::pgEmptyEC : page);
+  DoOnDataChange(M0DocumentOf(page) == M0DocumentET::dcImageEC ? M0WinPageET::pgEmptyEC : page);
 }
 
 void TVarioM0SetupForm::DoOnReceiveClick() {
   StorePending();
-  const M0PageET page = ActivePage();
+  const M0WinPageET page = ActivePage();
   switch (page) {
-    case M0PageET::pgWaypointEC:
-    case M0PageET::pgAirspaceEC:
+    case M0WinPageET::pgWaypointEC:
+    case M0WinPageET::pgAirspaceEC:
       if (DocumentOf(page)->SaveAs(true) && DocumentOf(page)->ReceiveFromInstrument(PortName()))
         RefreshDocumentPage(page);
       break;
-    case M0PageET::pgServiceEC:
+    case M0WinPageET::pgServiceEC:
       ShowMessage("Function not implemented!", MsgIconET::miWarningEC, MsgButtonsET::mbOkEC, "Testversion");
       break;
-    case M0PageET::pgEmptyEC: break;
+    case M0WinPageET::pgEmptyEC: break;
     default:
       if (image_.SaveAs(true)) image_.ReceiveFromInstrument(PortName());
       break;
@@ -451,15 +451,15 @@ void TVarioM0SetupForm::DoOnReceiveClick() {
 
 void TVarioM0SetupForm::DoOnSendClick() {
   StorePending();
-  const M0PageET page = ActivePage();
+  const M0WinPageET page = ActivePage();
   switch (page) {
-    case M0PageET::pgWaypointEC:
-    case M0PageET::pgAirspaceEC:
-    case M0PageET::pgServiceEC:
+    case M0WinPageET::pgWaypointEC:
+    case M0WinPageET::pgAirspaceEC:
+    case M0WinPageET::pgServiceEC:
       if (!DocumentOf(page)->SendToInstrument(PortName()))
         ShowMessage("Error while uploading!", MsgIconET::miWarningEC, MsgButtonsET::mbOkEC, "Upload failed");
       break;
-    case M0PageET::pgEmptyEC: break;
+    case M0WinPageET::pgEmptyEC: break;
     default: image_.SendToInstrument(PortName()); break;  // its errors stay in the transfer window
   }
 }
@@ -491,7 +491,7 @@ void TVarioM0SetupForm::EndWith(int result) {
 }
 
 void TVarioM0SetupForm::ClockTick() {
-  if (ActivePage() != M0PageET::pgGpsEC) return;
+  if (ActivePage() != M0WinPageET::pgGpsEC) return;
   const m0ClockT c = M0Clock(NowUtcSeconds(), static_cast<int8_t>(image_.GetByte(92)));
   if (auto *utc = dynamic_cast<wxTextCtrl *>(FindWindowByName("edGpsTimeUTC", this)))
     utc->ChangeValue(M0ClockText(c.utcHour, c.minute, c.second));

@@ -50,14 +50,14 @@ class M0PageSetIntf {
   // Fills the controls from the documents. `sender` names the document page
   // that changed (waypoints, airspaces, service), else the empty page for
   // the settings image.
-  virtual void Refresh(M0PageET sender) = 0;
+  virtual void Refresh(M0WinPageET sender) = 0;
   // Stores a value typed but not yet stored (before load, save, receive,
   // send and close).
   virtual void StorePending() {}
   // False while the pages may not be left (a name being edited in a tree).
   virtual bool CanClose() const { return true; }
   // The model's visibility rules were applied (after every tree build).
-  virtual void ModelChanged(const m0ModelT &) {}
+  virtual void ModelChanged(const M0ModelT &) {}
 };
 using M0PageSetFactoryT = std::function<std::unique_ptr<M0PageSetIntf>(TVarioM0SetupForm &form)>;
 // Adds a page set to every window made from now on; an empty factory
@@ -76,21 +76,21 @@ class TVarioM0SetupForm : public llFormT<TVarioM0SetupFormBase> {
   InstM0AirspacesCT &Airspaces() { return airspaces_; }
   InstM0ServiceDataCT &Service() { return service_; }
   AudioM0ThreadCT &Tone() { return *tone_; }
-  const m0ModelT &Model() const { return model_; }
+  const M0ModelT &Model() const { return model_; }
   // The page panel of a page (the hosted sets put their controls there).
-  wxPanel *PagePanel(M0PageET page) const;
-  M0PageET ActivePage() const;
+  wxPanel *PagePanel(M0WinPageET page) const;
+  M0WinPageET ActivePage() const;
   wxImageList &SoundImages() { return imlSound_; }
 
   // The first show: loads the settings file of the configured type; when
   // that fails, the error page and a receive follow (queued).
   void FormShow();
   // Every change of the image ends here: buttons, model, tree, pages.
-  void DoOnDataChange(M0PageET sender = M0PageET::pgEmptyEC);
+  void DoOnDataChange(M0WinPageET sender = M0WinPageET::pgEmptyEC);
   // Selects the page's node (no node: nothing happens).
-  void SelectPage(M0PageET page);
+  void SelectPage(M0WinPageET page);
   // The tree's nodes in order, as (text, page) pairs (tests).
-  std::vector<std::pair<std::string, M0PageET>> TreeNodes() const;
+  std::vector<std::pair<std::string, M0WinPageET>> TreeNodes() const;
 
   // The close questions and the settings-file note; true when the window
   // may go.
@@ -124,8 +124,8 @@ class TVarioM0SetupForm : public llFormT<TVarioM0SetupFormBase> {
   void WmInstReceive();
   void StorePending();
   std::string PortName() const;
-  InstBaseCT *DocumentOf(M0PageET page);
-  void RefreshDocumentPage(M0PageET page);
+  InstBaseCT *DocumentOf(M0WinPageET page);
+  void RefreshDocumentPage(M0WinPageET page);
 
   void SetupDisplay();
   void FillDisplay(wxWindow *sender);
@@ -154,11 +154,11 @@ class TVarioM0SetupForm : public llFormT<TVarioM0SetupFormBase> {
   bool filling_ = false;
   bool shown_ = false;
   bool closing_ = false;
-  m0ModelT model_;
+  M0ModelT model_;
   std::optional<std::pair<int, std::string>> treeBuiltFor_;
-  std::map<M0PageET, wxTreeItemId> nodeOfPage_;
+  std::map<M0WinPageET, wxTreeItemId> nodeOfPage_;
   std::vector<wxTreeItemId> nodes_;
-  std::vector<M0PageET> pageOfNode_;
+  std::vector<M0WinPageET> pageOfNode_;
 
   // Display editor.
   std::array<wxChoice *, kM0FieldBoxes> fieldBoxes_{};
