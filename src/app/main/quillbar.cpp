@@ -24,7 +24,7 @@
 #include "instruments/N079/QBN079Download.h"
 #include "instruments/NV/FInstNV.h"
 #include "instruments/M000/FInstM0Download.h"
-#include "instruments/M000/gui/FVarioM0Setup.h"
+#include "instruments/M000/gui/FVarioM0Entry.h"
 #include "instruments/gui/FFlRecDlg.h"
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/QBDbTools.h"

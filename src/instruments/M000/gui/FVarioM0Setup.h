@@ -25,6 +25,7 @@
 #include "instruments/M000/FInstM0SysData.h"
 #include "instruments/M000/FInstM0Waypoints.h"
 #include "instruments/M000/FInstM0Window.h"
+#include "instruments/M000/gui/FVarioM0Entry.h"
 #include "instruments/UAudioThread.h"
 #include "util/gui/ULangForms.h"
 
@@ -168,9 +169,3 @@ class TVarioM0SetupForm : public llFormT<TVarioM0SetupFormBase> {
   int pictureIndex_ = -1;
   bool placeBoxes_ = true;
 };
-
-// Creates the window over `owner`, shows it modally and returns its modal
-// result.
-int ExecuteVarioM0Setup(wxWindow *owner);
-// Puts ExecuteVarioM0Setup into the settings-form slot of the M000 types.
-void RegisterVarioM0Setup();
