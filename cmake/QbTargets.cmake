@@ -41,13 +41,17 @@ function(qb_collect_sources out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# A family folder keeps its windows in gui/ and forms/ of its own
+# (src/instruments/M000/gui/), so both are looked for at any depth.
 function(qb_collect_gui_sources out)
-  qb_glob_folders(result "gui/*.cpp" "" ${ARGN})
+  qb_glob_folders(result "*.cpp" "" ${ARGN})
+  list(FILTER result INCLUDE REGEX "/src/.*/gui/")
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
 function(qb_collect_forms out)
-  qb_glob_folders(result "forms/*.xrc" "" ${ARGN})
+  qb_glob_folders(result "*.xrc" "" ${ARGN})
+  list(FILTER result INCLUDE REGEX "/src/.*/forms/")
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 

@@ -1,0 +1,301 @@
+// The M000 settings pages hosted in a plain frame: every page filled for an
+// image of each model group (no empty control, no missing text), and an
+// edit stored, tinted and shown again in the new unit.
+#include "instruments/M000/gui/FInstM0Pages.h"
+#include "instruments/M000/FInstM0SysData.h"
+#include "platform/langmod/ULangLib.h"
+#include "sim/M000Sim/M000Sim.h"
+#include "support/GuiTest.h"
+#include "support/RecordingDialogs.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/frame.h>
+#include <wx/simplebook.h>
+#include <wx/slider.h>
+#include <wx/spinbutt.h>
+#include <wx/stattext.h>
+#include <wx/statbox.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+const wxColour kTint(255, 164, 164);
+
+std::string U8(const wxString &s) { return s.utf8_string(); }
+
+void PutWord(InstM0SysDataCT &doc, uint32_t addr, int v) {
+  doc.SetByte(addr, static_cast<uint8_t>(v >> 8));
+  doc.SetByte(addr + 1, static_cast<uint8_t>(v & 0xFF));
+}
+
+// An image whose page fields all hold values inside their ranges.
+void MakeValid(InstM0SysDataCT &doc, int type, const std::string &firmware) {
+  doc.SetImage(qbsim::M0ProfileImage(qbsim::M0Profile(type, firmware)));
+  const struct {
+    uint32_t addr;
+    int value;
+  } bytes[] = {{72, 120}, {73, 20},  {74, 50},  {75, 40},  {76, 13},  {77, 0xEE},  {79, 4},   {85, 25},  {86, 60},
+               {87, 30},  {88, 70},  {89, 1},   {90, 1},   {91, 15},  {92, 0x02},  {94, 25},  {97, 10},  {100, 12},
+               {110, 5},  {119, 1},  {120, 2},  {121, 8},  {122, 12}, {123, 45},   {124, 35}, {125, 80}, {126, 10},
+               {127, 0},  {128, 100}, {138, 0xEC}, {141, 0}, {142, 0}, {149, 1},  {151, 6},  {157, 2},  {158, 4},
+               {161, 80}, {162, 95}, {182, 12}, {183, 50}, {185, 15}, {187, 1},   {188, 1},  {350, 95}, {351, 40},
+               {378, 1},  {379, 15}, {380, 1},  {452, 2}};
+  for (const auto &b : bytes) doc.SetByte(b.addr, static_cast<uint8_t>(b.value));
+  PutWord(doc, 95, 1200);
+  PutWord(doc, 102, 1000);
+  PutWord(doc, 104, 800);
+  PutWord(doc, 143, 12345);
+  PutWord(doc, 152, 3000);
+  PutWord(doc, 154, 500);
+  if (type == 25) {
+    doc.SetByte(188, 85);
+    doc.SetByte(189, 45);
+  }
+  doc.SetPilotName("Hans Meier");
+  doc.SetGliderType("Kite 2");
+  doc.SetGliderId("HB-123");
+  doc.SetText(353, 25, "+41791234567");
+  doc.SetModified(false);
+}
+
+class M0Pages : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(InitLanguage("QBWRESEN.DLL", ""));
+    image_ = std::make_unique<InstM0SysDataCT>([] { return 20; });
+    frame_ = new wxFrame(nullptr, wxID_ANY, "M000 pages", wxPoint(0, 0), wxSize(620, 560));
+    book_ = new wxSimplebook(frame_);
+    pages_ = std::make_unique<InstM0PagesCT>(book_, *image_);
+    for (int i = 0; i < kM0PageCount; ++i) book_->AddPage(pages_->Page(static_cast<M0PageET>(i)), "");
+    // As the settings window does: every change of the image refills.
+    image_->OnChange = [this] { pages_->Fill(); };
+    frame_->Show();
+  }
+  void TearDown() override {
+    if (frame_) frame_->Destroy();
+    wxTheApp->ProcessIdle();
+    pages_.reset();
+    image_.reset();
+    ReleaseLanguage();
+  }
+
+  void Load(int type, const std::string &firmware) {
+    MakeValid(*image_, type, firmware);
+    pages_->Fill();
+  }
+  template <class T>
+  T *Ctl(const std::string &name) {
+    auto *w = dynamic_cast<T *>(pages_->Control(name));
+    if (!w) throw std::invalid_argument(name);
+    return w;
+  }
+  void Leave(const std::string &name, const std::string &text) {
+    auto *ed = Ctl<wxTextCtrl>(name);
+    ed->ChangeValue(wxString::FromUTF8(text));
+    wxFocusEvent ev(wxEVT_KILL_FOCUS, ed->GetId());
+    ev.SetEventObject(ed);
+    ed->GetEventHandler()->ProcessEvent(ev);
+  }
+  void Choose(const std::string &name, int item) {
+    auto *c = Ctl<wxChoice>(name);
+    c->SetSelection(item);
+    wxCommandEvent ev(wxEVT_CHOICE, c->GetId());
+    ev.SetInt(item);
+    ev.SetEventObject(c);
+    c->GetEventHandler()->ProcessEvent(ev);
+  }
+  void Slide(const std::string &name, int pos) {
+    auto *s = Ctl<wxSlider>(name);
+    s->SetValue(pos);
+    wxCommandEvent ev(wxEVT_SLIDER, s->GetId());
+    ev.SetInt(pos);
+    ev.SetEventObject(s);
+    s->GetEventHandler()->ProcessEvent(ev);
+  }
+  void Spin(const std::string &name, bool up) {
+    auto *s = Ctl<wxSpinButton>(name);
+    wxSpinEvent ev(up ? wxEVT_SPIN_UP : wxEVT_SPIN_DOWN, s->GetId());
+    ev.SetEventObject(s);
+    s->GetEventHandler()->ProcessEvent(ev);
+  }
+  // Whether a control is shown together with every window up to its page.
+  bool Showing(wxWindow *w) {
+    for (; w && w != book_; w = w->GetParent())
+      if (!w->IsShown() && !pages_->PageOfPanel(w)) return false;
+    return true;
+  }
+  wxColour Backing(const std::string &control) {
+    const std::string stem = control.substr(control.rfind("trb", 0) == 0 ? 3 : 2);
+    return pages_->Control("pn" + stem)->GetBackgroundColour();
+  }
+
+  // With QB_SCREENSHOT_DIR set, a picture of each page (for the report; no
+  // test reads them).
+  void Shots(const std::string &prefix) {
+    const char *dir = std::getenv("QB_SCREENSHOT_DIR");
+    if (!dir) return;
+    for (int i = 0; i < kM0PageCount; ++i) {
+      book_->ChangeSelection(i);
+      frame_->Layout();
+      frame_->Refresh();
+      frame_->Update();
+      for (int k = 0; k < 5; ++k) wxTheApp->ProcessIdle(), wxYield();
+      wxScreenDC screen;
+      const wxRect r = frame_->GetScreenRect();
+      wxBitmap bitmap(r.GetSize());
+      wxMemoryDC mem(bitmap);
+      mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+      mem.SelectObject(wxNullBitmap);
+      bitmap.SaveFile(std::string(dir) + "/" + prefix + "_" +
+                          InstM0PagesCT::PageName(static_cast<M0PageET>(i)) + ".png",
+                      wxBITMAP_TYPE_PNG);
+    }
+  }
+
+  std::unique_ptr<InstM0SysDataCT> image_;
+  wxFrame *frame_ = nullptr;
+  wxSimplebook *book_ = nullptr;
+  std::unique_ptr<InstM0PagesCT> pages_;
+};
+
+void CollectTexts(wxWindow *w, std::vector<std::string> &out) {
+  for (wxWindow *c : w->GetChildren()) {
+    if (auto *choice = dynamic_cast<wxChoice *>(c))
+      for (unsigned i = 0; i < choice->GetCount(); ++i) out.push_back(U8(choice->GetString(i)));
+    out.push_back(U8(c->GetLabel()));
+    CollectTexts(c, out);
+  }
+}
+
+TEST_F(M0Pages, EveryPageFilledForEveryGroup) {
+  const struct {
+    int type;
+    const char *firmware;
+  } models[] = {{13, "1.17"}, {8, "2.23"}, {18, "3.08"}, {20, "3.22"}, {20, "3.23"}, {20, "3.24"}, {22, "1.05"}, {25, "1.00"}};
+  for (const auto &model : models) {
+    Load(model.type, model.firmware);
+    for (const M0FieldT &row : M0Fields()) {
+      SCOPED_TRACE(std::to_string(model.type) + " " + model.firmware + " " + row.control);
+      const M0ViewT v = M0Show(row, *image_);
+      wxWindow *w = pages_->Control(row.control);
+      ASSERT_NE(w, nullptr);
+      EXPECT_EQ(Showing(w), v.visible);
+      if (!v.visible) continue;
+      if (auto *c = dynamic_cast<wxChoice *>(w)) {
+        ASSERT_NE(c->GetSelection(), wxNOT_FOUND);
+        EXPECT_FALSE(c->GetString(c->GetSelection()).empty());
+      } else if (auto *ed = dynamic_cast<wxTextCtrl *>(w)) {
+        if (std::string(row.control) != "edInstVerHW") EXPECT_FALSE(ed->GetValue().empty());
+        if (row.kind == M0KindET::mkNumberEC) EXPECT_EQ(U8(ed->GetValue()), FormatNumField(v.field, v.value));
+      } else if (auto *s = dynamic_cast<wxSlider *>(w)) {
+        EXPECT_EQ(s->GetValue(), v.item);
+      }
+    }
+    std::vector<std::string> texts;
+    for (int i = 0; i < kM0PageCount; ++i) CollectTexts(pages_->Page(static_cast<M0PageET>(i)), texts);
+    for (const std::string &t : texts) EXPECT_EQ(t.find("not found"), std::string::npos) << t;
+    if (model.type == 20 && std::string(model.firmware) == "3.22") Shots("n060");
+    if (model.type == 13) Shots("m040");
+  }
+  // Group-dependent captions.
+  Load(22, "1.05");
+  EXPECT_EQ(U8(Ctl<wxStaticText>("lbVarioSinkOn")->GetLabel()), GetLangStr(1689));
+  EXPECT_EQ(U8(Ctl<wxStaticText>("lbGliderType")->GetLabel()), GetLangStr(1696));
+  EXPECT_EQ(U8(Ctl<wxStaticText>("lbVarioFilter")->GetLabel()), GetLangStr(1675));
+  EXPECT_FALSE(Ctl<wxTextCtrl>("edVarioRaiseOn")->IsEnabled());
+  Load(20, "3.22");
+  EXPECT_EQ(U8(Ctl<wxStaticText>("lbVarioSinkOn")->GetLabel()), GetLangStr(1265));
+  EXPECT_EQ(U8(Ctl<wxStaticText>("lbGliderId")->GetLabel()), GetLangStr(1613));
+  EXPECT_EQ(U8(Ctl<wxStaticText>("lbVarioFilter")->GetLabel()), GetLangStr(1625));
+  EXPECT_EQ(Ctl<wxChoice>("cbVarioFilter")->GetCount(), 10u);
+  EXPECT_EQ(U8(Ctl<wxStaticText>("lbRecTime")->GetLabel()), "48 hours (2.0 days)");
+  Load(13, "1.17");
+  EXPECT_EQ(U8(Ctl<wxStaticText>("lbRecTime")->GetLabel()), "55 hours (2.3 days)");
+}
+
+TEST_F(M0Pages, AnEditIsStoredTintedAndShownInTheNewUnit) {
+  qbtest::ScopedRecordingDialogs boxes;
+  Load(20, "3.24");
+  EXPECT_NE(Ctl<wxTextCtrl>("edStallSpeed")->GetBackgroundColour(), kTint);
+
+  Leave("edStallSpeed", "30");
+  EXPECT_EQ(image_->GetByte(94), 30);
+  EXPECT_EQ(Ctl<wxTextCtrl>("edStallSpeed")->GetBackgroundColour(), kTint);
+  EXPECT_NE(Ctl<wxTextCtrl>("edStallAlti")->GetBackgroundColour(), kTint);
+
+  Choose("cbSpeedUnit", 1);  // mph
+  EXPECT_EQ(image_->GetByte(141), 0x04);
+  EXPECT_EQ(Backing("cbSpeedUnit"), kTint);
+  EXPECT_NE(Backing("cbAlti1Unit"), kTint);
+  EXPECT_EQ(U8(Ctl<wxTextCtrl>("edStallSpeed")->GetValue()), "19");
+  EXPECT_EQ(U8(Ctl<wxStaticText>("lbStallSpeedUnit")->GetLabel()), "mph");
+  EXPECT_EQ(U8(Ctl<wxChoice>("cbSpeedScale")->GetString(1)), "19..56 mph");
+
+  // Too fast for the field: clamped to 99 km/h and shown as such.
+  Leave("edStallSpeed", "200");
+  EXPECT_EQ(image_->GetByte(94), 99);
+  EXPECT_EQ(U8(Ctl<wxTextCtrl>("edStallSpeed")->GetValue()), "62");
+
+  // Not a number: the field is named in the message, the image keeps its value.
+  Leave("edStallSpeed", "fast");
+  EXPECT_EQ(image_->GetByte(94), 99);
+  ASSERT_EQ(boxes->boxes.size(), 1u);
+  EXPECT_NE(boxes->boxes[0].text.find("Below speed"), std::string::npos) << boxes->boxes[0].text;
+
+  // Back to the reference value: the tint goes.
+  Choose("cbSpeedUnit", 0);
+  Leave("edStallSpeed", "25");
+  EXPECT_FALSE(image_->IsModified());
+  EXPECT_NE(Ctl<wxTextCtrl>("edStallSpeed")->GetBackgroundColour(), kTint);
+  EXPECT_NE(Backing("cbSpeedUnit"), kTint);
+}
+
+TEST_F(M0Pages, SoundPageSpinsTracksAndPassesTheToneOn) {
+  Load(20, "3.24");
+  std::vector<M0ToneParamsT> tones;
+  pages_->OnToneParams = [&](const M0ToneParamsT &t) { tones.push_back(t); };
+
+  Spin("spVarioRaiseFreq", true);
+  EXPECT_EQ(image_->GetWord(102), 1050);
+  Slide("trbVarioMod", 8);
+  EXPECT_EQ(image_->GetByte(110), 8);
+  EXPECT_EQ(Backing("trbVarioMod"), kTint);
+  Choose("cbVarioPitch", 0);
+  EXPECT_EQ(image_->GetByte(158), 7);
+  ASSERT_EQ(tones.size(), 3u);
+  EXPECT_EQ(tones.back(), (M0ToneParamsT{13, 1050, 8, 7}));
+
+  // The sink frequency is shown at most at the climb base frequency and
+  // stored so only when it is left.
+  PutWord(*image_, 104, 900);
+  image_->SetModified(false);
+  Leave("edVarioRaiseFreq", "700");
+  EXPECT_EQ(U8(Ctl<wxTextCtrl>("edVarioSinkFreq")->GetValue()), "700");
+  EXPECT_EQ(image_->GetWord(104), 900);
+  Leave("edVarioSinkFreq", "700");
+  EXPECT_EQ(image_->GetWord(104), 700);
+  EXPECT_EQ(tones.back().baseFrequency, 700);
+}
+
+TEST_F(M0Pages, PendingEditIsStoredOnRequest) {
+  Load(20, "3.24");
+  auto *ed = Ctl<wxTextCtrl>("edRecInt");
+  book_->ChangeSelection(static_cast<int>(M0PageET::mpMemoryEC));
+  ed->SetFocus();
+  wxYield();
+  if (wxWindow::FindFocus() != ed) GTEST_SKIP() << "no keyboard focus on this display";
+  ed->ChangeValue("20");
+  EXPECT_TRUE(pages_->StorePending());
+  EXPECT_EQ(image_->GetByte(97), 20);
+}
+
+}  // namespace
