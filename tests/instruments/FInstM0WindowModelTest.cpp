@@ -80,14 +80,21 @@ TEST(M0WindowModel, PageKeptAcrossARebuild) {
     EXPECT_EQ(M0PageAfterRebuild(M0PageTree(Model(r.newGroup)), r.before), r.expected) << r.newGroup;
 }
 
-const m0ControlRuleT *Rule(const m0VisibilityT &v, const std::string &name) {
-  const m0ControlRuleT *found = nullptr;
-  for (const auto &r : v.rules)
-    if (name == r.name) found = &r;
-  return found;
+int TypeOfGroup(char g) {
+  switch (g) {
+    case 'A': return 13;
+    case 'B': return 8;
+    case 'C': return 18;
+    case 'D': return 20;
+    case 'E': return 22;
+    default: return 25;
+  }
 }
 
-TEST(M0WindowModel, ControlsByModelAndFirmware) {
+// The window's table of which controls each model shows, against what the
+// settings pages' field binding shows for an image of that model. Rows of
+// labels and groups have no binding row of their own and are skipped.
+TEST(M0WindowModel, PagesShowTheControlsOfTheModel) {
   struct RowT {
     char group;
     const char *fw;
@@ -149,22 +156,21 @@ TEST(M0WindowModel, ControlsByModelAndFirmware) {
       {'C', "3.08", "grpPolarBest", true, true, 0, false},
       {'D', "3.30", "grpPolarBest", false, false, 0, false},
   };
+  int checked = 0;
   for (const RowT &r : rows) {
-    const auto v = M0Visibility(Model(r.group, r.fw));
-    const m0ControlRuleT *rule = Rule(v, r.control);
-    ASSERT_NE(rule, nullptr) << r.control;
+    const M0FieldT *field = M0FieldOf(r.control);
+    if (!field) continue;
+    ++checked;
+    InstM0SysDataCT image([] { return 20; });
+    image.SetImage(qbsim::M0ProfileImage(qbsim::M0Profile(TypeOfGroup(r.group), r.fw)));
+    ASSERT_EQ(M0ModelOf(image).group, r.group);
+    const M0ViewT view = M0Show(*field, image);
     SCOPED_TRACE(std::string(1, r.group) + " " + r.fw + " " + r.control);
-    EXPECT_EQ(rule->visible, r.visible);
-    EXPECT_EQ(rule->enabled, r.enabled);
-    EXPECT_EQ(rule->captionId, r.caption);
-    EXPECT_EQ(rule->showItem0, r.item0);
+    EXPECT_EQ(view.visible, r.visible);
+    if (r.visible) EXPECT_EQ(view.enabled, r.enabled);
+    if (r.item0 && r.visible) EXPECT_EQ(view.item, 0);
   }
-  EXPECT_EQ(M0Visibility(Model('D', "3.22")).filterItems, M0FilterItemsET::fiDelayTenthsEC);
-  EXPECT_EQ(M0Visibility(Model('D', "3.23")).filterItems, M0FilterItemsET::fiText1676EC);
-  EXPECT_EQ(M0Visibility(Model('E', "1.00")).filterItems, M0FilterItemsET::fiText1676EC);
-  EXPECT_EQ(M0Visibility(Model('B', "2.00")).filterItems, M0FilterItemsET::fiUnchangedEC);
-  EXPECT_TRUE(M0Visibility(Model('B')).stackGroups);
-  EXPECT_FALSE(M0Visibility(Model('E')).stackGroups);
+  EXPECT_GT(checked, 25);
 }
 
 TEST(M0WindowModel, ButtonsByPagePortAndModel) {

@@ -46,57 +46,6 @@ M0WinPageET M0PageAfterRebuild(const std::vector<m0TreeNodeT> &tree, std::option
   return M0WinPageET::pgAltiEC;
 }
 
-m0VisibilityT M0Visibility(const M0ModelT &m) {
-  const bool A = m.Is('A'), B = m.Is('B'), C = m.Is('C'), D = m.Is('D'), E = m.Is('E');
-  const bool large = m.Large();
-  const bool below323 = m.firmware < "3.23";
-  m0VisibilityT v;
-  auto both = [&v](const char *name, bool on) { v.rules.push_back({name, on, on}); };
-
-  both("grpAltiAlarm", E);
-  for (const char *n : {"lbVarioMode", "lbVarioDigital", "edVarioDigital", "lbVarioDigitalUnit", "grpVarioTherm"})
-    both(n, !E);
-  v.rules.push_back({"cbVarioMode", !E, !E && large, 0, !large});
-  both("grpVarioTec", !E && large);
-  const bool delay = A || B || (D && below323);
-  both("lbVarioDelay", delay);
-  both("cbVarioDelay", delay);
-  const bool filter = A || large || E;
-  int filterLabel = 0;
-  if (D || E) {
-    const bool tenths = below323 && !E;
-    v.filterItems = tenths ? M0FilterItemsET::fiDelayTenthsEC : M0FilterItemsET::fiText1676EC;
-    filterLabel = tenths ? LangId(1625) : LangId(1675);
-  }
-  v.rules.push_back({"lbVarioFilter", filter, filter, filterLabel});
-  both("cbVarioFilter", filter);
-  v.rules.push_back({"grpVarioRaise", true, !E});
-  const bool raiseOn = !(D && m.firmware == "3.23");
-  for (const char *n : {"lbVarioRaiseOn", "edVarioRaiseOn", "lbVarioRaiseOnUnit"}) both(n, raiseOn);
-  both("cbVarioSinkMode", !E);
-  for (const char *n : {"lbVarioSinkAlarm", "edVarioSinkAlarm", "lbVarioSinkAlarmUnit"}) both(n, E);
-  v.rules.push_back({"lbVarioSinkOn", true, true, E ? LangId(1689) : LangId(1265)});
-
-  for (const char *n : {"lbSpeedMode", "grpStallAlarm"}) both(n, !E);
-  v.rules.push_back({"cbSpeedMode", !E, !E && large, 0, !large});
-  both("lbSpeedScale", large || E);
-  both("cbSpeedScale", large || E);
-  for (const char *n : {"lbSpeedSensPress", "cbSpeedSensPress", "edSpeedCompPress", "lbSpeedCompPressUnit"})
-    both(n, large);
-  both("grpTempEnvSens", E);
-  both("grpTempEnvAlarm", E);
-  both("grpSms", C || D || E);
-  v.rules.push_back({"lbGliderType", true, true, E ? LangId(1696) : LangId(2062)});
-  v.rules.push_back({"lbGliderId", true, true, E ? LangId(1697) : LangId(1613)});
-  both("lbInstLang", C || D || E);
-  both("cbInstLang", C || D || E);
-  both("grpPolar", large);
-  v.rules.push_back({"cbPolar", large, large, 0, !large});
-  both("grpPolarBest", !large);
-  v.stackGroups = large;
-  return v;
-}
-
 m0ButtonStatesT M0ButtonStates(M0WinPageET active, int varioPort, int modelType) {
   m0ButtonStatesT s;
   s.shown = active != M0WinPageET::pgEmptyEC;

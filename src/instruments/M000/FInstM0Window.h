@@ -1,6 +1,6 @@
 // The rules of the M000 settings window that need no display: the pages
-// its tree offers for a model, which controls a model shows, the states of
-// the file and transfer buttons, the title, the GPS clock, the tone panel
+// its tree offers for a model (which controls a page shows is the field
+// binding's, FInstM0Fields.h), the states of the file and transfer buttons, the title, the GPS clock, the tone panel
 // and the save questions on closing. The window (instruments/M000/gui)
 // applies what these return.
 #pragma once
@@ -57,34 +57,6 @@ std::vector<m0TreeNodeT> M0PageTree(const M0ModelT &model);
 // flight computer or the polar page and the new tree lacks it; the
 // altimeter page otherwise (nothing shown before, or an empty page).
 M0WinPageET M0PageAfterRebuild(const std::vector<m0TreeNodeT> &tree, std::optional<M0WinPageET> before);
-
-// The state a model gives one named control of the settings pages.
-struct m0ControlRuleT {
-  const char *name;
-  bool visible;
-  bool enabled;
-  int captionId = 0;     // non-zero: the label's new text
-  bool showItem0 = false;  // a disabled list that shows its first item
-};
-
-// How the vario filter list is filled on a model.
-enum class M0FilterItemsET : uint8_t {
-  fiDelayTenthsEC,  // "%.1f s   [%d]" for 1 to 10, label 1625
-  fiText1676EC,     // the items of text 1676, label 1675
-  fiUnchangedEC,    // A and B keep the form's items
-};
-
-// The visibility rules of the settings pages for a model. Rows for one
-// control may repeat; a later row decides what it names.
-struct m0VisibilityT {
-  std::vector<m0ControlRuleT> rules;
-  M0FilterItemsET filterItems = M0FilterItemsET::fiUnchangedEC;
-  // Large models: the thermal group sits 10 pixels below the TEC group and
-  // the best-glide group 10 pixels below the polar group; otherwise each
-  // takes the other's top.
-  bool stackGroups = false;
-};
-m0VisibilityT M0Visibility(const M0ModelT &model);
 
 // The file and transfer buttons for the active page.
 struct m0ButtonStatesT {

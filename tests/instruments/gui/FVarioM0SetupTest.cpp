@@ -7,6 +7,7 @@
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
 #include "instruments/FInstTypes.h"
+#include "instruments/M000/gui/FInstM0Pages.h"
 #include "instruments/M000/gui/FVarioM0Setup.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
@@ -151,11 +152,44 @@ TEST_F(M0SetupWindow, EveryGroupWalksEveryPage) {
     f.SelectPage(M0WinPageET::pgDisplayEC);
     Pump();
     EXPECT_GE(f.PictureIndex(), 0);
-    if (g.group == 'A' || g.group == 'D') Shot(f, g.group == 'A' ? "m040_display" : "n060_display");
+    if (g.group == 'A' || g.group == 'D') {
+      const std::string model = g.group == 'A' ? "m040_" : "n060_";
+      Shot(f, model + "display");
+      for (M0WinPageET p : {M0WinPageET::pgAltiEC, M0WinPageET::pgVarioEC, M0WinPageET::pgSoundEC,
+                            M0WinPageET::pgGpsEC, M0WinPageET::pgMemoryEC}) {
+        f.SelectPage(p);
+        Pump();
+        Shot(f, model + std::to_string(static_cast<int>(p)));
+      }
+    }
     // Nothing changed: closing asks nothing.
     f.EndWith(wxID_OK);
     EXPECT_TRUE(dialogs_->boxes.empty());
     EXPECT_EQ(f.GetReturnCode(), wxID_OK);
+    form_.reset();
+
+    // An edit on a settings page is stored, and the image then asks to be
+    // saved on closing.
+    TVarioM0SetupForm &e = Open(g.type);
+    e.SelectPage(M0WinPageET::pgMemoryEC);
+    Pump();
+    auto *mode = dynamic_cast<wxChoice *>(e.Pages().Control("cbRecMode"));
+    ASSERT_NE(mode, nullptr);
+    const int before = e.Image().GetByte(89);
+    const int item = before == 0 ? 1 : 0;
+    mode->SetSelection(item);
+    wxCommandEvent ev(wxEVT_CHOICE, mode->GetId());
+    ev.SetEventObject(mode);
+    ev.SetInt(item);
+    mode->GetEventHandler()->ProcessEvent(ev);
+    Pump();
+    EXPECT_EQ(e.Image().GetByte(89), item);
+    EXPECT_EQ(mode->GetSelection(), item);  // filled again from the image
+    EXPECT_TRUE(e.Image().IsModified());
+    dialogs_->answers.push_back(MsgResultET::mrNoEC);
+    e.EndWith(wxID_OK);
+    EXPECT_EQ(dialogs_->boxes.size(), 1u);
+    dialogs_->boxes.clear();
     form_.reset();
   }
 }

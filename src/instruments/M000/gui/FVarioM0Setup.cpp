@@ -1,5 +1,7 @@
 #include "instruments/M000/gui/FVarioM0Setup.h"
 
+#include "instruments/M000/gui/FInstM0Pages.h"
+
 #include "app/QBChild.h"
 #include "app/QBIdentity.h"
 #include "app/QBSetup.h"
@@ -166,13 +168,32 @@ TVarioM0SetupForm::TVarioM0SetupForm(wxWindow *owner, std::function<int()> confi
   });
   Bind(wxEVT_TIMER, [this](wxTimerEvent &) { ClockTick(); }, clock_.GetId());
 
+  // The ten settings pages take the places of their empty page panels.
+  pages_ = std::make_unique<InstM0PagesCT>(pcData, image_);
+  for (int i = 0; i < kM0PageCount; ++i) {
+    const auto theirs = static_cast<M0PageET>(i);
+    const M0WinPageET ours = theirs == M0PageET::mpPolarEC ? M0WinPageET::pgPolarEC : static_cast<M0WinPageET>(i + 1);
+    const size_t at = static_cast<size_t>(ours) - 1;
+    wxWindow *placeholder = pcData->GetPage(at);
+    pcData->RemovePage(at);
+    pcData->InsertPage(at, pages_->Page(theirs), wxString());
+    placeholder->Destroy();
+  }
+  pages_->OnToneParams = [this](const M0ToneParamsT &) { DoOnVarioChange(); };
+  pages_->OnTimeOffset = [this] { ClockTick(); };
   for (const auto &factory : PageSetFactories())
     if (auto set = factory(*this)) pageSets_.push_back(std::move(set));
-  // The sound page's simulation controls, where a page set made them.
-  if (auto *sim = dynamic_cast<wxSlider *>(FindWindowByName("trbVarioSimVal", this)))
-    sim->Bind(wxEVT_SLIDER, [this](wxCommandEvent &) { DoOnVarioChange(); });
-  if (auto *out = dynamic_cast<wxChoice *>(FindWindowByName("cbVarioSimOut", this)))
-    out->Bind(wxEVT_CHOICE, [this](wxCommandEvent &) { DoOnVarioSimOutChange(); });
+  // The tone simulation on the sound page.
+  if (wxSlider *sim = pages_->VarioSimValue())
+    sim->Bind(wxEVT_SLIDER, [this](wxCommandEvent &e) {
+      DoOnVarioChange();
+      e.Skip();
+    });
+  if (wxChoice *out = pages_->VarioSimOut())
+    out->Bind(wxEVT_CHOICE, [this](wxCommandEvent &e) {
+      DoOnVarioSimOutChange();
+      e.Skip();
+    });
   TranslateForm();
   image_.OnChange = [this] { DoOnDataChange(); };
 }
@@ -186,7 +207,10 @@ TVarioM0SetupForm::~TVarioM0SetupForm() {
   waypoints_.SaveDialogSettings(kWaypointKey);
   airspaces_.SaveDialogSettings(kAirspaceKey);
   service_.SaveDialogSettings(kServiceKey);
+  // The controls go while the pages and documents they reach still exist.
+  DestroyChildren();
   pageSets_.clear();
+  pages_.reset();
 }
 
 wxPanel *TVarioM0SetupForm::PagePanel(M0WinPageET page) const {
@@ -221,8 +245,7 @@ void TVarioM0SetupForm::FormShow() {
     lbError->SetLabel(wxString::FromUTF8(std::string(e.what()) + "\n\n" + GetLangStr(1554)));
     CallAfter([this] { WmInstReceive(); });
   }
-  if (auto *out = dynamic_cast<wxChoice *>(FindWindowByName("cbVarioSimOut", this)); out && out->GetCount() > 2)
-    out->SetSelection(2);
+  if (wxChoice *out = pages_->VarioSimOut(); out && out->GetCount() > 2) out->SetSelection(2);
   DoOnVarioSimOutChange();
   clock_.Start(200);
   ClockTick();
@@ -263,10 +286,11 @@ void TVarioM0SetupForm::DoOnDataChange(M0WinPageET sender) {
     if (!treeBuiltFor_ || *treeBuiltFor_ != key) {
       treeBuiltFor_ = key;
       BuildTree();
-      ApplyVisibility();
       SetupDisplay();
+      for (auto &set : pageSets_) set->ModelChanged(model_);
     }
     FillDisplay(nullptr);
+    pages_->Fill();
     for (auto &set : pageSets_) set->Refresh(sender);
     DoOnVarioChange();
   } catch (const std::exception &e) {
@@ -305,22 +329,10 @@ void TVarioM0SetupForm::BuildTree() {
   }
   for (size_t i = 0; i < nodes_.size(); ++i)
     if (tvwIndex->ItemHasChildren(nodes_[i])) tvwIndex->Expand(nodes_[i]);
+  // The settings node starts collapsed; selecting one of its pages opens it.
+  if (nodes_.size() > 1) tvwIndex->Collapse(nodes_[1]);
   filling_ = wasFilling;
   SelectPage(M0PageAfterRebuild(tree, before));
-}
-
-void TVarioM0SetupForm::ApplyVisibility() {
-  const m0VisibilityT v = M0Visibility(model_);
-  for (const auto &rule : v.rules) {
-    wxWindow *w = FindWindowByName(rule.name, this);
-    if (!w) continue;
-    w->Show(rule.visible);
-    w->Enable(rule.enabled);
-    if (rule.captionId) w->SetLabel(wxString::FromUTF8(GetLangStr(rule.captionId)));
-    if (auto *c = dynamic_cast<wxChoice *>(w); c && rule.showItem0 && c->GetCount() > 0) c->SetSelection(0);
-  }
-  for (auto &set : pageSets_) set->ModelChanged(model_);
-  Layout();
 }
 
 void TVarioM0SetupForm::SelectPage(M0WinPageET page) {
@@ -394,6 +406,7 @@ InstBaseCT *TVarioM0SetupForm::DocumentOf(M0WinPageET page) {
 void TVarioM0SetupForm::StorePending() {
   // A typed value is stored when its control loses the focus.
   if (wxWindow *focus = FindFocus(); focus && focus != bnOk) bnOk->SetFocus();
+  pages_->StorePending();
   for (auto &set : pageSets_) set->StorePending();
 }
 
@@ -493,25 +506,26 @@ void TVarioM0SetupForm::EndWith(int result) {
 void TVarioM0SetupForm::ClockTick() {
   if (ActivePage() != M0WinPageET::pgGpsEC) return;
   const m0ClockT c = M0Clock(NowUtcSeconds(), static_cast<int8_t>(image_.GetByte(92)));
-  if (auto *utc = dynamic_cast<wxTextCtrl *>(FindWindowByName("edGpsTimeUTC", this)))
+  if (auto *utc = dynamic_cast<wxTextCtrl *>(pages_->GpsTimeUtc()))
     utc->ChangeValue(M0ClockText(c.utcHour, c.minute, c.second));
-  if (auto *local = dynamic_cast<wxTextCtrl *>(FindWindowByName("edGpsTime", this)))
+  if (auto *local = dynamic_cast<wxTextCtrl *>(pages_->GpsTime()))
     local->ChangeValue(M0ClockText(c.localHour, c.minute, c.second));
-  if (auto *date = dynamic_cast<wxTextCtrl *>(FindWindowByName("cbGpsDate", this)))
+  if (auto *date = dynamic_cast<wxTextCtrl *>(pages_->GpsDate()))
     date->ChangeValue(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(c.day),
                                  static_cast<wxDateTime::Month>(c.month - 1), c.year)
                           .FormatDate());
 }
 
 void TVarioM0SetupForm::DoOnVarioChange() {
-  tone_->OnThreshold = image_.GetByte(76);
-  tone_->SetBaseFrequency(static_cast<uint16_t>(image_.GetWord(102)));
-  tone_->SetModulation(image_.GetByte(110));
-  tone_->SetRateFactor(image_.GetByte(158));
-  auto *sim = dynamic_cast<wxSlider *>(FindWindowByName("trbVarioSimVal", this));
+  const M0ToneParamsT t = pages_->ToneParams();
+  tone_->OnThreshold = t.onThreshold;
+  tone_->SetBaseFrequency(t.baseFrequency);
+  tone_->SetModulation(t.modulation);
+  tone_->SetRateFactor(t.rateFactor);
+  wxSlider *sim = pages_->VarioSimValue();
   if (!sim) return;
   tone_->SetVario(sim->GetValue());
-  if (auto *label = dynamic_cast<wxStaticText *>(FindWindowByName("lbVarioSimValue", this))) {
+  if (wxStaticText *label = pages_->VarioSimValueLabel()) {
     const bool fpm = (image_.GetByte(141) & 2) != 0;
     label->SetLabel(wxString::FromUTF8(M0VarioSimText(tone_->Vario(), fpm, fpm ? "fpm" : "m/s")));
     label->SetForegroundColour(tone_->Vario() > 0   ? *wxRED
@@ -521,7 +535,7 @@ void TVarioM0SetupForm::DoOnVarioChange() {
 }
 
 void TVarioM0SetupForm::DoOnVarioSimOutChange() {
-  auto *out = dynamic_cast<wxChoice *>(FindWindowByName("cbVarioSimOut", this));
+  wxChoice *out = pages_->VarioSimOut();
   const int item = out ? std::max(0, out->GetSelection()) : 0;
   tone_->ToneOutput = static_cast<uint8_t>(item);
   if (auto *img = dynamic_cast<wxStaticBitmap *>(FindWindowByName("imgVarioSim", this));
@@ -531,7 +545,7 @@ void TVarioM0SetupForm::DoOnVarioSimOutChange() {
 }
 
 void TVarioM0SetupForm::DoOnToneEvent(int frequency) {
-  wxWindow *panel = FindWindowByName("pnlVarioSimOut", this);
+  wxPanel *panel = pages_->VarioSimPanel();
   if (!panel) return;
   const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
   if (frequency <= 0) {

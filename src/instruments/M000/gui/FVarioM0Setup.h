@@ -5,9 +5,9 @@
 // editor: the instrument's screen with a list on each value field. While
 // the sound page shows, the vario tone is simulated on the PC.
 //
-// The settings pages and the document pages are made by page sets that
-// register themselves (AddVarioM0PageSet); each places its controls into
-// the window's page panels and fills them from the documents.
+// The ten settings pages are InstM0PagesCT's; the document pages are made
+// by page sets that register themselves (AddVarioM0PageSet), each placing
+// its controls into the window's page panels.
 #pragma once
 
 // The generated form names these classes without including them.
@@ -43,6 +43,7 @@
 #include <vector>
 
 class TVarioM0SetupForm;
+class InstM0PagesCT;
 
 // Pages the window hosts besides its own display page.
 class M0PageSetIntf {
@@ -82,6 +83,7 @@ class TVarioM0SetupForm : public llFormT<TVarioM0SetupFormBase> {
   wxPanel *PagePanel(M0WinPageET page) const;
   M0WinPageET ActivePage() const;
   wxImageList &SoundImages() { return imlSound_; }
+  InstM0PagesCT &Pages() { return *pages_; }
 
   // The first show: loads the settings file of the configured type; when
   // that fails, the error page and a receive follow (queued).
@@ -117,7 +119,6 @@ class TVarioM0SetupForm : public llFormT<TVarioM0SetupFormBase> {
 
  private:
   void BuildTree();
-  void ApplyVisibility();
   void DoOnIndexChange(wxTreeEvent &event);
   void DoOnIndexCollapsing(wxTreeEvent &event);
   void PageChanged();
@@ -147,6 +148,7 @@ class TVarioM0SetupForm : public llFormT<TVarioM0SetupFormBase> {
   AppToneDispatcherCT toneDispatcher_;
   // Declared after the documents: it goes first, joined, before they do.
   std::unique_ptr<AudioM0ThreadCT> tone_;
+  std::unique_ptr<InstM0PagesCT> pages_;  // the ten settings pages
   std::vector<std::unique_ptr<M0PageSetIntf>> pageSets_;
 
   wxImageList imlIndex_{16, 16, true};
