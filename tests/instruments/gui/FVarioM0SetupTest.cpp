@@ -23,6 +23,7 @@
 #include <wx/dcscreen.h>
 #include <wx/frame.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -57,6 +58,7 @@ class M0SetupWindow : public GuiTest {
     fs::create_directories(root_.path() / "Config");
     qbPaths.ConfigDir = (root_.path() / "Config").string() + "/";
     TVarioM0SetupForm::SetClockSource([] { return int64_t(1797199509); });  // 2026-12-13 22:05:09 UTC
+    dialogs_->boxes.clear();  // the first start's data folder is no matter here
     owner_ = new wxFrame(nullptr, wxID_ANY, "Owner", wxDefaultPosition, wxSize(300, 200));
     owner_->Show();
   }
@@ -117,6 +119,12 @@ class M0SetupWindow : public GuiTest {
   qbtest::ScopedRecordingDialogs dialogs_;
 };
 
+std::string Boxes(const qbtest::RecordingDialogs &d) {
+  std::string out;
+  for (const auto &b : d.boxes) out += "[" + b.caption + ": " + b.text + "] ";
+  return out;
+}
+
 bool IsTint(const wxColour &c) { return c == wxColour(255, 164, 164); }
 
 TEST_F(M0SetupWindow, EveryGroupWalksEveryPage) {
@@ -164,7 +172,7 @@ TEST_F(M0SetupWindow, EveryGroupWalksEveryPage) {
     }
     // Nothing changed: closing asks nothing.
     f.EndWith(wxID_OK);
-    EXPECT_TRUE(dialogs_->boxes.empty());
+    EXPECT_TRUE(dialogs_->boxes.empty()) << Boxes(*dialogs_);
     EXPECT_EQ(f.GetReturnCode(), wxID_OK);
     form_.reset();
 
@@ -188,7 +196,7 @@ TEST_F(M0SetupWindow, EveryGroupWalksEveryPage) {
     EXPECT_TRUE(e.Image().IsModified());
     dialogs_->answers.push_back(MsgResultET::mrNoEC);
     e.EndWith(wxID_OK);
-    EXPECT_EQ(dialogs_->boxes.size(), 1u);
+    EXPECT_EQ(dialogs_->boxes.size(), 1u) << Boxes(*dialogs_);
     dialogs_->boxes.clear();
     form_.reset();
   }
@@ -212,21 +220,34 @@ TEST_F(M0SetupWindow, ComputerPageGivesWayToGpsOnASmallerModel) {
 
 TEST_F(M0SetupWindow, DisplayEditIsStoredTintedShownAgainSavedAndReloaded) {
   qbsim::M0Rig rig;
-  // An N060 3.30 image, page 1, six fields.
-  WriteImageFile(20, "3.30", "n060.qb6");
+  // An N060 3.30 image with six fields on its page. Field 1 holds code 3
+  // ("Alt 1"); field 2 a code no name stands for.
+  const std::string file = WriteImageFile(20, "3.30", "n060.qb6");
+  InstM0SysDataCT probe([] { return 20; });
+  probe.LoadFromFile(file);
+  const M0ModelT model = M0ModelOf(probe);
+  const int page = std::clamp(probe.GetPage(0), 0, 2);
+  std::string bytes = qbtest::ReadFileBytes(file);
+  bytes[probe.FieldsFlagAddr(0, page)] = 1;
+  probe.SetByte(probe.FieldsFlagAddr(0, page), 1);
+  const uint32_t addr1 = *M0FieldAddrInImage(probe, model, 0, page, 1);
+  const uint32_t addr = *M0FieldAddrInImage(probe, model, 0, page, 2);
+  bytes[addr1] = 3;
+  bytes[addr] = 92;
+  qbtest::WriteFileBytes(file, bytes);
+
   TVarioM0SetupForm &f = Open(20);
   f.SelectPage(M0WinPageET::pgDisplayEC);
   Pump();
   InstM0SysDataCT &img = f.Image();
-  const int page = img.GetPage(0);
-  const uint32_t addr = *M0FieldAddrInImage(img, f.Model(), 0, page, 2);
+  auto *box1 = static_cast<wxChoice *>(f.FindWindow("cbDispField1"));
   auto *box = static_cast<wxChoice *>(f.FindWindow("cbDispField2"));
   ASSERT_NE(box, nullptr);
   EXPECT_FALSE(IsTint(f.FieldTint(2)));
-  // The box shows the name of the code in the image.
-  const auto names = M0FieldNames(f.Model(), M0DispLangET::dlEnglishEC);
-  ASSERT_LT(img.GetByte(addr), names.size());
-  EXPECT_EQ(box->GetStringSelection().utf8_string(), names[img.GetByte(addr)]);
+  EXPECT_EQ(box1->GetStringSelection(), "Alt 1");
+  // A code outside the list shows no name and is kept.
+  EXPECT_EQ(box->GetSelection(), wxNOT_FOUND);
+  EXPECT_EQ(img.GetByte(addr), 92);
   // Choose "Skywave" (code 37).
   const int item = box->FindString("Skywave");
   ASSERT_NE(item, wxNOT_FOUND);
@@ -248,7 +269,7 @@ TEST_F(M0SetupWindow, DisplayEditIsStoredTintedShownAgainSavedAndReloaded) {
   ASSERT_TRUE(fs::exists(saved));
   EXPECT_EQ(static_cast<uint8_t>(qbtest::ReadFileBytes(saved).at(addr)), 37);
   f.EndWith(wxID_OK);
-  EXPECT_TRUE(dialogs_->boxes.empty());
+  EXPECT_TRUE(dialogs_->boxes.empty()) << Boxes(*dialogs_);
   // The closed window noted its file as the type's last one.
   EXPECT_EQ(IniFile()->ReadString(kSecVario, GetInstCfgKey(20), ""), saved);
   form_.reset();
@@ -301,10 +322,11 @@ TEST_F(M0SetupWindow, ReceiveAndSendAgainstTheSimulator) {
   rig.sim.SetMemory(104, {0x02, 0x58});  // 600 Hz
   WriteImageFile(20, "3.30", "n060.qb6");
   TVarioM0SetupForm &f = Open(20);
-  ASSERT_NE(f.Image().GetWord(104), 600);
+  auto sinkHz = [&f] { return f.Image().GetByte(104) * 256 + f.Image().GetByte(105); };
+  ASSERT_NE(sinkHz(), 600);
   f.DoOnReceiveClick();
   Pump();
-  EXPECT_EQ(f.Image().GetWord(104), 600);
+  EXPECT_EQ(sinkHz(), 600);
   EXPECT_FALSE(f.Image().IsModified());
   // An edit, then the send writes it.
   f.Image().SetByte(97, 7);
@@ -321,11 +343,11 @@ TEST_F(M0SetupWindow, CancelledReceiveKeepsTheShownImage) {
   TVarioM0SetupForm &f = Open(20);
   f.Image().SetByte(97, 9);  // an edit not yet saved: the receive asks first
   dialogs_->answers.push_back(MsgResultET::mrNoEC);
-  const auto before = f.Image().GetWord(104);
+  const auto before = f.Image().GetByte(104) * 256 + f.Image().GetByte(105);
   rig.cancelAtLook = 1;
   f.DoOnReceiveClick();
   Pump();
-  EXPECT_EQ(f.Image().GetWord(104), before);
+  EXPECT_EQ(f.Image().GetByte(104) * 256 + f.Image().GetByte(105), before);
   EXPECT_EQ(f.Image().GetByte(97), 9);
   EXPECT_EQ(f.Model().group, 'D');
 }
@@ -355,7 +377,7 @@ TEST_F(M0SetupWindow, FailedLoadAndCancelledReceiveCloseTheWindow) {
   Pump();
   EXPECT_FALSE(form_->IsShown());
   EXPECT_EQ(form_->GetReturnCode(), wxID_CANCEL);
-  EXPECT_TRUE(dialogs_->boxes.empty());
+  EXPECT_TRUE(dialogs_->boxes.empty()) << Boxes(*dialogs_);
 }
 
 TEST_F(M0SetupWindow, CloseAsksForEachOfTheFourDocuments) {
@@ -405,7 +427,7 @@ TEST_F(M0SetupWindow, ServiceReceiveOnlySaysItIsNotThere) {
   Pump();
   const int identifies = rig.sim.IdentifyCount();
   f.DoOnReceiveClick();
-  ASSERT_EQ(dialogs_->boxes.size(), 1u);
+  ASSERT_EQ(dialogs_->boxes.size(), 1u) << Boxes(*dialogs_);
   EXPECT_EQ(dialogs_->boxes[0].text, "Function not implemented!");
   EXPECT_EQ(dialogs_->boxes[0].caption, "Testversion");
   EXPECT_EQ(rig.sim.IdentifyCount(), identifies);
