@@ -19,9 +19,8 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/choice.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -102,15 +101,20 @@ class M0SetupWindow : public GuiTest {
     const char *dir = std::getenv("QB_SCREENSHOT_DIR");
     if (!dir) return;
     w.Raise();
-    Pump();
+    // GTK paints on its frame clock, which needs real time to pass; only
+    // the pictures for looking at wait, no check does.
+    for (int i = 0; i < 10; ++i) {
+      Pump();
+      wxMilliSleep(30);
+    }
     w.Update();
-    wxScreenDC screen;
+    // The X server's own picture of the window (the screen device context
+    // of GTK 3 keeps showing the first window drawn).
     const wxRect r = w.GetScreenRect();
-    wxBitmap bitmap(r.GetSize());
-    wxMemoryDC mem(bitmap);
-    mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-    mem.SelectObject(wxNullBitmap);
-    bitmap.SaveFile(std::string(dir) + "/m000_setup_" + name + ".png", wxBITMAP_TYPE_PNG);
+    const std::string geometry = std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
+                                 std::to_string(r.x) + "+" + std::to_string(r.y);
+    const std::string file = std::string(dir) + "/m000_setup_" + name + ".png";
+    wxExecute(wxString::FromUTF8("import -window root -crop " + geometry + " " + file), wxEXEC_SYNC);
   }
 
   qbtest::TempDir root_;
