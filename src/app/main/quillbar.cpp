@@ -22,6 +22,7 @@
 #include "instruments/L000/QBL0Lib.h"
 #include "instruments/N000/QBN0Lib.h"
 #include "instruments/N079/QBN079Download.h"
+#include "instruments/gui/FInstSetupDlg.h"
 #include "instruments/NV/FInstNV.h"
 #include "instruments/M000/FInstM0Download.h"
 #include "instruments/M000/gui/FVarioM0Entry.h"
@@ -126,6 +127,9 @@ class QuillbarApp : public wxApp {
     RegisterM0InstRoutines();
     RegisterVarioM0Setup();
     RegisterN079InstRoutines();
+    RegisterInstSetupDlg([](int context) {
+      if (MainForm) MainForm->ShowHelp(context);
+    });
     InstallFlightDownloads(*main, [](bool open) {
       if (MainForm) MainForm->SetFlightListOpen(open);
     });

@@ -36,6 +36,7 @@
 #include "util/UCnvLib.h"
 #include "util/UInputBox.h"
 #include "util/UUserDialogs.h"
+#include "util/gui/UChildMenus.h"
 
 namespace {
 
@@ -638,18 +639,12 @@ void TMDIFlight::UpdateMenuState() {
 }
 
 void TMDIFlight::InstallMenus(bool install) {
-  wxMenuBar *bar = MainWindow ? MainWindow->MainMenuBar() : nullptr;
-  if (!bar) return;
-  const int editPos = bar->FindMenu(W(TranslateStr("{200,&Edit}")));
-  const int viewPos = bar->FindMenu(W(TranslateStr("{300,&View}")));
-  if (editPos == wxNOT_FOUND || viewPos == wxNOT_FOUND) return;
-  wxMenu *edit = bar->GetMenu(static_cast<size_t>(editPos));
-  wxMenu *view = bar->GetMenu(static_cast<size_t>(viewPos));
+  EditViewMenusT menus;
+  if (!FindEditViewMenus(MainWindow ? MainWindow->MainMenuBar() : nullptr, menus)) return;
+  wxMenu *edit = menus.edit;
+  wxMenu *view = menus.view;
   if (!install) {
-    for (wxMenuItem *mi : menuItems_) mi->GetMenu()->Destroy(mi);
-    menuItems_.clear();
-    bar->EnableTop(static_cast<size_t>(editPos), false);
-    bar->EnableTop(static_cast<size_t>(viewPos), false);
+    RemoveChildMenuItems(menus, menuItems_);
     return;
   }
   if (!menuItems_.empty() || edit->GetMenuItemCount() > 0 || view->GetMenuItemCount() > 0) return;
@@ -659,8 +654,7 @@ void TMDIFlight::InstallMenus(bool install) {
   menuItems_.push_back(edit->Append(idGoogleEarth, W(TranslateStr("{512,Google Earth}...")), W(GetLangStr(513))));
   menuItems_.push_back(view->Append(idFont, W(TranslateStr("{302,&Font}..."))));
   AppendFlightCommands(*this, edit, view, menuItems_);
-  bar->EnableTop(static_cast<size_t>(editPos), true);
-  bar->EnableTop(static_cast<size_t>(viewPos), true);
+  EnableEditViewMenus(menus, true);
 }
 
 void TMDIFlight::DoOnActivate(wxActivateEvent &event) {
@@ -671,17 +665,11 @@ void TMDIFlight::DoOnActivate(wxActivateEvent &event) {
 }
 
 void TMDIFlight::DoOnClose(wxCloseEvent &event) {
-  if (modified_ && event.CanVeto()) {
-    if (IsIconized()) Iconize(false);
-    Show();
-    Raise();
-    wxBell();
-    const MsgResultET answer = ShowMessage(GetLangStr(mode_ == 0 ? 4005 : 4004), MsgIconET::miQuestionEC,
-                                           MsgButtonsET::mbYesNoCancelEC, GetLangStr(4003));
-    if (answer == MsgResultET::mrCancelEC || (answer == MsgResultET::mrYesEC && !StoreData())) {
-      event.Veto();
-      return;
-    }
+  if (modified_ && event.CanVeto() &&
+      !ConfirmCloseModified(*this, GetLangStr(mode_ == 0 ? 4005 : 4004), GetLangStr(4003),
+                            [this] { return StoreData(); })) {
+    event.Veto();
+    return;
   }
   closing_ = true;
   modified_ = false;

@@ -30,6 +30,7 @@
 #include "util/UCnvLib.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
+#include "util/gui/UChildMenus.h"
 #include "util/gui/UPrtHelp.h"
 #include "util/gui/UPrtLib.h"
 #include "util/gui/UWinLib.h"
@@ -770,18 +771,12 @@ void TMDIPolar::UpdateMenuState() {
 }
 
 void TMDIPolar::InstallMenus(bool install) {
-  wxMenuBar *bar = MainWindow ? MainWindow->MainMenuBar() : nullptr;
-  if (!bar) return;
-  const int editPos = bar->FindMenu(W(TranslateStr("{200,&Edit}")));
-  const int viewPos = bar->FindMenu(W(TranslateStr("{300,&View}")));
-  if (editPos == wxNOT_FOUND || viewPos == wxNOT_FOUND) return;
-  wxMenu *edit = bar->GetMenu(static_cast<size_t>(editPos));
-  wxMenu *view = bar->GetMenu(static_cast<size_t>(viewPos));
+  EditViewMenusT menus;
+  if (!FindEditViewMenus(MainWindow ? MainWindow->MainMenuBar() : nullptr, menus)) return;
+  wxMenu *edit = menus.edit;
+  wxMenu *view = menus.view;
   if (!install) {
-    for (wxMenuItem *mi : menuItems_) mi->GetMenu()->Destroy(mi);
-    menuItems_.clear();
-    bar->EnableTop(static_cast<size_t>(editPos), false);
-    bar->EnableTop(static_cast<size_t>(viewPos), false);
+    RemoveChildMenuItems(menus, menuItems_);
     return;
   }
   if (!menuItems_.empty() || edit->GetMenuItemCount() > 0 || view->GetMenuItemCount() > 0) return;
@@ -791,8 +786,7 @@ void TMDIPolar::InstallMenus(bool install) {
   menuItems_.push_back(view->Append(idFont, W(TranslateStr("{302,&Font}..."))));
   menuItems_.push_back(view->AppendRadioItem(idData, W(TranslateStr("{5010,&Data}"))));
   menuItems_.push_back(view->AppendRadioItem(idGraf, W(TranslateStr("{5050,&Grafic}"))));
-  bar->EnableTop(static_cast<size_t>(editPos), true);
-  bar->EnableTop(static_cast<size_t>(viewPos), true);
+  EnableEditViewMenus(menus, true);
 }
 
 void TMDIPolar::DoOnActivate(wxActivateEvent &event) {
@@ -803,17 +797,11 @@ void TMDIPolar::DoOnActivate(wxActivateEvent &event) {
 }
 
 void TMDIPolar::DoOnClose(wxCloseEvent &event) {
-  if (modified_ && event.CanVeto()) {
-    if (IsIconized()) Iconize(false);
-    Show();
-    Raise();
-    wxBell();
-    const MsgResultET answer = ShowMessage(GetLangStr(mode_ == 0 ? 5005 : 5004), MsgIconET::miQuestionEC,
-                                           MsgButtonsET::mbYesNoCancelEC, GetLangStr(5003));
-    if (answer == MsgResultET::mrCancelEC || (answer == MsgResultET::mrYesEC && !StoreData())) {
-      event.Veto();
-      return;
-    }
+  if (modified_ && event.CanVeto() &&
+      !ConfirmCloseModified(*this, GetLangStr(mode_ == 0 ? 5005 : 5004), GetLangStr(5003),
+                            [this] { return StoreData(); })) {
+    event.Veto();
+    return;
   }
   closing_ = true;
   modified_ = false;

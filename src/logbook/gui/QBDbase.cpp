@@ -22,6 +22,7 @@
 #include "platform/langmod/ULangLib.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
+#include "util/gui/UChildMenus.h"
 #include "util/gui/UWinLib.h"
 
 TMDIDbase *MDIDbase = nullptr;
@@ -518,21 +519,17 @@ wxMenuItem *TMDIDbase::EditItem(int command) const {
 }
 
 void TMDIDbase::InstallMenus(bool install) {
-  wxMenuBar *bar = MainWindow ? MainWindow->MainMenuBar() : nullptr;
-  if (!bar) return;
-  const int editPos = bar->FindMenu(W(TranslateStr("{200,&Edit}")));
-  const int viewPos = bar->FindMenu(W(TranslateStr("{300,&View}")));
-  if (editPos == wxNOT_FOUND || viewPos == wxNOT_FOUND) return;
-  wxMenu *edit = bar->GetMenu(static_cast<size_t>(editPos));
-  wxMenu *view = bar->GetMenu(static_cast<size_t>(viewPos));
+  EditViewMenusT menus;
+  if (!FindEditViewMenus(MainWindow ? MainWindow->MainMenuBar() : nullptr, menus)) return;
+  wxMenu *edit = menus.edit;
+  wxMenu *view = menus.view;
   if (!install) {
     for (wxMenuItem *mi : editItems_) edit->Destroy(mi);
     for (wxMenuItem *mi : viewItems_) view->Destroy(mi);
     editItems_.clear();
     viewItems_.clear();
     pageMenu_ = nullptr;
-    bar->EnableTop(static_cast<size_t>(editPos), false);
-    bar->EnableTop(static_cast<size_t>(viewPos), false);
+    EnableEditViewMenus(menus, false);
     return;
   }
   if (!editItems_.empty() || edit->GetMenuItemCount() > 0) return;
@@ -552,8 +549,7 @@ void TMDIDbase::InstallMenus(bool install) {
   for (int p = 0; p < 4; ++p) pageMenu_->AppendRadioItem(idPageFirst + p, W(TranslateStr(pages[p])));
   viewItems_.push_back(view->AppendSubMenu(pageMenu_, W(TranslateStr("{301,&Page}"))));
   add(view, viewItems_, idSorting, "{306,&Sorting}");
-  bar->EnableTop(static_cast<size_t>(editPos), true);
-  bar->EnableTop(static_cast<size_t>(viewPos), true);
+  EnableEditViewMenus(menus, true);
   UpdatePageItems();
 }
 

@@ -112,7 +112,7 @@ TVarioM0SetupForm::TVarioM0SetupForm(wxWindow *owner, std::function<int()> confi
       clock_(this) {
   SetMinSize(wxSize(842, 534));
   SetClientSize(wxSize(834, 507));
-  LoadImageList(imlIndex_, "IML_SETUP_M000_INDEX");
+  LoadImageList(imlIndex_, "setup/index");  // the 18 page images of the settings dialogs
   LoadImageList(imlSound_, "IML_SETUP_M000_SOUND");
   tvwIndex->SetImageList(&imlIndex_);
 

@@ -1,0 +1,169 @@
+#include "instruments/gui/FInstSetupFrame.h"
+
+#include "platform/langmod/ULangLib.h"
+#include "util/UUserDialogs.h"
+
+#include <algorithm>
+
+TInstSetupFrame::TInstSetupFrame(wxWindow *parent) : TInstSetupFrameBase(parent), tmClock(this) {
+  edService->Bind(wxEVT_KILL_FOCUS, &TInstSetupFrame::DoOnEdServiceExit, this);
+  SetMinSize(FromDIP(wxSize(372, 412)));
+  tmClock.Start(200);
+}
+
+TInstSetupFrame::~TInstSetupFrame() { tmClock.Stop(); }
+
+void TInstSetupFrame::AddSheet(wxWindow *sheet) {
+  pcData->AddPage(sheet, wxString());
+  // The frame is at least 372 x 412 and as large as its largest page.
+  wxSize least = FromDIP(wxSize(372, 412));
+  least.IncTo(pcData->GetBestSize());
+  SetMinSize(least);
+}
+
+void TInstSetupFrame::Changed(wxWindow *sender) {
+  if (OnChange) OnChange(sender);
+}
+
+std::string TInstSetupFrame::GetFileName() {
+  const TInstSetupPageData *page = GetActivePageData();
+  return page && page->Data ? page->Data->FileName() : std::string();
+}
+
+void TInstSetupFrame::RefreshPages(bool all) {
+  Refreshing = true;
+  try {
+    if (all || ActiveSheet() == tsService) RefreshServicePage();
+  } catch (...) {
+    Refreshing = false;
+    throw;
+  }
+  Refreshing = false;
+  Changed(this);
+}
+
+void TInstSetupFrame::FillPageTree(wxTreeCtrl *tree) {
+  tree->DeleteAllItems();
+  PageDataList.clear();
+}
+
+void TInstSetupFrame::InitPages() {
+  // The service page starts with a hint below three empty lines, until the
+  // document has a text of its own.
+  edService->ChangeValue(wxString::FromUTF8("\n\n\n" + GetLangStr(1685)));
+  edService->DiscardEdits();
+  RefreshPages(true);
+}
+
+void TInstSetupFrame::PageChanged() {}
+
+void TInstSetupFrame::LoadFile() {
+  TInstSetupPageData *page = GetActivePageData();
+  if (!page || !page->Data) return;
+  try {
+    if (page->Data->Open(true)) RefreshPages(false);
+  } catch (const std::exception &e) {
+    UserDialogs().MessageBox(e.what(), GetLangStr(1524), MsgIconET::miWarningEC, MsgButtonsET::mbOkEC);
+  }
+}
+
+void TInstSetupFrame::SaveFile() {
+  TInstSetupPageData *page = GetActivePageData();
+  if (!page || !page->Data) return;
+  if (page->Data->SaveAs(false)) RefreshPages(false);
+}
+
+void TInstSetupFrame::Receive(const std::string &portName) {
+  TInstSetupPageData *page = GetActivePageData();
+  if (!page || !page->Data) return;
+  if (page->Data->SaveAs(true) && page->Data->ReceiveFromInstrument(portName)) {
+    RefreshPages(false);
+    page->Data->SetModified(false);
+    // The caption loses its "*".
+    Changed(this);
+  }
+}
+
+void TInstSetupFrame::Send(const std::string &portName) {
+  TInstSetupPageData *page = GetActivePageData();
+  if (!page || !page->Data) return;
+  if (!page->Data->SendToInstrument(portName))
+    UserDialogs().MessageBox("Error while uploading!", "Upload failed", MsgIconET::miWarningEC, MsgButtonsET::mbOkEC);
+}
+
+wxTreeItemId TInstSetupFrame::AddPage(wxTreeCtrl *tree, const wxTreeItemId &parent, int textId, int imageIndex,
+                                      wxWindow *sheet, InstBaseCT *data) {
+  std::string text = textId > 0 ? GetLangStr(textId) : std::string();
+  text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+  wxTreeItemId node = parent.IsOk() ? tree->AppendItem(parent, wxString::FromUTF8(text), imageIndex, imageIndex)
+                                    : tree->AddRoot(wxString::FromUTF8(text), imageIndex, imageIndex);
+  if (parent.IsOk()) tree->Expand(parent);
+  auto pageData = std::make_unique<TInstSetupPageData>();
+  pageData->Sheet = sheet;
+  pageData->Data = data;
+  pageData->Node = node;
+  PageDataList.push_back(std::move(pageData));
+  return node;
+}
+
+TInstSetupPageData *TInstSetupFrame::PageDataOfNode(const wxTreeItemId &node) {
+  for (const auto &page : PageDataList)
+    if (page->Node == node) return page.get();
+  return nullptr;
+}
+
+TInstSetupPageData *TInstSetupFrame::GetActivePageData() {
+  wxWindow *sheet = ActiveSheet();
+  if (!sheet) return nullptr;
+  // The last node of a sheet owns it.
+  for (auto it = PageDataList.rbegin(); it != PageDataList.rend(); ++it)
+    if ((*it)->Sheet == sheet) return it->get();
+  return nullptr;
+}
+
+void TInstSetupFrame::ShowSheet(wxWindow *sheet) {
+  const int index = pcData->FindPage(sheet);
+  if (index != wxNOT_FOUND) pcData->ChangeSelection(static_cast<size_t>(index));
+}
+
+wxWindow *TInstSetupFrame::ActiveSheet() const { return pcData->GetCurrentPage(); }
+
+bool TInstSetupFrame::QuerySaveAll() {
+  // A pending edit of the service text counts as a change of its document.
+  if (edService->IsModified() && ServiceDoc) {
+    wxFocusEvent none;
+    DoOnEdServiceExit(none);
+  }
+  for (InstBaseCT *doc : {SettingsDoc.get(), static_cast<InstBaseCT *>(WaypointsDoc.get()),
+                          static_cast<InstBaseCT *>(AirspacesDoc.get()), static_cast<InstBaseCT *>(ServiceDoc.get())}) {
+    if (doc && !doc->SaveAs(true)) return false;
+  }
+  return true;
+}
+
+void TInstSetupFrame::RefreshServicePage() {
+  if (!ServiceDoc) return;
+  // A document without content (a bare root element) keeps the hint.
+  const pugi::xml_node root = ServiceDoc->Document().DocumentElement();
+  if (!root || (!root.first_child() && !root.first_attribute())) return;
+  const std::string text = ServiceDoc->GetXmlText();
+  if (text.empty()) return;
+  edService->Freeze();
+  edService->ChangeValue(wxString::FromUTF8(text));
+  edService->DiscardEdits();
+  edService->Thaw();
+}
+
+void TInstSetupFrame::DoOnEdServiceExit(wxFocusEvent &event) {
+  event.Skip();
+  if (!ServiceDoc || !edService->IsModified()) return;
+  edService->DiscardEdits();
+  // Invalid XML raises; the document keeps its text and the user sees why.
+  try {
+    ServiceDoc->SetXmlText(edService->GetValue().utf8_string());
+  } catch (const std::exception &e) {
+    UserDialogs().MessageBox(e.what(), std::string(), MsgIconET::miErrorEC, MsgButtonsET::mbOkEC);
+    return;
+  }
+  Changed(edService);
+}

@@ -1,0 +1,451 @@
+// The instrument settings dialog with the N079 frame, against the N079
+// simulator: the first show loads the remembered file or receives, a file
+// of the other type is refused, edits mark the caption, save, reload and
+// send, and closing asks about every changed document. The pages are
+// walked for untranslated texts; with QB_SHOT_DIR set, each page is also
+// written there as a picture.
+#include "app/QBIdentity.h"
+#include "app/QBRegKeys.h"
+#include "app/QBSetup.h"
+#include "instruments/FInstTypes.h"
+#include "instruments/gui/FInstSetupDlg.h"
+#include "instruments/gui/QBN079.h"
+#include "platform/langmod/LangModule.h"
+#include "platform/langmod/RuntimeFiles.h"
+#include "platform/langmod/ULangLib.h"
+#include "sim/N079Sim/N079Rig.h"
+#include "support/GuiTest.h"
+#include "support/RecordingDialogs.h"
+#include "support/TestSupport.h"
+#include "util/USafeFormat.h"
+#include "util/UStrLib.h"
+
+#include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/evtloop.h>
+#include <wx/utils.h>
+#include <wx/timer.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+using namespace qbreg;
+using qbsim::N079Rig;
+
+namespace {
+
+// The instrument's settings: units metric, climb tone 10 cm/s, a few
+// others; FA 15 is left out (a control without its parameter).
+void FillInstrument(qbsim::N079Sim &sim) {
+  sim.SetIdentity(4711, 0, 1121);
+  sim.fa[0] = {16, "Anna" + std::string(12, ' ')};
+  sim.fa[3] = {2, std::string("\x10\x80", 2)};  // bit 4 and bit 15: not ours
+  sim.fa[4] = {2, std::string("\x00\x01", 2)};  // climb tone on
+  sim.fa[8] = {2, std::string("\x58\x02", 2)};  // 600 Hz
+  sim.fa[10] = {2, std::string("\x0A\x00", 2)};
+  sim.fa[17] = {1, "\x0A"};                     // 10 s
+  sim.fa[19] = {1, "\xFE"};                     // UTC - 2
+  sim.fa[26] = {2, std::string("\xE8\x03", 2)};  // 1000 cm/s
+  sim.fa[28] = {1, "\xFF"};
+}
+
+// Every parameter the pages show.
+void FillEveryParameter(qbsim::N079Sim &sim) {
+  FillInstrument(sim);
+  sim.fa[1] = {16, "Sky 3" + std::string(11, ' ')};
+  sim.fa[2] = {16, "D-4711" + std::string(10, ' ')};
+  const std::pair<int, int> numbers[] = {{5, 1},   {7, 5},    {9, 400}, {11, -100}, {12, -300}, {13, 2}, {14, 3},
+                                         {15, 60}, {16, 5},   {18, 2},  {21, 50},   {22, 30}};
+  for (auto [nr, value] : numbers) {
+    const int width = N079KindWidth(TInstN079ParamDefs::Instance().Find(nr)->kind);
+    sim.fa[nr] = {width, qbsim::SimLE(static_cast<uint32_t>(value), width)};
+  }
+}
+
+// A settings file of the given model byte (0: type 23, 1: type 24).
+void WriteSettingsFile(const fs::path &file, uint8_t model) {
+  InstN079ConfigCT doc;
+  auto add = [&](TInstN079ParamList &list, int nr, std::string bytes, bool pa) {
+    auto p = std::make_unique<TInstN079Param>(nr, static_cast<int>(bytes.size()), pa);
+    p->Data.assign(bytes.begin(), bytes.end());
+    list.push_back(std::move(p));
+  };
+  add(doc.Params.PA, 0, std::string("\x67\x12\0\0", 4), true);
+  add(doc.Params.PA, 1, std::string(1, static_cast<char>(model)), true);
+  add(doc.Params.PA, 2, std::string("\x61\x04", 2), true);
+  add(doc.Params.FA, 3, std::string("\x00\x00", 2), false);
+  add(doc.Params.FA, 4, std::string("\x00\x00", 2), false);
+  add(doc.Params.FA, 10, std::string("\x0A\x00", 2), false);
+  add(doc.Params.FA, 17, "\x01", false);
+  doc.SaveToFile(file.string());
+}
+
+class InstSetupDialog : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (IsSkipped()) return;
+    const fs::path program = root_.path() / "program";
+    qbtest::MakeProgramFolderWithLanguages(program);
+    fs::create_directories(program / "icons" / "setup");
+    fs::copy_file(qbtest::SourceDir() / "data/icons/setup/index.png", program / "icons/setup/index.png");
+    fs::create_directories(program / "Default");
+    fs::create_directories(root_.path() / "Config");
+    SetProgramDir(program);
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, "QBWResEN.dll");
+    LoadGlobals(kKeyQuillbar);
+    Globals().VarioType = 23;
+    qbPaths.ConfigDir = (root_.path() / "Config").string() + "/";
+    qbPaths.DefaultDir = (program / "Default").string();
+    before_ = SetUserDialogs(dialogs_);
+  }
+  void TearDown() override {
+    if (!IsSkipped()) SetUserDialogs(before_);
+  }
+
+  // The rig installs texts of its own; the dialog shows the real module.
+  std::unique_ptr<N079Rig> StartRig() {
+    auto rig = std::make_unique<N079Rig>();
+    FillInstrument(rig->sim);
+    rig->sim.Start();
+    SetPrimaryLangModule(LangModuleCT::LoadFile(ProgramDir() / "QBWResEN.lng"));
+    return rig;
+  }
+
+  std::unique_ptr<TInstSetupDlg> OpenDialog() {
+    auto dlg = std::make_unique<TInstSetupDlg>(nullptr, [](wxWindow *p) { return new TInstSetupN079Frame(p); });
+    dlg->Show();
+    dlg->InitDialog();
+    // The receive queued by the first show runs now.
+    for (int i = 0; i < 5; ++i) wxTheApp->ProcessPendingEvents();
+    return dlg;
+  }
+
+  static TInstSetupN079Frame &N079(TInstSetupDlg &dlg) { return static_cast<TInstSetupN079Frame &>(*dlg.Frame()); }
+
+  static void Pick(TInstSetupDlg &dlg, const char *name, int index) {
+    auto *choice = wxDynamicCast(N079(dlg).Control(name), wxChoice);
+    ASSERT_NE(choice, nullptr) << name;
+    choice->SetSelection(index);
+    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+    event.SetEventObject(choice);
+    event.SetInt(index);
+    choice->GetEventHandler()->ProcessEvent(event);
+  }
+
+  static void Type(TInstSetupDlg &dlg, const char *name, const char *text) {
+    auto *edit = wxDynamicCast(N079(dlg).Control(name), wxTextCtrl);
+    ASSERT_NE(edit, nullptr) << name;
+    edit->SetValue(text);
+    wxFocusEvent event(wxEVT_KILL_FOCUS, edit->GetId());
+    event.SetEventObject(edit);
+    edit->GetEventHandler()->ProcessEvent(event);
+  }
+
+  static std::string Text(TInstSetupDlg &dlg, const char *name) {
+    wxWindow *w = N079(dlg).Control(name);
+    if (auto *edit = wxDynamicCast(w, wxTextCtrl)) return edit->GetValue().utf8_string();
+    if (auto *label = wxDynamicCast(w, wxStaticText)) return label->GetLabel().utf8_string();
+    return "<none>";
+  }
+
+  static void Click(TInstSetupDlg &dlg, wxButton *button) {
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+  }
+
+  static wxTreeItemId FindNode(wxTreeCtrl *tree, const wxTreeItemId &from, const std::string &text) {
+    if (tree->GetItemText(from).utf8_string() == text) return from;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree->GetFirstChild(from, cookie); c.IsOk(); c = tree->GetNextChild(from, cookie))
+      if (wxTreeItemId found = FindNode(tree, c, text); found.IsOk()) return found;
+    return {};
+  }
+
+  static void SelectPage(TInstSetupDlg &dlg, const std::string &text) {
+    const wxTreeItemId node = FindNode(dlg.PageTree(), dlg.PageTree()->GetRootItem(), text);
+    ASSERT_TRUE(node.IsOk()) << text;
+    dlg.SelectPage(node);
+  }
+
+  fs::path DefaultReceivedName() const { return root_.path() / "Config" / GetInstDefaultFileName(23); }
+
+  qbtest::TempDir root_;
+  std::shared_ptr<qbtest::RecordingDialogs> dialogs_ = std::make_shared<qbtest::RecordingDialogs>();
+  std::shared_ptr<UserDialogsIntf> before_;
+};
+
+TEST_F(InstSetupDialog, FirstUseWithoutFileReceives) {
+  auto rig = StartRig();
+  auto dlg = OpenDialog();
+  ASSERT_FALSE(dlg->Finished());
+  TInstSetupN079Frame &frame = N079(*dlg);
+  EXPECT_FALSE(frame.ErrorLabel()->IsShown()) << "cleared after the receive";
+  EXPECT_EQ(frame.SettingsDoc->FileName(), DefaultReceivedName().string());
+  EXPECT_FALSE(frame.SettingsDoc->IsModified());
+  EXPECT_EQ(frame.GetInstType(), 23);
+  EXPECT_EQ(frame.ActiveSheet(), frame.tsAlti);
+  EXPECT_EQ(dlg->GetTitle().utf8_string(), "Instrument settings " + ShortenStr(DefaultReceivedName().string(), 60));
+  // The path to the selected page is bold, the rest regular.
+  wxTreeCtrl *tree = dlg->PageTree();
+  EXPECT_TRUE(tree->IsBold(tree->GetRootItem()));
+  EXPECT_TRUE(tree->IsBold(FindNode(tree, tree->GetRootItem(), "Setup")));
+  EXPECT_TRUE(tree->IsBold(FindNode(tree, tree->GetRootItem(), "Altimeter")));
+  EXPECT_FALSE(tree->IsBold(FindNode(tree, tree->GetRootItem(), "Variometer")));
+  // What the instrument holds, in the controls.
+  EXPECT_EQ(Text(*dlg, "edPilotName"), "Anna");
+  EXPECT_EQ(Text(*dlg, "edVarioRaiseOn"), "0.10");
+  EXPECT_EQ(Text(*dlg, "lbVarioRaiseOnUnit"), "m/s");
+  EXPECT_EQ(Text(*dlg, "edStallSpeed"), "36");
+  EXPECT_EQ(Text(*dlg, "edSpeedCompWheel"), "100");
+  EXPECT_EQ(Text(*dlg, "edInstNum"), "4711");
+  EXPECT_EQ(Text(*dlg, "lbRecTime"), "Recording time approx. 52 h (2.2 days)");
+  // FA 15 is not in the instrument's list.
+  EXPECT_FALSE(frame.Control("edRecDelay")->IsEnabled());
+  EXPECT_EQ(Text(*dlg, "edRecDelay"), "");
+  EXPECT_TRUE(frame.Control("edRecInt")->IsEnabled());
+  EXPECT_FALSE(frame.Control("cbAlti2Unit")->IsEnabled());
+  EXPECT_TRUE(dlg->SendButton()->IsEnabled());
+  EXPECT_TRUE(dlg->SaveButton()->IsEnabled());
+}
+
+TEST_F(InstSetupDialog, FileOfTheOtherTypeIsRefusedAndReceived) {
+  const fs::path file = root_.path() / "plain.qbfg";
+  WriteSettingsFile(file, 1);
+  qbIniFileT(kKeyQuillbar).WriteString(kSecVario, GetInstCfgKey(23), file.string());
+  auto rig = StartRig();
+  auto dlg = std::make_unique<TInstSetupDlg>(nullptr, [](wxWindow *p) { return new TInstSetupN079Frame(p); });
+  dlg->Show();
+  dlg->InitDialog();
+  TInstSetupN079Frame &frame = N079(*dlg);
+  // Before the queued receive: the reason with the file name, then 1554.
+  const std::string label = frame.ErrorLabel()->GetLabel().utf8_string();
+  EXPECT_NE(label.find(file.string()), std::string::npos) << label;
+  EXPECT_NE(label.find(GetLangStr(1554)), std::string::npos) << label;
+  EXPECT_TRUE(frame.ErrorLabel()->IsShown());
+  for (int i = 0; i < 5; ++i) wxTheApp->ProcessPendingEvents();
+  EXPECT_FALSE(dlg->Finished());
+  EXPECT_EQ(frame.GetInstType(), 23);
+  EXPECT_EQ(frame.SettingsDoc->FileName(), DefaultReceivedName().string());
+}
+
+TEST_F(InstSetupDialog, FailedReceiveClosesWithCancel) {
+  auto rig = std::make_unique<N079Rig>();
+  FillInstrument(rig->sim);
+  rig->sim.pa[2] = {2, qbsim::SimLE(1120, 2)};  // firmware too old
+  rig->sim.Start();
+  SetPrimaryLangModule(LangModuleCT::LoadFile(ProgramDir() / "QBWResEN.lng"));
+  auto dlg = OpenDialog();
+  EXPECT_TRUE(dlg->Finished());
+  EXPECT_EQ(dlg->GetReturnCode(), wxID_CANCEL);
+}
+
+TEST_F(InstSetupDialog, EditsMarkTheCaptionAndChangeOnlyTheirBits) {
+  auto rig = StartRig();
+  auto dlg = OpenDialog();
+  InstN079ConfigCT &config = N079(*dlg).Config();
+  Pick(*dlg, "cbAlti1Unit", 1);
+  EXPECT_EQ(config.GetParam(3)->AsWord(), 0x8011) << "bit 0 set, bits 4 and 15 kept";
+  EXPECT_EQ(dlg->GetTitle().utf8_string().back(), '*');
+  EXPECT_EQ(wxDynamicCast(N079(*dlg).Control("cbAlti2Unit"), wxChoice)->GetSelection(), 1) << "ALT 2 mirrors";
+
+  // Feet per minute: 10 cm/s shows as 20; 40 typed stores 20 cm/s, shown 39.
+  Pick(*dlg, "cbVarioUnit", 1);
+  EXPECT_EQ(Text(*dlg, "edVarioRaiseOn"), "20");
+  EXPECT_EQ(Text(*dlg, "lbVarioRaiseOnUnit"), "fpm");
+  Type(*dlg, "edVarioRaiseOn", "40");
+  EXPECT_EQ(config.GetParam(10)->AsSmallInt(), 20);
+  EXPECT_EQ(Text(*dlg, "edVarioRaiseOn"), "39");
+  // A value beyond the range is clamped before it is stored.
+  Type(*dlg, "edVarioRaiseOn", "500");
+  EXPECT_EQ(config.GetParam(10)->AsSmallInt(), 20);
+  // A speed unit of 2 shows the stall speed in mph.
+  Pick(*dlg, "cbSpeedUnit", 2);
+  EXPECT_EQ(Text(*dlg, "edStallSpeed"), "22");
+  EXPECT_EQ(Text(*dlg, "lbStallSpeedUnit"), "mph");
+  // The wheel byte 255 shows 100; leaving the edit writes 100.
+  EXPECT_EQ(config.GetParam(28)->AsByte(), 255);
+  Type(*dlg, "edSpeedCompWheel", "100");
+  EXPECT_EQ(config.GetParam(28)->AsByte(), 100);
+  EXPECT_TRUE(config.GetParam(28)->Modified);
+  // Text that is no number: the field's error, the value stays.
+  Type(*dlg, "edStallSpeed", "fast");
+  EXPECT_EQ(config.GetParam(26)->AsWord(), 1000);
+  ASSERT_FALSE(dialogs_->boxes.empty());
+  EXPECT_NE(dialogs_->boxes.back().text.find("edStallSpeed"), std::string::npos);
+}
+
+TEST_F(InstSetupDialog, SaveReloadAndSend) {
+  auto rig = StartRig();
+  const fs::path saved = root_.path() / "mine.qbfg";
+  {
+    auto dlg = OpenDialog();
+    Pick(*dlg, "cbTempUnit", 1);
+    Type(*dlg, "edPilotName", "  Bea  ");
+    ASSERT_EQ(dlg->GetTitle().utf8_string().back(), '*');
+    dialogs_->fileAnswers.push_back({{saved.string()}, 0});
+    Click(*dlg, dlg->SaveButton());
+    ASSERT_TRUE(fs::exists(saved));
+    EXPECT_EQ(dlg->GetTitle().utf8_string(), "Instrument settings " + ShortenStr(saved.string(), 60));
+    Click(*dlg, dlg->OkButton());
+    EXPECT_TRUE(dlg->Finished());
+    EXPECT_EQ(dlg->GetReturnCode(), wxID_OK);
+    EXPECT_TRUE(dialogs_->boxes.empty()) << "nothing changed any more";
+  }
+  EXPECT_EQ(IniFile()->ReadString(kSecVario, GetInstCfgKey(23), ""), saved.string());
+  // The next opening starts with that file, without the instrument.
+  const std::size_t requests = rig->sim.Requests().size();
+  auto dlg = OpenDialog();
+  EXPECT_EQ(rig->sim.Requests().size(), requests);
+  EXPECT_FALSE(N079(*dlg).ErrorLabel()->IsShown());
+  EXPECT_EQ(N079(*dlg).SettingsDoc->FileName(), saved.string());
+  EXPECT_EQ(wxDynamicCast(N079(*dlg).Control("cbTempUnit"), wxChoice)->GetSelection(), 1);
+  EXPECT_EQ(Text(*dlg, "edPilotName"), "Bea");
+  Click(*dlg, dlg->SendButton());
+  EXPECT_TRUE(dialogs_->boxes.empty());
+  EXPECT_EQ(rig->sim.FA()[3].bytes, std::string("\x18\x80", 2));
+  EXPECT_EQ(rig->sim.FA()[0].bytes, "Bea" + std::string(13, ' '));
+}
+
+TEST_F(InstSetupDialog, ClosingAsksAboutEveryChangedDocument) {
+  auto rig = StartRig();
+  auto dlg = OpenDialog();
+  TInstSetupN079Frame &frame = N079(*dlg);
+  Pick(*dlg, "cbRecMode", 1);
+  frame.WaypointsDoc->SetModified(true);
+  frame.ServiceDoc->SetXmlText("<Service><A>1</A></Service>");
+  // Settings: No; waypoints: No; service: Cancel keeps the dialog open.
+  dialogs_->answers = {MsgResultET::mrNoEC, MsgResultET::mrNoEC, MsgResultET::mrCancelEC};
+  Click(*dlg, dlg->CancelButton());
+  EXPECT_FALSE(dlg->Finished());
+  EXPECT_EQ(dialogs_->boxes.size(), 3u);
+  // The close box asks again; Yes saves the service data.
+  const fs::path service = root_.path() / "service.fsx";
+  dialogs_->answers = {MsgResultET::mrNoEC, MsgResultET::mrNoEC, MsgResultET::mrYesEC};
+  dialogs_->fileAnswers.push_back({{service.string()}, 0});
+  dlg->Close();
+  EXPECT_EQ(dialogs_->boxes.size(), 6u);
+  EXPECT_TRUE(dlg->Finished());
+  EXPECT_TRUE(fs::exists(service));
+  for (const auto &box : dialogs_->boxes) EXPECT_EQ(box.caption, GetLangStr(1214));
+}
+
+TEST_F(InstSetupDialog, GpsClockFollowsTheOffset) {
+  auto rig = StartRig();
+  auto dlg = OpenDialog();
+  TInstSetupN079Frame &frame = N079(*dlg);
+  frame.Now = [] { return std::time_t{1700010000}; };  // 2023-11-15 01:00:00 UTC
+  frame.UpdateClock();
+  EXPECT_EQ(Text(*dlg, "edGpsTime"), "") << "only while the GPS page shows";
+  SelectPage(*dlg, "GPS");
+  ASSERT_EQ(frame.ActiveSheet(), frame.tsGPS);
+  frame.UpdateClock();
+  EXPECT_EQ(Text(*dlg, "edGpsTimeUTC"), "01:00:00");
+  EXPECT_EQ(Text(*dlg, "edGpsTime"), "23:00:00");
+  EXPECT_EQ(Text(*dlg, "cbGpsDate"), "2023-11-15");
+  Pick(*dlg, "cbTimeUnit", 1);
+  frame.UpdateClock();
+  EXPECT_EQ(Text(*dlg, "edGpsTime"), "11:00:00 PM");
+  // A new offset shows at once.
+  Type(*dlg, "edGpsTimeOffset", "3");
+  EXPECT_EQ(Text(*dlg, "edGpsTime"), "04:00:00 AM");
+}
+
+TEST_F(InstSetupDialog, PageButtonsFollowThePage) {
+  auto rig = StartRig();
+  auto dlg = OpenDialog();
+  SelectPage(*dlg, "Setup");
+  EXPECT_FALSE(dlg->LoadButton()->IsShown());
+  EXPECT_FALSE(dlg->SendButton()->IsEnabled());
+  EXPECT_EQ(dlg->GetTitle().utf8_string(), "Flight instrument");
+  SelectPage(*dlg, "Service");
+  EXPECT_TRUE(dlg->LoadButton()->IsShown());
+  EXPECT_EQ(dlg->GetTitle().utf8_string(), "Instrument settings " + ShortenStr((root_.path() / "Config/FactorySettings.fsx").string(), 60));
+  EXPECT_EQ(N079(*dlg).ActiveSheet(), N079(*dlg).ServiceSheet());
+  // Without service data the page shows its hint; with them, their text.
+  wxTextCtrl *memo = N079(*dlg).ServiceMemo();
+  EXPECT_EQ(memo->GetValue().utf8_string(), "\n\n\n" + GetLangStr(1685));
+  N079(*dlg).ServiceDoc->SetXmlText("<Service><Gain>3</Gain></Service>");
+  N079(*dlg).RefreshPages(false);
+  EXPECT_NE(memo->GetValue().Find("<Gain>3</Gain>"), wxNOT_FOUND);
+  // Typed text goes back into the document when the memo is left; broken
+  // XML is refused with a message and the document keeps its text.
+  memo->SetValue("<Service><Gain>4</Gain></Service>");
+  memo->MarkDirty();  // as typing does
+  wxFocusEvent leave(wxEVT_KILL_FOCUS, memo->GetId());
+  leave.SetEventObject(memo);
+  memo->GetEventHandler()->ProcessEvent(leave);
+  EXPECT_NE(N079(*dlg).ServiceDoc->GetXmlText().find("<Gain>4</Gain>"), std::string::npos);
+  EXPECT_EQ(dlg->GetTitle().utf8_string().back(), '*');
+  memo->SetValue("<Service><Gain>");
+  memo->MarkDirty();
+  memo->GetEventHandler()->ProcessEvent(leave);
+  EXPECT_NE(N079(*dlg).ServiceDoc->GetXmlText().find("<Gain>4</Gain>"), std::string::npos);
+  ASSERT_EQ(dialogs_->boxes.size(), 1u);
+  // The root cannot be collapsed.
+  wxTreeCtrl *tree = dlg->PageTree();
+  tree->Collapse(tree->GetRootItem());
+  EXPECT_TRUE(tree->IsExpanded(tree->GetRootItem()));
+}
+
+// Every page: no placeholder left and no empty tree; pictures on request.
+TEST_F(InstSetupDialog, EveryPageTranslated) {
+  auto rig = std::make_unique<N079Rig>();
+  FillEveryParameter(rig->sim);
+  rig->sim.Start();
+  SetPrimaryLangModule(LangModuleCT::LoadFile(ProgramDir() / "QBWResEN.lng"));
+  auto dlg = OpenDialog();
+  dlg->Raise();
+  const char *shots = std::getenv("QB_SHOT_DIR");
+  std::function<void(wxWindow *)> check = [&](wxWindow *w) {
+    const std::string label = w->GetLabel().utf8_string();
+    EXPECT_EQ(label.find("not found"), std::string::npos) << w->GetName();
+    EXPECT_EQ(label.find('{'), std::string::npos) << w->GetName() << ": " << label;
+    if (auto *choice = wxDynamicCast(w, wxChoice)) {
+      EXPECT_GT(choice->GetCount(), 0u) << w->GetName();
+      for (unsigned i = 0; i < choice->GetCount(); ++i)
+        EXPECT_EQ(choice->GetString(i).Find('{'), wxNOT_FOUND) << w->GetName();
+    }
+    for (wxWindow *child : w->GetChildren()) check(child);
+  };
+  check(dlg.get());
+  wxTreeCtrl *tree = dlg->PageTree();
+  std::vector<std::string> texts;
+  std::function<void(const wxTreeItemId &)> walk = [&](const wxTreeItemId &item) {
+    texts.push_back(tree->GetItemText(item).utf8_string());
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree->GetFirstChild(item, cookie); c.IsOk(); c = tree->GetNextChild(item, cookie)) walk(c);
+  };
+  walk(tree->GetRootItem());
+  std::vector<std::string> expected = {"Flight instrument", "Setup", "Altimeter", "Variometer", "Acoustic", "Speed",
+                                       "Temperature", "GPS", "Information", "Memory"};
+  if (N079(*dlg).tsWaypoint) expected.push_back("Waypoints");
+  if (N079(*dlg).tsAirspace) expected.push_back("Airspaces");
+  expected.push_back("Service");
+  EXPECT_EQ(texts, expected);
+  if (!shots) return;
+  for (std::size_t i = 2; i < texts.size(); ++i) {
+    SelectPage(*dlg, texts[i]);
+    dlg->Refresh();
+    // The pictures need the drawing done: an event loop of our own runs a
+    // moment (the test program runs none). Only the pictures wait for it.
+    wxGUIEventLoop loop;
+    wxTimer stop;
+    stop.Bind(wxEVT_TIMER, [&](wxTimerEvent &) { loop.Exit(); });
+    stop.StartOnce(400);
+    loop.Run();
+    // The screen as the X server shows it, cut to the dialog.
+    const wxRect r = dlg->GetScreenRect();
+    const std::string file = std::string(shots) + "/n079_" + std::to_string(i) + ".png";
+    const std::string crop = SafeFormat("%dx%d+%d+%d", {r.GetWidth(), r.GetHeight(), r.GetX(), r.GetY()});
+    const char *const argv[] = {"import", "-window", "root", "-crop", crop.c_str(), file.c_str(), nullptr};
+    wxExecute(argv, wxEXEC_SYNC | wxEXEC_NODISABLE);
+  }
+}
+
+}  // namespace
