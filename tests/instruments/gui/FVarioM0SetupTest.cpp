@@ -46,11 +46,8 @@ class M0SetupWindow : public GuiTest {
     GuiTest::SetUp();
     if (IsSkipped()) return;
     qbtest::MakeProgramFolderWithLanguages(root_.path() / "program");
-    fs::create_directories(root_.path() / "program" / "icons");
-    for (const auto &e : fs::directory_iterator(qbtest::SourceDir() / "data" / "icons"))
-      if (e.path().extension() == ".png")
-        fs::copy_file(e.path(), root_.path() / "program" / "icons" / e.path().filename(),
-                      fs::copy_options::overwrite_existing);
+    fs::copy(qbtest::SourceDir() / "data" / "icons", root_.path() / "program" / "icons",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     SetProgramDir(root_.path() / "program");
     qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, "QBWResEN.dll");
     LoadGlobals(kKeyQuillbar);

@@ -1,6 +1,8 @@
 #include "instruments/M000/gui/FVarioM0Setup.h"
 
 #include "instruments/M000/gui/FInstM0Pages.h"
+#include "instruments/gui/FInstAirspacePage.h"
+#include "instruments/gui/FInstWaypointPage.h"
 
 #include "app/QBChild.h"
 #include "app/QBIdentity.h"
@@ -33,11 +35,6 @@ const char *const kAirspaceKey = "Software\\Velmar\\Quillbar\\Vario\\Airspaces";
 const char *const kServiceKey = "Software\\Velmar\\Quillbar\\Vario\\Service";
 
 const wxColour kTint(255, 164, 164);
-
-std::vector<M0PageSetFactoryT> &PageSetFactories() {
-  static std::vector<M0PageSetFactoryT> factories;
-  return factories;
-}
 
 std::function<int64_t()> &ClockSource() {
   static std::function<int64_t()> now;
@@ -97,11 +94,6 @@ void SetItems(wxChoice *box, const std::vector<std::string> &items) {
 }
 
 }  // namespace
-
-void AddVarioM0PageSet(M0PageSetFactoryT factory) {
-  if (!factory) PageSetFactories().clear();
-  else PageSetFactories().push_back(std::move(factory));
-}
 
 void TVarioM0SetupForm::SetClockSource(std::function<int64_t()> now) { ClockSource() = std::move(now); }
 
@@ -168,21 +160,32 @@ TVarioM0SetupForm::TVarioM0SetupForm(wxWindow *owner, std::function<int()> confi
   });
   Bind(wxEVT_TIMER, [this](wxTimerEvent &) { ClockTick(); }, clock_.GetId());
 
-  // The ten settings pages take the places of their empty page panels.
+  // The ten settings pages and the shared document pages take the places
+  // of their empty page panels.
   pages_ = std::make_unique<InstM0PagesCT>(pcData, image_);
   for (int i = 0; i < kM0PageCount; ++i) {
     const auto theirs = static_cast<M0PageET>(i);
-    const M0WinPageET ours = theirs == M0PageET::mpPolarEC ? M0WinPageET::pgPolarEC : static_cast<M0WinPageET>(i + 1);
-    const size_t at = static_cast<size_t>(ours) - 1;
-    wxWindow *placeholder = pcData->GetPage(at);
-    pcData->RemovePage(at);
-    pcData->InsertPage(at, pages_->Page(theirs), wxString());
-    placeholder->Destroy();
+    ReplacePage(theirs == M0PageET::mpPolarEC ? M0WinPageET::pgPolarEC : static_cast<M0WinPageET>(i + 1),
+                pages_->Page(theirs));
   }
+  waypointPage_ = new TInstWaypointPage(pcData);
+  ReplacePage(M0WinPageET::pgWaypointEC, waypointPage_);
+  waypointPage_->SetDocument(&waypoints_);
+  waypointPage_->SetOnChange([this] { PageChanged(); });
+  airspacePage_ = new TInstAirspacePage(pcData);
+  ReplacePage(M0WinPageET::pgAirspaceEC, airspacePage_);
+  airspacePage_->SetDocument(&airspaces_);
+  airspacePage_->SetOnChange([this] { PageChanged(); });
+  edService_ = new wxTextCtrl(tsService, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                              wxTE_MULTILINE | wxHSCROLL | wxTE_DONTWRAP);
+  edService_->SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)));
+  tsService->GetSizer()->Add(edService_, 1, wxEXPAND | wxALL, 5);
+  edService_->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent &e) {
+    DoOnServiceExit();
+    e.Skip();
+  });
   pages_->OnToneParams = [this](const M0ToneParamsT &) { DoOnVarioChange(); };
   pages_->OnTimeOffset = [this] { ClockTick(); };
-  for (const auto &factory : PageSetFactories())
-    if (auto set = factory(*this)) pageSets_.push_back(std::move(set));
   // The tone simulation on the sound page.
   if (wxSlider *sim = pages_->VarioSimValue())
     sim->Bind(wxEVT_SLIDER, [this](wxCommandEvent &e) {
@@ -209,7 +212,6 @@ TVarioM0SetupForm::~TVarioM0SetupForm() {
   service_.SaveDialogSettings(kServiceKey);
   // The controls go while the pages and documents they reach still exist.
   DestroyChildren();
-  pageSets_.clear();
   pages_.reset();
 }
 
@@ -247,6 +249,8 @@ void TVarioM0SetupForm::FormShow() {
   }
   if (wxChoice *out = pages_->VarioSimOut(); out && out->GetCount() > 2) out->SetSelection(2);
   DoOnVarioSimOutChange();
+  edService_->ChangeValue(wxString::FromUTF8("\n\n\n" + GetLangStr(1685)));
+  edService_->DiscardEdits();
   clock_.Start(200);
   ClockTick();
   for (M0WinPageET p : {M0WinPageET::pgWaypointEC, M0WinPageET::pgAirspaceEC, M0WinPageET::pgServiceEC}) RefreshDocumentPage(p);
@@ -287,11 +291,10 @@ void TVarioM0SetupForm::DoOnDataChange(M0WinPageET sender) {
       treeBuiltFor_ = key;
       BuildTree();
       SetupDisplay();
-      for (auto &set : pageSets_) set->ModelChanged(model_);
     }
     FillDisplay(nullptr);
     pages_->Fill();
-    for (auto &set : pageSets_) set->Refresh(sender);
+    if (sender != M0WinPageET::pgEmptyEC) RefreshDocumentPage(sender);
     DoOnVarioChange();
   } catch (const std::exception &e) {
     filling_ = false;
@@ -302,8 +305,38 @@ void TVarioM0SetupForm::DoOnDataChange(M0WinPageET sender) {
   PageChanged();
 }
 
+void TVarioM0SetupForm::ReplacePage(M0WinPageET page, wxWindow *panel) {
+  const size_t at = static_cast<size_t>(page) - 1;
+  wxWindow *placeholder = pcData->GetPage(at);
+  pcData->RemovePage(at);
+  pcData->InsertPage(at, panel, wxString());
+  placeholder->Destroy();
+}
+
 void TVarioM0SetupForm::RefreshDocumentPage(M0WinPageET page) {
-  for (auto &set : pageSets_) set->Refresh(page);
+  switch (page) {
+    case M0WinPageET::pgWaypointEC: waypointPage_->RefreshTree(); break;
+    case M0WinPageET::pgAirspaceEC: airspacePage_->RefreshTree(); break;
+    case M0WinPageET::pgServiceEC: {
+      const std::string text = service_.GetXmlText();
+      if (text.empty()) break;
+      edService_->ChangeValue(wxString::FromUTF8(text));
+      edService_->DiscardEdits();
+      break;
+    }
+    default: break;
+  }
+}
+
+void TVarioM0SetupForm::DoOnServiceExit() {
+  if (!edService_->IsModified()) return;
+  edService_->DiscardEdits();
+  service_.SetXmlText(edService_->GetValue().utf8_string());
+}
+
+void TVarioM0SetupForm::TakeMergeChoice(M0WinPageET page) {
+  if (page == M0WinPageET::pgWaypointEC) waypointPage_->TakeMergeChoice();
+  if (page == M0WinPageET::pgAirspaceEC) airspacePage_->TakeMergeChoice();
 }
 
 void TVarioM0SetupForm::BuildTree() {
@@ -407,7 +440,7 @@ void TVarioM0SetupForm::StorePending() {
   // A typed value is stored when its control loses the focus.
   if (wxWindow *focus = FindFocus(); focus && focus != bnOk) bnOk->SetFocus();
   pages_->StorePending();
-  for (auto &set : pageSets_) set->StorePending();
+  if (edService_->IsModified()) DoOnServiceExit();
 }
 
 void TVarioM0SetupForm::DoOnLoadClick() {
@@ -418,6 +451,7 @@ void TVarioM0SetupForm::DoOnLoadClick() {
       case M0WinPageET::pgWaypointEC:
       case M0WinPageET::pgAirspaceEC:
       case M0WinPageET::pgServiceEC:
+        TakeMergeChoice(page);
         if (DocumentOf(page)->Open(true)) RefreshDocumentPage(page);
         break;
       default: image_.Open(true); break;
@@ -449,6 +483,7 @@ void TVarioM0SetupForm::DoOnReceiveClick() {
   switch (page) {
     case M0WinPageET::pgWaypointEC:
     case M0WinPageET::pgAirspaceEC:
+      TakeMergeChoice(page);
       if (DocumentOf(page)->SaveAs(true) && DocumentOf(page)->ReceiveFromInstrument(PortName()))
         RefreshDocumentPage(page);
       break;
@@ -469,6 +504,7 @@ void TVarioM0SetupForm::DoOnSendClick() {
     case M0WinPageET::pgWaypointEC:
     case M0WinPageET::pgAirspaceEC:
     case M0WinPageET::pgServiceEC:
+      TakeMergeChoice(page);
       if (!DocumentOf(page)->SendToInstrument(PortName()))
         ShowMessage("Error while uploading!", MsgIconET::miWarningEC, MsgButtonsET::mbOkEC, "Upload failed");
       break;
@@ -479,8 +515,8 @@ void TVarioM0SetupForm::DoOnSendClick() {
 
 bool TVarioM0SetupForm::CloseQuery() {
   StorePending();
-  for (auto &set : pageSets_)
-    if (!set->CanClose()) return false;
+  // Not while a name is being edited in a tree.
+  if (waypointPage_->Tree()->GetEditControl() || airspacePage_->Tree()->GetEditControl()) return false;
   InstBaseCT *docs[] = {&image_, &waypoints_, &airspaces_, &service_};
   if (!M0CloseQuery(docs)) return false;
   // The next opening starts with this file.

@@ -5,9 +5,8 @@
 // editor: the instrument's screen with a list on each value field. While
 // the sound page shows, the vario tone is simulated on the PC.
 //
-// The ten settings pages are InstM0PagesCT's; the document pages are made
-// by page sets that register themselves (AddVarioM0PageSet), each placing
-// its controls into the window's page panels.
+// The ten settings pages are InstM0PagesCT's, the waypoint and airspace
+// pages the settings dialogs' shared pages.
 #pragma once
 
 // The generated form names these classes without including them.
@@ -44,27 +43,9 @@
 
 class TVarioM0SetupForm;
 class InstM0PagesCT;
-
-// Pages the window hosts besides its own display page.
-class M0PageSetIntf {
- public:
-  virtual ~M0PageSetIntf() = default;
-  // Fills the controls from the documents. `sender` names the document page
-  // that changed (waypoints, airspaces, service), else the empty page for
-  // the settings image.
-  virtual void Refresh(M0WinPageET sender) = 0;
-  // Stores a value typed but not yet stored (before load, save, receive,
-  // send and close).
-  virtual void StorePending() {}
-  // False while the pages may not be left (a name being edited in a tree).
-  virtual bool CanClose() const { return true; }
-  // The model's visibility rules were applied (after every tree build).
-  virtual void ModelChanged(const M0ModelT &) {}
-};
-using M0PageSetFactoryT = std::function<std::unique_ptr<M0PageSetIntf>(TVarioM0SetupForm &form)>;
-// Adds a page set to every window made from now on; an empty factory
-// removes the sets again (tests).
-void AddVarioM0PageSet(M0PageSetFactoryT factory);
+class TInstWaypointPage;
+class TInstAirspacePage;
+class wxTextCtrl;
 
 class TVarioM0SetupForm : public llFormT<TVarioM0SetupFormBase> {
  public:
@@ -84,6 +65,9 @@ class TVarioM0SetupForm : public llFormT<TVarioM0SetupFormBase> {
   M0WinPageET ActivePage() const;
   wxImageList &SoundImages() { return imlSound_; }
   InstM0PagesCT &Pages() { return *pages_; }
+  TInstWaypointPage &WaypointPage() { return *waypointPage_; }
+  TInstAirspacePage &AirspacePage() { return *airspacePage_; }
+  wxTextCtrl &ServiceMemo() { return *edService_; }
 
   // The first show: loads the settings file of the configured type; when
   // that fails, the error page and a receive follow (queued).
@@ -128,6 +112,9 @@ class TVarioM0SetupForm : public llFormT<TVarioM0SetupFormBase> {
   std::string PortName() const;
   InstBaseCT *DocumentOf(M0WinPageET page);
   void RefreshDocumentPage(M0WinPageET page);
+  void ReplacePage(M0WinPageET page, wxWindow *panel);
+  void DoOnServiceExit();
+  void TakeMergeChoice(M0WinPageET page);
 
   void SetupDisplay();
   void FillDisplay(wxWindow *sender);
@@ -149,7 +136,9 @@ class TVarioM0SetupForm : public llFormT<TVarioM0SetupFormBase> {
   // Declared after the documents: it goes first, joined, before they do.
   std::unique_ptr<AudioM0ThreadCT> tone_;
   std::unique_ptr<InstM0PagesCT> pages_;  // the ten settings pages
-  std::vector<std::unique_ptr<M0PageSetIntf>> pageSets_;
+  TInstWaypointPage *waypointPage_ = nullptr;
+  TInstAirspacePage *airspacePage_ = nullptr;
+  wxTextCtrl *edService_ = nullptr;
 
   wxImageList imlIndex_{16, 16, true};
   wxImageList imlSound_{16, 16, true};
