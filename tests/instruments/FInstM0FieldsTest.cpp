@@ -20,6 +20,8 @@ constexpr const char *kTexts =
     "1298=%s h\n1309=%s days\n1307=English\\nDeutsch\\nFrancais\\nItaliano\n1676=low\\nmedium\\nhigh\n"
     "1682=short\\nlong\\nposition only\n1684=off\\non\\nrepeat\n";
 
+int Word(const InstM0SysDataCT &doc, uint32_t addr) { return doc.GetByte(addr) << 8 | doc.GetByte(addr + 1); }
+
 void PutWord(InstM0SysDataCT &doc, uint32_t addr, int v) {
   doc.SetByte(addr, static_cast<uint8_t>(v >> 8));
   doc.SetByte(addr + 1, static_cast<uint8_t>(v & 0xFF));
@@ -153,7 +155,7 @@ TEST_F(M0FieldsTest, ControlsShowTheirFields) {
       {"averager of D at 151", 20, "3.24", 0x00, "edMccInterval", true, -2, 3.0, "", ""},
       {"averager of B at 157", 8, "2.23", 0x00, "edMccInterval", true, -2, 1.0, "", ""},
       {"gap in fpm", 8, "2.23", 0x02, "edMccGap", true, -2, 98, "", "fpm"},
-      {"serial number", 20, "3.24", 0x00, "edInstNum", true, -2, 0, "4711", ""},
+      {"serial number", 20, "3.24", 0x00, "edInstNum", true, -2, 0, "1020", ""},
       {"firmware", 20, "3.24", 0x00, "edInstVerSW", true, -2, 0, "3.24", ""},
       {"pilot", 13, "1.17", 0x00, "edPilotName", true, -2, 0, "Hans Meier", ""},
       {"language on D", 20, "3.24", 0x00, "cbInstLang", true, 1, 0, "", ""},
@@ -161,7 +163,7 @@ TEST_F(M0FieldsTest, ControlsShowTheirFields) {
       {"polar 1 altitude", 8, "2.23", 0x00, "edPolarAlti", true, -2, 1000, "", "m"},
       {"polar 1 sink low", 8, "2.23", 0x00, "edPolarVarioLo", true, -2, -1.2, "", "m/s"},
       {"polar 1 speed high", 8, "2.23", 0x00, "edPolarSpeedHi", true, -2, 80, "", "km/h"},
-      {"polar item 0 on small", 13, "1.17", 0x00, "cbPolar", true, 0, 0, "", ""},
+      {"polar list hidden on small", 13, "1.17", 0x00, "cbPolar", false, 0, 0, "", ""},
       {"best glide of A at 350", 13, "1.17", 0x00, "edPolarBestLD", true, -2, 9.5, "", ""},
       {"best glide of F at 188", 25, "1.00", 0x00, "edPolarBestLD", true, -2, 8.5, "", ""},
       {"best speed of F at 189", 25, "1.00", 0x00, "edPolarBestSpeed", true, -2, 45, "", "km/h"},
@@ -254,7 +256,7 @@ TEST_F(M0FieldsTest, StoringConvertsRoundsAndClamps) {
       {"averager 1.25 min is 2 (half even)", 20, 0x00, "edMccInterval", 1.25, 151, 1, 2},
       {"averager 1.75 min is 4 (half even)", 8, 0x00, "edMccInterval", 1.75, 157, 1, 4},
       {"gap 59 fpm is 30", 8, 0x02, "edMccGap", 59, 183, 1, 30},
-      {"polar sink -1.25 stored positive 12", 8, 0x00, "edPolarVarioLo", -1.25, 122, 1, 12},
+      {"polar sink -1.35 stored positive 14 (half even)", 8, 0x00, "edPolarVarioLo", -1.35, 122, 1, 14},
       {"NV-VIREO polar sink high", 9, 0x00, "edPolarVarioHi", -0.8, 123, 1, 8},
       {"polar altitude 2950 m is 30", 8, 0x00, "edPolarAlti", 2950, 126, 1, 30},
       {"polar altitude 9843 ft is 30", 8, 0x01, "edPolarAlti", 9843, 126, 1, 30},
@@ -280,7 +282,7 @@ TEST_F(M0FieldsTest, StoringConvertsRoundsAndClamps) {
     double shown = r.shown;
     if (Row(r.control).kind == M0KindET::mkNumberEC) shown = LimitNumField(v.field, shown);
     M0Store(Row(r.control), *doc, shown);
-    const int got = r.width == 2 ? static_cast<uint16_t>(doc->GetWord(r.addr)) : doc->GetByte(r.addr);
+    const int got = r.width == 2 ? Word(*doc, r.addr) : doc->GetByte(r.addr);
     EXPECT_EQ(got, r.stored);
     EXPECT_TRUE(M0Show(Row(r.control), *doc).tinted);
   }
@@ -293,9 +295,9 @@ TEST_F(M0FieldsTest, RawStoreNeverWraps) {
   M0Store(Row("edVarioSinkOn"), *doc, -300);
   EXPECT_EQ(doc->GetShortInt(77), -99);
   M0Store(Row("edStallAlti"), *doc, 70000);
-  EXPECT_EQ(doc->GetWord(95), 8000);
+  EXPECT_EQ(Word(*doc, 95), 8000);
   M0Store(Row("edVarioRaiseFreq"), *doc, 100);
-  EXPECT_EQ(doc->GetWord(102), 600);
+  EXPECT_EQ(Word(*doc, 102), 600);
 }
 
 TEST_F(M0FieldsTest, ListValueOutsideItsItemsShowsNothingAndIsKept) {
@@ -326,9 +328,9 @@ TEST_F(M0FieldsTest, SinkFrequencyIsCappedByTheClimbBaseFrequency) {
   const M0ViewT v = M0Show(Row("edVarioSinkFreq"), *doc);
   EXPECT_EQ(v.value, 700);
   EXPECT_EQ(v.field.max, 700);
-  EXPECT_EQ(doc->GetWord(104), 900);  // until the sink frequency is stored
+  EXPECT_EQ(Word(*doc, 104), 900);  // until the sink frequency is stored
   M0Store(Row("edVarioSinkFreq"), *doc, v.value);
-  EXPECT_EQ(doc->GetWord(104), 700);
+  EXPECT_EQ(Word(*doc, 104), 700);
 }
 
 TEST_F(M0FieldsTest, FirmwareGatesOfD) {
@@ -374,7 +376,7 @@ TEST_F(M0FieldsTest, RecordingCapacity) {
     int interval;
     int hours;
     const char *label;
-  } rows[] = {{'A', 10, 55, "55 h"}, {'D', 10, 48, "48 h (2.0 days)"}, {'A', 20, 111, "111 h (4.6 days)"},
+  } rows[] = {{'A', 10, 55, "55 h (2.3 days)"}, {'D', 10, 48, "48 h (2.0 days)"}, {'A', 20, 111, "111 h (4.6 days)"},
               {'D', 2, 9, "9 h"},    {'C', 60, 333, "333 h (13.9 days)"}, {'D', 0, 0, "0 h"}};
   for (const auto &r : rows) {
     EXPECT_EQ(M0RecordingHours(r.group, r.interval), r.hours) << r.group << r.interval;

@@ -177,8 +177,13 @@ double OffsetOf(const M0FieldT &row, const M &m) {
   return row.offset;
 }
 
+// The image's numbers are big-endian: 0x03 0xE8 is 1000.
+int BigEndianWord(const InstM0SysDataCT &image, uint32_t addr) {
+  return image.GetByte(addr) << 8 | image.GetByte(addr + 1);
+}
+
 int StoredMaxOf(const M0FieldT &row, const InstM0SysDataCT &image) {
-  if (Named(row, "edVarioSinkFreq")) return std::max<int>(row.storedMin, static_cast<uint16_t>(image.GetWord(102)));
+  if (Named(row, "edVarioSinkFreq")) return std::max<int>(row.storedMin, BigEndianWord(image, 102));
   if (Named(row, "edTempAlarm")) return std::max<int>(row.storedMin, image.GetByte(162));
   return row.storedMax;
 }
@@ -190,7 +195,7 @@ int ShiftOf(uint8_t mask) {
 }
 
 int ReadStored(const M0FieldT &row, const InstM0SysDataCT &image, uint32_t addr) {
-  if (row.width == 2) return static_cast<uint16_t>(image.GetWord(addr));
+  if (row.width == 2) return BigEndianWord(image, addr);
   if (row.isSigned) return image.GetShortInt(addr);
   const uint8_t b = image.GetByte(addr);
   return row.mask ? (b & row.mask) >> ShiftOf(row.mask) : b;
@@ -199,7 +204,8 @@ int ReadStored(const M0FieldT &row, const InstM0SysDataCT &image, uint32_t addr)
 bool WriteStored(const M0FieldT &row, InstM0SysDataCT &image, uint32_t addr, int value) {
   const auto before = std::vector<uint8_t>(image.GetImage().begin(), image.GetImage().end());
   if (row.width == 2) {
-    image.SetWord(addr, value);
+    image.SetByte(addr, static_cast<uint8_t>(value >> 8));
+    image.SetByte(addr + 1, static_cast<uint8_t>(value & 0xFF));
   } else if (row.isSigned) {
     image.SetShortInt(addr, static_cast<int8_t>(value));
   } else if (row.mask) {

@@ -3,10 +3,12 @@
 // edit stored, tinted and shown again in the new unit.
 #include "instruments/M000/gui/FInstM0Pages.h"
 #include "instruments/M000/FInstM0SysData.h"
+#include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
 #include "sim/M000Sim/M000Sim.h"
 #include "support/GuiTest.h"
 #include "support/RecordingDialogs.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -29,6 +31,8 @@ namespace {
 const wxColour kTint(255, 164, 164);
 
 std::string U8(const wxString &s) { return s.utf8_string(); }
+
+int Word(const InstM0SysDataCT &doc, uint32_t addr) { return doc.GetByte(addr) << 8 | doc.GetByte(addr + 1); }
 
 void PutWord(InstM0SysDataCT &doc, uint32_t addr, int v) {
   doc.SetByte(addr, static_cast<uint8_t>(v >> 8));
@@ -70,6 +74,7 @@ class M0Pages : public GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     if (IsSkipped()) return;
+    SetProgramDir(qbtest::SourceDir() / "data");
     ASSERT_TRUE(InitLanguage("QBWRESEN.DLL", ""));
     image_ = std::make_unique<InstM0SysDataCT>([] { return 20; });
     frame_ = new wxFrame(nullptr, wxID_ANY, "M000 pages", wxPoint(0, 0), wxSize(620, 560));
@@ -86,6 +91,7 @@ class M0Pages : public GuiTest {
     pages_.reset();
     image_.reset();
     ReleaseLanguage();
+    SetProgramDir({});
   }
 
   void Load(int type, const std::string &firmware) {
@@ -265,7 +271,7 @@ TEST_F(M0Pages, SoundPageSpinsTracksAndPassesTheToneOn) {
   pages_->OnToneParams = [&](const M0ToneParamsT &t) { tones.push_back(t); };
 
   Spin("spVarioRaiseFreq", true);
-  EXPECT_EQ(image_->GetWord(102), 1050);
+  EXPECT_EQ(Word(*image_, 102), 1050);
   Slide("trbVarioMod", 8);
   EXPECT_EQ(image_->GetByte(110), 8);
   EXPECT_EQ(Backing("trbVarioMod"), kTint);
@@ -280,9 +286,9 @@ TEST_F(M0Pages, SoundPageSpinsTracksAndPassesTheToneOn) {
   image_->SetModified(false);
   Leave("edVarioRaiseFreq", "700");
   EXPECT_EQ(U8(Ctl<wxTextCtrl>("edVarioSinkFreq")->GetValue()), "700");
-  EXPECT_EQ(image_->GetWord(104), 900);
+  EXPECT_EQ(Word(*image_, 104), 900);
   Leave("edVarioSinkFreq", "700");
-  EXPECT_EQ(image_->GetWord(104), 700);
+  EXPECT_EQ(Word(*image_, 104), 700);
   EXPECT_EQ(tones.back().baseFrequency, 700);
 }
 

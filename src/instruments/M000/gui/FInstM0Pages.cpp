@@ -7,6 +7,7 @@
 #include <wx/choice.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
+#include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/spinbutt.h>
 #include <wx/stattext.h>
@@ -22,6 +23,9 @@
 #include "util/gui/UNumBinder.h"
 
 namespace {
+
+const char *const kNames[kM0PageCount] = {"tsAlti", "tsVario", "tsSound", "tsSpeed",  "tsTemp",
+                                          "tsGPS",  "tsComp",  "tsInfo",  "tsMemory", "tsPolar"};
 
 // The change tint of a field that differs from the reference copy.
 const wxColour kTint(255, 164, 164);
@@ -66,6 +70,8 @@ struct InstM0PagesCT::Impl {
   bool filling = false;
   InstM0PagesCT *owner = nullptr;
 
+  void Create(const std::function<wxWindow *(M0PageET)> &parentOf, bool place);
+
   template <class T>
   T *Find(const std::string &name) const {
     auto it = named.find(name);
@@ -86,35 +92,51 @@ struct InstM0PagesCT::Impl {
 
 // ---- Pages -----------------------------------------------------------------
 
-namespace {
-const char *const kNames[kM0PageCount] = {"tsAlti", "tsVario", "tsSound", "tsSpeed",  "tsTemp",
-                                          "tsGPS",  "tsComp",  "tsInfo",  "tsMemory", "tsPolar"};
-}
 
 InstM0PagesCT::InstM0PagesCT(wxWindow *parent, InstM0SysDataCT &image) : impl_(std::make_unique<Impl>(image)) {
   impl_->owner = this;
-  auto &p = impl_->pages;
-  p[0] = new PageT<TVarioM0AltiPageBase>(parent);
-  p[1] = new PageT<TVarioM0VarioPageBase>(parent);
-  p[2] = new PageT<TVarioM0SoundPageBase>(parent);
-  p[3] = new PageT<TVarioM0SpeedPageBase>(parent);
-  p[4] = new PageT<TVarioM0TempPageBase>(parent);
-  p[5] = new PageT<TVarioM0GpsPageBase>(parent);
-  p[6] = new PageT<TVarioM0CompPageBase>(parent);
-  p[7] = new PageT<TVarioM0InfoPageBase>(parent);
-  p[8] = new PageT<TVarioM0MemoryPageBase>(parent);
-  p[9] = new PageT<TVarioM0PolarPageBase>(parent);
+  impl_->Create([parent](M0PageET) { return parent; }, false);
+}
+
+InstM0PagesCT::InstM0PagesCT(const std::function<wxWindow *(M0PageET)> &parentOf, InstM0SysDataCT &image)
+    : impl_(std::make_unique<Impl>(image)) {
+  impl_->owner = this;
+  impl_->Create(parentOf, true);
+}
+
+void InstM0PagesCT::Impl::Create(const std::function<wxWindow *(M0PageET)> &parentOf, bool place) {
+  auto &p = pages;
+  p[0] = new PageT<TVarioM0AltiPageBase>(parentOf(M0PageET::mpAltiEC));
+  p[1] = new PageT<TVarioM0VarioPageBase>(parentOf(M0PageET::mpVarioEC));
+  p[2] = new PageT<TVarioM0SoundPageBase>(parentOf(M0PageET::mpSoundEC));
+  p[3] = new PageT<TVarioM0SpeedPageBase>(parentOf(M0PageET::mpSpeedEC));
+  p[4] = new PageT<TVarioM0TempPageBase>(parentOf(M0PageET::mpTempEC));
+  p[5] = new PageT<TVarioM0GpsPageBase>(parentOf(M0PageET::mpGpsEC));
+  p[6] = new PageT<TVarioM0CompPageBase>(parentOf(M0PageET::mpCompEC));
+  p[7] = new PageT<TVarioM0InfoPageBase>(parentOf(M0PageET::mpInfoEC));
+  p[8] = new PageT<TVarioM0MemoryPageBase>(parentOf(M0PageET::mpMemoryEC));
+  p[9] = new PageT<TVarioM0PolarPageBase>(parentOf(M0PageET::mpPolarEC));
   for (int i = 0; i < kM0PageCount; ++i) {
     p[i]->SetName(kNames[i]);
-    p[i]->Hide();
-    CollectNamed(p[i], impl_->named);
+    CollectNamed(p[i], named);
+    if (!place) {
+      p[i]->Hide();
+      continue;
+    }
+    wxWindow *parent = p[i]->GetParent();
+    wxSizer *sizer = parent->GetSizer();
+    if (!sizer) {
+      sizer = new wxBoxSizer(wxVERTICAL);
+      parent->SetSizer(sizer);
+    }
+    sizer->Add(p[i], 1, wxEXPAND);
   }
-  for (const M0FieldT &row : M0Fields()) impl_->Bind(row);
+  for (const M0FieldT &row : M0Fields()) Bind(row);
   // The three text edits take at most the image's 17 characters.
   for (const char *name : {"edPilotName", "edGliderType", "edGliderId"})
-    if (auto *t = impl_->Find<wxTextCtrl>(name)) t->SetMaxLength(17);
-  if (auto *t = impl_->Find<wxTextCtrl>("edSmsReceiver")) t->SetMaxLength(25);
-  if (auto *s = impl_->Find<wxSlider>("trbVarioSimVal")) s->SetValue(0);
+    if (auto *t = Find<wxTextCtrl>(name)) t->SetMaxLength(17);
+  if (auto *t = Find<wxTextCtrl>("edSmsReceiver")) t->SetMaxLength(25);
+  if (auto *s = Find<wxSlider>("trbVarioSimVal")) s->SetValue(0);
 }
 
 InstM0PagesCT::~InstM0PagesCT() = default;
@@ -150,7 +172,7 @@ M0ToneParamsT InstM0PagesCT::ToneParams() const {
   M0ToneParamsT t;
   const InstM0SysDataCT &img = impl_->image;
   t.onThreshold = img.GetByte(76);
-  t.baseFrequency = static_cast<uint16_t>(img.GetWord(102));
+  t.baseFrequency = img.GetByte(102) << 8 | img.GetByte(103);
   if (auto *ed = impl_->Find<wxTextCtrl>("edVarioRaiseFreq")) {
     auto it = impl_->fields.find("edVarioRaiseFreq");
     if (it != impl_->fields.end()) {

@@ -48,6 +48,10 @@ class InstM0PagesCT {
   // Creates the ten panels as children of `parent` (hidden until the
   // window shows one). The image must outlive the pages.
   InstM0PagesCT(wxWindow *parent, InstM0SysDataCT &image);
+  // Creates each panel inside the window that `parentOf` gives for its page
+  // (a page panel of the window), filling it through the parent's sizer
+  // (one is made when it has none), shown.
+  InstM0PagesCT(const std::function<wxWindow *(M0PageET)> &parentOf, InstM0SysDataCT &image);
   ~InstM0PagesCT();
   InstM0PagesCT(const InstM0PagesCT &) = delete;
   InstM0PagesCT &operator=(const InstM0PagesCT &) = delete;
