@@ -223,9 +223,9 @@ TEST_F(M0Pages, EveryPageFilledForEveryGroup) {
   EXPECT_EQ(U8(Ctl<wxStaticText>("lbGliderId")->GetLabel()), GetLangStr(1613));
   EXPECT_EQ(U8(Ctl<wxStaticText>("lbVarioFilter")->GetLabel()), GetLangStr(1625));
   EXPECT_EQ(Ctl<wxChoice>("cbVarioFilter")->GetCount(), 10u);
-  EXPECT_EQ(U8(Ctl<wxStaticText>("lbRecTime")->GetLabel()), "48 hours (2.0 days)");
+  EXPECT_EQ(U8(Ctl<wxStaticText>("lbRecTime")->GetLabel()), "Recording time approx. 48 h (2.0 days)");
   Load(13, "1.17");
-  EXPECT_EQ(U8(Ctl<wxStaticText>("lbRecTime")->GetLabel()), "55 hours (2.3 days)");
+  EXPECT_EQ(U8(Ctl<wxStaticText>("lbRecTime")->GetLabel()), "Recording time approx. 55 h (2.3 days)");
 }
 
 TEST_F(M0Pages, AnEditIsStoredTintedAndShownInTheNewUnit) {
