@@ -8,6 +8,7 @@
 #include "app/QBSetup.h"
 #include "instruments/FInstTypes.h"
 #include "instruments/M000/gui/FInstM0Pages.h"
+#include "instruments/gui/FInstWaypointPage.h"
 #include "instruments/M000/gui/FVarioM0Setup.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/choice.h>
+#include <wx/textctrl.h>
 #include <wx/frame.h>
 #include <wx/utils.h>
 
@@ -92,6 +94,16 @@ class M0SetupWindow : public GuiTest {
     form_->FormShow();
     Pump();
     return *form_;
+  }
+
+  // The user picks `item` of a list.
+  static void Choose(wxChoice *c, int item) {
+    c->SetSelection(item);
+    wxCommandEvent ev(wxEVT_CHOICE, c->GetId());
+    ev.SetEventObject(c);
+    ev.SetInt(item);
+    c->GetEventHandler()->ProcessEvent(ev);
+    Pump();
   }
 
   static void Shot(wxWindow &w, const std::string &name) {
@@ -186,12 +198,7 @@ TEST_F(M0SetupWindow, EveryGroupWalksEveryPage) {
     ASSERT_NE(mode, nullptr);
     const int before = e.Image().GetByte(89);
     const int item = before == 0 ? 1 : 0;
-    mode->SetSelection(item);
-    wxCommandEvent ev(wxEVT_CHOICE, mode->GetId());
-    ev.SetEventObject(mode);
-    ev.SetInt(item);
-    mode->GetEventHandler()->ProcessEvent(ev);
-    Pump();
+    Choose(mode, item);
     EXPECT_EQ(e.Image().GetByte(89), item);
     EXPECT_EQ(mode->GetSelection(), item);  // filled again from the image
     EXPECT_TRUE(e.Image().IsModified());
@@ -252,12 +259,7 @@ TEST_F(M0SetupWindow, DisplayEditIsStoredTintedShownAgainSavedAndReloaded) {
   // Choose "Skywave" (code 37).
   const int item = box->FindString("Skywave");
   ASSERT_NE(item, wxNOT_FOUND);
-  box->SetSelection(item);
-  wxCommandEvent ev(wxEVT_CHOICE, box->GetId());
-  ev.SetEventObject(box);
-  ev.SetInt(item);
-  box->GetEventHandler()->ProcessEvent(ev);
-  Pump();
+  Choose(box, item);
   EXPECT_EQ(img.GetByte(addr), 37);
   EXPECT_TRUE(IsTint(f.FieldTint(2)));
   EXPECT_EQ(box->GetStringSelection(), "Skywave");
@@ -292,16 +294,8 @@ TEST_F(M0SetupWindow, PageTabAndLayoutStoreAndPlaceTheBoxes) {
   auto *style = static_cast<wxChoice *>(f.FindWindow("cbDispVario"));
   ASSERT_TRUE(fields->IsShown());
   ASSERT_TRUE(style->IsShown());
-  auto choose = [&](wxChoice *c, int item) {
-    c->SetSelection(item);
-    wxCommandEvent ev(wxEVT_CHOICE, c->GetId());
-    ev.SetEventObject(c);
-    ev.SetInt(item);
-    c->GetEventHandler()->ProcessEvent(ev);
-    Pump();
-  };
-  choose(style, 1);
-  choose(fields, 1);
+  Choose(style, 1);
+  Choose(fields, 1);
   const int page = img.GetPage(0);
   EXPECT_EQ(img.GetByte(187), 1);
   EXPECT_EQ(img.GetFieldsFlag(0, page), 1);
@@ -311,7 +305,7 @@ TEST_F(M0SetupWindow, PageTabAndLayoutStoreAndPlaceTheBoxes) {
   const wxWindow *panel = f.FindWindow("pnDisplay");
   const m0BoxPosT want = M0ScaleBoxPos({240, 60}, panel->GetClientSize().x);
   EXPECT_EQ(f.FieldPos(3), wxPoint(want.left, want.top));
-  choose(fields, 0);
+  Choose(fields, 0);
   EXPECT_EQ(f.PictureIndex(), 2);
   EXPECT_FALSE(f.FindWindow("cbDispField3")->GetParent()->IsShown());
   EXPECT_FALSE(f.FindWindow("cbDispField7")->GetParent()->IsShown());
@@ -452,6 +446,27 @@ TEST_F(M0SetupWindow, RegisteredForTheFamilysTypes) {
   RegisterVarioM0Setup();
   for (const GroupCaseT &g : kGroups) EXPECT_TRUE(static_cast<bool>(InstSlots(g.type).settingsForm)) << g.type;
   RegisterInstSetupForm(InstSetupEntryET::iseVarioM0EC, {});
+}
+
+TEST_F(M0SetupWindow, DocumentPagesShowTheirDocumentsAndTakeTheMergeChoice) {
+  qbsim::M0Rig rig(qbsim::M0Profile(20, "3.30"));
+  WriteImageFile(20, "3.30", "n060.qb6");
+  TVarioM0SetupForm &f = Open(20);
+  // The service memo waits with the hint until service data are loaded.
+  EXPECT_NE(f.ServiceMemo().GetValue().utf8_string().find(GetLangStr(1685)), std::string::npos);
+  f.SelectPage(M0WinPageET::pgWaypointEC);
+  Pump();
+  EXPECT_EQ(f.ActivePage(), M0WinPageET::pgWaypointEC);
+  EXPECT_TRUE(f.WaypointPage().IsShownOnScreen());
+  EXPECT_NE(f.GetTitle().utf8_string().find("default"), std::string::npos) << f.GetTitle();
+  EXPECT_TRUE(f.WaypointPage().Tree()->GetRootItem().IsOk());
+  // "keep list (merge)" before the send.
+  f.WaypointPage().MergeChoice()->SetSelection(1);
+  f.DoOnSendClick();
+  Pump();
+  EXPECT_TRUE(f.Waypoints().Merge);
+  EXPECT_GE(rig.sim.IdentifyCount(), 1);
+  EXPECT_TRUE(dialogs_->boxes.empty()) << Boxes(*dialogs_);
 }
 
 }  // namespace
