@@ -5,16 +5,14 @@
 #include "instruments/M000/FInstM0SysData.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
-#include "sim/M000Sim/M000Sim.h"
 #include "support/GuiTest.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
+#include "instruments/M0ValidImage.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/choice.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/simplebook.h>
 #include <wx/slider.h>
@@ -22,6 +20,7 @@
 #include <wx/stattext.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <cstdlib>
 #include <memory>
@@ -32,42 +31,8 @@ const wxColour kTint(255, 164, 164);
 
 std::string U8(const wxString &s) { return s.utf8_string(); }
 
-int Word(const InstM0SysDataCT &doc, uint32_t addr) { return doc.GetByte(addr) << 8 | doc.GetByte(addr + 1); }
-
-void PutWord(InstM0SysDataCT &doc, uint32_t addr, int v) {
-  doc.SetByte(addr, static_cast<uint8_t>(v >> 8));
-  doc.SetByte(addr + 1, static_cast<uint8_t>(v & 0xFF));
-}
-
-// An image whose page fields all hold values inside their ranges.
-void MakeValid(InstM0SysDataCT &doc, int type, const std::string &firmware) {
-  doc.SetImage(qbsim::M0ProfileImage(qbsim::M0Profile(type, firmware)));
-  const struct {
-    uint32_t addr;
-    int value;
-  } bytes[] = {{72, 120}, {73, 20},  {74, 50},  {75, 40},  {76, 13},  {77, 0xEE},  {79, 4},   {85, 25},  {86, 60},
-               {87, 30},  {88, 70},  {89, 1},   {90, 1},   {91, 15},  {92, 0x02},  {94, 25},  {97, 10},  {100, 12},
-               {110, 5},  {119, 1},  {120, 2},  {121, 8},  {122, 12}, {123, 45},   {124, 35}, {125, 80}, {126, 10},
-               {127, 0},  {128, 100}, {138, 0xEC}, {141, 0}, {142, 0}, {149, 1},  {151, 6},  {157, 2},  {158, 4},
-               {161, 80}, {162, 95}, {182, 12}, {183, 50}, {185, 15}, {187, 1},   {188, 1},  {350, 95}, {351, 40},
-               {378, 1},  {379, 15}, {380, 1},  {452, 2}};
-  for (const auto &b : bytes) doc.SetByte(b.addr, static_cast<uint8_t>(b.value));
-  PutWord(doc, 95, 1200);
-  PutWord(doc, 102, 1000);
-  PutWord(doc, 104, 800);
-  PutWord(doc, 143, 12345);
-  PutWord(doc, 152, 3000);
-  PutWord(doc, 154, 500);
-  if (type == 25) {
-    doc.SetByte(188, 85);
-    doc.SetByte(189, 45);
-  }
-  doc.SetPilotName("Hans Meier");
-  doc.SetGliderType("Kite 2");
-  doc.SetGliderId("HB-123");
-  doc.SetText(353, 25, "+41791234567");
-  doc.SetModified(false);
-}
+using qbtest::PutWord;
+using qbtest::Word;
 
 class M0Pages : public GuiTest {
  protected:
@@ -77,7 +42,7 @@ class M0Pages : public GuiTest {
     SetProgramDir(qbtest::SourceDir() / "data");
     ASSERT_TRUE(InitLanguage("QBWRESEN.DLL", ""));
     image_ = std::make_unique<InstM0SysDataCT>([] { return 20; });
-    frame_ = new wxFrame(nullptr, wxID_ANY, "M000 pages", wxPoint(0, 0), wxSize(620, 560));
+    frame_ = new wxFrame(nullptr, wxID_ANY, "M000 pages", wxPoint(0, 0), wxSize(540, 520));
     book_ = new wxSimplebook(frame_);
     pages_ = std::make_unique<InstM0PagesCT>(book_, *image_);
     for (int i = 0; i < kM0PageCount; ++i) book_->AddPage(pages_->Page(static_cast<M0PageET>(i)), "");
@@ -95,8 +60,8 @@ class M0Pages : public GuiTest {
   }
 
   void Load(int type, const std::string &firmware) {
-    MakeValid(*image_, type, firmware);
-    pages_->Fill();
+    image_->SetImage(qbtest::ValidImage(type, firmware)->GetImage());
+    image_->SetModified(false);
   }
   template <class T>
   T *Ctl(const std::string &name) {
@@ -146,24 +111,30 @@ class M0Pages : public GuiTest {
 
   // With QB_SCREENSHOT_DIR set, a picture of each page (for the report; no
   // test reads them).
-  void Shots(const std::string &prefix) {
+  void Shots(const std::string &prefix, int first = 0, int last = kM0PageCount - 1) {
     const char *dir = std::getenv("QB_SCREENSHOT_DIR");
     if (!dir) return;
-    for (int i = 0; i < kM0PageCount; ++i) {
+    for (int i = first; i <= last; ++i) {
       book_->ChangeSelection(i);
       frame_->Layout();
       frame_->Refresh();
       frame_->Update();
-      for (int k = 0; k < 5; ++k) wxTheApp->ProcessIdle(), wxYield();
-      wxScreenDC screen;
+      // The toolkit paints on its own frame clock: give it a moment (this
+      // runs only for the pictures and decides nothing).
+      for (int k = 0; k < 10; ++k) {
+        wxTheApp->ProcessIdle();
+        wxYield();
+        wxMilliSleep(30);
+      }
+      // The X server's own picture (the screen device context of GTK 3
+      // keeps showing the first window drawn).
       const wxRect r = frame_->GetScreenRect();
-      wxBitmap bitmap(r.GetSize());
-      wxMemoryDC mem(bitmap);
-      mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-      mem.SelectObject(wxNullBitmap);
-      bitmap.SaveFile(std::string(dir) + "/" + prefix + "_" +
-                          InstM0PagesCT::PageName(static_cast<M0PageET>(i)) + ".png",
-                      wxBITMAP_TYPE_PNG);
+      const std::string file = std::string(dir) + "/" + prefix + "_" +
+                               InstM0PagesCT::PageName(static_cast<M0PageET>(i)) + ".png";
+      wxExecute(wxString::FromUTF8("import -window root -crop " + std::to_string(r.width) + "x" +
+                                   std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
+                                   " " + file),
+                wxEXEC_SYNC);
     }
   }
 
@@ -245,6 +216,8 @@ TEST_F(M0Pages, AnEditIsStoredTintedAndShownInTheNewUnit) {
   EXPECT_EQ(U8(Ctl<wxTextCtrl>("edStallSpeed")->GetValue()), "19");
   EXPECT_EQ(U8(Ctl<wxStaticText>("lbStallSpeedUnit")->GetLabel()), "mph");
   EXPECT_EQ(U8(Ctl<wxChoice>("cbSpeedScale")->GetString(1)), "19..56 mph");
+  const int speedPage = static_cast<int>(M0PageET::mpSpeedEC);
+  Shots("n060_edited", speedPage, speedPage);
 
   // Too fast for the field: clamped to 99 km/h and shown as such.
   Leave("edStallSpeed", "200");

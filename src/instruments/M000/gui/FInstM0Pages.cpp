@@ -6,6 +6,7 @@
 
 #include <wx/choice.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -62,6 +63,12 @@ void CollectNamed(wxWindow *w, std::map<std::string, wxWindow *> &out) {
 
 struct InstM0PagesCT::Impl {
   explicit Impl(InstM0SysDataCT &img) : image(img) {}
+  ~Impl() { *alive = false; }
+
+  // False once the pages are gone; the controls' handlers, which may still
+  // run while their window is destroyed (a focus leaving an edit), look at
+  // it first.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
   InstM0SysDataCT &image;
   std::array<wxPanel *, kM0PageCount> pages{};
@@ -118,6 +125,7 @@ void InstM0PagesCT::Impl::Create(const std::function<wxWindow *(M0PageET)> &pare
   p[9] = new PageT<TVarioM0PolarPageBase>(parentOf(M0PageET::mpPolarEC));
   for (int i = 0; i < kM0PageCount; ++i) {
     p[i]->SetName(kNames[i]);
+    if (auto *scrolled = dynamic_cast<wxScrolledWindow *>(p[i])) scrolled->SetScrollRate(0, 10);
     CollectNamed(p[i], named);
     if (!place) {
       p[i]->Hide();
@@ -200,31 +208,44 @@ wxWindow *InstM0PagesCT::Control(const std::string &name) const {
 
 // ---- Binding -----------------------------------------------------------------
 
+namespace {
+// Whether an event of `w` may still reach the pages and the image.
+bool Live(const std::shared_ptr<bool> &alive, wxWindow *w) {
+  if (!*alive || w->IsBeingDeleted()) return false;
+  wxWindow *top = wxGetTopLevelParent(w);
+  return !top || !top->IsBeingDeleted();
+}
+}  // namespace
+
 void InstM0PagesCT::Impl::Bind(const M0FieldT &row) {
   wxWindow *w = Find<wxWindow>(row.control);
   if (!w) throw std::logic_error(std::string("M000 pages: no control ") + row.control);
+  const std::shared_ptr<bool> live = alive;
   switch (row.kind) {
     case M0KindET::mkListEC:
-      w->Bind(wxEVT_CHOICE, [this, &row](wxCommandEvent &e) {
+      w->Bind(wxEVT_CHOICE, [this, &row, live, w](wxCommandEvent &e) {
+        if (!Live(live, w)) return;
         const int item = e.GetSelection();
         Store(row, [this, &row, item] { return M0Store(row, image, item); });
       });
       break;
     case M0KindET::mkTrackEC:
-      w->Bind(wxEVT_SLIDER, [this, &row](wxCommandEvent &e) {
+      w->Bind(wxEVT_SLIDER, [this, &row, live, w](wxCommandEvent &e) {
+        if (!Live(live, w)) return;
         const int pos = e.GetInt();
         Store(row, [this, &row, pos] { return M0Store(row, image, pos); });
       });
       break;
     case M0KindET::mkNumberEC: {
-      w->Bind(wxEVT_KILL_FOCUS, [this, &row](wxFocusEvent &e) {
+      w->Bind(wxEVT_KILL_FOCUS, [this, &row, live, w](wxFocusEvent &e) {
         e.Skip();
-        StoreTyped(row);
+        if (Live(live, w)) StoreTyped(row);
       });
       if (auto *spin = Find<wxSpinButton>("sp" + Stem(row.control))) {
         spin->SetRange(-1000000, 1000000);
         spin->SetValue(0);
-        const auto step = [this, &row, spin](int steps) {
+        const auto step = [this, &row, spin, live](int steps) {
+          if (!Live(live, spin)) return;
           auto *ed = Find<wxTextCtrl>(row.control);
           auto it = fields.find(row.control);
           if (!ed || it == fields.end() || filling) return;
@@ -239,9 +260,9 @@ void InstM0PagesCT::Impl::Bind(const M0FieldT &row) {
       break;
     }
     case M0KindET::mkTextEC:
-      w->Bind(wxEVT_KILL_FOCUS, [this, &row](wxFocusEvent &e) {
+      w->Bind(wxEVT_KILL_FOCUS, [this, &row, live, w](wxFocusEvent &e) {
         e.Skip();
-        StoreTyped(row);
+        if (Live(live, w)) StoreTyped(row);
       });
       break;
     case M0KindET::mkInfoEC: break;
@@ -318,7 +339,10 @@ void InstM0PagesCT::Impl::Fill() {
       rec->SetLabel(wxString::FromUTF8(M0RecordingText(M0ModelOf(image).group, image.GetByte(97),
                                                        [](int id) { return GetLangStr(id); },
                                                        GetCnvLocale().DecimalSeparator)));
-    for (wxPanel *p : pages) p->Layout();
+    for (wxPanel *p : pages) {
+      p->Layout();
+      if (auto *scrolled = dynamic_cast<wxScrolledWindow *>(p)) scrolled->FitInside();
+    }
   } catch (const std::exception &e) {
     filling = false;
     ShowMessage(e.what(), MsgIconET::miErrorEC);
