@@ -36,13 +36,16 @@ PreviewTransformT DrawAirspacePreview(wxDC &dc, const wxRect &rect, const Airspa
   if (!t.Valid()) return t;
 
   dc.SetBrush(*wxTRANSPARENT_BRUSH);
-  for (std::size_t i = 0; i < outlines.size(); ++i) {
-    std::vector<wxPoint> points = Pixels(outlines[i], t, rect);
-    if (points.empty()) continue;
-    points.push_back(points.front());
-    dc.SetPen(MakePen(AirspaceOutlinePen(data.Airspaces[i].Selected, data.Airspaces[i].Chosen)));
-    dc.DrawLines(static_cast<int>(points.size()), points.data());
-  }
+  // The selected outlines last, so that no other covers them.
+  for (const bool selectedPass : {false, true})
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+      if (data.Airspaces[i].Selected != selectedPass) continue;
+      std::vector<wxPoint> points = Pixels(outlines[i], t, rect);
+      if (points.empty()) continue;
+      points.push_back(points.front());
+      dc.SetPen(MakePen(AirspaceOutlinePen(data.Airspaces[i].Selected, data.Airspaces[i].Chosen)));
+      dc.DrawLines(static_cast<int>(points.size()), points.data());
+    }
 
   const InstBoundItemCT *item = data.CurrentItem;
   if (!item) return t;

@@ -30,7 +30,8 @@ struct AirspacePreviewDataT {
 };
 
 // Fills rect with the background and draws the airspaces' outlines, each
-// closed back to its first point, then the current item: a point as a
+// closed back to its first point (the selected ones over the others), then
+// the current item: a point as a
 // 5 x 5 square, a circle or an arc as its open polyline. Returns the
 // transform used (pixels relative to rect's corner); an invalid transform
 // (no points, a single point, an empty rect) draws nothing but the
