@@ -127,9 +127,10 @@ class QuillbarApp : public wxApp {
     RegisterM0InstRoutines();
     RegisterVarioM0Setup();
     RegisterN079InstRoutines();
-    RegisterInstSetupDlg([](int context) {
-      if (MainForm) MainForm->ShowHelp(context);
-    });
+    RegisterInstSetupDlg({[](int context) {
+                            if (MainForm) MainForm->ShowHelp(context);
+                          },
+                          []() -> printerT * { return MainForm ? &MainForm->Printer() : nullptr; }});
     InstallFlightDownloads(*main, [](bool open) {
       if (MainForm) MainForm->SetFlightListOpen(open);
     });

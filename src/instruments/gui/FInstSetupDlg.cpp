@@ -24,9 +24,9 @@ namespace {
 
 constexpr int kHelpContext = 1100;
 
-std::function<void(int)> &HelpHandler() {
-  static std::function<void(int)> handler;
-  return handler;
+instSetupServicesT &Services() {
+  static instSetupServicesT services;
+  return services;
 }
 
 std::string WithSeparator(std::string folder) {
@@ -61,6 +61,7 @@ TInstSetupDlg::TInstSetupDlg(wxWindow *owner, const instSetupFrameFactoryT &fram
   // The frame's largest page sets the dialog's least size.
   sizer->SetSizeHints(pnFrame);
   frame_->OnChange = [this](wxWindow *) { UpdateCaption(); };
+  if (Services().printer) frame_->SetPrinter(Services().printer());
 
   tvPageTree->Bind(wxEVT_TREE_SEL_CHANGED, &TInstSetupDlg::DoOnPageTreeChange, this);
   tvPageTree->Bind(wxEVT_TREE_ITEM_COLLAPSING, [this](wxTreeEvent &event) {
@@ -308,7 +309,7 @@ void TInstSetupDlg::DoOnButton(wxCommandEvent &event) {
     return;
   }
   if (button == bnHelp) {
-    if (HelpHandler()) HelpHandler()(kHelpContext);
+    if (Services().help) Services().help(kHelpContext);
     return;
   }
   // A pending edit of the frame is written when its control loses the focus.
@@ -330,8 +331,8 @@ int ExecuteInstSetupDlg(wxWindow *owner, const instSetupFrameFactoryT &frameClas
   return dlg.ShowModal() == wxID_OK ? wxID_OK : wxID_CANCEL;
 }
 
-void RegisterInstSetupDlg(std::function<void(int context)> help) {
-  HelpHandler() = std::move(help);
+void RegisterInstSetupDlg(instSetupServicesT services) {
+  Services() = std::move(services);
   RegisterInstSetupForm(InstSetupEntryET::iseInstSetupN079EC, [](wxWindow *owner) {
     return ExecuteInstSetupDlg(owner, [](wxWindow *parent) { return new TInstSetupN079Frame(parent); });
   });

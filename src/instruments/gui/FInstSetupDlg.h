@@ -83,6 +83,13 @@ class TInstSetupDlg : public llFormT<TInstSetupDlgBase> {
 // owner; wxID_OK or wxID_CANCEL.
 int ExecuteInstSetupDlg(wxWindow *owner, const instSetupFrameFactoryT &frameClass);
 
+// What the program gives the settings dialog: the help book opened at a
+// context, and the printer of the pages' Print commands (null: none).
+struct instSetupServicesT {
+  std::function<void(int context)> help;
+  std::function<printerT *()> printer;
+};
+
 // Puts the settings dialog with the N079 frame into the settings-form slot
-// of the types 23 and 24. `help` opens the help book at a context.
-void RegisterInstSetupDlg(std::function<void(int context)> help);
+// of the types 23 and 24.
+void RegisterInstSetupDlg(instSetupServicesT services);

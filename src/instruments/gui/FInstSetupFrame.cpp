@@ -8,10 +8,38 @@
 TInstSetupFrame::TInstSetupFrame(wxWindow *parent) : TInstSetupFrameBase(parent), tmClock(this) {
   edService->Bind(wxEVT_KILL_FOCUS, &TInstSetupFrame::DoOnEdServiceExit, this);
   SetMinSize(FromDIP(wxSize(372, 412)));
+  waypointPage_ = new TInstWaypointPage(pcData);
+  airspacePage_ = new TInstAirspacePage(pcData);
+  tsWaypoint = waypointPage_;
+  tsAirspace = airspacePage_;
+  AddSheet(waypointPage_);
+  AddSheet(airspacePage_);
+  waypointPage_->SetOnChange([this] { Changed(waypointPage_); });
+  airspacePage_->SetOnChange([this] { Changed(airspacePage_); });
   tmClock.Start(200);
 }
 
-TInstSetupFrame::~TInstSetupFrame() { tmClock.Stop(); }
+TInstSetupFrame::~TInstSetupFrame() {
+  tmClock.Stop();
+  // The pages go with the window, after the documents they show.
+  waypointPage_->SetDocument(nullptr);
+  airspacePage_->SetDocument(nullptr);
+}
+
+void TInstSetupFrame::AttachDocuments() {
+  waypointPage_->SetDocument(WaypointsDoc.get());
+  airspacePage_->SetDocument(AirspacesDoc.get());
+}
+
+void TInstSetupFrame::SetPrinter(printerT *printer) {
+  waypointPage_->SetPrinter(printer);
+  airspacePage_->SetPrinter(printer);
+}
+
+void TInstSetupFrame::TakeMergeChoice(InstBaseCT *doc) {
+  if (doc && doc == WaypointsDoc.get()) waypointPage_->TakeMergeChoice();
+  if (doc && doc == AirspacesDoc.get()) airspacePage_->TakeMergeChoice();
+}
 
 void TInstSetupFrame::AddSheet(wxWindow *sheet) {
   pcData->AddPage(sheet, wxString());
@@ -33,6 +61,8 @@ std::string TInstSetupFrame::GetFileName() {
 void TInstSetupFrame::RefreshPages(bool all) {
   Refreshing = true;
   try {
+    if (all || ActiveSheet() == tsWaypoint) waypointPage_->RefreshTree();
+    if (all || ActiveSheet() == tsAirspace) airspacePage_->RefreshTree();
     if (all || ActiveSheet() == tsService) RefreshServicePage();
   } catch (...) {
     Refreshing = false;
@@ -52,6 +82,7 @@ void TInstSetupFrame::InitPages() {
   // document has a text of its own.
   edService->ChangeValue(wxString::FromUTF8("\n\n\n" + GetLangStr(1685)));
   edService->DiscardEdits();
+  airspacePage_->ClearCounter();
   RefreshPages(true);
 }
 
@@ -60,6 +91,7 @@ void TInstSetupFrame::PageChanged() {}
 void TInstSetupFrame::LoadFile() {
   TInstSetupPageData *page = GetActivePageData();
   if (!page || !page->Data) return;
+  TakeMergeChoice(page->Data);
   try {
     if (page->Data->Open(true)) RefreshPages(false);
   } catch (const std::exception &e) {
@@ -76,6 +108,7 @@ void TInstSetupFrame::SaveFile() {
 void TInstSetupFrame::Receive(const std::string &portName) {
   TInstSetupPageData *page = GetActivePageData();
   if (!page || !page->Data) return;
+  TakeMergeChoice(page->Data);
   if (page->Data->SaveAs(true) && page->Data->ReceiveFromInstrument(portName)) {
     RefreshPages(false);
     page->Data->SetModified(false);
@@ -87,6 +120,7 @@ void TInstSetupFrame::Receive(const std::string &portName) {
 void TInstSetupFrame::Send(const std::string &portName) {
   TInstSetupPageData *page = GetActivePageData();
   if (!page || !page->Data) return;
+  TakeMergeChoice(page->Data);
   if (!page->Data->SendToInstrument(portName))
     UserDialogs().MessageBox("Error while uploading!", "Upload failed", MsgIconET::miWarningEC, MsgButtonsET::mbOkEC);
 }

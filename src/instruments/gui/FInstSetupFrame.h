@@ -6,13 +6,16 @@
 // the document of the active page.
 //
 // The frame brings the pages every family shares: tsEmpty (an empty page
-// whose label shows errors) and tsService (the service data as XML text).
+// whose label shows errors), tsWaypoint and tsAirspace (the waypoint and
+// airspace pages, FInstWaypointPage.h and FInstAirspacePage.h) and
+// tsService (the service data as XML text).
 // A family frame derives from it, creates its documents in its
 // constructor, adds its own pages to pcData and fills the page tree in
 // FillPageTree with AddPage:
 //
 //   TMyFrame::TMyFrame(wxWindow *parent) : TInstSetupFrame(parent) {
 //     SettingsDoc = std::make_unique<MySettingsCT>(); ...
+//     AttachDocuments();
 //     tsMine = new TMyPageBase(pcData); AddSheet(tsMine);
 //   }
 //   void TMyFrame::FillPageTree(wxTreeCtrl *tree) {
@@ -32,6 +35,8 @@
 #include "forms/TInstSetupFrame.h"
 #include "instruments/FInstBase.h"
 #include "instruments/FInstWaypointDocs.h"
+#include "instruments/gui/FInstAirspacePage.h"
+#include "instruments/gui/FInstWaypointPage.h"
 
 #include <functional>
 #include <memory>
@@ -106,10 +111,13 @@ class TInstSetupFrame : public TInstSetupFrameBase {
   // Fired after every change the pages make (the dialog updates its caption).
   std::function<void(wxWindow *sender)> OnChange;
 
-  // The shared waypoint and airspace pages; null while this build hosts
-  // none (the family frames then leave their nodes out).
+  // The shared waypoint and airspace pages.
   wxWindow *tsWaypoint = nullptr;
   wxWindow *tsAirspace = nullptr;
+  TInstWaypointPage *WaypointPage() const { return waypointPage_; }
+  TInstAirspacePage *AirspacePage() const { return airspacePage_; }
+  // The printer of the pages' Print commands (none: Print does nothing).
+  void SetPrinter(printerT *printer);
 
   // The family frames' clock (200 ms), running while the frame exists.
   wxTimer tmClock;
@@ -124,6 +132,9 @@ class TInstSetupFrame : public TInstSetupFrameBase {
  protected:
   // Puts a page of the family into pcData.
   void AddSheet(wxWindow *sheet);
+  // Gives the waypoint and airspace pages their documents; the family
+  // frame's constructor calls it once it has made them.
+  void AttachDocuments();
   // Fires OnChange.
   void Changed(wxWindow *sender);
 
@@ -133,6 +144,12 @@ class TInstSetupFrame : public TInstSetupFrameBase {
  private:
   void RefreshServicePage();
   void DoOnEdServiceExit(wxFocusEvent &event);
+  // The merge flag of a waypoint or airspace document from its page's
+  // choice, before a load, receive or send.
+  void TakeMergeChoice(InstBaseCT *doc);
+
+  TInstWaypointPage *waypointPage_ = nullptr;
+  TInstAirspacePage *airspacePage_ = nullptr;
 
   std::vector<std::unique_ptr<TInstSetupPageData>> PageDataList;
 };

@@ -63,6 +63,7 @@ TInstSetupN079Frame::TInstSetupN079Frame(wxWindow *parent) : TInstSetupFrame(par
   WaypointsDoc = std::make_unique<InstN079WaypointsCT>();
   AirspacesDoc = std::make_unique<InstN079AirspacesCT>();
   ServiceDoc = std::make_unique<InstN079ServiceDataCT>();
+  AttachDocuments();
 
   tsAlti = new TN079AltiPageBase(pcData);
   tsVario = new TN079VarioPageBase(pcData);
@@ -153,8 +154,8 @@ void TInstSetupN079Frame::FillPageTree(wxTreeCtrl *tree) {
   AddPage(tree, setup, 1699, 5, tsGPS, settings);
   AddPage(tree, setup, 1300, 7, tsInfo, settings);
   AddPage(tree, setup, 1280, 8, tsMemory, settings);
-  if (tsWaypoint) AddPage(tree, root, 1367, 11, tsWaypoint, WaypointsDoc.get());
-  if (tsAirspace) AddPage(tree, root, 1622, 12, tsAirspace, AirspacesDoc.get());
+  AddPage(tree, root, 1367, 11, tsWaypoint, WaypointsDoc.get());
+  AddPage(tree, root, 1622, 12, tsAirspace, AirspacesDoc.get());
   AddPage(tree, root, 1369, 13, tsService, ServiceDoc.get());
   tree->SelectItem(alti);
 }

@@ -393,6 +393,28 @@ TEST_F(InstSetupDialog, PageButtonsFollowThePage) {
   EXPECT_TRUE(tree->IsExpanded(tree->GetRootItem()));
 }
 
+TEST_F(InstSetupDialog, WaypointReceiveTakesTheMergeChoice) {
+  auto rig = StartRig();
+  rig->sim.SetWaypoints({"Base            ;N  46'30.000;O   7'15.000;  1250;   400",
+                         "Ridge           ;N  46'35.500;O   7'20.250;  2100;   400"});
+  auto dlg = OpenDialog();
+  TInstSetupN079Frame &frame = N079(*dlg);
+  SelectPage(*dlg, "Waypoints");
+  ASSERT_EQ(frame.ActiveSheet(), frame.tsWaypoint);
+  EXPECT_TRUE(dlg->ReceiveButton()->IsShown());
+  frame.WaypointPage()->MergeChoice()->SetSelection(1);
+  Click(*dlg, dlg->ReceiveButton());
+  EXPECT_TRUE(frame.WaypointsDoc->Merge);
+  EXPECT_EQ(frame.WaypointsDoc->Waypoints.size(), 2u);
+  EXPECT_FALSE(frame.WaypointsDoc->IsModified());
+  // The tree shows the received points under the first root.
+  wxTreeCtrl *tree = frame.WaypointPage()->Tree();
+  wxTreeItemIdValue cookie;
+  const wxTreeItemId first = tree->GetFirstChild(tree->GetRootItem(), cookie);
+  ASSERT_TRUE(first.IsOk());
+  EXPECT_EQ(tree->GetChildrenCount(first, false), 2u);
+}
+
 // Every page: no placeholder left and no empty tree; pictures on request.
 TEST_F(InstSetupDialog, EveryPageTranslated) {
   auto rig = std::make_unique<N079Rig>();
@@ -401,6 +423,12 @@ TEST_F(InstSetupDialog, EveryPageTranslated) {
   SetPrimaryLangModule(LangModuleCT::LoadFile(ProgramDir() / "QBWResEN.lng"));
   auto dlg = OpenDialog();
   dlg->Raise();
+  // Something to show on the shared pages.
+  const fs::path openAir = qbtest::SharedData("airspace") / "2026_03_Airspace_Germany_OA1.txt";
+  if (fs::exists(openAir)) {
+    N079(*dlg).AirspacesDoc->LoadFromFile(openAir.string());
+    N079(*dlg).RefreshPages(true);
+  }
   const char *shots = std::getenv("QB_SHOT_DIR");
   std::function<void(wxWindow *)> check = [&](wxWindow *w) {
     const std::string label = w->GetLabel().utf8_string();
