@@ -125,7 +125,7 @@ class QuillbarApp : public wxApp {
     RegisterL0InstRoutines();
     RegisterN0InstRoutines();
     RegisterM0InstRoutines();
-    RegisterVarioM0Setup();
+    RegisterVarioM0Setup([]() -> printerT * { return MainForm ? &MainForm->Printer() : nullptr; });
     RegisterN079InstRoutines();
     RegisterInstSetupDlg({[](int context) {
                             if (MainForm) MainForm->ShowHelp(context);

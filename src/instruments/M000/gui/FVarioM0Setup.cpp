@@ -36,6 +36,11 @@ const char *const kServiceKey = "Software\\Velmar\\Quillbar\\Vario\\Service";
 
 const wxColour kTint(255, 164, 164);
 
+std::function<printerT *()> &PagePrinter() {
+  static std::function<printerT *()> printer;
+  return printer;
+}
+
 std::function<int64_t()> &ClockSource() {
   static std::function<int64_t()> now;
   return now;
@@ -176,6 +181,10 @@ TVarioM0SetupForm::TVarioM0SetupForm(wxWindow *owner, std::function<int()> confi
   ReplacePage(M0WinPageET::pgAirspaceEC, airspacePage_);
   airspacePage_->SetDocument(&airspaces_);
   airspacePage_->SetOnChange([this] { PageChanged(); });
+  if (PagePrinter()) {
+    waypointPage_->SetPrinter(PagePrinter()());
+    airspacePage_->SetPrinter(PagePrinter()());
+  }
   edService_ = new wxTextCtrl(tsService, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                               wxTE_MULTILINE | wxHSCROLL | wxTE_DONTWRAP);
   edService_->SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)));
@@ -758,4 +767,7 @@ int ExecuteVarioM0Setup(wxWindow *owner) {
   return form.ShowModal();
 }
 
-void RegisterVarioM0Setup() { RegisterInstSetupForm(InstSetupEntryET::iseVarioM0EC, ExecuteVarioM0Setup); }
+void RegisterVarioM0Setup(std::function<printerT *()> printer) {
+  PagePrinter() = std::move(printer);
+  RegisterInstSetupForm(InstSetupEntryET::iseVarioM0EC, ExecuteVarioM0Setup);
+}
