@@ -246,7 +246,6 @@ void TVarioM0SetupForm::FormShow() {
   std::string fileName;
   if (IniFile()) fileName = IniFile()->ReadString("Vario", GetInstCfgKey(configuredType_()), "");
   try {
-    if (fileName.empty()) throw EInstError(GetLangStr(1542));
     image_.LoadFromFile(fileName);
     image_.SetFileName(fileName);
     image_.SetModified(false);
@@ -327,6 +326,9 @@ void TVarioM0SetupForm::RefreshDocumentPage(M0WinPageET page) {
     case M0WinPageET::pgWaypointEC: waypointPage_->RefreshTree(); break;
     case M0WinPageET::pgAirspaceEC: airspacePage_->RefreshTree(); break;
     case M0WinPageET::pgServiceEC: {
+      // Service data without content (a bare root element) keep the hint.
+      const pugi::xml_node root = service_.Document().DocumentElement();
+      if (!root || (!root.first_child() && !root.first_attribute())) break;
       const std::string text = service_.GetXmlText();
       if (text.empty()) break;
       edService_->ChangeValue(wxString::FromUTF8(text));
