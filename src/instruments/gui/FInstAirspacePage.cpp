@@ -335,8 +335,6 @@ void TInstAirspacePage::DoPrint() {
 
 bool TInstAirspacePage::DropOn(const wxTreeItemId &source, const wxTreeItemId &target, bool copy) {
   if (!model_) return false;
-  wxArrayTreeItemIds ids;
-  tvAirspace->GetSelections(ids);
   const AsLineT from = LineOf(source), to = LineOf(target);
   const int at = model_->Drop(from, to, copy);
   if (at < 0) return false;

@@ -35,10 +35,6 @@ TInstWaypointPage::TInstWaypointPage(wxWindow *parent) : llFormT(parent) {
   tvWaypoints->Bind(wxEVT_TREE_END_LABEL_EDIT, &TInstWaypointPage::OnEndLabelEdit, this);
   tvWaypoints->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, &TInstWaypointPage::OnRightClick, this);
   Bind(wxEVT_MENU, &TInstWaypointPage::OnMenu, this, idWaypointEdit, idWaypointPrint);
-  // Expanding or collapsing a root keeps the tree as the model made it.
-  tvWaypoints->Bind(wxEVT_TREE_ITEM_COLLAPSING, [this](wxTreeEvent &e) {
-    if (refreshing_) e.Veto();
-  });
 }
 
 TInstWaypointPage::~TInstWaypointPage() = default;
@@ -87,7 +83,6 @@ void TInstWaypointPage::RefreshTree() {
       data = node->Data.get();
     }
   }
-  refreshing_ = true;
   tvWaypoints->Freeze();
   tvWaypoints->DeleteAllItems();
   const wxTreeItemId top = tvWaypoints->AddRoot(wxString());
@@ -123,7 +118,6 @@ void TInstWaypointPage::RefreshTree() {
     }
   }
   tvWaypoints->Thaw();
-  refreshing_ = false;
   cbWaypointMerge->SetSelection(doc_ && doc_->Merge ? 1 : 0);
 }
 

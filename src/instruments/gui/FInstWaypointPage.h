@@ -87,5 +87,4 @@ class TInstWaypointPage : public llFormT<TInstWaypointPageBase> {
   std::function<void()> onChange_;
   printerT *printer_ = nullptr;
   wxTreeItemId dragged_;
-  bool refreshing_ = false;
 };

@@ -305,6 +305,53 @@ int CountPixels(const wxImage &image, unsigned char r, unsigned char g, unsigned
   return n;
 }
 
+using PreviewDrawing = PagesTest;
+
+TEST_F(PreviewDrawing, NothingButTheBackgroundWithoutAScale) {
+  InstAirspaceCT single("Single", "", 200);
+  single.Bounds.push_back(std::make_unique<InstBoundPointCT>(8.0, 47.0));
+  InstAirspaceCT area("Area", "", 200);
+  area.Bounds.push_back(std::make_unique<InstBoundCircleCT>(8.0, 47.0, 3.0));
+  InstAirspaceCT text("Text", "", 200);
+  text.Bounds.push_back(InstBoundItemCT::CreateText("AN 1", 8.0, 47.0));
+  const struct {
+    const char *name;
+    std::vector<AirspaceDrawItemT> airspaces;
+    wxRect rect;
+    bool drawn;
+  } rows[] = {
+      {"NoAirspaces", {}, wxRect(0, 0, 80, 60), false},
+      {"OnePoint", {{&single, true, true}}, wxRect(0, 0, 80, 60), false},
+      {"OnlyUserLines", {{&text, true, true}}, wxRect(0, 0, 80, 60), false},
+      {"NoWidth", {{&area, true, true}}, wxRect(0, 0, 0, 60), false},
+      {"NoHeight", {{&area, true, true}}, wxRect(0, 0, 80, 0), false},
+      {"Circle", {{&area, true, true}}, wxRect(0, 0, 80, 60), true},
+      {"CircleInAnInnerRect", {{&area, true, true}}, wxRect(20, 10, 40, 40), true},
+  };
+  for (const auto &r : rows) {
+    wxBitmap bitmap(80, 60);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
+    AirspacePreviewDataT data;
+    data.Airspaces = r.airspaces;
+    // Where nothing is drawn, not even the current item is.
+    if (!r.drawn && !r.airspaces.empty()) data.CurrentItem = r.airspaces[0].Airspace->Bounds[0].get();
+    const PreviewTransformT t = DrawAirspacePreview(dc, r.rect, AirspaceLookT{}, data);
+    dc.SelectObject(wxNullBitmap);
+    const wxImage image = bitmap.ConvertToImage();
+    EXPECT_EQ(t.Valid(), r.drawn) << r.name;
+    EXPECT_EQ(CountPixels(image, 255, 0, 0) > 0, r.drawn) << r.name;
+    // The outline stays inside its rectangle (a pixel of pen width aside).
+    const wxRect inside = wxRect(r.rect).Inflate(1);
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 80; ++x)
+        if (image.GetRed(x, y) > 128 && image.GetGreen(x, y) < 100) {
+          ASSERT_TRUE(inside.Contains(x, y)) << r.name << " " << x << "," << y;
+        }
+  }
+}
+
 class AirspacePage : public PagesTest {
  protected:
   void SetUp() override {
