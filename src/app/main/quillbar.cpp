@@ -27,6 +27,7 @@
 #include "instruments/gui/FInstSetupDlg.h"
 #include "instruments/NV/FInstNV.h"
 #include "instruments/M000/FInstM0Download.h"
+#include "instruments/M000/gui/FVarioM0Entry.h"
 #include "instruments/gui/FFlRecDlg.h"
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/QBDbTools.h"
@@ -130,6 +131,7 @@ class QuillbarApp : public wxApp {
     RegisterN0InstRoutines();
     RegisterVarioN0Setup();
     RegisterM0InstRoutines();
+    RegisterVarioM0Setup([]() -> printerT * { return MainForm ? &MainForm->Printer() : nullptr; });
     RegisterN079InstRoutines();
     RegisterInstSetupDlg({[](int context) {
                             if (MainForm) MainForm->ShowHelp(context);

@@ -194,9 +194,9 @@ TEST_F(M0Pages, EveryPageFilledForEveryGroup) {
   EXPECT_EQ(U8(Ctl<wxStaticText>("lbGliderId")->GetLabel()), GetLangStr(1613));
   EXPECT_EQ(U8(Ctl<wxStaticText>("lbVarioFilter")->GetLabel()), GetLangStr(1625));
   EXPECT_EQ(Ctl<wxChoice>("cbVarioFilter")->GetCount(), 10u);
-  EXPECT_EQ(U8(Ctl<wxStaticText>("lbRecTime")->GetLabel()), "48 hours (2.0 days)");
+  EXPECT_EQ(U8(Ctl<wxStaticText>("lbRecTime")->GetLabel()), "Recording time about 48 hours (2.0 days)");
   Load(13, "1.17");
-  EXPECT_EQ(U8(Ctl<wxStaticText>("lbRecTime")->GetLabel()), "55 hours (2.3 days)");
+  EXPECT_EQ(U8(Ctl<wxStaticText>("lbRecTime")->GetLabel()), "Recording time about 55 hours (2.3 days)");
 }
 
 TEST_F(M0Pages, AnEditIsStoredTintedAndShownInTheNewUnit) {

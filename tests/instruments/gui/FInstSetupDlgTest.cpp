@@ -204,7 +204,7 @@ TEST_F(InstSetupDialog, FirstUseWithoutFileReceives) {
   EXPECT_EQ(Text(*dlg, "edStallSpeed"), "36");
   EXPECT_EQ(Text(*dlg, "edSpeedCompWheel"), "100");
   EXPECT_EQ(Text(*dlg, "edInstNum"), "4711");
-  EXPECT_EQ(Text(*dlg, "lbRecTime"), "Recording time approx. 52 h (2.2 days)");
+  EXPECT_EQ(Text(*dlg, "lbRecTime"), "Recording time about 52 hours (2.2 days)");
   // FA 15 is not in the instrument's list.
   EXPECT_FALSE(frame.Control("edRecDelay")->IsEnabled());
   EXPECT_EQ(Text(*dlg, "edRecDelay"), "");
