@@ -50,6 +50,15 @@ void LoadPageImages(wxImageList &list) {
   for (int x = 0; x + 16 <= strip.GetWidth(); x += 16) list.Add(wxBitmap(strip.GetSubImage(wxRect(x, 0, 16, 16))));
 }
 
+// A button's glyph: image NN of the program's command images (icons/16);
+// the button keeps its text alone when the image is missing.
+void SetButtonGlyph(wxButton *button, const char *image) {
+  const std::filesystem::path file = ProgramDir() / "icons" / "16" / (std::string(image) + ".png");
+  wxImage picture;
+  if (!std::filesystem::exists(file) || !picture.LoadFile(wxString(file.string()), wxBITMAP_TYPE_PNG)) return;
+  button->SetBitmap(wxBitmap(picture));
+}
+
 }  // namespace
 
 TInstSetupDlg::TInstSetupDlg(wxWindow *owner, const instSetupFrameFactoryT &frameClass)
@@ -94,6 +103,10 @@ TInstSetupDlg::~TInstSetupDlg() {
 
 void TInstSetupDlg::DoOnFormCreate() {
   LoadPageImages(imlIndex_);
+  SetButtonGlyph(bnLoad, "23");     // document-open
+  SetButtonGlyph(bnSave, "03");     // document-save
+  SetButtonGlyph(bnReceive, "28");  // network-receive
+  SetButtonGlyph(bnSend, "27");     // network-transmit
   tvPageTree->SetImageList(&imlIndex_);
   tvPageTree->SetIndent(25);
 

@@ -93,6 +93,7 @@ class InstSetupDialog : public GuiTest {
     qbtest::MakeProgramFolderWithLanguages(program);
     fs::create_directories(program / "icons" / "setup");
     fs::copy_file(qbtest::SourceDir() / "data/icons/setup/index.png", program / "icons/setup/index.png");
+    fs::copy(qbtest::SourceDir() / "data/icons/16", program / "icons/16");
     fs::create_directories(program / "Default");
     fs::create_directories(root_.path() / "Config");
     SetProgramDir(program);
@@ -365,6 +366,9 @@ TEST_F(InstSetupDialog, PageButtonsFollowThePage) {
   EXPECT_EQ(dlg->GetTitle().utf8_string(), "Flight instrument");
   SelectPage(*dlg, "Service");
   EXPECT_TRUE(dlg->LoadButton()->IsShown());
+  // The document buttons carry the program's command images.
+  for (wxButton *button : {dlg->LoadButton(), dlg->SendButton()})
+    EXPECT_TRUE(button->GetBitmap().IsOk()) << button->GetName().utf8_string();
   EXPECT_EQ(dlg->GetTitle().utf8_string(), "Instrument settings " + ShortenStr((root_.path() / "Config/FactorySettings.fsx").string(), 60));
   EXPECT_EQ(N079(*dlg).ActiveSheet(), N079(*dlg).ServiceSheet());
   // Without service data the page shows its hint; with them, their text.
