@@ -139,12 +139,16 @@ TEST_F(M0FieldsTest, ControlsShowTheirFields) {
     const M0ViewT v = M0Show(Row(r.control), *doc);
     EXPECT_EQ(v.visible, r.visible);
     if (!r.visible) continue;
-    if (r.item != -2) EXPECT_EQ(v.item, r.item);
+    if (r.item != -2) {
+      EXPECT_EQ(v.item, r.item);
+    }
     if (Row(r.control).kind == M0KindET::mkNumberEC) {
       EXPECT_NEAR(v.value, r.value, 1e-9);
       EXPECT_EQ(v.unit, r.unit);
     }
-    if (*r.text) EXPECT_EQ(v.text, r.text);
+    if (*r.text) {
+      EXPECT_EQ(v.text, r.text);
+    }
     EXPECT_FALSE(v.tinted);
   }
 }

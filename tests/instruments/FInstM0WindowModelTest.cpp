@@ -167,8 +167,12 @@ TEST(M0WindowModel, PagesShowTheControlsOfTheModel) {
     const M0ViewT view = M0Show(*field, image);
     SCOPED_TRACE(std::string(1, r.group) + " " + r.fw + " " + r.control);
     EXPECT_EQ(view.visible, r.visible);
-    if (r.visible) EXPECT_EQ(view.enabled, r.enabled);
-    if (r.item0 && r.visible) EXPECT_EQ(view.item, 0);
+    if (r.visible) {
+      EXPECT_EQ(view.enabled, r.enabled);
+    }
+    if (r.item0 && r.visible) {
+      EXPECT_EQ(view.item, 0);
+    }
   }
   EXPECT_GE(checked, 20);
 }

@@ -171,8 +171,12 @@ TEST_F(M0Pages, EveryPageFilledForEveryGroup) {
         ASSERT_NE(c->GetSelection(), wxNOT_FOUND);
         EXPECT_FALSE(c->GetString(c->GetSelection()).empty());
       } else if (auto *ed = dynamic_cast<wxTextCtrl *>(w)) {
-        if (std::string(row.control) != "edInstVerHW") EXPECT_FALSE(ed->GetValue().empty());
-        if (row.kind == M0KindET::mkNumberEC) EXPECT_EQ(U8(ed->GetValue()), FormatNumField(v.field, v.value));
+        if (std::string(row.control) != "edInstVerHW") {
+          EXPECT_FALSE(ed->GetValue().empty());
+        }
+        if (row.kind == M0KindET::mkNumberEC) {
+          EXPECT_EQ(U8(ed->GetValue()), FormatNumField(v.field, v.value));
+        }
       } else if (auto *s = dynamic_cast<wxSlider *>(w)) {
         EXPECT_EQ(s->GetValue(), v.item);
       }

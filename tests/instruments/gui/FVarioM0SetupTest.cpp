@@ -165,8 +165,9 @@ TEST_F(M0SetupWindow, EveryGroupWalksEveryPage) {
       EXPECT_EQ(f.Tone().Active(), n.page == M0WinPageET::pgSoundEC);
       const std::string title = f.GetTitle().utf8_string();
       EXPECT_EQ(title.find("not found"), std::string::npos) << title;
-      if (M0DocumentOf(n.page) == M0DocumentET::dcImageEC)
+      if (M0DocumentOf(n.page) == M0DocumentET::dcImageEC) {
         EXPECT_NE(title.find(fs::path(file).filename().string()), std::string::npos) << title;
+      }
       EXPECT_TRUE(f.FindWindow("bnSave")->IsShown());
       EXPECT_TRUE(f.FindWindow("bnSend")->IsEnabled());  // a port and a listed model
     }
