@@ -2,6 +2,7 @@
 
 #include "app/QBChild.h"
 #include "app/QBMainModel.h"
+#include "instruments/gui/FInstServiceMemo.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
 
@@ -114,8 +115,7 @@ void TInstSetupFrame::FillPageTree(wxTreeCtrl *tree) {
 void TInstSetupFrame::InitPages() {
   // The service page starts with a hint below three empty lines, until the
   // document has a text of its own.
-  edService->ChangeValue(wxString::FromUTF8("\n\n\n" + GetLangStr(1685)));
-  edService->DiscardEdits();
+  ShowServiceHint(*edService);
   airspacePage_->ClearCounter();
   RefreshPages(true);
 }
@@ -210,28 +210,10 @@ bool TInstSetupFrame::QuerySaveAll() {
 }
 
 void TInstSetupFrame::RefreshServicePage() {
-  if (!ServiceDoc) return;
-  // A document without content (a bare root element) keeps the hint.
-  const pugi::xml_node root = ServiceDoc->Document().DocumentElement();
-  if (!root || (!root.first_child() && !root.first_attribute())) return;
-  const std::string text = ServiceDoc->GetXmlText();
-  if (text.empty()) return;
-  edService->Freeze();
-  edService->ChangeValue(wxString::FromUTF8(text));
-  edService->DiscardEdits();
-  edService->Thaw();
+  if (ServiceDoc) ShowServiceText(*edService, *ServiceDoc);
 }
 
 void TInstSetupFrame::DoOnEdServiceExit(wxFocusEvent &event) {
   event.Skip();
-  if (!ServiceDoc || !edService->IsModified()) return;
-  edService->DiscardEdits();
-  // Invalid XML raises; the document keeps its text and the user sees why.
-  try {
-    ServiceDoc->SetXmlText(edService->GetValue().utf8_string());
-  } catch (const std::exception &e) {
-    UserDialogs().MessageBox(e.what(), std::string(), MsgIconET::miErrorEC, MsgButtonsET::mbOkEC);
-    return;
-  }
-  Changed(edService);
+  if (ServiceDoc && TakeServiceText(*edService, *ServiceDoc)) Changed(edService);
 }

@@ -429,6 +429,32 @@ TEST_F(M0SetupWindow, ServiceReceiveOnlySaysItIsNotThere) {
   EXPECT_EQ(rig.sim.IdentifyCount(), identifies);
 }
 
+// Typed service text goes into the document when the memo is left; text
+// that is no XML is refused with a box and the document keeps its text.
+TEST_F(M0SetupWindow, ServiceMemoTakesValidXmlAndRefusesBrokenText) {
+  qbsim::M0Rig rig;
+  WriteImageFile(20, "3.30", "n060.qb6");
+  TVarioM0SetupForm &f = Open(20);
+  f.SelectPage(M0WinPageET::pgServiceEC);
+  Pump();
+  wxTextCtrl &memo = f.ServiceMemo();
+  const auto leave = [&memo] {
+    wxFocusEvent event(wxEVT_KILL_FOCUS, memo.GetId());
+    event.SetEventObject(&memo);
+    memo.GetEventHandler()->ProcessEvent(event);
+  };
+  memo.SetValue("<Service><Gain>4</Gain></Service>");
+  memo.MarkDirty();
+  leave();
+  EXPECT_NE(f.Service().GetXmlText().find("<Gain>4</Gain>"), std::string::npos);
+  EXPECT_TRUE(dialogs_->boxes.empty()) << Boxes(*dialogs_);
+  memo.SetValue("<Service><Gain>");
+  memo.MarkDirty();
+  leave();
+  ASSERT_EQ(dialogs_->boxes.size(), 1u) << Boxes(*dialogs_);
+  EXPECT_NE(f.Service().GetXmlText().find("<Gain>4</Gain>"), std::string::npos);
+}
+
 TEST_F(M0SetupWindow, UnlistedModelCanNeitherBeSavedNorSent) {
   qbsim::M0Rig rig;
   const std::string file = WriteImageFile(20, "3.30", "n060.qb6");

@@ -1,3 +1,4 @@
+#include "instruments/gui/FInstServiceMemo.h"
 #include "instruments/M000/gui/FVarioM0Setup.h"
 
 #include "instruments/M000/gui/FInstM0Pages.h"
@@ -257,8 +258,7 @@ void TVarioM0SetupForm::FormShow() {
   }
   if (wxChoice *out = pages_->VarioSimOut(); out && out->GetCount() > 2) out->SetSelection(2);
   DoOnVarioSimOutChange();
-  edService_->ChangeValue(wxString::FromUTF8("\n\n\n" + GetLangStr(1685)));
-  edService_->DiscardEdits();
+  ShowServiceHint(*edService_);
   clock_.Start(200);
   ClockTick();
   for (M0WinPageET p : {M0WinPageET::pgWaypointEC, M0WinPageET::pgAirspaceEC, M0WinPageET::pgServiceEC}) RefreshDocumentPage(p);
@@ -325,24 +325,13 @@ void TVarioM0SetupForm::RefreshDocumentPage(M0WinPageET page) {
   switch (page) {
     case M0WinPageET::pgWaypointEC: waypointPage_->RefreshTree(); break;
     case M0WinPageET::pgAirspaceEC: airspacePage_->RefreshTree(); break;
-    case M0WinPageET::pgServiceEC: {
-      // Service data without content (a bare root element) keep the hint.
-      const pugi::xml_node root = service_.Document().DocumentElement();
-      if (!root || (!root.first_child() && !root.first_attribute())) break;
-      const std::string text = service_.GetXmlText();
-      if (text.empty()) break;
-      edService_->ChangeValue(wxString::FromUTF8(text));
-      edService_->DiscardEdits();
-      break;
-    }
+    case M0WinPageET::pgServiceEC: ShowServiceText(*edService_, service_); break;
     default: break;
   }
 }
 
 void TVarioM0SetupForm::DoOnServiceExit() {
-  if (!edService_->IsModified()) return;
-  edService_->DiscardEdits();
-  service_.SetXmlText(edService_->GetValue().utf8_string());
+  TakeServiceText(*edService_, service_);
 }
 
 void TVarioM0SetupForm::TakeMergeChoice(M0WinPageET page) {
