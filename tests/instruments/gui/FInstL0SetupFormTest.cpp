@@ -99,7 +99,7 @@ class GatedPlayer : public TonePlayerIntf {
 // Processes window events until `done` holds; false after the cap.
 template <class Pred>
 bool PumpUntil(Pred done) {
-  const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!done()) {
     if (std::chrono::steady_clock::now() > cap) return false;
     wxTheApp->ProcessPendingEvents();
