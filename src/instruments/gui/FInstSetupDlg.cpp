@@ -316,7 +316,7 @@ void TInstSetupDlg::DoOnClose(wxCloseEvent &event) {
 }
 
 void TInstSetupDlg::DoOnButton(wxCommandEvent &event) {
-  wxWindow *button = wxDynamicCast(event.GetEventObject(), wxWindow);
+  wxWindow *button = dynamic_cast<wxWindow *>(event.GetEventObject());
   if (button == bnOk || button == bnCancel) {
     if (DoOnFormClose()) Finish(button == bnOk ? wxID_OK : wxID_CANCEL);
     return;

@@ -29,7 +29,7 @@ class RefreshGuard {
 
 // The lines of a language text as the items of a box.
 void SetItemsFromText(wxWindow *window, int textId) {
-  auto *choice = wxDynamicCast(window, wxChoice);
+  auto *choice = dynamic_cast<wxChoice *>(window);
   if (!choice) return;
   choice->Clear();
   std::istringstream lines(GetLangStr(textId));
@@ -81,7 +81,7 @@ TInstSetupN079Frame::TInstSetupN079Frame(wxWindow *parent) : TInstSetupFrame(par
   SetItemsFromText(Control("cbVarioRaisePitch"), 1707);
   SetItemsFromText(Control("cbSpeedFormat"), 1713);
   for (const char *name : {"edPilotName", "edGliderType", "edGliderId"})
-    if (auto *edit = wxDynamicCast(Control(name), wxTextCtrl)) edit->SetMaxLength(kN079TextLen);
+    if (auto *edit = dynamic_cast<wxTextCtrl *>(Control(name))) edit->SetMaxLength(kN079TextLen);
   BindControls();
   Bind(wxEVT_TIMER, [this](wxTimerEvent &) { UpdateClock(); }, tmClock.GetId());
   DoOnDataChange();
@@ -103,7 +103,7 @@ void TInstSetupN079Frame::BindControls() {
         control->Bind(wxEVT_SLIDER, [this, control](wxCommandEvent &) { DoOnEditChange(control); });
         break;
       case n079CtlKindET::ckNumberEC:
-        if (auto *spin = wxDynamicCast(Control(SpinName(row.control).c_str()), wxSpinButton)) {
+        if (auto *spin = dynamic_cast<wxSpinButton *>(Control(SpinName(row.control).c_str()))) {
           spin->SetRange(-10000, 10000);
           spin->SetValue(0);
           spin->Bind(wxEVT_SPIN_UP, [this, control](wxSpinEvent &) { Spin(control, 1); });
@@ -122,12 +122,12 @@ void TInstSetupN079Frame::BindControls() {
 
 void TInstSetupN079Frame::Spin(wxWindow *edit, int steps) {
   const N079BindT *row = FindN079Binding(edit->GetName().utf8_string());
-  auto *text = wxDynamicCast(edit, wxTextCtrl);
+  auto *text = dynamic_cast<wxTextCtrl *>(edit);
   if (!row || !text || !edit->IsEnabled()) return;
   const N079ValueT now = N079ReadBinding(Config(), *row);
   SpinNumField(text, N079NumField(*row, display_), steps, now.base);
   DoOnEditChange(edit);
-  if (auto *spin = wxDynamicCast(Control(SpinName(row->control).c_str()), wxSpinButton)) spin->SetValue(0);
+  if (auto *spin = dynamic_cast<wxSpinButton *>(Control(SpinName(row->control).c_str()))) spin->SetValue(0);
 }
 
 int TInstSetupN079Frame::GetInstType() {
@@ -161,7 +161,7 @@ void TInstSetupN079Frame::FillPageTree(wxTreeCtrl *tree) {
 }
 
 void TInstSetupN079Frame::SetLabelText(const char *name, const std::string &text) {
-  if (auto *label = wxDynamicCast(Control(name), wxStaticText)) label->SetLabel(wxString::FromUTF8(text));
+  if (auto *label = dynamic_cast<wxStaticText *>(Control(name))) label->SetLabel(wxString::FromUTF8(text));
 }
 
 void TInstSetupN079Frame::FillRow(const N079BindT &row) {
@@ -172,19 +172,19 @@ void TInstSetupN079Frame::FillRow(const N079BindT &row) {
   control->Enable(value.present && !row.readOnly);
   switch (row.kind) {
     case n079CtlKindET::ckChoiceEC:
-      if (auto *choice = wxDynamicCast(control, wxChoice)) {
+      if (auto *choice = dynamic_cast<wxChoice *>(control)) {
         const bool listed = value.present && value.index >= 0 && value.index < static_cast<int>(choice->GetCount());
         choice->SetSelection(listed ? value.index : wxNOT_FOUND);
       }
       break;
     case n079CtlKindET::ckSliderEC:
-      if (auto *slider = wxDynamicCast(control, wxSlider)) slider->SetValue(value.present ? value.index : slider->GetMin());
+      if (auto *slider = dynamic_cast<wxSlider *>(control)) slider->SetValue(value.present ? value.index : slider->GetMin());
       break;
     case n079CtlKindET::ckTextEC:
-      if (auto *edit = wxDynamicCast(control, wxTextCtrl)) edit->ChangeValue(wxString::FromUTF8(value.text));
+      if (auto *edit = dynamic_cast<wxTextCtrl *>(control)) edit->ChangeValue(wxString::FromUTF8(value.text));
       break;
     case n079CtlKindET::ckNumberEC:
-      if (auto *edit = wxDynamicCast(control, wxTextCtrl)) {
+      if (auto *edit = dynamic_cast<wxTextCtrl *>(control)) {
         if (value.present)
           ShowNumField(edit, N079NumField(row, display_), value.base);
         else
@@ -217,7 +217,7 @@ void TInstSetupN079Frame::DoOnDataChange() {
   const N079InfoT info = N079InfoFor(Config());
   for (auto [name, text] : {std::pair{"edInstNum", &info.serial}, std::pair{"edInstType", &info.typeName},
                             std::pair{"edInstVerSW", &info.firmware}})
-    if (auto *edit = wxDynamicCast(Control(name), wxTextCtrl)) edit->ChangeValue(wxString::FromUTF8(*text));
+    if (auto *edit = dynamic_cast<wxTextCtrl *>(Control(name))) edit->ChangeValue(wxString::FromUTF8(*text));
   if (tsMemory) tsMemory->Layout();
 }
 
@@ -229,16 +229,16 @@ void TInstSetupN079Frame::DoOnEditChange(wxWindow *sender) {
   value.present = true;
   switch (row->kind) {
     case n079CtlKindET::ckChoiceEC:
-      if (auto *choice = wxDynamicCast(sender, wxChoice)) value.index = choice->GetSelection();
+      if (auto *choice = dynamic_cast<wxChoice *>(sender)) value.index = choice->GetSelection();
       break;
     case n079CtlKindET::ckSliderEC:
-      if (auto *slider = wxDynamicCast(sender, wxSlider)) value.index = slider->GetValue();
+      if (auto *slider = dynamic_cast<wxSlider *>(sender)) value.index = slider->GetValue();
       break;
     case n079CtlKindET::ckTextEC:
-      if (auto *edit = wxDynamicCast(sender, wxTextCtrl)) value.text = edit->GetValue().utf8_string();
+      if (auto *edit = dynamic_cast<wxTextCtrl *>(sender)) value.text = edit->GetValue().utf8_string();
       break;
     case n079CtlKindET::ckNumberEC: {
-      auto *edit = wxDynamicCast(sender, wxTextCtrl);
+      auto *edit = dynamic_cast<wxTextCtrl *>(sender);
       if (!edit || !sender->IsEnabled()) return;
       // A refused text has told the user; the parameter keeps its value.
       const std::optional<double> read = ReadNumField(edit, N079NumField(*row, display_));
@@ -270,7 +270,7 @@ void TInstSetupN079Frame::UpdateClock() {
   const int offset = offsetParam && offsetParam->HasValue() ? offsetParam->AsShortInt() : 0;
   const int localHour = N079LocalHour(utc.tm_hour, offset);
   auto set = [this](const char *name, const std::string &text) {
-    if (auto *edit = wxDynamicCast(Control(name), wxTextCtrl)) edit->ChangeValue(wxString::FromUTF8(text));
+    if (auto *edit = dynamic_cast<wxTextCtrl *>(Control(name))) edit->ChangeValue(wxString::FromUTF8(text));
   };
   set("edGpsTimeUTC", ClockText(utc.tm_hour, utc.tm_min, utc.tm_sec, time12_));
   set("cbGpsDate", SafeFormat("%.4d-%.2d-%.2d", {utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday}));

@@ -129,7 +129,7 @@ class InstSetupDialog : public GuiTest {
   static TInstSetupN079Frame &N079(TInstSetupDlg &dlg) { return static_cast<TInstSetupN079Frame &>(*dlg.Frame()); }
 
   static void Pick(TInstSetupDlg &dlg, const char *name, int index) {
-    auto *choice = wxDynamicCast(N079(dlg).Control(name), wxChoice);
+    auto *choice = dynamic_cast<wxChoice *>(N079(dlg).Control(name));
     ASSERT_NE(choice, nullptr) << name;
     choice->SetSelection(index);
     wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
@@ -139,7 +139,7 @@ class InstSetupDialog : public GuiTest {
   }
 
   static void Type(TInstSetupDlg &dlg, const char *name, const char *text) {
-    auto *edit = wxDynamicCast(N079(dlg).Control(name), wxTextCtrl);
+    auto *edit = dynamic_cast<wxTextCtrl *>(N079(dlg).Control(name));
     ASSERT_NE(edit, nullptr) << name;
     edit->SetValue(text);
     wxFocusEvent event(wxEVT_KILL_FOCUS, edit->GetId());
@@ -149,8 +149,8 @@ class InstSetupDialog : public GuiTest {
 
   static std::string Text(TInstSetupDlg &dlg, const char *name) {
     wxWindow *w = N079(dlg).Control(name);
-    if (auto *edit = wxDynamicCast(w, wxTextCtrl)) return edit->GetValue().utf8_string();
-    if (auto *label = wxDynamicCast(w, wxStaticText)) return label->GetLabel().utf8_string();
+    if (auto *edit = dynamic_cast<wxTextCtrl *>(w)) return edit->GetValue().utf8_string();
+    if (auto *label = dynamic_cast<wxStaticText *>(w)) return label->GetLabel().utf8_string();
     return "<none>";
   }
 
@@ -253,7 +253,7 @@ TEST_F(InstSetupDialog, EditsMarkTheCaptionAndChangeOnlyTheirBits) {
   Pick(*dlg, "cbAlti1Unit", 1);
   EXPECT_EQ(config.GetParam(3)->AsWord(), 0x8011) << "bit 0 set, bits 4 and 15 kept";
   EXPECT_EQ(dlg->GetTitle().utf8_string().back(), '*');
-  EXPECT_EQ(wxDynamicCast(N079(*dlg).Control("cbAlti2Unit"), wxChoice)->GetSelection(), 1) << "ALT 2 mirrors";
+  EXPECT_EQ(dynamic_cast<wxChoice *>(N079(*dlg).Control("cbAlti2Unit"))->GetSelection(), 1) << "ALT 2 mirrors";
 
   // Feet per minute: 10 cm/s shows as 20; 40 typed stores 20 cm/s, shown 39.
   Pick(*dlg, "cbVarioUnit", 1);
@@ -305,7 +305,7 @@ TEST_F(InstSetupDialog, SaveReloadAndSend) {
   EXPECT_EQ(rig->sim.Requests().size(), requests);
   EXPECT_FALSE(N079(*dlg).ErrorLabel()->IsShown());
   EXPECT_EQ(N079(*dlg).SettingsDoc->FileName(), saved.string());
-  EXPECT_EQ(wxDynamicCast(N079(*dlg).Control("cbTempUnit"), wxChoice)->GetSelection(), 1);
+  EXPECT_EQ(dynamic_cast<wxChoice *>(N079(*dlg).Control("cbTempUnit"))->GetSelection(), 1);
   EXPECT_EQ(Text(*dlg, "edPilotName"), "Bea");
   Click(*dlg, dlg->SendButton());
   EXPECT_TRUE(dialogs_->boxes.empty());
@@ -438,7 +438,7 @@ TEST_F(InstSetupDialog, EveryPageTranslated) {
     const std::string label = w->GetLabel().utf8_string();
     EXPECT_EQ(label.find("not found"), std::string::npos) << w->GetName();
     EXPECT_EQ(label.find('{'), std::string::npos) << w->GetName() << ": " << label;
-    if (auto *choice = wxDynamicCast(w, wxChoice)) {
+    if (auto *choice = dynamic_cast<wxChoice *>(w)) {
       EXPECT_GT(choice->GetCount(), 0u) << w->GetName();
       for (unsigned i = 0; i < choice->GetCount(); ++i)
         EXPECT_EQ(choice->GetString(i).Find('{'), wxNOT_FOUND) << w->GetName();
