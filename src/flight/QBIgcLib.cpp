@@ -120,18 +120,20 @@ std::string_view Trim(std::string_view s) {
 }
 
 // Splits at CR LF, CR or LF; a last line without a line end counts too.
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
+// The lines are views into text.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
   lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
+  const char *const begin = text.data(), *const end = begin + text.size();
+  const char *start = begin;
+  for (const char *p = begin; p < end; ++p) {
+    const char c = *p;
     if (c != '\r' && c != '\n') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
+    lines.emplace_back(start, static_cast<std::size_t>(p - start));
+    if (c == '\r' && p + 1 < end && p[1] == '\n') ++p;
+    start = p + 1;
   }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
+  if (start < end) lines.emplace_back(start, static_cast<std::size_t>(end - start));
   return lines;
 }
 
@@ -152,8 +154,24 @@ char ColChar(std::string_view line, int col) {
   return col >= 1 && static_cast<std::size_t>(col) <= line.size() ? line[static_cast<std::size_t>(col - 1)] : '\0';
 }
 
-// The integer in columns first..last; 0 where they hold no number.
-std::int32_t IntAt(std::string_view line, int first, int last) { return StrToInteger(Cols(line, first, last)); }
+// The integer in columns first..last; 0 where they hold no number. Columns
+// that hold nothing but digits, as those of a fix do, are read directly;
+// anything else (blanks, a sign, a short line) the general way.
+inline std::int32_t IntAt(std::string_view line, int first, int last) {
+  const int width = last - first + 1;
+  if (first >= 1 && width >= 1 && width <= 9 && static_cast<std::size_t>(last) <= line.size()) {
+    const char *digit = line.data() + (first - 1);
+    std::int32_t v = 0;
+    int i = 0;
+    for (; i < width; ++i) {
+      const unsigned d = static_cast<unsigned char>(digit[i]) - unsigned{'0'};
+      if (d > 9) break;
+      v = v * 10 + static_cast<std::int32_t>(d);
+    }
+    if (i == width) return v;
+  }
+  return StrToInteger(Cols(line, first, last));
+}
 
 // Degrees and minutes x 1000 as decimal degrees, negative unless the
 // hemisphere letter is `positive`.
@@ -168,7 +186,21 @@ std::int16_t Clamp16(long long v) {
   return static_cast<std::int16_t>(std::clamp<long long>(v, INT16_MIN, INT16_MAX));
 }
 
-long long RoundLL(double v) { return std::isfinite(v) ? std::llround(std::clamp(v, -9e15, 9e15)) : 0; }
+// v rounded half away from zero, as std::llround gives it; 0 for what is
+// not finite. Below 2^52 the whole part and the fraction of a double are
+// exact, so the common case needs no library call.
+inline long long RoundLL(double v) {
+  if (std::fabs(v) < 4503599627370496.0) {
+    long long whole = static_cast<long long>(v);
+    const double fraction = v - static_cast<double>(whole);
+    if (fraction >= 0.5)
+      ++whole;
+    else if (fraction <= -0.5)
+      --whole;
+    return whole;
+  }
+  return std::isfinite(v) ? std::llround(std::clamp(v, -9e15, 9e15)) : 0;
+}
 
 bool Contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
 
@@ -256,7 +288,10 @@ double PlaneKm(double lon1, double lat1, double lon2, double lat2) {
   double dLon = lon2 - lon1;
   if (dLon > 180) dLon -= 360;
   if (dLon < -180) dLon += 360;
-  return std::hypot(parallel * dLon * rad, meridian * (lat2 - lat1) * rad);
+  // Not std::hypot: its extra care for huge and tiny values is not needed
+  // here, and the last bit it may differ by lies far inside kPlaneError.
+  const double east = parallel * dLon * rad, north = meridian * (lat2 - lat1) * rad;
+  return std::sqrt(east * east + north * north);
 }
 
 // The ground speed in whole km/h from `seconds` and the WGS84 distance of
@@ -330,8 +365,14 @@ IgcDataCT::IgcDataCT() = default;
 IgcDataCT::~IgcDataCT() = default;
 
 IgcDataCT::IgcDataCT(std::string_view text) {
-  Lines = SplitLines(text);
+  TakeText(std::string(text));
   ReadHeader();
+}
+
+void IgcDataCT::TakeText(std::string text) {
+  text_ = std::move(text);
+  offsetLine_.clear();
+  Lines = SplitLines(text_);
 }
 
 std::unique_ptr<IgcDataCT> IgcDataCT::CreateFromFile(const std::filesystem::path &fileName) {
@@ -343,7 +384,7 @@ std::unique_ptr<IgcDataCT> IgcDataCT::CreateFromFile(const std::filesystem::path
   if (in.bad()) throw EIgcError(fileName.string(), "the IGC file cannot be read");
   auto igc = std::make_unique<IgcDataCT>();
   igc->FileName = fileName.string();
-  igc->Lines = SplitLines(bytes);
+  igc->TakeText(std::move(bytes));
   igc->ReadHeader();
   return igc;
 }
@@ -563,7 +604,8 @@ void IgcDataCT::ReadHeader() {
     // Keeps the answer in the text, so a stored copy asks no second time.
     // Without an H record the line goes before the first fix.
     std::ptrdiff_t at = lastHLine >= 0 ? lastHLine : firstBLine;
-    Lines.insert(Lines.begin() + at, "HPTZNUTCOFFSET:" + FormatOffset(Header.drUtcOffset));
+    offsetLine_ = "HPTZNUTCOFFSET:" + FormatOffset(Header.drUtcOffset);
+    Lines.insert(Lines.begin() + at, offsetLine_);
 
   }
   if (baroHi > baroLo) {
@@ -679,7 +721,7 @@ void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
       const auto at = static_cast<std::size_t>(refusedLine_);
       // Lines[at] is line at + 1 of the text: the offset line is only ever
       // inserted once a fix counted.
-      throw EIgcError(SourceName(), at + 1, Lines[at], "no usable fix: " + refusedReason_);
+      throw EIgcError(SourceName(), at + 1, std::string(Lines[at]), "no usable fix: " + refusedReason_);
     }
     throw EIgcError(SourceName(), "the text holds no fix (B record)");
   }

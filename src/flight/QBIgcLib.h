@@ -132,7 +132,10 @@ class IgcDataCT {
   IgcExtDataCT *TasChannel = nullptr;  // I-record channel "TAS", or none
   IgcExtDataCT *GspChannel = nullptr;  // computed ground speed, km/h (-9999: none)
   std::vector<std::unique_ptr<IgcExtDataCT>> Channels;  // GPA, GSP, then the I-record channels
-  std::vector<std::string> Lines;
+  // The lines without their ends: views into the text this object keeps
+  // (and into the offset line the header pass may insert). A line put in
+  // from outside must outlive the object.
+  std::vector<std::string_view> Lines;
   flDirRecT Header;
   std::uint8_t Sources = 0;  // bit 2: the barometric altitude varies
   std::string FileName;      // used to find the claim file beside it
@@ -146,6 +149,11 @@ class IgcDataCT {
   // The name errors give the text: FileName, or "IGC text".
   std::string SourceName() const;
 
+  // Takes text as the object's own and splits it into Lines.
+  void TakeText(std::string text);
+
+  std::string text_;        // the text Lines point into
+  std::string offsetLine_;  // "HPTZNUTCOFFSET:h:mm" once asked
   std::int32_t fixCount_ = 0;
   int year_ = 0, month_ = 0, day_ = 0;
   // The first B record refused while no fix was counted, and why.

@@ -164,7 +164,7 @@ TEST(IgcHeader, CancelledOrUnansweredQuestionGivesUtc) {
     IgcDataCT igc(Join(lines));
     EXPECT_EQ(igc.Header.drUtcOffset, 0);
     // No H record: the line goes before the first fix.
-    EXPECT_EQ(igc.Lines, (std::vector<std::string>{"AXYZ001", "HPTZNUTCOFFSET:0:00", lines[1]}));
+    EXPECT_EQ(igc.Lines, (std::vector<std::string_view>{"AXYZ001", "HPTZNUTCOFFSET:0:00", lines[1]}));
   }
   IgcDataCT unanswered(Join(lines));
   EXPECT_EQ(unanswered.Lines[1], "HPTZNUTCOFFSET:0:00");
@@ -475,6 +475,28 @@ TEST(IgcConvert, GarbageFixesAreReadWithoutOverrun) {
   igc.FillFlData(f);
   ASSERT_GT(f.ValCnt(), 0);
   for (std::size_t i = 1; i < f.Track().size(); ++i) EXPECT_GE(f.Track()[i].trTime, f.Track()[i - 1].trTime);
+}
+
+// Altitude columns that are not five plain digits read as any number does:
+// a sign, leading blanks, and the digits before anything else.
+TEST(IgcConvert, AltitudeColumnsReadAsNumbers) {
+  const struct {
+    const char *columns;
+    std::int16_t altitude;
+  } cases[] = {{"01234", 1234}, {"-0012", -12}, {"+0077", 77}, {" 0123", 123},
+               {"  -45", -45},  {"12x45", 12},  {"x1234", 0}};
+  for (const auto &c : cases) {
+    std::vector<std::string> lines = {"AXYZ001", "HFDTE010914", "HFTZNTIMEZONE:0"};
+    for (int i = 0; i < 5; ++i) lines.push_back(Fix(43200 + i, 47.0, 8.0, 'A', 1000, 1100));
+    lines.back().replace(25, 5, c.columns);  // pressure altitude, columns 26-30
+    lines.back().replace(30, 5, c.columns);  // GPS altitude, columns 31-35
+    IgcDataCT igc(Join(lines));
+    flDataT f;
+    igc.FillFlData(f);
+    ASSERT_EQ(f.ValCnt(), 5) << c.columns;
+    EXPECT_EQ(f.Alti()[4], c.altitude) << c.columns;
+    EXPECT_EQ(f.ExtData(0).Values()[4], c.altitude) << c.columns << ": GPS altitude";
+  }
 }
 
 // Every prefix of a text with every record kind is read or refused, never
