@@ -135,10 +135,24 @@ bool BezierSplineCreate(const Eigen::MatrixXd &Points, std::uint16_t Degree, bez
   // into the control rows on both sides of its point while it is at hand.
   for (Eigen::Index i = 0; i < n; ++i) {
     double sum = 0;
-    for (Eigen::Index c = 0; c < m; ++c) {
-      const double t = rawTangent(i, c);
-      Tan(i, c) = t;
-      sum = c == 0 ? t * t : sum + t * t;
+    if (i > 0 && i + 1 < n) {
+      // An inner point, as innerTangent has it, with the blend and the two
+      // steps taken once for all components.
+      const double f = (T[i] - T[i - 1]) / std::max(kMinStep, T[i + 1] - T[i - 1]);
+      const double g = 1 - f;
+      const double before = std::max(kMinStep, T[i] - T[i - 1]), after = std::max(kMinStep, T[i + 1] - T[i]);
+      for (Eigen::Index c = 0; c < m; ++c) {
+        const double here = P(i, c);
+        const double t = (here - P(i - 1, c)) * before * g + (P(i + 1, c) - here) * after * f;
+        Tan(i, c) = t;
+        sum = c == 0 ? t * t : sum + t * t;
+      }
+    } else {
+      for (Eigen::Index c = 0; c < m; ++c) {
+        const double t = rawTangent(i, c);
+        Tan(i, c) = t;
+        sum = c == 0 ? t * t : sum + t * t;
+      }
     }
     const double len = std::sqrt(sum);
     if (len > 0)  // a zero tangent stays zero
