@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <climits>
+#include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <fstream>
@@ -72,6 +74,94 @@ ScratchPool &Scratches() {
   return pool;
 }
 
+// Helper threads for the curve fits, started on first use and kept for the
+// life of the program: starting a thread costs up to a millisecond on some
+// machines, as much as fitting a curve through several thousand fixes, and
+// a list of flights converts one log after the other.
+class FitCrew {
+ public:
+  static FitCrew &Get() {
+    static FitCrew crew;
+    return crew;
+  }
+  ~FitCrew() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (auto &thread : threads_) thread.join();
+  }
+
+  // Calls work on the calling thread and on up to `helpers` crew threads at
+  // once, and returns when every call has returned. work must take its
+  // share from a common counter and return when nothing is left, so the
+  // caller's own call ending means every share is taken: crew threads that
+  // have not started by then are not waited for. While another conversion
+  // holds the crew the caller does all the work itself.
+  void Run(std::size_t helpers, const std::function<void()> &work) {
+    std::unique_lock<std::mutex> own(runMutex_, std::try_to_lock);
+    if (!own.owns_lock() || helpers == 0) {
+      work();
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      while (threads_.size() < helpers) {
+        try {
+          threads_.emplace_back([this] { Serve(); });
+        } catch (const std::system_error &) {
+          break;  // no more threads to be had: those there and the caller do the work
+        }
+      }
+      work_ = &work;
+      wanted_ = std::min(helpers, threads_.size());
+      ++generation_;
+    }
+    wake_.notify_all();
+    work();
+    std::unique_lock<std::mutex> lock(mutex_);
+    wanted_ = 0;
+    done_.wait(lock, [this] { return running_ == 0; });
+    work_ = nullptr;
+  }
+
+ private:
+  FitCrew() = default;
+
+  void Serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::uint64_t served = generation_;
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || (generation_ != served && wanted_ > 0); });
+      if (stop_) return;
+      served = generation_;
+      --wanted_;
+      ++running_;
+      const std::function<void()> *work = work_;
+      lock.unlock();
+      try {
+        (*work)();
+      } catch (...) {
+        // Only taking scratch memory can fail here, before any share is
+        // taken: the caller does that share.
+      }
+      lock.lock();
+      if (--running_ == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex runMutex_;  // held by the conversion using the crew
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  const std::function<void()> *work_ = nullptr;
+  std::size_t wanted_ = 0;   // crew threads that may still join the run
+  std::size_t running_ = 0;  // crew threads inside work
+  std::uint64_t generation_ = 0;
+  bool stop_ = false;
+};
+
 // Runs every fit, each with scratch memory of its own, on up to one thread a
 // core (the calling thread among them) when `threaded`, else one after the
 // other on the calling thread. A fit's exception is raised again once every
@@ -80,7 +170,7 @@ void RunCurveFits(const std::vector<std::function<void(CurveScratch &)>> &fits, 
   std::atomic<std::size_t> next{0};
   std::mutex failed;
   std::exception_ptr failure;
-  auto work = [&] {
+  const std::function<void()> work = [&] {
     std::unique_ptr<CurveScratch> scratch = Scratches().Take();
     for (std::size_t f = next.fetch_add(1); f < fits.size(); f = next.fetch_add(1)) {
       try {
@@ -94,17 +184,7 @@ void RunCurveFits(const std::vector<std::function<void(CurveScratch &)>> &fits, 
   };
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t helpers = threaded ? std::min<std::size_t>(cores, fits.size()) - 1 : 0;
-  std::vector<std::thread> threads;
-  threads.reserve(helpers);
-  for (std::size_t h = 0; h < helpers; ++h) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error &) {
-      break;  // no more threads to be had: those running and this one do the rest
-    }
-  }
-  work();
-  for (auto &thread : threads) thread.join();
+  FitCrew::Get().Run(helpers, work);
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -120,20 +200,29 @@ std::string_view Trim(std::string_view s) {
 }
 
 // Splits at CR LF, CR or LF; a last line without a line end counts too.
-// The lines are views into text.
+// The lines are views into text. Each stretch up to the next LF is searched
+// for lone CRs, so the common CR LF text is scanned by memchr alone.
 std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
   lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  const char *const begin = text.data(), *const end = begin + text.size();
-  const char *start = begin;
-  for (const char *p = begin; p < end; ++p) {
-    const char c = *p;
-    if (c != '\r' && c != '\n') continue;
-    lines.emplace_back(start, static_cast<std::size_t>(p - start));
-    if (c == '\r' && p + 1 < end && p[1] == '\n') ++p;
-    start = p + 1;
+  const char *start = text.data(), *const end = start + text.size();
+  while (start < end) {
+    const void *found = std::memchr(start, '\n', static_cast<std::size_t>(end - start));
+    const char *lf = found ? static_cast<const char *>(found) : end;
+    const char *p = start;
+    bool ended = false;  // a CR right before the LF: the CR LF ended the line
+    while (const void *cr = std::memchr(p, '\r', static_cast<std::size_t>(lf - p))) {
+      const char *at = static_cast<const char *>(cr);
+      lines.emplace_back(p, static_cast<std::size_t>(at - p));
+      p = at + 1;
+      if (p == lf) {
+        ended = true;
+        break;
+      }
+    }
+    if (!ended && (lf < end || p < end)) lines.emplace_back(p, static_cast<std::size_t>(lf - p));
+    start = lf + 1;
   }
-  if (start < end) lines.emplace_back(start, static_cast<std::size_t>(end - start));
   return lines;
 }
 

@@ -40,6 +40,22 @@ TEST(IgcLines, EveryLineEndReadsAlike) {
   }
 }
 
+// Line ends mixed in one text: every CR LF, lone CR and lone LF ends one
+// line, so empty lines stay where they are.
+TEST(IgcLines, MixedLineEndsSplitWhereTheyStand) {
+  const struct {
+    std::string text;
+    std::vector<std::string_view> lines;
+  } cases[] = {
+      {"a\r\nb\rc\n\nd\r\re", {"a", "b", "c", "", "d", "", "e"}},
+      {"a\r\r\nb\n\r", {"a", "", "b", ""}},
+      {"\n\r\n\r", {"", "", ""}},
+      {"abc", {"abc"}},
+      {"", {}},
+  };
+  for (const auto &c : cases) EXPECT_EQ(IgcDataCT(c.text).Lines, c.lines) << c.text.size() << " bytes";
+}
+
 TEST(IgcTime, MidnightContinuesAndTimeNeverStepsBack) {
   std::vector<std::string> lines = {"HFDTE010914", "HFTZNTIMEZONE:0"};
   for (int utc : {86398, 86399, 0, 30, 0, 31}) lines.push_back(Fix(utc, 47, 8, 'A', 0, 500));
