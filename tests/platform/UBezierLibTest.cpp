@@ -213,4 +213,38 @@ TEST(UBezierLib, ResamplesRealTracks) {
   if (files == 0) GTEST_SKIP() << "no IGC file with a track";
 }
 
+// Curves of three components take a path of their own. A fourth
+// component that stays 0 adds exactly nothing to any chord or tangent, so
+// the general path must give the same bits in the first three columns:
+// random tracks with repeated points, equal times and steps below the
+// smallest step divided by.
+TEST(UBezierLib, ThreeComponentsGiveTheBitsOfTheGeneralPath) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / 16777216.0;
+  };
+  for (int n : {1, 2, 3, 4, 17, 500}) {
+    Eigen::MatrixXd three(n, 3), four = Eigen::MatrixXd::Zero(n, 4);
+    double t = 0, lat = 47, lon = 8;
+    for (int i = 0; i < n; ++i) {
+      const double r = next();
+      if (r > 0.2) t += std::floor(next() * 3);  // repeated and equal times too
+      if (r > 0.1) lat += (next() - 0.5) * 1e-3;
+      if (r > 0.5) lon += (next() - 0.5) * 1e-13;  // below the smallest step
+      three.row(i) << t, lat, lon;
+      four.row(i).head(3) = three.row(i);
+    }
+    bezierSplineT a, b;
+    ASSERT_TRUE(BezierSplineCreate(three, 3, a));
+    ASSERT_TRUE(BezierSplineCreate(four, 3, b));
+    for (Eigen::Index i = 0; i < n; ++i) EXPECT_EQ(a.T[i], b.T[i]) << n << " points, T " << i;
+    for (Eigen::Index c = 0; c < 3; ++c) {
+      for (Eigen::Index i = 0; i < n; ++i) EXPECT_EQ(a.Tangents(i, c), b.Tangents(i, c)) << n << " points, tangent " << i;
+      for (Eigen::Index r = 0; r < a.Control.rows(); ++r)
+        EXPECT_EQ(a.Control(r, c), b.Control(r, c)) << n << " points, control row " << r << " column " << c;
+    }
+  }
+}
+
 }  // namespace

@@ -133,26 +133,12 @@ bool BezierSplineCreate(const Eigen::MatrixXd &Points, std::uint16_t Degree, bez
   };
   // One pass over the points: each tangent is made a unit vector and goes
   // into the control rows on both sides of its point while it is at hand.
-  for (Eigen::Index i = 0; i < n; ++i) {
+  auto point = [&](Eigen::Index i) {
     double sum = 0;
-    if (i > 0 && i + 1 < n) {
-      // An inner point, as innerTangent has it, with the blend and the two
-      // steps taken once for all components.
-      const double f = (T[i] - T[i - 1]) / std::max(kMinStep, T[i + 1] - T[i - 1]);
-      const double g = 1 - f;
-      const double before = std::max(kMinStep, T[i] - T[i - 1]), after = std::max(kMinStep, T[i + 1] - T[i]);
-      for (Eigen::Index c = 0; c < m; ++c) {
-        const double here = P(i, c);
-        const double t = (here - P(i - 1, c)) * before * g + (P(i + 1, c) - here) * after * f;
-        Tan(i, c) = t;
-        sum = c == 0 ? t * t : sum + t * t;
-      }
-    } else {
-      for (Eigen::Index c = 0; c < m; ++c) {
-        const double t = rawTangent(i, c);
-        Tan(i, c) = t;
-        sum = c == 0 ? t * t : sum + t * t;
-      }
+    for (Eigen::Index c = 0; c < m; ++c) {
+      const double t = rawTangent(i, c);
+      Tan(i, c) = t;
+      sum = c == 0 ? t * t : sum + t * t;
     }
     const double len = std::sqrt(sum);
     if (len > 0)  // a zero tangent stays zero
@@ -164,7 +150,54 @@ bool BezierSplineCreate(const Eigen::MatrixXd &Points, std::uint16_t Degree, bez
       if (i > 0) Ctl(b - 1, c) = P(i, c) - hBefore * Tan(i, c);
       if (i + 1 < n) Ctl(b + 1, c) = P(i, c) + hAfter * Tan(i, c);
     }
+  };
+  point(0);
+  if (m == 3) {
+    // Three components (time and two values, as every curve of a flight
+    // has): the inner points with the same operations in the same order as
+    // point() takes them, kept in registers, and the step after a point
+    // carried over as the step before the next.
+    const double *x = pts, *y = pts + n, *z = pts + 2 * n;
+    double *tx = tan, *ty = tan + n, *tz = tan + 2 * n;
+    double *cx = ctl, *cy = ctl + rows, *cz = ctl + 2 * rows;
+    double before = n > 1 ? std::max(kMinStep, T[1] - T[0]) : 0, hBefore = n > 1 ? (T[1] - T[0]) / 3 : 0;
+    for (Eigen::Index i = 1; i + 1 < n; ++i) {
+      const double f = (T[i] - T[i - 1]) / std::max(kMinStep, T[i + 1] - T[i - 1]);
+      const double g = 1 - f;
+      const double after = std::max(kMinStep, T[i + 1] - T[i]), hAfter = (T[i + 1] - T[i]) / 3;
+      const double px = x[i], py = y[i], pz = z[i];
+      double vx = (px - x[i - 1]) * before * g + (x[i + 1] - px) * after * f;
+      double vy = (py - y[i - 1]) * before * g + (y[i + 1] - py) * after * f;
+      double vz = (pz - z[i - 1]) * before * g + (z[i + 1] - pz) * after * f;
+      double sum = vx * vx;
+      sum = sum + vy * vy;
+      sum = sum + vz * vz;
+      const double len = std::sqrt(sum);
+      if (len > 0) {
+        vx /= len;
+        vy /= len;
+        vz /= len;
+      }
+      tx[i] = vx;
+      ty[i] = vy;
+      tz[i] = vz;
+      const Eigen::Index b = 3 * i;
+      cx[b] = px;
+      cy[b] = py;
+      cz[b] = pz;
+      cx[b - 1] = px - hBefore * vx;
+      cy[b - 1] = py - hBefore * vy;
+      cz[b - 1] = pz - hBefore * vz;
+      cx[b + 1] = px + hAfter * vx;
+      cy[b + 1] = py + hAfter * vy;
+      cz[b + 1] = pz + hAfter * vz;
+      before = after;
+      hBefore = hAfter;
+    }
+  } else {
+    for (Eigen::Index i = 1; i + 1 < n; ++i) point(i);
   }
+  if (n > 1) point(n - 1);
   Curve.CachedSegment = 0;
   return true;
 }
