@@ -89,14 +89,30 @@ bool BezierSplineCreate(const Eigen::MatrixXd &Points, std::uint16_t Degree, bez
   Curve.Degree = Degree;
   Curve.T.resize(n);
   double *T = Curve.T.data();
-  T[0] = 0;
-  for (Eigen::Index i = 1; i < n; ++i) {
-    double sum = 0;
-    for (Eigen::Index c = 0; c < m; ++c) {
-      const double d = P(i, c) - P(i - 1, c);
-      sum = c == 0 ? d * d : sum + d * d;
+  // The running length stays in a register: read back from T it would wait
+  // for its own store on every point.
+  double length = 0;
+  T[0] = length;
+  if (m == 3) {
+    const double *x = pts, *y = pts + n, *z = pts + 2 * n;
+    for (Eigen::Index i = 1; i < n; ++i) {
+      const double dx = x[i] - x[i - 1], dy = y[i] - y[i - 1], dz = z[i] - z[i - 1];
+      double sum = dx * dx;
+      sum = sum + dy * dy;
+      sum = sum + dz * dz;
+      length = length + std::sqrt(sum);
+      T[i] = length;
     }
-    T[i] = T[i - 1] + std::sqrt(sum);
+  } else {
+    for (Eigen::Index i = 1; i < n; ++i) {
+      double sum = 0;
+      for (Eigen::Index c = 0; c < m; ++c) {
+        const double d = P(i, c) - P(i - 1, c);
+        sum = c == 0 ? d * d : sum + d * d;
+      }
+      length = length + std::sqrt(sum);
+      T[i] = length;
+    }
   }
 
   // Chord differences scaled by their parameter step.
