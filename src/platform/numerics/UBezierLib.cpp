@@ -278,6 +278,17 @@ double BezierSplineSolve(bezierSplineT &Curve, int Component, double TLow, doubl
   if (seg < 0) return Curve.T[0];
 
   Curve.CachedSegment = seg;
+  // A target on the value of a segment's end point (every whole second of a
+  // log at 1 s) is the root the search below returns at once: there the
+  // weights are exactly 1, 0, 0, 0 (and 0, 0, 0, 1 at the far end of a
+  // segment not below the smallest step), so with finite control values the
+  // segment's value is that point's value itself.
+  const double *control = Curve.Control.data() + Component * Curve.Control.rows() + 3 * seg;
+  if (std::isfinite(control[0]) && std::isfinite(control[1]) && std::isfinite(control[2]) &&
+      std::isfinite(control[3])) {
+    if (control[0] == Target) return Curve.T[seg];
+    if (control[3] == Target && Curve.T[seg + 1] - Curve.T[seg] >= kMinStep) return Curve.T[seg + 1];
+  }
   auto f = [&](double t) { return SegmentValue(Curve, seg, Component, t) - Target; };
   double rootValue = 0;
   if (!FindZeroOf(f, Curve.T[seg], Curve.T[seg + 1], kSolveTolerance, kSolveIterations, rootValue)) return Curve.T[0];
