@@ -1,6 +1,10 @@
 // Resampling of irregular fixes and the short IGC file name.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
 #include "IgcFixture.h"
 #include "flight/QBIgcLib.h"
 
@@ -57,6 +61,46 @@ TEST(IgcResample, SampleCountIsTheRecordingTimeDividedByTheInterval) {
   IgcDataCT(StandingClimb(times)).FillFlData(f);
   ASSERT_EQ(f.ValCnt(), 719);
   EXPECT_EQ(f.Track()[718].trTime, 3590);
+}
+
+// Long logs fit their curves on helper threads that every conversion
+// shares. Conversions running at once on several threads (a download beside
+// an opened file) give each the flight one conversion alone gives.
+TEST(IgcResample, ConversionsAtOnceGiveTheFlightOfOneAlone) {
+  std::vector<std::string> lines = {"AXYZ001", "HFDTE010914", "HFTZNTIMEZONE:0", "I013638OAT"};
+  int t = 0;
+  for (int i = 0; i < 6000; ++i) {
+    t += i % 7 == 3 ? 3 : 1;  // irregular: the flight is resampled
+    const double turn = i / 40.0;
+    char oat[8];
+    std::snprintf(oat, sizeof oat, "%03d", 20 - i / 500);
+    lines.push_back(Fix(36000 + t, 47 + 0.01 * std::sin(turn) + i * 1e-5, 8 + 0.01 * std::cos(turn), 'A',
+                        1000 + static_cast<int>(300 * std::sin(i / 700.0)), 1100 + i % 50, oat));
+  }
+  const std::string text = Join(lines);
+  flDataT alone;
+  IgcDataCT(text).FillFlData(alone);
+  ASSERT_EQ(alone.ValCnt(), t - 1) << "one sample a second from the first fix";
+
+  constexpr int kAtOnce = 4;
+  std::vector<flDataT> flights(kAtOnce);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kAtOnce; ++k) threads.emplace_back([&, k] { IgcDataCT(text).FillFlData(flights[k]); });
+  for (auto &thread : threads) thread.join();
+  for (int k = 0; k < kAtOnce; ++k) {
+    const flDataT &f = flights[k];
+    ASSERT_EQ(f.ValCnt(), alone.ValCnt()) << k;
+    for (int i = 0; i < f.ValCnt(); ++i) {
+      ASSERT_EQ(f.Track()[i].trTime, alone.Track()[i].trTime) << k << ", sample " << i;
+      ASSERT_EQ(f.Track()[i].trLat, alone.Track()[i].trLat) << k << ", sample " << i;
+      ASSERT_EQ(f.Track()[i].trLon, alone.Track()[i].trLon) << k << ", sample " << i;
+      ASSERT_EQ(f.Alti()[i], alone.Alti()[i]) << k << ", sample " << i;
+      ASSERT_EQ(f.Speed()[i], alone.Speed()[i]) << k << ", sample " << i;
+    }
+    ASSERT_EQ(f.ExtDataCount(), alone.ExtDataCount());
+    for (std::size_t c = 0; c < f.ExtDataCount(); ++c)
+      EXPECT_EQ(f.ExtData(c).Values(), alone.ExtData(c).Values()) << k << ", channel " << f.ExtData(c).Name;
+  }
 }
 
 TEST(IgcResample, NothingWithoutAnInterval) {
