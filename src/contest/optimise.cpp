@@ -253,13 +253,7 @@ __attribute__((target("avx2"))) std::uint32_t PointCandidatesAvx2(const float *r
         _mm256_and_pd(first2, _mm256_or_pd(_mm256_or_pd(nearClose, nearFai), _mm256_and_pd(closed, better)));
     taken |= static_cast<std::uint32_t>(_mm256_movemask_pd(may)) << (j - first);
   }
-  alignas(32) double lanes[2][4];
-  _mm256_store_pd(lanes[0], fUp4);
-  _mm256_store_pd(lanes[1], shape4);
-  for (int l = 0; l < 4; ++l) {
-    fUp = std::max(fUp, lanes[0][l]);
-    shapeUp = std::max(shapeUp, lanes[1][l]);
-  }
+  FoldLanes(fUp4, shape4, fUp, shapeUp);
   if (j < last) taken |= PointCandidatesOneByOne(rowI, rowK, j, last, needs, fUp, shapeUp) << (j - first);
   return taken;
 }
@@ -660,14 +654,19 @@ class Optimiser {
 
   // A first look at the triangles over the centres of the blocks alone, so
   // that the search prunes from its first block on: the best closed triangle
-  // and the best closed FAI triangle found there only raise the bounds the
-  // blocks prune with (a pruned value lies below the value of a triangle that
-  // exists), never the results. Triangles near the closing or the FAI limit
-  // are left out: the search decides those in double precision.
+  // and the best closed FAI triangle found there, then the best of each kind
+  // over the points of the blocks around the corners of those, only raise the
+  // bounds the blocks prune with (a pruned value lies below the value of a
+  // triangle that exists), never the results. Triangles near the closing or
+  // the FAI limit are left out: the search decides those in double precision.
   void TrianglesOfCentres() {
     const std::size_t blocks = centre_.size();
     if (blocks < 3) return;
-    std::vector<double> faiOf(blocks, 0.0), anyOf(blocks, 0.0);
+    struct Corners {
+      double value = 0;
+      std::size_t ib = 0, jb = 0, kb = 0;
+    };
+    std::vector<Corners> faiOf(blocks), anyOf(blocks);
     OverBlocks(
         blocks, 1,
         [&](std::size_t first, std::size_t) {
@@ -682,17 +681,44 @@ class Optimiser {
               const double p = a + b + c;
               if (!(5 * g < p * (1 - 4 * kBorderline))) continue;
               const double value = p - g;
-              anyOf[first] = std::max(anyOf[first], value);
+              if (value > anyOf[first].value) anyOf[first] = {value, first, jb, kb};
               const double shortest = std::min({a, b, c});
-              if (25 * shortest > 7 * p * (1 + 4 * kBorderline)) faiOf[first] = std::max(faiOf[first], value);
+              if (25 * shortest > 7 * p * (1 + 4 * kBorderline) && value > faiOf[first].value)
+                faiOf[first] = {value, first, jb, kb};
             }
           }
         },
         [](std::size_t, std::size_t) { return true; });
-    const double fai = *std::max_element(faiOf.begin(), faiOf.end());
-    const double any = *std::max_element(anyOf.begin(), anyOf.end());
-    RaiseTo(bounds_.fai, fai);
-    RaiseTo(bounds_.flat, any);
+    auto best = [](const std::vector<Corners> &of) {
+      return *std::max_element(of.begin(), of.end(),
+                               [](const Corners &x, const Corners &y) { return x.value < y.value; });
+    };
+    const Corners fai = best(faiOf), any = best(anyOf);
+    RaiseTo(bounds_.fai, std::max(fai.value, fai.value > 0 ? TriangleNear(fai, true) : 0.0));
+    RaiseTo(bounds_.flat, std::max(any.value, any.value > 0 ? TriangleNear(any, false) : 0.0));
+  }
+
+  // The best closed triangle (an FAI one when `fai`) with its corners in the
+  // blocks ib, jb and kb or next to them, valued as the search values it
+  // (float legs a = |ik|, b = |ij|, c = |jk|, gap from the gap table); 0 when
+  // none. Triangles near the limits are left out as over the centres.
+  template <class Corners>
+  double TriangleNear(const Corners &at, bool fai) const {
+    auto from = [](std::size_t b) { return (b > 0 ? b - 1 : 0) * kBlock; };
+    auto to = [this](std::size_t b) { return std::min(N_, (b + 2) * kBlock); };
+    double best = 0;
+    for (std::size_t i = from(at.ib); i < to(at.ib); ++i)
+      for (std::size_t k = std::max(from(at.kb), i + 2); k < to(at.kb); ++k) {
+        const double a = D(i, k), g = G(i, k);
+        for (std::size_t j = std::max(from(at.jb), i + 1); j < std::min(k, to(at.jb)); ++j) {
+          const double b = D(i, j), c = D(j, k);
+          const double p = a + b + c;
+          if (!(5 * g < p * (1 - 4 * kBorderline))) continue;
+          if (fai && !(25 * std::min({a, b, c}) > 7 * p * (1 + 4 * kBorderline))) continue;
+          best = std::max(best, p - g);
+        }
+      }
+    return best;
   }
 
   // The free distance without visiting every pair of turnpoints. Into each
