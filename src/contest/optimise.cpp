@@ -11,8 +11,8 @@
 
 #include <sys/mman.h>
 
-#ifdef __x86_64__
-#include <immintrin.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
 #endif
 
 #include "tasks.h"
@@ -104,57 +104,48 @@ std::size_t PassBlocksOneByOne(const float *toI, const float *toK, const double 
   return blockNo;
 }
 
-#ifdef __x86_64__
-// Raises fUp and shapeUp to the largest of the four lanes of fUp4 and shape4.
-__attribute__((target("avx2"))) inline void FoldLanes(__m256d fUp4, __m256d shape4, double &fUp, double &shapeUp) {
-  alignas(32) double lanes[2][4];
-  _mm256_store_pd(lanes[0], fUp4);
-  _mm256_store_pd(lanes[1], shape4);
-  for (int l = 0; l < 4; ++l) {
-    fUp = std::max(fUp, lanes[0][l]);
-    shapeUp = std::max(shapeUp, lanes[1][l]);
-  }
-}
-
-// Eight blocks at a time in two quadruples of doubles, on processors that
-// have them.
-__attribute__((target("avx2"))) std::size_t PassBlocksAvx2(const float *toI, const float *toK,
-                                                            const double *radius, std::size_t blockNo,
-                                                            std::size_t end, const BlockNeeds &needs, double &fUp,
-                                                            double &shapeUp) {
-  __m256d fUp4 = _mm256_set1_pd(fUp), shape4 = _mm256_set1_pd(shapeUp);
-  const __m256d safety = _mm256_set1_pd(needs.safety), a28 = _mm256_set1_pd(needs.a28);
-  const __m256d k72 = _mm256_set1_pd(0.72), k28 = _mm256_set1_pd(0.28);
-  const __m256d flatNeed = _mm256_set1_pd(needs.flatNeed), faiNeed = _mm256_set1_pd(needs.faiNeed);
-  const __m256d faiSides = _mm256_set1_pd(needs.faiSides), faiShare = _mm256_set1_pd(needs.faiShare);
-  const __m256d faiRoom = _mm256_castsi256_pd(_mm256_set1_epi32(needs.faiRoom ? -1 : 0));
-  for (; blockNo + 8 <= end; blockNo += 8) {
-    __m256d s2Up[2], shape[2];
+#ifdef __SSE2__
+// Four blocks at a time in two pairs of doubles.
+std::size_t PassBlocksSse2(const float *toI, const float *toK, const double *radius, std::size_t blockNo,
+                           std::size_t end, const BlockNeeds &needs, double &fUp, double &shapeUp) {
+  __m128d fUp2 = _mm_set1_pd(fUp), shape2 = _mm_set1_pd(shapeUp);
+  const __m128d safety = _mm_set1_pd(needs.safety), a28 = _mm_set1_pd(needs.a28);
+  const __m128d k72 = _mm_set1_pd(0.72), k28 = _mm_set1_pd(0.28);
+  const __m128d flatNeed = _mm_set1_pd(needs.flatNeed), faiNeed = _mm_set1_pd(needs.faiNeed);
+  const __m128d faiSides = _mm_set1_pd(needs.faiSides), faiShare = _mm_set1_pd(needs.faiShare);
+  const __m128d faiRoom = _mm_castsi128_pd(_mm_set1_epi32(needs.faiRoom ? -1 : 0));
+  auto fold = [&] {
+    fUp = std::max({fUp, _mm_cvtsd_f64(fUp2), _mm_cvtsd_f64(_mm_unpackhi_pd(fUp2, fUp2))});
+    shapeUp = std::max({shapeUp, _mm_cvtsd_f64(shape2), _mm_cvtsd_f64(_mm_unpackhi_pd(shape2, shape2))});
+  };
+  for (; blockNo + 4 <= end; blockNo += 4) {
+    const __m128 bI = _mm_loadu_ps(toI + blockNo), cK = _mm_loadu_ps(toK + blockNo);
+    __m128d s2Up[2], shape[2];
     int visit = 0;
     for (int h = 0; h < 2; ++h) {
-      const __m256d b0 = _mm256_cvtps_pd(_mm_loadu_ps(toI + blockNo + 4 * h));
-      const __m256d c0 = _mm256_cvtps_pd(_mm_loadu_ps(toK + blockNo + 4 * h));
-      const __m256d r = _mm256_add_pd(_mm256_loadu_pd(radius + blockNo + 4 * h), safety);
-      const __m256d r2 = _mm256_add_pd(r, r);
-      const __m256d sum = _mm256_add_pd(b0, c0);
-      s2Up[h] = _mm256_add_pd(sum, r2);
-      const __m256d uUp = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(k72, b0), _mm256_mul_pd(k28, c0)), r);
-      const __m256d wUp = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(k72, c0), _mm256_mul_pd(k28, b0)), r);
-      const __m256d least = _mm256_min_pd(uUp, wUp);
-      shape[h] = _mm256_sub_pd(least, a28);
-      __m256d faiMay = _mm256_and_pd(faiRoom, _mm256_cmp_pd(s2Up[h], faiNeed, _CMP_GE_OQ));
-      faiMay = _mm256_and_pd(faiMay, _mm256_cmp_pd(_mm256_sub_pd(sum, r2), faiSides, _CMP_LE_OQ));
-      faiMay = _mm256_and_pd(faiMay, _mm256_cmp_pd(least, faiShare, _CMP_GE_OQ));
-      visit |= _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(s2Up[h], flatNeed, _CMP_GE_OQ), faiMay)) << (4 * h);
+      const __m128d b0 = _mm_cvtps_pd(h == 0 ? bI : _mm_movehl_ps(bI, bI));
+      const __m128d c0 = _mm_cvtps_pd(h == 0 ? cK : _mm_movehl_ps(cK, cK));
+      const __m128d r = _mm_add_pd(_mm_loadu_pd(radius + blockNo + 2 * h), safety);
+      const __m128d r2 = _mm_add_pd(r, r);
+      const __m128d sum = _mm_add_pd(b0, c0);
+      s2Up[h] = _mm_add_pd(sum, r2);
+      const __m128d uUp = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(k72, b0), _mm_mul_pd(k28, c0)), r);
+      const __m128d wUp = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(k72, c0), _mm_mul_pd(k28, b0)), r);
+      const __m128d least = _mm_min_pd(uUp, wUp);
+      shape[h] = _mm_sub_pd(least, a28);
+      __m128d faiMay = _mm_and_pd(faiRoom, _mm_cmpge_pd(s2Up[h], faiNeed));
+      faiMay = _mm_and_pd(faiMay, _mm_cmple_pd(_mm_sub_pd(sum, r2), faiSides));
+      faiMay = _mm_and_pd(faiMay, _mm_cmpge_pd(least, faiShare));
+      visit |= _mm_movemask_pd(_mm_or_pd(_mm_cmpge_pd(s2Up[h], flatNeed), faiMay)) << (2 * h);
     }
     if (visit != 0) {
       // The blocks before the first to visit are passed.
-      FoldLanes(fUp4, shape4, fUp, shapeUp);
-      alignas(32) double lanes[2][8];
-      _mm256_store_pd(lanes[0], s2Up[0]);
-      _mm256_store_pd(lanes[0] + 4, s2Up[1]);
-      _mm256_store_pd(lanes[1], shape[0]);
-      _mm256_store_pd(lanes[1] + 4, shape[1]);
+      fold();
+      alignas(16) double lanes[2][4];
+      _mm_store_pd(lanes[0], s2Up[0]);
+      _mm_store_pd(lanes[0] + 2, s2Up[1]);
+      _mm_store_pd(lanes[1], shape[0]);
+      _mm_store_pd(lanes[1] + 2, shape[1]);
       const int first = __builtin_ctz(static_cast<unsigned>(visit));
       for (int l = 0; l < first; ++l) {
         fUp = std::max(fUp, lanes[0][l]);
@@ -162,10 +153,10 @@ __attribute__((target("avx2"))) std::size_t PassBlocksAvx2(const float *toI, con
       }
       return blockNo + static_cast<std::size_t>(first);
     }
-    fUp4 = _mm256_max_pd(fUp4, _mm256_max_pd(s2Up[0], s2Up[1]));
-    shape4 = _mm256_max_pd(shape4, _mm256_max_pd(shape[0], shape[1]));
+    fUp2 = _mm_max_pd(fUp2, _mm_max_pd(s2Up[0], s2Up[1]));
+    shape2 = _mm_max_pd(shape2, _mm_max_pd(shape[0], shape[1]));
   }
-  FoldLanes(fUp4, shape4, fUp, shapeUp);
+  fold();
   return PassBlocksOneByOne(toI, toK, radius, blockNo, end, needs, fUp, shapeUp);
 }
 #endif
@@ -210,50 +201,47 @@ std::uint32_t PointCandidatesOneByOne(const float *rowI, const float *rowK, std:
   return taken;
 }
 
-#ifdef __x86_64__
-// Four points at a time, the rest one by one.
-__attribute__((target("avx2"))) std::uint32_t PointCandidatesAvx2(const float *rowI, const float *rowK,
-                                                                  std::size_t first, std::size_t last,
-                                                                  const PointNeeds &needs, double &fUp,
-                                                                  double &shapeUp) {
-  const __m256d a = _mm256_set1_pd(needs.a), g = _mm256_set1_pd(needs.g);
-  const __m256d closeNeed = _mm256_set1_pd(needs.closeNeed), bestFai = _mm256_set1_pd(needs.bestFai);
-  const __m256d bestAny = _mm256_set1_pd(needs.bestAny), a28 = _mm256_set1_pd(needs.a28);
-  const __m256d k72 = _mm256_set1_pd(0.72), k28 = _mm256_set1_pd(0.28);
-  const __m256d five = _mm256_set1_pd(5), seven = _mm256_set1_pd(7), twentyFive = _mm256_set1_pd(25);
-  const __m256d border = _mm256_set1_pd(kBorderline), border25 = _mm256_set1_pd(25 * kBorderline);
-  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
-  const __m256d a25 = _mm256_mul_pd(twentyFive, a), g5 = _mm256_mul_pd(five, g);
-  __m256d fUp4 = _mm256_set1_pd(fUp), shape4 = _mm256_set1_pd(shapeUp);
+#ifdef __SSE2__
+// Two points at a time, the last one alone.
+std::uint32_t PointCandidatesSse2(const float *rowI, const float *rowK, std::size_t first, std::size_t last,
+                                  const PointNeeds &needs, double &fUp, double &shapeUp) {
+  const __m128d a = _mm_set1_pd(needs.a), g = _mm_set1_pd(needs.g);
+  const __m128d closeNeed = _mm_set1_pd(needs.closeNeed), bestFai = _mm_set1_pd(needs.bestFai);
+  const __m128d bestAny = _mm_set1_pd(needs.bestAny), a28 = _mm_set1_pd(needs.a28);
+  const __m128d k72 = _mm_set1_pd(0.72), k28 = _mm_set1_pd(0.28);
+  const __m128d seven = _mm_set1_pd(7), twentyFive = _mm_set1_pd(25);
+  const __m128d border = _mm_set1_pd(kBorderline), border25 = _mm_set1_pd(25 * kBorderline);
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+  const __m128d a25 = _mm_mul_pd(twentyFive, a), g5 = _mm_mul_pd(_mm_set1_pd(5), g);
+  __m128d fUp2 = _mm_set1_pd(fUp), shape2 = _mm_set1_pd(shapeUp);
   std::uint32_t taken = 0;
   std::size_t j = first;
-  for (; j + 4 <= last; j += 4) {
-    const __m256d b = _mm256_cvtps_pd(_mm_loadu_ps(rowI + j)), c = _mm256_cvtps_pd(_mm_loadu_ps(rowK + j));
-    const __m256d s2 = _mm256_add_pd(b, c);
-    fUp4 = _mm256_max_pd(fUp4, s2);
-    const __m256d u = _mm256_sub_pd(_mm256_mul_pd(k72, b), _mm256_mul_pd(k28, c));
-    const __m256d w = _mm256_sub_pd(_mm256_mul_pd(k72, c), _mm256_mul_pd(k28, b));
-    shape4 = _mm256_max_pd(shape4, _mm256_sub_pd(_mm256_min_pd(u, w), a28));
-    const __m256d p = _mm256_add_pd(_mm256_add_pd(a, b), c);
-    const __m256d value = _mm256_sub_pd(p, g);
-    const __m256d p7 = _mm256_mul_pd(seven, p);
-    const __m256d first2 =
-        _mm256_and_pd(_mm256_cmp_pd(s2, closeNeed, _CMP_GE_OQ), _mm256_cmp_pd(value, bestFai, _CMP_GT_OQ));
-    const __m256d minLeg = _mm256_min_pd(_mm256_min_pd(a, b), c);
-    const __m256d nearClose = _mm256_cmp_pd(_mm256_and_pd(_mm256_sub_pd(g5, p), magnitude),
-                                            _mm256_mul_pd(border, p), _CMP_LE_OQ);
-    const __m256d nearFai = _mm256_cmp_pd(_mm256_and_pd(_mm256_sub_pd(_mm256_mul_pd(twentyFive, minLeg), p7), magnitude),
-                                          _mm256_mul_pd(border25, p), _CMP_LE_OQ);
-    const __m256d closed = _mm256_cmp_pd(g5, p, _CMP_LE_OQ);
-    __m256d fai = _mm256_cmp_pd(a25, p7, _CMP_GE_OQ);
-    fai = _mm256_and_pd(fai, _mm256_cmp_pd(_mm256_mul_pd(twentyFive, b), p7, _CMP_GE_OQ));
-    fai = _mm256_and_pd(fai, _mm256_cmp_pd(_mm256_mul_pd(twentyFive, c), p7, _CMP_GE_OQ));
-    const __m256d better = _mm256_or_pd(fai, _mm256_cmp_pd(value, bestAny, _CMP_GT_OQ));
-    const __m256d may =
-        _mm256_and_pd(first2, _mm256_or_pd(_mm256_or_pd(nearClose, nearFai), _mm256_and_pd(closed, better)));
-    taken |= static_cast<std::uint32_t>(_mm256_movemask_pd(may)) << (j - first);
+  for (; j + 2 <= last; j += 2) {
+    const __m128d b = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(rowI + j))));
+    const __m128d c = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(rowK + j))));
+    const __m128d s2 = _mm_add_pd(b, c);
+    fUp2 = _mm_max_pd(fUp2, s2);
+    const __m128d u = _mm_sub_pd(_mm_mul_pd(k72, b), _mm_mul_pd(k28, c));
+    const __m128d w = _mm_sub_pd(_mm_mul_pd(k72, c), _mm_mul_pd(k28, b));
+    shape2 = _mm_max_pd(shape2, _mm_sub_pd(_mm_min_pd(u, w), a28));
+    const __m128d p = _mm_add_pd(_mm_add_pd(a, b), c);
+    const __m128d value = _mm_sub_pd(p, g);
+    const __m128d p7 = _mm_mul_pd(seven, p);
+    const __m128d first2 = _mm_and_pd(_mm_cmpge_pd(s2, closeNeed), _mm_cmpgt_pd(value, bestFai));
+    const __m128d minLeg = _mm_min_pd(_mm_min_pd(a, b), c);
+    const __m128d nearClose = _mm_cmple_pd(_mm_and_pd(_mm_sub_pd(g5, p), magnitude), _mm_mul_pd(border, p));
+    const __m128d faiMargin = _mm_sub_pd(_mm_mul_pd(twentyFive, minLeg), p7);
+    const __m128d nearFai = _mm_cmple_pd(_mm_and_pd(faiMargin, magnitude), _mm_mul_pd(border25, p));
+    const __m128d closed = _mm_cmple_pd(g5, p);
+    __m128d fai = _mm_cmpge_pd(a25, p7);
+    fai = _mm_and_pd(fai, _mm_cmpge_pd(_mm_mul_pd(twentyFive, b), p7));
+    fai = _mm_and_pd(fai, _mm_cmpge_pd(_mm_mul_pd(twentyFive, c), p7));
+    const __m128d better = _mm_or_pd(fai, _mm_cmpgt_pd(value, bestAny));
+    const __m128d may = _mm_and_pd(first2, _mm_or_pd(_mm_or_pd(nearClose, nearFai), _mm_and_pd(closed, better)));
+    taken |= static_cast<std::uint32_t>(_mm_movemask_pd(may)) << (j - first);
   }
-  FoldLanes(fUp4, shape4, fUp, shapeUp);
+  fUp = std::max({fUp, _mm_cvtsd_f64(fUp2), _mm_cvtsd_f64(_mm_unpackhi_pd(fUp2, fUp2))});
+  shapeUp = std::max({shapeUp, _mm_cvtsd_f64(shape2), _mm_cvtsd_f64(_mm_unpackhi_pd(shape2, shape2))});
   if (j < last) taken |= PointCandidatesOneByOne(rowI, rowK, j, last, needs, fUp, shapeUp) << (j - first);
   return taken;
 }
@@ -272,7 +260,7 @@ double LargestSumOneByOne(const double *x, const float *y, std::size_t first, st
 // position 0 and value 0 when none is above 0.
 using FirstLargestFn = std::size_t (*)(const float *y, std::size_t last, double &value);
 
-std::size_t FirstLargestOneByOne(const float *y, std::size_t last, double &value) {
+[[maybe_unused]] std::size_t FirstLargestOneByOne(const float *y, std::size_t last, double &value) {
   double best = 0;
   std::size_t at = 0;
   for (std::size_t m = 0; m < last; ++m)
@@ -284,27 +272,25 @@ std::size_t FirstLargestOneByOne(const float *y, std::size_t last, double &value
   return at;
 }
 
-#ifdef __x86_64__
-__attribute__((target("avx2"))) double LargestSumAvx2(const double *x, const float *y, std::size_t first,
-                                                      std::size_t last) {
-  __m256d largest4 = _mm256_setzero_pd();
+#ifdef __SSE2__
+double LargestSumSse2(const double *x, const float *y, std::size_t first, std::size_t last) {
+  __m128d largest2 = _mm_setzero_pd();
   std::size_t m = first;
-  for (; m + 4 <= last; m += 4)
-    largest4 = _mm256_max_pd(largest4, _mm256_add_pd(_mm256_loadu_pd(x + m), _mm256_cvtps_pd(_mm_loadu_ps(y + m))));
-  alignas(32) double lanes[4];
-  _mm256_store_pd(lanes, largest4);
-  double largest = LargestSumOneByOne(x, y, m, last);
-  for (double lane : lanes) largest = std::max(largest, lane);
-  return largest;
+  for (; m + 2 <= last; m += 2) {
+    const __m128d ym = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(y + m))));
+    largest2 = _mm_max_pd(largest2, _mm_add_pd(_mm_loadu_pd(x + m), ym));
+  }
+  return std::max({LargestSumOneByOne(x, y, m, last), _mm_cvtsd_f64(largest2),
+                   _mm_cvtsd_f64(_mm_unpackhi_pd(largest2, largest2))});
 }
 
-// The largest value eight at a time, then its first position.
-__attribute__((target("avx2"))) std::size_t FirstLargestAvx2(const float *y, std::size_t last, double &value) {
-  __m256 largest8 = _mm256_setzero_ps();
+// The largest value four at a time, then its first position.
+std::size_t FirstLargestSse2(const float *y, std::size_t last, double &value) {
+  __m128 largest4 = _mm_setzero_ps();
   std::size_t m = 0;
-  for (; m + 8 <= last; m += 8) largest8 = _mm256_max_ps(largest8, _mm256_loadu_ps(y + m));
-  alignas(32) float lanes[8];
-  _mm256_store_ps(lanes, largest8);
+  for (; m + 4 <= last; m += 4) largest4 = _mm_max_ps(largest4, _mm_loadu_ps(y + m));
+  alignas(16) float lanes[4];
+  _mm_store_ps(lanes, largest4);
   float largest = 0;
   for (float lane : lanes) largest = std::max(largest, lane);
   for (; m < last; ++m) largest = std::max(largest, y[m]);
@@ -316,7 +302,8 @@ __attribute__((target("avx2"))) std::size_t FirstLargestAvx2(const float *y, std
 }
 #endif
 
-// The widest forms of the search's inner loops this processor runs.
+// The forms of the search's inner loops this build runs: pairs of doubles
+// where the processor has them (every x86-64 one), else one at a time.
 struct Kernels {
   PassBlocksFn pass;
   PointCandidatesFn points;
@@ -324,17 +311,11 @@ struct Kernels {
   FirstLargestFn firstLargest;
 };
 
-const Kernels &WidestKernels() {
-  static const Kernels chosen = [] {
-#ifdef __x86_64__
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return Kernels{PassBlocksAvx2, PointCandidatesAvx2, LargestSumAvx2, FirstLargestAvx2};
+#ifdef __SSE2__
+constexpr Kernels kKernels{PassBlocksSse2, PointCandidatesSse2, LargestSumSse2, FirstLargestSse2};
+#else
+constexpr Kernels kKernels{PassBlocksOneByOne, PointCandidatesOneByOne, LargestSumOneByOne, FirstLargestOneByOne};
 #endif
-    return Kernels{PassBlocksOneByOne, PointCandidatesOneByOne, LargestSumOneByOne, FirstLargestOneByOne};
-  }();
-  return chosen;
-}
-
 
 struct Tuple {
   std::size_t start = 0, t1 = 0, t2 = 0, t3 = 0, finish = 0;
@@ -737,7 +718,7 @@ class Optimiser {
     const std::size_t firsts = n - 2;  // first turnpoints 0 .. n - 3
     std::vector<double> L1(firsts, 0.0), L3(n, 0.0), into(n, 0.0), out(n, 0.0);
     std::vector<std::size_t> sStar(firsts, 0);
-    const Kernels &kernels = WidestKernels();
+    const Kernels &kernels = kKernels;
     for (std::size_t k = 0; k < n; ++k) L3[k] = D(k, F_[k]);
     OverBlocks(
         firsts, kBlock,
@@ -1094,7 +1075,7 @@ bool Optimiser::BlockSearch::TrianglesMayImprove(std::size_t i0, std::size_t i1,
   const float a = rowI[ck] + moved;
   float sides = 0, fai = 0;
   std::size_t j = i0 + 1;
-#ifdef __x86_64__
+#ifdef __SSE2__
   // Four second turnpoints at a time, in the same arithmetic.
   {
     const __m128 a4 = _mm_set1_ps(a), moved4 = _mm_set1_ps(moved), limit4 = _mm_set1_ps(kFaiLimit);
@@ -1177,7 +1158,7 @@ long Optimiser::BlockSearch::VisitPair(const FirstTurnpoint &t, std::size_t k) {
     const float *centresI = &o.toCentre_[i * o.centre_.size()];
     const float *centresK = &o.toCentre_[k * o.centre_.size()];
     const double a28 = 0.28 * a;
-    const Kernels &kernels = WidestKernels();
+    const Kernels &kernels = kKernels;
     std::size_t blockNo = (i + 1) / kBlock;
     const std::size_t endBlock = (k + kBlock - 1) / kBlock;
     // Most blocks are passed over; the bounds may tighten after each one
