@@ -256,9 +256,11 @@ const bool kRegistered = [] {
       const int accuracy = std::min(mode, 3);
       const std::string name = "Optimise/" + log.filename().string() + "/mode" + std::to_string(accuracy) +
                                "/threads" + std::to_string(threads);
+      // CPU time of every thread of the process, the workers' included.
       benchmark::RegisterBenchmark(name.c_str(), Optimise, log.string(), accuracy, threads)
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1)
+          ->MeasureProcessCPUTime()
           ->UseRealTime();
     }
   return true;

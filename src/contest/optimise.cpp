@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 #include <new>
 
 #include <sys/mman.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "tasks.h"
 
@@ -62,6 +67,256 @@ Table NewTable(std::size_t count) {
 // taken again with the distances in double precision.
 constexpr double kBorderline = 1e-6;
 
+// The bounds a block of second turnpoints is tested against (see
+// VisitPair): it is visited when s2Up = b0 + c0 + 2r reaches flatNeed, or when
+// FAI triangles may improve (faiRoom) and s2Up reaches faiNeed, b0 + c0 - 2r
+// stays within faiSides and min(uUp, wUp) reaches faiShare, with
+// uUp = 0.72 b0 - 0.28 c0 + r and wUp = 0.72 c0 - 0.28 b0 + r; b0 and c0 are
+// the distances of the block's centre from the first and third turnpoint,
+// r its radius plus the safety margin.
+struct BlockNeeds {
+  double flatNeed, faiNeed, faiSides, faiShare;
+  bool faiRoom;
+  double safety, a28;  // 0.28 a
+};
+
+// Passes over the blocks from `blockNo` on up to the first one to visit,
+// raising fUp to the largest s2Up and shapeUp to the largest
+// min(uUp, wUp) - 0.28 a of the blocks passed. Returns the block to visit, or
+// `end` when there is none. The wider forms test several blocks at once in
+// the same arithmetic, so they pass the same blocks with the same maxima.
+using PassBlocksFn = std::size_t (*)(const float *toI, const float *toK, const double *radius, std::size_t blockNo,
+                                      std::size_t end, const BlockNeeds &needs, double &fUp, double &shapeUp);
+
+std::size_t PassBlocksOneByOne(const float *toI, const float *toK, const double *radius, std::size_t blockNo,
+                               std::size_t end, const BlockNeeds &needs, double &fUp, double &shapeUp) {
+  for (; blockNo < end; ++blockNo) {
+    const double r = radius[blockNo] + needs.safety;
+    const double b0 = toI[blockNo], c0 = toK[blockNo];
+    const double s2Up = b0 + c0 + 2 * r;
+    const double uUp = 0.72 * b0 - 0.28 * c0 + r, wUp = 0.72 * c0 - 0.28 * b0 + r;
+    const bool faiMay = needs.faiRoom && s2Up >= needs.faiNeed && b0 + c0 - 2 * r <= needs.faiSides &&
+                        std::min(uUp, wUp) >= needs.faiShare;
+    if (!(s2Up < needs.flatNeed && !faiMay)) break;
+    fUp = std::max(fUp, s2Up);
+    shapeUp = std::max(shapeUp, std::min(uUp, wUp) - needs.a28);
+  }
+  return blockNo;
+}
+
+#ifdef __SSE2__
+// Four blocks at a time in two pairs of doubles.
+std::size_t PassBlocksSse2(const float *toI, const float *toK, const double *radius, std::size_t blockNo,
+                           std::size_t end, const BlockNeeds &needs, double &fUp, double &shapeUp) {
+  __m128d fUp2 = _mm_set1_pd(fUp), shape2 = _mm_set1_pd(shapeUp);
+  const __m128d safety = _mm_set1_pd(needs.safety), a28 = _mm_set1_pd(needs.a28);
+  const __m128d k72 = _mm_set1_pd(0.72), k28 = _mm_set1_pd(0.28);
+  const __m128d flatNeed = _mm_set1_pd(needs.flatNeed), faiNeed = _mm_set1_pd(needs.faiNeed);
+  const __m128d faiSides = _mm_set1_pd(needs.faiSides), faiShare = _mm_set1_pd(needs.faiShare);
+  const __m128d faiRoom = _mm_castsi128_pd(_mm_set1_epi32(needs.faiRoom ? -1 : 0));
+  auto fold = [&] {
+    fUp = std::max({fUp, _mm_cvtsd_f64(fUp2), _mm_cvtsd_f64(_mm_unpackhi_pd(fUp2, fUp2))});
+    shapeUp = std::max({shapeUp, _mm_cvtsd_f64(shape2), _mm_cvtsd_f64(_mm_unpackhi_pd(shape2, shape2))});
+  };
+  for (; blockNo + 4 <= end; blockNo += 4) {
+    const __m128 bI = _mm_loadu_ps(toI + blockNo), cK = _mm_loadu_ps(toK + blockNo);
+    __m128d s2Up[2], shape[2];
+    int visit = 0;
+    for (int h = 0; h < 2; ++h) {
+      const __m128d b0 = _mm_cvtps_pd(h == 0 ? bI : _mm_movehl_ps(bI, bI));
+      const __m128d c0 = _mm_cvtps_pd(h == 0 ? cK : _mm_movehl_ps(cK, cK));
+      const __m128d r = _mm_add_pd(_mm_loadu_pd(radius + blockNo + 2 * h), safety);
+      const __m128d r2 = _mm_add_pd(r, r);
+      const __m128d sum = _mm_add_pd(b0, c0);
+      s2Up[h] = _mm_add_pd(sum, r2);
+      const __m128d uUp = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(k72, b0), _mm_mul_pd(k28, c0)), r);
+      const __m128d wUp = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(k72, c0), _mm_mul_pd(k28, b0)), r);
+      const __m128d least = _mm_min_pd(uUp, wUp);
+      shape[h] = _mm_sub_pd(least, a28);
+      __m128d faiMay = _mm_and_pd(faiRoom, _mm_cmpge_pd(s2Up[h], faiNeed));
+      faiMay = _mm_and_pd(faiMay, _mm_cmple_pd(_mm_sub_pd(sum, r2), faiSides));
+      faiMay = _mm_and_pd(faiMay, _mm_cmpge_pd(least, faiShare));
+      visit |= _mm_movemask_pd(_mm_or_pd(_mm_cmpge_pd(s2Up[h], flatNeed), faiMay)) << (2 * h);
+    }
+    if (visit != 0) {
+      // The blocks before the first to visit are passed.
+      fold();
+      alignas(16) double lanes[2][4];
+      _mm_store_pd(lanes[0], s2Up[0]);
+      _mm_store_pd(lanes[0] + 2, s2Up[1]);
+      _mm_store_pd(lanes[1], shape[0]);
+      _mm_store_pd(lanes[1] + 2, shape[1]);
+      const int first = __builtin_ctz(static_cast<unsigned>(visit));
+      for (int l = 0; l < first; ++l) {
+        fUp = std::max(fUp, lanes[0][l]);
+        shapeUp = std::max(shapeUp, lanes[1][l]);
+      }
+      return blockNo + static_cast<std::size_t>(first);
+    }
+    fUp2 = _mm_max_pd(fUp2, _mm_max_pd(s2Up[0], s2Up[1]));
+    shape2 = _mm_max_pd(shape2, _mm_max_pd(shape[0], shape[1]));
+  }
+  fold();
+  return PassBlocksOneByOne(toI, toK, radius, blockNo, end, needs, fUp, shapeUp);
+}
+#endif
+
+// What a triangle over one block of second turnpoints is tested against
+// before the search considers it (see BlockSearch::Consider): side a, gap g,
+// the b + c that closes it, the best FAI value and the best of both kinds.
+struct PointNeeds {
+  double a, g, closeNeed, bestFai, bestAny, a28;
+};
+
+// Whether BlockSearch::Consider may take the triangle with legs b and c: its
+// own first tests, in the same arithmetic, pass. A triangle near the closing
+// or the FAI limit always may (Consider decides it in double precision).
+inline bool MayTake(double b, double c, const PointNeeds &needs) {
+  const double a = needs.a, g = needs.g;
+  if (!(b + c >= needs.closeNeed)) return false;
+  const double p = a + b + c;
+  const double value = p - needs.g;
+  if (!(value > needs.bestFai)) return false;
+  const double minLeg = std::min({a, b, c});
+  if (std::fabs(5 * g - p) <= kBorderline * p || std::fabs(25 * minLeg - 7 * p) <= 25 * kBorderline * p) return true;
+  return IsClosedTriangle(p, g) && (IsFaiTriangle(a, b, c) || value > needs.bestAny);
+}
+
+// The second turnpoints first .. last - 1 (at most 32) of one block: raises
+// fUp to the largest b + c and shapeUp to the largest FAI shape margin
+// min(0.72b - 0.28c, 0.72c - 0.28b) - 0.28a; returns the points MayTake
+// accepts as bits from first on.
+using PointCandidatesFn = std::uint32_t (*)(const float *rowI, const float *rowK, std::size_t first,
+                                             std::size_t last, const PointNeeds &needs, double &fUp, double &shapeUp);
+
+std::uint32_t PointCandidatesOneByOne(const float *rowI, const float *rowK, std::size_t first, std::size_t last,
+                                      const PointNeeds &needs, double &fUp, double &shapeUp) {
+  std::uint32_t taken = 0;
+  for (std::size_t j = first; j < last; ++j) {
+    const double b = rowI[j], c = rowK[j];
+    fUp = std::max(fUp, b + c);
+    if (MayTake(b, c, needs)) taken |= std::uint32_t{1} << (j - first);
+    shapeUp = std::max(shapeUp, std::min(0.72 * b - 0.28 * c, 0.72 * c - 0.28 * b) - needs.a28);
+  }
+  return taken;
+}
+
+#ifdef __SSE2__
+// Two points at a time, the last one alone.
+std::uint32_t PointCandidatesSse2(const float *rowI, const float *rowK, std::size_t first, std::size_t last,
+                                  const PointNeeds &needs, double &fUp, double &shapeUp) {
+  const __m128d a = _mm_set1_pd(needs.a), g = _mm_set1_pd(needs.g);
+  const __m128d closeNeed = _mm_set1_pd(needs.closeNeed), bestFai = _mm_set1_pd(needs.bestFai);
+  const __m128d bestAny = _mm_set1_pd(needs.bestAny), a28 = _mm_set1_pd(needs.a28);
+  const __m128d k72 = _mm_set1_pd(0.72), k28 = _mm_set1_pd(0.28);
+  const __m128d seven = _mm_set1_pd(7), twentyFive = _mm_set1_pd(25);
+  const __m128d border = _mm_set1_pd(kBorderline), border25 = _mm_set1_pd(25 * kBorderline);
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+  const __m128d a25 = _mm_mul_pd(twentyFive, a), g5 = _mm_mul_pd(_mm_set1_pd(5), g);
+  __m128d fUp2 = _mm_set1_pd(fUp), shape2 = _mm_set1_pd(shapeUp);
+  std::uint32_t taken = 0;
+  std::size_t j = first;
+  for (; j + 2 <= last; j += 2) {
+    const __m128d b = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(rowI + j))));
+    const __m128d c = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(rowK + j))));
+    const __m128d s2 = _mm_add_pd(b, c);
+    fUp2 = _mm_max_pd(fUp2, s2);
+    const __m128d u = _mm_sub_pd(_mm_mul_pd(k72, b), _mm_mul_pd(k28, c));
+    const __m128d w = _mm_sub_pd(_mm_mul_pd(k72, c), _mm_mul_pd(k28, b));
+    shape2 = _mm_max_pd(shape2, _mm_sub_pd(_mm_min_pd(u, w), a28));
+    const __m128d p = _mm_add_pd(_mm_add_pd(a, b), c);
+    const __m128d value = _mm_sub_pd(p, g);
+    const __m128d p7 = _mm_mul_pd(seven, p);
+    const __m128d first2 = _mm_and_pd(_mm_cmpge_pd(s2, closeNeed), _mm_cmpgt_pd(value, bestFai));
+    const __m128d minLeg = _mm_min_pd(_mm_min_pd(a, b), c);
+    const __m128d nearClose = _mm_cmple_pd(_mm_and_pd(_mm_sub_pd(g5, p), magnitude), _mm_mul_pd(border, p));
+    const __m128d faiMargin = _mm_sub_pd(_mm_mul_pd(twentyFive, minLeg), p7);
+    const __m128d nearFai = _mm_cmple_pd(_mm_and_pd(faiMargin, magnitude), _mm_mul_pd(border25, p));
+    const __m128d closed = _mm_cmple_pd(g5, p);
+    __m128d fai = _mm_cmpge_pd(a25, p7);
+    fai = _mm_and_pd(fai, _mm_cmpge_pd(_mm_mul_pd(twentyFive, b), p7));
+    fai = _mm_and_pd(fai, _mm_cmpge_pd(_mm_mul_pd(twentyFive, c), p7));
+    const __m128d better = _mm_or_pd(fai, _mm_cmpgt_pd(value, bestAny));
+    const __m128d may = _mm_and_pd(first2, _mm_or_pd(_mm_or_pd(nearClose, nearFai), _mm_and_pd(closed, better)));
+    taken |= static_cast<std::uint32_t>(_mm_movemask_pd(may)) << (j - first);
+  }
+  fUp = std::max({fUp, _mm_cvtsd_f64(fUp2), _mm_cvtsd_f64(_mm_unpackhi_pd(fUp2, fUp2))});
+  shapeUp = std::max({shapeUp, _mm_cvtsd_f64(shape2), _mm_cvtsd_f64(_mm_unpackhi_pd(shape2, shape2))});
+  if (j < last) taken |= PointCandidatesOneByOne(rowI, rowK, j, last, needs, fUp, shapeUp) << (j - first);
+  return taken;
+}
+#endif
+
+// The largest of 0 and x[m] + y[m] over m = first .. last - 1.
+using LargestSumFn = double (*)(const double *x, const float *y, std::size_t first, std::size_t last);
+
+double LargestSumOneByOne(const double *x, const float *y, std::size_t first, std::size_t last) {
+  double largest = 0;
+  for (std::size_t m = first; m < last; ++m) largest = std::max(largest, x[m] + y[m]);
+  return largest;
+}
+
+// The position of the first largest of y[0] .. y[last - 1] with its value;
+// position 0 and value 0 when none is above 0.
+using FirstLargestFn = std::size_t (*)(const float *y, std::size_t last, double &value);
+
+[[maybe_unused]] std::size_t FirstLargestOneByOne(const float *y, std::size_t last, double &value) {
+  double best = 0;
+  std::size_t at = 0;
+  for (std::size_t m = 0; m < last; ++m)
+    if (y[m] > best) {
+      best = y[m];
+      at = m;
+    }
+  value = best;
+  return at;
+}
+
+#ifdef __SSE2__
+double LargestSumSse2(const double *x, const float *y, std::size_t first, std::size_t last) {
+  __m128d largest2 = _mm_setzero_pd();
+  std::size_t m = first;
+  for (; m + 2 <= last; m += 2) {
+    const __m128d ym = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(y + m))));
+    largest2 = _mm_max_pd(largest2, _mm_add_pd(_mm_loadu_pd(x + m), ym));
+  }
+  return std::max({LargestSumOneByOne(x, y, m, last), _mm_cvtsd_f64(largest2),
+                   _mm_cvtsd_f64(_mm_unpackhi_pd(largest2, largest2))});
+}
+
+// The largest value four at a time, then its first position.
+std::size_t FirstLargestSse2(const float *y, std::size_t last, double &value) {
+  __m128 largest4 = _mm_setzero_ps();
+  std::size_t m = 0;
+  for (; m + 4 <= last; m += 4) largest4 = _mm_max_ps(largest4, _mm_loadu_ps(y + m));
+  alignas(16) float lanes[4];
+  _mm_store_ps(lanes, largest4);
+  float largest = 0;
+  for (float lane : lanes) largest = std::max(largest, lane);
+  for (; m < last; ++m) largest = std::max(largest, y[m]);
+  value = largest;
+  if (!(largest > 0)) return 0;
+  std::size_t at = 0;
+  while (y[at] != largest) ++at;
+  return at;
+}
+#endif
+
+// The forms of the search's inner loops this build runs: pairs of doubles
+// where the processor has them (every x86-64 one), else one at a time.
+struct Kernels {
+  PassBlocksFn pass;
+  PointCandidatesFn points;
+  LargestSumFn largestSum;
+  FirstLargestFn firstLargest;
+};
+
+#ifdef __SSE2__
+constexpr Kernels kKernels{PassBlocksSse2, PointCandidatesSse2, LargestSumSse2, FirstLargestSse2};
+#else
+constexpr Kernels kKernels{PassBlocksOneByOne, PointCandidatesOneByOne, LargestSumOneByOne, FirstLargestOneByOne};
+#endif
+
 struct Tuple {
   std::size_t start = 0, t1 = 0, t2 = 0, t3 = 0, finish = 0;
 };
@@ -112,7 +367,9 @@ class Optimiser {
 
  private:
   float D(std::size_t i, std::size_t j) const { return D_[i * N_ + j]; }
-  float G(std::size_t r, std::size_t c) const { return G_[r * N_ + c]; }
+  // G holds the columns c >= r of each row r only, rows one after another.
+  std::size_t GRow(std::size_t r) const { return r * N_ - r * (r + 1) / 2; }
+  float G(std::size_t r, std::size_t c) const { return G_[GRow(r) + c]; }
 
   // DistanceKm of the points i and j, from the cached sines and cosines.
   double Exact(std::size_t i, std::size_t j) const {
@@ -234,11 +491,22 @@ class Optimiser {
     OverBlocks(
         N_, kTile,
         [&](std::size_t c0, std::size_t c1) {
-          // Rows r > c of the columns c0 .. c1 - 1, a tile of rows at a time.
-          for (std::size_t r0 = c0; r0 < N_; r0 += kTile)
-            for (std::size_t c = c0; c < c1; ++c)
-              for (std::size_t r = std::max(r0, c + 1); r < std::min(N_, r0 + kTile); ++r)
-                D_[r * N_ + c] = D_[c * N_ + r];
+          // Rows r > c of the columns c0 .. c1 - 1, through squares of 16 x 16
+          // held apart: cells down a column lie a row (about 16 KiB) apart and
+          // fall into few cache sets, so walked cell by cell they would keep
+          // evicting each other's lines.
+          constexpr std::size_t kSquare = 16;
+          float square[kSquare][kSquare];
+          for (std::size_t cs = c0; cs < c1; cs += kSquare) {
+            const std::size_t ce = std::min(c1, cs + kSquare);
+            for (std::size_t rs = cs; rs < N_; rs += kSquare) {
+              const std::size_t re = std::min(N_, rs + kSquare);
+              for (std::size_t c = cs; c < ce; ++c)
+                for (std::size_t r = std::max(rs, c + 1); r < re; ++r) square[c - cs][r - rs] = D_[c * N_ + r];
+              for (std::size_t r = rs; r < re; ++r)
+                for (std::size_t c = cs; c < std::min(ce, r); ++c) D_[r * N_ + c] = square[c - cs][r - rs];
+            }
+          }
         },
         [](std::size_t, std::size_t) { return true; });
     const double largest = *std::max_element(rowLargest.begin(), rowLargest.end());
@@ -257,12 +525,12 @@ class Optimiser {
     // G[r][c]: the smallest distance from a point up to r to a point from c
     // on. First each row's smallest distance from c on, then the smallest of
     // those down each column.
-    G_ = NewTable(N_ * N_);
+    G_ = NewTable(N_ * (N_ + 1) / 2);
     const bool rows = OverBlocks(
         N_, kBlock,
         [&](std::size_t first, std::size_t last) {
           for (std::size_t r = first; r < last; ++r) {
-            float *row = &G_[r * N_];
+            float *row = &G_[GRow(r)];
             float carried = D(r, N_ - 1);
             for (std::size_t c = N_; c-- > r;) {
               carried = std::min(carried, D(r, c));
@@ -278,7 +546,7 @@ class Optimiser {
         [&](std::size_t c0, std::size_t c1) {
           for (std::size_t r = 1; r < c1; ++r)
             for (std::size_t c = std::max(c0, r); c < c1; ++c)
-              G_[r * N_ + c] = std::min(G_[r * N_ + c], G_[(r - 1) * N_ + c]);
+              G_[GRow(r) + c] = std::min(G_[GRow(r) + c], G_[GRow(r - 1) + c]);
         },
         [](std::size_t, std::size_t) { return true; });
     progress_.ProgressCallback(0, -1);
@@ -328,7 +596,11 @@ class Optimiser {
         [](std::size_t, std::size_t) { return true; });
     // far_[m]: the longest distance between two points from m on.
     far_.assign(N_ + 1, 0.0);
-    for (std::size_t m = N_; m-- > 0;) far_[m] = std::max(far_[m + 1], static_cast<double>(D(m, F_[m])));
+    farLeg_.assign(N_, 0.0);
+    for (std::size_t m = N_; m-- > 0;) {
+      farLeg_[m] = D(m, F_[m]);
+      far_[m] = std::max(far_[m + 1], farLeg_[m]);
+    }
     return true;
   }
 
@@ -363,14 +635,19 @@ class Optimiser {
 
   // A first look at the triangles over the centres of the blocks alone, so
   // that the search prunes from its first block on: the best closed triangle
-  // and the best closed FAI triangle found there only raise the bounds the
-  // blocks prune with (a pruned value lies below the value of a triangle that
-  // exists), never the results. Triangles near the closing or the FAI limit
-  // are left out: the search decides those in double precision.
+  // and the best closed FAI triangle found there, then the best of each kind
+  // over the points of the blocks around the corners of those, only raise the
+  // bounds the blocks prune with (a pruned value lies below the value of a
+  // triangle that exists), never the results. Triangles near the closing or
+  // the FAI limit are left out: the search decides those in double precision.
   void TrianglesOfCentres() {
     const std::size_t blocks = centre_.size();
     if (blocks < 3) return;
-    std::vector<double> faiOf(blocks, 0.0), anyOf(blocks, 0.0);
+    struct Corners {
+      double value = 0;
+      std::size_t ib = 0, jb = 0, kb = 0;
+    };
+    std::vector<Corners> faiOf(blocks), anyOf(blocks);
     OverBlocks(
         blocks, 1,
         [&](std::size_t first, std::size_t) {
@@ -385,17 +662,44 @@ class Optimiser {
               const double p = a + b + c;
               if (!(5 * g < p * (1 - 4 * kBorderline))) continue;
               const double value = p - g;
-              anyOf[first] = std::max(anyOf[first], value);
+              if (value > anyOf[first].value) anyOf[first] = {value, first, jb, kb};
               const double shortest = std::min({a, b, c});
-              if (25 * shortest > 7 * p * (1 + 4 * kBorderline)) faiOf[first] = std::max(faiOf[first], value);
+              if (25 * shortest > 7 * p * (1 + 4 * kBorderline) && value > faiOf[first].value)
+                faiOf[first] = {value, first, jb, kb};
             }
           }
         },
         [](std::size_t, std::size_t) { return true; });
-    const double fai = *std::max_element(faiOf.begin(), faiOf.end());
-    const double any = *std::max_element(anyOf.begin(), anyOf.end());
-    RaiseTo(bounds_.fai, fai);
-    RaiseTo(bounds_.flat, any);
+    auto best = [](const std::vector<Corners> &of) {
+      return *std::max_element(of.begin(), of.end(),
+                               [](const Corners &x, const Corners &y) { return x.value < y.value; });
+    };
+    const Corners fai = best(faiOf), any = best(anyOf);
+    RaiseTo(bounds_.fai, std::max(fai.value, fai.value > 0 ? TriangleNear(fai, true) : 0.0));
+    RaiseTo(bounds_.flat, std::max(any.value, any.value > 0 ? TriangleNear(any, false) : 0.0));
+  }
+
+  // The best closed triangle (an FAI one when `fai`) with its corners in the
+  // blocks ib, jb and kb or next to them, valued as the search values it
+  // (float legs a = |ik|, b = |ij|, c = |jk|, gap from the gap table); 0 when
+  // none. Triangles near the limits are left out as over the centres.
+  template <class Corners>
+  double TriangleNear(const Corners &at, bool fai) const {
+    auto from = [](std::size_t b) { return (b > 0 ? b - 1 : 0) * kBlock; };
+    auto to = [this](std::size_t b) { return std::min(N_, (b + 2) * kBlock); };
+    double best = 0;
+    for (std::size_t i = from(at.ib); i < to(at.ib); ++i)
+      for (std::size_t k = std::max(from(at.kb), i + 2); k < to(at.kb); ++k) {
+        const double a = D(i, k), g = G(i, k);
+        for (std::size_t j = std::max(from(at.jb), i + 1); j < std::min(k, to(at.jb)); ++j) {
+          const double b = D(i, j), c = D(j, k);
+          const double p = a + b + c;
+          if (!(5 * g < p * (1 - 4 * kBorderline))) continue;
+          if (fai && !(25 * std::min({a, b, c}) > 7 * p * (1 + 4 * kBorderline))) continue;
+          best = std::max(best, p - g);
+        }
+      }
+    return best;
   }
 
   // The free distance without visiting every pair of turnpoints. Into each
@@ -414,22 +718,12 @@ class Optimiser {
     const std::size_t firsts = n - 2;  // first turnpoints 0 .. n - 3
     std::vector<double> L1(firsts, 0.0), L3(n, 0.0), into(n, 0.0), out(n, 0.0);
     std::vector<std::size_t> sStar(firsts, 0);
+    const Kernels &kernels = kKernels;
     for (std::size_t k = 0; k < n; ++k) L3[k] = D(k, F_[k]);
     OverBlocks(
         firsts, kBlock,
         [&](std::size_t first, std::size_t last) {
-          for (std::size_t i = first; i < last; ++i) {
-            const float *row = &D_[i * n];
-            double best = 0;
-            std::size_t at = 0;
-            for (std::size_t s = 0; s < i; ++s)
-              if (row[s] > best) {
-                best = row[s];
-                at = s;
-              }
-            L1[i] = best;
-            sStar[i] = at;
-          }
+          for (std::size_t i = first; i < last; ++i) sStar[i] = kernels.firstLargest(&D_[i * n], i, L1[i]);
         },
         [](std::size_t, std::size_t) { return true; });
     OverBlocks(
@@ -437,11 +731,8 @@ class Optimiser {
         [&](std::size_t first, std::size_t last) {
           for (std::size_t j = std::max<std::size_t>(first, 1); j < std::min(last, n - 1); ++j) {
             const float *row = &D_[j * n];
-            double in = 0, on = 0;
-            for (std::size_t i = 0; i < j; ++i) in = std::max(in, L1[i] + row[i]);
-            for (std::size_t k = j + 1; k < n; ++k) on = std::max(on, row[k] + L3[k]);
-            into[j] = in;
-            out[j] = on;
+            into[j] = kernels.largestSum(L1.data(), row, 0, j);
+            out[j] = kernels.largestSum(L3.data(), row, j + 1, n);
           }
         },
         [](std::size_t, std::size_t) { return true; });
@@ -649,9 +940,11 @@ class Optimiser {
   ContestProgress &progress_;
   const unsigned threads_;
   std::vector<double> cosLat_, sinLat_, lon_;
-  Table D_, G_;  // N x N
+  Table D_;  // N x N
+  Table G_;  // its upper triangle, diagonal included
   std::vector<std::size_t> F_;
   std::vector<double> far_;   // longest distance between two points from m on
+  std::vector<double> farLeg_;  // by point m: the distance to F[m]
   std::vector<std::size_t> centre_;  // by block of kBlock points: its middle point
   std::vector<double> radius_;       // and the distance from it to the farthest
   std::vector<float> toCentre_;      // by point and block: distance to the block's centre
@@ -781,7 +1074,28 @@ bool Optimiser::BlockSearch::TrianglesMayImprove(std::size_t i0, std::size_t i1,
   const float moved = static_cast<float>(o.radius_[i0 / kBlock] + o.radius_[k0 / kBlock] + o.safety_);
   const float a = rowI[ck] + moved;
   float sides = 0, fai = 0;
-  for (std::size_t j = i0 + 1; j < k1; ++j) {
+  std::size_t j = i0 + 1;
+#ifdef __SSE2__
+  // Four second turnpoints at a time, in the same arithmetic.
+  {
+    const __m128 a4 = _mm_set1_ps(a), moved4 = _mm_set1_ps(moved), limit4 = _mm_set1_ps(kFaiLimit);
+    __m128 sides4 = _mm_setzero_ps(), fai4 = _mm_setzero_ps();
+    for (; j + 4 <= k1; j += 4) {
+      const __m128 b = _mm_add_ps(_mm_loadu_ps(rowI + j), moved4), c = _mm_add_ps(_mm_loadu_ps(rowK + j), moved4);
+      sides4 = _mm_max_ps(sides4, _mm_add_ps(b, c));
+      const __m128 shortest = _mm_min_ps(_mm_min_ps(a4, b), c);
+      fai4 = _mm_max_ps(fai4, _mm_min_ps(_mm_add_ps(_mm_add_ps(a4, b), c), _mm_mul_ps(limit4, shortest)));
+    }
+    alignas(16) float lanes[2][4];
+    _mm_store_ps(lanes[0], sides4);
+    _mm_store_ps(lanes[1], fai4);
+    for (int l = 0; l < 4; ++l) {
+      sides = std::max(sides, lanes[0][l]);
+      fai = std::max(fai, lanes[1][l]);
+    }
+  }
+#endif
+  for (; j < k1; ++j) {
     const float b = rowI[j] + moved, c = rowK[j] + moved;
     sides = std::max(sides, b + c);
     fai = std::max(fai, std::min(a + b + c, kFaiLimit * std::min({a, b, c})));
@@ -806,7 +1120,7 @@ long Optimiser::BlockSearch::VisitPair(const FirstTurnpoint &t, std::size_t k) {
   const float *rowK = &o.D_[k * n];
   const double a = rowI[k];
   const double g = o.G(i, k);
-  const double L3 = o.D(k, o.F_[k]);
+  const double L3 = o.farLeg_[k];
   const double L5 = 5 * g - a;  // b + c from here on closes the triangle
   // What b + c must reach (less the safety margin) to improve the free
   // distance, a flat triangle or an FAI triangle; an FAI triangle only
@@ -843,30 +1157,29 @@ long Optimiser::BlockSearch::VisitPair(const FirstTurnpoint &t, std::size_t k) {
     // point.
     const float *centresI = &o.toCentre_[i * o.centre_.size()];
     const float *centresK = &o.toCentre_[k * o.centre_.size()];
-    for (std::size_t blockNo = (i + 1) / kBlock; blockNo * kBlock < k; ++blockNo) {
-      const double r = o.radius_[blockNo] + safety;
-      const double b0 = centresI[blockNo], c0 = centresK[blockNo];
-      const double s2Up = b0 + c0 + 2 * r;
-      const double uUp = 0.72 * b0 - 0.28 * c0 + r, wUp = 0.72 * c0 - 0.28 * b0 + r;
-      const bool faiMay =
-          faiRoom && s2Up >= faiNeed && b0 + c0 - 2 * r <= faiSides && std::min(uUp, wUp) >= faiShare;
-      if (s2Up < flatNeed && !faiMay) {
-        fUp = std::max(fUp, s2Up);
-        shapeUp = std::max(shapeUp, std::min(uUp, wUp) - 0.28 * a);
-        continue;
+    const double a28 = 0.28 * a;
+    const Kernels &kernels = kKernels;
+    std::size_t blockNo = (i + 1) / kBlock;
+    const std::size_t endBlock = (k + kBlock - 1) / kBlock;
+    // Most blocks are passed over; the bounds may tighten after each one
+    // visited.
+    while (blockNo < endBlock) {
+      const BlockNeeds needs{flatNeed, faiNeed, faiSides, faiShare, faiRoom, safety, a28};
+      blockNo = kernels.pass(centresI, centresK, o.radius_.data(), blockNo, endBlock, needs, fUp, shapeUp);
+      if (blockNo == endBlock) break;
+      // The points Consider may take, found together; it is then given them
+      // in their order (a better result found on the way only raises what
+      // the later ones must beat, so none left out could have been taken).
+      const std::size_t firstJ = std::max(i + 1, blockNo * kBlock), last = std::min(k, (blockNo + 1) * kBlock);
+      const PointNeeds points{a, g, closeNeed, best.fai, std::max(best.fai, best.flat), a28};
+      for (std::uint32_t taken = kernels.points(rowI, rowK, firstJ, last, points, fUp, shapeUp); taken != 0;
+           taken &= taken - 1) {
+        const std::size_t j = firstJ + static_cast<std::size_t>(__builtin_ctz(taken));
+        const double before = best.fai + best.flat;
+        Consider(i, j, k, a, rowI[j], rowK[j], g);
+        if (best.fai + best.flat != before) thresholds();
       }
-      const std::size_t last = std::min(k, (blockNo + 1) * kBlock);
-      for (std::size_t j = std::max(i + 1, blockNo * kBlock); j < last; ++j) {
-        const double b = rowI[j], c = rowK[j];
-        const double s2 = b + c;
-        fUp = std::max(fUp, s2);
-        if (s2 >= closeNeed) {
-          const double before = best.fai + best.flat;
-          Consider(i, j, k, a, b, c, g);
-          if (best.fai + best.flat != before) thresholds();
-        }
-        shapeUp = std::max(shapeUp, std::min(0.72 * b - 0.28 * c, 0.72 * c - 0.28 * b) - 0.28 * a);
-      }
+      ++blockNo;
     }
   }
   for (std::size_t j = i + 1; o.searchFree_ && j < k;) {
