@@ -105,6 +105,12 @@ std::size_t PassBlocksOneByOne(const float *toI, const float *toK, const double 
 }
 
 #ifdef __SSE2__
+// Two floats from any address (4-byte aligned is enough) into the low half of
+// a vector; the 64-bit load used takes unaligned addresses.
+inline __m128 LoadTwoFloats(const float *p) {
+  return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)));
+}
+
 // Four blocks at a time in two pairs of doubles.
 std::size_t PassBlocksSse2(const float *toI, const float *toK, const double *radius, std::size_t blockNo,
                            std::size_t end, const BlockNeeds &needs, double &fUp, double &shapeUp) {
@@ -217,8 +223,8 @@ std::uint32_t PointCandidatesSse2(const float *rowI, const float *rowK, std::siz
   std::uint32_t taken = 0;
   std::size_t j = first;
   for (; j + 2 <= last; j += 2) {
-    const __m128d b = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(rowI + j))));
-    const __m128d c = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(rowK + j))));
+    const __m128d b = _mm_cvtps_pd(LoadTwoFloats(rowI + j));
+    const __m128d c = _mm_cvtps_pd(LoadTwoFloats(rowK + j));
     const __m128d s2 = _mm_add_pd(b, c);
     fUp2 = _mm_max_pd(fUp2, s2);
     const __m128d u = _mm_sub_pd(_mm_mul_pd(k72, b), _mm_mul_pd(k28, c));
@@ -277,7 +283,7 @@ double LargestSumSse2(const double *x, const float *y, std::size_t first, std::s
   __m128d largest2 = _mm_setzero_pd();
   std::size_t m = first;
   for (; m + 2 <= last; m += 2) {
-    const __m128d ym = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(y + m))));
+    const __m128d ym = _mm_cvtps_pd(LoadTwoFloats(y + m));
     largest2 = _mm_max_pd(largest2, _mm_add_pd(_mm_loadu_pd(x + m), ym));
   }
   return std::max({LargestSumOneByOne(x, y, m, last), _mm_cvtsd_f64(largest2),
