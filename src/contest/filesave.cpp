@@ -19,9 +19,18 @@ bool ReplaceFileContents(const std::filesystem::path &path, std::string_view byt
       return false;
     }
   }
+  // The new file keeps the permissions of the one it replaces.
+  std::error_code ignored;
+  const std::filesystem::file_status old = std::filesystem::status(path, ignored);
+  if (!ignored && std::filesystem::is_regular_file(old))
+    std::filesystem::permissions(temp, old.permissions(), ignored);
   std::filesystem::rename(temp, path, ec);
-  if (ec) std::filesystem::remove(temp, ec);
-  return !ec;
+  if (ec) {
+    // The rename's error decides; removing the temporary file must not clear it.
+    std::filesystem::remove(temp, ignored);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace hm

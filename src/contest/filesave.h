@@ -6,7 +6,8 @@
 namespace hm {
 
 // Writes `bytes` into a temporary file beside `path` and renames it over
-// `path`. False (and the old file untouched) when anything fails.
+// `path`; the new file keeps the permissions of the file it replaces. False
+// (and the old file untouched) when anything fails, the rename included.
 bool ReplaceFileContents(const std::filesystem::path &path, std::string_view bytes);
 
 }  // namespace hm

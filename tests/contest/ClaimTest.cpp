@@ -403,4 +403,27 @@ TEST(ReplaceFileContents, AFailedWriteKeepsTheOldFileByteForByte) {
   EXPECT_FALSE(hm::ReplaceFileContents(dir / "missing" / "x.olc", "x"));
 }
 
+TEST(ReplaceFileContents, AFailedRenameIsAFailureAndLeavesNoTemporaryFile) {
+  qbtest::TempDir dir;
+  // A folder where the file should go: the temporary file is written, the
+  // rename over the folder fails.
+  std::filesystem::create_directory(dir / "temp.igc");
+  EXPECT_FALSE(hm::ReplaceFileContents(dir / "temp.igc", "B..."));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "temp.igc"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "temp.igc.tmp"));
+}
+
+TEST(ReplaceFileContents, TheNewFileKeepsTheOldFilesPermissions) {
+  namespace fs = std::filesystem;
+  qbtest::TempDir dir;
+  for (const fs::perms mode : {fs::perms(0644), fs::perms(0600), fs::perms(0664)}) {
+    const fs::path file = dir / "flight.olc";
+    qbtest::WriteFileBytes(file, "old");
+    fs::permissions(file, mode);
+    ASSERT_TRUE(hm::ReplaceFileContents(file, "new"));
+    EXPECT_EQ(qbtest::ReadFileBytes(file), "new");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, mode) << std::oct << static_cast<int>(mode);
+  }
+}
+
 }  // namespace

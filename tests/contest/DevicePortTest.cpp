@@ -2,6 +2,7 @@
 // whole-second idle time-out, reply gathering, writes that the device holds
 // back, the line settings the device sees, and the dump.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <fstream>
 #include <sstream>
@@ -74,6 +75,32 @@ TEST(DevicePort, OpenFailuresGiveTheirStatusCodeAndText) {
   // Once the first one lets go, the device opens again.
   first->Close();
   EXPECT_NO_THROW(second.Open());
+}
+
+// A channel that notes which modem lines it lowers (a pseudo-terminal has none).
+class LineNotingPort : public Cpi_SerialPort {
+ public:
+  std::vector<int> lowered;
+
+ protected:
+  void LowerModemLines(int lines) override {
+    lowered.push_back(lines);
+    Cpi_SerialPort::LowerModemLines(lines);
+  }
+};
+
+TEST(DevicePort, OpenLowersDtrAndRtsUnlessRtsCarriesTheHandshake) {
+  SilentSim sim;
+  SecondStepClock clock;
+  for (const bool hardwareFlow : {false, true}) {
+    LineNotingPort port;
+    port.SetDevicePath(sim.Device());
+    port.SetParameters(9600, hm::kParityNone, 8, hm::kOneStopBit, hardwareFlow);
+    port.SetClock(clock);
+    ASSERT_TRUE(port.Open()) << hardwareFlow;
+    EXPECT_EQ(port.lowered, std::vector<int>{hardwareFlow ? TIOCM_DTR : TIOCM_DTR | TIOCM_RTS}) << hardwareFlow;
+    port.Close();
+  }
 }
 
 TEST(DevicePort, IdleTimeOutCountsWholeSecondsFromTheLastByte) {

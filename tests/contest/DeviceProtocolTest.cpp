@@ -265,6 +265,30 @@ TEST(PmlrProtocol, IdentityOfBothLoggers) {
   }
 }
 
+TEST(PmlrProtocol, MlrIdentificationGivesUpOnALoggerThatOnlyStreamsSentences) {
+  const std::string identity =
+      hmsim::PmlrSim::IdentityLine("GPS24", "HANS", "0012345678", "1.23", "OPT1", "R4", "XL");
+  const std::string sentence = "$GPGGA,101010,4700.000,N,00800.000,E,1,08,0.9,500.0,M,,,,*47\r\n";
+  struct Row {
+    int sentencesBefore;
+    bool identified;
+  };
+  // A reply among a few streamed sentences is found; past the bound the
+  // identification ends without one instead of reading on for good.
+  for (const Row row : {Row{3, true}, Row{hm::pmlr::kMostLinesBeforeIdentity - 1, true},
+                        Row{hm::pmlr::kMostLinesBeforeIdentity, false}, Row{200, false}}) {
+    hmsim::PmlrSim sim({.identity = identity,
+                        .linesBeforeIdentity = std::vector<std::string>(row.sentencesBefore, sentence)});
+    Line<hm::Cpi_RUAG_Serialport> line(sim);
+    hm::Cpi_MLR_Gps device(line.port);
+    std::string model = "MLR24", version;
+    EXPECT_EQ(hm::Identify(device, model, version),
+              row.identified ? hm::ReceiveStatus::Done : hm::ReceiveStatus::NoConnection)
+        << row.sentencesBefore;
+    EXPECT_EQ(version.empty(), !row.identified) << row.sentencesBefore;
+  }
+}
+
 TEST(PmlrProtocol, TrackAtTheChosenRateEndsWithTheClosingBlock) {
   struct Row {
     bool mlr;

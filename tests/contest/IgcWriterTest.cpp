@@ -130,6 +130,15 @@ TEST(IgcWriter, FailedWriteShowsTheBoxAndKeepsTheOldFile) {
   EXPECT_EQ(boxes.boxes[0].caption, "Fehler !");
   EXPECT_NE(boxes.boxes[0].text.find(missingFolder), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(missingFolder));
+
+  // A folder in the file's place: the box, not a result pointing at a file
+  // that was never written.
+  boxes.boxes.clear();
+  const std::filesystem::path folder = dir / "temp.igc";
+  std::filesystem::create_directory(folder);
+  EXPECT_EQ(hm::WriteIgcFile(folder.string(), Flight(3), 0, 2, Texts(), boxes), 8);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
 // ---------------------------------------------------------------------------

@@ -223,11 +223,17 @@ bool Cpi_SerialPort::OpenDevice() {
     const int err = errno;
     Fail(kPortSetState, -2008, FormatText("Access to COM port failed; Can not set status (%d)", err));
   }
+  // The system raises DTR and RTS on open; the device sees DTR low, and RTS
+  // low unless it carries the hardware handshake (a logger powered from the
+  // lines or reading them as a handshake relies on that).
+  LowerModemLines(hardwareFlow_ ? TIOCM_DTR : TIOCM_DTR | TIOCM_RTS);
   input_.clear();
   inputPos_ = 0;
   open_ = true;
   return true;
 }
+
+void Cpi_SerialPort::LowerModemLines(int lines) { (void)ioctl(fd_, TIOCMBIC, &lines); }
 
 bool Cpi_SerialPort::CloseDevice() {
   Trace("Cpi_SerialPort::CloseDevice()");

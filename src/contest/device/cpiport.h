@@ -169,6 +169,10 @@ class Cpi_SerialPort : public Cpi_Port {
   void CheckIdle(long long noted, int code, const char *text) const;
   // Marks `status`, traces `text` and throws pw_exception.
   [[noreturn]] void Fail(int status, int code, const std::string &text, int systemError = 0);
+  // Drops the modem control lines in `lines` (TIOCM_DTR, TIOCM_RTS) of the
+  // open device. A device without such lines (a pseudo-terminal) keeps
+  // what it has; that is no failure.
+  virtual void LowerModemLines(int lines);
 
   int fd_ = -1;
 

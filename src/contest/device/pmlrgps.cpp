@@ -296,7 +296,11 @@ std::string Cpi_MLR_Gps::GetVersion() {
     port_.Open();
     port_.SetBaudRate(lowBaud_, 0);
     WriteSentence(pmlr::kIdentityRequest);
-    for (;;) {
+    // A logger that streams position sentences never falls silent, so the
+    // idle time-out alone would keep this loop (and the window that waits
+    // for it) busy for good: the reply is looked for in a bounded number of
+    // lines.
+    for (int lines = 0; lines < pmlr::kMostLinesBeforeIdentity; ++lines) {
       std::optional<std::string> line = port_.ReadTerminated(kCrLf);
       if (!line) break;
       if (!HasTextAt(*line, 0, pmlr::kIdentityPrefix)) continue;

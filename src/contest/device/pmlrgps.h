@@ -19,6 +19,10 @@ inline constexpr std::string_view kStart57600 = "$PMLR,24,02,0102,039A\r\n";
 inline constexpr std::string_view kStartOther = "$PMLR,24,02,0110,0388\r\n";
 inline constexpr std::string_view kCommand99 = "$PMLR,99,00,02B5\r\n";
 inline constexpr std::string_view kIdentityPrefix = "$PMLR,IDGPS,";
+// How many lines the MLR identification reads at most before it gives up:
+// a logger answers within a few lines even while it streams its position
+// sentences, and 64 lines take about 5 s at 9600 baud.
+inline constexpr int kMostLinesBeforeIdentity = 64;
 }  // namespace pmlr
 
 // The date and time of a logger's time value: the value plus 345600 seconds
