@@ -376,6 +376,16 @@ std::unique_ptr<LegacyObjectCT> ObjFileStream::Get() {
     Error(kStGetError, kStGetError);
     return nullptr;
   }
+  // A collection holds objects, which may be collections again: bytes
+  // "32 00 01 00 01 00 00 00" repeated nest without end.
+  if (depth_ >= kMaxObjectDepth)
+    throw ELegacyFileError(source_, "the file is damaged: objects nested deeper than " +
+                                        std::to_string(kMaxObjectDepth) + " levels at byte " + std::to_string(pos_ - 2));
+  struct DepthScope {
+    int &depth;
+    explicit DepthScope(int &d) : depth(++d) {}
+    ~DepthScope() { --depth; }
+  } scope(depth_);
   std::unique_ptr<LegacyObjectCT> o = rec->load(*this);
   if (status_ != kStOk) return nullptr;
   return o;

@@ -73,6 +73,10 @@ inline double RoundToReal48(double v, const std::string &source = {}) {
 
 // The most items a collection holds.
 constexpr int kMaxCollectionSize = 16380;
+// The deepest nesting of objects in objects that a stream reads: a flight
+// file nests three (a waypoint list, its timed places, their places); a
+// deeper one is damaged, and reading it on would exhaust the stack.
+constexpr int kMaxObjectDepth = 256;
 
 // Stream status values.
 constexpr int kStOk = 0;
@@ -273,7 +277,8 @@ class ObjFileStream {
   void Read(void *buf, std::size_t count);
   // The next object: null for id 0, for an unregistered id (status -5),
   // when the status is not 0, and when its reader failed (the status then
-  // says why; a half-read object is released).
+  // says why; a half-read object is released). Raises ELegacyFileError for
+  // an object nested deeper than kMaxObjectDepth objects.
   std::unique_ptr<LegacyObjectCT> Get();
   // A counted text (16-bit length, then the bytes); empty for length 0.
   std::string StrRead();
@@ -304,4 +309,5 @@ class ObjFileStream {
   std::size_t pos_ = 0;
   int status_ = kStOk;
   int errorInfo_ = 0;
+  int depth_ = 0;  // objects being read in each other
 };
