@@ -3,11 +3,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "platform/geodesy/Geoframe.h"
+#include "util/UInputFile.h"
 
 // ---------------------------------------------------------------- errors
 
@@ -284,14 +283,12 @@ ObjFileStream::ObjFileStream(const std::string &fileName, std::uint16_t mode, co
     Error(kStInitError, EACCES);
     return;
   }
-  errno = 0;
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) {
-    Error(kStInitError, errno != 0 ? errno : ENOENT);
+  inputFileT in = ReadInputFile(fileName, kMaxLegacyFileBytes);
+  if (!in.ok()) {
+    Error(kStInitError, in.error);
     return;
   }
-  bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) Error(kStInitError, errno != 0 ? errno : EIO);
+  bytes_ = std::move(in.bytes);
 }
 
 ObjFileStream::ObjFileStream(std::string bytes, std::string source, const ObjTypeRegistryCT &registry)

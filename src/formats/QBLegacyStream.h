@@ -77,6 +77,9 @@ constexpr int kMaxCollectionSize = 16380;
 // file nests three (a waypoint list, its timed places, their places); a
 // deeper one is damaged, and reading it on would exhaust the stack.
 constexpr int kMaxObjectDepth = 256;
+// The largest old file read: a flight file of the most samples a
+// collection holds takes about 300 KB, a flight text or flight list less.
+constexpr std::uint64_t kMaxLegacyFileBytes = std::uint64_t{16} << 20;
 
 // Stream status values.
 constexpr int kStOk = 0;
@@ -260,8 +263,10 @@ class ObjFileStream {
  public:
   // The only mode this stream opens: reading.
   static constexpr std::uint16_t kOpenRead = 0x3D00;
-  // Opens fileName. Status 0 on success; -2 with errno as error information
-  // when the file cannot be read or mode is not kOpenRead.
+  // Reads fileName whole. Status 0 on success; -2 with errno as error
+  // information when the file cannot be read, is no regular file (EISDIR
+  // for a folder, EINVAL for a FIFO or device, which are never opened),
+  // holds more than kMaxLegacyFileBytes (EFBIG) or mode is not kOpenRead.
   ObjFileStream(const std::string &fileName, std::uint16_t mode,
                 const ObjTypeRegistryCT &registry = LegacyStreamTypes());
   // A stream over bytes already read; source names them in errors.
