@@ -4,6 +4,7 @@
 // pack killed in the middle.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,6 +177,86 @@ TEST_F(Maintenance, AStoppedBackupLeavesTheOlderArchiveAndNoWorkingFiles) {
     EXPECT_EQ(qbtest::ReadFileBytes(archive), "older archive") << stopAt;
     EXPECT_EQ(FilesIn(dir_.path()), (std::set<std::string>{"Quillbar.qbdb", "Quillbar.zip"})) << stopAt;
   }
+}
+
+// A backup killed while it copies the log book or writes the archive
+// leaves its working files; the next backup into that folder, to an archive
+// of another name as the next minute gives, removes them.
+TEST_F(Maintenance, WhatABackupKilledInTheMiddleLeavesGoesAtTheNextBackup) {
+  const fs::path backups = dir_.path() / "backups";
+  fs::create_directory(backups);
+  for (int killAt : {10, 85}) {
+    SCOPED_TRACE(killAt);
+    int pipeFd[2];
+    ASSERT_EQ(pipe(pipeFd), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(pipeFd[0]);
+      // Says 'k' and waits to be killed once the bar reaches killAt.
+      class HangAtT : public NullOperationCT {
+       public:
+        HangAtT(int at, int fd) : at_(at), fd_(fd) {}
+        bool IsCancelled() const override {
+          if (Progress() < at_) return false;
+          if (write(fd_, "k", 1) != 1) _exit(3);
+          while (true) pause();
+        }
+
+       private:
+        int at_, fd_;
+      } op(killAt, pipeFd[1]);
+      try {
+        db::Database d;
+        d.SetFileName(file_);
+        d.Connect();
+        BackupLogBook(d, backups / "Quillbar_2026_01_01_00_00.zip", Tm(2026, 1, 1, 0, 0), op);
+      } catch (...) {
+        _exit(2);
+      }
+      if (write(pipeFd[1], "d", 1) != 1) _exit(3);
+      _exit(0);
+    }
+    close(pipeFd[1]);
+    char c = 0;
+    ASSERT_EQ(read(pipeFd[0], &c, 1), 1);
+    close(pipeFd[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(c, 'k') << "the backup ended before the bar reached " << killAt;
+    ASSERT_GT(FilesIn(backups).size(), 0u) << "nothing left behind to test";
+
+    database_.Connect();
+    NullOperationCT op;
+    EXPECT_FALSE(BackupLogBook(database_, backups / "Quillbar_2026_01_01_00_01.zip", Tm(2026, 1, 1, 0, 1), op).aborted);
+    EXPECT_EQ(FilesIn(backups), std::set<std::string>{"Quillbar_2026_01_01_00_01.zip"});
+    fs::remove(backups / "Quillbar_2026_01_01_00_01.zip");
+  }
+}
+
+TEST_F(Maintenance, AReplacedArchiveKeepsItsPermissionsANewOneGetsTheUsualOnes) {
+  const fs::path archive = dir_.path() / "Quillbar.zip";
+  auto modeOf = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(archive.c_str(), &st), 0);
+    return st.st_mode & 07777;
+  };
+  for (mode_t mode : {0644, 0640}) {
+    qbtest::WriteFileBytes(archive, "older archive");
+    ASSERT_EQ(::chmod(archive.c_str(), mode), 0);
+    database_.Connect();
+    NullOperationCT op;
+    BackupLogBook(database_, archive, Tm(2026, 1, 1, 0, 0), op);
+    EXPECT_EQ(modeOf(), mode) << std::oct << mode;
+  }
+  fs::remove(archive);
+  const mode_t old = ::umask(022);
+  database_.Connect();
+  NullOperationCT op;
+  BackupLogBook(database_, archive, Tm(2026, 1, 1, 0, 0), op);
+  ::umask(old);
+  EXPECT_EQ(modeOf(), 0644u);
 }
 
 TEST_F(Maintenance, PackCompactsAndKeepsEveryRow) {
