@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "logbook/LogBookDb.h"
@@ -76,6 +77,38 @@ BookStateT StateOf(const std::string &file) {
   auto st = d.Prepare("PRAGMA integrity_check");
   s.intact = st.Step() && st.Column(0).AsText() == "ok";
   return s;
+}
+
+// Runs `work` in a child process that `hang` stops in the middle of it:
+// `hang` says 'k' and waits to be killed. Kills the child there and returns
+// what it said: 'k', or 'd' when the work ended before `hang` was called.
+char KillInTheMiddle(const std::function<void(const std::function<void()> &hang)> &work) {
+  int pipeFd[2];
+  if (pipe(pipeFd) != 0) return 0;
+  const pid_t child = fork();
+  if (child < 0) return 0;
+  if (child == 0) {
+    close(pipeFd[0]);
+    const auto hang = [fd = pipeFd[1]] {
+      if (write(fd, "k", 1) != 1) _exit(3);
+      while (true) pause();
+    };
+    try {
+      work(hang);
+    } catch (...) {
+      _exit(2);
+    }
+    if (write(pipeFd[1], "d", 1) != 1) _exit(3);
+    _exit(0);
+  }
+  close(pipeFd[1]);
+  char c = 0;
+  if (read(pipeFd[0], &c, 1) != 1) c = 0;
+  close(pipeFd[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return c;
 }
 
 TEST(BackupNames, ProposedArchiveAndEntryNames) {
@@ -187,43 +220,25 @@ TEST_F(Maintenance, WhatABackupKilledInTheMiddleLeavesGoesAtTheNextBackup) {
   fs::create_directory(backups);
   for (int killAt : {10, 85}) {
     SCOPED_TRACE(killAt);
-    int pipeFd[2];
-    ASSERT_EQ(pipe(pipeFd), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(pipeFd[0]);
-      // Says 'k' and waits to be killed once the bar reaches killAt.
+    // Killed once the bar reaches killAt.
+    const char c = KillInTheMiddle([&](const std::function<void()> &hang) {
       class HangAtT : public NullOperationCT {
        public:
-        HangAtT(int at, int fd) : at_(at), fd_(fd) {}
+        HangAtT(int at, const std::function<void()> &hang) : at_(at), hang_(hang) {}
         bool IsCancelled() const override {
-          if (Progress() < at_) return false;
-          if (write(fd_, "k", 1) != 1) _exit(3);
-          while (true) pause();
+          if (Progress() >= at_) hang_();
+          return false;
         }
 
        private:
-        int at_, fd_;
-      } op(killAt, pipeFd[1]);
-      try {
-        db::Database d;
-        d.SetFileName(file_);
-        d.Connect();
-        BackupLogBook(d, backups / "Quillbar_2026_01_01_00_00.zip", Tm(2026, 1, 1, 0, 0), op);
-      } catch (...) {
-        _exit(2);
-      }
-      if (write(pipeFd[1], "d", 1) != 1) _exit(3);
-      _exit(0);
-    }
-    close(pipeFd[1]);
-    char c = 0;
-    ASSERT_EQ(read(pipeFd[0], &c, 1), 1);
-    close(pipeFd[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+        int at_;
+        const std::function<void()> &hang_;
+      } op(killAt, hang);
+      db::Database d;
+      d.SetFileName(file_);
+      d.Connect();
+      BackupLogBook(d, backups / "Quillbar_2026_01_01_00_00.zip", Tm(2026, 1, 1, 0, 0), op);
+    });
     ASSERT_EQ(c, 'k') << "the backup ended before the bar reached " << killAt;
     ASSERT_GT(FilesIn(backups).size(), 0u) << "nothing left behind to test";
 
@@ -291,39 +306,17 @@ TEST_F(Maintenance, APackKilledInTheMiddleLeavesAFileWithEveryRow) {
   const BookStateT before = StateOf(file_);
   // Killed in the check (the bar below 10) and in the copy (from 10 on).
   for (bool copying : {false, true}) {
-    int pipeFd[2];
-    ASSERT_EQ(pipe(pipeFd), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(pipeFd[0]);
-      try {
-        db::Database d;
-        d.SetFileName(file_);
-        bool stopped = false;
-        d.Compact(
-            [&](int percent) {
-              if ((percent >= 10) == copying) {
-                if (write(pipeFd[1], "k", 1) != 1) _exit(3);
-                while (true) pause();
-              }
-              return true;
-            },
-            stopped);
-      } catch (...) {
-        _exit(2);
-      }
-      // Finished before the call came: tell the parent so.
-      if (write(pipeFd[1], "d", 1) != 1) _exit(3);
-      _exit(0);
-    }
-    close(pipeFd[1]);
-    char c = 0;
-    ASSERT_EQ(read(pipeFd[0], &c, 1), 1);
-    close(pipeFd[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const char c = KillInTheMiddle([&](const std::function<void()> &hang) {
+      db::Database d;
+      d.SetFileName(file_);
+      bool stopped = false;
+      d.Compact(
+          [&](int percent) {
+            if ((percent >= 10) == copying) hang();
+            return true;
+          },
+          stopped);
+    });
     EXPECT_EQ(c, 'k') << "no progress call in this phase: " << copying;
     EXPECT_EQ(StateOf(file_), before) << copying;
   }

@@ -56,14 +56,10 @@ struct ReaderRowT {
   const char *tooLarge = "more than";  // what the refusal of a larger file says
 };
 
-class UserFileReaders : public LogBookDisplayTest {
+class UserFileReaders : public EmptyLogBookTest {
  protected:
   void SetUp() override {
-    LogBookDisplayTest::SetUp();
-    file_ = (dir_.path() / "log.qbdb").string();
-    qbtest::MakeEmptyLogBook(file_);
-    lb_.OpenDatabase(file_);
-    lb_.OpenTables();
+    EmptyLogBookTest::SetUp();
     countries_ = std::make_unique<qbDbListT>(dbListET::dlCntryEC, lb_.db);
     countries_->Open();
   }
@@ -153,9 +149,6 @@ class UserFileReaders : public LogBookDisplayTest {
     return rows;
   }
 
-  qbtest::TempDir dir_;
-  std::string file_;
-  LogBookDbT lb_;
   dbImportContextT ctx_{lb_};
   std::unique_ptr<qbDbListT> countries_;
 };
