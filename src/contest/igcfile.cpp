@@ -1,11 +1,9 @@
 #include "igcfile.h"
 
 #include <array>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "charset.h"
+#include "inputfile.h"
 #include "numtext.h"
 
 namespace hm {
@@ -74,17 +72,19 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-// Calls `handle` with each line of the stream, without its line end: a line
+// Calls `handle` with each line of the file, without its line end: a line
 // ends at CR LF, LF or a lone CR (some loggers end every line with CR only).
-// False when reading fails or `handle` asks to stop by returning false.
+// False when reading fails; true at the end or when `handle` asks to stop by
+// returning false.
 template <class Handle>
-bool ForEachLine(std::istream &in, Handle handle) {
+bool ForEachLine(InputFile &in, Handle handle) {
   std::string line, block(1 << 20, '\0');
   bool afterCr = false;
-  while (in) {
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    const std::size_t got = static_cast<std::size_t>(in.gcount());
-    for (std::size_t pos = 0; pos < got; ++pos) {
+  for (;;) {
+    const long long got = in.Read(block.data(), block.size());
+    if (got < 0) return false;
+    if (got == 0) break;
+    for (std::size_t pos = 0; pos < static_cast<std::size_t>(got); ++pos) {
       const char c = block[pos];
       if (c == '\n' && afterCr) {
         afterCr = false;
@@ -99,7 +99,6 @@ bool ForEachLine(std::istream &in, Handle handle) {
       }
     }
   }
-  if (in.bad()) return false;
   if (!line.empty()) handle(std::string_view(line));
   return true;
 }
@@ -350,11 +349,13 @@ int IgcLineWriter::WriteGRecord(int day, int month, int year) {
 int ReadIgcTrack(const std::string &path, IgcRecordParser &parser, ResultRecord &record,
                  std::string &filePilotName, std::unique_ptr<geoline> &track, ToolMessages &messages) {
   if (path.empty()) return 0;
-  std::error_code ec;
-  std::ifstream in;
-  if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
-  if (!in.is_open()) {
-    messages.Show(Box("IGC Datei %s kann nicht geöffnet werden!", "Error !", MessageIcon::Error, false, path));
+  // Only a regular file of at most kMostIgcBytes is opened: a FIFO or a
+  // device would never end.
+  InputFile in(path, kMostIgcBytes);
+  if (!in.IsOpen()) {
+    MessageBox box = Box("IGC Datei %s kann nicht geöffnet werden!", "Error !", MessageIcon::Error, false, path);
+    box.text += "\n" + in.Reason();
+    messages.Show(box);
     return 8;
   }
   track = std::make_unique<geoline>();
@@ -365,7 +366,10 @@ int ReadIgcTrack(const std::string &path, IgcRecordParser &parser, ResultRecord 
 
   const bool read = ForEachLine(in, [&reader](std::string_view line) { return reader.HandleLine(line); });
   if (!read) {
-    messages.Show(Box("Fehler beim Lesen der IGC Datei '%s'!", "Fehler !", MessageIcon::Error, false, path));
+    track.reset();
+    MessageBox box = Box("Fehler beim Lesen der IGC Datei '%s'!", "Fehler !", MessageIcon::Error, false, path);
+    box.text += "\n" + in.Reason();
+    messages.Show(box);
     return 8;
   }
   if (reader.TooManyFixes()) {

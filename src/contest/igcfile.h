@@ -72,6 +72,8 @@ class IgcLineWriter {
 
 // The most fixes a log may hold: a day at one fix a second is 86,400.
 inline constexpr std::size_t kMostFixes = 1000000;
+// The largest IGC file read: a million fixes with extensions still fit.
+inline constexpr std::uint64_t kMostIgcBytes = std::uint64_t{128} << 20;
 
 // Reads the IGC file at `path` into `track` (a new line replaces the old
 // one). Lines may end with CR LF, LF or CR. A fix whose time is not after the
@@ -80,8 +82,10 @@ inline constexpr std::size_t kMostFixes = 1000000;
 // Fills the flight header of `record` (date, fix time span, pilot, birthday,
 // start place, has-altitude flag, G-record state) and `filePilotName`, and
 // shows the tool's boxes through `messages`. Returns 0 (track read), 4 (fewer
-// than 5 points) or 8 (file cannot be opened or read, or holds more than
-// kMostFixes fixes: no track then). An empty path returns 0 and changes nothing.
+// than 5 points) or 8 (file cannot be opened or read, is no regular file --
+// a folder, FIFO or device is never opened --, holds more than kMostIgcBytes
+// or more than kMostFixes fixes: no track then; the box says why). An empty
+// path returns 0 and changes nothing.
 int ReadIgcTrack(const std::string &path, IgcRecordParser &parser, ResultRecord &record,
                  std::string &filePilotName, std::unique_ptr<geoline> &track, ToolMessages &messages);
 

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -21,6 +20,7 @@
 #include "platform/langmod/ULangLib.h"
 #include "platform/numerics/UBezierLib.h"
 #include "util/UCnvLib.h"
+#include "util/UInputFile.h"
 #include "util/UNumText.h"
 
 namespace {
@@ -465,15 +465,14 @@ void IgcDataCT::TakeText(std::string text) {
 }
 
 std::unique_ptr<IgcDataCT> IgcDataCT::CreateFromFile(const std::filesystem::path &fileName) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(fileName, ec)) throw EIgcError(fileName.string(), "this is a folder, not an IGC file");
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) throw EIgcError(fileName.string(), "the IGC file cannot be opened");
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw EIgcError(fileName.string(), "the IGC file cannot be read");
+  InputFileCT in(fileName.string());
+  std::optional<std::string> bytes = in.ReadAll(kMaxIgcFileBytes);
+  if (!bytes)
+    throw EIgcError(fileName.string(),
+                    (in.IsOpen() ? "the IGC file cannot be read: " : "the IGC file cannot be opened: ") + in.Reason());
   auto igc = std::make_unique<IgcDataCT>();
   igc->FileName = fileName.string();
-  igc->TakeText(std::move(bytes));
+  igc->TakeText(std::move(*bytes));
   igc->ReadHeader();
   return igc;
 }
@@ -1022,11 +1021,10 @@ void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
   if (!FileName.empty()) claim = std::filesystem::path(FileName).replace_extension(".olc");
   bool claimRead = false;
   if (!claim.empty() && Hooks().ReadClaim) {
-    std::ifstream probe(claim, std::ios::binary);
-    if (probe) {
-      probe.close();
-      claimRead = Hooks().ReadClaim(data, claim);
-    }
+    // Whatever stands under the claim's name goes to the hook, which refuses
+    // a folder, FIFO or device by name rather than passing it over.
+    std::error_code ec;
+    if (std::filesystem::exists(claim, ec)) claimRead = Hooks().ReadClaim(data, claim);
   }
   if (!claimRead) SetTaskTimes(data);
   busy.Stage(4);

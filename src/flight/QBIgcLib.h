@@ -27,6 +27,10 @@
 // without one usable fix. Source() is the file name ("IGC text" for a text
 // without one); Line() and RawLine() the B record that was refused when the
 // text holds no usable fix, line 0 when there was none.
+// The largest IGC file read: a day's log at one fix a second takes about
+// 4 MB; a million fixes with extensions still fit.
+inline constexpr std::uint64_t kMaxIgcFileBytes = std::uint64_t{128} << 20;
+
 class EIgcError : public EParseError {
  public:
   using EParseError::EParseError;
@@ -91,8 +95,10 @@ class IgcDataCT {
   // line end counts too) and runs the header pass, which may ask the UTC
   // offset and then inserts the line "HPTZNUTCOFFSET:h:mm".
   explicit IgcDataCT(std::string_view text);
-  // Reads a file the same way and sets FileName. Raises EIgcError when the
-  // file cannot be read.
+  // Reads a file the same way and sets FileName. Raises EIgcError naming
+  // the file and the reason when it cannot be read, is no regular file (a
+  // folder, FIFO or device is refused before it is opened) or holds more
+  // than kMaxIgcFileBytes.
   static std::unique_ptr<IgcDataCT> CreateFromFile(const std::filesystem::path &fileName);
   ~IgcDataCT();
   IgcDataCT(const IgcDataCT &) = delete;

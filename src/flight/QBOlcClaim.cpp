@@ -4,14 +4,14 @@
 #include <cctype>
 #include <cmath>
 #include <charconv>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 #include <map>
 #include <optional>
 
 #include "flight/QBFlightAnalysis.h"
 #include "flight/QBIgcLib.h"
 #include "platform/langmod/ULangLib.h"
+#include "util/UInputFile.h"
 #include "util/UUserDialogs.h"
 
 namespace {
@@ -145,10 +145,13 @@ claimResultET ApplyClaimPoints(flDataT &flight, const std::vector<flWPRecT> &poi
 }
 
 bool ReadClaimFile(flDataT &flight, const std::filesystem::path &claimFile) {
-  std::ifstream in(claimFile, std::ios::binary);
-  if (!in) return false;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const claimResultET r = ApplyClaimPoints(flight, ReadClaimPoints(text));
+  InputFileCT in(claimFile.string());
+  if (!in.IsOpen() && in.Error() == ENOENT) return false;
+  const std::optional<std::string> text = in.ReadAll(kMaxClaimFileBytes);
+  if (!text)
+    throw EIgcError(claimFile.string(), (in.IsOpen() ? "the claim file cannot be read: " : "the claim file cannot be opened: ") +
+                                            in.Reason());
+  const claimResultET r = ApplyClaimPoints(flight, ReadClaimPoints(*text));
   if (r == claimResultET::crNotFoundEC)
     UserDialogs().MessageBox(GetLangStr(4068), GetLangStr(4062), MsgIconET::miWarningEC, MsgButtonsET::mbOkEC);
   return r == claimResultET::crReplacedEC;

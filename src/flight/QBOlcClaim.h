@@ -4,6 +4,7 @@
 // when the flight's track passes them in order.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -36,7 +37,13 @@ std::size_t MatchClaimPoints(const flDataT &flight, const std::vector<flWPRecT> 
 // times follow (SetTaskTimes). Anything else leaves the flight unchanged.
 claimResultET ApplyClaimPoints(flDataT &flight, const std::vector<flWPRecT> &points);
 
+// The largest claim file read: its one line takes a few hundred bytes.
+constexpr std::uint64_t kMaxClaimFileBytes = 64 << 10;
+
 // Reads claimFile into the flight's task. A track that misses the points
-// gets warning 4068 under caption 4062; true when the task was replaced.
-// This is the IGC reader's ReadClaim hook.
+// gets warning 4068 under caption 4062; true when the task was replaced,
+// false also when no file has that name. Raises EIgcError naming the file
+// and the reason when it cannot be read, is no regular file (a folder, FIFO
+// or device is refused before it is opened) or holds more than
+// kMaxClaimFileBytes. This is the IGC reader's ReadClaim hook.
 bool ReadClaimFile(flDataT &flight, const std::filesystem::path &claimFile);

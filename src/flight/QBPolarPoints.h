@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@ struct polarImportT {
   int DataLines = 0;    // data lines read
   std::string Message;  // piBadLineEC: the file, line number and text
 };
+
+// The largest point file read: a day of points at one a second takes
+// about 2 MB.
+constexpr std::uint64_t kMaxPolarPointsFileBytes = std::uint64_t{16} << 20;
 
 // Reads the point text `text` of file `fileName` and appends the points the
 // sequence rule of `filter` takes to `points` (active when their Off field

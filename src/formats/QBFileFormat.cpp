@@ -1,9 +1,8 @@
 #include "formats/QBFileFormat.h"
 
-#include <fstream>
-#include <iterator>
-#include <system_error>
-
+#include "flight/QBIgcLib.h"
+#include "formats/QBLegacyStream.h"
+#include "util/UInputFile.h"
 #include "util/UStrLib.h"
 
 bool FormatEntryT::HasExtension(const std::filesystem::path &fileName) const {
@@ -71,13 +70,20 @@ const FormatEntryT *FormatForExtension(std::span<const FormatEntryT> table, Form
   return nullptr;
 }
 
-std::string ReadFormatFile(const std::filesystem::path &fileName) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(fileName, ec))
-    throw EParseError(fileName.string(), "this is a folder, not a file");
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) throw EParseError(fileName.string(), "the file cannot be opened");
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw EParseError(fileName.string(), "the file cannot be read");
-  return bytes;
+std::uint64_t MaxFileBytes(FormatDataET data) {
+  switch (data) {
+    case FormatDataET::fdFlightEC: return kMaxIgcFileBytes;
+    case FormatDataET::fdWaypointsEC: return kMaxWaypointFileBytes;
+    case FormatDataET::fdAirspaceEC: return kMaxAirspaceFileBytes;
+    case FormatDataET::fdLogBookEC: return kMaxLegacyFileBytes;
+  }
+  return kMaxLegacyFileBytes;
+}
+
+std::string ReadFormatFile(const std::filesystem::path &fileName, std::uint64_t maxBytes) {
+  InputFileCT in(fileName.string());
+  std::optional<std::string> bytes = in.ReadAll(maxBytes);
+  if (!bytes)
+    throw EParseError(fileName.string(), (in.IsOpen() ? "the file cannot be read: " : "the file cannot be opened: ") + in.Reason());
+  return std::move(*bytes);
 }

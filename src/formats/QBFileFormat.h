@@ -9,6 +9,7 @@
 // the checklist in QBIgcFormat.cpp.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -135,9 +136,19 @@ std::unique_ptr<ModelFormatIntf<M>> CreateFormat(const FormatEntryT &entry) {
   return nullptr;
 }
 
+// The largest file read for each kind of data, far above any real one: a
+// whole continent's airspaces or a world's waypoints take tens of MB. The
+// IGC and the old files have their readers' bounds (kMaxIgcFileBytes,
+// kMaxLegacyFileBytes).
+inline constexpr std::uint64_t kMaxWaypointFileBytes = std::uint64_t{128} << 20;
+inline constexpr std::uint64_t kMaxAirspaceFileBytes = std::uint64_t{128} << 20;
+std::uint64_t MaxFileBytes(FormatDataET data);
+
 // The whole file as bytes. Raises EParseError naming the file (line 0)
-// when it cannot be opened or read, or is no regular file.
-std::string ReadFormatFile(const std::filesystem::path &fileName);
+// and the reason when it cannot be opened or read, is no regular file (a
+// folder, FIFO or device is refused before it is opened) or holds more
+// than maxBytes.
+std::string ReadFormatFile(const std::filesystem::path &fileName, std::uint64_t maxBytes = kMaxAirspaceFileBytes);
 
 // Reads the file into model (just created by the caller) with the format of
 // `data` that DetectFormat picks from table, and returns its row. Raises
@@ -146,7 +157,7 @@ std::string ReadFormatFile(const std::filesystem::path &fileName);
 template <class M>
 const FormatEntryT &ReadWithFormat(std::span<const FormatEntryT> table, FormatDataET data,
                                    const std::filesystem::path &fileName, M &model, OperationIntf &op) {
-  const std::string bytes = ReadFormatFile(fileName);
+  const std::string bytes = ReadFormatFile(fileName, MaxFileBytes(data));
   const std::string_view head = std::string_view(bytes).substr(0, kFormatHeadBytes);
   const FormatEntryT *entry = DetectFormat(table, data, fileName, head);
   std::unique_ptr<ModelFormatIntf<M>> format = entry ? CreateFormat<M>(*entry) : nullptr;

@@ -86,7 +86,9 @@ void MakeLegacyFlightRecord(const LegacyFlightCT &flight, legacyFileT &out, cons
 // inside an object, a report has fewer lines than its fields need, a value
 // overflows its 6-byte real, or a report's barogram passes 16380 samples.
 bool ImportLegacyObjectFile(std::string_view bytes, const std::string &source, legacyFileT &out);
-// The same on a file; false also when it cannot be read.
+// The same on a file; false also when it cannot be read, is no regular
+// file (a folder, FIFO or device is never opened) or holds more than
+// kMaxLegacyFileBytes.
 bool ImportLegacyObjectFile(const std::string &fileName, legacyFileT &out);
 
 // The 8 altitudes of one bit-image line of a report (0 for a row without a

@@ -3,11 +3,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "platform/geodesy/Geoframe.h"
+#include "util/UInputFile.h"
 
 // ---------------------------------------------------------------- errors
 
@@ -284,14 +283,12 @@ ObjFileStream::ObjFileStream(const std::string &fileName, std::uint16_t mode, co
     Error(kStInitError, EACCES);
     return;
   }
-  errno = 0;
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) {
-    Error(kStInitError, errno != 0 ? errno : ENOENT);
+  inputFileT in = ReadInputFile(fileName, kMaxLegacyFileBytes);
+  if (!in.ok()) {
+    Error(kStInitError, in.error);
     return;
   }
-  bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) Error(kStInitError, errno != 0 ? errno : EIO);
+  bytes_ = std::move(in.bytes);
 }
 
 ObjFileStream::ObjFileStream(std::string bytes, std::string source, const ObjTypeRegistryCT &registry)
@@ -376,6 +373,16 @@ std::unique_ptr<LegacyObjectCT> ObjFileStream::Get() {
     Error(kStGetError, kStGetError);
     return nullptr;
   }
+  // A collection holds objects, which may be collections again: bytes
+  // "32 00 01 00 01 00 00 00" repeated nest without end.
+  if (depth_ >= kMaxObjectDepth)
+    throw ELegacyFileError(source_, "the file is damaged: objects nested deeper than " +
+                                        std::to_string(kMaxObjectDepth) + " levels at byte " + std::to_string(pos_ - 2));
+  struct DepthScope {
+    int &depth;
+    explicit DepthScope(int &d) : depth(++d) {}
+    ~DepthScope() { --depth; }
+  } scope(depth_);
   std::unique_ptr<LegacyObjectCT> o = rec->load(*this);
   if (status_ != kStOk) return nullptr;
   return o;

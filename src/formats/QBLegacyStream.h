@@ -73,6 +73,13 @@ inline double RoundToReal48(double v, const std::string &source = {}) {
 
 // The most items a collection holds.
 constexpr int kMaxCollectionSize = 16380;
+// The deepest nesting of objects in objects that a stream reads: a flight
+// file nests three (a waypoint list, its timed places, their places); a
+// deeper one is damaged, and reading it on would exhaust the stack.
+constexpr int kMaxObjectDepth = 256;
+// The largest old file read: a flight file of the most samples a
+// collection holds takes about 300 KB, a flight text or flight list less.
+constexpr std::uint64_t kMaxLegacyFileBytes = std::uint64_t{16} << 20;
 
 // Stream status values.
 constexpr int kStOk = 0;
@@ -256,8 +263,10 @@ class ObjFileStream {
  public:
   // The only mode this stream opens: reading.
   static constexpr std::uint16_t kOpenRead = 0x3D00;
-  // Opens fileName. Status 0 on success; -2 with errno as error information
-  // when the file cannot be read or mode is not kOpenRead.
+  // Reads fileName whole. Status 0 on success; -2 with errno as error
+  // information when the file cannot be read, is no regular file (EISDIR
+  // for a folder, EINVAL for a FIFO or device, which are never opened),
+  // holds more than kMaxLegacyFileBytes (EFBIG) or mode is not kOpenRead.
   ObjFileStream(const std::string &fileName, std::uint16_t mode,
                 const ObjTypeRegistryCT &registry = LegacyStreamTypes());
   // A stream over bytes already read; source names them in errors.
@@ -273,7 +282,8 @@ class ObjFileStream {
   void Read(void *buf, std::size_t count);
   // The next object: null for id 0, for an unregistered id (status -5),
   // when the status is not 0, and when its reader failed (the status then
-  // says why; a half-read object is released).
+  // says why; a half-read object is released). Raises ELegacyFileError for
+  // an object nested deeper than kMaxObjectDepth objects.
   std::unique_ptr<LegacyObjectCT> Get();
   // A counted text (16-bit length, then the bytes); empty for length 0.
   std::string StrRead();
@@ -304,4 +314,5 @@ class ObjFileStream {
   std::size_t pos_ = 0;
   int status_ = kStOk;
   int errorInfo_ = 0;
+  int depth_ = 0;  // objects being read in each other
 };

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "flight/QBFlightBlob.h"
 #include "flight/QBGlobal.h"
 #include "platform/dbase/DbfCodePage.h"
+#include "util/UInputFile.h"
 #include "util/UNumText.h"
 #include "util/UStrLib.h"
 
@@ -92,12 +91,12 @@ long long LeadingDigits(std::string_view word) {
 std::string PadTwo(std::string s) { return s.size() < 2 ? "0" + s : s; }
 std::string PadEight(std::string s) { return s.size() < 8 ? "0" + s : s; }
 
+// The whole file; none when it cannot be read, is no regular file (a
+// folder, FIFO or device is never opened) or is larger than an old file.
 std::optional<std::string> ReadFile(const std::string &fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  inputFileT in = ReadInputFile(fileName, kMaxLegacyFileBytes);
+  if (!in.ok()) return std::nullopt;
+  return std::move(in.bytes);
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 // line when line 12 or 13 holds no number, and ECollectionError (214) for
 // more than 16380 samples.
 bool ImportLegacyFlightText(std::string_view bytes, const std::string &source, legacyFileT &out);
-// The same on a file; false also when it cannot be read.
+// The same on a file; false also when it cannot be read, is no regular
+// file (a folder, FIFO or device is never opened) or holds more than
+// kMaxLegacyFileBytes.
 bool ImportLegacyFlightText(const std::string &fileName, legacyFileT &out);
 
 // Reads a text flight list into out (record and, with an interval of at
@@ -25,4 +27,5 @@ bool ImportLegacyFlightText(const std::string &fileName, legacyFileT &out);
 // file has no second marker line or no header line after it. Raises
 // ELegacyRefused when the samples are more than a blob holds (65535).
 bool ImportLegacyFlightList(std::string_view bytes, const std::string &source, legacyFileT &out);
+// The same on a file; false also as for ImportLegacyFlightText.
 bool ImportLegacyFlightList(const std::string &fileName, legacyFileT &out);

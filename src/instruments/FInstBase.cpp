@@ -4,15 +4,15 @@
 #include "platform/config/RegistryStore.h"
 #include "util/UFileReplace.h"
 #include "platform/langmod/ULangLib.h"
+#include "util/UInputFile.h"
 #include "util/UNumText.h"
 #include "util/USafeFormat.h"
 #include "util/UUserDialogs.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <cstdint>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -160,18 +160,20 @@ bool InstBaseDataCT::LoadFromFile(const std::string &fileName) {
   std::vector<uint8_t> image = image_;
   std::string cause;
   try {
-    struct stat st {};
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in || ::stat(fileName.c_str(), &st) != 0) {
-      cause = std::generic_category().message(errno ? errno : ENOENT);
-    } else if (!S_ISREG(st.st_mode)) {
-      cause = std::generic_category().message(EISDIR);
-    } else if (!IsValidSize(st.st_size)) {
+    // Only a regular file is opened, and only one of a size an image can
+    // have is read: a FIFO, device or folder is refused before it is opened.
+    InputFileCT in(fileName);
+    std::optional<std::string> bytes;
+    if (!in.IsOpen())
+      cause = in.Reason();
+    else if (!IsValidSize(static_cast<int64_t>(in.Size())))
       cause = GetLangStr(1542);
-    } else {
-      in.read(reinterpret_cast<char *>(image.data()), static_cast<std::streamsize>(image.size()));
-      if (in.gcount() != st.st_size) cause = GetLangStr(1542);
-    }
+    else if (!(bytes = in.ReadAll(in.Size())))
+      cause = in.Error() == EFBIG ? GetLangStr(1542) : in.Reason();
+    else if (bytes->size() != in.Size() || bytes->size() > image.size())
+      cause = GetLangStr(1542);
+    else
+      std::copy(bytes->begin(), bytes->end(), image.begin());  // a shorter image of its kind fills the front
   } catch (const std::exception &e) {
     cause = e.what();
   }

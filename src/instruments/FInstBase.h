@@ -123,7 +123,8 @@ class InstBaseDataCT : public InstBaseCT {
   // Reads a file that passes IsValidSize into the image; on success the
   // image becomes the reference and OnChange fires. Raises EInstError with
   // text 1544 (file name) or 1553 (no file name) and the cause (text 1542
-  // for a wrong size).
+  // for a wrong size, checked before reading). A folder, FIFO or device is
+  // refused before it is opened.
   bool LoadFromFile(const std::string &fileName) override;
   // False makes the current image the reference; then OnChange fires unless
   // the update lock is set.

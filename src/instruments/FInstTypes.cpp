@@ -4,14 +4,14 @@
 
 #include "platform/langmod/ULangLib.h"
 #include "util/UFileReplace.h"
+#include "util/UInputFile.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <utility>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -310,18 +310,16 @@ instMemRecT ReadMemImageFile(const std::string &path) {
   auto fail = [&](const std::string &why) -> std::runtime_error {
     return std::runtime_error("cannot read " + path + ": " + why);
   };
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) throw fail(std::generic_category().message(errno));
-  if (!S_ISREG(st.st_mode)) throw fail("not a file");
-  if (st.st_size > static_cast<off_t>(kMaxMemImageFile)) throw fail("file too large");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw fail(std::generic_category().message(errno));
+  InputFileCT in(path);
+  const std::optional<std::string> bytes = in.ReadAll(kMaxMemImageFile);
+  if (!bytes) throw fail(in.Reason());
   instMemRecT rec;
-  rec.Allocate(static_cast<uint32_t>(st.st_size));
-  in.read(reinterpret_cast<char *>(rec.Data()), st.st_size);
+  rec.Allocate(static_cast<uint32_t>(in.Size()));
   // A file that changed size since the look is taken as far as it was read;
   // the caller compares Used() with Size().
-  rec.SetUsed(static_cast<uint32_t>(in.gcount()));
+  const auto used = static_cast<uint32_t>(std::min<std::size_t>(bytes->size(), rec.Size()));
+  std::copy_n(bytes->data(), used, rec.Data());
+  rec.SetUsed(used);
   return rec;
 }
 

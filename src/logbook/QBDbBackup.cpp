@@ -1,14 +1,12 @@
 #include "logbook/QBDbBackup.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
+#include "util/UFileReplace.h"
 #include "util/USafeFormat.h"
 #include "util/UZipWriter.h"
 
@@ -18,36 +16,30 @@ namespace {
 
 constexpr size_t kCopyChunk = 1 << 20;
 
-// A file removed when the scope ends, whatever happened.
+// The names of a backup's working files in the archive's folder:
+// ".qbbackup-AbC123" the archive, ".qbbackup-AbC123.qbdb" the copy.
+constexpr const char *kBackupWorkingPrefix = ".qbbackup-";
+
+// A file (and the engine's "<file>.part" of it) removed when the scope
+// ends, whatever happened.
 class TempFile {
  public:
   explicit TempFile(fs::path p) : path_(std::move(p)) {}
-  ~TempFile() {
-    if (path_.empty()) return;
+  ~TempFile() { Remove(); }
+  TempFile(const TempFile &) = delete;
+  TempFile &operator=(const TempFile &) = delete;
+  const fs::path &Path() const { return path_; }
+  void Remove() {
     std::error_code ec;
     fs::remove(path_, ec);
     fs::path part = path_;
     part += ".part";
     fs::remove(part, ec);
   }
-  TempFile(const TempFile &) = delete;
-  TempFile &operator=(const TempFile &) = delete;
-  const fs::path &Path() const { return path_; }
-  void Release() { path_.clear(); }
 
  private:
   fs::path path_;
 };
-
-fs::path UniqueName(const fs::path &folder, const std::string &stem) {
-  std::string pattern = (folder / (stem + "-XXXXXX")).string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  const int fd = mkstemp(buf.data());
-  if (fd < 0) throw std::runtime_error("no working file can be made in '" + folder.string() + "': " + std::strerror(errno));
-  ::close(fd);
-  return fs::path(buf.data());
-}
 
 std::string LogOf(const db::RepairReport &r) {
   std::string log;
@@ -103,11 +95,14 @@ dbMaintResultT BackupLogBook(db::Database &database, const fs::path &archive, co
   try {
     if (SamePath(archive, database.FileName()))
       throw std::runtime_error("the archive '" + archive.string() + "' would replace the log book itself");
-    const fs::path folder = archive.parent_path().empty() ? fs::path(".") : archive.parent_path();
     op.SetProgressMax(100);
     op.SetProgress(0);
+    // The archive is written into a working file beside it, the copy of the
+    // log book is named after that (".qbbackup-AbC123.qbdb"): what a backup
+    // killed in the middle leaves goes at the next backup into this folder.
+    FileReplacerCT zipFile(archive.string(), kBackupWorkingPrefix);
     // The copy: the first 80 of the bar; the archive the rest.
-    TempFile copy(UniqueName(folder, ".qbbackup"));
+    TempFile copy(zipFile.WorkingPath() + ".qbdb");
     const bool copied = database.CopyTo(copy.Path(), [&op](int percent) {
       op.SetProgress(percent * 8 / 10);
       return !op.IsCancelled();
@@ -117,13 +112,12 @@ dbMaintResultT BackupLogBook(db::Database &database, const fs::path &archive, co
       result.aborted = true;
       return result;
     }
-    TempFile temp(UniqueName(folder, "." + archive.filename().string()));
     {
       std::ifstream in(copy.Path(), std::ios::binary);
       if (!in) throw std::runtime_error("the copy '" + copy.Path().string() + "' cannot be read");
       std::error_code ec;
       const std::uintmax_t size = fs::file_size(copy.Path(), ec);
-      zipWriterCT zip(temp.Path());
+      zipWriterCT zip(zipFile.WorkingPath());
       zip.BeginEntry(BackupEntryName(archive), DosDateTime(now), ZipNeedsZip64(size));
       std::vector<char> buf(kCopyChunk);
       std::uintmax_t done = 0;
@@ -142,10 +136,12 @@ dbMaintResultT BackupLogBook(db::Database &database, const fs::path &archive, co
       if (in.bad()) throw std::runtime_error("the copy '" + copy.Path().string() + "' cannot be read");
       zip.Finish();
     }
-    std::error_code ec;
-    fs::rename(temp.Path(), archive, ec);
-    if (ec) throw std::runtime_error("the archive '" + archive.string() + "' cannot be written: " + ec.message());
-    temp.Release();
+    copy.Remove();
+    try {
+      zipFile.Commit();
+    } catch (const std::system_error &e) {
+      throw std::runtime_error("the archive '" + archive.string() + "' cannot be written: " + e.code().message());
+    }
   } catch (const std::exception &e) {
     database.Disconnect();
     throw std::runtime_error(SafeFormat("%s.BackupDatabase error: %s", {std::string("TMDIDbase"), std::string(e.what())}));

@@ -36,7 +36,9 @@ dbMaintResultT PackLogBook(db::Database &database, OperationIntf &op);
 // file beside the archive, streamed into the archive and removed on every
 // path; the archive is written under a temporary name that replaces
 // `archive` only when it is complete, so a failed or stopped backup leaves
-// an older archive as it was. An archive path that names the log book
+// an older archive as it was. A replaced archive keeps its permissions, a
+// new one gets the usual ones. The working files that a backup killed in
+// the middle left in that folder are removed first. An archive path that names the log book
 // itself is refused. Errors throw std::runtime_error with the message
 // "TMDIDbase.BackupDatabase error: <reason>".
 dbMaintResultT BackupLogBook(db::Database &database, const std::filesystem::path &archive, const std::tm &now,

@@ -12,6 +12,7 @@
 #include "platform/dbase/DbfCodePage.h"
 #include "platform/geodesy/Geoframe.h"
 #include "platform/langmod/ULangLib.h"
+#include "util/UInputFile.h"
 #include "util/UNumText.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
@@ -386,10 +387,9 @@ void ImportGliderRow(const ColumnMapT &m, dbImportContextT &ctx) {
 tabImportResultT ImportTabText(const std::string &file, qbDbListT &list, dbImportContextT &ctx, OperationIntf &op) {
   tabImportResultT result;
   op.SetText(GetLangStr(1404) + "\n" + ShortenStr(file, 30));
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("The file '" + file + "' cannot be read.");
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("The file '" + file + "' cannot be read.");
+  const inputFileT in = ReadInputFile(file, kMaxTabTextBytes);
+  if (!in.ok()) throw std::runtime_error("The file '" + file + "' cannot be read: " + in.reason + ".");
+  const std::string &bytes = in.bytes;
   const std::vector<std::string> rows = TabTextRows(bytes);
   if (rows.empty()) return result;
   db::DataSet &ds = list.Query();

@@ -4,6 +4,7 @@
 // the previous generation's flights).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -84,6 +85,10 @@ struct tabImportResultT {
   bool missingColumns = false;
 };
 
+// The largest tab-separated file imported: a list of 100,000 places takes
+// about 20 MB.
+constexpr std::uint64_t kMaxTabTextBytes = std::uint64_t{64} << 20;
+
 // Reads the tab-separated file into the table of `list` (places,
 // countries, pilots or gliders; the header line names the columns by the
 // fields' stored names, without regard to case). When a required column is
@@ -91,8 +96,10 @@ struct tabImportResultT {
 // value equal to its field's label counts as empty, so the labels line of
 // an export imports nothing. The file is one transaction: an error rolls
 // the whole file back; a cancelled `op` keeps the rows read so far.
-// Throws std::runtime_error when the file cannot be read, and
-// db::EDatabaseError from the engine.
+// Throws std::runtime_error naming the file and the reason when it cannot
+// be read, is no regular file (a folder, FIFO or device is never opened)
+// or holds more than kMaxTabTextBytes, and db::EDatabaseError from the
+// engine.
 tabImportResultT ImportTabText(const std::string &file, qbDbListT &list, dbImportContextT &ctx, OperationIntf &op);
 
 // The readers of the previous generation's flight files by the file type

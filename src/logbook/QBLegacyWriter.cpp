@@ -9,6 +9,7 @@
 #include "formats/QBLegacyText.h"
 #include "logbook/UDbLib.h"
 #include "util/UCnvLib.h"
+#include "util/UInputFile.h"
 #include "util/UNumText.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
@@ -177,15 +178,19 @@ legacyWriteResultT WriteLegacyFlight(const legacyFileT &file, dbImportContextT &
 }
 
 bool ImportLegacyFile(int fileType, const std::string &fileName, dbImportContextT &ctx, OperationIntf &op) {
+  if (fileType < 1 || fileType > 4) return !op.IsCancelled();
   legacyFileT file;
   try {
+    // Read here rather than by the readers, which would only answer false:
+    // a file that cannot be read is named with the reason.
+    const inputFileT in = ReadInputFile(fileName, kMaxLegacyFileBytes);
+    if (!in.ok()) throw ELegacyRefused(fileName, "the file cannot be read: " + in.reason);
     bool read = false;
     switch (fileType) {
       case 1:
-      case 2: read = ImportLegacyObjectFile(fileName, file); break;
-      case 3: read = ImportLegacyFlightText(fileName, file); break;
-      case 4: read = ImportLegacyFlightList(fileName, file); break;
-      default: break;
+      case 2: read = ImportLegacyObjectFile(in.bytes, fileName, file); break;
+      case 3: read = ImportLegacyFlightText(in.bytes, fileName, file); break;
+      default: read = ImportLegacyFlightList(in.bytes, fileName, file); break;
     }
     if (read) WriteLegacyFlight(file, ctx, op);
   } catch (const ELegacyRefused &e) {

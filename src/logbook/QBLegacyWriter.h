@@ -40,7 +40,9 @@ std::string LegacySamplesBlob(const std::vector<legacySampleT> &samples);
 // Reads fileName with the reader of import file type `fileType` (1 and 2
 // object-stream files, 3 flight texts, 4 text flight lists; other types
 // read nothing) and writes what it read. A file that is no flight file of
-// the type is passed over; a refused file is named in a warning box and
+// the type is passed over; a refused file, and one that cannot be read, is
+// no regular file (a folder, FIFO or device is never opened) or holds more
+// than kMaxLegacyFileBytes, is named with the reason in a warning box and
 // passed over. Returns false when op was cancelled. Errors of reading
 // (ELegacyFileError) and of the store end the import: they propagate.
 bool ImportLegacyFile(int fileType, const std::string &fileName, dbImportContextT &ctx, OperationIntf &op);

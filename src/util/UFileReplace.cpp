@@ -1,66 +1,163 @@
 #include "util/UFileReplace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// The six characters that mkstemp puts in place of "XXXXXX".
+constexpr std::size_t kUniqueChars = 6;
 
 [[noreturn]] void Fail(int code, const std::string &path) {
   throw std::system_error(code, std::generic_category(), "cannot write " + path);
 }
 
+bool IsUniqueChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// "/data/Config/" and "x.qbv" of "/data/Config/x.qbv"; the folder keeps its
+// slash and is empty for a bare name.
+std::pair<std::string, std::string> SplitPath(const std::string &path) {
+  const std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return {std::string(), path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+bool SameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Opens the regular file `path` and takes its lock, which only a file whose
+// writer has ended gives; -1 when it is locked, gone or no regular file.
+int LockUnlocked(const std::string &path) {
+  struct stat named {}, opened {};
+  if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return -1;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  // A live writer holds the lock: EWOULDBLOCK. The name must still be the
+  // file that was locked.
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+      SameFile(opened, named))
+    return fd;
+  ::close(fd);
+  return -1;
+}
+
+// The names in `folder` (with its slash; empty: the current folder) that
+// begin with `stem`.
+std::vector<std::string> NamesBeginningWith(const std::string &folder, const std::string &stem) {
+  std::vector<std::string> names;
+  DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return names;
+  while (const dirent *e = ::readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (name.size() > stem.size() && name.compare(0, stem.size(), stem) == 0) names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+// Removes a working file's companions ("<working file>.<anything>") that
+// are not locked, then the working file itself, in this order, so that no
+// companion outlives it. A working file of another writer is removed only
+// when it is not locked; `ours` is locked by the caller.
+void RemoveWorkingFile(const std::string &folder, const std::string &name, bool ours) {
+  const std::string path = folder + name;
+  const int fd = ours ? -1 : LockUnlocked(path);
+  if (!ours && fd < 0) return;
+  for (const std::string &companion : NamesBeginningWith(folder, name + ".")) {
+    const int held = LockUnlocked(folder + companion);
+    if (held < 0) continue;
+    ::unlink((folder + companion).c_str());
+    ::close(held);
+  }
+  ::unlink(path.c_str());
+  if (fd >= 0) ::close(fd);
+}
+
 }  // namespace
 
-void WriteFileReplacing(const std::string &path, std::string_view bytes) {
-  // "/data/Config/Default N070.qbv" is written as "/data/Config/.Default N070.qbv.XXXXXX" first.
-  std::string::size_type slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+void RemoveStaleWorkingFiles(const std::string &folder, const std::string &prefix) {
+  std::string dir = folder;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  for (const std::string &name : NamesBeginningWith(dir, prefix)) {
+    if (name.size() != prefix.size() + kUniqueChars) continue;
+    bool unique = true;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) unique = unique && IsUniqueChar(name[i]);
+    if (unique) RemoveWorkingFile(dir, name, false);
+  }
+}
+
+FileReplacerCT::FileReplacerCT(const std::string &path, const std::string &prefix) : path_(path) {
+  const auto [folder, name] = SplitPath(path);
   if (name.empty()) Fail(EISDIR, path);
-  std::string temp = folder + "." + name + ".XXXXXX";
-  std::vector<char> templ(temp.begin(), temp.end());
-  templ.push_back('\0');
-  int fd = mkstemp(templ.data());
-  if (fd < 0) Fail(errno, path);
-  std::string tempPath(templ.data());
-  auto abandon = [&](int code) {
-    ::close(fd);
-    ::unlink(tempPath.c_str());
-    Fail(code, path);
-  };
+  const std::string stem = prefix.empty() ? "." + name + "." : prefix;
+  RemoveStaleWorkingFiles(folder, stem);
+  // Another replacement's clean-up may take a working file between its
+  // making and its lock; it then no longer bears its name, and a new one is made.
+  for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
+    std::string templ = folder + stem + std::string(kUniqueChars, 'X');
+    const int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+    if (fd < 0) Fail(errno, path);
+    struct stat opened {}, named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(templ.c_str(), &named) == 0 &&
+        SameFile(opened, named)) {
+      fd_ = fd;
+      working_ = std::move(templ);
+    } else {
+      ::close(fd);
+    }
+  }
+  if (fd_ < 0) Fail(EEXIST, path);
+}
+
+FileReplacerCT::~FileReplacerCT() {
+  if (fd_ < 0) return;
+  if (!working_.empty()) {
+    const auto [folder, name] = SplitPath(working_);
+    RemoveWorkingFile(folder, name, true);
+  }
+  ::close(fd_);
+}
+
+void FileReplacerCT::Write(std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Fail(n < 0 ? errno : EIO, path_);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void FileReplacerCT::Commit() {
   // Keep the permissions of the file being replaced; a new file gets the
   // usual ones (mkstemp would leave it private to the user).
   struct stat old {};
   mode_t mode = 0666;
-  if (::stat(path.c_str(), &old) == 0) {
+  if (::stat(path_.c_str(), &old) == 0) {
     mode = old.st_mode & 07777;
   } else {
-    mode_t mask = ::umask(0);
+    const mode_t mask = ::umask(0);
     ::umask(mask);
     mode &= ~mask;
   }
-  (void)::fchmod(fd, mode);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) abandon(n < 0 ? errno : EIO);
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) abandon(errno);
-  if (::close(fd) != 0) {
-    int code = errno;
-    ::unlink(tempPath.c_str());
-    Fail(code, path);
-  }
-  if (::rename(tempPath.c_str(), path.c_str()) != 0) {
-    int code = errno;
-    ::unlink(tempPath.c_str());
-    Fail(code, path);
-  }
+  (void)::fchmod(fd_, mode);
+  if (::fsync(fd_) != 0) Fail(errno, path_);
+  // Renamed while still locked: no clean-up can take the finished file.
+  if (::rename(working_.c_str(), path_.c_str()) != 0) Fail(errno, path_);
+  working_.clear();
+  ::close(std::exchange(fd_, -1));
+}
+
+void WriteFileReplacing(const std::string &path, std::string_view bytes) {
+  FileReplacerCT file(path);
+  file.Write(bytes);
+  file.Commit();
 }

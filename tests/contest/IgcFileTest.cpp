@@ -260,16 +260,39 @@ TEST(ReadIgcTrack, DropsStationaryFixesAndRejectsTooFewPoints) {
   EXPECT_EQ(r->messages.boxes[1].icon, hm::MessageIcon::Error);
 }
 
+// A name that holds no file the tool may read: refused before it is
+// opened or read (a FIFO would wait for a writer, a device never end), with
+// the box naming the file and the reason.
 TEST(ReadIgcTrack, AFileThatCannotBeOpenedGivesEight) {
   qbtest::TempDir dir;
-  for (std::string path : {(dir / "missing.igc").string(), dir.path().string()}) {
-    auto r = Read(path);
-    EXPECT_EQ(r->code, 8) << path;
+  qbtest::GuardedFifo fifo(dir / "fifo.igc");
+  std::filesystem::create_symlink("/dev/null", dir / "device.igc");
+  std::filesystem::create_directory(dir / "folder.igc");
+  // Sparse: a reader that read it would still end.
+  qbtest::WriteFileBytes(dir / "big.igc", "");
+  std::filesystem::resize_file(dir / "big.igc", hm::kMostIgcBytes + 1);
+  const struct {
+    std::string path;
+    const char *why;
+  } cases[] = {
+      {(dir / "missing.igc").string(), "No such file"},
+      {fifo.path().string(), "FIFO"},
+      {(dir / "device.igc").string(), "Gerät"},
+      {(dir / "folder.igc").string(), "Ordner"},
+      {(dir / "big.igc").string(), "größer als 134217728 Bytes"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    auto r = Read(c.path);
+    EXPECT_EQ(r->code, 8);
     ASSERT_EQ(r->messages.boxes.size(), 1u);
-    EXPECT_EQ(r->messages.boxes[0].text, "IGC Datei " + path + " kann nicht geöffnet werden!");
+    EXPECT_EQ(r->messages.boxes[0].text.rfind("IGC Datei " + c.path + " kann nicht geöffnet werden!\n", 0), 0u)
+        << r->messages.boxes[0].text;
+    EXPECT_NE(r->messages.boxes[0].text.find(c.why), std::string::npos) << r->messages.boxes[0].text;
     EXPECT_EQ(r->messages.boxes[0].caption, "Error !");
     EXPECT_EQ(r->track, nullptr);
   }
+  EXPECT_EQ(fifo.Opens(), 0);
 }
 
 TEST(ReadIgcTrack, AnEmptyPathReadsNothing) {

@@ -274,6 +274,14 @@ TEST(Barograph, FailuresLeaveTheFileUntouched) {
   EXPECT_EQ(hm::MergeBarograph((dir / "missing.igc").string(), 0, Barogram(), boxes), 8);
   EXPECT_EQ(hm::MergeBarograph(path, 0, hm::geoline(), boxes), 8);
   EXPECT_EQ(qbtest::ReadFileBytes(path), original);
+
+  // A FIFO under the name is refused without being opened.
+  qbtest::GuardedFifo fifo(dir / "fifo.igc");
+  boxes.boxes.clear();
+  EXPECT_EQ(hm::MergeBarograph(fifo.path().string(), 0, Barogram(), boxes), 8);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("FIFO"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_EQ(fifo.Opens(), 0);
 }
 
 }  // namespace

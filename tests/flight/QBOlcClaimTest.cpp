@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 
+#include "flight/IgcFixture.h"
+#include "flight/QBIgcLib.h"
 #include "flight/QBOlcClaim.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -196,6 +202,48 @@ TEST_F(Claim, MissedOrUnreadableClaimChangesNothing) {
   }
   flDataT f;
   EXPECT_FALSE(ReadClaimFile(f, dir / "missing.olc"));
+}
+
+// What stands beside an IGC file under its claim's name and is no file (a
+// folder, a FIFO, a device) stops the flight with the reader's error naming
+// it, rather than a library's or a wait for ever; no claim reads as none.
+TEST(ClaimBesideIgc, ANameThatIsNoFileStopsTheFlightWithItsName) {
+  qbtest::TempDir dir;
+  std::string igc = "AXYZ001\r\nHFDTE010914\r\nHFTZNTIMEZONE:0\r\n";
+  for (int i = 0; i < 20; ++i) igc += igctest::Fix(43200 + i, 47.0, 8.0 + i * 0.001, 'A', 1000 + i, 1100 + i) + "\r\n";
+  qbtest::WriteFileBytes(dir / "x.igc", igc);
+  igctest::ScopedHooks hooks(igctest::ClaimHook(ReadClaimFile));
+  const fs::path claim = dir / "x.olc";
+  auto fill = [&] {
+    flDataT f;
+    IgcDataCT::CreateFromFile(dir / "x.igc")->FillFlData(f);
+  };
+  EXPECT_NO_THROW(fill()) << "no claim";
+  const std::function<void()> makers[] = {
+      [&] { fs::create_directory(claim); },
+      [&] { fs::create_symlink("/dev/null", claim); },
+  };
+  const char *whys[] = {"folder", "device"};
+  for (std::size_t k = 0; k < 2; ++k) {
+    makers[k]();
+    try {
+      fill();
+      ADD_FAILURE() << whys[k];
+    } catch (const EIgcError &e) {
+      EXPECT_EQ(e.Source(), claim.string());
+      EXPECT_NE(e.Reason().find(whys[k]), std::string::npos) << e.what();
+    }
+    fs::remove(claim);
+  }
+  qbtest::GuardedFifo fifo(claim);
+  try {
+    fill();
+    ADD_FAILURE() << "FIFO";
+  } catch (const EIgcError &e) {
+    EXPECT_EQ(e.Source(), claim.string());
+    EXPECT_NE(e.Reason().find("FIFO"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(fifo.Opens(), 0);
 }
 
 }  // namespace

@@ -162,6 +162,40 @@ TEST(LegacyStream, StatusOfAMissingFileAnUnknownIdAndAShortFile) {
   EXPECT_EQ(counted.StrRead(), "");
 }
 
+// `depth` collections nested in each other, each holding the next (the
+// innermost empty): id 50, count, limit, delta.
+std::string Nested(int depth) {
+  std::string s;
+  for (int level = 1; level <= depth; ++level) s += lw::U16(50) + lw::U16(level < depth ? 1 : 0) + lw::U16(1) + lw::U16(0);
+  return s;
+}
+
+TEST(LegacyStream, ObjectsNestedDeeperThanTheBoundAreAnErrorNotACrash) {
+  // At the bound: read, every level there.
+  ObjFileStream atBound(Nested(kMaxObjectDepth), "n.vtk");
+  std::unique_ptr<LegacyObjectCT> top = atBound.Get();
+  int levels = 0;
+  for (LegacyObjectCT *o = top.get(); o; o = LegacyAs<ObjCollectionCT>(o)->Count() ? LegacyAs<ObjCollectionCT>(o)->At(0) : nullptr)
+    ++levels;
+  EXPECT_EQ(levels, kMaxObjectDepth);
+  EXPECT_EQ(atBound.Status(), kStOk);
+  EXPECT_EQ(atBound.Remaining(), 0u);
+
+  // One more, and a report of 20,000 (which overflowed the stack): the
+  // stream's error, naming the file, the bound and where.
+  const std::string deeper[] = {Nested(kMaxObjectDepth + 1), lw::Header(6, 1) + Nested(20000)};
+  for (const std::string &bytes : deeper) {
+    try {
+      legacyFileT out;
+      ImportLegacyObjectFile(bytes, "n.vtk", out);
+      ADD_FAILURE() << "read";
+    } catch (const ELegacyFileError &e) {
+      EXPECT_EQ(e.Source(), "n.vtk");
+      EXPECT_NE(e.Reason().find("nested deeper than 256 levels at byte "), std::string::npos) << e.what();
+    }
+  }
+}
+
 // ---------------------------------------------------------------- flight files
 
 lw::FlightW Flight() {

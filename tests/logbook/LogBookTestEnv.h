@@ -8,6 +8,7 @@
 #include "app/QBCnvLib.h"
 #include "platform/langmod/LangModule.h"
 #include "support/DisplaySettingsGuard.h"
+#include "support/LogBookFixture.h"
 #include "support/TestSupport.h"
 #include "util/UCnvLib.h"
 #include "platform/langmod/ULangLib.h"
@@ -24,4 +25,20 @@ class LogBookDisplayTest : public ::testing::Test {
   }
  private:
   DisplaySettingsGuard settings_;
+};
+
+// An empty log book as the converter makes it, open with its tables, under
+// the display settings above.
+class EmptyLogBookTest : public LogBookDisplayTest {
+ protected:
+  void SetUp() override {
+    LogBookDisplayTest::SetUp();
+    file_ = (dir_.path() / "log.qbdb").string();
+    qbtest::MakeEmptyLogBook(file_);
+    lb_.OpenDatabase(file_);
+    lb_.OpenTables();
+  }
+  qbtest::TempDir dir_;
+  std::string file_;
+  LogBookDbT lb_;
 };

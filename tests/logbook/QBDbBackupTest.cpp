@@ -4,12 +4,14 @@
 // pack killed in the middle.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "logbook/LogBookDb.h"
@@ -75,6 +77,38 @@ BookStateT StateOf(const std::string &file) {
   auto st = d.Prepare("PRAGMA integrity_check");
   s.intact = st.Step() && st.Column(0).AsText() == "ok";
   return s;
+}
+
+// Runs `work` in a child process that `hang` stops in the middle of it:
+// `hang` says 'k' and waits to be killed. Kills the child there and returns
+// what it said: 'k', or 'd' when the work ended before `hang` was called.
+char KillInTheMiddle(const std::function<void(const std::function<void()> &hang)> &work) {
+  int pipeFd[2];
+  if (pipe(pipeFd) != 0) return 0;
+  const pid_t child = fork();
+  if (child < 0) return 0;
+  if (child == 0) {
+    close(pipeFd[0]);
+    const auto hang = [fd = pipeFd[1]] {
+      if (write(fd, "k", 1) != 1) _exit(3);
+      while (true) pause();
+    };
+    try {
+      work(hang);
+    } catch (...) {
+      _exit(2);
+    }
+    if (write(pipeFd[1], "d", 1) != 1) _exit(3);
+    _exit(0);
+  }
+  close(pipeFd[1]);
+  char c = 0;
+  if (read(pipeFd[0], &c, 1) != 1) c = 0;
+  close(pipeFd[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return c;
 }
 
 TEST(BackupNames, ProposedArchiveAndEntryNames) {
@@ -178,6 +212,68 @@ TEST_F(Maintenance, AStoppedBackupLeavesTheOlderArchiveAndNoWorkingFiles) {
   }
 }
 
+// A backup killed while it copies the log book or writes the archive
+// leaves its working files; the next backup into that folder, to an archive
+// of another name as the next minute gives, removes them.
+TEST_F(Maintenance, WhatABackupKilledInTheMiddleLeavesGoesAtTheNextBackup) {
+  const fs::path backups = dir_.path() / "backups";
+  fs::create_directory(backups);
+  for (int killAt : {10, 85}) {
+    SCOPED_TRACE(killAt);
+    // Killed once the bar reaches killAt.
+    const char c = KillInTheMiddle([&](const std::function<void()> &hang) {
+      class HangAtT : public NullOperationCT {
+       public:
+        HangAtT(int at, const std::function<void()> &hang) : at_(at), hang_(hang) {}
+        bool IsCancelled() const override {
+          if (Progress() >= at_) hang_();
+          return false;
+        }
+
+       private:
+        int at_;
+        const std::function<void()> &hang_;
+      } op(killAt, hang);
+      db::Database d;
+      d.SetFileName(file_);
+      d.Connect();
+      BackupLogBook(d, backups / "Quillbar_2026_01_01_00_00.zip", Tm(2026, 1, 1, 0, 0), op);
+    });
+    ASSERT_EQ(c, 'k') << "the backup ended before the bar reached " << killAt;
+    ASSERT_GT(FilesIn(backups).size(), 0u) << "nothing left behind to test";
+
+    database_.Connect();
+    NullOperationCT op;
+    EXPECT_FALSE(BackupLogBook(database_, backups / "Quillbar_2026_01_01_00_01.zip", Tm(2026, 1, 1, 0, 1), op).aborted);
+    EXPECT_EQ(FilesIn(backups), std::set<std::string>{"Quillbar_2026_01_01_00_01.zip"});
+    fs::remove(backups / "Quillbar_2026_01_01_00_01.zip");
+  }
+}
+
+TEST_F(Maintenance, AReplacedArchiveKeepsItsPermissionsANewOneGetsTheUsualOnes) {
+  const fs::path archive = dir_.path() / "Quillbar.zip";
+  auto modeOf = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(archive.c_str(), &st), 0);
+    return st.st_mode & 07777;
+  };
+  for (mode_t mode : {0644, 0640}) {
+    qbtest::WriteFileBytes(archive, "older archive");
+    ASSERT_EQ(::chmod(archive.c_str(), mode), 0);
+    database_.Connect();
+    NullOperationCT op;
+    BackupLogBook(database_, archive, Tm(2026, 1, 1, 0, 0), op);
+    EXPECT_EQ(modeOf(), mode) << std::oct << mode;
+  }
+  fs::remove(archive);
+  const mode_t old = ::umask(022);
+  database_.Connect();
+  NullOperationCT op;
+  BackupLogBook(database_, archive, Tm(2026, 1, 1, 0, 0), op);
+  ::umask(old);
+  EXPECT_EQ(modeOf(), 0644u);
+}
+
 TEST_F(Maintenance, PackCompactsAndKeepsEveryRow) {
   {
     db::ConnectedScope c(database_);
@@ -210,39 +306,17 @@ TEST_F(Maintenance, APackKilledInTheMiddleLeavesAFileWithEveryRow) {
   const BookStateT before = StateOf(file_);
   // Killed in the check (the bar below 10) and in the copy (from 10 on).
   for (bool copying : {false, true}) {
-    int pipeFd[2];
-    ASSERT_EQ(pipe(pipeFd), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(pipeFd[0]);
-      try {
-        db::Database d;
-        d.SetFileName(file_);
-        bool stopped = false;
-        d.Compact(
-            [&](int percent) {
-              if ((percent >= 10) == copying) {
-                if (write(pipeFd[1], "k", 1) != 1) _exit(3);
-                while (true) pause();
-              }
-              return true;
-            },
-            stopped);
-      } catch (...) {
-        _exit(2);
-      }
-      // Finished before the call came: tell the parent so.
-      if (write(pipeFd[1], "d", 1) != 1) _exit(3);
-      _exit(0);
-    }
-    close(pipeFd[1]);
-    char c = 0;
-    ASSERT_EQ(read(pipeFd[0], &c, 1), 1);
-    close(pipeFd[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const char c = KillInTheMiddle([&](const std::function<void()> &hang) {
+      db::Database d;
+      d.SetFileName(file_);
+      bool stopped = false;
+      d.Compact(
+          [&](int percent) {
+            if ((percent >= 10) == copying) hang();
+            return true;
+          },
+          stopped);
+    });
     EXPECT_EQ(c, 'k') << "no progress call in this phase: " << copying;
     EXPECT_EQ(StateOf(file_), before) << copying;
   }

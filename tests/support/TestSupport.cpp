@@ -1,6 +1,11 @@
 #include "support/TestSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -129,6 +134,35 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   fs::remove_all(path_, ec);
+}
+
+GuardedFifo::GuardedFifo(fs::path path) : path_(std::move(path)) {
+  if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("cannot make the FIFO " + path_.string());
+  guard_ = std::thread([this] {
+    for (;;) {
+      // Waits until someone opens the FIFO for reading.
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0 && errno == EINTR) continue;
+      if (fd < 0) return;
+      if (stop_) {
+        ::close(fd);
+        return;
+      }
+      ++opens_;
+      ::close(fd);
+    }
+  });
+}
+
+GuardedFifo::~GuardedFifo() {
+  stop_ = true;
+  // Our own reader wakes the guard; it stays open until the guard has gone,
+  // so that the guard's next open cannot wait for another.
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  guard_.join();
+  if (fd >= 0) ::close(fd);
+  std::error_code ec;
+  fs::remove(path_, ec);
 }
 
 ScopedEnv::~ScopedEnv() {

@@ -2,10 +2,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qbtest {
@@ -53,6 +55,28 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// A FIFO (named pipe) for the tests of readers that must refuse one without
+// opening it. A reader that opens it anyway finds a writer at once, which
+// closes at once, so the reader meets the end of its input instead of
+// waiting for ever and the test fails rather than hangs. Removed with the
+// object.
+class GuardedFifo {
+ public:
+  explicit GuardedFifo(std::filesystem::path path);
+  ~GuardedFifo();
+  GuardedFifo(const GuardedFifo &) = delete;
+  GuardedFifo &operator=(const GuardedFifo &) = delete;
+  const std::filesystem::path &path() const { return path_; }
+  // How often a reader has opened the FIFO so far.
+  int Opens() const { return opens_; }
+
+ private:
+  std::filesystem::path path_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> opens_{0};
+  std::thread guard_;
 };
 
 // Sets environment variables for the lifetime of the object and restores the

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include "charset.h"
 #include "filesave.h"
 #include "igcfile.h"
+#include "inputfile.h"
 #include "numtext.h"
 
 namespace hm {
@@ -170,19 +172,14 @@ int WriteIgcFile(const std::string &path, const std::vector<GpsTrackPoint> &poin
 
 int MergeBarograph(const std::string &path, long long offsetSeconds, const geoline &barogram,
                    ToolMessages &messages) {
-  std::ifstream in(path, std::ios::binary);
-  std::string original;
-  if (in) {
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    original = buffer.str();
-  }
-  if (!in.is_open() || in.bad() || barogram.empty()) {
-    ShowError(messages, FillPlaceholder(Tr(kCannotOpen), path));
+  // Only a regular IGC file is read: a FIFO or a device would never end.
+  InputFile in(path, kMostIgcBytes);
+  const std::optional<std::string> original = in.ReadAll();
+  if (!original || barogram.empty()) {
+    ShowError(messages, FillPlaceholder(Tr(kCannotOpen), path) + (original ? std::string() : "\n" + in.Reason()));
     return 8;
   }
-  in.close();
-  const std::vector<std::string> lines = SplitLines(original);
+  const std::vector<std::string> lines = SplitLines(*original);
 
   int day = 1, month = 1, year = 1990;
   if (offsetSeconds == kAutomaticOffset) {

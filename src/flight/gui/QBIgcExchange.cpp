@@ -11,9 +11,8 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "app/QBIdentity.h"
 #include "app/QBSetup.h"
@@ -25,6 +24,7 @@
 #include "flight/gui/QBFlight.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
+#include "util/UInputFile.h"
 #include "util/UUserDialogs.h"
 #include "util/gui/UWinLib.h"
 
@@ -56,16 +56,15 @@ std::string AskOpenFile(int filterText, const char *ext) {
   return answer.paths.front();
 }
 
-// The whole file, or none after an error box naming it and the reason.
-std::optional<std::string> ReadWholeFile(const std::string &file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes;
-  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in.is_open() || in.bad()) {
-    ShowMessage(FormatLangStr(1544, {file}) + "\n" + std::strerror(errno), MsgIconET::miErrorEC);
+// The whole file of at most maxBytes, or none after an error box naming it
+// and the reason (a folder, FIFO or device is refused before it is opened).
+std::optional<std::string> ReadWholeFile(const std::string &file, std::uint64_t maxBytes) {
+  inputFileT in = ReadInputFile(file, maxBytes);
+  if (!in.ok()) {
+    ShowMessage(FormatLangStr(1544, {file}) + "\n" + in.reason, MsgIconET::miErrorEC);
     return std::nullopt;
   }
-  return bytes;
+  return std::move(in.bytes);
 }
 
 bool AskYes(int question) {
@@ -152,7 +151,7 @@ bool ImportIgcTrack(TMDIFlight &window) {
   if ((flight.DataTypes.Has(dtTrackEC) || flight.WPCnt() > 2) && !AskYes(1408)) return false;
   const std::string file = AskOpenFile(1416, "igc");
   if (file.empty()) return false;
-  const auto bytes = ReadWholeFile(file);
+  const auto bytes = ReadWholeFile(file, kMaxIgcFileBytes);
   if (!bytes) return false;
   bool merged = false;
   try {
@@ -193,7 +192,7 @@ void FlightWaypointImport(TMDIFlight &window) {
   if (flight.WPCnt() > 2 && !AskYes(1409)) return;
   const std::string file = AskOpenFile(1417, "olc");
   if (file.empty()) return;
-  const auto bytes = ReadWholeFile(file);
+  const auto bytes = ReadWholeFile(file, kMaxClaimFileBytes);
   if (!bytes) return;
   const auto points = ReadClaimPoints(*bytes);
   if (points.empty()) {

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "app/QBChild.h"
 #include "app/QBCnvLib.h"
@@ -22,6 +21,7 @@
 #include "flight/gui/QBPaFilt.h"
 #include "forms/TPolarEditDlg.h"
 #include "platform/langmod/ULangLib.h"
+#include "util/UInputFile.h"
 #include "util/UUserDialogs.h"
 #include "util/gui/ULangForms.h"
 
@@ -233,14 +233,12 @@ class TPolarEditDlg : public llFormT<TPolarEditDlgBase> {
   }
 
   void ImportFile(const std::string &file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-      ShowMessage(file + ": " + std::strerror(errno), MsgIconET::miErrorEC);
+    const inputFileT in = ReadInputFile(file, kMaxPolarPointsFileBytes);
+    if (!in.ok()) {
+      ShowMessage(file + ": " + in.reason, MsgIconET::miErrorEC);
       return;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    const polarImportT r = ReadPolarPointsText(text.str(), file, Globals().PolarFilter, list_.Points(),
+    const polarImportT r = ReadPolarPointsText(in.bytes, file, Globals().PolarFilter, list_.Points(),
                                                [this] { return EditPolarFilter(2, nullptr, this) == 1; });
     if (r.Status == polarImportT::piNoHeaderEC)
       ShowMessage(GetLangStr(1407), MsgIconET::miWarningEC, MsgButtonsET::mbOkEC, GetLangStr(1405));

@@ -316,8 +316,10 @@ bool InstN079ConfigCT::ReadParamList(const pugi::xml_node &node, bool isPA, TIns
 
 bool InstN079ConfigCT::LoadFromFile(const std::string &fileName) {
   auto fail = [](const std::string &cause) { throw EInstError(GetLangStr(1525) + "\r" + cause); };
+  // A folder, FIFO or device under the name is refused by the load below,
+  // by name and reason, before it is opened.
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(fileName, ec)) fail("<NoFile>");
+  if (!std::filesystem::exists(fileName, ec)) fail("<NoFile>");
   XMLDocumentCT doc;
   try {
     doc.LoadFromFile(fileName);

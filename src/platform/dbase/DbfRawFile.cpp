@@ -1,7 +1,5 @@
 #include "platform/dbase/DbfRawFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,19 +7,15 @@
 #include <utility>
 
 #include "platform/dbase/DbfError.h"
+#include "util/UInputFile.h"
 
 namespace qbdbase {
 
 DbfRawFile::DbfRawFile(const std::filesystem::path &path) : path_(path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw EDbfError(path_, std::string("cannot be opened: ") + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    throw EDbfError(path_, "is no regular file");
-  }
-  size_ = static_cast<std::uint64_t>(st.st_size);
+  InputFileCT in(path.string());
+  if (!in.IsOpen()) throw EDbfError(path_, "cannot be opened: " + in.Reason());
+  size_ = in.Size();
+  fd_ = in.Release();
 }
 
 DbfRawFile::~DbfRawFile() {

@@ -11,8 +11,9 @@ namespace qbdbase {
 
 class DbfRawFile {
  public:
-  // Opens the file for reading. Throws EDbfError naming the file when it is
-  // missing, is no regular file or cannot be opened.
+  // Opens the file for reading. Throws EDbfError naming the file and the
+  // reason when it is missing, is no regular file (a folder, FIFO or device
+  // is never opened) or cannot be opened.
   explicit DbfRawFile(const std::filesystem::path &path);
   ~DbfRawFile();
   DbfRawFile(const DbfRawFile &) = delete;

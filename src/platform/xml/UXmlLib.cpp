@@ -1,13 +1,13 @@
 #include "platform/xml/UXmlLib.h"
 
 #include "util/UFileReplace.h"
+#include "util/UInputFile.h"
 #include "util/UNumText.h"
 
 #include <algorithm>
 #include <climits>
 #include <cctype>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -169,12 +169,12 @@ void XMLDocumentCT::Parse(std::string_view text, const std::string &source) {
   AfterOpen();
 }
 
-void XMLDocumentCT::LoadFromFile(const std::filesystem::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EDOMException("Cannot open file '" + path.string() + "'");
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw EDOMException("Cannot read file '" + path.string() + "'");
-  Parse(bytes, path.string());
+void XMLDocumentCT::LoadFromFile(const std::filesystem::path &path, std::uint64_t maxBytes) {
+  InputFileCT in(path.string());
+  const std::optional<std::string> bytes = in.ReadAll(maxBytes);
+  if (!bytes)
+    throw EDOMException((in.IsOpen() ? "Cannot read file '" : "Cannot open file '") + path.string() + "': " + in.Reason());
+  Parse(*bytes, path.string());
 }
 
 void XMLDocumentCT::LoadFromXML(std::string_view text) { Parse(text, "XML text"); }

@@ -17,6 +17,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -29,6 +30,10 @@ inline constexpr int xmlValueRead = 0;
 inline constexpr int xmlNodeMissing = -10034;  // no node, no children, or no child of that name
 inline constexpr int xmlAttrMissing = -10038;
 inline constexpr int xmlNoNumber = -10018;
+
+// The largest XML file LoadFromFile reads unless told otherwise: the
+// instruments' settings documents take tens of KB.
+inline constexpr std::uint64_t kMaxXmlFileBytes = std::uint64_t{16} << 20;
 
 // Failures of a document operation (query, save). The message is the text
 // shown to the user.
@@ -71,9 +76,11 @@ class XMLDocumentCT {
   bool ValidateOnParse() const { return validateOnParse_; }
 
   // Replaces the document by the file's or the text's content and rebuilds
-  // the search copy. Throws EDOMParseError (or EDOMException when the file
-  // cannot be read); the document is then unchanged.
-  void LoadFromFile(const std::filesystem::path &path);
+  // the search copy. Throws EDOMParseError (or EDOMException naming the file
+  // and the reason when it cannot be read, is no regular file or holds more
+  // than maxBytes); the document is then unchanged. A folder, FIFO or device
+  // is refused before it is opened.
+  void LoadFromFile(const std::filesystem::path &path, std::uint64_t maxBytes = kMaxXmlFileBytes);
   void LoadFromXML(std::string_view text);
 
   // Writes the document, indented by two blanks (not indented when nested

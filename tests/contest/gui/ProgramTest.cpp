@@ -160,6 +160,21 @@ TEST_F(ProgramTest, AFileThatCannotBeUsedEndsWithExitCode8AfterItsBox) {
     EXPECT_NE(run.errors.find(c.box), std::string::npos) << run.errors;
     EXPECT_FALSE(fs::exists(work_.path() / "flight.olc"));
   }
+  // A name that holds no file: refused before it is opened, with the reason.
+  qbtest::GuardedFifo fifo(work_.path() / "fifo.igc");
+  fs::create_symlink("/dev/null", work_.path() / "device.igc");
+  fs::create_directory(work_.path() / "folder.igc");
+  const std::pair<fs::path, const char *> notFiles[] = {
+      {fifo.path(), "FIFO"}, {work_.path() / "device.igc", "Gerät"}, {work_.path() / "folder.igc", "Ordner"}};
+  for (const auto &[file, why] : notFiles) {
+    SCOPED_TRACE(file.string());
+    ProgramRun run =
+        RunProgram(program_, {"-C", "-f", file.string(), "-o", work_.path().string()}, work_.path() / "errors.txt");
+    EXPECT_EQ(run.exitCode, 8);
+    EXPECT_NE(run.errors.find("Hollowmap box: Error !: IGC Datei " + file.string()), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(why), std::string::npos) << run.errors;
+  }
+  EXPECT_EQ(fifo.Opens(), 0);
   // An abandoned start leaves the window's place unwritten.
   EXPECT_EQ(hm::ToolConfig().Read("position"), std::nullopt);
 }
