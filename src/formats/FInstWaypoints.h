@@ -200,7 +200,8 @@ class InstAirspaceCT : public InstWaypointItemCT {
   // points the first, a point before an arc that starts on it, a point
   // after an arc that ends on it. The pair (last, first) is looked at
   // first, then (1st, 2nd) onwards; after each removal the look starts
-  // again with (last, first). A, A, B, A ends as A, B.
+  // again with (last, first). A, A, B, A ends as A, B. Takes time in
+  // proportion to the number of items.
   void RemoveDuplicates();
   // The points that draw the airspace: points as they are, circles and
   // arcs as CirclePolygon and ArcPolyline give them; user items give none.
