@@ -156,7 +156,9 @@ std::string InstBoundCircleCT::GetDisplayText(int index) const {
 void InstBoundCircleCT::SetDisplayText(int, std::string_view text) {
   const std::string t = AfterLabel(text);
   StrToPosition(TrimStr(ExtractWord(":;", t, 1)), Lon, Lat);
-  RadiusKm = StrToDist(TrimStr(ExtractWord(":;", t, 2))) / 1000.0;
+  // A radius the model cannot keep (the own file would not read back)
+  // leaves the old one.
+  if (const double km = StrToDist(TrimStr(ExtractWord(":;", t, 2))) / 1000.0; IsCircleRadius(km)) RadiusKm = km;
 }
 
 InstBoundArcCT::InstBoundArcCT(std::uint8_t direction, double centreLon, double centreLat, double startLon,
