@@ -189,32 +189,31 @@ int FindOrCreatePilot(const std::string &firstName, const std::string &lastName,
 
 // ---------------------------------------------------------------- reading
 
-std::vector<std::string> TabTextRows(const std::string &bytes) {
+std::vector<tabTextRowT> TabTextRows(const std::string &bytes) {
   static const qbdbase::DbfTextDecoder cp1252(1252);
-  std::vector<std::string> rows;
-  size_t at = 0;
+  std::vector<tabTextRowT> rows;
+  size_t at = 0, number = 0;
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) at = 3;
   while (at < bytes.size()) {
     size_t end = bytes.find('\n', at);
     if (end == std::string::npos) end = bytes.size();
     std::string raw = RemoveChars(std::string_view(bytes).substr(at, end - at), "\r");
     at = end + 1;
+    ++number;
     std::string line = FindInvalidUtf8(raw) == std::string::npos ? raw : cp1252.Decode(raw);
-    // Pieces of whole characters (a line of no more bytes is one piece).
-    if (line.size() <= kTabLineChars) {
-      rows.push_back(std::move(line));
-      continue;
+    // Pieces of whole characters, cut before the first byte of every
+    // (kTabLineChars + 1)-th character; the line is valid UTF-8 here.
+    size_t start = 0, chars = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+      if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
+      if (chars == kTabLineChars) {
+        rows.push_back({line.substr(start, i - start), number});
+        start = i;
+        chars = 0;
+      }
+      ++chars;
     }
-    const std::vector<std::string> chars = Utf8Chars(line);
-    if (chars.size() <= kTabLineChars) {
-      rows.push_back(std::move(line));
-      continue;
-    }
-    for (size_t c = 0; c < chars.size(); c += kTabLineChars) {
-      std::string piece;
-      for (size_t i = c; i < chars.size() && i < c + kTabLineChars; ++i) piece += chars[i];
-      rows.push_back(std::move(piece));
-    }
+    rows.push_back({start == 0 ? std::move(line) : line.substr(start), number});
   }
   return rows;
 }
@@ -390,18 +389,18 @@ tabImportResultT ImportTabText(const std::string &file, qbDbListT &list, dbImpor
   if (!in) throw std::runtime_error("The file '" + file + "' cannot be read.");
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw std::runtime_error("The file '" + file + "' cannot be read.");
-  const std::vector<std::string> rows = TabTextRows(bytes);
+  const std::vector<tabTextRowT> rows = TabTextRows(bytes);
   if (rows.empty()) return result;
   db::DataSet &ds = list.Query();
   db::ControlsDisabledScope quiet(ds);
-  ColumnMapT map(rows.front(), ds);
+  ColumnMapT map(rows.front().text, ds);
   if (!RequiredColumns(list.Kind(), map)) {
     ShowMessage(GetLangStr(1407), MsgIconET::miWarningEC, MsgButtonsET::mbOkEC, GetLangStr(1405));
     result.aborted = result.missingColumns = true;
     return result;
   }
   // Progress in characters read of the file's size.
-  size_t read = rows.front().size() + 2;
+  size_t read = rows.front().text.size() + 2;
   op.SetProgressMax(1000);
   db::Transaction tx(ctx.logBook.db);
   for (size_t r = 1; r < rows.size(); ++r) {
@@ -409,7 +408,7 @@ tabImportResultT ImportTabText(const std::string &file, qbDbListT &list, dbImpor
       result.aborted = true;
       break;
     }
-    map.SetRow(rows[r]);
+    map.SetRow(rows[r].text);
     switch (list.Kind()) {
       case dbListET::dlPlaceEC: ImportPlaceRow(map, ctx); break;
       case dbListET::dlCntryEC: ImportCountryRow(map, ctx); break;
@@ -420,7 +419,7 @@ tabImportResultT ImportTabText(const std::string &file, qbDbListT &list, dbImpor
       default: break;
     }
     ++result.rows;
-    read += rows[r].size() + 2;
+    read += rows[r].text.size() + 2;
     op.SetProgress(bytes.empty() ? 1000 : static_cast<int>(std::min<size_t>(1000, read * 1000 / bytes.size())));
   }
   tx.Commit();

@@ -71,12 +71,19 @@ int FindOrCreatePilot(const std::string &name, const std::string &licenceNr, dbI
 // The longest piece of a line the import reads as one row, in characters.
 constexpr size_t kTabLineChars = 2047;
 
+// One row of a tab-separated file and the 1-based line it comes from.
+struct tabTextRowT {
+  std::string text;
+  std::size_t line = 0;
+};
+
 // The rows of a file's bytes as the import reads them: cut at LF, CR
 // removed, each line read as UTF-8 or, when it is not valid UTF-8, as code
 // page 1252, and cut into pieces of at most kTabLineChars characters (never
-// inside a character), each piece a row of its own. A UTF-8 byte order
-// mark at the start goes.
-std::vector<std::string> TabTextRows(const std::string &bytes);
+// inside a character), each piece a row of its own with the line's number.
+// A UTF-8 byte order mark at the start goes. Takes time in proportion to
+// the bytes.
+std::vector<tabTextRowT> TabTextRows(const std::string &bytes);
 
 struct tabImportResultT {
   int rows = 0;             // data rows read (the header not counted)

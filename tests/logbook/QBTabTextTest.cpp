@@ -325,19 +325,37 @@ TEST_F(TabText, LongLinesAreCutIntoRowsNeverInsideACharacter) {
   const std::string a2500(2500, 'a');
   auto rows = TabTextRows("h\r\n" + a2500 + "\r\n");
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[1].size(), 2047u);
-  EXPECT_EQ(rows[2].size(), 453u);
+  EXPECT_EQ(rows[1].text.size(), 2047u);
+  EXPECT_EQ(rows[2].text.size(), 453u);
+  EXPECT_EQ(rows[2].line, 2u) << "a piece keeps the number of its line";
   // 2046 ASCII letters and a two-byte letter: the cut comes after the letter.
   std::string mixed = std::string(2046, 'b') + "\xC3\xA4" + "cd";
   rows = TabTextRows(mixed);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].substr(2046), "\xC3\xA4");
-  EXPECT_EQ(rows[1], "cd");
+  EXPECT_EQ(rows[0].text.substr(2046), "\xC3\xA4");
+  EXPECT_EQ(rows[1].text, "cd");
+  // Exactly 2047 two-byte letters are one row; one more begins a second.
+  const std::string ae = "\xC3\xA4";
+  std::string letters;
+  for (int i = 0; i < 2047; ++i) letters += ae;
+  rows = TabTextRows(letters + "\n" + letters + ae + "\n");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].text, letters);
+  EXPECT_EQ(rows[1].text, letters);
+  EXPECT_EQ(rows[2].text, ae);
+  EXPECT_EQ(rows[2].line, 2u);
+  // A line of 5000 characters in three rows, an empty line kept as a row.
+  rows = TabTextRows(std::string(5000, 'z') + "\n\nend");
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[2].text.size(), 906u);
+  EXPECT_EQ(rows[3].text, "");
+  EXPECT_EQ(rows[3].line, 2u);
+  EXPECT_EQ(rows[4].line, 3u);
   // Code page 1252 of older files, and a byte order mark.
   rows = TabTextRows("\xEF\xBB\xBFPLNAME\nZ\xFCrich\n");
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], "PLNAME");
-  EXPECT_EQ(rows[1], "Z\xC3\xBCrich");
+  EXPECT_EQ(rows[0].text, "PLNAME");
+  EXPECT_EQ(rows[1].text, "Z\xC3\xBCrich");
 
   // A 2500-character line of the place file is read as two rows.
   const std::string file = Write("long.txt", "PLNAME\tPLELEV\tPLLONGI\tPLLATI\r\n" + std::string(2500, 'N') + "\r\n");
