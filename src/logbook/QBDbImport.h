@@ -6,12 +6,23 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "logbook/LogBookDb.h"
 #include "logbook/QBDbaseModel.h"
 #include "util/UOperation.h"
+
+// A record of an import that holds a value the log book cannot keep: a
+// position outside -180..180 / -90..90 or in no form the import reads, an
+// elevation beyond the 32-bit field, a record number outside 1 to
+// 2147483647. what() names the value. The tab import refuses the file at
+// that line (EParseError), the flight import passes the file over.
+class EImportRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // What one import command shares between its files and rows.
 struct dbImportContextT {
@@ -46,7 +57,9 @@ std::vector<long long> LookupNumbers(db::Query &q, const char *sql, std::vector<
 //   else the lowest free number; its country is `countryNr` when at least 1,
 //   else 41 in the Swiss grid's area, else the setting Default\DefCntry.
 // `placeNr` becomes the number of a new place. Positions are stored rounded
-// to 8 decimals. Returns the place's number. Throws db::EDatabaseError.
+// to 8 decimals. Returns the place's number. Throws EImportRefused, storing
+// nothing, for a position that is no position (outside -180..180 or
+// -90..90, not a number) or a negative `placeNr`; db::EDatabaseError.
 int FindOrCreatePlace(int &placeNr, const std::string &name, int elevation, double longitude, double latitude,
                       bool start, bool land, int countryNr, const std::string &memo, dbImportContextT &ctx);
 
@@ -98,8 +111,14 @@ struct tabImportResultT {
 // value equal to its field's label counts as empty, so the labels line of
 // an export imports nothing. The file is one transaction: an error rolls
 // the whole file back; a cancelled `op` keeps the rows read so far.
-// Throws std::runtime_error when the file cannot be read, and
-// db::EDatabaseError from the engine.
+// A row with a value the log book cannot hold (EImportRefused: a place
+// number, country or glider number outside 1 to 2147483647, an elevation
+// beyond 32 bits, a position the import cannot read or outside -180..180 /
+// -90..90) stops the import with EParseError naming the file, the line and
+// the value, and nothing of the file stays. The position is read in every
+// form the export writes: UTM ("32T 396810 5166644"), Swiss grid
+// kilometres, the three degree forms. Throws std::runtime_error when the
+// file cannot be read, and db::EDatabaseError from the engine.
 tabImportResultT ImportTabText(const std::string &file, qbDbListT &list, dbImportContextT &ctx, OperationIntf &op);
 
 // The readers of the previous generation's flight files by the file type

@@ -20,6 +20,7 @@
 #include "platform/geodesy/Geoframe.h"
 #include "support/LogBookFixture.h"
 #include "support/RecordingDialogs.h"
+#include "util/UParseError.h"
 
 namespace fs = std::filesystem;
 
@@ -312,13 +313,13 @@ TEST_F(TabText, GlidersTakeAFreeNumberAndTheirTypeByTheShownAbbreviation) {
                                  "7\tExxtacy\tGLIDER\r\n"   // abbreviation behind a placeholder
                                  "8\tArcus RS\tPG\r\n"      // name exists: nothing
                                  "9\tUnknown\tXX\r\n"       // no such type: 0
-                                 "0\tZero\tPG\r\n");        // no number: nothing
+                                 "x\tNone\tPG\r\n");        // no number: nothing
   Import(dbListET::dlGliderEC, file);
   EXPECT_EQ(Count("SELECT GLNR FROM QBGLIDER WHERE GLNAME = 'Mantra M7' AND GLGTNR = 2"), 2);
   EXPECT_EQ(Count("SELECT GLNR FROM QBGLIDER WHERE GLNAME = 'Exxtacy' AND GLGTNR = 1"), 7);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM QBGLIDER WHERE GLNAME = 'Arcus RS'"), 1);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM QBGLIDER WHERE GLNAME = 'Unknown' AND GLGTNR = 0"), 1);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM QBGLIDER WHERE GLNAME = 'Zero'"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QBGLIDER WHERE GLNAME = 'None'"), 0);
 }
 
 TEST_F(TabText, LongLinesAreCutIntoRowsNeverInsideACharacter) {
@@ -360,6 +361,136 @@ TEST_F(TabText, LongLinesAreCutIntoRowsNeverInsideACharacter) {
   // A 2500-character line of the place file is read as two rows.
   const std::string file = Write("long.txt", "PLNAME\tPLELEV\tPLLONGI\tPLLATI\r\n" + std::string(2500, 'N') + "\r\n");
   EXPECT_EQ(Import(dbListET::dlPlaceEC, file).rows, 2);
+}
+
+// ---- Values the log book cannot hold ----------------------------------------------------
+
+struct RefusedRowT {
+  const char *label;
+  dbListET list;
+  const char *header, *good, *bad;
+  const char *reason;  // a part of the error's reason
+};
+
+#define PLACES "PLNR\tPLNAME\tPLELEV\tPLLONGI\tPLLATI", "\tGood\t500\t8\t46"
+#define COORDS "PLNR\tPLNAME\tPLELEV\tPLCOORD", "\tGood\t500\t8.000000\xC2\xB0" "E, 46.000000\xC2\xB0N"
+const RefusedRowT kRefusedRows[] = {
+    {"LongitudeOf200", dbListET::dlPlaceEC, PLACES, "\tP\t500\t200\t46", "position \"200, 46\""},
+    {"LatitudeOf95", dbListET::dlPlaceEC, PLACES, "\tP\t500\t8\t95", "position \"8, 95\""},
+    {"DegreesOf1e308", dbListET::dlPlaceEC, PLACES, "\tP\t500\t1e308\t-1e308", "outside -180 to 180"},
+    {"NotANumber", dbListET::dlPlaceEC, PLACES, "\tP\t500\tnan\tnan", "in no form"},
+    {"WestOf180", dbListET::dlPlaceEC, COORDS, "\tP\t500\t180.5\xC2\xB0W, 46\xC2\xB0N", "in no form"},
+    {"NoPosition", dbListET::dlPlaceEC, COORDS, "\tP\t500\tat the lake", "\"at the lake\""},
+    {"UtmOutsideItsZone", dbListET::dlPlaceEC, COORDS, "\tP\t500\t32T 99999999 5166644", "in no form"},
+    {"UtmOutsideItsBand", dbListET::dlPlaceEC, COORDS, "\tP\t500\t32T 1 2", "\"32T 1 2\" is in no form"},
+    {"ElevationOf1e308", dbListET::dlPlaceEC, PLACES, "\tP\t1e308\t8\t46", "the elevation \"1e308\""},
+    {"ElevationBeyond32Bits", dbListET::dlPlaceEC, PLACES, "\tP\t99999999999\t8\t46", "elevation"},
+    {"PlaceNumberBeyond32Bits", dbListET::dlPlaceEC, PLACES, "99999999999999\tP\t500\t8\t46",
+     "place number 99999999999999 lies outside 1 to 2147483647"},
+    {"PlaceNumberBeyond64Bits", dbListET::dlPlaceEC, PLACES, "99999999999999999999999\tP\t500\t8\t46", "place number"},
+    {"NegativePlaceNumber", dbListET::dlPlaceEC, PLACES, "-5\tP\t500\t8\t46", "place number -5"},
+    {"PlaceNumber0", dbListET::dlPlaceEC, PLACES, "0\tP\t500\t8\t46", "place number 0"},
+    {"CountryNumberBeyond32Bits", dbListET::dlCntryEC, "CNNR\tCNNAME\tCNABBR", "7\tGood\tG", "99999999999999\tX\tX",
+     "country number 99999999999999"},
+    {"NegativeCountryNumber", dbListET::dlCntryEC, "CNNR\tCNNAME\tCNABBR", "7\tGood\tG", "-5\tX\tX",
+     "country number -5"},
+    {"GliderNumberBeyond32Bits", dbListET::dlGliderEC, "GLNR\tGLNAME\tGTABBR", "7\tGood\tPG", "2147483648\tG\tPG",
+     "glider number 2147483648"},
+    {"GliderNumber0", dbListET::dlGliderEC, "GLNR\tGLNAME\tGTABBR", "7\tGood\tPG", "0\tZero\tPG", "glider number 0"},
+};
+#undef PLACES
+#undef COORDS
+
+// Each file: a good row, then the row with the value on line 3. The import
+// stops with the file and line named and keeps nothing of the file. (One
+// log book for every row: each file leaves it as it was.)
+TEST_F(TabText, AValueTheLogBookCannotHoldStopsTheFileAtItsLine) {
+  qbtest::AddGliderType(lb_.db, 2, "Paraglider", "PG");
+  for (const RefusedRowT &r : kRefusedRows) {
+    SCOPED_TRACE(r.label);
+    const std::string file = Write("refused.txt", std::string(r.header) + "\r\n" + r.good + "\r\n" + r.bad + "\r\n");
+    try {
+      Import(r.list, file);
+      ADD_FAILURE() << "imported";
+    } catch (const EParseError &e) {
+      EXPECT_EQ(e.Source(), file);
+      EXPECT_EQ(e.Line(), 3u);
+      EXPECT_EQ(e.RawLine(), r.bad);
+      EXPECT_NE(e.Reason().find(r.reason), std::string::npos) << e.Reason();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QBPLACE WHERE PLNR <> 0"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QBCNTRY WHERE CNNR <> 0"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QBGLIDER WHERE GLNR <> 0"), 0);
+    EXPECT_FALSE(lb_.db.InTransaction());
+  }
+}
+
+TEST_F(TabText, TheLargestValuesTheLogBookHoldsAreImported) {
+  qbtest::AddGliderType(lb_.db, 2, "Paraglider", "PG");
+  Import(dbListET::dlPlaceEC, Write("edge.txt",
+                                    "PLNR\tPLNAME\tPLELEV\tPLLONGI\tPLLATI\r\n"
+                                    "2147483647\tEast\t2147483647\t180\t-90\r\n"
+                                    "1\tWest\t-2147483648\t-180\t90\r\n"
+                                    "\tNowhere\t\t\t\r\n"));
+  const auto places = Places();
+  ASSERT_EQ(places.size(), 3u);
+  EXPECT_EQ(places[0].nr, 1);
+  EXPECT_EQ(places[0].elev, INT32_MIN);
+  EXPECT_EQ(places[0].lon, -180);
+  EXPECT_EQ(places[1].nr, 2) << "the running number after 1";
+  EXPECT_EQ(places[1].lon, 0);
+  EXPECT_EQ(places[2].nr, 2147483647);
+  EXPECT_EQ(places[2].elev, INT32_MAX);
+  EXPECT_EQ(places[2].lat, -90);
+  Import(dbListET::dlCntryEC, Write("c.txt", "CNNR\tCNNAME\tCNABBR\r\n2147483647\tLast\tL\r\n"));
+  EXPECT_EQ(Count("SELECT CNNR FROM QBCNTRY WHERE CNNAME = 'Last'"), 2147483647);
+  Import(dbListET::dlGliderEC, Write("g.txt", "GLNR\tGLNAME\tGTABBR\r\n2147483647\tLast\tPG\r\n"));
+  EXPECT_EQ(Count("SELECT GLNR FROM QBGLIDER WHERE GLNAME = 'Last'"), 2147483647);
+}
+
+// ---- Positions in every coordinate format ---------------------------------------------------
+
+// The places list exported as it shows in each coordinate format (Swiss
+// grid, three degree forms, UTM) and with either decimal separator, the
+// places deleted, the file imported: every place is back where it was
+// (within the metre that the grid and UTM texts keep).
+TEST_F(TabText, ExportedPlacesComeBackWhereTheyWereInEveryCoordinateFormat) {
+  qbtest::AddCountry(lb_.db, 41, "Switzerland", "CH");
+  const PlaceRowT stored[] = {
+      {1, "Niesen", 2362, 7.65158, 46.64541, true, false, 41},
+      {2, "Mount Cook", 3724, 170.14183, -43.59497, true, false, 41},
+      {3, "Yosemite", 2199, -119.53832, 37.86513, false, true, 41},
+      {4, "Greenwich", 46, -0.00153, 51.47787, false, true, 41},
+      {5, "Nowhere", 0, 0, 0, false, false, 41},
+  };
+  for (int format = 0; format <= 4; ++format)
+    for (char separator : {'.', ','}) {
+      SCOPED_TRACE("format " + std::to_string(format) + ", separator '" + separator + "'");
+      Units().CoordFormat = static_cast<std::uint8_t>(format);
+      CnvLocaleT loc;
+      loc.DecimalSeparator = separator;
+      SetCnvLocale(loc);
+      lb_.db.Execute("DELETE FROM QBPLACE WHERE PLNR > 0");
+      for (const PlaceRowT &p : stored)
+        qbtest::AddPlace(lb_.db, {p.nr, p.name, p.country, p.elev, p.lon, p.lat, p.start, p.land, ""});
+      qbDbListT &list = List(dbListET::dlPlaceEC);
+      list.Refresh();
+      const std::string out = (dir_.path() / "QBPLACE.txt").string();
+      NullOperationCT op;
+      ExportTabText(out, list.Query(), ExportFields(list), {}, op);
+      lb_.db.Execute("DELETE FROM QBPLACE WHERE PLNR > 0");
+      ctx_.placeNr = 0;
+      Import(dbListET::dlPlaceEC, out);
+      const auto places = Places();
+      ASSERT_EQ(places.size(), std::size(stored)) << qbtest::ReadFileBytes(out);
+      for (size_t i = 0; i < std::size(stored); ++i) {
+        SCOPED_TRACE(stored[i].name);
+        EXPECT_EQ(places[i].nr, stored[i].nr);
+        EXPECT_EQ(places[i].elev, stored[i].elev);
+        EXPECT_NEAR(places[i].lon, stored[i].lon, 2e-5);
+        EXPECT_NEAR(places[i].lat, stored[i].lat, 2e-5);
+      }
+    }
 }
 
 TEST_F(TabText, AMissingRequiredColumnImportsNothing) {
