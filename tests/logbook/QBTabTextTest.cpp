@@ -145,6 +145,20 @@ TEST_F(TabText, SelectedRowsAreWrittenInTheOrderOfSelection) {
   EXPECT_EQ(qbtest::ReadFileBytes(out), "PINR\t\r\nNo.\t\r\n4\t\r\n1\t\r\n3\t\r\n");
 }
 
+TEST_F(TabText, OneSelectedRowIsTheCurrentRowAndTheWholeListIsWritten) {
+  // The list's current row always shows selected: only two or more chosen
+  // rows are a selection to write.
+  for (int i = 1; i <= 4; ++i) qbtest::AddPilot(lb_.db, i, "P" + std::to_string(i), "F");
+  qbDbListT &list = List(dbListET::dlPilotEC);
+  list.Refresh();
+  const std::string out = (dir_.path() / "one.txt").string();
+  NullOperationCT op;
+  EXPECT_EQ(ExportTabText(out, list.Query(), {&list.Query().FieldByName("PINR")}, {2}, op).rows, 4);
+  EXPECT_EQ(qbtest::ReadFileBytes(out), "PINR\t\r\nNo.\t\r\n1\t\r\n2\t\r\n3\t\r\n4\t\r\n");
+  EXPECT_EQ(ExportTabText(out, list.Query(), {&list.Query().FieldByName("PINR")}, {2, 1}, op).rows, 2);
+  EXPECT_EQ(qbtest::ReadFileBytes(out), "PINR\t\r\nNo.\t\r\n3\t\r\n2\t\r\n");
+}
+
 TEST_F(TabText, AnAbortedExportKeepsTheRowsWrittenAndAnEmptyListWritesNothing) {
   for (int i = 1; i <= 5; ++i) qbtest::AddPilot(lb_.db, i, "P" + std::to_string(i), "F");
   qbDbListT &list = List(dbListET::dlPilotEC);
@@ -301,6 +315,30 @@ TEST_F(TabText, PilotsAreFoundEitherWayRoundAndCreatedWithBoundNames) {
   Import(dbListET::dlPilotEC, file);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM QBPILOT WHERE PILNAME = 'Einzel' AND PIFNAME = '' AND PILICNR = 'L-1'"), 1);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM QBPILOT WHERE PILNAME = 'Keller'"), 1);
+}
+
+TEST_F(TabText, TheOtherWayRoundAPilotIsTakenOnlyWhenHeIsTheOnlyOne) {
+  // "Meier, Hans" twice: a file that names "Hans Meier" the other way round
+  // cannot tell which of the two it means and gets a pilot of its own.
+  qbtest::AddPilot(lb_.db, 1, "Keller", "Anna");
+  qbtest::AddPilot(lb_.db, 6, "Meier", "Hans");
+  qbtest::AddPilot(lb_.db, 7, "Meier", "Hans");
+  struct Row {
+    const char *first, *last;
+    int expected;
+    long long pilots;  // afterwards
+  };
+  const Row rows[] = {
+      {"Keller", "Anna", 1, 3},  // one the other way round: that one
+      {"Hans", "Meier", 6, 3},   // two as named: the first
+      {"Meier", "Hans", 2, 4},   // two the other way round: a new pilot
+      {"Meier", "Hans", 2, 4},   // who is found as named from now on
+  };
+  for (const Row &r : rows) {
+    EXPECT_EQ(FindOrCreatePilot(r.first, r.last, "", ctx_), r.expected) << r.first << " " << r.last;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QBPILOT WHERE PINR > 0"), r.pilots) << r.first << " " << r.last;
+  }
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QBPILOT WHERE PILNAME = 'Hans' AND PIFNAME = 'Meier'"), 1);
 }
 
 TEST_F(TabText, GlidersTakeAFreeNumberAndTheirTypeByTheShownAbbreviation) {
