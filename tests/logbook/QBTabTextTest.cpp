@@ -7,7 +7,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 
 #include "LogBookTestEnv.h"
@@ -93,6 +95,19 @@ class TabText : public LogBookDisplayTest {
                      q.FieldAt(5).AsBoolean(), q.FieldAt(6).AsBoolean(), static_cast<int>(q.FieldAt(7).AsInteger())});
     return out;
   }
+  // The place list exported as it shows, every place deleted, the file
+  // imported: the places then stored.
+  std::vector<PlaceRowT> ExportedPlacesImportedAgain() {
+    qbDbListT &list = List(dbListET::dlPlaceEC);
+    list.Refresh();
+    const std::string out = (dir_.path() / "QBPLACE.txt").string();
+    NullOperationCT op;
+    ExportTabText(out, list.Query(), ExportFields(list), {}, op);
+    lb_.db.Execute("DELETE FROM QBPLACE WHERE PLNR > 0");
+    ctx_.placeNr = 0;
+    Import(dbListET::dlPlaceEC, out);
+    return Places();
+  }
 
   qbtest::TempDir dir_;
   std::string file_;
@@ -134,29 +149,24 @@ TEST_F(TabText, CountriesExportedImportIntoAnEmptyTableWithTheirNumbers) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM QBCNTRY WHERE CNNR > 0"), 3);
 }
 
-TEST_F(TabText, SelectedRowsAreWrittenInTheOrderOfSelection) {
+TEST_F(TabText, TwoOrMoreChosenRowsAreWrittenInTheirOrderElseTheWholeList) {
+  // A row clicked alone is only the current row: the whole list is written.
   for (int i = 1; i <= 4; ++i) qbtest::AddPilot(lb_.db, i, "P" + std::to_string(i), "F");
   qbDbListT &list = List(dbListET::dlPilotEC);
   list.Refresh();
   const std::string out = (dir_.path() / "sel.txt").string();
-  NullOperationCT op;
-  const auto r = ExportTabText(out, list.Query(), {&list.Query().FieldByName("PINR")}, {3, 0, 2}, op);
-  EXPECT_EQ(r.rows, 3);
-  EXPECT_EQ(qbtest::ReadFileBytes(out), "PINR\t\r\nNo.\t\r\n4\t\r\n1\t\r\n3\t\r\n");
-}
-
-TEST_F(TabText, OneSelectedRowIsTheCurrentRowAndTheWholeListIsWritten) {
-  // The list's current row always shows selected: only two or more chosen
-  // rows are a selection to write.
-  for (int i = 1; i <= 4; ++i) qbtest::AddPilot(lb_.db, i, "P" + std::to_string(i), "F");
-  qbDbListT &list = List(dbListET::dlPilotEC);
-  list.Refresh();
-  const std::string out = (dir_.path() / "one.txt").string();
-  NullOperationCT op;
-  EXPECT_EQ(ExportTabText(out, list.Query(), {&list.Query().FieldByName("PINR")}, {2}, op).rows, 4);
-  EXPECT_EQ(qbtest::ReadFileBytes(out), "PINR\t\r\nNo.\t\r\n1\t\r\n2\t\r\n3\t\r\n4\t\r\n");
-  EXPECT_EQ(ExportTabText(out, list.Query(), {&list.Query().FieldByName("PINR")}, {2, 1}, op).rows, 2);
-  EXPECT_EQ(qbtest::ReadFileBytes(out), "PINR\t\r\nNo.\t\r\n3\t\r\n2\t\r\n");
+  const std::pair<std::vector<db::DataSet::Bookmark>, const char *> rows[] = {
+      {{3, 0, 2}, "4\t\r\n1\t\r\n3\t\r\n"},
+      {{2, 1}, "3\t\r\n2\t\r\n"},
+      {{2}, "1\t\r\n2\t\r\n3\t\r\n4\t\r\n"},
+      {{}, "1\t\r\n2\t\r\n3\t\r\n4\t\r\n"},
+  };
+  for (const auto &[selected, lines] : rows) {
+    NullOperationCT op;
+    const auto r = ExportTabText(out, list.Query(), {&list.Query().FieldByName("PINR")}, selected, op);
+    EXPECT_EQ(r.rows, static_cast<int>(std::count(lines, lines + std::strlen(lines), '\n'))) << selected.size();
+    EXPECT_EQ(qbtest::ReadFileBytes(out), std::string("PINR\t\r\nNo.\t\r\n") + lines) << selected.size();
+  }
 }
 
 TEST_F(TabText, AnAbortedExportKeepsTheRowsWrittenAndAnEmptyListWritesNothing) {
@@ -263,15 +273,7 @@ TEST_F(TabText, PlacesExportedAsShownImportIntoAnEmptyTable) {
   qbtest::AddCountry(lb_.db, 33, "France", "F");
   qbtest::AddPlace(lb_.db, {5, "Col d'Izoard", 33, 2360, 6.7347, 44.8203, true, true, "Pass\twith tab"});
   qbtest::AddPlace(lb_.db, {9, "Doussard", 33, 452, 6.2176, 45.778, false, true, ""});
-  qbDbListT &list = List(dbListET::dlPlaceEC);
-  list.Refresh();
-  const std::string out = (dir_.path() / "QBPLACE.txt").string();
-  NullOperationCT op;
-  ExportTabText(out, list.Query(), ExportFields(list), {}, op);
-  lb_.db.Execute("DELETE FROM QBPLACE WHERE PLNR > 0");
-  ctx_.placeNr = 0;
-  Import(dbListET::dlPlaceEC, out);
-  const auto places = Places();
+  const auto places = ExportedPlacesImportedAgain();
   ASSERT_EQ(places.size(), 2u);
   EXPECT_EQ(places[0].nr, 5);
   EXPECT_EQ(places[0].name, "Col d'Izoard");
@@ -511,16 +513,8 @@ TEST_F(TabText, ExportedPlacesComeBackWhereTheyWereInEveryCoordinateFormat) {
       lb_.db.Execute("DELETE FROM QBPLACE WHERE PLNR > 0");
       for (const PlaceRowT &p : stored)
         qbtest::AddPlace(lb_.db, {p.nr, p.name, p.country, p.elev, p.lon, p.lat, p.start, p.land, ""});
-      qbDbListT &list = List(dbListET::dlPlaceEC);
-      list.Refresh();
-      const std::string out = (dir_.path() / "QBPLACE.txt").string();
-      NullOperationCT op;
-      ExportTabText(out, list.Query(), ExportFields(list), {}, op);
-      lb_.db.Execute("DELETE FROM QBPLACE WHERE PLNR > 0");
-      ctx_.placeNr = 0;
-      Import(dbListET::dlPlaceEC, out);
-      const auto places = Places();
-      ASSERT_EQ(places.size(), std::size(stored)) << qbtest::ReadFileBytes(out);
+      const auto places = ExportedPlacesImportedAgain();
+      ASSERT_EQ(places.size(), std::size(stored)) << qbtest::ReadFileBytes(dir_.path() / "QBPLACE.txt");
       for (size_t i = 0; i < std::size(stored); ++i) {
         SCOPED_TRACE(stored[i].name);
         EXPECT_EQ(places[i].nr, stored[i].nr);
