@@ -1,6 +1,7 @@
 // Tab-separated text of the log book lists: the export of a flight list of
-// 10,000 flights as the list shows it, and the import of a file of 10,000
-// places into an empty place table (rows per second).
+// 10,000 flights as the list shows it, the import of a file of 10,000
+// places into an empty place table (rows per second), and a file of one
+// line of 40 MB (the pieces it is cut into, and its whole import).
 //   build/bench/bench_logbook_tabtext
 #include <benchmark/benchmark.h>
 
@@ -93,5 +94,47 @@ void BM_ImportPlaces(benchmark::State &state) {
   qbbench::ReportPeakMemory(state);
 }
 BENCHMARK(BM_ImportPlaces)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// One line of 40 MB after the header, of two-byte letters.
+const std::string &LongLineFile() {
+  static const std::string bytes = [] {
+    std::string b = "CNNAME\tCNABBR\r\n";
+    b.reserve(40u << 20);
+    while (b.size() < (40u << 20)) b += "\xC3\xA4";
+    return b + "\r\n";
+  }();
+  return bytes;
+}
+
+void BM_CutOneLongLine(benchmark::State &state) {
+  const std::string &bytes = LongLineFile();
+  std::size_t rows = 0;
+  for (auto _ : state) rows = TabTextRows(bytes).size();
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["MB_per_s"] = benchmark::Counter(40.0 * state.iterations(), benchmark::Counter::kIsRate);
+  qbbench::ReportPeakMemory(state);
+}
+BENCHMARK(BM_CutOneLongLine)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ImportOneLongLine(benchmark::State &state) {
+  const std::string text = (Dir().dir / "long.txt").string();
+  WriteFileReplacing(text, LongLineFile());
+  const std::string file = (Dir().dir / "long.qbdb").string();
+  if (!fs::exists(file)) qbtest::MakeEmptyLogBook(file);
+  LogBookDbT lb;
+  lb.OpenDatabase(file);
+  lb.OpenTables();
+  qbDbListT list(dbListET::dlCntryEC, lb.db);
+  list.Open();
+  int rows = 0;
+  for (auto _ : state) {
+    dbImportContextT ctx(lb);
+    NullOperationCT op;
+    rows = ImportTabText(text, list, ctx, op).rows;
+  }
+  state.counters["rows"] = rows;
+  qbbench::ReportPeakMemory(state);
+}
+BENCHMARK(BM_ImportOneLongLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

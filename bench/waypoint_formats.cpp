@@ -1,7 +1,9 @@
 // Waypoint and airspace files at the size of a big competition set: 10,000
 // waypoints with 50 routes of 20 points each, written and read in GPX, KML
 // and SeeYou; 2,000 OpenAir airspaces of points, circles and arcs read, and
-// their own XML file written and read.
+// their own XML file written and read; one airspace of n distinct points
+// followed by n copies of one point (the removal of repeated points, for n
+// up to 120,000: a 6 MB file).
 #include <cmath>
 #include <cstdio>
 
@@ -145,6 +147,37 @@ void BM_Va5Read(benchmark::State &state) {
   qbbench::ReportPeakMemory(state);
 }
 
+// One airspace: n points on a spiral, then n more at the last one's place.
+std::string MakeRepeatedPoints(int n) {
+  std::string text = "AC D\nAN Repeated\n";
+  text.reserve(static_cast<std::size_t>(n) * 52);
+  char line[64];
+  auto add = [&](int i) {
+    const double lat = 45.5 + i * 2e-5, lon = 6.5 + (i % 600) * 1e-3;
+    const int la = static_cast<int>(lat), lo = static_cast<int>(lon);
+    std::snprintf(line, sizeof line, "DP %02d:%06.3f N %03d:%06.3f E\n", la, (lat - la) * 60, lo, (lon - lo) * 60);
+    text += line;
+  };
+  for (int i = 0; i < n; ++i) add(i);
+  for (int i = 0; i < n; ++i) add(n - 1);
+  return text;
+}
+
+void BM_OpenAirRepeatedPoints(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string text = MakeRepeatedPoints(n);
+  std::size_t kept = 0;
+  for (auto _ : state) {
+    InstAirspaceListCT list;
+    ReadOpenAir(text, "bench", list);
+    kept = list.front()->Bounds.size();
+  }
+  state.counters["points_kept"] = static_cast<double>(kept);
+  state.counters["file_MB"] = static_cast<double>(text.size()) / 1e6;
+  state.SetComplexityN(n);
+  qbbench::ReportPeakMemory(state);
+}
+
 }  // namespace
 
 BENCHMARK(BM_GpxWrite)->Unit(benchmark::kMillisecond);
@@ -156,3 +189,10 @@ BENCHMARK(BM_SeeYouRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAirRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Va5Write)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Va5Read)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAirRepeatedPoints)
+    ->Arg(15000)
+    ->Arg(30000)
+    ->Arg(60000)
+    ->Arg(120000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();

@@ -363,6 +363,26 @@ int StrToAlti(std::string_view text, const CnvLocaleT &loc) {
   return RoundToInt(ConvertUnit(Unit(kAlti, Units().AltiUnit).parse, ReadUserNumber(text, loc)));
 }
 
+std::optional<int> ReadAlti(std::string_view text, const CnvLocaleT &loc) {
+  std::string word = ExtractWord(" \t", TrimStr(text), 0);
+  std::size_t digits = 0, points = 0;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    char &c = word[i];
+    if (std::isdigit(static_cast<unsigned char>(c)))
+      ++digits;
+    else if (c == '.' || c == loc.DecimalSeparator)
+      c = '.', ++points;
+    else if (!(i == 0 && (c == '-' || c == '+')))
+      return std::nullopt;
+  }
+  if (digits == 0 || points > 1) return std::nullopt;
+  const auto v = ParseFloatDot(word[0] == '+' ? std::string_view(word).substr(1) : std::string_view(word));
+  if (!v) return std::nullopt;
+  const double metres = std::nearbyint(ConvertUnit(Unit(kAlti, Units().AltiUnit).parse, *v));
+  if (!(metres >= INT_MIN && metres <= INT_MAX)) return std::nullopt;
+  return static_cast<int>(metres);
+}
+
 std::string VarioToStrDec(double tenths, int decimals, bool withUnit, bool showZero, const CnvLocaleT &loc) {
   if (tenths == 0 && !showZero) return {};
   const UnitT &u = Unit(kVario, Units().VarioUnit);
@@ -507,6 +527,100 @@ double StrToAxis(std::string_view text, bool isLon, const CnvLocaleT &loc) {
 double StrToLon(std::string_view text, const CnvLocaleT &loc) { return StrToAxis(text, true, loc); }
 double StrToLat(std::string_view text, const CnvLocaleT &loc) { return StrToAxis(text, false, loc); }
 
+namespace {
+
+bool IsDecimalMark(char c, const CnvLocaleT &loc) { return c == '.' || c == loc.DecimalSeparator; }
+
+// Whether text is one coordinate in the forms ReadLon and ReadLat take.
+bool IsCoordText(std::string_view text, bool isLon, const CnvLocaleT &loc) {
+  std::string s = TrimStr(text);
+  // One hemisphere letter of the axis at the end.
+  std::vector<std::string> letters = {isLon ? "E" : "N", isLon ? "W" : "S"};
+  if (isLon) letters.push_back("O");
+  const std::vector<std::string> h = Hemispheres();
+  letters.push_back(UpperAscii(h[isLon ? 2 : 0]));
+  letters.push_back(UpperAscii(h[isLon ? 3 : 1]));
+  const std::string upper = UpperAscii(s);
+  for (const std::string &l : letters) {
+    if (l.empty()) continue;
+    if (upper.size() > l.size() && upper.ends_with(l)) {
+      s = TrimStr(std::string_view(s).substr(0, s.size() - l.size()));
+      break;
+    }
+  }
+  std::size_t at = 0;
+  if (at < s.size() && (s[at] == '-' || s[at] == '+')) ++at;
+  // Up to three numbers, each but the last closed by its own mark.
+  static const char *const marks[] = {"\xC2\xB0", "'", "\""};
+  int numbers = 0;
+  bool open = false;  // the last number has no mark
+  while (at < s.size()) {
+    if (s[at] == ' ') {
+      ++at;
+      continue;
+    }
+    if (std::isdigit(static_cast<unsigned char>(s[at])) || IsDecimalMark(s[at], loc)) {
+      if (open || numbers == 3) return false;
+      std::size_t digits = 0, points = 0;
+      for (; at < s.size() && (std::isdigit(static_cast<unsigned char>(s[at])) || IsDecimalMark(s[at], loc)); ++at)
+        std::isdigit(static_cast<unsigned char>(s[at])) ? ++digits : ++points;
+      if (digits == 0 || points > 1) return false;
+      ++numbers;
+      open = true;
+      continue;
+    }
+    const std::string_view mark = marks[numbers == 0 ? 0 : numbers - 1];
+    if (!open || std::string_view(s).substr(at, mark.size()) != mark) return false;
+    at += mark.size();
+    open = false;
+  }
+  return numbers > 0;
+}
+
+std::optional<double> ReadAxis(std::string_view text, bool isLon, const CnvLocaleT &loc) {
+  if (!IsCoordText(text, isLon, loc)) return std::nullopt;
+  const double v = StrToAxis(text, isLon, loc);
+  const double most = isLon ? 180 : 90;
+  if (!(v >= -most && v <= most)) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::optional<double> ReadLon(std::string_view text, const CnvLocaleT &loc) { return ReadAxis(text, true, loc); }
+std::optional<double> ReadLat(std::string_view text, const CnvLocaleT &loc) { return ReadAxis(text, false, loc); }
+
+bool UtmStrToPosition(std::string_view text, double &lon, double &lat, const CnvLocaleT &loc) {
+  const std::string s = TrimStr(text);
+  if (WordCount(" ", s) != 3) return false;
+  const std::string zoneBand = ExtractWord(" ", s, 0);
+  if (zoneBand.size() < 2 || zoneBand.size() > 3) return false;
+  const std::string zoneText = zoneBand.substr(0, zoneBand.size() - 1);
+  if (zoneText.find_first_not_of("0123456789") != std::string::npos) return false;
+  const char band = zoneBand.back();
+  auto metres = [&](int word) -> std::optional<double> {
+    std::string t = ExtractWord(" ", s, word);
+    for (char &c : t)
+      if (c == loc.DecimalSeparator) c = '.';
+    if (t.empty() || !std::isdigit(static_cast<unsigned char>(t[0]))) return std::nullopt;
+    return ParseFloatDot(t);
+  };
+  const auto east = metres(1), north = metres(2);
+  if (!east || !north) return false;
+  double wLon = 0, wLat = 0;
+  if (!UTMtoWGS(*east, *north, static_cast<std::int32_t>(std::stoi(zoneText)), band, wLon, wLat)) return false;
+  // The band letter names the latitude too: "32T 1 2" (T is 40 to 48 north)
+  // lies at the equator and is no position of that text. A little slack
+  // keeps a place on a band's edge, whose metres were rounded.
+  static const std::string kBandLetters = "CDEFGHJKLMNPQRSTUVWX";
+  const std::size_t index = kBandLetters.find(static_cast<char>(std::toupper(static_cast<unsigned char>(band))));
+  const double south = -80.0 + 8.0 * static_cast<double>(index), north8 = index == 19 ? 84.0 : south + 8.0;
+  if (index == std::string::npos || wLat < south - 0.01 || wLat > north8 + 0.01) return false;
+  lon = wLon;
+  lat = wLat;
+  return true;
+}
+
 std::string PositionToStr(bool showZero, double lon, double lat) {
   if (lon == 0 && lat == 0 && !showZero) return {};
   int format = Units().CoordFormat;
@@ -526,6 +640,7 @@ std::string PositionToStr(bool showZero, double lon, double lat) {
 }
 
 bool StrToPosition(std::string_view text, double &lon, double &lat, const CnvLocaleT &loc) {
+  if (UtmStrToPosition(text, lon, lat, loc)) return true;
   std::size_t comma = text.find(',');
   std::string_view first = text.substr(0, comma);
   std::string_view second = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);

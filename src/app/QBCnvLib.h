@@ -103,6 +103,11 @@ std::string TempUnitStr(int unit = -1);   // "°C", "°F"
 std::string AltiToStr(int metres, bool withUnit, bool showZero, const CnvLocaleT &loc = GetCnvLocale());
 // Back to whole metres (rounded, halves to even): "3281 ft" -> 1000.
 int StrToAlti(std::string_view text, const CnvLocaleT &loc = GetCnvLocale());
+// StrToAlti of a text whose first blank-separated word is a plain number
+// (an optional sign, digits with one optional "." or locale separator);
+// empty for any other text, an empty one too, and when the whole metres
+// lie outside the 32-bit range.
+std::optional<int> ReadAlti(std::string_view text, const CnvLocaleT &loc = GetCnvLocale());
 
 // Climb in 0.1 m/s: "2.5" m/s (one decimal) or "492" ft/min (whole).
 std::string VarioToStr(double tenths, bool withUnit, bool showZero, const CnvLocaleT &loc = GetCnvLocale());
@@ -174,12 +179,31 @@ double StrToCoord(std::string_view text, bool isLon, int &form, const CnvLocaleT
 double StrToLon(std::string_view text, const CnvLocaleT &loc = GetCnvLocale());
 double StrToLat(std::string_view text, const CnvLocaleT &loc = GetCnvLocale());
 
+// StrToLon / StrToLat of a text that holds one coordinate and nothing
+// else: an optional sign, up to three numbers ("." or the locale's
+// separator), the first followed by "°" when a second follows, the second
+// by "'" when a third follows, the third by an optional "\"", and at most
+// one hemisphere letter of the axis (of text 22, or N S E W O in either
+// case) after them ("7.651580°E", "7°39'05.69\"E", "600.000",
+// "-8.5"). Empty for any other text (an empty one too) and for degrees
+// outside -180..180 (longitude) or -90..90 (latitude).
+std::optional<double> ReadLon(std::string_view text, const CnvLocaleT &loc = GetCnvLocale());
+std::optional<double> ReadLat(std::string_view text, const CnvLocaleT &loc = GetCnvLocale());
+
+// A UTM position as PositionToStr writes it, "32T 396810 5166644": zone
+// and latitude band, easting and northing in metres, parted by blanks
+// (decimals allowed). False for any other text, for a position the zone
+// does not hold and for one outside the band's latitudes; lon and lat
+// change only on success.
+bool UtmStrToPosition(std::string_view text, double &lon, double &lat, const CnvLocaleT &loc = GetCnvLocale());
+
 // A position in the chosen format: "600.000, 200.000" (Swiss grid),
 // "32T 500000 5179000" (UTM), or longitude and latitude joined by ", ".
 // Empty when both are 0 and not `showZero`.
 std::string PositionToStr(bool showZero, double lon, double lat);
-// The words before and after the first "," as longitude and latitude; when
-// the latitude is a grid value both are converted from the grid. Always true.
+// A UTM position (UtmStrToPosition); else the words before and after the
+// first "," as longitude and latitude, and when the latitude is a grid
+// value both are converted from the grid. Always true.
 bool StrToPosition(std::string_view text, double &lon, double &lat, const CnvLocaleT &loc = GetCnvLocale());
 
 // A place: the name; with `detail` 1 or more ", " and the elevation, with

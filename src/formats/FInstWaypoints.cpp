@@ -156,7 +156,9 @@ std::string InstBoundCircleCT::GetDisplayText(int index) const {
 void InstBoundCircleCT::SetDisplayText(int, std::string_view text) {
   const std::string t = AfterLabel(text);
   StrToPosition(TrimStr(ExtractWord(":;", t, 1)), Lon, Lat);
-  RadiusKm = StrToDist(TrimStr(ExtractWord(":;", t, 2))) / 1000.0;
+  // A radius the model cannot keep (the own file would not read back)
+  // leaves the old one.
+  if (const double km = StrToDist(TrimStr(ExtractWord(":;", t, 2))) / 1000.0; IsCircleRadius(km)) RadiusKm = km;
 }
 
 InstBoundArcCT::InstBoundArcCT(std::uint8_t direction, double centreLon, double centreLat, double startLon,
@@ -273,19 +275,47 @@ void InstAirspaceCT::SetDisplayText(int part, std::string_view text) {
 }
 
 void InstAirspaceCT::RemoveDuplicates() {
-  bool removed = true;
-  while (removed && Bounds.size() >= 2) {
-    removed = false;
-    const std::size_t n = Bounds.size();
-    // (last, first), then (0, 1), (1, 2), ..., (n - 2, n - 1).
-    for (std::size_t step = 0; step < n && !removed; ++step) {
-      const std::size_t a = step == 0 ? n - 1 : step - 1, b = step == 0 ? 0 : step;
-      const int which = Meets(*Bounds[a], *Bounds[b]);
-      if (which == 0) continue;
-      Bounds.erase(Bounds.begin() + static_cast<std::ptrdiff_t>(which == 1 ? a : b));
-      removed = true;
-    }
+  // One pass over the ring instead of a restart after every removal; the
+  // result is the same. A removal only ever takes a point, so the items
+  // between removals fall into runs of neighbouring points at one position
+  // (the pair rule). Removing a point of a run makes its neighbours meet as
+  // the point met them, and two runs never merge: the item that parts them
+  // stays or has another position. So each run keeps only its last point
+  // (in ring order), and loses that one too when an arc ending at the
+  // run's position comes before the run or an arc starting there follows
+  // it. A ring of nothing but points at one position keeps its first item,
+  // as the restarts from (last, first) leave it.
+  const std::size_t n = Bounds.size();
+  if (n < 2) return;
+  // Item i and the one after it are points at one position.
+  std::vector<bool> samePointNext(n);
+  bool wholeRing = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    const InstBoundItemCT &a = *Bounds[i], &b = *Bounds[(i + 1) % n];
+    samePointNext[i] = a.Kind == boundKindET::bkPointEC && b.Kind == boundKindET::bkPointEC && Meets(a, b) != 0;
+    wholeRing = wholeRing && samePointNext[i];
   }
+  if (wholeRing) {
+    Bounds.resize(1);
+    return;
+  }
+  std::vector<bool> keep(n, true);
+  for (std::size_t last = 0; last < n; ++last) {
+    if (samePointNext[last]) {
+      keep[last] = false;  // a later point of its run stays instead
+      continue;
+    }
+    if (Bounds[last]->Kind != boundKindET::bkPointEC) continue;
+    // The run ends at `last`: walk back to its first point.
+    std::size_t first = last;
+    while (samePointNext[(first + n - 1) % n]) first = (first + n - 1) % n;
+    const InstBoundItemCT &before = *Bounds[(first + n - 1) % n], &after = *Bounds[(last + 1) % n];
+    if (Meets(before, *Bounds[first]) != 0 || Meets(*Bounds[last], after) != 0) keep[last] = false;
+  }
+  std::size_t to = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (keep[i]) Bounds[to++] = std::move(Bounds[i]);
+  Bounds.resize(to);
 }
 
 InstBoundListCT InstAirspaceCT::GetPolygon() const {

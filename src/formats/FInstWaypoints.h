@@ -125,7 +125,8 @@ class InstBoundItemCT : public InstWaypointItemCT {
   virtual std::string GetDisplayText(int index) const;
   // Reads such a line back (any prefix before the first ":" is accepted);
   // a missing or unreadable part reads as the position and distance
-  // parsers give it. User items do not change.
+  // parsers give it, but a circle keeps its radius when the new one is no
+  // IsCircleRadius. User items do not change.
   virtual void SetDisplayText(int index, std::string_view text);
 };
 
@@ -167,6 +168,13 @@ int BoundRecordCount(const InstBoundListCT &bounds);
 // the length of 1 km east at the Swiss grid's origin times RadiusKm, on
 // both axes.
 InstBoundListCT CirclePolygon(const InstBoundCircleCT &circle);
+// The largest radius a circle of the model may have, in km: CirclePolygon
+// measures it east of the Swiss grid's origin, and the grid ends 285 km
+// east of it (a larger circle would be drawn with a radius of some 47
+// degrees).
+inline constexpr double kMaxCircleRadiusKm = 285;
+// Whether km is a radius the model keeps: 0 to kMaxCircleRadiusKm.
+inline bool IsCircleRadius(double km) { return km >= 0 && km <= kMaxCircleRadiusKm; }
 // n + 1 points from the arc's start to its end around its centre, one per
 // about 20 degrees of sweep (n at least 2), the distance from the centre
 // changing linearly from the start's to the end's. Start and end at the
@@ -200,7 +208,8 @@ class InstAirspaceCT : public InstWaypointItemCT {
   // points the first, a point before an arc that starts on it, a point
   // after an arc that ends on it. The pair (last, first) is looked at
   // first, then (1st, 2nd) onwards; after each removal the look starts
-  // again with (last, first). A, A, B, A ends as A, B.
+  // again with (last, first). A, A, B, A ends as A, B. Takes time in
+  // proportion to the number of items.
   void RemoveDuplicates();
   // The points that draw the airspace: points as they are, circles and
   // arcs as CirclePolygon and ArcPolyline give them; user items give none.

@@ -111,6 +111,11 @@ double NeedFloat(std::string_view bytes, const std::string &source, pugi::xml_no
   return v;
 }
 
+// The reason given for a circle's radius that the model cannot keep.
+std::string RadiusRange(const char *unit, double most) {
+  return std::string("a circle's radius lies from 0 to ") + FloatToG15(std::floor(most * 10) / 10) + " " + unit;
+}
+
 XmlWriterCT &AddPosition(XmlWriterCT &out, double lon, double lat) {
   return out.Attr("longitude", FloatToG15(lon)).Attr("latitude", FloatToG15(lat));
 }
@@ -187,6 +192,8 @@ bool ReadOpenAir(std::string_view bytes, const std::string &source, InstAirspace
       if (t.empty() || !((t[0] >= '0' && t[0] <= '9') || t[0] == '.'))
         throw EParseError(source, raw.number, raw.text, "a circle needs its radius in nautical miles");
       const double radiusKm = ConvertUnit(18, StrToDouble(t, kDotLocale));
+      if (!IsCircleRadius(radiusKm))
+        throw EParseError(source, raw.number, raw.text, RadiusRange("nautical miles", kMaxCircleRadiusKm / 1.852));
       s.current->Bounds.push_back(std::make_unique<InstBoundCircleCT>(s.centreLon, s.centreLat, radiusKm));
     } else if (rec == "DP ") {
       double lon = 0, lat = 0;
@@ -225,9 +232,10 @@ bool ReadAirspaceXml(std::string_view bytes, const std::string &source, InstAirs
         space->Bounds.push_back(std::make_unique<InstBoundPointCT>(NeedFloat(bytes, source, item, "longitude"),
                                                                    NeedFloat(bytes, source, item, "latitude")));
       } else if (SameTextAscii(kind, "circle")) {
-        space->Bounds.push_back(std::make_unique<InstBoundCircleCT>(NeedFloat(bytes, source, item, "longitude"),
-                                                                    NeedFloat(bytes, source, item, "latitude"),
-                                                                    NeedFloat(bytes, source, item, "radius")));
+        const double lon = NeedFloat(bytes, source, item, "longitude"), lat = NeedFloat(bytes, source, item, "latitude");
+        const double radius = NeedFloat(bytes, source, item, "radius");
+        if (!IsCircleRadius(radius)) XmlFault(bytes, source, item, RadiusRange("km", kMaxCircleRadiusKm));
+        space->Bounds.push_back(std::make_unique<InstBoundCircleCT>(lon, lat, radius));
       } else if (SameTextAscii(kind, "arc")) {
         int direction = 0;
         XMLNodeCT::AttrAsInteger(item, "direction", direction);

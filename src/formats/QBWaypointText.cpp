@@ -30,6 +30,19 @@ std::string PrepareLine(std::string_view raw) {
 
 std::string Key(std::string_view s) { return UpperAscii(s); }
 
+// Where word n (from 0, words parted by single blanks) of a prepared line
+// ends; the line's length when it has fewer words.
+std::size_t WordEnd(std::string_view line, int n) {
+  std::size_t at = 0;
+  for (int w = 0; w <= n; ++w) {
+    const std::size_t blank = line.find(' ', at);
+    if (blank == std::string_view::npos) return line.size();
+    if (w == n) return blank;
+    at = blank + 1;
+  }
+  return line.size();
+}
+
 // ---- SeeYou ------------------------------------------------------------------------
 
 // The fields of a line split at the commas outside double quotes, each as
@@ -136,7 +149,10 @@ bool ReadCompeGps(std::string_view bytes, const std::string &source, InstWaypoin
       const std::string altWord = ExtractWord(" ", line, 7);
       if (!altWord.empty()) {
         wp->altitude = RoundToIntClamped(StrToDouble(altWord, kDotLocale));
-        wp->name = TrimStr(std::string_view(line).substr(line.find(altWord) + altWord.size()));
+        // The name is what follows word 7 itself, not the first text equal
+        // to it: "W 2362 A ... 2362.000000 Niesen" has the altitude's text
+        // in its id too.
+        wp->name = TrimStr(std::string_view(line).substr(WordEnd(line, 7)));
       }
       if (wp->name.empty()) wp->name = wp->id;
       if (!IsWgsPosition(wp->lon, wp->lat)) continue;  // no position a file can hold

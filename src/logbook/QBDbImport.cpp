@@ -14,6 +14,8 @@
 #include "platform/langmod/ULangLib.h"
 #include "util/UInputFile.h"
 #include "util/UNumText.h"
+#include "util/UParseError.h"
+#include "util/USafeFormat.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
 #include "util/UUtf8.h"
@@ -62,8 +64,6 @@ std::string FoldAscii(std::string s) {
 
 bool ContainsX(const std::string &s) { return s.find_first_of("xX") != std::string::npos; }
 
-std::optional<long long> Number(const std::string &s) { return ParseIntDot(TrimStr(s)); }
-
 size_t CharCount(const std::string &s) { return Utf8Chars(s).size(); }
 
 }  // namespace
@@ -85,6 +85,10 @@ std::vector<long long> LookupNumbers(db::Query &q, const char *sql, std::vector<
 int FindOrCreatePlace(int &placeNr, const std::string &givenName, int elevation, double longitude, double latitude,
                       bool start, bool land, int countryNr, const std::string &memo, dbImportContextT &ctx) {
   if (givenName.empty()) return 0;
+  if (!(longitude >= -180 && longitude <= 180 && latitude >= -90 && latitude <= 90))
+    throw EImportRefused("the position " + SafeFormat("%.10g, %.10g", {longitude, latitude}) +
+                         " lies outside -180 to 180 degrees of longitude or -90 to 90 of latitude");
+  if (placeNr < 0) throw EImportRefused("the place number " + std::to_string(placeNr) + " lies outside 1 to 2147483647");
   db::Table &t = ctx.logBook.tbPlace;
   OpenIfClosed(t);
   const double lon = RoundTo8Decimals(longitude), lat = RoundTo8Decimals(latitude);
@@ -190,32 +194,31 @@ int FindOrCreatePilot(const std::string &firstName, const std::string &lastName,
 
 // ---------------------------------------------------------------- reading
 
-std::vector<std::string> TabTextRows(const std::string &bytes) {
+std::vector<tabTextRowT> TabTextRows(const std::string &bytes) {
   static const qbdbase::DbfTextDecoder cp1252(1252);
-  std::vector<std::string> rows;
-  size_t at = 0;
+  std::vector<tabTextRowT> rows;
+  size_t at = 0, number = 0;
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) at = 3;
   while (at < bytes.size()) {
     size_t end = bytes.find('\n', at);
     if (end == std::string::npos) end = bytes.size();
     std::string raw = RemoveChars(std::string_view(bytes).substr(at, end - at), "\r");
     at = end + 1;
+    ++number;
     std::string line = FindInvalidUtf8(raw) == std::string::npos ? raw : cp1252.Decode(raw);
-    // Pieces of whole characters (a line of no more bytes is one piece).
-    if (line.size() <= kTabLineChars) {
-      rows.push_back(std::move(line));
-      continue;
+    // Pieces of whole characters, cut before the first byte of every
+    // (kTabLineChars + 1)-th character; the line is valid UTF-8 here.
+    size_t start = 0, chars = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+      if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
+      if (chars == kTabLineChars) {
+        rows.push_back({line.substr(start, i - start), number});
+        start = i;
+        chars = 0;
+      }
+      ++chars;
     }
-    const std::vector<std::string> chars = Utf8Chars(line);
-    if (chars.size() <= kTabLineChars) {
-      rows.push_back(std::move(line));
-      continue;
-    }
-    for (size_t c = 0; c < chars.size(); c += kTabLineChars) {
-      std::string piece;
-      for (size_t i = c; i < chars.size() && i < c + kTabLineChars; ++i) piece += chars[i];
-      rows.push_back(std::move(piece));
-    }
+    rows.push_back({start == 0 ? std::move(line) : line.substr(start), number});
   }
   return rows;
 }
@@ -297,11 +300,31 @@ int CountryOfAbbr(const std::string &abbr, dbImportContextT &ctx) {
   return nr;
 }
 
-void ImportPlaceRow(const ColumnMapT &m, dbImportContextT &ctx) {
-  if (auto nr = Number(m.Value("PLNR"))) ctx.placeNr = static_cast<int>(*nr);
+// The record number of a column: empty when the text is no whole number
+// (the row then goes by the import's rule for that case); a whole number
+// outside 1 to 2147483647 is refused.
+std::optional<int> RecordNumber(const std::string &value, const char *what) {
+  const std::string t = TrimStr(value);
+  const size_t first = !t.empty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
+  if (first >= t.size() || t.find_first_not_of("0123456789", first) != std::string::npos) return std::nullopt;
+  // Digits beyond 64 bits are out of range as well.
+  const auto nr = ParseIntDot(t);
+  if (!nr || *nr < 1 || *nr > INT32_MAX)
+    throw EImportRefused(std::string("the ") + what + " " + t + " lies outside 1 to 2147483647");
+  return static_cast<int>(*nr);
+}
+
+// The position of a place row: from PLCOORD (a UTM position, or longitude
+// and latitude parted by the first comma) or from PLLONGI and PLLATI. Two
+// plain numbers are Swiss grid kilometres when the grid has them, else
+// degrees; other texts are read by ReadLon and ReadLat. An empty
+// coordinate is 0 (the export leaves a 0 out).
+std::pair<double, double> PlacePosition(const ColumnMapT &m) {
   std::string a, b;
   const std::string coord = m.Value("PLCOORD");
+  double lon = 0, lat = 0;
   if (m.Has("PLCOORD") && !coord.empty()) {
+    if (UtmStrToPosition(coord, lon, lat)) return {lon, lat};
     const size_t comma = coord.find(',');
     a = coord.substr(0, comma);
     b = comma == std::string::npos ? std::string() : coord.substr(comma + 1);
@@ -311,7 +334,13 @@ void ImportPlaceRow(const ColumnMapT &m, dbImportContextT &ctx) {
   }
   a = TrimStr(a);
   b = TrimStr(b);
-  double lon = 0, lat = 0;
+  if (a.empty() && b.empty()) return {0, 0};
+  auto refuse = [&] {
+    const std::string text = m.Has("PLCOORD") && !coord.empty() ? TrimStr(coord) : a + ", " + b;
+    return EImportRefused("the position \"" + text +
+                          "\" is in no form the import reads, or lies outside -180 to 180 degrees of longitude or "
+                          "-90 to 90 of latitude");
+  };
   const auto pa = ParseFloatDot(a), pb = ParseFloatDot(b);
   if (pa && pb) {
     // Plain numbers: Swiss grid kilometres when the grid knows them, else degrees.
@@ -320,21 +349,35 @@ void ImportPlaceRow(const ColumnMapT &m, dbImportContextT &ctx) {
       lat = *pb;
     }
   } else {
-    lon = StrToLon(a);
-    lat = StrToLat(b);
+    const auto rLon = a.empty() ? std::optional<double>(0) : ReadLon(a);
+    const auto rLat = b.empty() ? std::optional<double>(0) : ReadLat(b);
+    if (!rLon || !rLat) throw refuse();
+    lon = *rLon;
+    lat = *rLat;
   }
+  if (!(lon >= -180 && lon <= 180 && lat >= -90 && lat <= 90)) throw refuse();
+  return {lon, lat};
+}
+
+void ImportPlaceRow(const ColumnMapT &m, dbImportContextT &ctx) {
+  if (auto nr = RecordNumber(m.Value("PLNR"), "place number")) ctx.placeNr = *nr;
+  const auto [lon, lat] = PlacePosition(m);
+  const std::string elevText = TrimStr(m.Value("PLELEV"));
+  const std::optional<int> elevation = elevText.empty() ? std::optional<int>(0) : ReadAlti(elevText);
+  if (!elevation)
+    throw EImportRefused("the elevation \"" + elevText + "\" is no number of " + AltiUnitStr() +
+                         " that a whole number of metres from -2147483648 to 2147483647 holds");
   const int country = CountryOfAbbr(m.Value("CNABBR"), ctx);
-  const int elevation = StrToAlti(m.Value("PLELEV"));
-  FindOrCreatePlace(ctx.placeNr, m.Value("PLNAME"), elevation, lon, lat, ContainsX(m.Value("PLSTART")),
+  FindOrCreatePlace(ctx.placeNr, m.Value("PLNAME"), *elevation, lon, lat, ContainsX(m.Value("PLSTART")),
                     ContainsX(m.Value("PLLAND")), country, m.Value("PLDATA"), ctx);
 }
 
 bool Exists(db::Query &q, const char *sql, const db::Value &v) { return !LookupNumbers(q, sql, {v}).empty(); }
 
 void ImportCountryRow(const ColumnMapT &m, dbImportContextT &ctx) {
-  const auto nr = Number(m.Value("CNNR"));
+  const auto nr = RecordNumber(m.Value("CNNR"), "country number");
   const std::string name = m.Value("CNNAME");
-  if (!nr || *nr <= 0 || name.empty()) return;
+  if (!nr || name.empty()) return;
   db::Query &q = ctx.logBook.qrLookup;
   if (Exists(q, "SELECT CNNR FROM QBCNTRY WHERE CNNAME = ?", db::Value(name))) return;
   if (Exists(q, "SELECT CNNR FROM QBCNTRY WHERE CNNR = ?", db::Value(*nr))) return;
@@ -350,9 +393,9 @@ void ImportCountryRow(const ColumnMapT &m, dbImportContextT &ctx) {
 }
 
 void ImportGliderRow(const ColumnMapT &m, dbImportContextT &ctx) {
-  const auto given = Number(m.Value("GLNR"));
+  const auto given = RecordNumber(m.Value("GLNR"), "glider number");
   const std::string name = m.Value("GLNAME");
-  if (!given || *given <= 0 || name.empty()) return;
+  if (!given || name.empty()) return;
   db::Query &q = ctx.logBook.qrLookup;
   if (Exists(q, "SELECT GLNR FROM QBGLIDER WHERE GLNAME = ?", db::Value(name))) return;
   db::Table &t = ctx.logBook.tbGlider;
@@ -390,18 +433,18 @@ tabImportResultT ImportTabText(const std::string &file, qbDbListT &list, dbImpor
   const inputFileT in = ReadInputFile(file, kMaxTabTextBytes);
   if (!in.ok()) throw std::runtime_error("The file '" + file + "' cannot be read: " + in.reason + ".");
   const std::string &bytes = in.bytes;
-  const std::vector<std::string> rows = TabTextRows(bytes);
+  const std::vector<tabTextRowT> rows = TabTextRows(bytes);
   if (rows.empty()) return result;
   db::DataSet &ds = list.Query();
   db::ControlsDisabledScope quiet(ds);
-  ColumnMapT map(rows.front(), ds);
+  ColumnMapT map(rows.front().text, ds);
   if (!RequiredColumns(list.Kind(), map)) {
     ShowMessage(GetLangStr(1407), MsgIconET::miWarningEC, MsgButtonsET::mbOkEC, GetLangStr(1405));
     result.aborted = result.missingColumns = true;
     return result;
   }
   // Progress in characters read of the file's size.
-  size_t read = rows.front().size() + 2;
+  size_t read = rows.front().text.size() + 2;
   op.SetProgressMax(1000);
   db::Transaction tx(ctx.logBook.db);
   for (size_t r = 1; r < rows.size(); ++r) {
@@ -409,18 +452,24 @@ tabImportResultT ImportTabText(const std::string &file, qbDbListT &list, dbImpor
       result.aborted = true;
       break;
     }
-    map.SetRow(rows[r]);
-    switch (list.Kind()) {
-      case dbListET::dlPlaceEC: ImportPlaceRow(map, ctx); break;
-      case dbListET::dlCntryEC: ImportCountryRow(map, ctx); break;
-      case dbListET::dlPilotEC:
-        FindOrCreatePilot(map.Value("PIFNAME"), map.Value("PILNAME"), map.Value("PILICNR"), ctx);
-        break;
-      case dbListET::dlGliderEC: ImportGliderRow(map, ctx); break;
-      default: break;
+    const tabTextRowT &row = rows[r];
+    map.SetRow(row.text);
+    try {
+      switch (list.Kind()) {
+        case dbListET::dlPlaceEC: ImportPlaceRow(map, ctx); break;
+        case dbListET::dlCntryEC: ImportCountryRow(map, ctx); break;
+        case dbListET::dlPilotEC:
+          FindOrCreatePilot(map.Value("PIFNAME"), map.Value("PILNAME"), map.Value("PILICNR"), ctx);
+          break;
+        case dbListET::dlGliderEC: ImportGliderRow(map, ctx); break;
+        default: break;
+      }
+    } catch (const EImportRefused &e) {
+      // The whole file goes back; the pilot learns which line to mend.
+      throw EParseError(file, row.line, row.text, e.what());
     }
     ++result.rows;
-    read += rows[r].size() + 2;
+    read += row.text.size() + 2;
     op.SetProgress(bytes.empty() ? 1000 : static_cast<int>(std::min<size_t>(1000, read * 1000 / bytes.size())));
   }
   tx.Commit();

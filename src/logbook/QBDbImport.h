@@ -7,12 +7,23 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "logbook/LogBookDb.h"
 #include "logbook/QBDbaseModel.h"
 #include "util/UOperation.h"
+
+// A record of an import that holds a value the log book cannot keep: a
+// position outside -180..180 / -90..90 or in no form the import reads, an
+// elevation beyond the 32-bit field, a record number outside 1 to
+// 2147483647. what() names the value. The tab import refuses the file at
+// that line (EParseError), the flight import passes the file over.
+class EImportRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // What one import command shares between its files and rows.
 struct dbImportContextT {
@@ -47,7 +58,9 @@ std::vector<long long> LookupNumbers(db::Query &q, const char *sql, std::vector<
 //   else the lowest free number; its country is `countryNr` when at least 1,
 //   else 41 in the Swiss grid's area, else the setting Default\DefCntry.
 // `placeNr` becomes the number of a new place. Positions are stored rounded
-// to 8 decimals. Returns the place's number. Throws db::EDatabaseError.
+// to 8 decimals. Returns the place's number. Throws EImportRefused, storing
+// nothing, for a position that is no position (outside -180..180 or
+// -90..90, not a number) or a negative `placeNr`; db::EDatabaseError.
 int FindOrCreatePlace(int &placeNr, const std::string &name, int elevation, double longitude, double latitude,
                       bool start, bool land, int countryNr, const std::string &memo, dbImportContextT &ctx);
 
@@ -72,12 +85,19 @@ int FindOrCreatePilot(const std::string &name, const std::string &licenceNr, dbI
 // The longest piece of a line the import reads as one row, in characters.
 constexpr size_t kTabLineChars = 2047;
 
+// One row of a tab-separated file and the 1-based line it comes from.
+struct tabTextRowT {
+  std::string text;
+  std::size_t line = 0;
+};
+
 // The rows of a file's bytes as the import reads them: cut at LF, CR
 // removed, each line read as UTF-8 or, when it is not valid UTF-8, as code
 // page 1252, and cut into pieces of at most kTabLineChars characters (never
-// inside a character), each piece a row of its own. A UTF-8 byte order
-// mark at the start goes.
-std::vector<std::string> TabTextRows(const std::string &bytes);
+// inside a character), each piece a row of its own with the line's number.
+// A UTF-8 byte order mark at the start goes. Takes time in proportion to
+// the bytes.
+std::vector<tabTextRowT> TabTextRows(const std::string &bytes);
 
 struct tabImportResultT {
   int rows = 0;             // data rows read (the header not counted)
@@ -96,10 +116,16 @@ constexpr std::uint64_t kMaxTabTextBytes = std::uint64_t{64} << 20;
 // value equal to its field's label counts as empty, so the labels line of
 // an export imports nothing. The file is one transaction: an error rolls
 // the whole file back; a cancelled `op` keeps the rows read so far.
-// Throws std::runtime_error naming the file and the reason when it cannot
-// be read, is no regular file (a folder, FIFO or device is never opened)
-// or holds more than kMaxTabTextBytes, and db::EDatabaseError from the
-// engine.
+// A row with a value the log book cannot hold (EImportRefused: a place
+// number, country or glider number outside 1 to 2147483647, an elevation
+// beyond 32 bits, a position the import cannot read or outside -180..180 /
+// -90..90) stops the import with EParseError naming the file, the line and
+// the value, and nothing of the file stays. The position is read in every
+// form the export writes: UTM ("32T 396810 5166644"), Swiss grid
+// kilometres, the three degree forms. Throws std::runtime_error naming the
+// file and the reason when it cannot be read, is no regular file (a folder,
+// FIFO or device is never opened) or holds more than kMaxTabTextBytes, and
+// db::EDatabaseError from the engine.
 tabImportResultT ImportTabText(const std::string &file, qbDbListT &list, dbImportContextT &ctx, OperationIntf &op);
 
 // The readers of the previous generation's flight files by the file type

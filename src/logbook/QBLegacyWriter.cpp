@@ -1,6 +1,7 @@
 #include "logbook/QBLegacyWriter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 
@@ -11,6 +12,7 @@
 #include "util/UCnvLib.h"
 #include "util/UInputFile.h"
 #include "util/UNumText.h"
+#include "util/USafeFormat.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
 
@@ -64,9 +66,18 @@ int FindOrCreateGlider(const std::string &givenName, std::int32_t kind, dbImport
   return nr;
 }
 
+// A place of the flight; one the log book cannot hold (an elevation beyond
+// 32 bits, a position that is none) refuses the file.
 int PlaceOf(const legacyPlaceRecT &p, bool start, bool land, dbImportContextT &ctx) {
-  return FindOrCreatePlace(ctx.placeNr, p.name, static_cast<int>(RoundEven(p.elevation)), p.longitude, p.latitude,
-                           start, land, 0, std::string(), ctx);
+  const double elevation = std::nearbyint(p.elevation);
+  try {
+    if (!p.name.empty() && !(elevation >= INT32_MIN && elevation <= INT32_MAX))
+      throw EImportRefused("the elevation " + SafeFormat("%g", {p.elevation}) + " m lies outside the 32-bit field");
+    return FindOrCreatePlace(ctx.placeNr, p.name, static_cast<int>(RoundEven(p.elevation)), p.longitude, p.latitude,
+                             start, land, 0, std::string(), ctx);
+  } catch (const EImportRefused &e) {
+    throw ELegacyRefused({}, "the place \"" + p.name + "\": " + e.what());
+  }
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ std::string LegacyDateText(const std::string &date);
 // with its FLDATA blob: built from the samples (record mode 1, 15 s) when
 // there are any, else the reader's blob. Every rounding halves to even.
 // Raises ELegacyRefused, writing nothing, for a point time beyond the point
-// key; db::EDatabaseError and EFlDataError from the store. On any error the
+// key and for a place the log book cannot hold (an elevation beyond 32
+// bits, a position outside -180..180 / -90..90); db::EDatabaseError and
+// EFlDataError from the store. On any error the
 // file's rows are rolled back.
 legacyWriteResultT WriteLegacyFlight(const legacyFileT &file, dbImportContextT &ctx, OperationIntf &op);
 

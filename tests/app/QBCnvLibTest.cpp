@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "platform/geodesy/Geoframe.h"
 #include "support/DisplaySettingsGuard.h"
@@ -281,6 +283,69 @@ TEST_F(QBCnvLib, PositionTexts) {
   EXPECT_TRUE(StrToPosition("", lon, lat));
   EXPECT_EQ(lon, 0);
   EXPECT_EQ(lat, 0);
+}
+
+// The strict readers of the imports: every coordinate text CoordToStr
+// writes, and nothing else.
+TEST_F(QBCnvLib, StrictCoordinateAndAltitudeReaders) {
+  UseModule("QBWResGE.lng");  // east is "O"
+  struct Row {
+    const char *text;
+    bool isLon;
+    char separator;
+    std::optional<double> value;
+  };
+  const Row rows[] = {
+      {"7.651580\xC2\xB0O", true, '.', 7.65158},
+      {"7.651580\xC2\xB0" "E", true, '.', 7.65158},
+      {"7\xC2\xB0" "39.0948'W", true, '.', -(7 + 39.0948 / 60)},
+      {"46\xC2\xB0" "38'44.48\"N", false, '.', 46 + 38 / 60.0 + 44.48 / 3600},
+      {"46\xC2\xB0" "38'44,48\"S", false, ',', -(46 + 38 / 60.0 + 44.48 / 3600)},
+      {"46.5\xC2\xB0 n", false, '.', 46.5},
+      {"-8.5", true, '.', -8.5},
+      {"180", true, '.', 180},
+      {"180.000001", true, '.', std::nullopt},
+      {"90.5\xC2\xB0N", false, '.', std::nullopt},
+      {"46.5\xC2\xB0N", true, '.', std::nullopt},   // a latitude's letter
+      {"46 30", false, '.', std::nullopt},             // two numbers without a mark
+      {"46'30", false, '.', std::nullopt},             // minutes first
+      {"46.5.1", false, '.', std::nullopt},
+      {"nan", false, '.', std::nullopt},
+      {"1e5", false, '.', std::nullopt},
+      {"", false, '.', std::nullopt},
+      {"at the lake", false, '.', std::nullopt},
+  };
+  for (const Row &r : rows) {
+    const auto v = r.isLon ? ReadLon(r.text, LocaleWith(r.separator)) : ReadLat(r.text, LocaleWith(r.separator));
+    ASSERT_EQ(v.has_value(), r.value.has_value()) << r.text;
+    if (v) EXPECT_NEAR(*v, *r.value, 1e-9) << r.text;
+  }
+
+  double lon = -1, lat = -1;
+  EXPECT_TRUE(UtmStrToPosition(" 32T 396810 5166644 ", lon, lat));
+  EXPECT_NEAR(lon, 7.65158, 2e-5);
+  EXPECT_NEAR(lat, 46.64541, 2e-5);
+  EXPECT_TRUE(UtmStrToPosition("59G 432017,5 5172507", lon, lat, LocaleWith(',')));
+  EXPECT_LT(lat, -43);
+  for (const char *bad : {"32T 1 2", "32 396810 5166644", "61T 396810 5166644", "32T 396810", "32T -1 5166644",
+                          "32T 396810 5166644 1", "7.6\xC2\xB0" "E, 46.6\xC2\xB0N"}) {
+    lon = lat = -1;
+    EXPECT_FALSE(UtmStrToPosition(bad, lon, lat)) << bad;
+    EXPECT_EQ(lon, -1) << bad;
+  }
+  // The tree's position editor reads what the UTM setting shows.
+  Units().CoordFormat = 4;
+  EXPECT_TRUE(StrToPosition(PositionToStr(false, 7.65158, 46.64541), lon, lat));
+  EXPECT_NEAR(lon, 7.65158, 2e-5);
+
+  Units().AltiUnit = 1;
+  EXPECT_EQ(ReadAlti("7664 ft"), 2336);
+  Units().AltiUnit = 0;
+  EXPECT_EQ(ReadAlti(" -400 "), -400);
+  EXPECT_EQ(ReadAlti("2336,4", LocaleWith(',')), 2336);
+  EXPECT_EQ(ReadAlti("2147483647"), INT32_MAX);
+  for (const char *bad : {"2147483648", "1e308", "99999999999", "", "high", "12-3", "1.2.3"})
+    EXPECT_FALSE(ReadAlti(bad).has_value()) << bad;
 }
 
 TEST_F(QBCnvLib, PlaceTexts) {

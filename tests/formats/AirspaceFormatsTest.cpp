@@ -162,7 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OpenAirFaultCaseT{"BadPoint", "AC D\nDP 47:00:00 N 008:00:xx E\n", 2},
                       OpenAirFaultCaseT{"BadCentre", "AC D\n\nV X=47 N\n", 3},
                       OpenAirFaultCaseT{"ArcWithoutEnd", "AC D\nDB 47:00:00 N 008:10:00 E\n", 2},
-                      OpenAirFaultCaseT{"CircleWithoutRadius", "AC D\nDC nm\n", 2}),
+                      OpenAirFaultCaseT{"CircleWithoutRadius", "AC D\nDC nm\n", 2},
+                      OpenAirFaultCaseT{"RadiusWithoutEnd", "AC D\nV X=47:00:00 N 008:00:00 E\nDC 1e308\n", 3},
+                      OpenAirFaultCaseT{"RadiusOfAHalfWorld", "AC D\nDC 99999999999999999999999\n", 2},
+                      OpenAirFaultCaseT{"RadiusJustBeyondTheModel", "AC D\nDC 153.9\n", 2}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST(OpenAirReader, Cp1252NamesAreDecoded) {
@@ -217,6 +220,43 @@ TEST(AirspaceXml, RoundTripOfTheSelectedAirspaces) {
   EXPECT_EQ(back[1]->WarnDist, 350);
   EXPECT_NEAR(back[1]->Bounds[0]->Lon, -0.000123456789012345, 1e-18);
   EXPECT_EQ(back[1]->Bounds[0]->Lat, 1e-7);
+}
+
+TEST(AirspaceXml, EveryCircleTheReadersTakeWritesAndReadsBack) {
+  // The largest radius the model keeps, once from an OpenAir file.
+  InstAirspaceListCT list = ReadOpenAirText("AC D\nV X=47:00:00 N 008:00:00 E\nDC 153.8\nDC 0\n");
+  ASSERT_EQ(list.size(), 1u);
+  ASSERT_EQ(list[0]->Bounds.size(), 2u);
+  InstAirspaceListCT back;
+  ASSERT_TRUE(ReadAirspaceXml(WriteAirspaceXml(list), "back.va5", back));
+  ASSERT_EQ(back.size(), 1u);
+  ASSERT_EQ(back[0]->Bounds.size(), 2u);
+  EXPECT_DOUBLE_EQ(dynamic_cast<const InstBoundCircleCT &>(*back[0]->Bounds[0]).RadiusKm, 153.8 * 1.852);
+  EXPECT_EQ(dynamic_cast<const InstBoundCircleCT &>(*back[0]->Bounds[1]).RadiusKm, 0);
+  // Drawn with the radius it has: its polygon lies within 2.2 degrees of
+  // the centre (a radius beyond the grid would come out as some 47 degrees).
+  for (const auto &p : back[0]->GetPolygon()) EXPECT_LT(std::hypot(p->Lon - 8, p->Lat - 47), 4.0);
+
+  // What the model cannot keep stops the own file at its line, too.
+  for (const char *radius : {"inf", "1e308", "286", "-1", "nan"}) {
+    InstAirspaceListCT none;
+    try {
+      ReadAirspaceXml(std::string("<DATA>\n<airspace name=\"x\">\n<circle longitude=\"8\" latitude=\"47\" radius=\"") +
+                          radius + "\"/>\n</airspace></DATA>",
+                      "c.va5", none);
+      ADD_FAILURE() << radius << " read";
+    } catch (const EParseError &e) {
+      EXPECT_EQ(e.Line(), 3u) << radius;
+    }
+  }
+
+  // A circle edited in the tree keeps its radius when the new one could
+  // not be written and read back.
+  InstBoundCircleCT circle(8, 47, 5);
+  circle.SetDisplayText(0, "c1: 8.0, 47.0; 3000000 km");
+  EXPECT_EQ(circle.RadiusKm, 5);
+  circle.SetDisplayText(0, "c1: 8.0, 47.0; 12.5 km");
+  EXPECT_EQ(circle.RadiusKm, 12.5);
 }
 
 TEST(AirspaceXml, OlderAttributesAndFaults) {

@@ -321,8 +321,7 @@ TEST(CompeGpsReader, WaypointsRoutesAndRadius) {
   EXPECT_EQ(data.Waypoints[0]->altitude, 1050);
   EXPECT_EQ(data.Waypoints[0]->radius, 250);
   EXPECT_EQ(data.Waypoints[1]->id, "EGG2869");
-  EXPECT_EQ(data.Waypoints[1]->name, "A 46.4280000\xC2\xBAN 8.0820000\xC2\xBAW 27-MAR-62 00:00:00 2869")
-      << "the name follows the first occurrence of the altitude text, here inside the id";
+  EXPECT_EQ(data.Waypoints[1]->name, "EGG2869") << "nothing follows the altitude, whose text is in the id too";
   EXPECT_DOUBLE_EQ(data.Waypoints[1]->lon, -8.082);
   EXPECT_EQ(data.Waypoints[1]->radius, 400) << "an unreadable radius changes nothing";
   ASSERT_EQ(data.Routes.size(), 1u);
@@ -337,6 +336,26 @@ TEST(CompeGpsReader, RadiusLineBeforeAnyWaypointIsIgnored) {
   ASSERT_EQ(data.Waypoints.size(), 1u);
   EXPECT_EQ(data.Waypoints[0]->radius, 400);
   EXPECT_EQ(data.Waypoints[0]->name, "Alpha");
+}
+
+TEST(CompeGpsReader, TheNameIsWhatFollowsTheAltitudeWord) {
+  struct Row {
+    const char *line, *name;
+    int altitude;
+  };
+  const Row rows[] = {
+      {"W 2362 A 46.645N 7.651E 27-MAR-62 00:00:00 2362 Niesen Kulm", "Niesen Kulm", 2362},
+      {"W  NIESEN  A 46.645N 7.651E 27-MAR-62 00:00:00   2362.000000   Niesen 2362  ", "Niesen 2362", 2362},
+      {"W 00:00:00 A 46.645N 7.651E 27-MAR-62 00:00:00 00:00:00 x", "x", 0},
+      {"W 46.645N A 46.645N 7.651E 27-MAR-62 00:00:00 900", "46.645N", 900},
+  };
+  for (const Row &r : rows) {
+    InstWaypointDataT data;
+    ASSERT_TRUE(ReadCompeGps(r.line, "n.wpt", data)) << r.line;
+    ASSERT_EQ(data.Waypoints.size(), 1u) << r.line;
+    EXPECT_EQ(data.Waypoints[0]->name, r.name) << r.line;
+    EXPECT_EQ(data.Waypoints[0]->altitude, r.altitude) << r.line;
+  }
 }
 
 // ---- SwissMap 50 ---------------------------------------------------------------------------

@@ -242,6 +242,67 @@ INSTANTIATE_TEST_SUITE_P(Rows, RemoveDuplicatesTest,
                                            DupCaseT{"uA", "uA"}, DupCaseT{"AoA", "Ao"}, DupCaseT{"BA(AB)", "(AB)"},
                                            DupCaseT{"ABB", "AB"}));
 
+// The removal as the rule reads: after each removal the look starts again
+// with (last, first). The model's one-pass removal must leave the very same
+// items (compared by address, not only by position).
+void RemoveByRestarting(std::vector<const InstBoundItemCT *> &bounds) {
+  auto meets = [](const InstBoundItemCT &a, const InstBoundItemCT &b) {
+    using enum boundKindET;
+    auto at = [](const InstBoundItemCT &p, double lon, double lat) { return p.Lon == lon && p.Lat == lat; };
+    if (a.Kind == bkPointEC && b.Kind == bkPointEC) return at(a, b.Lon, b.Lat) ? 1 : 0;
+    if (a.Kind == bkPointEC && b.Kind == bkArcEC) {
+      const auto &arc = dynamic_cast<const InstBoundArcCT &>(b);
+      return at(a, arc.StartPoint.Lon, arc.StartPoint.Lat) ? 1 : 0;
+    }
+    if (a.Kind == bkArcEC && b.Kind == bkPointEC) {
+      const auto &arc = dynamic_cast<const InstBoundArcCT &>(a);
+      return at(b, arc.EndPoint.Lon, arc.EndPoint.Lat) ? 2 : 0;
+    }
+    return 0;
+  };
+  bool removed = true;
+  while (removed && bounds.size() >= 2) {
+    removed = false;
+    const std::size_t n = bounds.size();
+    for (std::size_t step = 0; step < n && !removed; ++step) {
+      const std::size_t a = step == 0 ? n - 1 : step - 1, b = step == 0 ? 0 : step;
+      const int which = meets(*bounds[a], *bounds[b]);
+      if (which == 0) continue;
+      bounds.erase(bounds.begin() + static_cast<std::ptrdiff_t>(which == 1 ? a : b));
+      removed = true;
+    }
+  }
+}
+
+TEST(InstAirspace, RemovalLeavesWhatTheRestartingLookLeavesOnEveryShortRing) {
+  // Every ring of up to 6 items of: points at A and B, arcs A-B, B-A and
+  // A-A, a circle and a user item; runs across the ring's end, runs
+  // between arcs, rings of one position only.
+  const std::vector<std::string> symbols = {"A", "B", "(AB)", "(BA)", "(AA)", "o", "u"};
+  std::size_t rings = 0;
+  for (std::size_t len = 0; len <= 6; ++len) {
+    std::vector<std::size_t> digit(len, 0);
+    for (;;) {
+      std::string text;
+      for (std::size_t d : digit) text += symbols[d];
+      InstAirspaceCT space;
+      space.Bounds = Items(text);
+      std::vector<const InstBoundItemCT *> expected;
+      for (const auto &item : space.Bounds) expected.push_back(item.get());
+      RemoveByRestarting(expected);
+      space.RemoveDuplicates();
+      std::vector<const InstBoundItemCT *> got;
+      for (const auto &item : space.Bounds) got.push_back(item.get());
+      ASSERT_EQ(got, expected) << '"' << text << "\" -> \"" << Letters(space.Bounds) << '"';
+      ++rings;
+      std::size_t d = 0;
+      while (d < len && ++digit[d] == symbols.size()) digit[d++] = 0;
+      if (d == len) break;
+    }
+  }
+  EXPECT_GT(rings, 100000u);
+}
+
 TEST(InstAirspace, PolygonJoinsPointsCirclesAndArcsAndSkipsUserItems) {
   InstAirspaceCT space;
   space.Bounds = Items("Au(BC)o");

@@ -186,6 +186,15 @@ INSTANTIATE_TEST_SUITE_P(
         FileCaseT{"EmptyFaTable", Edited(Edited(kValid, "<FA-Table>", "<FA-Table/><X>"), "</FA-Table>", "</X>"),
                   "<FA-Table>"},
         FileCaseT{"NotXml", "InstSettings", ""}, FileCaseT{"Cut", std::string(kValid).substr(0, 300), ""},
+        // A value longer than its parameter holds, with and without a definition.
+        FileCaseT{"WordOfTwoMillionBytes", Edited(kValid, "value=\"0x5802\"", "value=\"0x" + std::string(4000000, 'A') + "\""),
+                  "<FA-Table> 0x08 baseFreqRise: 2000000 bytes for 2"},
+        FileCaseT{"ByteOfTwoBytes", Edited(kValid, "value=\"0x05\"", "value=\"0x0505\""),
+                  "<FA-Table> 0x11 recInterval: 2 bytes for 1"},
+        FileCaseT{"SerialBeyondAnAnswerLine", Edited(kValid, "value=\"0x67120000\"", "value=\"0x" + std::string(248, '1') + "\""),
+                  "<PA-Table> 0x00: 124 bytes for 123"},
+        FileCaseT{"LongestSerial", Edited(kValid, "value=\"0x67120000\"", "value=\"0x" + std::string(246, '1') + "\""),
+                  nullptr},
         FileCaseT{"Valid", kValid, nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -309,6 +309,34 @@ TEST_F(LegacyWriter, RefusedFilesAndErrorsKeepEarlierFilesAndRollBackTheirOwn) {
   EXPECT_EQ(boxes_->boxes.size(), 1u);
 }
 
+TEST_F(LegacyWriter, APlaceTheLogBookCannotHoldRefusesItsFile) {
+  struct Row {
+    const char *label;
+    lw::PlaceW place;
+    const char *reason;
+  };
+  const Row rows[] = {
+      {"longitude of 200", lw::PlaceW{"Far east", 500, 46, 200}, "outside -180 to 180"},
+      {"latitude of 95", lw::PlaceW{"Far north", 500, 95, 8}, "outside -180 to 180"},
+      {"elevation beyond 32 bits", lw::PlaceW{"High", 1e12, 46, 8}, "elevation 1e+12 m"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.label);
+    boxes_->boxes.clear();
+    auto f = Flight();
+    f.land = r.place;
+    EXPECT_TRUE(Import(1, lw::ObjectFile(6, f, Samples({1000, 1100}))));
+    ASSERT_EQ(boxes_->boxes.size(), 1u);
+    EXPECT_NE(boxes_->boxes[0].text.find(std::string("the place \"") + r.place.name + "\""), std::string::npos)
+        << boxes_->boxes[0].text;
+    EXPECT_NE(boxes_->boxes[0].text.find(r.reason), std::string::npos) << boxes_->boxes[0].text;
+    EXPECT_NE(boxes_->boxes[0].text.find("f" + std::to_string(files_)), std::string::npos) << "the file is named";
+    EXPECT_EQ(Number("SELECT COUNT(*) FROM QBFLIGHT WHERE FLNR > 0"), 0);
+    EXPECT_EQ(Number("SELECT COUNT(*) FROM QBPLACE WHERE PLNR > 0"), 0) << "the take-off place goes back too";
+    EXPECT_EQ(Number("SELECT COUNT(*) FROM QBPILOT WHERE PINR > 0"), 0);
+  }
+}
+
 TEST_F(LegacyWriter, AbortStopsTheWaypointsAndTheImport) {
   CancelledOperationT cancelled;
   const std::vector<lw::TimedPlaceW> wps = {{20.5, lw::PlaceW{"W1", 1, 46, 8}}, {21, lw::PlaceW{"W2", 1, 46.1, 8}}};

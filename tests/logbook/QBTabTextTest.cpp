@@ -7,7 +7,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 
 #include "LogBookTestEnv.h"
@@ -20,6 +22,7 @@
 #include "platform/geodesy/Geoframe.h"
 #include "support/LogBookFixture.h"
 #include "support/RecordingDialogs.h"
+#include "util/UParseError.h"
 
 namespace fs = std::filesystem;
 
@@ -92,6 +95,19 @@ class TabText : public LogBookDisplayTest {
                      q.FieldAt(5).AsBoolean(), q.FieldAt(6).AsBoolean(), static_cast<int>(q.FieldAt(7).AsInteger())});
     return out;
   }
+  // The place list exported as it shows, every place deleted, the file
+  // imported: the places then stored.
+  std::vector<PlaceRowT> ExportedPlacesImportedAgain() {
+    qbDbListT &list = List(dbListET::dlPlaceEC);
+    list.Refresh();
+    const std::string out = (dir_.path() / "QBPLACE.txt").string();
+    NullOperationCT op;
+    ExportTabText(out, list.Query(), ExportFields(list), {}, op);
+    lb_.db.Execute("DELETE FROM QBPLACE WHERE PLNR > 0");
+    ctx_.placeNr = 0;
+    Import(dbListET::dlPlaceEC, out);
+    return Places();
+  }
 
   qbtest::TempDir dir_;
   std::string file_;
@@ -133,15 +149,24 @@ TEST_F(TabText, CountriesExportedImportIntoAnEmptyTableWithTheirNumbers) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM QBCNTRY WHERE CNNR > 0"), 3);
 }
 
-TEST_F(TabText, SelectedRowsAreWrittenInTheOrderOfSelection) {
+TEST_F(TabText, TwoOrMoreChosenRowsAreWrittenInTheirOrderElseTheWholeList) {
+  // A row clicked alone is only the current row: the whole list is written.
   for (int i = 1; i <= 4; ++i) qbtest::AddPilot(lb_.db, i, "P" + std::to_string(i), "F");
   qbDbListT &list = List(dbListET::dlPilotEC);
   list.Refresh();
   const std::string out = (dir_.path() / "sel.txt").string();
-  NullOperationCT op;
-  const auto r = ExportTabText(out, list.Query(), {&list.Query().FieldByName("PINR")}, {3, 0, 2}, op);
-  EXPECT_EQ(r.rows, 3);
-  EXPECT_EQ(qbtest::ReadFileBytes(out), "PINR\t\r\nNo.\t\r\n4\t\r\n1\t\r\n3\t\r\n");
+  const std::pair<std::vector<db::DataSet::Bookmark>, const char *> rows[] = {
+      {{3, 0, 2}, "4\t\r\n1\t\r\n3\t\r\n"},
+      {{2, 1}, "3\t\r\n2\t\r\n"},
+      {{2}, "1\t\r\n2\t\r\n3\t\r\n4\t\r\n"},
+      {{}, "1\t\r\n2\t\r\n3\t\r\n4\t\r\n"},
+  };
+  for (const auto &[selected, lines] : rows) {
+    NullOperationCT op;
+    const auto r = ExportTabText(out, list.Query(), {&list.Query().FieldByName("PINR")}, selected, op);
+    EXPECT_EQ(r.rows, static_cast<int>(std::count(lines, lines + std::strlen(lines), '\n'))) << selected.size();
+    EXPECT_EQ(qbtest::ReadFileBytes(out), std::string("PINR\t\r\nNo.\t\r\n") + lines) << selected.size();
+  }
 }
 
 TEST_F(TabText, AnAbortedExportKeepsTheRowsWrittenAndAnEmptyListWritesNothing) {
@@ -248,15 +273,7 @@ TEST_F(TabText, PlacesExportedAsShownImportIntoAnEmptyTable) {
   qbtest::AddCountry(lb_.db, 33, "France", "F");
   qbtest::AddPlace(lb_.db, {5, "Col d'Izoard", 33, 2360, 6.7347, 44.8203, true, true, "Pass\twith tab"});
   qbtest::AddPlace(lb_.db, {9, "Doussard", 33, 452, 6.2176, 45.778, false, true, ""});
-  qbDbListT &list = List(dbListET::dlPlaceEC);
-  list.Refresh();
-  const std::string out = (dir_.path() / "QBPLACE.txt").string();
-  NullOperationCT op;
-  ExportTabText(out, list.Query(), ExportFields(list), {}, op);
-  lb_.db.Execute("DELETE FROM QBPLACE WHERE PLNR > 0");
-  ctx_.placeNr = 0;
-  Import(dbListET::dlPlaceEC, out);
-  const auto places = Places();
+  const auto places = ExportedPlacesImportedAgain();
   ASSERT_EQ(places.size(), 2u);
   EXPECT_EQ(places[0].nr, 5);
   EXPECT_EQ(places[0].name, "Col d'Izoard");
@@ -302,6 +319,30 @@ TEST_F(TabText, PilotsAreFoundEitherWayRoundAndCreatedWithBoundNames) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM QBPILOT WHERE PILNAME = 'Keller'"), 1);
 }
 
+TEST_F(TabText, TheOtherWayRoundAPilotIsTakenOnlyWhenHeIsTheOnlyOne) {
+  // "Meier, Hans" twice: a file that names "Hans Meier" the other way round
+  // cannot tell which of the two it means and gets a pilot of its own.
+  qbtest::AddPilot(lb_.db, 1, "Keller", "Anna");
+  qbtest::AddPilot(lb_.db, 6, "Meier", "Hans");
+  qbtest::AddPilot(lb_.db, 7, "Meier", "Hans");
+  struct Row {
+    const char *first, *last;
+    int expected;
+    long long pilots;  // afterwards
+  };
+  const Row rows[] = {
+      {"Keller", "Anna", 1, 3},  // one the other way round: that one
+      {"Hans", "Meier", 6, 3},   // two as named: the first
+      {"Meier", "Hans", 2, 4},   // two the other way round: a new pilot
+      {"Meier", "Hans", 2, 4},   // who is found as named from now on
+  };
+  for (const Row &r : rows) {
+    EXPECT_EQ(FindOrCreatePilot(r.first, r.last, "", ctx_), r.expected) << r.first << " " << r.last;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QBPILOT WHERE PINR > 0"), r.pilots) << r.first << " " << r.last;
+  }
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QBPILOT WHERE PILNAME = 'Hans' AND PIFNAME = 'Meier'"), 1);
+}
+
 TEST_F(TabText, GlidersTakeAFreeNumberAndTheirTypeByTheShownAbbreviation) {
   qbtest::AddGliderType(lb_.db, 1, "Hang glider", "{2142}");  // "Glider" in English
   qbtest::AddGliderType(lb_.db, 2, "Paraglider", "PG");
@@ -312,36 +353,176 @@ TEST_F(TabText, GlidersTakeAFreeNumberAndTheirTypeByTheShownAbbreviation) {
                                  "7\tExxtacy\tGLIDER\r\n"   // abbreviation behind a placeholder
                                  "8\tArcus RS\tPG\r\n"      // name exists: nothing
                                  "9\tUnknown\tXX\r\n"       // no such type: 0
-                                 "0\tZero\tPG\r\n");        // no number: nothing
+                                 "x\tNone\tPG\r\n");        // no number: nothing
   Import(dbListET::dlGliderEC, file);
   EXPECT_EQ(Count("SELECT GLNR FROM QBGLIDER WHERE GLNAME = 'Mantra M7' AND GLGTNR = 2"), 2);
   EXPECT_EQ(Count("SELECT GLNR FROM QBGLIDER WHERE GLNAME = 'Exxtacy' AND GLGTNR = 1"), 7);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM QBGLIDER WHERE GLNAME = 'Arcus RS'"), 1);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM QBGLIDER WHERE GLNAME = 'Unknown' AND GLGTNR = 0"), 1);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM QBGLIDER WHERE GLNAME = 'Zero'"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM QBGLIDER WHERE GLNAME = 'None'"), 0);
 }
 
 TEST_F(TabText, LongLinesAreCutIntoRowsNeverInsideACharacter) {
   const std::string a2500(2500, 'a');
   auto rows = TabTextRows("h\r\n" + a2500 + "\r\n");
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[1].size(), 2047u);
-  EXPECT_EQ(rows[2].size(), 453u);
+  EXPECT_EQ(rows[1].text.size(), 2047u);
+  EXPECT_EQ(rows[2].text.size(), 453u);
+  EXPECT_EQ(rows[2].line, 2u) << "a piece keeps the number of its line";
   // 2046 ASCII letters and a two-byte letter: the cut comes after the letter.
   std::string mixed = std::string(2046, 'b') + "\xC3\xA4" + "cd";
   rows = TabTextRows(mixed);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].substr(2046), "\xC3\xA4");
-  EXPECT_EQ(rows[1], "cd");
+  EXPECT_EQ(rows[0].text.substr(2046), "\xC3\xA4");
+  EXPECT_EQ(rows[1].text, "cd");
+  // Exactly 2047 two-byte letters are one row; one more begins a second.
+  const std::string ae = "\xC3\xA4";
+  std::string letters;
+  for (int i = 0; i < 2047; ++i) letters += ae;
+  rows = TabTextRows(letters + "\n" + letters + ae + "\n");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].text, letters);
+  EXPECT_EQ(rows[1].text, letters);
+  EXPECT_EQ(rows[2].text, ae);
+  EXPECT_EQ(rows[2].line, 2u);
+  // A line of 5000 characters in three rows, an empty line kept as a row.
+  rows = TabTextRows(std::string(5000, 'z') + "\n\nend");
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[2].text.size(), 906u);
+  EXPECT_EQ(rows[3].text, "");
+  EXPECT_EQ(rows[3].line, 2u);
+  EXPECT_EQ(rows[4].line, 3u);
   // Code page 1252 of older files, and a byte order mark.
   rows = TabTextRows("\xEF\xBB\xBFPLNAME\nZ\xFCrich\n");
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], "PLNAME");
-  EXPECT_EQ(rows[1], "Z\xC3\xBCrich");
+  EXPECT_EQ(rows[0].text, "PLNAME");
+  EXPECT_EQ(rows[1].text, "Z\xC3\xBCrich");
 
   // A 2500-character line of the place file is read as two rows.
   const std::string file = Write("long.txt", "PLNAME\tPLELEV\tPLLONGI\tPLLATI\r\n" + std::string(2500, 'N') + "\r\n");
   EXPECT_EQ(Import(dbListET::dlPlaceEC, file).rows, 2);
+}
+
+// ---- Values the log book cannot hold ----------------------------------------------------
+
+struct RefusedRowT {
+  const char *label;
+  dbListET list;
+  const char *header, *good, *bad;
+  const char *reason;  // a part of the error's reason
+};
+
+#define PLACES "PLNR\tPLNAME\tPLELEV\tPLLONGI\tPLLATI", "\tGood\t500\t8\t46"
+#define COORDS "PLNR\tPLNAME\tPLELEV\tPLCOORD", "\tGood\t500\t8.000000\xC2\xB0" "E, 46.000000\xC2\xB0N"
+const RefusedRowT kRefusedRows[] = {
+    {"LongitudeOf200", dbListET::dlPlaceEC, PLACES, "\tP\t500\t200\t46", "position \"200, 46\""},
+    {"LatitudeOf95", dbListET::dlPlaceEC, PLACES, "\tP\t500\t8\t95", "position \"8, 95\""},
+    {"DegreesOf1e308", dbListET::dlPlaceEC, PLACES, "\tP\t500\t1e308\t-1e308", "outside -180 to 180"},
+    {"NotANumber", dbListET::dlPlaceEC, PLACES, "\tP\t500\tnan\tnan", "in no form"},
+    {"WestOf180", dbListET::dlPlaceEC, COORDS, "\tP\t500\t180.5\xC2\xB0W, 46\xC2\xB0N", "in no form"},
+    {"NoPosition", dbListET::dlPlaceEC, COORDS, "\tP\t500\tat the lake", "\"at the lake\""},
+    {"UtmOutsideItsZone", dbListET::dlPlaceEC, COORDS, "\tP\t500\t32T 99999999 5166644", "in no form"},
+    {"UtmOutsideItsBand", dbListET::dlPlaceEC, COORDS, "\tP\t500\t32T 1 2", "\"32T 1 2\" is in no form"},
+    {"ElevationOf1e308", dbListET::dlPlaceEC, PLACES, "\tP\t1e308\t8\t46", "the elevation \"1e308\""},
+    {"ElevationBeyond32Bits", dbListET::dlPlaceEC, PLACES, "\tP\t99999999999\t8\t46", "elevation"},
+    {"PlaceNumberBeyond32Bits", dbListET::dlPlaceEC, PLACES, "99999999999999\tP\t500\t8\t46",
+     "place number 99999999999999 lies outside 1 to 2147483647"},
+    {"PlaceNumberBeyond64Bits", dbListET::dlPlaceEC, PLACES, "99999999999999999999999\tP\t500\t8\t46", "place number"},
+    {"NegativePlaceNumber", dbListET::dlPlaceEC, PLACES, "-5\tP\t500\t8\t46", "place number -5"},
+    {"PlaceNumber0", dbListET::dlPlaceEC, PLACES, "0\tP\t500\t8\t46", "place number 0"},
+    {"CountryNumberBeyond32Bits", dbListET::dlCntryEC, "CNNR\tCNNAME\tCNABBR", "7\tGood\tG", "99999999999999\tX\tX",
+     "country number 99999999999999"},
+    {"NegativeCountryNumber", dbListET::dlCntryEC, "CNNR\tCNNAME\tCNABBR", "7\tGood\tG", "-5\tX\tX",
+     "country number -5"},
+    {"GliderNumberBeyond32Bits", dbListET::dlGliderEC, "GLNR\tGLNAME\tGTABBR", "7\tGood\tPG", "2147483648\tG\tPG",
+     "glider number 2147483648"},
+    {"GliderNumber0", dbListET::dlGliderEC, "GLNR\tGLNAME\tGTABBR", "7\tGood\tPG", "0\tZero\tPG", "glider number 0"},
+};
+#undef PLACES
+#undef COORDS
+
+// Each file: a good row, then the row with the value on line 3. The import
+// stops with the file and line named and keeps nothing of the file. (One
+// log book for every row: each file leaves it as it was.)
+TEST_F(TabText, AValueTheLogBookCannotHoldStopsTheFileAtItsLine) {
+  qbtest::AddGliderType(lb_.db, 2, "Paraglider", "PG");
+  for (const RefusedRowT &r : kRefusedRows) {
+    SCOPED_TRACE(r.label);
+    const std::string file = Write("refused.txt", std::string(r.header) + "\r\n" + r.good + "\r\n" + r.bad + "\r\n");
+    try {
+      Import(r.list, file);
+      ADD_FAILURE() << "imported";
+    } catch (const EParseError &e) {
+      EXPECT_EQ(e.Source(), file);
+      EXPECT_EQ(e.Line(), 3u);
+      EXPECT_EQ(e.RawLine(), r.bad);
+      EXPECT_NE(e.Reason().find(r.reason), std::string::npos) << e.Reason();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QBPLACE WHERE PLNR <> 0"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QBCNTRY WHERE CNNR <> 0"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QBGLIDER WHERE GLNR <> 0"), 0);
+    EXPECT_FALSE(lb_.db.InTransaction());
+  }
+}
+
+TEST_F(TabText, TheLargestValuesTheLogBookHoldsAreImported) {
+  qbtest::AddGliderType(lb_.db, 2, "Paraglider", "PG");
+  Import(dbListET::dlPlaceEC, Write("edge.txt",
+                                    "PLNR\tPLNAME\tPLELEV\tPLLONGI\tPLLATI\r\n"
+                                    "2147483647\tEast\t2147483647\t180\t-90\r\n"
+                                    "1\tWest\t-2147483648\t-180\t90\r\n"
+                                    "\tNowhere\t\t\t\r\n"));
+  const auto places = Places();
+  ASSERT_EQ(places.size(), 3u);
+  EXPECT_EQ(places[0].nr, 1);
+  EXPECT_EQ(places[0].elev, INT32_MIN);
+  EXPECT_EQ(places[0].lon, -180);
+  EXPECT_EQ(places[1].nr, 2) << "the running number after 1";
+  EXPECT_EQ(places[1].lon, 0);
+  EXPECT_EQ(places[2].nr, 2147483647);
+  EXPECT_EQ(places[2].elev, INT32_MAX);
+  EXPECT_EQ(places[2].lat, -90);
+  Import(dbListET::dlCntryEC, Write("c.txt", "CNNR\tCNNAME\tCNABBR\r\n2147483647\tLast\tL\r\n"));
+  EXPECT_EQ(Count("SELECT CNNR FROM QBCNTRY WHERE CNNAME = 'Last'"), 2147483647);
+  Import(dbListET::dlGliderEC, Write("g.txt", "GLNR\tGLNAME\tGTABBR\r\n2147483647\tLast\tPG\r\n"));
+  EXPECT_EQ(Count("SELECT GLNR FROM QBGLIDER WHERE GLNAME = 'Last'"), 2147483647);
+}
+
+// ---- Positions in every coordinate format ---------------------------------------------------
+
+// The places list exported as it shows in each coordinate format (Swiss
+// grid, three degree forms, UTM) and with either decimal separator, the
+// places deleted, the file imported: every place is back where it was
+// (within the metre that the grid and UTM texts keep).
+TEST_F(TabText, ExportedPlacesComeBackWhereTheyWereInEveryCoordinateFormat) {
+  qbtest::AddCountry(lb_.db, 41, "Switzerland", "CH");
+  const PlaceRowT stored[] = {
+      {1, "Niesen", 2362, 7.65158, 46.64541, true, false, 41},
+      {2, "Mount Cook", 3724, 170.14183, -43.59497, true, false, 41},
+      {3, "Yosemite", 2199, -119.53832, 37.86513, false, true, 41},
+      {4, "Greenwich", 46, -0.00153, 51.47787, false, true, 41},
+      {5, "Nowhere", 0, 0, 0, false, false, 41},
+  };
+  for (int format = 0; format <= 4; ++format)
+    for (char separator : {'.', ','}) {
+      SCOPED_TRACE("format " + std::to_string(format) + ", separator '" + separator + "'");
+      Units().CoordFormat = static_cast<std::uint8_t>(format);
+      CnvLocaleT loc;
+      loc.DecimalSeparator = separator;
+      SetCnvLocale(loc);
+      lb_.db.Execute("DELETE FROM QBPLACE WHERE PLNR > 0");
+      for (const PlaceRowT &p : stored)
+        qbtest::AddPlace(lb_.db, {p.nr, p.name, p.country, p.elev, p.lon, p.lat, p.start, p.land, ""});
+      const auto places = ExportedPlacesImportedAgain();
+      ASSERT_EQ(places.size(), std::size(stored)) << qbtest::ReadFileBytes(dir_.path() / "QBPLACE.txt");
+      for (size_t i = 0; i < std::size(stored); ++i) {
+        SCOPED_TRACE(stored[i].name);
+        EXPECT_EQ(places[i].nr, stored[i].nr);
+        EXPECT_EQ(places[i].elev, stored[i].elev);
+        EXPECT_NEAR(places[i].lon, stored[i].lon, 2e-5);
+        EXPECT_NEAR(places[i].lat, stored[i].lat, 2e-5);
+      }
+    }
 }
 
 TEST_F(TabText, AMissingRequiredColumnImportsNothing) {

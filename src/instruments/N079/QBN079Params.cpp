@@ -118,6 +118,8 @@ bool TInstN079Param::HasValue() const {
   return Data.size() >= static_cast<std::size_t>(N079KindWidth(Def->kind));
 }
 
+int TInstN079Param::MaxValueBytes() const { return Def ? N079KindWidth(Def->kind) : kN079MaxValueBytes; }
+
 uint8_t TInstN079Param::AsByte() const { return Data.empty() ? 0 : Data[0]; }
 int8_t TInstN079Param::AsShortInt() const { return static_cast<int8_t>(AsByte()); }
 uint16_t TInstN079Param::AsWord() const {
@@ -329,8 +331,18 @@ bool InstN079ConfigCT::LoadFromFile(const std::string &fileName) {
   const pugi::xml_node root = doc.DocumentElement();
   if (!root.child("Instrument")) fail("<Instrument>");
   TInstN079Params read;
+  // A value longer than its parameter holds (a hand-edited file) is refused
+  // rather than carried along to the instrument.
+  auto checkLengths = [&fail](const TInstN079ParamList &list, const char *table) {
+    for (const auto &p : list)
+      if (p->Data.size() > static_cast<std::size_t>(p->MaxValueBytes()))
+        fail(SafeFormat("%s 0x%.2X%s: %d bytes for %d", {table, p->Nr, p->Def ? " " + p->GetName() : std::string(),
+                                                          static_cast<int>(p->Data.size()), p->MaxValueBytes()}));
+  };
   if (!ReadParamList(root.child("FA-Table"), false, read.FA)) fail("<FA-Table>");
+  checkLengths(read.FA, "<FA-Table>");
   if (!ReadParamList(root.child("PA-Table"), true, read.PA)) fail("<PA-Table>");
+  checkLengths(read.PA, "<PA-Table>");
   Params = std::move(read);
   SetFileName(fileName);
   if (OnChange && !UpdateLock()) OnChange();

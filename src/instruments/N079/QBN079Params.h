@@ -31,6 +31,10 @@ enum class n079KindET : uint8_t { nkByteEC = 0, nkShortIntEC = 1, nkWordEC = 2, 
 
 // Bytes a value of the kind holds (16 for a text).
 int N079KindWidth(n079KindET kind);
+// The most bytes of a value without a definition: what one answer line of
+// the instrument carries (255 characters: "RPA_00_", two hex digits per
+// byte, CR LF).
+inline constexpr int kN079MaxValueBytes = 123;
 // Characters of a text value.
 inline constexpr int kN079TextLen = 16;
 
@@ -81,6 +85,9 @@ class TInstN079Param {
   // The value holds the bytes its kind reads (at least one byte when it
   // has no definition).
   bool HasValue() const;
+  // The most bytes the value may have: its kind's width, or
+  // kN079MaxValueBytes without a definition.
+  int MaxValueBytes() const;
 
   // Readers: 0 for a missing value.
   uint8_t AsByte() const;
@@ -154,7 +161,9 @@ class InstN079ConfigCT : public InstBaseDataCT {
   void SaveToFile(const std::string &fileName) override;
   // Reads both tables; the document changes only when the whole file was
   // read. Raises EInstError with text 1525, CR and the cause ("<NoFile>",
-  // "<Instrument>", "<FA-Table>", "<PA-Table>" or the parser's message).
+  // "<Instrument>", "<FA-Table>", "<PA-Table>" or the parser's message);
+  // a value longer than its parameter holds names the table and the
+  // parameter ("<FA-Table> 0x08 baseFreqRise: 2000000 bytes for 2").
   bool LoadFromFile(const std::string &fileName) override;
   // The file as text (what SaveToFile writes).
   std::string ToXml() const;

@@ -22,8 +22,10 @@
 #include "logbook/gui/QBDbPrint.h"
 #include "logbook/gui/QBDbTools.h"
 #include "logbook/gui/QBDbase.h"
+#include "logbook/gui/UDbGrid.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
+#include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/LogBookFixture.h"
 #include "support/RecordingDialogs.h"
@@ -220,6 +222,64 @@ TEST_F(DbTools, ImportThroughTheMainWindowRefreshesTheListsAndAbortKeepsTheRowsR
   EXPECT_EQ(boxes_->fileRequests[2].filterIndex, 0);
   EXPECT_EQ(boxes_->boxes.size(), 1u);
   EXPECT_EQ(Rows(L::dlFlightEC), 10);
+}
+
+TEST_F(DbTools, PlacesExportedAsUtmComeBackAndAPositionThatIsNoneStopsTheImportAtItsLine) {
+  qbtest::MakeGeneratedLogBook(file_, 10, 2);
+  qbIniFileT(kKeyQuillbar).WriteInteger(kSecUnits, kValUnitCoord, 4);
+  StartMain();
+  ASSERT_EQ(Units().CoordFormat, 4);
+  Focus(L::dlPlaceEC);
+  auto position = [](const char *name) {
+    db::Query q(MDIDbase->LogBook().db);
+    q.SetSQL("SELECT PLLONGI, PLLATI FROM QBPLACE WHERE PLNAME = ?");
+    q.SetParams({db::Value(std::string(name))});
+    q.Open();
+    return q.Eof() ? std::pair<double, double>{-999, -999} : std::pair{q.FieldAt(0).AsFloat(), q.FieldAt(1).AsFloat()};
+  };
+  const auto niesen = position("Niesen");
+  // A click on the third row: that row alone is chosen, and the whole list
+  // is written (only two or more chosen rows are a selection to export).
+  TDbGrid *grid = MDIDbase->Grid(L::dlPlaceEC);
+  main_->Raise();
+  const wxRect cell = grid->CellToRect(2, 2);
+  int x = 0, y = 0;
+  grid->CalcScrolledPosition(cell.x + cell.width / 2, cell.y + cell.height / 2, &x, &y);
+  wxUIActionSimulator sim;
+  sim.MouseMove(grid->GetGridWindow()->ClientToScreen(wxPoint(x, y)));
+  qbtest::PumpPending();
+  sim.MouseClick();
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return grid->SelectionOrder() == std::vector<int>{2}; }, 20));
+  const std::string out = (root_.path() / "places.txt").string();
+  boxes_->fileAnswers.push_back({{out}, 0});
+  main_->ExecuteAction(ActionET::acExport);
+  ExpectSettled();
+  const std::string text = qbtest::ReadFileBytes(out);
+  EXPECT_NE(text.find("\tNiesen\t2336\t32T "), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), Rows(L::dlPlaceEC) + 2);
+
+  // The positions lost, the file imported: every place is back.
+  MDIDbase->LogBook().db.Execute("UPDATE QBPLACE SET PLLONGI = 0, PLLATI = 0 WHERE PLNR > 0");
+  boxes_->fileAnswers.push_back({{out}, 0});
+  main_->ExecuteAction(ActionET::acImport);
+  ExpectSettled();
+  EXPECT_TRUE(boxes_->boxes.empty());
+  const auto back = position("Niesen");
+  EXPECT_NEAR(back.first, niesen.first, 2e-5);
+  EXPECT_NEAR(back.second, niesen.second, 2e-5);
+
+  // A file whose third line holds no position: an error box with the file
+  // and the line, and nothing of the file in the log book.
+  const std::string bad = (root_.path() / "bad.txt").string();
+  qbtest::WriteFileBytes(bad, "PLNAME\tPLELEV\tPLCOORD\r\nFirst\t500\t32T 396810 5166644\r\nSecond\t500\t32T 1 2\r\n");
+  const int before = Rows(L::dlPlaceEC);
+  boxes_->fileAnswers.push_back({{bad}, 0});
+  main_->ExecuteAction(ActionET::acImport);
+  ExpectSettled();
+  ASSERT_EQ(boxes_->boxes.size(), 1u);
+  EXPECT_NE(boxes_->boxes[0].text.find(bad + ", line 3"), std::string::npos) << boxes_->boxes[0].text;
+  EXPECT_EQ(Rows(L::dlPlaceEC), before);
+  EXPECT_EQ(position("First").first, -999);
 }
 
 TEST_F(DbTools, PackKeepsEveryListOnItsRecordAndAbortChangesNothing) {
