@@ -65,9 +65,12 @@ bool ReadCompeGps(std::string_view bytes, const std::string &source, InstWaypoin
 
 // SeeYou ".cup": the waypoint lines after the header, then the task lines
 // after "-----Related Tasks-----", each a route of the waypoints it names.
-// True when a waypoint was read.
+// Quoted fields (the code too) are read without their quotes. True when a
+// waypoint was read.
 bool ReadSeeYou(std::string_view bytes, const std::string &source, InstWaypointDataT &data);
-// The ".cup" file of the lists, CR LF line ends, code page 1252.
+// The ".cup" file of the lists, CR LF line ends, code page 1252. Names are
+// quoted, codes where they hold a comma or a quote (inner quotes doubled);
+// line breaks in a text become blanks, so each waypoint is one line.
 std::string WriteSeeYou(const InstWaypointDataT &data);
 // "DDMM.mmmN" (8 digits and point) and "DDDMM.mmmE" (9): 5.123 gives
 // "0507.380N", -7.5 gives "00730.000W".
