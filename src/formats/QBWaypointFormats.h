@@ -30,8 +30,10 @@ inline constexpr std::string_view kGpxRadiusPrefix = "qbw";
 // The older INI form of the own file: sections "waypoints" (id = name, lon,
 // lat, altitude[, radius]) and "routes" (name = ids). Of two lines with one
 // key both read the first line's value; "<WPID>" and "<RTID>" lines are
-// headers. True when either section has a line. Never raises: a text that
-// is no such file answers false.
+// headers. A route's points are the file's waypoints of those ids (any
+// case; else of that name); an id the file does not hold is left out of
+// the route, with a line in data.Notes naming it. True when either section
+// has a line. Never raises: a text that is no such file answers false.
 bool ReadWaypointIni(std::string_view text, InstWaypointDataT &data);
 
 // GPX 1.1 (and the older "/"-ended namespace, version 1.0, an unprefixed

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 
+#include "sim/SimLang.h"
 #include "support/TestSupport.h"
 #include "platform/geodesy/Geoframe.h"
 #include "util/UParseError.h"
@@ -57,10 +58,11 @@ void ExpectWrittenWaypoint(const InstWaypointCT &back, InstWaypointCT &written) 
 
 // ---- The own file's INI form --------------------------------------------------------
 
-TEST(WaypointIni, FirstKeyWinsHeadersSkippedRoutePointsAdded) {
+TEST(WaypointIni, FirstKeyWinsHeadersSkippedRoutePointsAreTheFilesWaypoints) {
+  qbsim::ScopedLangTexts texts("6300=Route %s: the point %s is no waypoint of this file and was left out.\n");
   InstWaypointDataT data;
   ASSERT_TRUE(ReadWaypointIni(Fixture("old_ini.vw5"), data));
-  ASSERT_EQ(data.Waypoints.size(), 4u);
+  ASSERT_EQ(data.Waypoints.size(), 3u) << "a route point no waypoint names adds none";
   EXPECT_EQ(data.Waypoints[0]->id, "FIE105");
   EXPECT_EQ(data.Waypoints[0]->name, "Fiesch");
   EXPECT_DOUBLE_EQ(data.Waypoints[0]->lon, 8.13);
@@ -70,12 +72,36 @@ TEST(WaypointIni, FirstKeyWinsHeadersSkippedRoutePointsAdded) {
   EXPECT_EQ(data.Waypoints[1]->radius, 400) << "no fifth field: the default radius";
   EXPECT_EQ(data.Waypoints[2]->id, "fie105");
   EXPECT_EQ(data.Waypoints[2]->name, "Fiesch") << "a repeated key reads the first line's value";
-  EXPECT_EQ(data.Waypoints[3]->name, "ABCDEF") << "a route point no waypoint names is added";
-  EXPECT_EQ(data.Waypoints[3]->GetId(), "ABC000");
   ASSERT_EQ(data.Routes.size(), 1u);
   EXPECT_EQ(data.Routes[0]->Name, "Task");
-  ASSERT_EQ(data.Routes[0]->Points.size(), 3u) << "the points end at the first empty field";
-  EXPECT_EQ(data.Routes[0]->Points[1]->id, "EGG286");
+  // FIE105, EGG286, ABCDEF (no such waypoint), then the empty field ends it.
+  ASSERT_EQ(data.Routes[0]->Points.size(), 2u);
+  EXPECT_EQ(data.Routes[0]->Points[0], data.Waypoints[0]) << "the waypoint itself, with its position";
+  EXPECT_EQ(data.Routes[0]->Points[1], data.Waypoints[1]);
+  EXPECT_EQ(data.Notes,
+            std::vector<std::string>{"Route Task: the point ABCDEF is no waypoint of this file and was left out."});
+}
+
+// Route points by id (any case) or, in hand-written files, by name; never a
+// point at 0/0 for an id the file does not hold.
+TEST(WaypointIni, RoutePointsTakeTheirWaypointsPositions) {
+  qbsim::ScopedLangTexts texts("6300=Route %s: the point %s is no waypoint of this file and was left out.\n");
+  const std::string ini = "[waypoints]\nNIE236=Niesen,7.651,46.645,2362\nFIE105=Fiesch,8.13,46.41,1050\n"
+                          "[routes]\nTask=NIE236,fie105,Niesen,XYZ999\nLost=ABC\n";
+  InstWaypointDataT data;
+  ASSERT_TRUE(ReadWaypointIni(ini, data));
+  ASSERT_EQ(data.Waypoints.size(), 2u);
+  ASSERT_EQ(data.Routes.size(), 2u);
+  const InstWaypointListCT &task = data.Routes[0]->Points;
+  ASSERT_EQ(task.size(), 3u);
+  EXPECT_EQ(task[0], data.Waypoints[0]);
+  EXPECT_EQ(task[1], data.Waypoints[1]);
+  EXPECT_EQ(task[2], data.Waypoints[0]);
+  for (const auto &p : task) EXPECT_GT(std::fabs(p->lon) + std::fabs(p->lat), 1) << p->name;
+  EXPECT_TRUE(data.Routes[1]->Points.empty()) << "a route of unknown ids stays, without points";
+  EXPECT_EQ(data.Notes, (std::vector<std::string>{
+                            "Route Task: the point XYZ999 is no waypoint of this file and was left out.",
+                            "Route Lost: the point ABC is no waypoint of this file and was left out."}));
 }
 
 TEST(WaypointIni, HeaderOnlyIsSuccessWithoutWaypoints) {
