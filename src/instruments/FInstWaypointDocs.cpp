@@ -106,9 +106,9 @@ void InstWaypointsCT::SaveToFile(const std::string &fileName) {
   if (!row || (row->factory()->Caps() & fcWriteEC) == 0) {
     // Fixed English text: it names a missing feature, not a user's error.
     UserDialogs().MessageBox("Format not implemented!", "Testversion", MsgIconET::miWarningEC, MsgButtonsET::mbOkEC);
-    return;
+    throw EInstNotSaved("Format not implemented!");
   }
-  InstWaypointDataT lists{Waypoints, Routes};
+  InstWaypointDataT lists{Waypoints, Routes, {}};
   WriteWith(*row, lists, fileName);
   fileName_ = fileName;
   modified_ = false;

@@ -180,13 +180,42 @@ TEST(InstWaypointsDoc, ReadOnlyFormatsWriteNothingAndSaySo) {
     doc.SetModified(true);
     doc.SaveDialog().filterIndex = filter;
     const std::string target = (dir / ("out" + std::to_string(filter) + ".wpt")).string();
-    doc.SaveToFile(target);
+    EXPECT_THROW(doc.SaveToFile(target), EInstNotSaved);
     EXPECT_FALSE(fs::exists(target));
     ASSERT_EQ(dialogs->boxes.size(), 1u);
     EXPECT_EQ(dialogs->boxes[0].text, "Format not implemented!");
     EXPECT_EQ(dialogs->boxes[0].caption, "Testversion");
     EXPECT_EQ(dialogs->boxes[0].icon, MsgIconET::miWarningEC);
     EXPECT_TRUE(doc.IsModified());
+  }
+}
+
+// The save question answered Yes and a read-only format chosen in the file
+// dialog: not saved, so the caller must not go on as if it were.
+TEST(InstWaypointsDoc, SaveAsWithAReadOnlyFormatIsNoSave) {
+  qbtest::TempDir dir;
+  for (int filter : {2, 5}) {
+    SCOPED_TRACE(filter);
+    qbtest::ScopedRecordingDialogs dialogs;
+    InstWaypointsCT doc;
+    Fill(doc);
+    doc.SetFileName("before.vw5");
+    doc.SetModified(true);
+    const std::string target = (dir / "out.wpt").string();
+    dialogs->answers = {MsgResultET::mrYesEC, MsgResultET::mrYesEC};
+    dialogs->fileAnswers.push_back({{target}, filter - 1});
+    dialogs->fileAnswers.push_back({{target}, filter - 1});
+    EXPECT_FALSE(doc.SaveAs(true));
+    EXPECT_FALSE(doc.Open(true)) << "a load that asked for the save does not go on";
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.FileName(), "before.vw5");
+    EXPECT_EQ(Names(doc.Waypoints), (std::vector<std::string>{"Alpha", "Bravo"}));
+    EXPECT_FALSE(fs::exists(target));
+    ASSERT_EQ(dialogs->boxes.size(), 4u);
+    EXPECT_EQ(dialogs->boxes[1].text, "Format not implemented!");
+    EXPECT_EQ(dialogs->boxes[3].text, "Format not implemented!");
+    ASSERT_EQ(dialogs->fileRequests.size(), 2u) << "the open dialog never came";
+    EXPECT_TRUE(dialogs->fileRequests[1].save);
   }
 }
 
