@@ -136,13 +136,7 @@ struct FamilyFileCaseT {
 void PrintTo(const FamilyFileCaseT &c, std::ostream *os) { *os << c.name; }
 
 std::string MemoryFile(int type) {
-  qbsim::MemFlightT f;
-  f.flags = type == 4 ? 0x80 : 0x81;  // altitude, 1 s
-  f.first = type == 4 ? 0 : 1290;
-  f.samples = qbsim::AltiSamples(300, 800);
-  f.durationS = 300;
-  const qbsim::MemImageT image = type == 4 ? qbsim::L0Image(4, 1, {f}) : qbsim::N0Image(16, 0, {f});
-  const std::vector<uint8_t> block = image.Block();
+  const std::vector<uint8_t> block = qbsim::OneAltitudeFlightImage(type).Block();
   return {block.begin(), block.end()};
 }
 
