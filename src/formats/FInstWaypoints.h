@@ -222,4 +222,8 @@ using InstAirspaceListCT = std::vector<std::unique_ptr<InstAirspaceCT>>;
 struct InstWaypointDataT {
   InstWaypointListCT Waypoints;
   InstRouteListCT Routes;
+  // What the reader left out of the file, one line each for the user
+  // ("Route Task: the point FIE999 is no waypoint of this file ...");
+  // empty when it took everything.
+  std::vector<std::string> Notes;
 };

@@ -30,8 +30,10 @@ inline constexpr std::string_view kGpxRadiusPrefix = "qbw";
 // The older INI form of the own file: sections "waypoints" (id = name, lon,
 // lat, altitude[, radius]) and "routes" (name = ids). Of two lines with one
 // key both read the first line's value; "<WPID>" and "<RTID>" lines are
-// headers. True when either section has a line. Never raises: a text that
-// is no such file answers false.
+// headers. A route's points are the file's waypoints of those ids (any
+// case; else of that name); an id the file does not hold is left out of
+// the route, with a line in data.Notes naming it. True when either section
+// has a line. Never raises: a text that is no such file answers false.
 bool ReadWaypointIni(std::string_view text, InstWaypointDataT &data);
 
 // GPX 1.1 (and the older "/"-ended namespace, version 1.0, an unprefixed
@@ -65,9 +67,12 @@ bool ReadCompeGps(std::string_view bytes, const std::string &source, InstWaypoin
 
 // SeeYou ".cup": the waypoint lines after the header, then the task lines
 // after "-----Related Tasks-----", each a route of the waypoints it names.
-// True when a waypoint was read.
+// Quoted fields (the code too) are read without their quotes. True when a
+// waypoint was read.
 bool ReadSeeYou(std::string_view bytes, const std::string &source, InstWaypointDataT &data);
-// The ".cup" file of the lists, CR LF line ends, code page 1252.
+// The ".cup" file of the lists, CR LF line ends, code page 1252. Names are
+// quoted, codes where they hold a comma or a quote (inner quotes doubled);
+// line breaks in a text become blanks, so each waypoint is one line.
 std::string WriteSeeYou(const InstWaypointDataT &data);
 // "DDMM.mmmN" (8 digits and point) and "DDDMM.mmmE" (9): 5.123 gives
 // "0507.380N", -7.5 gives "00730.000W".

@@ -74,13 +74,37 @@ std::string Unquote(std::string_view field) {
   return out;
 }
 
+// A text as one field of a line: line breaks (CR LF, CR or LF) become one
+// blank each, since a field cannot go on over the end of its line.
+std::string OneLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      out += ' ';
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// A text field in double quotes, inner quotes doubled, on one line.
 std::string Quote(std::string_view text) {
   std::string out = "\"";
-  for (char c : text) {
+  for (char c : OneLine(text)) {
     out += c;
     if (c == '"') out += '"';
   }
   return out + "\"";
+}
+
+// A field that is written bare unless it would split the line or start a
+// quoted field ("5\"" as "\"5\"\"\""), on one line.
+std::string QuoteWhereNeeded(std::string_view text) {
+  const std::string line = OneLine(text);
+  return line.find_first_of(",\"") == std::string::npos ? line : Quote(line);
 }
 
 // "4612.345N" (latitude, 2 degree digits) or "00730.000W" (longitude, 3):
@@ -202,7 +226,8 @@ bool ReadSeeYou(std::string_view bytes, const std::string &source, InstWaypointD
     if (f.size() < 5) continue;  // no position: not a waypoint line
     auto wp = std::make_shared<InstWaypointCT>();
     wp->name = Unquote(f[0]);
-    wp->id = TrimStr(f[1]);
+    // A quoted code is read like any quoted field: "5""" is 5".
+    wp->id = Unquote(f[1]);
     const auto lat = SeeYouCoord(f[3], false), lon = SeeYouCoord(f[4], true);
     if (!lat || !lon)
       throw EParseError(source, lines[k].number, lines[k].text,
@@ -223,9 +248,7 @@ std::string SeeYouLonToStr(double longitude) { return SeeYouCoordToStr(longitude
 std::string WriteSeeYou(const InstWaypointDataT &data) {
   std::string out = "name,code,country,lat,lon,elev,style,rwdir,rwlen,freq,desc\r\n";
   for (const auto &wp : data.Waypoints) {
-    const std::string &id = wp->GetId();
-    // A code with a comma would split the line; quoted it stays one field.
-    out += Quote(wp->name) + "," + (id.find(',') != std::string::npos ? Quote(id) : id) + ",," +
+    out += Quote(wp->name) + "," + QuoteWhereNeeded(wp->GetId()) + ",," +
            SeeYouLatToStr(wp->lat) + "," + SeeYouLonToStr(wp->lon) + "," + std::to_string(wp->altitude) +
            ".0m,1,,,,\r\n";
   }

@@ -14,6 +14,7 @@
 #include "util/UCnvLib.h"
 #include "util/UNumText.h"
 #include "util/UParseError.h"
+#include "util/USafeFormat.h"
 #include "util/UStrLib.h"
 
 namespace {
@@ -272,15 +273,18 @@ bool ReadWaypointIni(std::string_view text, InstWaypointDataT &data) {
       const std::string &value = firstRoute[Key(l.key)];
       auto route = std::make_shared<InstRouteCT>();
       route->Name = l.key;
+      // Task=NIE236,FIE105: each point is the waypoint of that id (or, in
+      // hand-written files, of that name) read above; an id the file does
+      // not hold has no position, so the route goes without it.
       for (int i = 0;; ++i) {
         const std::string field = TrimStr(ExtractWord(",", value, i));
         if (field.empty()) break;
-        auto point = std::make_shared<InstWaypointCT>();
-        point->id = field;
-        point->name = field;
-        route->Points.push_back(point);
-        if (!data.Waypoints.FindByName(field) && !data.Waypoints.FindById(field))
-          data.Waypoints.push_back(InstWaypointCT::CreateCopy(*point, false));
+        InstWaypointPtr point = data.Waypoints.FindById(field);
+        if (!point) point = data.Waypoints.FindByName(field);
+        if (point)
+          route->Points.push_back(point);
+        else
+          data.Notes.push_back(SafeFormat(GetLangStr(6300), {l.key, field}));
       }
       data.Routes.push_back(route);
     }

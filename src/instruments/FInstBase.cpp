@@ -113,7 +113,13 @@ bool InstBaseCT::SaveAs(bool ask) {
   saveDialog_.fileName = fileName_;
   std::string chosen = RunDialog(saveDialog_, true);
   if (chosen.empty()) return false;
-  SaveToFile(chosen);
+  try {
+    SaveToFile(chosen);
+  } catch (const EInstNotSaved &) {
+    // The user was told; a close or a load that asked for this save must
+    // not go on as if the changes were kept.
+    return false;
+  }
   fileName_ = chosen;
   return true;
 }

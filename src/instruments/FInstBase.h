@@ -32,6 +32,14 @@ class EInstError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A save that wrote nothing, raised after the user was told why (a file
+// format without writer). SaveAs takes it as "not saved"; to every other
+// caller it is a failed save like any other.
+class EInstNotSaved : public EInstError {
+ public:
+  using EInstError::EInstError;
+};
+
 // One of a document's two file dialogs: what it starts with the next time.
 struct InstFileDialogT {
   std::string title;
@@ -76,8 +84,10 @@ class InstBaseCT {
 
   // Saves through the save dialog. With ask, an unchanged document gives
   // true at once, and a changed one asks first whether to save (Cancel:
-  // false; No: true, nothing saved). False when the dialog is cancelled;
-  // failures of the save propagate and leave the file name as it was.
+  // false; No: true, nothing saved). False when the dialog is cancelled
+  // or the save wrote nothing (EInstNotSaved: the document keeps its
+  // changes); other failures of the save propagate. Either way the file
+  // name stays as it was.
   bool SaveAs(bool ask);
   // Loads through the open dialog, after offering to save the changes when
   // askSave. False when cancelled (or the save question was); otherwise

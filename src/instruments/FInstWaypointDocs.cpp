@@ -91,6 +91,12 @@ bool InstWaypointsCT::LoadFromFile(const std::string &fileName) {
   }
   Waypoints.insert(Waypoints.end(), read.Waypoints.begin(), read.Waypoints.end());
   Routes.insert(Routes.end(), read.Routes.begin(), read.Routes.end());
+  // What the file held but the lists do not: the user hears of each.
+  if (!read.Notes.empty()) {
+    std::string text;
+    for (const std::string &note : read.Notes) text += (text.empty() ? "" : "\n") + note;
+    UserDialogs().MessageBox(text, GetLangStr(1524), MsgIconET::miWarningEC, MsgButtonsET::mbOkEC);
+  }
   return true;
 }
 
@@ -100,9 +106,9 @@ void InstWaypointsCT::SaveToFile(const std::string &fileName) {
   if (!row || (row->factory()->Caps() & fcWriteEC) == 0) {
     // Fixed English text: it names a missing feature, not a user's error.
     UserDialogs().MessageBox("Format not implemented!", "Testversion", MsgIconET::miWarningEC, MsgButtonsET::mbOkEC);
-    return;
+    throw EInstNotSaved("Format not implemented!");
   }
-  InstWaypointDataT lists{Waypoints, Routes};
+  InstWaypointDataT lists{Waypoints, Routes, {}};
   WriteWith(*row, lists, fileName);
   fileName_ = fileName;
   modified_ = false;

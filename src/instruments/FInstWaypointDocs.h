@@ -35,9 +35,9 @@ class InstWaypointsCT : public InstBaseCT {
   // EInstError when the file cannot be read.
   bool LoadFromFile(const std::string &fileName) override;
   // Writes the file with the format of the save dialog's filter (the own
-  // format for a ".vw5" name). A format without writer writes nothing and
-  // shows "Format not implemented!". Raises EInstError when the file cannot
-  // be written.
+  // format for a ".vw5" name). A format without writer writes nothing,
+  // shows "Format not implemented!" and raises EInstNotSaved. Raises
+  // EInstError when the file cannot be written.
   void SaveToFile(const std::string &fileName) override;
   // The dialogs' type change: the file name takes the extension of the
   // chosen filter, without its folder.
@@ -67,5 +67,6 @@ class InstAirspacesCT : public InstBaseCT {
 // The place map's course as the route "Route" of a new waypoint document
 // (each point a waypoint in the list and the route; a closed course ends
 // on its first point again), saved through the save dialog as
-// "Waypoints.vw5". False when the dialog was cancelled.
+// "Waypoints.vw5". False when the dialog was cancelled or the chosen
+// format writes nothing.
 bool SaveCourseAsWaypoints(const std::vector<CoursePointT> &course, bool closed);

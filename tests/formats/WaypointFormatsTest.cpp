@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 
+#include "sim/SimLang.h"
 #include "support/TestSupport.h"
 #include "platform/geodesy/Geoframe.h"
 #include "util/UParseError.h"
@@ -57,10 +58,11 @@ void ExpectWrittenWaypoint(const InstWaypointCT &back, InstWaypointCT &written) 
 
 // ---- The own file's INI form --------------------------------------------------------
 
-TEST(WaypointIni, FirstKeyWinsHeadersSkippedRoutePointsAdded) {
+TEST(WaypointIni, FirstKeyWinsHeadersSkippedRoutePointsAreTheFilesWaypoints) {
+  qbsim::ScopedLangTexts texts("6300=Route %s: the point %s is no waypoint of this file and was left out.\n");
   InstWaypointDataT data;
   ASSERT_TRUE(ReadWaypointIni(Fixture("old_ini.vw5"), data));
-  ASSERT_EQ(data.Waypoints.size(), 4u);
+  ASSERT_EQ(data.Waypoints.size(), 3u) << "a route point no waypoint names adds none";
   EXPECT_EQ(data.Waypoints[0]->id, "FIE105");
   EXPECT_EQ(data.Waypoints[0]->name, "Fiesch");
   EXPECT_DOUBLE_EQ(data.Waypoints[0]->lon, 8.13);
@@ -70,12 +72,36 @@ TEST(WaypointIni, FirstKeyWinsHeadersSkippedRoutePointsAdded) {
   EXPECT_EQ(data.Waypoints[1]->radius, 400) << "no fifth field: the default radius";
   EXPECT_EQ(data.Waypoints[2]->id, "fie105");
   EXPECT_EQ(data.Waypoints[2]->name, "Fiesch") << "a repeated key reads the first line's value";
-  EXPECT_EQ(data.Waypoints[3]->name, "ABCDEF") << "a route point no waypoint names is added";
-  EXPECT_EQ(data.Waypoints[3]->GetId(), "ABC000");
   ASSERT_EQ(data.Routes.size(), 1u);
   EXPECT_EQ(data.Routes[0]->Name, "Task");
-  ASSERT_EQ(data.Routes[0]->Points.size(), 3u) << "the points end at the first empty field";
-  EXPECT_EQ(data.Routes[0]->Points[1]->id, "EGG286");
+  // FIE105, EGG286, ABCDEF (no such waypoint), then the empty field ends it.
+  ASSERT_EQ(data.Routes[0]->Points.size(), 2u);
+  EXPECT_EQ(data.Routes[0]->Points[0], data.Waypoints[0]) << "the waypoint itself, with its position";
+  EXPECT_EQ(data.Routes[0]->Points[1], data.Waypoints[1]);
+  EXPECT_EQ(data.Notes,
+            std::vector<std::string>{"Route Task: the point ABCDEF is no waypoint of this file and was left out."});
+}
+
+// Route points by id (any case) or, in hand-written files, by name; never a
+// point at 0/0 for an id the file does not hold.
+TEST(WaypointIni, RoutePointsTakeTheirWaypointsPositions) {
+  qbsim::ScopedLangTexts texts("6300=Route %s: the point %s is no waypoint of this file and was left out.\n");
+  const std::string ini = "[waypoints]\nNIE236=Niesen,7.651,46.645,2362\nFIE105=Fiesch,8.13,46.41,1050\n"
+                          "[routes]\nTask=NIE236,fie105,Niesen,XYZ999\nLost=ABC\n";
+  InstWaypointDataT data;
+  ASSERT_TRUE(ReadWaypointIni(ini, data));
+  ASSERT_EQ(data.Waypoints.size(), 2u);
+  ASSERT_EQ(data.Routes.size(), 2u);
+  const InstWaypointListCT &task = data.Routes[0]->Points;
+  ASSERT_EQ(task.size(), 3u);
+  EXPECT_EQ(task[0], data.Waypoints[0]);
+  EXPECT_EQ(task[1], data.Waypoints[1]);
+  EXPECT_EQ(task[2], data.Waypoints[0]);
+  for (const auto &p : task) EXPECT_GT(std::fabs(p->lon) + std::fabs(p->lat), 1) << p->name;
+  EXPECT_TRUE(data.Routes[1]->Points.empty()) << "a route of unknown ids stays, without points";
+  EXPECT_EQ(data.Notes, (std::vector<std::string>{
+                            "Route Task: the point XYZ999 is no waypoint of this file and was left out.",
+                            "Route Lost: the point ABC is no waypoint of this file and was left out."}));
 }
 
 TEST(WaypointIni, HeaderOnlyIsSuccessWithoutWaypoints) {
@@ -224,7 +250,7 @@ TEST(SeeYouReader, WaypointsTasksAndTheLinesAroundThem) {
   ASSERT_TRUE(ReadSeeYou(Fixture("runde.cup"), "runde.cup", data));
   ASSERT_EQ(data.Waypoints.size(), 3u) << "the short line without position is skipped";
   EXPECT_EQ(data.Waypoints[0]->name, "Fiesch");
-  EXPECT_EQ(data.Waypoints[0]->id, "\"FIE\"") << "a quoted code keeps its quotes";
+  EXPECT_EQ(data.Waypoints[0]->id, "FIE") << "a quoted code is read without its quotes";
   EXPECT_NEAR(data.Waypoints[0]->lat, 46 + 24.6 / 60, 1e-12);
   EXPECT_NEAR(data.Waypoints[0]->lon, 8 + 7.8 / 60, 1e-12);
   EXPECT_EQ(data.Waypoints[0]->altitude, 1050);
@@ -306,6 +332,81 @@ TEST(SeeYouWriter, RoundTripAndEmptyTask) {
   ASSERT_EQ(back.Routes[0]->Points.size(), 2u);
   EXPECT_EQ(back.Routes[0]->Points[1]->name, data.Waypoints[1]->name);
   EXPECT_TRUE(back.Routes[1]->Points.empty());
+}
+
+// Texts that need quoting or lose their line breaks: each waypoint is written
+// on one line and reads back whole, and a task finds it by its name.
+struct SeeYouTextCaseT {
+  const char *label;
+  const char *name, *code;
+  const char *line;                // the waypoint line written
+  const char *nameBack, *codeBack;  // what reads back
+};
+void PrintTo(const SeeYouTextCaseT &c, std::ostream *os) { *os << c.label; }
+
+class SeeYouTextRoundTrip : public ::testing::TestWithParam<SeeYouTextCaseT> {};
+
+TEST_P(SeeYouTextRoundTrip, OneLineEachAndReadBackWhole) {
+  const SeeYouTextCaseT &c = GetParam();
+  InstWaypointDataT data;
+  data.Waypoints.push_back(Wp(c.name, 1234, 7.5, 46.5));
+  data.Waypoints[0]->id = c.code;
+  data.Waypoints.push_back(Wp("After", 500, 8, 47));
+  data.Waypoints[1]->id = "AFT";
+  auto route = std::make_shared<InstRouteCT>();
+  route->Name = c.name;
+  route->Points.push_back(data.Waypoints[0]);
+  route->Points.push_back(data.Waypoints[1]);
+  data.Routes.push_back(route);
+
+  const std::string cup = WriteSeeYou(data);
+  EXPECT_NE(cup.find(std::string("\r\n") + c.line + ",4630.000N,00730.000E,1234.0m,1,,,,\r\n"), std::string::npos)
+      << cup;
+  InstWaypointDataT back;
+  ASSERT_TRUE(ReadSeeYou(cup, "back.cup", back));
+  ASSERT_EQ(back.Waypoints.size(), 2u) << cup;
+  EXPECT_EQ(back.Waypoints[0]->name, c.nameBack);
+  EXPECT_EQ(back.Waypoints[0]->id, c.codeBack);
+  EXPECT_EQ(back.Waypoints[0]->altitude, 1234);
+  EXPECT_EQ(back.Waypoints[1]->id, "AFT") << "the next line is a line of its own";
+  ASSERT_EQ(back.Routes.size(), 1u);
+  EXPECT_EQ(back.Routes[0]->Name, c.nameBack);
+  ASSERT_EQ(back.Routes[0]->Points.size(), 2u);
+  EXPECT_EQ(back.Routes[0]->Points[0]->name, c.nameBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SeeYouTextRoundTrip,
+    ::testing::Values(
+        SeeYouTextCaseT{"Plain", "Niesen", "NIE236", "\"Niesen\",NIE236,", "Niesen", "NIE236"},
+        SeeYouTextCaseT{"QuoteInCode", "Five", "5\"", "\"Five\",\"5\"\"\",", "Five", "5\""},
+        SeeYouTextCaseT{"CommaInName", "Niesen, Kulm", "NIE,1", "\"Niesen, Kulm\",\"NIE,1\",", "Niesen, Kulm",
+                        "NIE,1"},
+        SeeYouTextCaseT{"LineBreakInName", "Niesen\nKulm", "NIE", "\"Niesen Kulm\",NIE,", "Niesen Kulm", "NIE"},
+        SeeYouTextCaseT{"CrLfInNameAndCode", "Niesen\r\nKulm \"Top\"", "N\r\nK", "\"Niesen Kulm \"\"Top\"\"\",N K,",
+                        "Niesen Kulm \"Top\"", "N K"}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// A GPX waypoint whose name (the code) holds a quote and whose description
+// (the name) two lines: written as SeeYou and read back, none is lost.
+TEST(SeeYouWriter, GpxWaypointsSurviveTheWayThroughSeeYou) {
+  const std::string gpx =
+      "<?xml version=\"1.0\"?>\n<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\">\n"
+      "<wpt lat=\"46.645\" lon=\"7.651\"><ele>2362</ele><name>5\"</name><desc>Niesen\nKulm</desc></wpt>\n"
+      "<wpt lat=\"46.41\" lon=\"8.13\"><ele>1050</ele><name>FIE105</name><desc>Fiesch</desc></wpt>\n"
+      "</gpx>\n";
+  InstWaypointDataT read;
+  ASSERT_TRUE(ReadGpxWaypoints(gpx, "in.gpx", read));
+  ASSERT_EQ(read.Waypoints.size(), 2u);
+  InstWaypointDataT back;
+  ASSERT_TRUE(ReadSeeYou(WriteSeeYou(read), "out.cup", back));
+  ASSERT_EQ(back.Waypoints.size(), 2u);
+  EXPECT_EQ(back.Waypoints[0]->id, "5\"");
+  EXPECT_EQ(back.Waypoints[0]->name, "Niesen Kulm");
+  EXPECT_NEAR(back.Waypoints[0]->lat, 46.645, 0.001 / 60);
+  EXPECT_EQ(back.Waypoints[0]->altitude, 2362);
+  EXPECT_EQ(back.Waypoints[1]->id, "FIE105");
+  EXPECT_EQ(back.Waypoints[1]->name, "Fiesch");
 }
 
 // ---- CompeGPS ------------------------------------------------------------------------------

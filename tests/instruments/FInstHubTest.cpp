@@ -5,6 +5,7 @@
 
 #include "sim/DumpSim/DumpRig.h"
 #include "sim/K060Sim/K060Image.h"
+#include "sim/MemSim/MemImages.h"
 #include "sim/NVSim/NVDump.h"
 
 #include <gtest/gtest.h>
@@ -117,13 +118,55 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OpenCaseT{"Empty", "", 1, 0},
         OpenCaseT{"OtherMakersIgcUnderMemoryFilter", "AXCT flight\r\n", 1, 0},
-        // Families the program does not have yet.
-        OpenCaseT{"L000", L000Image(), 1, 0},
-        OpenCaseT{"N000", N000Image(), 1, 0},
-        OpenCaseT{"N079List", "0;list\r\n", 1, 0},
         OpenCaseT{"K060", K060Image(), 1, 1},
         OpenCaseT{"K060UnderIgcFilter", K060Image(), 2, 1},
         OpenCaseT{"NV", qbsim::NVDumpT{}.Bytes(), 2, 10}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Memory files of the L000, N000 and N079 families, as a download saves
+// them, opened through Open file: listed by their family's directory reader
+// and, for the memory families, decoded by their decoder.
+struct FamilyFileCaseT {
+  const char *name;
+  int type;
+  std::string bytes;
+  int duration;       // of the one flight listed, in seconds
+  int firstAltitude;  // of its barogram; 0: the flight comes from the instrument
+};
+void PrintTo(const FamilyFileCaseT &c, std::ostream *os) { *os << c.name; }
+
+std::string MemoryFile(int type) {
+  const std::vector<uint8_t> block = qbsim::OneAltitudeFlightImage(type).Block();
+  return {block.begin(), block.end()};
+}
+
+class OpenFamilyFile : public HubTest, public ::testing::WithParamInterface<FamilyFileCaseT> {};
+
+TEST_P(OpenFamilyFile, ListsAndDecodesWithTheProgramsFamilies) {
+  const FamilyFileCaseT &c = GetParam();
+  Globals().VarioType = 1;  // another family's type is configured
+  const std::string path = WriteFile("family.qbm", c.bytes);
+  AnswerFile(path, 1);
+  ReceiveFlights(true);
+  ASSERT_EQ(opens, 1);
+  EXPECT_TRUE(dialogs_->boxes.empty());
+  EXPECT_EQ(list->MemRec().imType, c.type);
+  ASSERT_EQ(list->Count(), 1);
+  EXPECT_FALSE(list->ErrorShown());
+  EXPECT_EQ(list->Entry(1).drDuration, c.duration);
+  if (c.firstAltitude == 0) return;
+  list->SetCurrentRow(1);
+  flDataT flight;
+  list->FillFlight(flight, false);
+  ASSERT_EQ(flight.Alti().size(), 300u);
+  EXPECT_EQ(flight.Alti()[0], c.firstAltitude);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OpenFamilyFile,
+    ::testing::Values(FamilyFileCaseT{"L000", 4, MemoryFile(4), 300, 800},
+                      FamilyFileCaseT{"N000", 16, MemoryFile(16), 300, 800},
+                      FamilyFileCaseT{"N079List", 23, "0;26.07.14;10:31:05;2;01:12:40;x;2411;1502;4.6;-1.26\r\n", 4360, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HubTest, OpenDialogStartsInTheFlightsFolderThenWhereTheLastFileWas) {
@@ -239,9 +282,24 @@ TEST_F(HubTest, ReceiveDispatchesByTheTable) {
     ReceiveFlights(false);
   }
   EXPECT_EQ(l000, 5);
-  Globals().VarioType = 16;  // N000: not in the program, the command is unavailable
-  EXPECT_FALSE(ReceiveAvailable());
-  ReceiveFlights(false);
+  // Every family of the program receives: N000 too, through its own routine.
+  int n000 = 0;
+  standIn.download = [&](instMemRecT &) {
+    ++n000;
+    return -1;
+  };
+  RegisterInstFamily(InstFamilyET::ifN000EC, standIn);
+  for (int type : {15, 16, 17}) {
+    Globals().VarioType = static_cast<uint8_t>(type);
+    EXPECT_TRUE(ReceiveAvailable()) << type;
+    ReceiveFlights(false);
+  }
+  EXPECT_EQ(n000, 3);
+  EXPECT_EQ(l000, 5);
+  for (int type = 0; type <= 30; ++type) {
+    Globals().VarioType = static_cast<uint8_t>(type);
+    EXPECT_TRUE(ReceiveAvailable()) << type;
+  }
   EXPECT_EQ(opens, 0);
 }
 

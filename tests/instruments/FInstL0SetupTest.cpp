@@ -123,7 +123,8 @@ const FieldRowT kFieldRows[] = {
   {"GpsDisp2",      F::cbGpsDisp2,     0xFFD4, 2,    5,    0x8D},
   {"FinalWind",     F::edFinalWind,    0xFFE3, -20,  30,   30},
   {"GpsInterval",   F::edGpsInterval,  0xFFE4, 30,   45,   0xED},
-  {"GpsWind",       F::cbGpsWind,      0xFFE5, -1,   2,    0x02},
+  // Bits 0-1 of 0xFE; the bits above stay.
+  {"GpsWind",       F::cbGpsWind,      0xFFE5, 2,    1,    0xFD},
 };
 // clang-format on
 
@@ -209,6 +210,7 @@ const LimitRowT kLimitRows[] = {
   {"SpeedUnitNoItem",  F::cbSpeedUnit,   0xFFCF, 0x0C, -1},
   {"TempDispNoItem",   F::cbTempDisp,    0xFFDB, 0x70, -1},
   {"VolumeNoItem",     F::cbVarioVolume, 0xFFC9, 0x30, -1},
+  {"WindUpperBitsSet", F::cbGpsWind,     0xFFE5, 0xF1, 1},
 };
 // clang-format on
 

@@ -50,8 +50,10 @@ TEST(N079WaypointLine, FixedColumns) {
   } rows[] = {
       {Point("Base", 46.5, 7.25, 1250, 400), "Base            ;N  46'30.000;O   7'15.000;  1250;   400"},
       {Point("###", 0, 0, 0, 5), "                ;N   0'00.000;O   0'00.000;     0;    20"},
-      // South and west carry the sign in the letter only.
-      {Point("Rio", -22.9, -43.2, -3, 1000), "Rio             ;S  22'54.000;W  43'12.000;    -3;  1000"},
+      // South and west: the letter and the minus sign of the degrees.
+      {Point("Rio", -22.9, -43.2, -3, 1000), "Rio             ;S -22'54.000;W -43'12.000;    -3;  1000"},
+      {Point("Null", -0.5, -0.25, 0, 400), "Null            ;S  -0'30.000;W  -0'15.000;     0;   400"},
+      {Point("Far", -89.99, -179.99, 0, 400), "Far             ;S -89'59.400;W-179'59.400;     0;   400"},
       {Point("Long name over sixteen", 47.0125, 8.308333, 436, 400),
        "Long name over s;N  47'00.750;O   8'18.500;   436;   400"},
   };
@@ -145,6 +147,31 @@ TEST(N079WaypointSend, TranscriptIsGolden) {
   EXPECT_FALSE(rig.seen.marquee);
   // identify, the delete, three points, the delete, two points
   EXPECT_EQ(rig.seen.pauses, (std::vector<unsigned>{40, 1000, 40, 40, 40, 1000, 40, 40}));
+}
+
+// South and west go out signed, and the receive takes both forms back: the
+// signed lines of a send and unsigned lines as older lists hold them.
+TEST(N079WaypointSend, SouthAndWestGoOutSignedAndComeBackFromEitherForm) {
+  ScopedInstTimingScale fast(0.01);
+  N079Rig rig;
+  rig.sim.Start();
+  InstN079WaypointsCT doc;
+  doc.Waypoints.push_back(Point("Rio", -22.9, -43.2, 11, 400));
+  doc.Waypoints.push_back(Point("Null", -0.5, -0.25, 0, 400));
+  ASSERT_TRUE(doc.SendToInstrument("COM1"));
+  ASSERT_EQ(rig.sim.Waypoints(), (std::vector<std::string>{"Null            ;S  -0'30.000;W  -0'15.000;     0;   400",
+                                                            "Rio             ;S -22'54.000;W -43'12.000;    11;   400"}));
+  std::vector<std::string> lines = rig.sim.Waypoints();
+  lines.push_back("Old;S 22'54.000;W 43'12.000;11;400");
+  rig.sim.SetWaypoints(lines);
+  InstN079WaypointsCT back;
+  ASSERT_TRUE(back.ReceiveFromInstrument("COM1"));
+  ASSERT_EQ(PointNames(back.Waypoints), (std::vector<std::string>{"Null", "Rio", "Old"}));
+  const double expected[][2] = {{-0.5, -0.25}, {-22.9, -43.2}, {-22.9, -43.2}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(back.Waypoints[i]->lat, expected[i][0], 1e-9) << i;
+    EXPECT_NEAR(back.Waypoints[i]->lon, expected[i][1], 1e-9) << i;
+  }
 }
 
 TEST(N079WaypointSend, MergeSendsNoDelete) {

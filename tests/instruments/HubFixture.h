@@ -7,9 +7,7 @@
 #include "app/QBSetup.h"
 #include "flight/QBRecordedFlight.h"
 #include "instruments/FInstHub.h"
-#include "instruments/FInstIgc.h"
-#include "instruments/K060/FInstK060.h"
-#include "instruments/NV/FInstNV.h"
+#include "instruments/families/FInstFamilies.h"
 #include "sim/SimLang.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
@@ -48,9 +46,8 @@ class HubTest : public ::testing::Test {
     qbPaths.FlightDir = flights_.string() + "/";
     HubLastFile() = {};
     before_ = SetUserDialogs(dialogs_);
-    RegisterK060InstRoutines();
-    RegisterNVInstRoutines();
-    RegisterIgcInstRoutines();
+    // As the program does at its start.
+    RegisterInstFamilyRoutines();
     flightListUiT ui;
     ui.open = [this](instMemRecT mem, const std::string &file) {
       list = std::make_unique<FlightListCT>(std::move(mem), file);

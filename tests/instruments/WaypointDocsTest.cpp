@@ -10,6 +10,7 @@
 #include "formats/QBAirspaceFormats.h"
 #include "formats/QBFileFormat.h"
 #include "formats/QBWaypointFormats.h"
+#include "sim/SimLang.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 
@@ -128,12 +129,43 @@ TEST(InstWaypointsDoc, LoadReplacesOrMergesAndForgetsTheClipboard) {
 TEST(InstWaypointsDoc, Vw5FileReadsTheOwnFormatWhateverTheFilter) {
   InstWaypointsCT doc;
   doc.OpenDialog().filterIndex = 3;
+  qbtest::ScopedRecordingDialogs dialogs;
   ASSERT_TRUE(doc.LoadFromFile(WaypointFixture("old_ini.vw5")));
   EXPECT_EQ(doc.OpenDialog().filterIndex, 1);
-  EXPECT_EQ(doc.Waypoints.size(), 4u);
+  EXPECT_EQ(doc.Waypoints.size(), 3u);
   doc.OpenDialog().filterIndex = 9;
   EXPECT_FALSE(doc.LoadFromFile(WaypointFixture("runde.cup"))) << "a filter without format reads nothing";
-  EXPECT_EQ(doc.Waypoints.size(), 4u);
+  EXPECT_EQ(doc.Waypoints.size(), 3u);
+}
+
+// An old own file whose route names a point the file does not hold: the
+// route goes without it, its points are the file's waypoints, and the load
+// says which point it left out.
+TEST(InstWaypointsDoc, OldRouteWithAnUnknownPointLoadsAndSaysSo) {
+  qbsim::ScopedLangTexts texts("1524=Open file\n"
+                               "6300=Route %s: the point %s is no waypoint of this file and was left out.\n");
+  qbtest::TempDir dir;
+  const std::string file = (dir / "old.vw5").string();
+  qbtest::WriteFileBytes(file, "[waypoints]\nNIE236=Niesen,7.651,46.645,2362\nFIE105=Fiesch,8.13,46.41,1050\n"
+                               "[routes]\nTask=NIE236,FIE999,FIE105\n");
+  qbtest::ScopedRecordingDialogs dialogs;
+  InstWaypointsCT doc;
+  dialogs->fileAnswers.push_back({{file}, 0});
+  ASSERT_TRUE(doc.Open(false));
+  ASSERT_EQ(doc.Routes.size(), 1u);
+  ASSERT_EQ(doc.Routes[0]->Points.size(), 2u);
+  EXPECT_EQ(doc.Routes[0]->Points[0], doc.Waypoints[0]);
+  EXPECT_EQ(doc.Routes[0]->Points[1], doc.Waypoints[1]);
+  EXPECT_DOUBLE_EQ(doc.Routes[0]->Points[1]->lat, 46.41);
+  ASSERT_EQ(dialogs->boxes.size(), 1u);
+  EXPECT_EQ(dialogs->boxes[0].text, "Route Task: the point FIE999 is no waypoint of this file and was left out.");
+  EXPECT_EQ(dialogs->boxes[0].caption, "Open file");
+  EXPECT_EQ(dialogs->boxes[0].icon, MsgIconET::miWarningEC);
+  // A file that holds every point says nothing.
+  qbtest::WriteFileBytes(file, "[waypoints]\nNIE236=Niesen,7.651,46.645,2362\n[routes]\nTask=NIE236\n");
+  dialogs->fileAnswers.push_back({{file}, 0});
+  ASSERT_TRUE(doc.Open(false));
+  EXPECT_EQ(dialogs->boxes.size(), 1u);
 }
 
 // ---- Saving -----------------------------------------------------------------------------------
@@ -148,13 +180,42 @@ TEST(InstWaypointsDoc, ReadOnlyFormatsWriteNothingAndSaySo) {
     doc.SetModified(true);
     doc.SaveDialog().filterIndex = filter;
     const std::string target = (dir / ("out" + std::to_string(filter) + ".wpt")).string();
-    doc.SaveToFile(target);
+    EXPECT_THROW(doc.SaveToFile(target), EInstNotSaved);
     EXPECT_FALSE(fs::exists(target));
     ASSERT_EQ(dialogs->boxes.size(), 1u);
     EXPECT_EQ(dialogs->boxes[0].text, "Format not implemented!");
     EXPECT_EQ(dialogs->boxes[0].caption, "Testversion");
     EXPECT_EQ(dialogs->boxes[0].icon, MsgIconET::miWarningEC);
     EXPECT_TRUE(doc.IsModified());
+  }
+}
+
+// The save question answered Yes and a read-only format chosen in the file
+// dialog: not saved, so the caller must not go on as if it were.
+TEST(InstWaypointsDoc, SaveAsWithAReadOnlyFormatIsNoSave) {
+  qbtest::TempDir dir;
+  for (int filter : {2, 5}) {
+    SCOPED_TRACE(filter);
+    qbtest::ScopedRecordingDialogs dialogs;
+    InstWaypointsCT doc;
+    Fill(doc);
+    doc.SetFileName("before.vw5");
+    doc.SetModified(true);
+    const std::string target = (dir / "out.wpt").string();
+    dialogs->answers = {MsgResultET::mrYesEC, MsgResultET::mrYesEC};
+    dialogs->fileAnswers.push_back({{target}, filter - 1});
+    dialogs->fileAnswers.push_back({{target}, filter - 1});
+    EXPECT_FALSE(doc.SaveAs(true));
+    EXPECT_FALSE(doc.Open(true)) << "a load that asked for the save does not go on";
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.FileName(), "before.vw5");
+    EXPECT_EQ(Names(doc.Waypoints), (std::vector<std::string>{"Alpha", "Bravo"}));
+    EXPECT_FALSE(fs::exists(target));
+    ASSERT_EQ(dialogs->boxes.size(), 4u);
+    EXPECT_EQ(dialogs->boxes[1].text, "Format not implemented!");
+    EXPECT_EQ(dialogs->boxes[3].text, "Format not implemented!");
+    ASSERT_EQ(dialogs->fileRequests.size(), 2u) << "the open dialog never came";
+    EXPECT_TRUE(dialogs->fileRequests[1].save);
   }
 }
 

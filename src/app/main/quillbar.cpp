@@ -16,17 +16,11 @@
 #include "flight/gui/QBPolar.h"
 #include "instruments/FInstHub.h"
 #include "flight/gui/QBIgcExchange.h"
-#include "instruments/FInstIgc.h"
 #include "instruments/FInstWaypointDocs.h"
-#include "instruments/K060/FInstK060.h"
-#include "instruments/L000/QBL0Lib.h"
+#include "instruments/families/FInstFamilies.h"
 #include "instruments/L000/gui/FInstL0SetupForm.h"
-#include "instruments/N000/QBN0Lib.h"
 #include "instruments/N000/gui/QBN0SetupForm.h"
-#include "instruments/N079/QBN079Download.h"
 #include "instruments/gui/FInstSetupDlg.h"
-#include "instruments/NV/FInstNV.h"
-#include "instruments/M000/FInstM0Download.h"
 #include "instruments/M000/gui/FVarioM0Entry.h"
 #include "instruments/gui/FFlRecDlg.h"
 #include "logbook/gui/QBDbase.h"
@@ -121,18 +115,12 @@ class QuillbarApp : public wxApp {
     main->SetSplashHooks([](const std::string &text) { SplashMessage(text); },
                          [](int ms) { CloseSplash(static_cast<std::uint16_t>(ms)); });
     // The instrument routines built into the program fill the type table.
-    RegisterIgcInstRoutines();
-    RegisterK060InstRoutines();
-    RegisterNVInstRoutines();
-    RegisterL0InstRoutines();
+    RegisterInstFamilyRoutines();
     RegisterL0SetupForm([](int context) {
       if (MainForm) MainForm->ShowHelp(context);
     });
-    RegisterN0InstRoutines();
     RegisterVarioN0Setup();
-    RegisterM0InstRoutines();
     RegisterVarioM0Setup([]() -> printerT * { return MainForm ? &MainForm->Printer() : nullptr; });
-    RegisterN079InstRoutines();
     RegisterInstSetupDlg({[](int context) {
                             if (MainForm) MainForm->ShowHelp(context);
                           },

@@ -54,7 +54,8 @@ constexpr std::array<L0FieldDefT, kL0FieldCount> kTable = {{
   {F::cbGpsDisp2,     "cbGpsDisp2",     0xFFD4, 0x07, C::lcIndexEC,      G::lgGpsEC,       8, kNone, kNone, 0,    LangId(1939)},
   {F::edFinalWind,    "edFinalWind",    0xFFE3, 0xFF, C::lcSignedEC,     G::lgGpsEC,       0, -80,   80,    1,    LangId(1940)},
   {F::edGpsInterval,  "edGpsInterval",  0xFFE4, 0x3F, C::lcIntervalEC,   G::lgGpsEC,       0, 10,    60,    5,    LangId(1941)},
-  {F::cbGpsWind,      "cbGpsWind",      0xFFE5, 0xFF, C::lcIndexEC,      G::lgGpsEC,       4, kNone, kNone, 0,    LangId(1942)},
+  // Bits 2-7 of the wind byte are not ours: read and written around.
+  {F::cbGpsWind,      "cbGpsWind",      0xFFE5, 0x03, C::lcIndexEC,      G::lgGpsEC,       4, kNone, kNone, 0,    LangId(1942)},
 }};
 // clang-format on
 

@@ -16,8 +16,10 @@ constexpr std::string_view kNameChars =
 constexpr std::string_view kDegreeSign = "\xC2\xB0";
 
 // 46.5 as "46'30.000": degrees, "'" and the minutes with three decimals.
+// South and west keep their minus sign besides the letter ("S -22'54.000"),
+// as the instrument's own lines have it.
 std::string CoordText(double value) {
-  std::string s = DegToStr(2, 3, std::fabs(value), CnvLocaleT{});
+  std::string s = DegToStr(2, 3, value, CnvLocaleT{});
   if (const std::size_t q = s.find('\''); q != std::string::npos) s.erase(q, 1);
   if (const std::size_t d = s.find(kDegreeSign); d != std::string::npos) s.replace(d, kDegreeSign.size(), "'");
   return s;

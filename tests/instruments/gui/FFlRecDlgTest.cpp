@@ -380,14 +380,9 @@ TEST_F(FlightListWindow, ReceiveListsAndOpensAMemoryInstrument) {
   InstTimings().memN0WakeIdleMs = 200000;
   for (int type : {4, 16}) {
     SCOPED_TRACE(type);
-    qbsim::MemFlightT f;
-    f.flags = type == 4 ? 0x80 : 0x81;  // altitude, 1 s
-    f.first = type == 4 ? 0 : 1290;
     // Long enough to keep its samples: the list clears the record mode of
     // anything under 150 s.
-    f.samples = qbsim::AltiSamples(300, 800);
-    f.durationS = 300;
-    const qbsim::MemImageT image = type == 4 ? qbsim::L0Image(4, 1, {f}) : qbsim::N0Image(16, 0, {f});
+    const qbsim::MemImageT image = qbsim::OneAltitudeFlightImage(type);
     qbsim::MemSim sim(type == 4 ? qbsim::MemSimSeriesET::L0 : qbsim::MemSimSeriesET::N0, image.image, image.ring);
     qbsim::ScopedComPort com(kPort, sim.Device());
     Globals().VarioType = type;

@@ -1,7 +1,8 @@
 // The instrument settings dialog with the N079 frame, against the N079
 // simulator: the first show loads the remembered file or receives, a file
 // of the other type is refused, edits mark the caption, save, reload and
-// send, and closing asks about every changed document. The pages are
+// send, and closing asks about every changed document and stays open when
+// that save wrote nothing (a read-only format). The pages are
 // walked for untranslated texts; with QB_SHOT_DIR set, each page is also
 // written there as a picture.
 #include "app/QBIdentity.h"
@@ -14,15 +15,21 @@
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
 #include "sim/N079Sim/N079Rig.h"
+#include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 #include "util/USafeFormat.h"
 #include "util/UStrLib.h"
+#include "util/gui/UWxDialogs.h"
 
 #include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/evtloop.h>
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
+#include <wx/uiaction.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/utils.h>
 #include <wx/timer.h>
 #include <wx/slider.h>
@@ -83,6 +90,21 @@ void WriteSettingsFile(const fs::path &file, uint8_t model) {
   add(doc.Params.FA, 17, "\x01", false);
   doc.SaveToFile(file.string());
 }
+
+// The native file dialog while it runs modally (GTK's is no top-level
+// window of the toolkit's list).
+struct FileDialogCatcher : wxModalDialogHook {
+  FileDialogCatcher() { Register(); }
+  ~FileDialogCatcher() override { Unregister(); }
+  int Enter(wxDialog *dialog) override {
+    if (auto *f = dynamic_cast<wxFileDialog *>(dialog)) running = f;
+    return wxID_NONE;
+  }
+  void Exit(wxDialog *dialog) override {
+    if (dialog == running) running = nullptr;
+  }
+  wxFileDialog *running = nullptr;
+};
 
 class InstSetupDialog : public GuiTest {
  protected:
@@ -158,6 +180,18 @@ class InstSetupDialog : public GuiTest {
     wxCommandEvent event(wxEVT_BUTTON, button->GetId());
     event.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(event);
+  }
+
+  // Answers the newest message box by a click on its button `id` and
+  // notes its text; false while no box is shown.
+  static bool AnswerBox(std::vector<std::string> &seen, int id) {
+    auto *box = qbtest::FindShown<wxGenericMessageDialog>();
+    if (!box || !box->IsModal()) return false;
+    wxWindow *button = box->FindWindow(id);
+    if (!button) return false;
+    seen.push_back(box->GetMessage().utf8_string());
+    qbtest::ClickThroughWindowSystem(button);
+    return true;
   }
 
   static wxTreeItemId FindNode(wxTreeCtrl *tree, const wxTreeItemId &from, const std::string &text) {
@@ -334,6 +368,68 @@ TEST_F(InstSetupDialog, ClosingAsksAboutEveryChangedDocument) {
   EXPECT_TRUE(dlg->Finished());
   EXPECT_TRUE(fs::exists(service));
   for (const auto &box : dialogs_->boxes) EXPECT_EQ(box.caption, GetLangStr(1214));
+}
+
+// Closing with changed waypoints through a click on Cancel, the save
+// question answered Yes and the read-only CompeGPS format chosen in the file
+// dialog (the program's own boxes and file dialog, answered by clicks and
+// keys): nothing is written, the user is told, and the window stays open
+// with the changes.
+TEST_F(InstSetupDialog, SaveInAReadOnlyFormatKeepsTheWindowAndTheChanges) {
+  auto rig = StartRig();
+  auto dlg = OpenDialog();
+  TInstSetupN079Frame &frame = N079(*dlg);
+  auto niesen = std::make_shared<InstWaypointCT>();
+  niesen->name = "Niesen";
+  niesen->lon = 7.651;
+  niesen->lat = 46.645;
+  frame.WaypointsDoc->Waypoints.push_back(niesen);
+  frame.WaypointsDoc->SetModified(true);
+  frame.WaypointsDoc->SetFileName((root_.path() / "Config" / "default").string());
+  const fs::path target = root_.path() / "list.wpt";
+
+  SetUserDialogs(std::make_shared<WxUserDialogsCT>());
+  std::vector<std::string> seen;  // the boxes' texts, in order
+  FileDialogCatcher catcher;
+  wxFileDialog *files = nullptr;
+  qbtest::GuiScript script;
+  script
+      .Then([&] { return AnswerBox(seen, wxID_YES); })
+      .Then([&] {
+        files = catcher.running;
+        if (!files) return false;
+        seen.push_back("file dialog");
+        files->SetFilterIndex(1);  // CompeGPS
+        files->SetPath(wxString::FromUTF8(target.string()));
+        return true;
+      })
+      .Then([&] { return files->GetFilterIndex() == 1 && !files->GetPath().empty(); })
+      .Then([&] {
+        // Enter in the name box, the pointer over the dialog (without a
+        // window manager the keys go to the window under the pointer).
+        const wxRect r = files->GetScreenRect();
+        wxUIActionSimulator().MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+        qbtest::KeyThroughWindowSystem(WXK_RETURN);
+        return true;
+      })
+      .Then([&] { return AnswerBox(seen, wxID_OK); });
+  script.Start();
+  qbtest::ClickThroughWindowSystem(dlg->CancelButton());
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
+  qbtest::PumpPending();
+  EXPECT_EQ(seen, (std::vector<std::string>{GetLangStr(1215), "file dialog", "Format not implemented!"}));
+  EXPECT_FALSE(dlg->Finished());
+  EXPECT_TRUE(dlg->IsShown());
+  EXPECT_TRUE(frame.WaypointsDoc->IsModified());
+  ASSERT_EQ(frame.WaypointsDoc->Waypoints.size(), 1u);
+  EXPECT_EQ(frame.WaypointsDoc->FileName(), (root_.path() / "Config" / "default").string());
+  EXPECT_FALSE(fs::exists(target));
+
+  // The question answered No: the window closes.
+  SetUserDialogs(dialogs_);
+  dialogs_->answers = {MsgResultET::mrNoEC};
+  Click(*dlg, dlg->CancelButton());
+  EXPECT_TRUE(dlg->Finished());
 }
 
 TEST_F(InstSetupDialog, GpsClockFollowsTheOffset) {

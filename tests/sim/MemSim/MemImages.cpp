@@ -71,6 +71,15 @@ std::vector<uint8_t> AltiSamples(int count, int start) {
   return out;
 }
 
+MemImageT OneAltitudeFlightImage(int type) {
+  MemFlightT f;
+  f.flags = type == 4 ? 0x80 : 0x81;  // altitude, 1 s
+  f.first = type == 4 ? 0 : 1290;
+  f.samples = AltiSamples(300, 800);
+  f.durationS = 300;
+  return type == 4 ? L0Image(4, 1, {f}) : N0Image(16, 0, {f});
+}
+
 MemImageT L0Image(int type, uint8_t code, const std::vector<MemFlightT> &flights) {
   const MemModelT m = MemModel(type);
   MemImageT r;

@@ -47,4 +47,9 @@ MemImageT N0Image(int type, uint8_t memNibble, const std::vector<MemFlightT> &fl
 // `count` altitude samples from `start` metres, 2 bytes each (rmAltiEC).
 std::vector<uint8_t> AltiSamples(int count, int start);
 
+// An L060 (type 4, memory code 1) or N070 (type 16) image holding one
+// flight of 300 altitude samples 1 s apart from 800 m (AltiSamples), long
+// enough for a flight list to keep its samples.
+MemImageT OneAltitudeFlightImage(int type);
+
 }  // namespace qbsim
