@@ -6,7 +6,6 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -453,7 +452,11 @@ bool TFlight::ShellOpen(const std::filesystem::path &fileName) {
   // Without a desktop (no opener installed) there is nothing to open with.
   const int rc = opener ? opener(fileName.string()) : ENOSYS;
   if (rc == 0) return true;
-  UserDialogs().MessageBox(fileName.string() + "\r" + std::to_string(rc) + " " + std::strerror(rc), GetLangStr(1524),
-                           MsgIconET::miInfoEC, MsgButtonsET::mbOkEC);
+  NotOpened(fileName.string());
   return false;
+}
+
+void TFlight::NotOpened(const std::string &fileName) {
+  UserDialogs().MessageBox(FormatLangStr(6200, {fileName}), GetLangStr(1524), MsgIconET::miInfoEC,
+                           MsgButtonsET::mbOkEC);
 }

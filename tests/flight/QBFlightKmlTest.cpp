@@ -353,11 +353,17 @@ TEST(FlightKml, ShellOpenReportsFailure) {
   EXPECT_TRUE(TFlight::ShellOpen("/tmp/good.kml"));
   EXPECT_TRUE(dialogs->boxes.empty());
   EXPECT_FALSE(TFlight::ShellOpen("/tmp/bad.kml"));
+  // In words, with the file's place, not a system error code.
   ASSERT_EQ(dialogs->boxes.size(), 1u);
   EXPECT_EQ(dialogs->boxes[0].caption, GetLangStr(1524));
-  EXPECT_EQ(dialogs->boxes[0].text.substr(0, 15), "/tmp/bad.kml\r2 ");
+  EXPECT_EQ(dialogs->boxes[0].text, FormatLangStr(6200, {"/tmp/bad.kml"}));
+  EXPECT_NE(dialogs->boxes[0].text.find("\n/tmp/bad.kml\n"), std::string::npos) << dialogs->boxes[0].text;
   EXPECT_EQ(opened.size(), 2u);
+  // Without any opener there is nothing to open with: the same words.
   TFlight::SetShellOpener({});
+  EXPECT_FALSE(TFlight::ShellOpen("/tmp/none.kml"));
+  ASSERT_EQ(dialogs->boxes.size(), 2u);
+  EXPECT_EQ(dialogs->boxes[1].text, FormatLangStr(6200, {"/tmp/none.kml"}));
   SetUserDialogs(old);
 }
 
