@@ -75,8 +75,13 @@ class TFlightBaroPage : public wxPanel, public flightViewIntf {
   ~TFlightBaroPage() override = default;
 
   void FlightChanged() override {
-    chart_->Refit();
+    // A track that arrives (an IGC merged) shows at once, ticked.
+    const bool track = chart_->HasFlightTrack();
+    if (track && !hadTrack_) trackOn_ = true;
+    hadTrack_ = track;
+    row_->Show(right_, track && trackOn_);
     Layout();
+    chart_->Refit();
     ZoomOff();
   }
   void ZoomOff() override {
@@ -103,6 +108,8 @@ class TFlightBaroPage : public wxPanel, public flightViewIntf {
   }
   // The cursor jumps to `sample` as if the barogram were clicked there.
   void CursorAt(std::int32_t sample, bool down);
+  // The button that set the cursor is released: the read-out goes.
+  void CursorOff();
   std::int32_t CursorSample() const { return cursorOn_ ? current_ : -1; }
   wxStaticText *TrackReadout() { return curTrack_; }
   flightCurvesT Curves() const { return {varioOn_, trackOn_, speedOn_, tempOn_}; }
@@ -158,6 +165,8 @@ class TFlightBaroPage : public wxPanel, public flightViewIntf {
   std::array<readoutRowT, rrCount> rows_;
   wxStaticText *curTrack_ = nullptr;
   wxBoxSizer *row_ = nullptr;
+  wxSizer *right_ = nullptr;  // the track chart's column
+  bool hadTrack_ = false;
   std::array<graphT, 3> graph_;
   flScaleT time_;
   bool zoomed_ = false;
@@ -209,6 +218,7 @@ TFlightBaroPage::TFlightBaroPage(TMDIFlight &w) : wxPanel(&w), w_(w) {
   row_ = new wxBoxSizer(wxHORIZONTAL);
   row_->Add(column, 1, wxEXPAND);
   auto *right = new wxBoxSizer(wxVERTICAL);
+  right_ = right;
   chart_ = new TTrackChart(this, *this);
   curTrack_ = new wxStaticText(this, wxID_ANY, wxString());
   curTrack_->SetName("lbCurTrack");
@@ -217,7 +227,10 @@ TFlightBaroPage::TFlightBaroPage(TMDIFlight &w) : wxPanel(&w), w_(w) {
   right->Add(curTrack_, 0, wxEXPAND | wxALL, 2);
   row_->Add(right, 1, wxEXPAND);
   SetSizer(row_);
-  row_->Show(right, chart_->HasFlightTrack() && trackOn_);
+  hadTrack_ = chart_->HasFlightTrack();
+  row_->Show(right, hadTrack_ && trackOn_);
+  // The window shows the page as a tab while the flight has samples.
+  Hide();
 
   graphs_->Bind(wxEVT_PAINT, &TFlightBaroPage::OnGraphsPaint, this);
   graphs_->Bind(wxEVT_SIZE, [this](wxSizeEvent &e) {
@@ -450,14 +463,17 @@ void TFlightBaroPage::OnGraphsMouse(wxMouseEvent &e) {
       }
     }
     scrolling_ = false;
-    if (cursorOn_) {
-      cursorOn_ = false;
-      readout_->Hide();
-      graphs_->SetCursor(wxNullCursor);
-      graphs_->Refresh(false);
-      chart_->Refresh(false);
-    }
+    CursorOff();
   }
+}
+
+void TFlightBaroPage::CursorOff() {
+  if (!cursorOn_) return;
+  cursorOn_ = false;
+  readout_->Hide();
+  graphs_->SetCursor(wxNullCursor);
+  graphs_->Refresh(false);
+  chart_->Refresh(false);
 }
 
 void TFlightBaroPage::OnPopup(wxContextMenuEvent &e) {
@@ -497,7 +513,7 @@ void TFlightBaroPage::PopupAt(wxWindow *owner, std::int32_t sample) {
   if (id == idVarioOn) varioOn_ = !varioOn_;
   if (id == idTrackOn) {
     trackOn_ = !trackOn_;
-    row_->Show(static_cast<std::size_t>(1), trackOn_);
+    row_->Show(right_, trackOn_);
     Layout();
   }
   if (id == idSpeedOn || id == idTempOn) ToggleAuxCurve(id == idSpeedOn, speedOn_, tempOn_);
@@ -641,6 +657,7 @@ void TTrackChart::OnMouse(wxMouseEvent &e) {
   }
   if (e.LeftUp()) {
     if (HasCapture()) ReleaseMouse();
+    page_.CursorOff();
     if (zooming_) {
       zooming_ = false;
       if (std::abs(zoomTo_.x - zoomFrom_.x) > 4 && std::abs(zoomTo_.y - zoomFrom_.y) > 4) {
@@ -752,8 +769,7 @@ void DrawTaskGraphicPicture(TMDIFlight &window, wxDC &dc, int side) {
 void AttachFlightViews(TMDIFlight &window) {
   // The views live as long as their window: the page is its child, the
   // task graphic's state is deleted with it.
-  auto *page = new TFlightBaroPage(window);
-  window.AddPage(page, "{1168}", "{2196}");
+  new TFlightBaroPage(window);
   auto *task = new TTaskGraphicView(window);
   window.Bind(wxEVT_DESTROY, [task, &window](wxWindowDestroyEvent &e) {
     e.Skip();

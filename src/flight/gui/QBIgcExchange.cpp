@@ -202,9 +202,9 @@ bool ImportIgcTrack(TMDIFlight &window) {
   if (file.empty()) return false;
   const auto bytes = ReadWholeFile(file);
   if (!bytes) return false;
-  bool merged = false;
+  std::optional<igcMergeT> merge;
   try {
-    merged = MergeIgcTrack(flight, *bytes, file, [&window](const flDataT &fl, const flDataT &igc) {
+    merge = PrepareIgcMerge(flight, *bytes, file, [&window](const flDataT &fl, const flDataT &igc) {
       TdlgIgcImport dlg(&window, fl, igc);
       return dlg.ShowModal() == wxID_OK ? std::optional<std::int32_t>(dlg.Correction()) : std::nullopt;
     });
@@ -213,8 +213,12 @@ bool ImportIgcTrack(TMDIFlight &window) {
                              MsgButtonsET::mbOkEC);
     return false;
   }
-  if (merged) window.FlightDataChanged();
-  return merged;
+  if (!merge) return false;
+  // The track goes into the recorded data, so that Save stores it.
+  return window.ChangeRecordedData([&merge](flDataT &f) {
+    MergeIgcFlight(f, *merge->Igc, merge->Correction);
+    return true;
+  });
 }
 
 void FlightGoogleEarth(TMDIFlight &window) {

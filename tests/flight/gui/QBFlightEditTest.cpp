@@ -366,6 +366,10 @@ TEST_F(FlightEdit, FocusDecidesTheEditCommandsAndTheGridKeys) {
   auto *task = dynamic_cast<wxChoice *>(w->FindWindow("cbTask"));
   ASSERT_NE(memo, nullptr);
   ASSERT_NE(task, nullptr);
+  // The window opens on the barogram: the data page is chosen first.
+  auto *book = dynamic_cast<wxNotebook *>(w->FindWindow("pcPages"));
+  ASSERT_NE(book, nullptr);
+  book->SetSelection(0);
   w->Raise();
   memo->SetFocus();
   Pump();
