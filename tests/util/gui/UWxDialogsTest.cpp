@@ -9,8 +9,6 @@
 
 #include <dlfcn.h>
 
-#include <wx/filedlg.h>
-
 #include <map>
 #include <string>
 
@@ -29,21 +27,52 @@ TEST(CaseBlindFilter, PatternsMatchEitherCaseDescriptionsStay) {
   for (const auto &[filter, expected] : rows) EXPECT_EQ(CaseBlindFilter(filter), expected) << filter;
 }
 
-// GtkFileFilterInfo of GTK 3 and the two calls that apply a dialog's
-// filter to a name, looked up in the toolkit the program runs on.
+// The GTK 3 calls that find the toolkit's file dialog, apply its filter to
+// a name and answer it, looked up in the toolkit the program runs on.
 struct GtkFilterInfoT {
   int contains;  // GTK_FILE_FILTER_FILENAME 1, URI 2, DISPLAY_NAME 4, MIME_TYPE 8
   const char *filename, *uri, *displayName, *mimeType;
 };
-using GetFilterT = void *(*)(void *chooser);
-using FilterT = int (*)(void *filter, const GtkFilterInfoT *info);
+struct GListT {
+  void *data;
+  GListT *next, *prev;
+};
+struct GtkT {
+  GListT *(*listToplevels)() = nullptr;
+  void (*freeList)(GListT *) = nullptr;
+  const char *(*typeName)(void *instance) = nullptr;
+  int (*visible)(void *widget) = nullptr;
+  void *(*getFilter)(void *chooser) = nullptr;
+  int (*filter)(void *filter, const GtkFilterInfoT *info) = nullptr;
+  void (*respond)(void *dialog, int response) = nullptr;
+  bool Load() {
+    auto sym = [](const char *name) { return dlsym(RTLD_DEFAULT, name); };
+    listToplevels = reinterpret_cast<decltype(listToplevels)>(sym("gtk_window_list_toplevels"));
+    freeList = reinterpret_cast<decltype(freeList)>(sym("g_list_free"));
+    typeName = reinterpret_cast<decltype(typeName)>(sym("g_type_name_from_instance"));
+    visible = reinterpret_cast<decltype(visible)>(sym("gtk_widget_get_visible"));
+    getFilter = reinterpret_cast<decltype(getFilter)>(sym("gtk_file_chooser_get_filter"));
+    filter = reinterpret_cast<decltype(filter)>(sym("gtk_file_filter_filter"));
+    respond = reinterpret_cast<decltype(respond)>(sym("gtk_dialog_response"));
+    return listToplevels && freeList && typeName && visible && getFilter && filter && respond;
+  }
+  // The file chooser dialog that is up, or null.
+  void *FileDialog() const {
+    void *found = nullptr;
+    GListT *all = listToplevels();
+    for (GListT *l = all; l && !found; l = l->next)
+      if (std::string(typeName(l->data)) == "GtkFileChooserDialog" && visible(l->data)) found = l->data;
+    freeList(all);
+    return found;
+  }
+};
+constexpr int kGtkResponseCancel = -6;
 
 using WxDialogs = GuiTest;
 
 TEST_F(WxDialogs, OpenDialogListsIgcFilesOfEitherCase) {
-  const auto getFilter = reinterpret_cast<GetFilterT>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_filter"));
-  const auto applyFilter = reinterpret_cast<FilterT>(dlsym(RTLD_DEFAULT, "gtk_file_filter_filter"));
-  if (!getFilter || !applyFilter) GTEST_SKIP() << "the toolkit is not GTK 3";
+  GtkT gtk;
+  if (!gtk.Load()) GTEST_SKIP() << "the toolkit is not GTK 3";
   qbtest::TempDir dir;
   const char *const names[] = {"2024-02-09-XFH-000-01.IGC", "lower.igc", "Mixed.Igc", "notes.txt"};
   for (const char *name : names) qbtest::WriteFileBytes(dir / name, "A");
@@ -56,16 +85,16 @@ TEST_F(WxDialogs, OpenDialogListsIgcFilesOfEitherCase) {
   std::map<std::string, bool> listed;
   bool seen = false;
   qbtest::GuiScript script;
-  script.Then([] { return qbtest::FindShown<wxFileDialog>() != nullptr; }).Then([&] {
-    wxFileDialog *dlg = qbtest::FindShown<wxFileDialog>();
-    void *filter = getFilter(dlg->GetHandle());
+  script.Then([&] { return gtk.FileDialog() != nullptr; }).Then([&] {
+    void *dialog = gtk.FileDialog();
+    void *filter = gtk.getFilter(dialog);
     seen = filter != nullptr;
     for (const char *name : names) {
       const std::string path = (dir / name).string();
       const GtkFilterInfoT info{1 | 4, path.c_str(), nullptr, name, nullptr};
-      listed[name] = filter && applyFilter(filter, &info);
+      listed[name] = filter && gtk.filter(filter, &info);
     }
-    dlg->EndModal(wxID_CANCEL);
+    gtk.respond(dialog, kGtkResponseCancel);
     return true;
   });
   script.Start();
