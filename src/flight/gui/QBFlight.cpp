@@ -399,7 +399,6 @@ void TMDIFlight::ShowPages() {
   if (!baro) return;
   const bool barogram = flight_->RecMode() != rmNoneEC && flight_->ValCnt() > 0;
   if (barogram && !PageShown(baro)) AddPage(baro, "{1168}", "{2196}");
-  if (!barogram && PageShown(baro)) RemovePage(baro);
 }
 
 void TMDIFlight::Print(int phase, printerT &printer) { PrintFlight(*this, phase, printer); }
@@ -645,24 +644,6 @@ void TMDIFlight::AddPage(wxWindow *page, const std::string &caption, const std::
   // again as a tab.
   page->Show();
   pages_->AddPage(page, W(TranslateStr(caption)));
-  Layout();
-}
-
-void TMDIFlight::RemovePage(wxWindow *page) {
-  if (!PageShown(page)) return;
-  pages_->RemovePage(static_cast<std::size_t>(pages_->FindPage(page)));
-  page->Hide();
-  page->Reparent(this);
-  if (pages_->GetPageCount() > 1) return;
-  // Only the data page is left: it stands alone again.
-  wxSizer *sizer = GetSizer();
-  pages_->RemovePage(0);
-  tsData->Reparent(this);
-  sizer->Detach(pages_);
-  pages_->Destroy();
-  pages_ = nullptr;
-  sizer->Add(tsData, 1, wxEXPAND);
-  tsData->Show();
   Layout();
 }
 

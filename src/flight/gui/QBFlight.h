@@ -127,9 +127,6 @@ class TMDIFlight : public llFormT<TMDIFlightBase>, public QbChildWindowIntf {
   // Adds a page beside the data page: the pages then show as tabs, the
   // data page's with `dataCaption`. Captions may hold text placeholders.
   void AddPage(wxWindow *page, const std::string &caption, const std::string &dataCaption);
-  // Takes a page out of the tabs and hides it; the data page stands alone
-  // again, without tabs, when it is the last one.
-  void RemovePage(wxWindow *page);
   // True when `page` shows as one of the window's tabs.
   bool PageShown(const wxWindow *page) const;
 
@@ -167,7 +164,8 @@ class TMDIFlight : public llFormT<TMDIFlightBase>, public QbChildWindowIntf {
   void LoadFromLogBook(int flightNr);
   void SetEditable(wxTextCtrl *edit, bool editable);
   void Analyse();
-  // The barogram page is a tab exactly while the flight has samples.
+  // The barogram page joins the tabs once the flight has samples (a flight
+  // without them shows its data page alone).
   void ShowPages();
   // Turns to the barogram page when it is a tab.
   void ShowBarogramPage();

@@ -75,14 +75,23 @@ class TFlightBaroPage : public wxPanel, public flightViewIntf {
   ~TFlightBaroPage() override = default;
 
   void FlightChanged() override {
-    // A track that arrives (an IGC merged) shows at once, ticked.
-    const bool track = chart_->HasFlightTrack();
-    if (track && !hadTrack_) trackOn_ = true;
-    hadTrack_ = track;
-    row_->Show(right_, track && trackOn_);
+    FollowChannels();
     Layout();
     chart_->Refit();
     ZoomOff();
+  }
+  // The curves of channels that arrive (a merged IGC brings a track and
+  // speeds) show at once, ticked, as they do when the flight opens with
+  // them; the track chart shows exactly while there is a track to tick.
+  void FollowChannels() {
+    const flDataT &f = w_.Flight();
+    const bool track = chart_->HasFlightTrack();
+    const bool speed = f.DataTypes.Has(dtSpeedEC) && f.RecMode() != rmAltiTempEC;
+    if (track && !hadTrack_) trackOn_ = true;
+    if (speed && !hadSpeed_) speedOn_ = true, tempOn_ = false;
+    hadTrack_ = track;
+    hadSpeed_ = speed;
+    row_->Show(right_, track && trackOn_);
   }
   void ZoomOff() override {
     zoomed_ = false;
@@ -166,7 +175,7 @@ class TFlightBaroPage : public wxPanel, public flightViewIntf {
   wxStaticText *curTrack_ = nullptr;
   wxBoxSizer *row_ = nullptr;
   wxSizer *right_ = nullptr;  // the track chart's column
-  bool hadTrack_ = false;
+  bool hadTrack_ = false, hadSpeed_ = false;
   std::array<graphT, 3> graph_;
   flScaleT time_;
   bool zoomed_ = false;
@@ -182,9 +191,7 @@ class TFlightBaroPage : public wxPanel, public flightViewIntf {
 // ---------------------------------------------------------------- barogram
 
 TFlightBaroPage::TFlightBaroPage(TMDIFlight &w) : wxPanel(&w), w_(w) {
-  const flDataT &f = w.Flight();
-  speedOn_ = f.DataTypes.Has(dtSpeedEC) && f.RecMode() != rmAltiTempEC;
-  tempOn_ = f.RecMode() == rmAltiTempEC;
+  tempOn_ = w.Flight().RecMode() == rmAltiTempEC;
   auto *column = new wxBoxSizer(wxVERTICAL);
   graphs_ = new wxWindow(this, wxID_ANY, wxDefaultPosition, wxSize(400, 300), wxFULL_REPAINT_ON_RESIZE);
   graphs_->SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -227,8 +234,7 @@ TFlightBaroPage::TFlightBaroPage(TMDIFlight &w) : wxPanel(&w), w_(w) {
   right->Add(curTrack_, 0, wxEXPAND | wxALL, 2);
   row_->Add(right, 1, wxEXPAND);
   SetSizer(row_);
-  hadTrack_ = chart_->HasFlightTrack();
-  row_->Show(right, hadTrack_ && trackOn_);
+  FollowChannels();
   // The window shows the page as a tab while the flight has samples.
   Hide();
 
@@ -338,6 +344,15 @@ void TFlightBaroPage::readoutRowT::Show(bool on) {
 }
 
 void TFlightBaroPage::ShowReadout() {
+  // The bold font goes on first: a label takes its size from the font it
+  // has when its text is set.
+  wxFont bold = w_.GetFont();
+  bold.SetWeight(wxFONTWEIGHT_BOLD);
+  if (readout_->GetFont() != bold) {
+    readout_->SetFont(bold);
+    for (readoutRowT &row : rows_)
+      for (wxStaticText *t : {row.Title, row.Act, row.Diff}) t->SetFont(bold);
+  }
   const readoutT r = CursorReadout(View(), anchor_, current_, w_.CoordFormat());
   const wxColour green(0, 128, 0), lime(0, 255, 0), black(*wxBLACK);
   auto color = [](flColorT c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
@@ -364,11 +379,6 @@ void TFlightBaroPage::ShowReadout() {
   rows_[rrAlti].Title->SetForegroundColour(color(altiColor));
   rows_[rrVario].Title->SetForegroundColour(color(climbColor));
   rows_[rrVario].Act->SetForegroundColour(r.Climbing ? color(climbColor) : black);
-  wxFont bold = w_.GetFont();
-  bold.SetWeight(wxFONTWEIGHT_BOLD);
-  readout_->SetFont(bold);
-  for (readoutRowT &row : rows_)
-    for (wxStaticText *t : {row.Title, row.Act, row.Diff}) t->SetFont(bold);
   readout_->Layout();
   readout_->Fit();
   readout_->Move(graph_[0].scale.Rect.Left + 4, graph_[0].scale.Rect.Top + 4);

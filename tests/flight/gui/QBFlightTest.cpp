@@ -577,6 +577,7 @@ TEST_F(FlightWindow, MergedIgcTrackIsStoredAndReopened) {
   qbtest::PumpPending();
   EXPECT_TRUE(chart->IsShown()) << "the track chart stayed hidden";
   EXPECT_TRUE(FlightCurves(*w).Track);
+  EXPECT_TRUE(FlightCurves(*w).Speed) << "the merged speeds are not shown";
   // The distance of the track from take-off to landing: 0.01' of latitude
   // (18.53 m there) per sample, each step rounded to metres.
   const std::int32_t merged = f.flDist;
@@ -613,6 +614,7 @@ TEST_F(FlightWindow, MergedIgcTrackIsStoredAndReopened) {
   EXPECT_EQ(again->Flight().flDist, merged);
   EXPECT_EQ(Text(again, "edDist"), shownDist);
   EXPECT_TRUE(again->FindWindow("chTrack")->IsShown());
+  EXPECT_TRUE(FlightCurves(*again).Speed);
   EXPECT_EQ(again->Flight().Track()[10].trLat, lat10);
 }
 
