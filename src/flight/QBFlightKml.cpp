@@ -6,7 +6,6 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -64,6 +63,9 @@ class KmlBuilderT {
  public:
   KmlBuilderT(const flDataT &f, flPeopleIntf *people, flPlacesIntf *places, const kmlOptionsT &options)
       : f_(f), people_(people), places_(places), opt_(options) {
+    // Names and descriptions write their numbers with "." whatever the
+    // user's decimal separator is.
+    dot_.DecimalSeparator = '.';
     // Every line and point reads the corrected altitudes; worked out once.
     alt_.resize(static_cast<std::size_t>(std::max(0, f.ValCnt())));
     for (int i = 0; i < f.ValCnt(); ++i)
@@ -90,6 +92,7 @@ class KmlBuilderT {
   flPeopleIntf *people_;
   flPlacesIntf *places_;
   kmlOptionsT opt_;
+  CnvLocaleT dot_ = GetCnvLocale();
   XMLDocumentCT doc_;
   pugi::xml_node document_;
   // Styles go after the Document's description and before its ExtendedData
@@ -114,7 +117,7 @@ std::string KmlBuilderT::Description(int dayTime, int sample) const {
     lon = f_.Track()[static_cast<std::size_t>(h)].trLon;
     lat = f_.Track()[static_cast<std::size_t>(h)].trLat;
   }
-  return "time: " + DayTimeToStrDays(dayTime, true) + ";  alti: " + AltiToStr(Alt(h), true, true) +
+  return "time: " + DayTimeToStrDays(dayTime, true) + ";  alti: " + AltiToStr(Alt(h), true, true, dot_) +
          ";  lon,lat: " + PositionToStr(true, lon, lat);
 }
 
@@ -242,8 +245,8 @@ void KmlBuilderT::AddColoredTrack(pugi::xml_node parent, std::string_view name, 
     if (i == 0 || cls != current) {
       current = cls;
       if (open) {
-        const std::string n = VarioToStr(vLo, false, true) + ".." + VarioToStr(vHi, true, true) + ", " +
-                              AltiToStr(aLo, false, true) + ".." + AltiToStr(aHi, true, true);
+        const std::string n = VarioToStr(vLo, false, true, dot_) + ".." + VarioToStr(vHi, true, true, dot_) + ", " +
+                              AltiToStr(aLo, false, true, dot_) + ".." + AltiToStr(aHi, true, true, dot_);
         open.prepend_child("name").text().set(n.c_str());
         doc_.AddChildValue(line, "coordinates", coords);
         coords.clear();
@@ -449,7 +452,11 @@ bool TFlight::ShellOpen(const std::filesystem::path &fileName) {
   // Without a desktop (no opener installed) there is nothing to open with.
   const int rc = opener ? opener(fileName.string()) : ENOSYS;
   if (rc == 0) return true;
-  UserDialogs().MessageBox(fileName.string() + "\r" + std::to_string(rc) + " " + std::strerror(rc), GetLangStr(1524),
-                           MsgIconET::miInfoEC, MsgButtonsET::mbOkEC);
+  NotOpened(fileName.string());
   return false;
+}
+
+void TFlight::NotOpened(const std::string &fileName) {
+  UserDialogs().MessageBox(FormatLangStr(6200, {fileName}), GetLangStr(1524), MsgIconET::miInfoEC,
+                           MsgButtonsET::mbOkEC);
 }

@@ -56,12 +56,16 @@ class TFlight {
 
   // Opens the file with the program the desktop associates with it,
   // through the opener the windows install (tests install their own); it
-  // returns 0 or a system error code. On failure an information box shows
-  // "<file>\r<code> <reason>" under caption text 1524 through the
-  // message-box interface.
+  // returns 0 once the desktop opens it, or a system error code when
+  // nothing can. On failure NotOpened tells the pilot.
   using ShellOpenerT = std::function<int(const std::string &fileName)>;
   static void SetShellOpener(ShellOpenerT opener);
   static bool ShellOpen(const std::filesystem::path &fileName);
+  // Nothing on this computer opens the KML file: an information box (text
+  // 6200 under caption 1524) says so and where the file lies, so that the
+  // pilot can open it by hand. Openers that learn of a failure later call
+  // it then.
+  static void NotOpened(const std::string &fileName);
 
  private:
   const flDataT &flight_;

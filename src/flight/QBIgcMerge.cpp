@@ -134,14 +134,16 @@ void MergeIgcFlight(flDataT &flight, const flDataT &igc, std::int32_t correction
     wp[n - 1].wpLon = igcPoint(n - 1).wpLon;
     wp[n - 1].wpLat = igcPoint(n - 1).wpLat;
   }
-  // Task point times count from the flight's start time; they stay between
-  // the take-off and the landing and in order, as the stored task needs.
+  // The IGC counts its task times from its own take-off, the flight from
+  // its own start time. They stay between the take-off and the landing and
+  // in order, as the stored task needs.
+  const std::int64_t takeoffs = static_cast<std::int64_t>(igc.flSTime) + correction - flight.flSTime;
   const std::int64_t lo = std::max(0, wp[0].wpTime);
   const std::int64_t hi = std::max<std::int64_t>(lo, wp[n - 1].wpTime);
   std::int64_t prev = lo;
   for (std::size_t k = 1; k + 1 < n; ++k) {
     wp[k] = igcPoint(k);
-    std::int64_t t = static_cast<std::int64_t>(wp[k].wpTime) + offset - (flight.flSTime - flight.flRStart);
+    std::int64_t t = static_cast<std::int64_t>(wp[k].wpTime) + takeoffs;
     t = std::clamp(t, prev, hi);
     wp[k].wpTime = static_cast<std::int32_t>(t);
     prev = t;
@@ -149,21 +151,30 @@ void MergeIgcFlight(flDataT &flight, const flDataT &igc, std::int32_t correction
   flight.flTaNr = igc.flTaNr;
 }
 
-bool MergeIgcTrack(flDataT &flight, std::string_view igcText, const std::string &fileName,
-                   const AskCorrectionT &askCorrection) {
+std::optional<igcMergeT> PrepareIgcMerge(const flDataT &flight, std::string_view igcText,
+                                         const std::string &fileName, const AskCorrectionT &askCorrection) {
   IgcDataCT igc(igcText);
   igc.FileName = fileName;
   if (!IgcMergeRefusal(flight, igc.Header).empty()) {
     UserDialogs().MessageBox(GetLangStr(1431), GetLangStr(1405), MsgIconET::miErrorEC, MsgButtonsET::mbOkEC);
-    return false;
+    return std::nullopt;
   }
   igc.Header.drRecMode = rmAltiSpeedEC;
   igc.Header.drRecInt = static_cast<std::uint8_t>(std::clamp(flight.RecInt, 1, 255));
-  flDataT igcFlight;
-  igc.FillFlData(igcFlight);
-  if (!askCorrection) return false;
-  const std::optional<std::int32_t> correction = askCorrection(flight, igcFlight);
-  if (!correction) return false;
-  MergeIgcFlight(flight, igcFlight, *correction);
+  igcMergeT merge;
+  merge.Igc = std::make_unique<flDataT>();
+  igc.FillFlData(*merge.Igc);
+  if (!askCorrection) return std::nullopt;
+  const std::optional<std::int32_t> correction = askCorrection(flight, *merge.Igc);
+  if (!correction) return std::nullopt;
+  merge.Correction = *correction;
+  return merge;
+}
+
+bool MergeIgcTrack(flDataT &flight, std::string_view igcText, const std::string &fileName,
+                   const AskCorrectionT &askCorrection) {
+  const std::optional<igcMergeT> merge = PrepareIgcMerge(flight, igcText, fileName, askCorrection);
+  if (!merge) return false;
+  MergeIgcFlight(flight, *merge->Igc, merge->Correction);
   return true;
 }

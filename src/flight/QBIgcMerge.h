@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,18 +43,32 @@ std::string IgcMergeRefusal(const flDataT &flight, const flDirRecT &igcHeader);
 // the last one after it ends. A flight recorded with altitudes only gains
 // the IGC's speeds and becomes an altitude-and-speed recording. When the
 // IGC flight has task points, the flight's task becomes them, keeping its
-// own take-off and landing and their times within them.
+// own take-off and landing and their times within them: a point the IGC
+// passed t s after its own take-off lies t s + (IGC take-off + correction -
+// the flight's take-off) after the flight's.
 void MergeIgcFlight(flDataT &flight, const flDataT &igcFlight, std::int32_t correction);
 
 // The pilot's answer to the alignment question: the correction in seconds,
 // or none when the dialog was cancelled.
 using AskCorrectionT = std::function<std::optional<std::int32_t>(const flDataT &flight, const flDataT &igcFlight)>;
 
-// The whole merge of an IGC text into flight: reads the text (named
-// fileName, so a claim file beside it is read), refuses a file of another
-// day or without a track with error box 1431 under caption 1405, converts it
-// at the flight's interval, asks the correction and merges. Returns true
-// when the merge was done; the flight is unchanged otherwise. A text that
-// holds no usable fix raises EIgcError.
+// An IGC file ready to go into a flight: the IGC flight converted at the
+// flight's interval, and the pilot's clock correction.
+struct igcMergeT {
+  std::unique_ptr<flDataT> Igc;
+  std::int32_t Correction = 0;
+};
+
+// The first half of a merge: reads the text (named fileName, so a claim
+// file beside it is read), refuses a file of another day or without a
+// track with error box 1431 under caption 1405, converts it at the
+// flight's interval and asks the correction. None when refused or
+// cancelled. A text that holds no usable fix raises EIgcError.
+std::optional<igcMergeT> PrepareIgcMerge(const flDataT &flight, std::string_view igcText,
+                                         const std::string &fileName, const AskCorrectionT &askCorrection);
+
+// The whole merge of an IGC text into flight: PrepareIgcMerge, then
+// MergeIgcFlight. Returns true when the merge was done; the flight is
+// unchanged otherwise.
 bool MergeIgcTrack(flDataT &flight, std::string_view igcText, const std::string &fileName,
                    const AskCorrectionT &askCorrection);

@@ -152,18 +152,34 @@ void AnalyseLegacySamples(LegacyFlightCT &flight, ObjCollectionCT &samples, doub
   const double d = 120 * interval;
   bool range = false, changed = false;
   int firstIdx = 0, lastIdx = n - 1;
+  // The marker rule on one sample: its mark bits, the range state, and the
+  // altitude of a marker replaced by `recorded`.
+  auto markers = [&range](LegacyPointCT &p, double recorded) {
+    if (p.altitude == kMarkEventRange)
+      p.mark |= 1 | 2;
+    else if (p.altitude == kMarkRange)
+      range = !range;
+    else if (p.altitude == kMarkEvent)
+      p.mark |= 1;
+    if (p.altitude >= kMarkEvent) p.altitude = recorded;
+    if (range) p.mark |= 2;
+  };
+  // The loop reads the markers on the sample after the current one: the
+  // first sample goes through the rule here. Having no sample before it, it
+  // takes the first altitude recorded after it, so that the jump rule does
+  // not carry a marker over the whole barogram.
+  double firstRecorded = 0;
+  for (int k = 1; k < n; ++k)
+    if (PointAt(samples, k).altitude < kMarkEvent) {
+      firstRecorded = PointAt(samples, k).altitude;
+      break;
+    }
+  markers(PointAt(samples, 0), firstRecorded);
   for (int k = 0; k < n; ++k) {
     LegacyPointCT &sk = PointAt(samples, k);
     LegacyPointCT &sp = PointAt(samples, k > 0 ? k - 1 : 0);
     LegacyPointCT &sq = PointAt(samples, k < n - 1 ? k + 1 : n - 1);
-    if (sq.altitude == kMarkEventRange)
-      sq.mark |= 1 | 2;
-    else if (sq.altitude == kMarkRange)
-      range = !range;
-    else if (sq.altitude == kMarkEvent)
-      sq.mark |= 1;
-    if (sq.altitude >= kMarkEvent) sq.altitude = sk.altitude;
-    if (range) sq.mark |= 2;
+    markers(sq, sk.altitude);
     if (std::fabs(sq.altitude - sk.altitude) > kLargestJump)
       sq.altitude = RoundToReal48(2 * sk.altitude - sp.altitude, src);
     sk.climb = RoundToReal48((sq.altitude - sp.altitude) / d, src);

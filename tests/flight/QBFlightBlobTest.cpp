@@ -133,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ByteValueRowT{"speed_255", rmVarioSpeedEC, 255, 1, 255},
                       ByteValueRowT{"speed_minus_3_is_0", rmAltiSpeedEC, -3, 1, 0},
                       ByteValueRowT{"first_speed_reads_0", rmVarioSpeedEC, 80, 0, 0},
+                      ByteValueRowT{"first_speed_reads_0_with_altitudes", rmAltiSpeedEC, 80, 0, 0},
+                      ByteValueRowT{"first_temperature_stays", rmAltiTempEC, -5, 0, -5},
                       ByteValueRowT{"temperature_minus_5", rmAltiTempEC, -5, 1, -5},
                       ByteValueRowT{"temperature_200_is_127", rmAltiTempEC, 200, 1, 127},
                       ByteValueRowT{"temperature_minus_300_is_minus_128", rmAltiTempEC, -300, 2, -128}),

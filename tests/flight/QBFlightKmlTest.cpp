@@ -7,6 +7,7 @@
 #include <cctype>
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -128,6 +129,8 @@ TEST(KmlTime, LocalTimeRollsOverMidnight) {
       {"2024.02.09", 90000, "2024-02-10T01:00:00"},
       {"2024.12.31", 86400 + 5, "2025-01-01T00:00:05"},
       {"2024.02.28", 86400, "2024-02-29T00:00:00"},
+      {"2024.03.01", -61, "2024-02-29T23:58:59"},
+      {"2024.01.01", -86400, "2023-12-31T00:00:00"},
       {"", 5, ""},
       {"2024.13.01", 5, ""},
       {"24.02.09", 5, ""},
@@ -267,6 +270,47 @@ TEST(FlightKml, NumbersIgnoreTheProcessLocale) {
   EXPECT_EQ(text.find("8,500000"), std::string::npos);
 }
 
+// A German user's decimal comma stays out of the file: the names of the
+// climb lines and the descriptions write "2.5", the pilot's own display
+// texts keep their comma.
+TEST(FlightKml, GermanNamesAndDescriptionsUseThePoint) {
+  SetProgramDir(qbtest::SourceDir() / "data");
+  ASSERT_TRUE(InitLanguage("QBWRESGE.DLL"));
+  const CnvLocaleT before = GetCnvLocale();
+  CnvLocaleT german = before;
+  german.DecimalSeparator = ',';
+  SetCnvLocale(german);
+  flDataT f;
+  MakeFlight(f, 12, 1, {0, 0, 0, 25, 25, 25, -12, -12, -12, 7, 7, 7});
+  f.SetWPCnt(2);
+  f.WP()[0] = {0, wkTakeoffEC, 0, 0, 0, 0, 8.5, 46.8};
+  f.WP()[1] = {0, wkLandingEC, 11, 0, 0, 0, 8.5011, 46.80055};
+  const std::string text = TFlight(f).KmlText({3, 1});
+  const std::string shown = VarioToStr(25, false, true);
+  SetCnvLocale(before);
+  ReleaseLanguage();
+  SetProgramDir({});
+  EXPECT_EQ(shown, "2,5") << "the display text keeps the user's comma";
+
+  pugi::xml_document doc = Parse(text);
+  std::vector<std::string> names = Texts(doc, "//Folder[name='Air']/Placemark/name");
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(names[0].substr(0, 8), "0.0..0.0") << names[0];
+  EXPECT_EQ(names[1].substr(0, 8), "0.0..2.5") << names[1];
+  EXPECT_EQ(names[2].substr(0, 10), "-1.2..2.5 ") << names[2];
+  std::vector<std::string> texts = names;
+  for (const std::string &d : Texts(doc, "//Placemark/description")) texts.push_back(d);
+  ASSERT_GT(texts.size(), names.size());
+  for (const std::string &t : texts) {
+    // The only commas are separators followed by a blank or between
+    // longitude and latitude ("lon,lat:").
+    std::string rest = t;
+    for (const char *allowed : {", ", "lon,lat"})
+      for (std::size_t at; (at = rest.find(allowed)) != std::string::npos;) rest.erase(at, std::strlen(allowed));
+    EXPECT_EQ(rest.find(','), std::string::npos) << t;
+  }
+}
+
 TEST(FlightKml, NoDateNoTimeSpan) {
   LanguageScope lang;
   ASSERT_TRUE(lang.ok());
@@ -309,11 +353,17 @@ TEST(FlightKml, ShellOpenReportsFailure) {
   EXPECT_TRUE(TFlight::ShellOpen("/tmp/good.kml"));
   EXPECT_TRUE(dialogs->boxes.empty());
   EXPECT_FALSE(TFlight::ShellOpen("/tmp/bad.kml"));
+  // In words, with the file's place, not a system error code.
   ASSERT_EQ(dialogs->boxes.size(), 1u);
   EXPECT_EQ(dialogs->boxes[0].caption, GetLangStr(1524));
-  EXPECT_EQ(dialogs->boxes[0].text.substr(0, 15), "/tmp/bad.kml\r2 ");
+  EXPECT_EQ(dialogs->boxes[0].text, FormatLangStr(6200, {"/tmp/bad.kml"}));
+  EXPECT_NE(dialogs->boxes[0].text.find("\n/tmp/bad.kml\n"), std::string::npos) << dialogs->boxes[0].text;
   EXPECT_EQ(opened.size(), 2u);
+  // Without any opener there is nothing to open with: the same words.
   TFlight::SetShellOpener({});
+  EXPECT_FALSE(TFlight::ShellOpen("/tmp/none.kml"));
+  ASSERT_EQ(dialogs->boxes.size(), 2u);
+  EXPECT_EQ(dialogs->boxes[1].text, FormatLangStr(6200, {"/tmp/none.kml"}));
   SetUserDialogs(old);
 }
 

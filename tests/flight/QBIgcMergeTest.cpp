@@ -3,6 +3,7 @@
 // correction, refusals, and the task points of the IGC.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "flight/QBIgcMerge.h"
@@ -193,6 +194,37 @@ TEST_F(IgcMerge, TaskOfTheIgcKeepsOwnTakeoffAndLanding) {
     EXPECT_GE(f.WP()[i].wpTime, f.WP()[i - 1].wpTime) << i;
     EXPECT_GE(f.WP()[i].wpTime, 0) << i;
     EXPECT_LE(f.WP()[i].wpTime, 500) << i;
+  }
+}
+
+// The IGC counts its task times from its own take-off, the flight from
+// its own: an IGC that stands still 100 s and passes its three points at
+// 10:03:20, 10:05:00 and 10:06:40 puts them 150, 250 and 350 s after the
+// flight's take-off at 10:00:50, also with a correction.
+TEST_F(IgcMerge, TaskTimesCountFromBothTakeoffs) {
+  // Fixes at the flight's interval, so the IGC needs no resampling: still
+  // until 10:01:40, then north at 0.1' per 10 s (about 67 km/h).
+  std::vector<std::string> lines = {"AXYZ001", "HFDTE010914", "HFTZNTIMEZONE:0", "C010914100000000000000003",
+                                    "C4701000N00800000E", "C4702000N00800000E", "C4703000N00800000E"};
+  for (int t = kStart; t <= kStart + 600; t += 10)
+    lines.push_back(Fix(t, 47 + std::max(0, t - kStart - 100) / 10 * 0.1 / 60, 8, 'A', 1000, 1000));
+  struct Row {
+    std::int32_t correction;
+    int expected[3];
+  };
+  const Row rows[] = {{0, {150, 250, 350}}, {-60, {90, 190, 290}}, {40, {190, 290, 390}}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.correction);
+    flDataT f;
+    MakeBarograph(f);
+    std::int32_t igcTakeoff = 0;
+    ASSERT_TRUE(MergeIgcTrack(f, Join(lines), "a.igc", [&](const flDataT &, const flDataT &igc) {
+      igcTakeoff = igc.flSTime;
+      return std::optional<std::int32_t>(r.correction);
+    }));
+    ASSERT_EQ(igcTakeoff, kStart + 100) << "the IGC's own take-off";
+    ASSERT_EQ(f.WPCnt(), 5);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(f.WP()[k + 1].wpTime, r.expected[k]) << "point " << k + 1;
   }
 }
 

@@ -403,6 +403,13 @@ TEST(LegacyAnalysis, MarkersJumpsAndFlightBounds) {
        {1000, 1000, 1000, 1000, 1000, 1000}, {4, 2, 2, 2, 0, 8}, 0, 1.25},
       {"climb then descent", {1000, 1000, 1050, 1100, 1100, 900, 900}, {1000, 1000, 1050, 1100, 1100, 900, 900},
        {0, 4, 0, 0, 0, 0, 8}, 0.25, 1.5},
+      // The first sample has no sample before it: a marker there takes the
+      // first altitude recorded after it.
+      {"event marker first", {6325, 1000, 1010}, {1000, 1000, 1010}, {1, 4, 8}, 0.25, 0.5},
+      {"event in range marker first", {6375, 1000, 1000}, {1000, 1000, 1000}, {1 | 2 | 4, 0, 8}, 0, 0.5},
+      {"range marker first", {6350, 1000, 6350, 1000}, {1000, 1000, 1000, 1000}, {2 | 4, 2, 0, 8}, 0, 0.75},
+      {"markers first and second", {6325, 6325, 1200, 1200}, {1200, 1200, 1200, 1200}, {1 | 4, 1, 0, 8}, 0, 0.75},
+      {"markers only", {6325}, {0}, {1 | 4 | 8}, 0, 0},
   };
   for (const AnalysisCase &c : cases) {
     LegacyFlightCT flight;

@@ -96,6 +96,34 @@ TEST_F(LegacyText, PackedSamplesMarkersAndCtrlZ) {
   EXPECT_EQ(Alts(ReadText(lw::FlightText(t))), (std::vector<double>{25, 325, 250}));
 }
 
+// A marker byte in the first sample marks it and takes the altitude after
+// it; the barogram reads as without it.
+TEST_F(LegacyText, AMarkerInTheFirstPackedSample) {
+  struct Row {
+    const char *what;
+    std::string bytes;
+    std::vector<double> alts;
+    double altMax;
+    int firstMark;
+  };
+  const Row rows[] = {
+      {"with FD", std::string("\xFD\x28\x28\x2C\x30\x30\x28"), {1000, 1000, 1000, 1100, 1200, 1200, 1000}, 1201.25,
+       1},
+      {"without FD", std::string("\x28\x28\x2C\x30\x30\x28"), {1000, 1000, 1100, 1200, 1200, 1000}, 1201, 0},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.what);
+    auto t = Text(true);
+    t.packedSamples = r.bytes;
+    const legacyFileT f = ReadText(lw::FlightText(t));
+    EXPECT_EQ(Alts(f), r.alts);
+    // The highest corrected altitude: altitude + drift 1 m/min x time.
+    EXPECT_EQ(f.rec.corrAltMax, r.altMax);
+    ASSERT_FALSE(f.samples.empty());
+    EXPECT_EQ(f.samples[0].mark, r.firstMark);
+  }
+}
+
 TEST_F(LegacyText, AByteCountThatDoesNotMatchGivesNoSamples) {
   for (int delta : {-1, 1}) {
     auto t = Text(false);

@@ -12,7 +12,9 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <array>
 #include <exception>
+#include <span>
 
 #include "app/QBCnvLib.h"
 #include "app/QBMainModel.h"
@@ -206,7 +208,15 @@ TMDIFlight::TMDIFlight(wxMDIParentFrame *parent, const std::string &caption, int
   Bind(wxEVT_MENU, [this](wxCommandEvent &) { Guarded([this] { FlightWaypointImport(*this); }); }, idWaypointImport);
 
   AttachFlightViews(*this);
+  ShowPages();
   AttachFlightCommands(*this);
+  // A flight with a barogram opens on it. The toolkit shows the pages at
+  // its first idle time and then turns to the data page, the first one it
+  // shows: the barogram page is chosen again after that.
+  if (PageShown(BarogramPage(*this))) {
+    ShowBarogramPage();
+    Bind(wxEVT_IDLE, &TMDIFlight::DoOnFirstIdle, this);
+  }
   loading_ = false;
   RefreshDataPage();
   modified_ = mode_ != 0;
@@ -261,6 +271,7 @@ void TMDIFlight::SetModified(bool on) {
 
 void TMDIFlight::Analyse() {
   flDataT &f = *flight_;
+  recorded_.reset();
   if (f.RecMode() != rmNoneEC && f.ValCnt() > 0 && f.ValCnt() <= kMaxBlobCount && f.mrkCnt() <= kMaxBlobCount) {
     recorded_ = std::make_unique<flDataT>();
     FlightDataFromBlob(FlightDataToBlob(f), *recorded_);
@@ -279,6 +290,38 @@ void TMDIFlight::FlightDataChanged() {
   SetModified(true);
   Recompute();
   UpdateMenuState();
+}
+
+bool TMDIFlight::ChangeRecordedData(const std::function<bool(flDataT &)> &change) {
+  flDataT &f = *flight_;
+  // The shown channels are smoothed: the change goes onto the channels as
+  // recorded, and the shown ones come back when nothing changed.
+  const auto channels = [](flDataT &fl) {
+    return std::array<std::span<std::int16_t>, 4>{fl.Alti(), fl.Vario(), fl.Speed(), fl.Temp()};
+  };
+  std::array<flIntArrayT, 4> shown;
+  for (std::size_t c = 0; c < 4; ++c) shown[c].assign(channels(f)[c].begin(), channels(f)[c].end());
+  if (recorded_ && recorded_->ValCnt() == f.ValCnt())
+    for (std::size_t c = 0; c < 4; ++c) {
+      const auto from = channels(*recorded_)[c];
+      std::copy(from.begin(), from.end(), channels(f)[c].begin());
+    }
+  if (!change(f)) {
+    for (std::size_t c = 0; c < 4; ++c) std::copy(shown[c].begin(), shown[c].end(), channels(f)[c].begin());
+    return false;
+  }
+  const std::int32_t takeoff = f.flSTime;
+  Analyse();
+  // Task point times count from the take-off: they keep their times of day.
+  SetModified(true);
+  if (const std::int32_t moved = takeoff - f.flSTime; moved != 0) {
+    for (std::size_t k = 1; k + 1 < f.WP().size(); ++k) f.WP()[k].wpTime += moved;
+    Recompute();
+  } else {
+    RefreshDataPage();
+  }
+  UpdateMenuState();
+  return true;
 }
 
 bool TMDIFlight::ImportData() { return ImportIgcTrack(*this); }
@@ -345,8 +388,17 @@ void TMDIFlight::RefreshDataPage(wxWindow *source) {
   ShowTaskControls();
   FillGrids();
   loading_ = loadingBefore;
-  if (!source)
+  if (!source) {
+    ShowPages();
     for (flightViewIntf *v : views_) v->FlightChanged();
+  }
+}
+
+void TMDIFlight::ShowPages() {
+  wxWindow *baro = BarogramPage(*this);
+  if (!baro) return;
+  const bool barogram = flight_->RecMode() != rmNoneEC && flight_->ValCnt() > 0;
+  if (barogram && !PageShown(baro)) AddPage(baro, "{1168}", "{2196}");
 }
 
 void TMDIFlight::Print(int phase, printerT &printer) { PrintFlight(*this, phase, printer); }
@@ -367,23 +419,8 @@ bool TMDIFlight::ZoomOffEnabled() const {
 }
 
 joinResultET TMDIFlight::JoinBarogram(const flDataT &pasted) {
-  const flDataT &f = *flight_;
-  const auto hdrNr = f.flHdrNr;
-  const auto date = f.flDate;
-  const auto rStart = f.flRStart, rTime = f.flRTime, time = f.flTime, recInt = f.RecInt;
-  const joinResultET result = JoinFlight(*flight_, pasted);
-  if (result != jrJoined) return result;
-  if (recorded_) {
-    // The recorded data carries no header: it takes the shown flight's, so
-    // that the pasted part joins it as it joined the shown flight.
-    flDataT &r = *recorded_;
-    r.flHdrNr = hdrNr, r.flDate = date, r.flRStart = rStart;
-    r.flRTime = rTime, r.flTime = time, r.RecInt = recInt;
-    JoinFlight(r, pasted);
-  }
-  SetModified(true);
-  Recompute();
-  UpdateMenuState();
+  joinResultET result = jrNotContinued;
+  ChangeRecordedData([&](flDataT &f) { return (result = JoinFlight(f, pasted)) == jrJoined; });
   return result;
 }
 
@@ -416,6 +453,7 @@ void TMDIFlight::FillGrids() {
   std::string hint = TaskHint(*flight_);
   if (!hint.empty() && hint.back() == '|') hint.pop_back();
   grTDetails->GetGridWindow()->SetToolTip(W(hint));
+  if (wxWindow *graphic = TaskGraphicBox(*this)) graphic->SetToolTip(W(hint));
 }
 
 void TMDIFlight::ReadDataPage(wxWindow *source) {
@@ -595,10 +633,35 @@ void TMDIFlight::AddPage(wxWindow *page, const std::string &caption, const std::
     tsData->Reparent(pages_);
     pages_->AddPage(tsData, W(TranslateStr(dataCaption)));
     sizer->Add(pages_, 1, wxEXPAND);
+    // The command states follow the page.
+    pages_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent &e) {
+      e.Skip();
+      CallAfter([this] { UpdateMenuState(); });
+    });
   }
   page->Reparent(pages_);
+  // A page kept hidden (the barogram of a flight without samples) shows
+  // again as a tab.
+  page->Show();
   pages_->AddPage(page, W(TranslateStr(caption)));
   Layout();
+}
+
+void TMDIFlight::ShowBarogramPage() {
+  if (wxWindow *baro = BarogramPage(*this); PageShown(baro))
+    pages_->SetSelection(static_cast<std::size_t>(pages_->FindPage(baro)));
+}
+
+void TMDIFlight::DoOnFirstIdle(wxIdleEvent &event) {
+  event.Skip();
+  Unbind(wxEVT_IDLE, &TMDIFlight::DoOnFirstIdle, this);
+  CallAfter([this] {
+    if (!closing_) ShowBarogramPage();
+  });
+}
+
+bool TMDIFlight::PageShown(const wxWindow *page) const {
+  return pages_ && page && pages_->FindPage(page) != wxNOT_FOUND;
 }
 
 // ---------------------------------------------------------------- storing

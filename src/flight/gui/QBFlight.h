@@ -94,14 +94,22 @@ class TMDIFlight : public llFormT<TMDIFlightBase>, public QbChildWindowIntf {
   wxGrid *WaypointGrid() const { return grWPoints; }
 
   flDataT &Flight() { return *flight_; }
-  // The flight's samples or task changed outside the data page (a merged
-  // track, a read claim): analysis, task score, fields and menus follow,
-  // and the window is marked modified.
+  // The flight's task changed outside the data page (a read claim): task
+  // score, fields and menus follow, and the window is marked modified.
   void FlightDataChanged();
-  // Appends a pasted barogram that continues the flight (JoinFlight), to
-  // the shown samples and to the recorded data a store writes; the window
-  // is then modified and its views follow. Anything but jrJoined changes
-  // nothing.
+  // Changes the recorded samples (a merged IGC track, a joined barogram):
+  // `change` gets the flight as recorded, that is the shown header, task
+  // and waypoints with the channels as they were before the window smoothed
+  // them, and answers whether it changed it. The window then analyses it
+  // as reopening it from the log book would (smoothing, take-off and
+  // landing, statistics, task), keeps it as what a store writes, and is
+  // marked modified; pages, chart and menus follow. Task points keep their
+  // times of day when the take-off moves. False, and nothing changed, when
+  // `change` answers false.
+  bool ChangeRecordedData(const std::function<bool(flDataT &)> &change);
+  // Appends a pasted barogram that continues the flight (JoinFlight) to the
+  // recorded data; the window then shows and stores the joined flight.
+  // Anything but jrJoined changes nothing.
   joinResultET JoinBarogram(const flDataT &pasted);
   // The main window's import with this window active: an IGC track.
   bool ImportData() override;
@@ -119,6 +127,8 @@ class TMDIFlight : public llFormT<TMDIFlightBase>, public QbChildWindowIntf {
   // Adds a page beside the data page: the pages then show as tabs, the
   // data page's with `dataCaption`. Captions may hold text placeholders.
   void AddPage(wxWindow *page, const std::string &caption, const std::string &dataCaption);
+  // True when `page` shows as one of the window's tabs.
+  bool PageShown(const wxWindow *page) const;
 
   // Fills the data page from the flight: every part for null, else the
   // part of that control.
@@ -154,6 +164,12 @@ class TMDIFlight : public llFormT<TMDIFlightBase>, public QbChildWindowIntf {
   void LoadFromLogBook(int flightNr);
   void SetEditable(wxTextCtrl *edit, bool editable);
   void Analyse();
+  // The barogram page joins the tabs once the flight has samples (a flight
+  // without them shows its data page alone).
+  void ShowPages();
+  // Turns to the barogram page when it is a tab.
+  void ShowBarogramPage();
+  void DoOnFirstIdle(wxIdleEvent &event);
   void Recompute();
   void FillGrids();
   void ShowTaskControls();

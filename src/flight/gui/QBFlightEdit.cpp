@@ -192,7 +192,7 @@ void UpdateFlightCommands(TMDIFlight &w, const std::vector<wxMenuItem *> &items)
       case idViewData: mi->Check(s.ViewData); break;
       case idViewBaro:
         mi->Check(s.ViewBaro);
-        mi->Enable(w.Flight().RecMode() != rmNoneEC && BarogramPage(w));
+        mi->Enable(w.PageShown(BarogramPage(w)));
         break;
       default: break;
     }
@@ -246,16 +246,12 @@ void AttachFlightCommands(TMDIFlight &w) {
            },
            id);
 
-  // The command states follow the focus, the page and the grid's row.
+  // The command states follow the focus and the grid's row (the window
+  // itself follows its pages).
   w.Bind(wxEVT_CHILD_FOCUS, [&w](wxChildFocusEvent &e) {
     e.Skip();
     w.CallAfter([&w] { w.UpdateMenuState(); });
   });
-  if (wxNotebook *book = Pages(w))
-    book->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [&w](wxBookCtrlEvent &e) {
-      e.Skip();
-      w.CallAfter([&w] { w.UpdateMenuState(); });
-    });
 
   // Keys and double click of the waypoint grids.
   for (const char *name : {"grWPoints", "grTDetails"}) {

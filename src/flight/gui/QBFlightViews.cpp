@@ -75,9 +75,23 @@ class TFlightBaroPage : public wxPanel, public flightViewIntf {
   ~TFlightBaroPage() override = default;
 
   void FlightChanged() override {
-    chart_->Refit();
+    FollowChannels();
     Layout();
+    chart_->Refit();
     ZoomOff();
+  }
+  // The curves of channels that arrive (a merged IGC brings a track and
+  // speeds) show at once, ticked, as they do when the flight opens with
+  // them; the track chart shows exactly while there is a track to tick.
+  void FollowChannels() {
+    const flDataT &f = w_.Flight();
+    const bool track = chart_->HasFlightTrack();
+    const bool speed = f.DataTypes.Has(dtSpeedEC) && f.RecMode() != rmAltiTempEC;
+    if (track && !hadTrack_) trackOn_ = true;
+    if (speed && !hadSpeed_) speedOn_ = true, tempOn_ = false;
+    hadTrack_ = track;
+    hadSpeed_ = speed;
+    row_->Show(right_, track && trackOn_);
   }
   void ZoomOff() override {
     zoomed_ = false;
@@ -103,6 +117,8 @@ class TFlightBaroPage : public wxPanel, public flightViewIntf {
   }
   // The cursor jumps to `sample` as if the barogram were clicked there.
   void CursorAt(std::int32_t sample, bool down);
+  // The button that set the cursor is released: the read-out goes.
+  void CursorOff();
   std::int32_t CursorSample() const { return cursorOn_ ? current_ : -1; }
   wxStaticText *TrackReadout() { return curTrack_; }
   flightCurvesT Curves() const { return {varioOn_, trackOn_, speedOn_, tempOn_}; }
@@ -158,6 +174,8 @@ class TFlightBaroPage : public wxPanel, public flightViewIntf {
   std::array<readoutRowT, rrCount> rows_;
   wxStaticText *curTrack_ = nullptr;
   wxBoxSizer *row_ = nullptr;
+  wxSizer *right_ = nullptr;  // the track chart's column
+  bool hadTrack_ = false, hadSpeed_ = false;
   std::array<graphT, 3> graph_;
   flScaleT time_;
   bool zoomed_ = false;
@@ -173,9 +191,7 @@ class TFlightBaroPage : public wxPanel, public flightViewIntf {
 // ---------------------------------------------------------------- barogram
 
 TFlightBaroPage::TFlightBaroPage(TMDIFlight &w) : wxPanel(&w), w_(w) {
-  const flDataT &f = w.Flight();
-  speedOn_ = f.DataTypes.Has(dtSpeedEC) && f.RecMode() != rmAltiTempEC;
-  tempOn_ = f.RecMode() == rmAltiTempEC;
+  tempOn_ = w.Flight().RecMode() == rmAltiTempEC;
   auto *column = new wxBoxSizer(wxVERTICAL);
   graphs_ = new wxWindow(this, wxID_ANY, wxDefaultPosition, wxSize(400, 300), wxFULL_REPAINT_ON_RESIZE);
   graphs_->SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -209,6 +225,7 @@ TFlightBaroPage::TFlightBaroPage(TMDIFlight &w) : wxPanel(&w), w_(w) {
   row_ = new wxBoxSizer(wxHORIZONTAL);
   row_->Add(column, 1, wxEXPAND);
   auto *right = new wxBoxSizer(wxVERTICAL);
+  right_ = right;
   chart_ = new TTrackChart(this, *this);
   curTrack_ = new wxStaticText(this, wxID_ANY, wxString());
   curTrack_->SetName("lbCurTrack");
@@ -217,7 +234,9 @@ TFlightBaroPage::TFlightBaroPage(TMDIFlight &w) : wxPanel(&w), w_(w) {
   right->Add(curTrack_, 0, wxEXPAND | wxALL, 2);
   row_->Add(right, 1, wxEXPAND);
   SetSizer(row_);
-  row_->Show(right, chart_->HasFlightTrack() && trackOn_);
+  FollowChannels();
+  // The window shows the page as a tab while the flight has samples.
+  Hide();
 
   graphs_->Bind(wxEVT_PAINT, &TFlightBaroPage::OnGraphsPaint, this);
   graphs_->Bind(wxEVT_SIZE, [this](wxSizeEvent &e) {
@@ -325,6 +344,15 @@ void TFlightBaroPage::readoutRowT::Show(bool on) {
 }
 
 void TFlightBaroPage::ShowReadout() {
+  // The bold font goes on first: a label takes its size from the font it
+  // has when its text is set.
+  wxFont bold = w_.GetFont();
+  bold.SetWeight(wxFONTWEIGHT_BOLD);
+  if (readout_->GetFont() != bold) {
+    readout_->SetFont(bold);
+    for (readoutRowT &row : rows_)
+      for (wxStaticText *t : {row.Title, row.Act, row.Diff}) t->SetFont(bold);
+  }
   const readoutT r = CursorReadout(View(), anchor_, current_, w_.CoordFormat());
   const wxColour green(0, 128, 0), lime(0, 255, 0), black(*wxBLACK);
   auto color = [](flColorT c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
@@ -351,11 +379,6 @@ void TFlightBaroPage::ShowReadout() {
   rows_[rrAlti].Title->SetForegroundColour(color(altiColor));
   rows_[rrVario].Title->SetForegroundColour(color(climbColor));
   rows_[rrVario].Act->SetForegroundColour(r.Climbing ? color(climbColor) : black);
-  wxFont bold = w_.GetFont();
-  bold.SetWeight(wxFONTWEIGHT_BOLD);
-  readout_->SetFont(bold);
-  for (readoutRowT &row : rows_)
-    for (wxStaticText *t : {row.Title, row.Act, row.Diff}) t->SetFont(bold);
   readout_->Layout();
   readout_->Fit();
   readout_->Move(graph_[0].scale.Rect.Left + 4, graph_[0].scale.Rect.Top + 4);
@@ -450,14 +473,17 @@ void TFlightBaroPage::OnGraphsMouse(wxMouseEvent &e) {
       }
     }
     scrolling_ = false;
-    if (cursorOn_) {
-      cursorOn_ = false;
-      readout_->Hide();
-      graphs_->SetCursor(wxNullCursor);
-      graphs_->Refresh(false);
-      chart_->Refresh(false);
-    }
+    CursorOff();
   }
+}
+
+void TFlightBaroPage::CursorOff() {
+  if (!cursorOn_) return;
+  cursorOn_ = false;
+  readout_->Hide();
+  graphs_->SetCursor(wxNullCursor);
+  graphs_->Refresh(false);
+  chart_->Refresh(false);
 }
 
 void TFlightBaroPage::OnPopup(wxContextMenuEvent &e) {
@@ -497,7 +523,7 @@ void TFlightBaroPage::PopupAt(wxWindow *owner, std::int32_t sample) {
   if (id == idVarioOn) varioOn_ = !varioOn_;
   if (id == idTrackOn) {
     trackOn_ = !trackOn_;
-    row_->Show(static_cast<std::size_t>(1), trackOn_);
+    row_->Show(right_, trackOn_);
     Layout();
   }
   if (id == idSpeedOn || id == idTempOn) ToggleAuxCurve(id == idSpeedOn, speedOn_, tempOn_);
@@ -641,6 +667,7 @@ void TTrackChart::OnMouse(wxMouseEvent &e) {
   }
   if (e.LeftUp()) {
     if (HasCapture()) ReleaseMouse();
+    page_.CursorOff();
     if (zooming_) {
       zooming_ = false;
       if (std::abs(zoomTo_.x - zoomFrom_.x) > 4 && std::abs(zoomTo_.y - zoomFrom_.y) > 4) {
@@ -752,8 +779,7 @@ void DrawTaskGraphicPicture(TMDIFlight &window, wxDC &dc, int side) {
 void AttachFlightViews(TMDIFlight &window) {
   // The views live as long as their window: the page is its child, the
   // task graphic's state is deleted with it.
-  auto *page = new TFlightBaroPage(window);
-  window.AddPage(page, "{1168}", "{2196}");
+  new TFlightBaroPage(window);
   auto *task = new TTaskGraphicView(window);
   window.Bind(wxEVT_DESTROY, [task, &window](wxWindowDestroyEvent &e) {
     e.Skip();

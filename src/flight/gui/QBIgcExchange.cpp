@@ -1,18 +1,23 @@
 #include "flight/gui/QBIgcExchange.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <wx/app.h>
 #include <wx/listctrl.h>
+#include <wx/process.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 #include "app/QBIdentity.h"
 #include "app/QBSetup.h"
@@ -91,6 +96,49 @@ std::optional<std::chrono::year_month_day> FlightDate(const std::string &flDate)
   return ymd;
 }
 
+// The program `name` as the PATH finds it; empty when it is not there.
+std::string FindOnPath(const std::string &name) {
+  const char *path = std::getenv("PATH");
+  std::string_view rest = path ? path : "";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    if (dir.empty()) continue;
+    const std::string candidate = (fs::path(dir) / name).string();
+    if (::access(candidate.c_str(), X_OK) == 0 && fs::is_regular_file(candidate)) return candidate;
+  }
+  return {};
+}
+
+// The desktop's opener, run on one file; when it ends without having opened
+// it (nothing on this computer handles the file's type) the pilot is told
+// where the file lies.
+class DesktopOpenerT : public wxProcess {
+ public:
+  explicit DesktopOpenerT(std::string file) : file_(std::move(file)) {}
+  void OnTerminate(int, int status) override {
+    if (status != 0 && wxTheApp) wxTheApp->CallAfter([file = file_] { TFlight::NotOpened(file); });
+    delete this;
+  }
+
+ private:
+  std::string file_;
+};
+
+// Opens `file` the desktop's way: xdg-open with the file as its one
+// argument, not waited for. 0 once it runs; ENOENT when the desktop has no
+// opener, the error of the start when it could not run.
+int OpenWithDesktop(const std::string &file) {
+  const std::string opener = FindOnPath("xdg-open");
+  if (opener.empty()) return ENOENT;
+  auto *process = new DesktopOpenerT(file);
+  const char *const argv[] = {opener.c_str(), file.c_str(), nullptr};
+  if (wxExecute(argv, wxEXEC_ASYNC, process) != 0) return 0;
+  delete process;
+  return ENOEXEC;
+}
+
 void SaveAndOpen(const flDataT &flight, const fs::path &file, flPeopleIntf *people, flPlacesIntf *places) {
   std::string error;
   if (!TFlight(flight, people, places).SaveKml(file, KmlOptionsFromSettings(), error)) {
@@ -153,9 +201,9 @@ bool ImportIgcTrack(TMDIFlight &window) {
   if (file.empty()) return false;
   const auto bytes = ReadWholeFile(file, kMaxIgcFileBytes);
   if (!bytes) return false;
-  bool merged = false;
+  std::optional<igcMergeT> merge;
   try {
-    merged = MergeIgcTrack(flight, *bytes, file, [&window](const flDataT &fl, const flDataT &igc) {
+    merge = PrepareIgcMerge(flight, *bytes, file, [&window](const flDataT &fl, const flDataT &igc) {
       TdlgIgcImport dlg(&window, fl, igc);
       return dlg.ShowModal() == wxID_OK ? std::optional<std::int32_t>(dlg.Correction()) : std::nullopt;
     });
@@ -164,8 +212,12 @@ bool ImportIgcTrack(TMDIFlight &window) {
                              MsgButtonsET::mbOkEC);
     return false;
   }
-  if (merged) window.FlightDataChanged();
-  return merged;
+  if (!merge) return false;
+  // The track goes into the recorded data, so that Save stores it.
+  return window.ChangeRecordedData([&merge](flDataT &f) {
+    MergeIgcFlight(f, *merge->Igc, merge->Correction);
+    return true;
+  });
 }
 
 void FlightGoogleEarth(TMDIFlight &window) {
@@ -245,7 +297,7 @@ void RegisterIgcExchange() {
   TFlight::SetShellOpener([](const std::string &file) {
     std::error_code ec;
     if (!fs::exists(file, ec)) return ENOENT;
-    return wxLaunchDefaultApplication(W(file)) ? 0 : ENOEXEC;
+    return OpenWithDesktop(file);
   });
   IgcHooksT hooks = CurrentIgcHooks();
   hooks.ReadClaim = ReadClaimFile;

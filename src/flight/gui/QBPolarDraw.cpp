@@ -2,6 +2,7 @@
 
 #include <wx/dcclient.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -87,18 +88,17 @@ struct painterT {
 };
 
 std::string Num(double v, bool first) {
+  // "0.000#": the value rounded to four decimals, a fourth only when it is
+  // not 0; the first number of a formula with its own sign, the others as
+  // "+ 0.000#" or "- 0.000#".
   char buf[48];
-  if (first)
-    std::snprintf(buf, sizeof buf, "%.3f", v);
-  else
-    std::snprintf(buf, sizeof buf, "%s %.3f", v < 0 ? "-" : "+", std::abs(v));
-  std::string s(buf);
-  // "0.000#": a fourth decimal only when it is not zero.
-  char four[48];
-  std::snprintf(four, sizeof four, "%.4f", std::abs(v));
-  const std::string f(four);
-  if (f.back() != '0') s += f.back();
-  return s;
+  const auto end = std::to_chars(buf, buf + sizeof buf, std::abs(v), std::chars_format::fixed, 4).ptr;
+  std::string digits(buf, end);
+  if (digits.back() == '0') digits.pop_back();
+  // A value that rounds to 0 has no sign.
+  const bool negative = v < 0 && digits.find_first_not_of("0.") != std::string::npos;
+  if (first) return negative ? "-" + digits : digits;
+  return (negative ? "- " : "+ ") + digits;
 }
 
 }  // namespace

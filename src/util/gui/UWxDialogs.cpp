@@ -9,6 +9,9 @@
 #include <wx/generic/msgdlgg.h>
 #include <wx/textdlg.h>
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <vector>
 
 std::string MessageBoxText(const std::string &text) {
@@ -90,6 +93,34 @@ MsgResultET WxUserDialogsCT::MessageBox(const std::string &text, const std::stri
   }
 }
 
+std::string CaseBlindFilter(const std::string &filter) {
+  std::string out;
+  out.reserve(filter.size() * 2);
+  bool pattern = false;  // the parts alternate: description|pattern|...
+  std::size_t begin = 0;
+  while (begin <= filter.size()) {
+    const std::size_t bar = std::min(filter.find('|', begin), filter.size());
+    const std::string_view part(filter.data() + begin, bar - begin);
+    if (!pattern || part.find('[') != std::string_view::npos) {
+      out += part;
+    } else {
+      for (char c : part) {
+        const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (lower != upper)
+          out += std::string{'[', lower, upper, ']'};
+        else
+          out += c;
+      }
+    }
+    if (bar == filter.size()) break;
+    out += '|';
+    pattern = !pattern;
+    begin = bar + 1;
+  }
+  return out;
+}
+
 void WxUserDialogsCT::CloseOpenBoxes() {
   if (open_.empty()) return;
   // Only the innermost loop runs now; each box below ends when the one
@@ -104,11 +135,13 @@ FileDialogResultT WxUserDialogsCT::FileDialog(const FileDialogRequestT &request)
   if (!request.save && request.mustExist) style |= wxFD_FILE_MUST_EXIST;
   if (!request.save && request.multiple) style |= wxFD_MULTIPLE;
   wxWindow *parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  // An open dialog lists files whatever the case of their names; a save
+  // dialog keeps its patterns as they are, since it takes the extension of
+  // the chosen one for the name.
+  const std::string filter = request.save ? request.filter : CaseBlindFilter(request.filter);
   wxFileDialog dlg(parent, wxString::FromUTF8(request.title), wxString::FromUTF8(request.initialDir),
                    wxString::FromUTF8(request.fileName),
-                   request.filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr)
-                                          : wxString::FromUTF8(request.filter),
-                   style);
+                   filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wxString::FromUTF8(filter), style);
   dlg.SetFilterIndex(request.filterIndex);
   FileDialogResultT result;
   if (dlg.ShowModal() != wxID_OK) return result;

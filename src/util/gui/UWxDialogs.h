@@ -40,3 +40,10 @@ void InstallWxUserDialogs();
 
 // The text as a wx box shows it: "\r\n" and lone "\r" become "\n".
 std::string MessageBoxText(const std::string &text);
+
+// The filter of an open dialog with every letter of its patterns matching
+// either case ("IGC files (*.igc)|*.igc" gives "IGC files (*.igc)|
+// *.[iI][gG][cC]"): the toolkit's dialog compares names case-sensitively,
+// the files the pilots bring (".IGC" from many instruments) do not care.
+// Descriptions, and patterns that already hold a bracket, stay as they are.
+std::string CaseBlindFilter(const std::string &filter);

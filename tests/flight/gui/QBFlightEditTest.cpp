@@ -15,9 +15,17 @@
 #include "flight/QBFlightClip.h"
 #include "flight/QBFlightKml.h"
 #include "flight/gui/QBFlightEdit.h"
+#include "flight/gui/QBIgcExchange.h"
 #include "flight/gui/QBFlightViews.h"
 #include "flight/gui/QBWpDlg.h"
 #include "FlightWindowFixture.h"
+#include "support/GuiDriver.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -276,6 +284,77 @@ TEST_F(FlightEdit, GoogleEarthToolButtonShowsThisFlight) {
   TFlight::SetShellOpener({});
 }
 
+// The flight window's Google Earth command on a computer without a KML
+// viewer: the desktop's opener (xdg-open, given the file as its one
+// argument) is missing, or finds nothing for KML and ends with its code 3;
+// either way a box says so in words and names the written file. When the
+// opener opens the file, nothing is shown.
+TEST_F(FlightEdit, GoogleEarthWithoutAKmlViewerNamesTheFile) {
+  const auto logs = qbtest::SharedDataFiles("igc", {".igc", ".IGC"});
+  if (logs.empty()) GTEST_SKIP() << "no shared IGC logs";
+  TMDIFlight *w = OpenLog(logs.front());
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->Flight().DataTypes.Has(dtTrackEC));
+  RegisterIgcExchange();
+  qbtest::TempDir bin;
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", bin.path().c_str(), 1);
+  const fs::path args = bin / "args";
+  auto opener = [&](int code) {
+    qbtest::WriteFileBytes(bin / "xdg-open", "#!/bin/sh\nprintf '%s|' \"$@\" > '" + args.string() + "'\nexit " +
+                                                 std::to_string(code) + "\n");
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  };
+  struct Row {
+    const char *what;
+    int code;  // -1: no opener at all
+    bool box;
+  };
+  const Row rows[] = {{"no opener", -1, true}, {"nothing opens KML", 3, true}, {"opened", 0, false}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.what);
+    fs::remove(bin / "xdg-open");
+    fs::remove(args);
+    if (r.code >= 0) opener(r.code);
+    dialogs_->boxes.clear();
+    wxCommandEvent command(wxEVT_MENU, TMDIFlight::idGoogleEarth);
+    command.SetEventObject(w);
+    w->GetEventHandler()->ProcessEvent(command);
+    // What the opener was given, once it has written it whole.
+    auto given = [&] { return fs::exists(args) ? qbtest::ReadFileBytes(args) : std::string(); };
+    if (r.code >= 0) {
+      ASSERT_TRUE(qbtest::PumpUntil([&] { return !given().empty() && given().back() == '|'; }, 20))
+          << "the opener never ran";
+    }
+    if (!r.box) {
+      // The opener ended without a word.
+      Pump();
+      EXPECT_TRUE(dialogs_->boxes.empty());
+      const std::string one = given();
+      EXPECT_EQ(std::count(one.begin(), one.end(), '|'), 1) << one;
+      EXPECT_TRUE(fs::exists(one.substr(0, one.size() - 1))) << one;
+      continue;
+    }
+    ASSERT_TRUE(qbtest::PumpUntil([&] { return !dialogs_->boxes.empty(); }, 20)) << "no word to the pilot";
+    ASSERT_EQ(dialogs_->boxes.size(), 1u);
+    const std::string &text = dialogs_->boxes[0].text;
+    EXPECT_EQ(dialogs_->boxes[0].caption, GetLangStr(1524));
+    EXPECT_EQ(text.find("Exec format"), std::string::npos) << text;
+    // The file's place on a line of its own, and the file is there.
+    const std::size_t kml = text.find(".kml\n");
+    ASSERT_NE(kml, std::string::npos) << text;
+    const std::size_t from = text.rfind('\n', kml) + 1;
+    const std::string file = text.substr(from, kml + 4 - from);
+    EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_EQ(text, FormatLangStr(6200, {file}));
+    if (r.code >= 0) {
+      EXPECT_EQ(given(), file + "|");
+    }
+  }
+  setenv("PATH", path.c_str(), 1);
+  TFlight::SetShellOpener({});
+}
+
 // The focused control decides cut, copy and paste on the data page, and
 // the waypoint grid's keys run the commands that are enabled.
 TEST_F(FlightEdit, FocusDecidesTheEditCommandsAndTheGridKeys) {
@@ -287,6 +366,10 @@ TEST_F(FlightEdit, FocusDecidesTheEditCommandsAndTheGridKeys) {
   auto *task = dynamic_cast<wxChoice *>(w->FindWindow("cbTask"));
   ASSERT_NE(memo, nullptr);
   ASSERT_NE(task, nullptr);
+  // The window opens on the barogram: the data page is chosen first.
+  auto *book = dynamic_cast<wxNotebook *>(w->FindWindow("pcPages"));
+  ASSERT_NE(book, nullptr);
+  book->SetSelection(0);
   w->Raise();
   memo->SetFocus();
   Pump();

@@ -10,6 +10,9 @@
 #include "flight/QBIgcLib.h"
 #include "flight/QBRecordedFlight.h"
 #include "flight/gui/QBFlight.h"
+#include "flight/gui/QBFlightEdit.h"
+#include "flight/gui/QBFlightViews.h"
+#include "flight/gui/QBIgcExchange.h"
 #include "logbook/QBDbaseCalls.h"
 #include "logbook/QBFlightStoreDb.h"
 #include "logbook/gui/QBDbase.h"
@@ -20,13 +23,17 @@
 #include "platform/langmod/ULangLib.h"
 #include "util/UInputBox.h"
 
+#include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/LogBookFixture.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
+#include "../IgcFixture.h"
 
 #include <wx/app.h>
+#include <wx/choice.h>
 #include <wx/grid.h>
+#include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -452,6 +459,163 @@ TEST_F(FlightWindow, DataPageStandsAloneUntilAnotherPageJoins) {
   // The page's edits still work in their new place.
   TypeAndLeave(w, "edNum", "31");
   EXPECT_EQ(w->Flight().flNum, 31);
+}
+
+// A flight without recorded data is its data page alone, without tabs; a
+// flight with a barogram opens on it.
+TEST_F(FlightWindow, PagesFollowTheRecordedData) {
+  const std::string file = (root_.path() / "log.qbdb").string();
+  MakeLogBook(file);
+  StartMain(file);
+  TMDIFlight *plain = Open(1, 0);
+  ASSERT_NE(plain, nullptr);
+  TMDIFlight *fresh = Open(0, 1);
+  ASSERT_NE(fresh, nullptr);
+  for (TMDIFlight *w : {plain, fresh}) {
+    SCOPED_TRACE(w->Mode());
+    EXPECT_EQ(w->FindWindow("pcPages"), nullptr) << "tabs shown";
+    EXPECT_EQ(w->FindWindow("tsData")->GetParent(), w);
+    EXPECT_TRUE(w->FindWindow("tsData")->IsShown());
+    ASSERT_NE(BarogramPage(*w), nullptr);
+    EXPECT_FALSE(BarogramPage(*w)->IsShown());
+    EXPECT_FALSE(w->PageShown(BarogramPage(*w)));
+  }
+  // The View menu's barogram item of the active window without data.
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return MainWindow->ActiveChildIntf() == fresh; }));
+  fresh->UpdateMenuState();
+  wxMenuItem *viewBaro = MainForm->MainMenuBar()->FindItem(idViewBaro);
+  ASSERT_NE(viewBaro, nullptr);
+  EXPECT_FALSE(viewBaro->IsEnabled());
+
+  TMDIFlight *w = Open(3, 0);
+  ASSERT_NE(w, nullptr);
+  auto *book = dynamic_cast<wxNotebook *>(w->FindWindow("pcPages"));
+  ASSERT_NE(book, nullptr);
+  ASSERT_EQ(book->GetPageCount(), 2u);
+  EXPECT_EQ(book->GetPageText(0), "Data");
+  EXPECT_EQ(book->GetPageText(1), "Barogram");
+  EXPECT_EQ(book->GetCurrentPage(), BarogramPage(*w)) << "opened on the data page";
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return MainWindow->ActiveChildIntf() == w; }));
+  w->UpdateMenuState();
+  viewBaro = MainForm->MainMenuBar()->FindItem(idViewBaro);
+  ASSERT_NE(viewBaro, nullptr);
+  EXPECT_TRUE(viewBaro->IsEnabled());
+  EXPECT_TRUE(viewBaro->IsChecked());
+}
+
+// The task's hint stands on the task details grid and on the task graphic.
+TEST_F(FlightWindow, TaskHintOnTheGridAndTheGraphic) {
+  const std::string file = (root_.path() / "log.qbdb").string();
+  MakeLogBook(file);
+  StartMain(file);
+  TMDIFlight *w = Open(3, 0);
+  ASSERT_NE(w, nullptr);
+  auto *task = dynamic_cast<wxChoice *>(w->FindWindow("cbTask"));
+  auto *details = dynamic_cast<wxGrid *>(w->FindWindow("grTDetails"));
+  wxWindow *graphic = TaskGraphicBox(*w);
+  ASSERT_NE(task, nullptr);
+  ASSERT_NE(details, nullptr);
+  ASSERT_NE(graphic, nullptr);
+  task->SetSelection(ttGoalEC);
+  w->DoOnTaskChange();
+  const wxString hint = details->GetGridWindow()->GetToolTipText();
+  EXPECT_FALSE(hint.empty());
+  EXPECT_EQ(graphic->GetToolTipText(), hint);
+  task->SetSelection(ttNoneEC);
+  w->DoOnTaskChange();
+  EXPECT_EQ(graphic->GetToolTipText(), details->GetGridWindow()->GetToolTipText());
+}
+
+// The pilot's road of a merge: an altitude-only flight of the log book
+// takes the track of an IGC file of its day through File, Import, the
+// alignment dialog answered with a click on OK; Save; then reopened from
+// the database window it is the flight that was shown: a recording with
+// speeds and a track, the merged distance, the track chart beside the
+// barogram.
+TEST_F(FlightWindow, MergedIgcTrackIsStoredAndReopened) {
+  const std::string file = (root_.path() / "log.qbdb").string();
+  MakeLogBook(file);
+  // 100 fixes every 2 s from 13:00:00 (the flight's recording), north from
+  // the take-off place at 0.01' per fix (about 33 km/h).
+  std::vector<std::string> lines = {"AXYZ001", "HFDTE010624", "HFTZNTIMEZONE:0"};
+  for (int i = 0; i < 100; ++i)
+    lines.push_back(igctest::Fix(13 * 3600 + 2 * i, 46.6453 + i * 0.01 / 60, 7.6514, 'A', 2300, 2300));
+  const fs::path igc = root_.path() / "2024-06-01-track.igc";
+  qbtest::WriteFileBytes(igc, igctest::Join(lines));
+  StartMain(file);
+  TMDIFlight *w = Open(3, 0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return MainWindow->ActiveChildIntf() == w; }));
+  ASSERT_EQ(w->Flight().RecMode(), rmAltiEC);
+  ASSERT_FALSE(w->Flight().DataTypes.Has(dtTrackEC));
+  wxWindow *chart = w->FindWindow("chTrack");
+  ASSERT_NE(chart, nullptr);
+  EXPECT_FALSE(chart->IsShown());
+
+  dialogs_->fileAnswers.push_back(FileDialogResultT{{igc.string()}, 0});
+  bool confirmed = false;
+  qbtest::GuiScript script;
+  script.Then([] { return qbtest::FindShown<TdlgIgcImport>() != nullptr; }).Then([&] {
+    qbtest::ClickThroughWindowSystem(qbtest::FindShown<TdlgIgcImport>()->OkButton());
+    confirmed = true;
+    return true;
+  });
+  script.Start();
+  wxCommandEvent import(wxEVT_MENU, TMainForm::ActionId(ActionET::acImport));
+  import.SetEventObject(MainForm);
+  MainForm->GetEventHandler()->ProcessEvent(import);
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
+  ASSERT_TRUE(confirmed);
+  ASSERT_EQ(dialogs_->fileRequests.size(), 1u);
+  EXPECT_EQ(dialogs_->fileRequests[0].filter, GetLangStr(1416));
+
+  // Shown: speeds and a track, the chart beside the barogram, ticked.
+  flDataT &f = w->Flight();
+  EXPECT_TRUE(w->Modified());
+  EXPECT_EQ(f.RecMode(), rmAltiSpeedEC);
+  ASSERT_TRUE(f.DataTypes.Has(dtTrackEC));
+  qbtest::PumpPending();
+  EXPECT_TRUE(chart->IsShown()) << "the track chart stayed hidden";
+  EXPECT_TRUE(FlightCurves(*w).Track);
+  EXPECT_TRUE(FlightCurves(*w).Speed) << "the merged speeds are not shown";
+  // The distance of the track from take-off to landing: 0.01' of latitude
+  // (18.53 m there) per sample, each step rounded to metres.
+  const std::int32_t merged = f.flDist;
+  const int steps = f.LdIdx - f.TOIdx;
+  ASSERT_GT(steps, 50);
+  EXPECT_NEAR(merged, 18.53 * steps, 0.5 * steps);
+  const std::string shownDist = Text(w, "edDist");
+  EXPECT_NE(shownDist, "");
+  const double lat10 = f.Track()[10].trLat;
+
+  wxCommandEvent save(wxEVT_MENU, TMainForm::ActionId(ActionET::acSave));
+  save.SetEventObject(MainForm);
+  MainForm->GetEventHandler()->ProcessEvent(save);
+  Pump();
+  EXPECT_FALSE(w->Modified());
+  EXPECT_EQ(Int("SELECT FLDIST FROM QBFLIGHT WHERE FLNR = 3"), merged);
+  CloseWindow(w);
+  ASSERT_FALSE(IsOpen(w));
+
+  // Reopened from the database window's list.
+  qbDbListT &list = MDIDbase->List(dbListET::dlFlightEC);
+  MDIDbase->FocusList(dbListET::dlFlightEC);
+  ASSERT_TRUE(list.Query().Locate("FLNR", {db::Value(3LL)}));
+  MDIDbase->Grid(dbListET::dlFlightEC)->FollowQuery();
+  EXPECT_NE(list.Query().FieldByName("FLDATA").DisplayText().find('G'), std::string::npos);
+  const size_t before = FlightWindows().size();
+  MDIDbase->RecordCommand(0);
+  Pump();
+  ASSERT_EQ(FlightWindows().size(), before + 1);
+  TMDIFlight *again = FlightWindows().back();
+  EXPECT_FALSE(again->Modified());
+  EXPECT_EQ(again->Flight().RecMode(), rmAltiSpeedEC);
+  EXPECT_TRUE(again->Flight().DataTypes.Has(dtTrackEC));
+  EXPECT_EQ(again->Flight().flDist, merged);
+  EXPECT_EQ(Text(again, "edDist"), shownDist);
+  EXPECT_TRUE(again->FindWindow("chTrack")->IsShown());
+  EXPECT_TRUE(FlightCurves(*again).Speed);
+  EXPECT_EQ(again->Flight().Track()[10].trLat, lat10);
 }
 
 TEST_F(FlightWindow, SaveFollowsModifiedAndSettingsRefreshThePage) {

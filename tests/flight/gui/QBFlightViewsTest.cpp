@@ -27,6 +27,7 @@
 #include "logbook/gui/QBDbase.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
+#include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/LogBookFixture.h"
 #include "support/RecordingDialogs.h"
@@ -115,6 +116,53 @@ TEST_F(FlightViews, CursorRangeAndZoomOfARealLog) {
   Mouse(graphs, wxEVT_LEFT_UP, x0, y + 20, false, true);
   EXPECT_TRUE(SameImage(Picture(graphs), whole));
   Picture(w).SaveFile((out / "window.png").string(), wxBITMAP_TYPE_PNG);
+}
+
+// A click on the track chart puts the barogram's cursor on that fix while
+// the button is down, and takes it away when the button comes up, as a
+// click on the barogram does. The click goes through the window system,
+// onto the start of the track (its lime triangle).
+TEST_F(FlightViews, AClickOnTheTrackChartLeavesNoCursorBehind) {
+  const auto logs = qbtest::SharedDataFiles("igc", {".igc", ".IGC"});
+  if (logs.empty()) GTEST_SKIP() << "no shared IGC logs";
+  TMDIFlight *w = OpenLog(logs.front());
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->Flight().DataTypes.Has(dtTrackEC));
+  wxWindow *chart = w->FindWindow("chTrack");
+  wxWindow *readout = w->FindWindow("pnCursor");
+  ASSERT_NE(chart, nullptr);
+  ASSERT_NE(readout, nullptr);
+  ASSERT_TRUE(chart->IsShownOnScreen()) << "the barogram page with its chart is not up";
+  ASSERT_TRUE(WaitForWidth(chart, 100)) << "the chart was never laid out";
+  // The start triangle: a lime row of at least five pixels on its black
+  // base (the track's lime stretches have no black edge).
+  const wxImage image = Picture(chart);
+  const fs::path out = fs::current_path() / "flight-views";
+  fs::create_directories(out);
+  image.SaveFile((out / "track-chart.png").string(), wxBITMAP_TYPE_PNG);
+  auto lime = [&image](int x, int y) {
+    return image.GetRed(x, y) < 40 && image.GetGreen(x, y) > 220 && image.GetBlue(x, y) < 40;
+  };
+  auto black = [&image](int x, int y) {
+    return image.GetRed(x, y) < 40 && image.GetGreen(x, y) < 40 && image.GetBlue(x, y) < 40;
+  };
+  wxPoint start(-1, -1);
+  for (int y = 1; y + 1 < image.GetHeight() && start.x < 0; ++y)
+    for (int x = 0; x + 5 <= image.GetWidth() && start.x < 0; ++x) {
+      bool base = true;
+      for (int k = 0; k < 5 && base; ++k) base = lime(x + k, y) && black(x + k, y + 1);
+      if (base) start = {x + 2, y - 2};
+    }
+  ASSERT_GE(start.x, 0) << "no start triangle on the chart";
+
+  wxUIActionSimulator sim;
+  sim.MouseMove(chart->ClientToScreen(start));
+  qbtest::PumpPending();
+  sim.MouseDown();
+  EXPECT_TRUE(qbtest::PumpUntil([&] { return readout->IsShown(); }, 20)) << "the click set no cursor";
+  sim.MouseUp();
+  EXPECT_TRUE(qbtest::PumpUntil([&] { return !readout->IsShown(); }, 20)) << "the cursor stayed after the release";
+  EXPECT_FALSE(readout->IsShown());
 }
 
 // The flight printed to PDF and read back: the data block, the

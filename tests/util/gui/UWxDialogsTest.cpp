@@ -1,0 +1,111 @@
+// The open dialog lists files whatever the case of their names: the
+// patterns it gives the toolkit match letters of either case, checked on
+// the filter of the toolkit's own file dialog while it is up.
+#include "util/gui/UWxDialogs.h"
+
+#include "support/GuiDriver.h"
+#include "support/GuiTest.h"
+#include "support/TestSupport.h"
+
+#include <dlfcn.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+TEST(CaseBlindFilter, PatternsMatchEitherCaseDescriptionsStay) {
+  const std::pair<const char *, const char *> rows[] = {
+      {"IGC files (*.igc)|*.igc", "IGC files (*.igc)|*.[iI][gG][cC]"},
+      {"Contest claim files (*.olc)|*.olc|All files (*.*)|*.*",
+       "Contest claim files (*.olc)|*.[oO][lL][cC]|All files (*.*)|*.*"},
+      {"Waypoints|*.cup;*.WPT", "Waypoints|*.[cC][uU][pP];*.[wW][pP][tT]"},
+      {"Flights (2024)|fl_?2.qbm", "Flights (2024)|[fF][lL]_?2.[qQ][bB][mM]"},
+      {"Ready|[ab]*.c", "Ready|[ab]*.c"},
+      {"", ""},
+  };
+  for (const auto &[filter, expected] : rows) EXPECT_EQ(CaseBlindFilter(filter), expected) << filter;
+}
+
+// The GTK 3 calls that find the toolkit's file dialog, apply its filter to
+// a name and answer it, looked up in the toolkit the program runs on.
+struct GtkFilterInfoT {
+  int contains;  // GTK_FILE_FILTER_FILENAME 1, URI 2, DISPLAY_NAME 4, MIME_TYPE 8
+  const char *filename, *uri, *displayName, *mimeType;
+};
+struct GListT {
+  void *data;
+  GListT *next, *prev;
+};
+struct GtkT {
+  GListT *(*listToplevels)() = nullptr;
+  void (*freeList)(GListT *) = nullptr;
+  const char *(*typeName)(void *instance) = nullptr;
+  int (*visible)(void *widget) = nullptr;
+  void *(*getFilter)(void *chooser) = nullptr;
+  int (*filter)(void *filter, const GtkFilterInfoT *info) = nullptr;
+  void (*respond)(void *dialog, int response) = nullptr;
+  bool Load() {
+    auto sym = [](const char *name) { return dlsym(RTLD_DEFAULT, name); };
+    listToplevels = reinterpret_cast<decltype(listToplevels)>(sym("gtk_window_list_toplevels"));
+    freeList = reinterpret_cast<decltype(freeList)>(sym("g_list_free"));
+    typeName = reinterpret_cast<decltype(typeName)>(sym("g_type_name_from_instance"));
+    visible = reinterpret_cast<decltype(visible)>(sym("gtk_widget_get_visible"));
+    getFilter = reinterpret_cast<decltype(getFilter)>(sym("gtk_file_chooser_get_filter"));
+    filter = reinterpret_cast<decltype(filter)>(sym("gtk_file_filter_filter"));
+    respond = reinterpret_cast<decltype(respond)>(sym("gtk_dialog_response"));
+    return listToplevels && freeList && typeName && visible && getFilter && filter && respond;
+  }
+  // The file chooser dialog that is up, or null.
+  void *FileDialog() const {
+    void *found = nullptr;
+    GListT *all = listToplevels();
+    for (GListT *l = all; l && !found; l = l->next)
+      if (std::string(typeName(l->data)) == "GtkFileChooserDialog" && visible(l->data)) found = l->data;
+    freeList(all);
+    return found;
+  }
+};
+constexpr int kGtkResponseCancel = -6;
+
+using WxDialogs = GuiTest;
+
+TEST_F(WxDialogs, OpenDialogListsIgcFilesOfEitherCase) {
+  GtkT gtk;
+  if (!gtk.Load()) GTEST_SKIP() << "the toolkit is not GTK 3";
+  qbtest::TempDir dir;
+  const char *const names[] = {"2024-02-09-XFH-000-01.IGC", "lower.igc", "Mixed.Igc", "notes.txt"};
+  for (const char *name : names) qbtest::WriteFileBytes(dir / name, "A");
+
+  FileDialogRequestT request;
+  request.filter = "IGC files (*.igc)|*.igc";  // text 1416
+  request.defaultExt = "igc";
+  request.initialDir = dir.path().string();
+  request.mustExist = true;
+  std::map<std::string, bool> listed;
+  bool seen = false;
+  qbtest::GuiScript script;
+  script.Then([&] { return gtk.FileDialog() != nullptr; }).Then([&] {
+    void *dialog = gtk.FileDialog();
+    void *filter = gtk.getFilter(dialog);
+    seen = filter != nullptr;
+    for (const char *name : names) {
+      const std::string path = (dir / name).string();
+      const GtkFilterInfoT info{1 | 4, path.c_str(), nullptr, name, nullptr};
+      listed[name] = filter && gtk.filter(filter, &info);
+    }
+    gtk.respond(dialog, kGtkResponseCancel);
+    return true;
+  });
+  script.Start();
+  WxUserDialogsCT dialogs;
+  EXPECT_FALSE(dialogs.FileDialog(request).ok());
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
+  ASSERT_TRUE(seen) << "the dialog had no filter";
+  EXPECT_TRUE(listed["2024-02-09-XFH-000-01.IGC"]);
+  EXPECT_TRUE(listed["lower.igc"]);
+  EXPECT_TRUE(listed["Mixed.Igc"]);
+  EXPECT_FALSE(listed["notes.txt"]);
+}
+
+}  // namespace
