@@ -185,7 +185,6 @@ bool PrintTreeView(printerT &printer, const std::string &title, const std::strin
     ~titleT() { p.Title = saved; }
   } keep{printer, printer.Title};
   printer.Title = title;
-  printer.SendPrintMsg(&target, kPrintPrepare);
-  printer.Range = {1, printer.PageCount, 1, printer.PageCount, true};
-  return printer.Print(nullptr, &target);
+  printer.CurPage = 0;
+  return printer.PrintWithDialog(nullptr, &target);
 }

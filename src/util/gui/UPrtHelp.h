@@ -49,5 +49,6 @@ void PrintPageFooter(printerT &printer);
 // Prints the whole tree (expanded) as an indented list with the title line
 // "<Title> - <Subtitle>" on the first page; lines that do not fit a page go
 // on at the top of the next one, without the title. Through the printer's
-// back end, with its progress dialog; False when aborted.
+// print dialog and back end, with its progress dialog; False when cancelled
+// or aborted.
 bool PrintTreeView(printerT &printer, const std::string &title, const std::string &subtitle, wxTreeCtrl &tree);

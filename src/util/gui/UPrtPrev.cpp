@@ -154,7 +154,7 @@ void TPrintPreview::DoPrint() {
     ~ownerT() { p.OwnerForm = o; }
   } restore{printer_, owner};
   try {
-    if (printer_.PrintDialog(this, target_)) printer_.Print(this, target_);
+    printer_.PrintWithDialog(this, target_);
   } catch (const std::exception &e) {
     ShowMessage(e.what(), MsgIconET::miErrorEC);
   }
