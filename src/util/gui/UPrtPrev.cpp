@@ -34,6 +34,8 @@ TPrintPreview::TPrintPreview(wxWindow *owner, printerT &printer, printTargetIntf
       e.Skip();
     });
   }
+  // Escape closes the preview as its Close button does.
+  SetEscapeId(acClose->GetId());
   auto keyUp = [this](wxKeyEvent &e) {
     HandleKey(e.GetKeyCode(), e.GetModifiers());
     e.Skip();

@@ -5,6 +5,7 @@
 #include "util/gui/UPrtLib.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
@@ -15,6 +16,7 @@
 
 #include "platform/langmod/RuntimeFiles.h"
 #include "support/GtkPrintDialog.h"
+#include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/PdfTools.h"
 #include "support/RecordingDialogs.h"
@@ -443,6 +445,32 @@ TEST_F(PrinterTest, ThePlatformDialogChoosesFilePagesAndCopies) {
   EXPECT_EQ(AbortDlg(), nullptr);
   EXPECT_TRUE(owner_->IsEnabled());
   EXPECT_TRUE(boxes_->boxes.empty()) << "the caller shows the error, not the printer";
+}
+
+// Escape, typed as a user types it, closes the preview.
+TEST_F(PrinterTest, EscapeClosesThePreview) {
+  auto printer = MakePrinter(Pdf("esc.pdf"));
+  FakeTarget target(2);
+  bool stillOpen = false;
+  qbtest::GuiScript script;
+  const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  script.Then([&] { return qbtest::FindShown<TPrintPreview>() != nullptr; })
+      .Then([&] {
+        qbtest::KeyThroughWindowSystem(WXK_ESCAPE, wxMOD_NONE, qbtest::FindShown<TPrintPreview>());
+        return true;
+      })
+      .Then([&] {
+        TPrintPreview *preview = qbtest::FindShown<TPrintPreview>();
+        if (!preview) return true;
+        if (std::chrono::steady_clock::now() < cap) return false;
+        stillOpen = true;  // never hang the test
+        preview->EndModal(wxID_CLOSE);
+        return true;
+      });
+  script.Start();
+  printer->Preview(owner_, &target);
+  EXPECT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }, 10));
+  EXPECT_FALSE(stillOpen) << "Escape left the preview open";
 }
 
 }  // namespace
