@@ -70,11 +70,11 @@ class FlightWindowTest : public GuiTest {
     return win->GetClientSize().GetWidth() >= minWidth;
   }
   // The main window over an empty log book, and the log in a flight window
-  // as the download list gives it.
-  TMDIFlight *OpenLog(const std::filesystem::path &log) {
+  // as the download list gives it (in the language of `languageModule`).
+  TMDIFlight *OpenLog(const std::filesystem::path &log, const char *languageModule = "QBWResEN.dll") {
     const std::string file = (root_.path() / "log.qbdb").string();
     qbtest::MakeEmptyLogBook(file);
-    qbIniFileT(qbreg::kKeyQuillbar).WriteString(qbreg::kSecDesktop, qbreg::kValLanguageDll, "QBWResEN.dll");
+    qbIniFileT(qbreg::kKeyQuillbar).WriteString(qbreg::kSecDesktop, qbreg::kValLanguageDll, languageModule);
     qbIniFileT(qbreg::kKeyQuillbar).WriteString(qbreg::kSecDesktop, qbreg::kValDatabase, file);
     LoadGlobals(qbreg::kKeyQuillbar);
     Units().CoordFormat = 1;
