@@ -58,6 +58,21 @@ struct painterT {
     const wxSize e = dc.GetTextExtent(W(s));
     const int tx = hAlign < 0 ? x : hAlign == 0 ? x - e.x / 2 : x - e.x;
     const int ty = vAlign < 0 ? y : y - e.y;
+    if (look.Printer && dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID) {
+      // The platform's printer puts a text with a solid background at the
+      // page's corner: on paper the background is a rectangle of its own.
+      const wxBrush brush = dc.GetBrush();
+      const wxPen pen = dc.GetPen();
+      dc.SetBrush(wxBrush(dc.GetTextBackground()));
+      dc.SetPen(*wxTRANSPARENT_PEN);
+      dc.DrawRectangle(tx, ty, e.x, e.y);
+      dc.SetBrush(brush);
+      dc.SetPen(pen);
+      dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+      dc.DrawText(W(s), tx, ty);
+      dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+      return;
+    }
     dc.DrawText(W(s), tx, ty);
   }
   void Turned(const std::string &s, int x, int yMid) {

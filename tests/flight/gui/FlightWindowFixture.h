@@ -38,6 +38,15 @@ class FlightWindowTest : public GuiTest {
     oldDialogs_ = SetUserDialogs(dialogs_);
   }
   void TearDown() override {
+    CloseMain();
+    SetProgramDir({});
+    SetRecordedFlightSource({});
+    SetUserDialogs(oldDialogs_);
+    Units() = units_;
+  }
+  // Closes the main window (its flight windows unchanged) and lets the
+  // settings and texts go, so OpenLog can start anew.
+  void CloseMain() {
     if (wxTheApp && MainForm) {
       for (TMDIFlight *w : FlightWindows()) w->SetModified(false);
       MainForm->Close(true);
@@ -47,10 +56,6 @@ class FlightWindowTest : public GuiTest {
     }
     ReleaseGlobals();
     ReleaseLanguage();
-    SetProgramDir({});
-    SetRecordedFlightSource({});
-    SetUserDialogs(oldDialogs_);
-    Units() = units_;
   }
   static void Pump() {
     for (int i = 0; i < 20; ++i) {

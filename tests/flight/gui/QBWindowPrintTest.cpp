@@ -91,7 +91,8 @@ class WindowPrinting : public FlightWindowTest {
     MainForm->ExecuteAction(ActionET::acPrint);
     Pump();
   }
-  // Words of every page that run into one another or off the paper.
+  // Words of every page that run into one another or stand outside the
+  // printable area with its header and footer bands (A4, 20 mm margins).
   static std::string LayoutFaults(const fs::path &pdf) {
     std::string faults;
     for (int page = 1; page <= qbtest::PdfPages(pdf); ++page) {
@@ -100,8 +101,8 @@ class WindowPrinting : public FlightWindowTest {
       const std::string overlaps = qbtest::OverlappingWords(words);
       if (!overlaps.empty()) faults += "page " + std::to_string(page) + " overlaps:\n" + overlaps;
       for (const auto &w : words)
-        if (w.xMin < 0 || w.xMax > 595.3 || w.yMin < 0 || w.yMax > 841.9)
-          faults += "page " + std::to_string(page) + " off the paper: " + w.text + "\n";
+        if (w.xMin < 56.6 - 1 || w.xMax > 595.3 - 56.6 + 1 || w.yMin < 56.6 - 20 || w.yMax > 841.9 - 56.6 + 20)
+          faults += "page " + std::to_string(page) + " outside the printable area: " + w.text + "\n";
     }
     return faults;
   }
@@ -127,6 +128,7 @@ TEST_F(WindowPrinting, FlightAndPolarPrintThroughThePlatformDialogToAFile) {
   EXPECT_TRUE(dialogs_->boxes.empty());
   ASSERT_TRUE(fs::exists(flightPdf));
   EXPECT_EQ(qbtest::PdfPages(flightPdf), flightPages);
+  EXPECT_EQ(LayoutFaults(flightPdf), "") << "on the platform's printer";
   const std::string first = qbtest::PdfText(flightPdf, 1);
   for (const std::string &t : {std::string("Quillbar : ") + flight->GetTitle().utf8_string(), std::string("Flight nr.:"),
                                std::string("Waypoints:"), FormatLangStr(1005, {1, flightPages})})
@@ -153,6 +155,7 @@ TEST_F(WindowPrinting, FlightAndPolarPrintThroughThePlatformDialogToAFile) {
   ASSERT_TRUE(qbtest::PrintThroughPlatformDialog([] { MainForm->ExecuteAction(ActionET::acPrint); }, {polarPdf}));
   ASSERT_TRUE(fs::exists(polarPdf));
   EXPECT_EQ(qbtest::PdfPages(polarPdf), 1);
+  EXPECT_EQ(LayoutFaults(polarPdf), "") << "on the platform's printer";
   const std::string text = qbtest::PdfText(polarPdf, 1);
   for (const char *t : {"Technical data by manufacturer:", "Mantra M7 Größe M", "best glide", "Gemessen am Niesen"})
     EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
@@ -187,13 +190,7 @@ TEST_F(WindowPrinting, PrintedTextsDoNotOverlap) {
     ASSERT_TRUE(fs::exists(polarPdf));
     EXPECT_EQ(LayoutFaults(polarPdf), "");
     for (TMDIPolar *w : PolarWindows()) w->SetModified(false);
-    for (TMDIFlight *w : FlightWindows()) w->SetModified(false);
-    MainForm->Close(true);
-    Pump();
-    if (MainForm) MainForm->Destroy();
-    Pump();
-    ReleaseGlobals();
-    ReleaseLanguage();
+    CloseMain();
   }
 }
 
