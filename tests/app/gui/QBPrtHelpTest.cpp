@@ -177,7 +177,9 @@ TEST_F(PrintHelpers, ATreeLongerThanAPageGoesOnWithoutTheTitle) {
   }
   const fs::path pdf = dir_.path() / "tree.pdf";
   auto printer = MakePrinter(pdf);
+  boxes_->printAnswers.push_back(PrintDialogRequestT{1, 999, 1, 999, true, 1});
   ASSERT_TRUE(PrintTreeView(*printer, "Speicher", "Flüge", *tree));
+  EXPECT_EQ(boxes_->printRequests.size(), 1u) << "through the print dialog";
   // (2970 - 400) / 35 = 73 lines a page: 124 lines need two pages.
   EXPECT_EQ(printer->PageCount, 2);
   const std::string page1 = PdfText(pdf, 1), page2 = PdfText(pdf, 2);

@@ -43,31 +43,7 @@ class PrintDialogCommand : public GuiTest {
     qbtest::MakeProgramFolderWithLanguages(root_.path() / "program");
     SetProgramDir(root_.path() / "program");
     const std::string file = (root_.path() / "Print.qbdb").string();
-    qbtest::MakeEmptyLogBook(file);
-    {
-      LogBookDbT lb;
-      lb.OpenDatabase(file);
-      qbtest::AddCountry(lb.db, 1, "Schweiz", "CH");
-      qbtest::AddPilot(lb.db, 1, "Müller", "Jürgen", "CH-4711");
-      qbtest::AddGlider(lb.db, 1, "Mantra M7", 0);
-      qbtest::AddPlace(lb.db, {1, "Niesen Kulm", 1, 2336, 7.6514, 46.6453, true, false, ""});
-      qbtest::AddPlace(lb.db, {2, "Wimmis Süd", 1, 630, 7.6389, 46.6760, false, true, ""});
-      qbtest::AddPlace(lb.db, {3, "Grindelwald First", 1, 2167, 8.0536, 46.6597, true, false, ""});
-      qbtest::AddPlace(lb.db, {4, "Fiesch", 1, 1049, 8.1352, 46.3998, false, true, ""});
-      for (int i = 1; i <= 120; ++i) {
-        qbtest::FixtureFlightT f;
-        f.nr = i;
-        f.num = 100 + i;
-        f.date = "2024.06." + std::string(i % 28 + 1 < 10 ? "0" : "") + std::to_string(i % 28 + 1);
-        f.stime = "10:00:00";
-        f.time = 3600 + i;
-        f.pilot = 1;
-        f.glider = 1;
-        f.startPlace = 1;
-        f.landPlace = 2;
-        qbtest::AddFlight(lb.db, f);
-      }
-    }
+    qbtest::MakeGeneratedLogBook(file, 120);
     qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, "QBWResEN.dll");
     qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValDatabase, file);
     qbIniFileT(kKeyQuillbar).WriteFloats(kSecDatabase, kValDbBounds, {7.4, 46.3, 8.3, 46.8});
@@ -99,8 +75,12 @@ class PrintDialogCommand : public GuiTest {
   bool PrintCommand(const qbtest::PrintToFileT &choice) {
     return qbtest::PrintThroughPlatformDialog([&] { main_->ExecuteAction(ActionET::acPrint); }, choice);
   }
+  // The place list on "Niesen" (the map shows the stored area around it),
+  // then "as map".
   TfrmPlMap *ShowMap() {
     MDIDbase->FocusList(dbListET::dlPlaceEC);
+    EXPECT_TRUE(MDIDbase->List(dbListET::dlPlaceEC).Query().Locate("PLNR", {db::Value(1)}));
+    MDIDbase->Grid(dbListET::dlPlaceEC)->FollowQuery();
     wxCommandEvent e(wxEVT_MENU, TMDIDbase::idPlMap);
     e.SetEventObject(MDIDbase);
     MDIDbase->GetEventHandler()->ProcessEvent(e);
@@ -133,7 +113,6 @@ TEST_F(PrintDialogCommand, TheFlightListPrintsThePagesChosenToTheFile) {
   const std::string first = qbtest::PdfText(pdf, 1);
   EXPECT_NE(first.find("Quillbar : Flights"), std::string::npos) << first;
   EXPECT_NE(first.find("Page 2 of " + std::to_string(pages)), std::string::npos) << first;
-  EXPECT_NE(first.find("Niesen Kulm"), std::string::npos) << first;
   EXPECT_NE(qbtest::PdfText(pdf, 2).find("Page 3 of " + std::to_string(pages)), std::string::npos);
 
   // All pages: page 1 carries the filter line with its label.
@@ -161,7 +140,7 @@ TEST_F(PrintDialogCommand, TheMapTheCourseAndTheRecordListsPrintToTheFile) {
     std::vector<std::string> texts;
   };
   const Row rows[] = {
-      {"place map", [&] { ShowMap(); }, "Place map", {"Niesen Kulm", "Fiesch"}},
+      {"place map", [&] { ShowMap(); }, "Place map", {"Niesen", "Fiesch"}},
       {"course planner",
        [&] {
          TfrmPlMap *map = ShowMap();
@@ -174,10 +153,10 @@ TEST_F(PrintDialogCommand, TheMapTheCourseAndTheRecordListsPrintToTheFile) {
        },
        "Place map",
        {"Total", "Grindelwald First,"}},
-      {"pilots", [&] { MDIDbase->FocusList(dbListET::dlPilotEC); }, "Pilots", {"Müller", "Jürgen"}},
+      {"pilots", [&] { MDIDbase->FocusList(dbListET::dlPilotEC); }, "Pilots", {"Keller", "O'Neil"}},
       {"gliders", [&] { MDIDbase->FocusList(dbListET::dlGliderEC); }, "Gliders", {"Mantra M7"}},
-      {"countries", [&] { MDIDbase->FocusList(dbListET::dlCntryEC); }, "Countries", {"Schweiz"}},
-      {"places", [&] { MDIDbase->FocusList(dbListET::dlPlaceEC); }, "Places", {"Wimmis Süd"}},
+      {"countries", [&] { MDIDbase->FocusList(dbListET::dlCntryEC); }, "Countries", {"Switzerland"}},
+      {"places", [&] { MDIDbase->FocusList(dbListET::dlPlaceEC); }, "Places", {"Fiesch (Kühboden)"}},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.name);
