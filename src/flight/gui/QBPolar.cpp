@@ -696,7 +696,8 @@ void TMDIPolar::Print(int phase, printerT &printer) {
   if (table) {
     dc.SetFont(font);
     const int y = areas[3].Top + lh;
-    dc.DrawText(W(label(cbxMcCready) + " (" + grMcCready->GetCellValue(0, 0).utf8_string() + "):"), areas[3].Left, y);
+    const std::string caption = wxControl::RemoveMnemonics(cbxMcCready->GetLabel()).utf8_string();
+    dc.DrawText(W(caption + " (" + grMcCready->GetCellValue(0, 0).utf8_string() + "):"), areas[3].Left, y);
     printRectT rect{areas[3].Left, y, areas[3].Right, y + lh};
     PrintGrid(GridForPrint(*grMcCready), printer, true, rect);
   }
