@@ -312,8 +312,12 @@ TEST_F(WaypointPage, PrintsTheTreeThroughThePlatformDialog) {
   EXPECT_TRUE(dialogs_->printRequests.empty()) << "the platform's dialog, not the seam";
   ASSERT_TRUE(std::filesystem::exists(pdf));
   EXPECT_EQ(qbtest::PdfPages(pdf), 1);
-  const std::string text = qbtest::PdfText(pdf);
-  for (const char *t : {"Quillbar -  Waypoints / Routes", "Zug", "Aarau", "Basel", "Competition-Route"})
+  // The title is the product, " - " and the group's caption (" Waypoints /
+  // Routes"); the PDF's text gives the run of spaces as one.
+  std::string text;
+  for (char c : qbtest::PdfText(pdf))
+    if (c != ' ' || text.empty() || text.back() != ' ') text += c;
+  for (const char *t : {"Quillbar - Waypoints / Routes", "Zug", "Aarau", "Basel", "Competition-Route"})
     EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
 }
 
