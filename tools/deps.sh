@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  libwxgtk3.2-dev libsqlite3-dev zlib1g-dev libpugixml-dev libeigen3-dev
+  libwxgtk3.2-dev libgtk-3-dev libsqlite3-dev zlib1g-dev libpugixml-dev libeigen3-dev
   libgeographiclib-dev portaudio19-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libxml2-utils

@@ -132,14 +132,3 @@ polarPrintAreasT CalcPolarPrintLayout(bool withTable, const flRectT &page, bool 
   }
   return a;
 }
-
-void PolarLineAdvance(polarPrintPosT &pos, const polarPrintAreasT &areas, int lh) {
-  pos.Y += lh;
-  const flRectT &cur = areas[static_cast<std::size_t>(pos.Area)];
-  if (cur.Height() < pos.Y + lh) {
-    if (pos.Area == 0) pos.Area = 1;
-    const flRectT &now = areas[static_cast<std::size_t>(pos.Area)];
-    const flRectT &below = areas[static_cast<std::size_t>(std::max(pos.Area - 1, 0))];
-    pos.Y = now.Left > below.Left ? lh : 0;
-  }
-}

@@ -62,12 +62,3 @@ void ShiftPolarCurve(std::array<double, 7> &bezier, double dvh, double ds);
 using polarPrintAreasT = std::array<flRectT, 4>;
 polarPrintAreasT CalcPolarPrintLayout(bool withTable, const flRectT &page, bool portrait, int lineHeight);
 
-// The text position of the printout: the current area and the line's y
-// from its top.
-struct polarPrintPosT {
-  int Area = 0;
-  int Y = 0;
-};
-// One line down; at the bottom of area 0 the text moves on to area 1, in
-// a column to the right at one line below its top, else at its top.
-void PolarLineAdvance(polarPrintPosT &pos, const polarPrintAreasT &areas, int lineHeight);

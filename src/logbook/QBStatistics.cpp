@@ -109,6 +109,6 @@ std::vector<std::vector<std::string>> StatisticsGridTexts(const flStatisticsT &s
 }
 
 std::string FlightFilterLabel(const std::string &filterDisplayText) {
-  if (filterDisplayText.empty()) return RemoveChars(GetLangStr(2004), "&");
-  return RemoveChars(GetLangStr(2008), "&") + ": " + filterDisplayText;
+  return RemoveChars(GetLangStr(2008), "&") + ": " +
+         (filterDisplayText.empty() ? RemoveChars(GetLangStr(2004), "&") : filterDisplayText);
 }

@@ -51,6 +51,7 @@ flStatisticsT ComputeFlightStatistics(db::DataSet &flights);
 // the user's units with their labels; 0 gives an empty cell).
 std::vector<std::vector<std::string>> StatisticsGridTexts(const flStatisticsT &s);
 
-// The flight list's filter label: text 2008 without "&", ": " and the
-// filter's display text; text 2004 without "&" when the filter is empty.
+// The flight list's filter label, on the statistics and on the printed
+// list: text 2008 without "&", ": " and the filter's display text, or text
+// 2004 without "&" when the filter is empty ("Filter: all").
 std::string FlightFilterLabel(const std::string &filterDisplayText);

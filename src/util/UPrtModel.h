@@ -1,7 +1,7 @@
 // The arithmetic of the print helpers, without a device: grid columns
 // converted from screen pixels to 0.1 mm (with the cell margin that
 // narrows for good once a grid did not fit), cell texts cut for paper, and
-// the pages of a tree printed as an indented list.
+// the pages of a tree printed as an indented list, labels kept apart.
 #pragma once
 
 #include <string>
@@ -32,3 +32,12 @@ struct treeLineT {
 };
 std::vector<treeLineT> LayoutTreeLines(const std::vector<int> &levels, int linesPerPage);
 int TreePageCount(const std::vector<treeLineT> &lines);
+
+// A label's box on a page (any unit; Y grows downwards).
+struct labelBoxT {
+  int X = 0, Y = 0, W = 0, H = 0;
+};
+// Labels placed in order, each kept clear of those placed before it: a box
+// that overlaps one moves right (with `down`: down), `gap` past that box's
+// edge, until it is clear. Returns the boxes as placed.
+std::vector<labelBoxT> SeparateLabels(std::vector<labelBoxT> boxes, int gap, bool down = false);

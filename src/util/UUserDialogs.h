@@ -75,7 +75,9 @@ class UserDialogsIntf {
   // open ends as if the user had closed it, with the choice that changes
   // nothing (Cancel, else No, else OK). Nothing when no box is open.
   virtual void CloseOpenBoxes() {}
-  // The print dialog: true on OK with `request` holding the answer; false
+  // The print dialog of printer back ends that have none of their own (the
+  // PDF file in tests; the platform printer shows the platform's dialog
+  // around its job): true on OK with `request` holding the answer; false
   // when cancelled (the default answer).
   virtual bool PrintDialog(PrintDialogRequestT &request) { return false; }
   // The printer set-up dialog: true on OK; false when cancelled (default).

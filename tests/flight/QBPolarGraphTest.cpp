@@ -176,29 +176,4 @@ TEST(PolarPrint, PageAreas) {
   for (const Case &c : cases) EXPECT_EQ(CalcPolarPrintLayout(c.table, page, c.portrait, 40), c.expected) << c.name;
 }
 
-TEST(PolarPrint, LineAdvanceMovesOnToTheSecondColumn) {
-  const polarPrintAreasT portrait = CalcPolarPrintLayout(false, {0, 0, 1000, 1500}, true, 40);
-  polarPrintPosT pos;
-  int lines = 0;
-  while (pos.Area == 0) {
-    PolarLineAdvance(pos, portrait, 40);
-    ++lines;
-  }
-  EXPECT_EQ(lines, 12);  // area 0 is 500 high: lines at 40..480
-  EXPECT_EQ(pos.Y, 40);  // a column to the right starts one line down
-
-  const polarPrintAreasT landscape = CalcPolarPrintLayout(false, {0, 0, 1500, 1000}, false, 40);
-  pos = {};
-  for (int i = 0; i < 24; ++i) PolarLineAdvance(pos, landscape, 40);
-  EXPECT_EQ(pos.Area, 0);
-  PolarLineAdvance(pos, landscape, 40);
-  EXPECT_EQ(pos.Area, 1);  // empty in landscape
-  EXPECT_EQ(pos.Y, 0);
-  // Another area than 0 stays current.
-  pos = {3, 0};
-  const polarPrintAreasT table = CalcPolarPrintLayout(true, {0, 0, 1000, 1500}, true, 40);
-  for (int i = 0; i < 20; ++i) PolarLineAdvance(pos, table, 40);
-  EXPECT_EQ(pos.Area, 3);
-}
-
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(FlightStatisticsDb, AnEmptyFilterGivesZerosAndEmptyCells) {
   EXPECT_EQ(g[1][2], "0.0 h");
   for (int row = 2; row <= 3; ++row)
     for (int col = 2; col <= 5; ++col) EXPECT_EQ(g[static_cast<size_t>(row)][static_cast<size_t>(col)], "") << row << "," << col;
-  EXPECT_EQ(FlightFilterLabel(""), "all");
+  EXPECT_EQ(FlightFilterLabel(""), "Filter: all");
   EXPECT_EQ(FlightFilterLabel("Date > 1.1.24"), "Filter: Date > 1.1.24");
 }
 

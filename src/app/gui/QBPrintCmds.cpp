@@ -6,6 +6,7 @@
 #include "util/gui/UPrtHelp.h"
 
 #include <wx/datetime.h>
+#include <wx/log.h>
 #include "app/gui/QBMain.h"
 #include "app/gui/QBPgLayt.h"
 #include "util/UUserDialogs.h"
@@ -18,13 +19,17 @@ void SetPrintFontFor(printerT &printer, const QbChildWindowIntf &child) {
 }
 
 void PrintActiveChild(TMainForm &main) {
+  wxLogDebug("->TMainForm.DoOnPrintExecute");
+  struct exitTraceT {
+    ~exitTraceT() { wxLogDebug("<-TMainForm.DoOnPrintExecute"); }
+  } exitTrace;
   QbChildWindowIntf *child = main.ActiveChildIntf();
   if (!child) return;
   printerT &printer = main.Printer();
   SetPrintFontFor(printer, *child);
   printer.CurPage = 0;
   try {
-    if (printer.PrintDialog(&main, child)) printer.Print(&main, child);
+    printer.PrintWithDialog(&main, child);
   } catch (const std::exception &e) {
     ShowMessage(e.what(), MsgIconET::miErrorEC);
   }

@@ -6,11 +6,13 @@
 #include <optional>
 #include <vector>
 
+#include <wx/control.h>
 #include <wx/dcclient.h>
 
 #include "app/QBCnvLib.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UCnvLib.h"
+#include "util/UPrtModel.h"
 #include "util/gui/UDcClip.h"
 #include "util/gui/UPrtLib.h"
 
@@ -123,9 +125,31 @@ void DrawScale(wxDC &dc, const flRectT &strip, const flightLookT &look, const ba
   ChannelColors(kind, positive, negative);
 
   auto rotated = [&](const std::string &text, int x) {
-    const wxSize ext = dc.GetTextExtent(wxString::FromUTF8(text));
+    wxString shown = wxString::FromUTF8(text);
+    wxSize ext = dc.GetTextExtent(shown);
+    // On paper a title longer than its strip is high gets a smaller font
+    // (down to two thirds), then is cut: it must not run into the graph
+    // below it or the page's footer.
+    const wxFont font = dc.GetFont();
+    const int room = strip.Height();
+    if (look.Printing() && ext.GetWidth() > room && room > 0) {
+      wxFont smaller = font;
+      const wxSize px = font.GetPixelSize();
+      const double factor = std::max(2.0 / 3.0, static_cast<double>(room) / ext.GetWidth());
+      if (px.y > 0)
+        smaller.SetPixelSize(wxSize(0, std::max(1, static_cast<int>(px.y * factor))));
+      else
+        smaller.SetFractionalPointSize(font.GetFractionalPointSize() * factor);
+      dc.SetFont(smaller);
+      ext = dc.GetTextExtent(shown);
+      if (ext.GetWidth() > room) {
+        shown = wxControl::Ellipsize(shown, dc, wxELLIPSIZE_END, room, wxELLIPSIZE_FLAGS_NONE);
+        ext = dc.GetTextExtent(shown);
+      }
+    }
     const int y = (strip.Top + strip.Bottom) / 2 + ext.GetWidth() / 2;
-    dc.DrawRotatedText(wxString::FromUTF8(text), x, y, 90);
+    dc.DrawRotatedText(shown, x, y, 90);
+    dc.SetFont(font);
   };
   dc.SetTextForeground(look.Color(positive));
   rotated(ChannelTitle(kind), strip.Left + 1);
@@ -217,7 +241,21 @@ void DrawGraph(wxDC &dc, const flightLookT &look, const baroViewT &view, int kin
   // Waypoints.
   if (kind != skAltiEC) return;
   const int half = 2 * look.Unit;
-  for (const baroWaypointT &w : BaroWaypoints(view, scale)) {
+  const auto points = BaroWaypoints(view, scale);
+  // Printed labels are bold and kept apart: take-off and start, or the
+  // last turn point and goal, often stand a few seconds apart.
+  wxFont labelFont = look.Font;
+  if (look.Printing()) labelFont.SetWeight(wxFONTWEIGHT_BOLD);
+  std::vector<labelBoxT> labels;
+  dc.SetFont(labelFont);
+  for (const baroWaypointT &w : points) {
+    const wxSize ext = w.Label.empty() ? wxSize() : dc.GetTextExtent(wxString::FromUTF8(w.Label));
+    labels.push_back({w.At.X + half, w.At.Y - th - half, ext.x, ext.y});
+  }
+  dc.SetFont(look.Font);
+  if (look.Printing()) labels = SeparateLabels(std::move(labels), half);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const baroWaypointT &w = points[i];
     if (!look.Printing()) {
       dc.SetTextForeground(look.Color(kGreen));
       dc.DrawRotatedText(wxString::FromUTF8(PlaceOrPosition(placeText, f.WP()[w.Index], 1)), w.At.X - th / 2,
@@ -227,11 +265,9 @@ void DrawGraph(wxDC &dc, const flightLookT &look, const baroViewT &view, int kin
     dc.SetBrush(wxBrush(look.Color(kGray)));
     dc.DrawRectangle(w.At.X - half, w.At.Y - half, 2 * half, 2 * half);
     if (!w.Label.empty()) {
-      wxFont font = look.Font;
-      if (look.Printing()) font.SetWeight(wxFONTWEIGHT_BOLD);
-      dc.SetFont(font);
+      dc.SetFont(labelFont);
       dc.SetTextForeground(look.Color(kNavy));
-      dc.DrawText(wxString::FromUTF8(w.Label), w.At.X + half, w.At.Y - th - half);
+      dc.DrawText(wxString::FromUTF8(w.Label), labels[i].X, labels[i].Y);
       dc.SetFont(look.Font);
     }
   }
@@ -365,8 +401,10 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
     }
     dc.DrawLine(P(ChartPixel(a, plot, c.X1, c.Y1)), P(ChartPixel(a, plot, c.X2, c.Y2)));
   }
-  // Waypoints: down triangles with their label (and place on screen).
+  // Waypoints: down triangles with their label (and place on screen);
+  // printed labels are kept apart (take-off and start often share a place).
   const auto wp = f.WP();
+  std::vector<labelBoxT> placed;
   for (std::size_t i = 0; i < wp.size(); ++i) {
     if (wp[i].wpLon == 0 && wp[i].wpLat == 0) continue;
     double x = 0, y = 0;
@@ -389,7 +427,14 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
     int y0 = p.Y - u - 2 - static_cast<int>(lines.size()) * th;
     for (const std::string &s : lines) {
       const wxString text = wxString::FromUTF8(s);
-      dc.DrawText(text, p.X - dc.GetTextExtent(text).GetWidth() / 2, y0);
+      const int w = dc.GetTextExtent(text).GetWidth();
+      int x = p.X - w / 2;
+      if (look.Printing()) {
+        placed.push_back({x, y0, w, th});
+        placed = SeparateLabels(std::move(placed), u);
+        x = placed.back().X;
+      }
+      dc.DrawText(text, x, y0);
       y0 += th;
     }
   }

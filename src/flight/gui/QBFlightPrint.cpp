@@ -1,6 +1,7 @@
 #include "flight/gui/QBFlightPrint.h"
 
 #include <wx/dc.h>
+#include <wx/log.h>
 
 #include <algorithm>
 #include <array>
@@ -22,6 +23,7 @@
 #include "platform/langmod/ULangLib.h"
 #include "util/gui/UPrtHelp.h"
 #include "util/gui/UPrtLib.h"
+#include "util/gui/UPrtText.h"
 
 namespace {
 
@@ -33,93 +35,6 @@ std::string Caption(int id) {
   s.erase(std::remove(s.begin(), s.end(), '&'), s.end());
   return s + ":";
 }
-
-// Writes lines into up to three text areas, moving on when one is full.
-class textBlockT {
- public:
-  textBlockT(printerT &printer, const std::array<flRectT, 3> &areas) : p_(printer), dc_(printer.GetDC()) {
-    for (const flRectT &a : areas)
-      if (a.Width() > 0 && a.Height() > 0) areas_.push_back(a);
-    charWidth_ = dc_.GetTextExtent(wxT("A")).GetWidth();
-    if (!areas_.empty()) y_ = areas_[0].Top;
-  }
-  // The next line; false when no area has room left.
-  bool NewLine() {
-    if (area_ >= areas_.size()) return false;
-    y_ += p_.LineHeight;
-    if (y_ + p_.LineHeight > areas_[area_].Bottom) {
-      if (++area_ >= areas_.size()) return false;
-      y_ = areas_[area_].Top;
-    }
-    return true;
-  }
-  void Column(int column, std::string text) {
-    if (area_ >= areas_.size()) return;
-    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
-    dc_.DrawText(W(text), areas_[area_].Left + column * charWidth_, y_);
-  }
-  // Moves on to the next area when the current one is one of the first
-  // two and the next is not empty.
-  void NextAreaIfAny() {
-    if (area_ + 1 < areas_.size() && area_ < 2) {
-      ++area_;
-      y_ = areas_[area_].Top - p_.LineHeight;
-    }
-  }
-  // Draws `text` word-wrapped (tabs expanded) into the rest of the current
-  // area, below the current line.
-  void Wrapped(const std::string &text) {
-    if (area_ >= areas_.size()) return;
-    const flRectT &a = areas_[area_];
-    const int width = a.Width();
-    std::string expanded;
-    for (char c : text) {
-      if (c == '\t') expanded.append(8 - expanded.size() % 8, ' ');
-      else if (c != '\r') expanded += c;
-    }
-    std::size_t start = 0;
-    while (start <= expanded.size()) {
-      const std::size_t end = std::min(expanded.find('\n', start), expanded.size());
-      std::string para = expanded.substr(start, end - start);
-      // One printed line at a time: as many words as fit the width.
-      do {
-        std::string line;
-        std::size_t pos = 0;
-        while (pos < para.size()) {
-          std::size_t next = para.find(' ', pos + 1);
-          if (next == std::string::npos) next = para.size();
-          const std::string candidate = para.substr(0, next);
-          if (!line.empty() && dc_.GetTextExtent(W(candidate)).GetWidth() > width) break;
-          line = candidate;
-          pos = next;
-        }
-        if (line.empty()) line = para, pos = para.size();
-        y_ += p_.LineHeight;
-        if (y_ + p_.LineHeight > a.Bottom) return;
-        dc_.DrawText(W(line), a.Left, y_);
-        para.erase(0, std::min(pos + 1, para.size()));
-      } while (!para.empty());
-      start = end + 1;
-    }
-  }
-  // Items at columns 0, 10, 20, 30.
-  void Line(std::initializer_list<std::string> items) {
-    if (!NewLine()) return;
-    int column = 0;
-    for (const std::string &s : items) {
-      Column(column, s);
-      column += 10;
-    }
-  }
-
- private:
-  printerT &p_;
-  wxDC &dc_;
-  std::vector<flRectT> areas_;
-  std::size_t area_ = 0;
-  int y_ = 0;
-  int charWidth_ = 10;
-};
 
 // Joins text areas whose left edges are equal so the text flows down.
 std::array<flRectT, 3> JoinedAreas(const flightPrintRectsT &r) {
@@ -133,10 +48,15 @@ std::array<flRectT, 3> JoinedAreas(const flightPrintRectsT &r) {
   return a;
 }
 
+// The tables of the text block: each measures its own columns.
+enum { kHeaderTable, kWaypointTable, kDetailsTable };
+
 void PrintTextBlock(TMDIFlight &w, printerT &printer, const flightPrintRectsT &layout) {
   flDataT &f = w.Flight();
   const flPageTextsT t = FlightPageTexts(f);
-  textBlockT b(printer, JoinedAreas(layout));
+  std::vector<printRectT> areas;
+  for (const flRectT &a : JoinedAreas(layout)) areas.push_back({a.Left, a.Top, a.Right, a.Bottom});
+  printTextBlockT block(printer, areas);
   flPlacesIntf *places = w.Places();
   flPeopleIntf *people = w.People();
   // As the data page shows them: a take-off or landing without a place of
@@ -147,80 +67,93 @@ void PrintTextBlock(TMDIFlight &w, printerT &printer, const flightPrintRectsT &l
   };
   const flWPRecT *firstPoint = f.WPCnt() > 0 ? &f.WP().front() : nullptr;
   const flWPRecT *lastPoint = f.WPCnt() > 0 ? &f.WP().back() : nullptr;
-  b.NewLine();
-  b.Line({Caption(4011), t.num, Caption(4015), t.time});
-  b.Line({Caption(4012), t.date, Caption(4025), t.dist});
-  b.NewLine();
-  b.Line({Caption(4016), people ? people->GetPilotText(f.flPiNr, false) : std::string()});
-  b.Line({Caption(4017), people ? people->GetGliderText(f.flGlNr, false) : std::string()});
-  b.Line({Caption(4018), IntegerToStr(f.flInst)});
-  b.NewLine();
-  b.Line({Caption(4019), t.sTime});
-  b.Line({"", place(f.flSPlace(), f.TOElev, firstPoint)});
-  b.Line({Caption(4020), t.lTime});
-  b.Line({"", place(f.flLPlace(), f.LdElev, lastPoint)});
-  b.NewLine();
-  b.Line({Caption(4027), t.vMax, Caption(4028), t.vMin});
-  b.Line({Caption(4023), t.aDiff, Caption(4021), t.aRaise});
-  b.Line({Caption(4022), t.aMax, Caption(4024), t.aGain});
-  if (b.NewLine()) {
-    b.Column(0, Caption(4029));
-    b.Column(20, t.aCorr);
-  }
-  if (f.flTaNr != ttNoneEC) {
-    b.NewLine();
-    b.Line({Caption(4030), GetLangStr(4210 + std::clamp(f.flTaNr, 1, 8))});
-    b.Line({Caption(4204), GetLangStr(4205 + std::clamp(f.flTaSucc, 0, 3))});
-    // The first two lines of the task details' hint.
-    std::string hint = TaskHint(f);
-    if (!hint.empty() && hint.back() == '|') hint.pop_back();
-    for (int line = 0; line < 2 && !hint.empty(); ++line) {
-      const std::size_t end = std::min(hint.find('\n'), hint.size());
-      if (end > 0 && b.NewLine()) b.Column(10, hint.substr(0, end));
-      hint.erase(0, std::min(end + 1, hint.size()));
-    }
-    b.Line({Caption(4031), t.factor, Caption(4032), t.points});
-  }
-  b.NewLine();
-  b.Line({Caption(4033)});
+  const std::string pilot = people ? people->GetPilotText(f.flPiNr, false) : std::string();
+  const std::string glider = people ? people->GetGliderText(f.flGlNr, false) : std::string();
+  const std::string startPlace = place(f.flSPlace(), f.TOElev, firstPoint);
+  const std::string landingPlace = place(f.flLPlace(), f.LdElev, lastPoint);
   const auto wp = f.WP();
   flGridRowsT rows;
   if (places) rows = WaypointRows(f, *places);
-  for (std::size_t i = 0; i < wp.size(); ++i) {
-    if (!b.NewLine()) break;
-    b.Column(0, WaypointLabel(f, i));
-    if (i + 1 < rows.size() && rows[i + 1].size() >= 3) {
-      const std::vector<std::string> &row = rows[i + 1];
-      b.Column(4, row[1]);
-      b.Column(10, row[2]);
-      // Without a task the legs follow on a line of their own.
-      if (row.size() >= 6 && (!row[3].empty() || !row[4].empty() || !row[5].empty()) && b.NewLine()) {
-        b.Column(10, row[3]);
-        b.Column(20, row[4]);
-        b.Column(30, row[5]);
-      }
-    } else {
-      b.Column(4, DayTimeToStr(WaypointDayOffset(f) + wp[i].wpTime, true));
-      b.Column(10, PositionToStr(false, wp[i].wpLon, wp[i].wpLat));
-    }
-  }
-  if (f.flTaNr != ttNoneEC) {
-    const flGridRowsT details = TaskDetailsRows(f);
+  const flGridRowsT details = f.flTaNr != ttNoneEC ? TaskDetailsRows(f) : flGridRowsT();
+  const std::string memo = w.MemoText();
+
+  block.Print([&](printTextBlockT &b) {
+    b.Table(kHeaderTable);
     b.NewLine();
-    for (std::size_t r = 0; r < details.size(); ++r) {
-      if (!b.NewLine()) break;
-      const std::vector<std::string> &row = details[r];
-      if (r == 0) {
-        b.Column(0, row.empty() ? std::string(":") : row[0] + ":");
-        continue;
-      }
-      for (std::size_t c = 0; c < row.size() && c < 4; ++c) b.Column(static_cast<int>(c) * 10, row[c]);
+    b.Line({Caption(4011), t.num, Caption(4015), t.time});
+    b.Line({Caption(4012), t.date, Caption(4025), t.dist});
+    b.NewLine();
+    b.Line({Caption(4016), pilot});
+    b.Line({Caption(4017), glider});
+    b.Line({Caption(4018), IntegerToStr(f.flInst)});
+    b.NewLine();
+    b.Line({Caption(4019), t.sTime});
+    b.Line({"", startPlace});
+    b.Line({Caption(4020), t.lTime});
+    b.Line({"", landingPlace});
+    b.NewLine();
+    b.Line({Caption(4027), t.vMax, Caption(4028), t.vMin});
+    b.Line({Caption(4023), t.aDiff, Caption(4021), t.aRaise});
+    b.Line({Caption(4022), t.aMax, Caption(4024), t.aGain});
+    if (b.NewLine()) {
+      b.Cell(0, Caption(4029));
+      b.Cell(2, t.aCorr);
     }
-  }
-  b.NewLine();
-  b.NextAreaIfAny();
-  b.Line({Caption(4039)});
-  b.Wrapped(w.MemoText());
+    if (f.flTaNr != ttNoneEC) {
+      b.NewLine();
+      b.Line({Caption(4030), GetLangStr(4210 + std::clamp(f.flTaNr, 1, 8))});
+      b.Line({Caption(4204), GetLangStr(4205 + std::clamp(f.flTaSucc, 0, 3))});
+      // The first two lines of the task details' hint.
+      std::string hint = TaskHint(f);
+      if (!hint.empty() && hint.back() == '|') hint.pop_back();
+      for (int line = 0; line < 2 && !hint.empty(); ++line) {
+        const std::size_t end = std::min(hint.find('\n'), hint.size());
+        if (end > 0 && b.NewLine()) b.Cell(1, hint.substr(0, end));
+        hint.erase(0, std::min(end + 1, hint.size()));
+      }
+      b.Line({Caption(4031), t.factor, Caption(4032), t.points});
+    }
+    b.NewLine();
+    b.Line({Caption(4033)});
+    // Label, time and place; without a task the legs follow on a line of
+    // their own under the place.
+    b.Table(kWaypointTable);
+    for (std::size_t i = 0; i < wp.size(); ++i) {
+      if (!b.NewLine()) break;
+      b.Cell(0, WaypointLabel(f, i));
+      if (i + 1 < rows.size() && rows[i + 1].size() >= 3) {
+        const std::vector<std::string> &row = rows[i + 1];
+        b.Cell(1, row[1]);
+        b.Cell(2, row[2]);
+        if (row.size() >= 6 && (!row[3].empty() || !row[4].empty() || !row[5].empty()) && b.NewLine()) {
+          b.Cell(2, row[3]);
+          b.Cell(3, row[4]);
+          b.Cell(4, row[5]);
+        }
+      } else {
+        b.Cell(1, DayTimeToStr(WaypointDayOffset(f) + wp[i].wpTime, true));
+        b.Cell(2, PositionToStr(false, wp[i].wpLon, wp[i].wpLat));
+      }
+    }
+    if (!details.empty()) {
+      b.Table(kDetailsTable);
+      b.NewLine();
+      for (std::size_t r = 0; r < details.size(); ++r) {
+        if (!b.NewLine()) break;
+        const std::vector<std::string> &row = details[r];
+        if (r == 0) {
+          b.Cell(0, row.empty() ? std::string(":") : row[0] + ":");
+          continue;
+        }
+        for (std::size_t c = 0; c < row.size() && c < 4; ++c) b.Cell(static_cast<int>(c), row[c]);
+      }
+    }
+    b.Table(kHeaderTable);
+    b.NewLine();
+    b.NextArea();
+    b.Line({Caption(4039)});
+    b.Wrapped(memo);
+  });
 }
 
 flightLookT PrintLook(printerT &printer) {
@@ -265,6 +198,13 @@ void PrintGraph(TMDIFlight &w, printerT &printer, int kind, const flRectT &rect,
 }  // namespace
 
 void PrintFlight(TMDIFlight &w, int phase, printerT &printer) {
+  // Entry and exit (also by an error) in the debug output.
+  wxLogDebug("->TMDIFlight.Print(%d) %p", phase, static_cast<void *>(&printer));
+  struct exitTraceT {
+    int phase;
+    printerT *printer;
+    ~exitTraceT() { wxLogDebug("<-TMDIFlight.Print(%d) %p", phase, static_cast<void *>(printer)); }
+  } exitTrace{phase, &printer};
   flDataT &f = w.Flight();
   const std::uint16_t flags = FlightPrintFlags(qbFlightPrintFlags, f);
   if (phase == kPrintPrepare) {

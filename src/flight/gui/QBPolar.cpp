@@ -33,6 +33,7 @@
 #include "util/gui/UChildMenus.h"
 #include "util/gui/UPrtHelp.h"
 #include "util/gui/UPrtLib.h"
+#include "util/gui/UPrtText.h"
 #include "util/gui/UWinLib.h"
 
 namespace {
@@ -644,62 +645,40 @@ void TMDIPolar::Print(int phase, printerT &printer) {
   const printRectT &pr = printer.PrintRect;
   const int lh = printer.LineHeight;
   const polarPrintAreasT areas = CalcPolarPrintLayout(table, {pr.Left, pr.Top, pr.Right, pr.Bottom}, printer.Portrait, lh);
-  const int wA = dc.GetTextExtent("A").x;
-  polarPrintPosT pos;
-  PolarLineAdvance(pos, areas, lh);
-  auto cell = [&](int col, const std::string &text) {
-    std::string t;
-    for (char c : text)
-      if (c != '&') t += c;
-    const flRectT &a = areas[static_cast<std::size_t>(pos.Area)];
-    dc.DrawText(W(t), a.Left + col * wA, a.Top + pos.Y);
-  };
+  // The text in measured columns: the head line, the manufacturer's data,
+  // the table of the polar's values; then the comment.
+  enum { kHeadTable, kMakerTable, kValueTable };
   auto label = [](wxWindow *w) { return w->GetLabel().utf8_string(); };
-  auto advance = [&] { PolarLineAdvance(pos, areas, lh); };
-  cell(0, label(lbNr) + ":");
-  cell(10, U(edNr));
-  cell(15, label(lbName) + ":");
-  cell(25, U(edName));
-  advance();
-  advance();
-  cell(0, TranslateStr("{5018,Technical data by manufacturer}") + ":");
-  advance();
-  cell(15, label(lbVMin));
-  cell(23, label(lbVTrimm));
-  cell(31, label(lbVMax));
-  advance();
-  cell(1, label(lbSpeed));
-  cell(15, U(edVmin));
-  cell(23, U(edVtrimm));
-  cell(31, U(edVmax));
-  advance();
-  cell(1, label(lbVSMin));
-  cell(15, U(edVSmin));
-  advance();
-  advance();
-  cell(0, label(lbPolDat) + ":");
-  for (int r = 0; r < grPolDat->GetNumberRows(); ++r) {
-    for (int c = 0; c < grPolDat->GetNumberCols(); ++c)
-      cell(c == 0 ? 1 : 7 * c + 10, grPolDat->GetCellValue(r, c).utf8_string());
-    advance();
-  }
-  advance();
   const std::string memo = U(edMemo);
-  if (!memo.empty()) {
-    if (pos.Area == 0 && areas[1].Right > 0) {
-      pos = {1, 0};
-      advance();
+  printTextBlockT block(printer, {{areas[0].Left, areas[0].Top, areas[0].Right, areas[0].Bottom},
+                                  {areas[1].Left, areas[1].Top, areas[1].Right, areas[1].Bottom}});
+  block.Print([&](printTextBlockT &b) {
+    b.Table(kHeadTable);
+    b.Line({label(lbNr) + ":", U(edNr), label(lbName) + ":", U(edName)});
+    b.NewLine();
+    b.Line({TranslateStr("{5018,Technical data by manufacturer}") + ":"});
+    b.Table(kMakerTable);
+    b.Line({"", label(lbVMin), label(lbVTrimm), label(lbVMax)});
+    b.Line({label(lbSpeed), U(edVmin), U(edVtrimm), U(edVmax)});
+    b.Line({label(lbVSMin), U(edVSmin)});
+    b.NewLine();
+    // The caption stands in the first row's empty label cell.
+    b.Table(kValueTable);
+    for (int r = 0; r < grPolDat->GetNumberRows(); ++r) {
+      b.NewLine();
+      for (int c = 0; c < grPolDat->GetNumberCols(); ++c)
+        b.Cell(c, r == 0 && c == 0 ? label(lbPolDat) + ":" : grPolDat->GetCellValue(r, c).utf8_string());
     }
-    cell(0, label(lbMemo) + ":");
-    advance();
-    const flRectT &a = areas[static_cast<std::size_t>(pos.Area)];
-    int y = a.Top + pos.Y;
-    for (const std::string &line : Split(memo, '\n')) {
-      if (y + lh > a.Bottom && a.Bottom > a.Top) break;
-      dc.DrawText(W(line), a.Left + wA, y);
-      y += lh;
+    b.NewLine();
+    if (memo.empty()) return;
+    b.Table(kHeadTable);
+    if (b.Area() == 0 && areas[1].Right > 0) {
+      b.NextArea();
+      b.NewLine();
     }
-  }
+    b.Line({label(lbMemo) + ":"});
+    b.Wrapped(memo, 1);
+  });
   // Graph.
   const flRectT &g = areas[2];
   polarLookT look = Look();
@@ -715,10 +694,11 @@ void TMDIPolar::Print(int phase, printerT &printer) {
   DrawPolarGraph(dc, wxRect(g.Left, g.Top, g.Width(), g.Height()), look, model_, axes);
   // Table.
   if (table) {
-    pos = {3, 0};
-    advance();
-    cell(0, label(cbxMcCready) + " (" + grMcCready->GetCellValue(0, 0).utf8_string() + "):");
-    printRectT rect{areas[3].Left, areas[3].Top + pos.Y, areas[3].Right, areas[3].Top + pos.Y + lh};
+    dc.SetFont(font);
+    const int y = areas[3].Top + lh;
+    const std::string caption = wxControl::RemoveMnemonics(cbxMcCready->GetLabel()).utf8_string();
+    dc.DrawText(W(caption + " (" + grMcCready->GetCellValue(0, 0).utf8_string() + "):"), areas[3].Left, y);
+    printRectT rect{areas[3].Left, y, areas[3].Right, y + lh};
     PrintGrid(GridForPrint(*grMcCready), printer, true, rect);
   }
   dc.SetFont(oldFont);

@@ -9,6 +9,7 @@
 #include "app/QBCnvLib.h"
 #include "app/QBSetup.h"
 #include "platform/langmod/ULangLib.h"
+#include "util/UPrtModel.h"
 #include "util/UCnvLib.h"
 #include "util/gui/UPrtLib.h"
 
@@ -58,6 +59,21 @@ struct painterT {
     const wxSize e = dc.GetTextExtent(W(s));
     const int tx = hAlign < 0 ? x : hAlign == 0 ? x - e.x / 2 : x - e.x;
     const int ty = vAlign < 0 ? y : y - e.y;
+    if (look.Printer && dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID) {
+      // The platform's printer puts a text with a solid background at the
+      // page's corner: on paper the background is a rectangle of its own.
+      const wxBrush brush = dc.GetBrush();
+      const wxPen pen = dc.GetPen();
+      dc.SetBrush(wxBrush(dc.GetTextBackground()));
+      dc.SetPen(*wxTRANSPARENT_PEN);
+      dc.DrawRectangle(tx, ty, e.x, e.y);
+      dc.SetBrush(brush);
+      dc.SetPen(pen);
+      dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+      dc.DrawText(W(s), tx, ty);
+      dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+      return;
+    }
     dc.DrawText(W(s), tx, ty);
   }
   void Turned(const std::string &s, int x, int yMid) {
@@ -83,8 +99,17 @@ struct painterT {
     const wxPoint p = Sink(0, x);
     if ((textId == 0 || !m.HorzSpeedAxis) && Visible({p.x, a.Speed.Rect.Top + 2}))
       dc.DrawLine(p.x, r.GetTop(), p.x, r.GetBottom());
-    if (textId != 0) Text(GetLangStr(textId) + " " + SpeedToStr(x * 3.6, false, false), p.x, a.Speed.Rect.Top + h, 1, -1);
+    if (textId == 0) return;
+    const std::string label = GetLangStr(textId) + " " + SpeedToStr(x * 3.6, false, false);
+    if (!look.Printer) return Text(label, p.x, a.Speed.Rect.Top + h, 1, -1);
+    // On paper the marks' labels stay apart: one that would run into
+    // another goes a line lower.
+    const wxSize e = dc.GetTextExtent(W(label));
+    marks.push_back({p.x - e.x, a.Speed.Rect.Top + h, e.x, e.y});
+    marks = SeparateLabels(std::move(marks), 0, true);
+    dc.DrawText(W(label), marks.back().X, marks.back().Y);
   }
+  std::vector<labelBoxT> marks;  // labels of the speed marks on paper
 };
 
 std::string Num(double v, bool first) {
@@ -198,9 +223,12 @@ void DrawPolarGraph(wxDC &dc, const wxRect &rect, const polarLookT &look, const 
   // Speed axis.
   if (!man) {
     p.Text(FormatLangStr(m.HorzSpeedAxis ? 5052 : 5059, {SpeedUnitStr()}), (ar.Left + ar.Right) / 2, rect.GetTop(), 0, -1);
-    ticks(a.Speed, p.w, [&](long i, int off, bool) {
+    ticks(a.Speed, p.w, [&](long i, int off, bool edge) {
       const int x = ar.Left + off;
-      p.Text(std::to_string(std::lround(a.Speed.Step * static_cast<double>(i))), x, ar.Top, 0, 1);
+      // On paper the labels at the corners stand inside the graph's width,
+      // clear of the sink and ratio labels beside it.
+      const int align = look.Printer && edge ? (x <= ar.Left ? -1 : 1) : 0;
+      p.Text(std::to_string(std::lround(a.Speed.Step * static_cast<double>(i))), x, ar.Top, align, 1);
       if (i != std::lround(static_cast<double>(a.Speed.Min) / a.Speed.Step)) {
         dc.SetPen(grid);
         p.SpeedMark(p.ConvBackSpeed(a.Speed.Step * static_cast<double>(i)) / 3.6, 0);

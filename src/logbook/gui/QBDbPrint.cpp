@@ -3,6 +3,7 @@
 #include <wx/control.h>
 #include <wx/dcclient.h>
 
+#include "logbook/QBStatistics.h"
 #include "util/UPrtModel.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
@@ -175,7 +176,7 @@ void Render(TMDIDbase &window, dbListET kind, printerT &printer) {
     if (gStatistics)
       if (auto stats = gStatistics(window)) PrintGrid(*stats, printer, true, rect);
     dc.SetFont(printer.MakeFont(lh, false));
-    dc.DrawLabel(W(window.FlightFilter().DisplayText()), wxRect(rect.Left, rect.Top, rect.Width(), lh),
+    dc.DrawLabel(W(FlightFilterLabel(window.FlightFilter().DisplayText())), wxRect(rect.Left, rect.Top, rect.Width(), lh),
                  wxALIGN_LEFT | wxALIGN_CENTRE_VERTICAL);
   }
   int top = rect.Top + 2 * lh;

@@ -55,13 +55,34 @@ printGridT GridForPrint(const wxGrid &grid) {
 void PrintGrid(const printGridT &grid, printerT &printer, bool frames, printRectT &rect) {
   wxDC &dc = printer.GetDC();
   const wxSize ppi = wxGetDisplayPPI();
-  const std::vector<int> widths = GridColumnsOnPaper(grid.widths, std::max(ppi.x, ppi.y), rect.Width());
+  const std::vector<int> onScreen = GridColumnsOnPaper(grid.widths, std::max(ppi.x, ppi.y), rect.Width());
   const int margin = std::max(1, GridCellMargin() * 254 / std::max(1, std::max(ppi.x, ppi.y)));
   const int lh = printer.LineHeight;
+  // Each column at least as wide as its widest text in the printer's font
+  // (the header row bold) with the margins; a grid that is then wider than
+  // the rectangle is printed in a smaller font, as large as lets it fit
+  // (down to half the line height).
+  int height = std::max(1, lh);
+  std::vector<int> widths;
+  for (;;) {
+    widths = onScreen;
+    for (std::size_t r = 0; r < grid.rows.size(); ++r) {
+      dc.SetFont(printer.MakeFont(height, r == 0));
+      for (std::size_t c = 0; c < grid.rows[r].size() && c < widths.size(); ++c) {
+        const int need = dc.GetTextExtent(W(CutCellText(grid.rows[r][c]))).x + 2 * margin + 1;
+        widths[c] = std::max(widths[c], need);
+      }
+    }
+    int total = 0;
+    for (int w : widths) total += w - 1;
+    if (total <= rect.Width() || height <= std::max(1, lh / 2)) break;
+    height = std::max(std::max(1, lh / 2),
+                      std::min(height - 1, static_cast<int>(static_cast<long long>(height) * rect.Width() / total)));
+  }
   rect.Top += lh;
   rect.Bottom = rect.Top + lh;
   for (std::size_t r = 0; r < grid.rows.size(); ++r) {
-    dc.SetFont(printer.MakeFont(lh, r == 0));
+    dc.SetFont(printer.MakeFont(height, r == 0));
     int left = rect.Left;
     for (std::size_t c = 0; c < widths.size(); ++c) {
       const int right = left + widths[c];
@@ -185,7 +206,6 @@ bool PrintTreeView(printerT &printer, const std::string &title, const std::strin
     ~titleT() { p.Title = saved; }
   } keep{printer, printer.Title};
   printer.Title = title;
-  printer.SendPrintMsg(&target, kPrintPrepare);
-  printer.Range = {1, printer.PageCount, 1, printer.PageCount, true};
-  return printer.Print(nullptr, &target);
+  printer.CurPage = 0;
+  return printer.PrintWithDialog(nullptr, &target);
 }

@@ -36,7 +36,9 @@ printGridT GridForPrint(const wxGrid &grid);
 
 // Prints `grid` into `rect` (0.1 mm): row 0 bold, the others normal, one
 // line each; `rect` moves down one line per printed row (and one before the
-// first). Does not break pages.
+// first). Columns take their screen widths scaled to the paper, widened to
+// their widest text in the printer's font; a grid then wider than `rect`
+// gets a smaller font. Does not break pages.
 void PrintGrid(const printGridT &grid, printerT &printer, bool frames, printRectT &rect);
 
 // "Quillbar : <Title>" in bold on a rule above PrintRect, today's date at
@@ -49,5 +51,6 @@ void PrintPageFooter(printerT &printer);
 // Prints the whole tree (expanded) as an indented list with the title line
 // "<Title> - <Subtitle>" on the first page; lines that do not fit a page go
 // on at the top of the next one, without the title. Through the printer's
-// back end, with its progress dialog; False when aborted.
+// print dialog and back end, with its progress dialog; False when cancelled
+// or aborted.
 bool PrintTreeView(printerT &printer, const std::string &title, const std::string &subtitle, wxTreeCtrl &tree);

@@ -1,5 +1,6 @@
 #include "util/gui/UPrtLib.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include <wx/app.h>
@@ -7,6 +8,11 @@
 #include <wx/paper.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
+#include <wx/log.h>
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#include <wx/gtk/print.h>
+#endif
 
 #include "platform/langmod/ULangLib.h"
 #include "util/USafeFormat.h"
@@ -29,22 +35,78 @@ wxSize PaperSizeOf(const wxPrintData &data) {
   return size;
 }
 
-// Prints through the wx printing framework: wx asks for the pages, each one
-// is drawn through the page function with the 0.1 mm mapping.
-class bridgePrintoutT : public wxPrintout {
+// What the platform logs while it prints: its error texts (the toolkit
+// logs a failed job instead of returning why), kept for the exception.
+class printLogT : public wxLog {
  public:
-  bridgePrintoutT(const std::string &title, int first, int last, const printBackendIntf::pageFnT &page)
-      : wxPrintout(wxString::FromUTF8(title)), first_(first), last_(last), page_(page) {}
-  bool HasPage(int page) override { return page >= first_ && page <= last_; }
+  printLogT() : previous_(wxLog::SetActiveTarget(this)) {}
+  ~printLogT() override { wxLog::SetActiveTarget(previous_); }
+  const std::string &Errors() const { return errors_; }
+
+ protected:
+  void DoLogRecord(wxLogLevel level, const wxString &msg, const wxLogRecordInfo &info) override {
+    if (level <= wxLOG_Error) {
+      if (!errors_.empty()) errors_ += "\r";
+      errors_ += msg.utf8_string();
+    } else if (previous_) {
+      previous_->LogRecord(level, msg, info);
+    }
+  }
+
+ private:
+  wxLog *previous_;
+  std::string errors_;
+};
+
+// One print job of the wx printing framework: the pages min..max, from..to
+// preselected; each page is drawn through the page function with the
+// 0.1 mm mapping.
+class jobPrintoutT : public wxPrintout {
+ public:
+  jobPrintoutT(wxPrinter &printer, const std::string &title, const PrintDialogRequestT &pages,
+               const printBackendIntf::beginFnT &begin, const printBackendIntf::pageFnT &page)
+      : wxPrintout(wxString::FromUTF8(title)), printer_(printer), pages_(pages), begin_(begin), page_(page) {}
+  bool HasPage(int page) override { return page >= pages_.minPage && page <= pages_.maxPage; }
   void GetPageInfo(int *minPage, int *maxPage, int *from, int *to) override {
-    *minPage = first_;
-    *maxPage = last_;
-    *from = first_;
-    *to = last_;
+    *minPage = pages_.minPage;
+    *maxPage = pages_.maxPage;
+    *from = pages_.allPages ? pages_.minPage : pages_.fromPage;
+    *to = pages_.allPages ? pages_.maxPage : pages_.toPage;
+  }
+  void OnPreparePrinting() override {
+#ifdef __WXGTK__
+    // The toolkit tells the platform that the document has as many pages
+    // as the user chose (2 of "2-3") while the platform picks the chosen
+    // pages out of the whole document itself: it would print page 2 only.
+    // The whole document's count, once the toolkit has set its own.
+    if (GtkPrintOperation *op = Operation()) {
+      documentPages_ = pages_.maxPage - pages_.minPage + 1;
+      g_signal_connect(op, "paginate", G_CALLBACK(+[](GtkPrintOperation *o, GtkPrintContext *, gpointer n) -> gboolean {
+                         gtk_print_operation_set_n_pages(o, *static_cast<int *>(n));
+                         return TRUE;
+                       }),
+                       &documentPages_);
+    }
+#endif
+  }
+  bool OnBeginDocument(int startPage, int endPage) override {
+    if (!wxPrintout::OnBeginDocument(startPage, endPage)) return false;
+    // The dialog's choices (printer, file, paper) are in the platform's
+    // settings that the program's print data shares: its own fields follow.
+    NativePrintData().ConvertFromNative();
+    if (!Failed()) {
+      try {
+        begin_(startPage, endPage);
+        begun_ = true;
+      } catch (...) {
+        Fail(std::current_exception());
+      }
+    }
+    return true;
   }
   bool OnPrintPage(int page) override {
     wxDC *dc = GetDC();
-    if (!dc || error_) return false;
+    if (!dc || Failed()) return false;
     int mmW = 0, mmH = 0;
     GetPageSizeMM(&mmW, &mmH);
     const wxRect paper = GetPaperRectPixels();
@@ -54,21 +116,57 @@ class bridgePrintoutT : public wxPrintout {
     try {
       if (!page_(page, *dc)) {
         aborted_ = true;
+        Cancel();
         return false;
       }
     } catch (...) {
-      error_ = std::current_exception();
+      Fail(std::current_exception());
       return false;
     }
     return true;
   }
+  bool Failed() const { return aborted_ || error_; }
+  bool begun_ = false;
   bool aborted_ = false;
   std::exception_ptr error_;
 
  private:
-  int first_, last_;
+  void Fail(std::exception_ptr e) {
+    error_ = e;
+    Cancel();
+  }
+  // Ends the job as aborted: nothing of it reaches the printer or file.
+  void Cancel() {
+#ifdef __WXGTK__
+    if (GtkPrintOperation *op = Operation()) gtk_print_operation_cancel(op);
+#endif
+  }
+#ifdef __WXGTK__
+  GtkPrintOperation *Operation() {
+    auto *native = dynamic_cast<wxGtkPrintNativeData *>(printer_.GetPrintDialogData().GetPrintData().GetNativeData());
+    return native ? native->GetPrintJob() : nullptr;
+  }
+  int documentPages_ = 0;
+#endif
+  wxPrinter &printer_;
+  PrintDialogRequestT pages_;
+  const printBackendIntf::beginFnT &begin_;
   const printBackendIntf::pageFnT &page_;
 };
+
+// The printer a job went to, with the file when it printed to one.
+std::string JobDestination() {
+  std::string where = NativePrintData().GetPrinterName().utf8_string();
+#ifdef __WXGTK__
+  if (auto *native = dynamic_cast<wxGtkPrintNativeData *>(NativePrintData().GetNativeData()))
+    if (const char *uri = gtk_print_settings_get(native->GetPrintConfig(), GTK_PRINT_SETTINGS_OUTPUT_URI)) {
+      gchar *file = g_filename_from_uri(uri, nullptr, nullptr);
+      where += std::string(where.empty() ? "" : ": ") + (file ? file : uri);
+      g_free(file);
+    }
+#endif
+  return where;
+}
 
 class nativeBackendT : public printBackendIntf {
  public:
@@ -93,46 +191,67 @@ class nativeBackendT : public printBackendIntf {
     }
   }
   bool PrintPages(const std::string &title, int first, int last, const pageFnT &page) override {
+    PrintDialogRequestT pages{first, last, first, last, true, 1};
+    return Run(nullptr, title, pages, [](int, int) {}, page, false);
+  }
+  bool PrintWithDialog(wxWindow *owner, const std::string &title, PrintDialogRequestT &request, const beginFnT &begin,
+                       const pageFnT &page) override {
+    // The platform prints no empty document.
+    if (request.maxPage < request.minPage) return false;
+    return Run(owner, title, request, begin, page, true);
+  }
+
+ private:
+  // The toolkit's print call: with `ask` it shows the platform's print
+  // dialog around the job and prints what the user chose there.
+  bool Run(wxWindow *owner, const std::string &title, const PrintDialogRequestT &pages, const beginFnT &begin,
+           const pageFnT &page, bool ask) {
     wxPrintDialogData dialogData(NativePrintData());
-    dialogData.SetMinPage(first);
-    dialogData.SetMaxPage(last);
-    dialogData.SetFromPage(first);
-    dialogData.SetToPage(last);
-    dialogData.SetAllPages(false);
+    dialogData.SetMinPage(pages.minPage);
+    dialogData.SetMaxPage(pages.maxPage);
+    dialogData.SetFromPage(pages.allPages ? pages.minPage : pages.fromPage);
+    dialogData.SetToPage(pages.allPages ? pages.maxPage : pages.toPage);
+    dialogData.SetAllPages(pages.allPages);
+    dialogData.EnableSelection(false);
+    dialogData.EnablePageNumbers(true);
+    dialogData.SetNoCopies(std::max(1, pages.copies));
     wxPrinter printer(&dialogData);
-    bridgePrintoutT out(title, first, last, page);
-    const bool ok = printer.Print(nullptr, &out, false);
+    jobPrintoutT out(printer, title, pages, begin, page);
+    bool ok = false;
+    std::string errors;
+    {
+      printLogT log;
+      ok = printer.Print(owner, &out, ask);
+      errors = log.Errors();
+    }
     if (out.error_) std::rethrow_exception(out.error_);
-    if (!ok && wxPrinter::GetLastError() == wxPRINTER_ERROR)
-      throw std::runtime_error(SafeFormat("printerT.Print.StartDoc failed!\rError %d : %s", {1, "printer error"}));
-    return ok && !out.aborted_;
+    if (out.aborted_) return false;
+    if (!ok && wxPrinter::GetLastError() == wxPRINTER_ERROR) {
+      if (errors.empty()) errors = "printer error";
+      // The platform's text may say nothing of where the job went.
+      errors += " [" + JobDestination() + "]";
+      throw std::runtime_error(SafeFormat(out.begun_ ? "printerT.Print.EndDoc failed!\rError %d : %s"
+                                                     : "printerT.Print.StartDoc failed!\rError %d : %s",
+                                          {static_cast<int>(wxPRINTER_ERROR), errors}));
+    }
+    return ok && out.begun_;
   }
 };
 
 }  // namespace
 
-std::unique_ptr<printBackendIntf> MakeNativePrintBackend() { return std::make_unique<nativeBackendT>(); }
-
-bool NativePrintDialog(PrintDialogRequestT &request) {
-  wxPrintDialogData data(NativePrintData());
-  data.SetMinPage(request.minPage);
-  data.SetMaxPage(request.maxPage);
-  data.SetFromPage(request.fromPage);
-  data.SetToPage(request.toPage);
-  data.SetAllPages(request.allPages);
-  data.EnableSelection(false);
-  data.EnablePageNumbers(true);
-  data.SetNoCopies(request.copies > 0 ? request.copies : 1);
-  wxPrintDialog dlg(PrintOwnerOr(nullptr), &data);
-  if (dlg.ShowModal() != wxID_OK) return false;
-  wxPrintDialogData &answer = dlg.GetPrintDialogData();
-  NativePrintData() = answer.GetPrintData();
-  request.allPages = answer.GetAllPages();
-  request.fromPage = answer.GetFromPage();
-  request.toPage = answer.GetToPage();
-  request.copies = answer.GetNoCopies();
-  return true;
+bool printBackendIntf::PrintWithDialog(wxWindow *, const std::string &title, PrintDialogRequestT &request,
+                                       const beginFnT &begin, const pageFnT &page) {
+  const int minPage = request.minPage, maxPage = request.maxPage;
+  if (!UserDialogs().PrintDialog(request)) return false;
+  const int first = request.allPages ? minPage : request.fromPage;
+  const int last = request.allPages ? maxPage : request.toPage;
+  begin(first, last);
+  if (last < first) return true;  // nothing to print
+  return PrintPages(title, first, last, page);
 }
+
+std::unique_ptr<printBackendIntf> MakeNativePrintBackend() { return std::make_unique<nativeBackendT>(); }
 
 bool NativePrinterSetupDialog(PrinterSetupRequestT &request) {
   wxPageSetupDialogData data(NativePrintData());
@@ -243,39 +362,6 @@ void printerT::SendPrintMsg(printTargetIntf *target, int phase) {
   target->Print(phase, *this);
 }
 
-bool printerT::PrintDialog(wxWindow *owner, printTargetIntf *target) {
-  (void)owner;
-  TargetWnd = target;
-  SendPrintMsg(target, kPrintPrepare);
-  PrintDialogRequestT request;
-  request.minPage = 1;
-  request.maxPage = PageCount;
-  request.copies = 1;
-  if (CurPage > 0) {
-    request.allPages = false;
-    request.fromPage = Range.From;
-    request.toPage = Range.To;
-  } else {
-    request.allPages = true;
-    request.fromPage = 1;
-    request.toPage = PageCount;
-  }
-  if (!UserDialogs().PrintDialog(request)) return false;
-  RefreshData();
-  if (CurPage <= 0) CurPage = 1;
-  Range.Min = 1;
-  Range.Max = PageCount;
-  Range.AllPages = request.allPages;
-  if (request.allPages) {
-    Range.From = Range.Min;
-    Range.To = Range.Max;
-  } else {
-    Range.From = request.fromPage;
-    Range.To = request.toPage;
-  }
-  return true;
-}
-
 bool printerT::SetupDialog(wxWindow *owner, printTargetIntf *target) {
   (void)owner;
   if (target) TargetWnd = target;
@@ -289,7 +375,11 @@ bool printerT::SetupDialog(wxWindow *owner, printTargetIntf *target) {
   return true;
 }
 
-bool printerT::Print(wxWindow *owner, printTargetIntf *target) {
+bool printerT::PrintWithDialog(wxWindow *owner, printTargetIntf *target) { return RunJob(owner, target, true); }
+
+bool printerT::Print(wxWindow *owner, printTargetIntf *target) { return RunJob(owner, target, false); }
+
+bool printerT::RunJob(wxWindow *owner, printTargetIntf *target, bool ask) {
   // One print at a time: the progress dialog pumps events, and a second
   // Print command must not start inside the first.
   static bool busy = false;
@@ -301,7 +391,16 @@ bool printerT::Print(wxWindow *owner, printTargetIntf *target) {
   } busyGuard(busy);
 
   TargetWnd = target;
-  const int savedPage = CurPage;
+  PrintDialogRequestT request;
+  if (ask) {
+    SendPrintMsg(target, kPrintPrepare);
+    request.minPage = 1;
+    request.maxPage = PageCount;
+    request.copies = 1;
+    request.allPages = CurPage <= 0;
+    request.fromPage = request.allPages ? 1 : Range.From;
+    request.toPage = request.allPages ? PageCount : Range.To;
+  }
   struct pageGuardT {
     printerT &p;
     int saved;
@@ -309,23 +408,46 @@ bool printerT::Print(wxWindow *owner, printTargetIntf *target) {
       p.CurPage = saved;
       p.pageDC_ = nullptr;
     }
-  } pageGuard{*this, savedPage};
+  } pageGuard{*this, CurPage};
 
-  int first = Range.From > 0 ? Range.From : 1;
-  int last = Range.To > 0 ? Range.To : PageCount;
-  if (last < first) return true;  // nothing to print
-  abortDlgScopeT dialog(OwnerForm ? OwnerForm : PrintOwnerOr(owner), FormatLangStr(30131, {Title}));
-  const bool done = backend_->PrintPages(Title, first, last, [&](int page, wxDC &dc) {
+  std::optional<abortDlgScopeT> progress;
+  int first = 1, last = 0;
+  bool begun = false;
+  auto begin = [&](int from, int to) {
+    if (begun) return;  // a further copy
+    begun = true;
+    if (ask) {
+      RefreshData();
+      if (CurPage <= 0) CurPage = 1;
+      pageGuard.saved = CurPage;
+      Range = {from, to, 1, PageCount, from <= 1 && to >= PageCount};
+    }
+    first = from;
+    last = to;
+    if (last >= first)
+      progress.emplace(OwnerForm ? OwnerForm : PrintOwnerOr(owner), FormatLangStr(30131, {Title}));
+  };
+  auto page = [&](int p, wxDC &dc) {
     if (AbortDlgAborted()) return false;
-    AbortDlgMessage(FormatLangStr(30132, {page, last}));
-    AbortDlgProgress(0, page - first, last - first);
-    CurPage = page;
+    AbortDlgMessage(FormatLangStr(30132, {p, last}));
+    AbortDlgProgress(0, p - first, last - first);
+    CurPage = p;
     pageDC_ = &dc;
     SendPrintMsg(target, kPrintRender);
     pageDC_ = nullptr;
     return !AbortDlgAborted();
-  });
-  return done && !AbortDlgState().Aborted();
+  };
+  bool done = false;
+  if (ask) {
+    done = backend_->PrintWithDialog(PrintOwnerOr(owner), Title, request, begin, page);
+  } else {
+    const int from = Range.From > 0 ? Range.From : 1;
+    const int to = Range.To > 0 ? Range.To : PageCount;
+    if (to < from) return true;  // nothing to print
+    begin(from, to);
+    done = backend_->PrintPages(Title, from, to, page);
+  }
+  return done && begun && !(progress && AbortDlgState().Aborted());
 }
 
 void printerT::Preview(wxWindow *owner, printTargetIntf *target) {

@@ -7,9 +7,12 @@
 // paper and the preview.
 //
 // The paper goes through a back end: the platform printer for the user, or a
-// PDF file (util/gui/UPrtPdf.h) for tests and printing to a file. The print
-// and printer set-up dialogs go through the dialog seam (util/UUserDialogs.h)
-// so tests answer them.
+// PDF file (util/gui/UPrtPdf.h) for tests. A Print command asks the back end
+// to print with its dialog: the platform printer shows the platform's print
+// dialog around the job (the toolkit runs both, so the printer or file, the
+// pages and the copies chosen there are what is printed); a back end without
+// a dialog of its own asks the dialog seam (util/UUserDialogs.h), so tests
+// answer it. The printer set-up dialog goes through the seam.
 #pragma once
 
 #include <cstdint>
@@ -56,10 +59,24 @@ class printBackendIntf {
   virtual void ApplySetup(const PrinterSetupRequestT &setup) = 0;
   using pageFnT = std::function<bool(int page, wxDC &dc)>;
   virtual bool PrintPages(const std::string &title, int first, int last, const pageFnT &page) = 0;
+  // The pages the user chose in the print dialog, before the first of them
+  // is drawn; called again when a platform prints a further copy.
+  using beginFnT = std::function<void(int first, int last)>;
+  // The print dialog around the job: the user chooses the printer (or a
+  // file), the pages out of those `request` offers and the copies; `begin`
+  // learns the pages chosen and `page` draws each of them as PrintPages
+  // does. Result: true when every chosen page was printed; false when the
+  // dialog was cancelled or `page` aborted. Failures throw
+  // std::runtime_error. This default serves back ends without a dialog of
+  // their own (the PDF file, recorders in tests): the dialog seam's
+  // PrintDialog, then PrintPages.
+  virtual bool PrintWithDialog(wxWindow *owner, const std::string &title, PrintDialogRequestT &request,
+                               const beginFnT &begin, const pageFnT &page);
 };
 
 // The platform printer (wx printing framework; on GTK the native print
-// system). Never used by tests: it waits for the printer list.
+// system): its print dialog is the platform's, shown by the toolkit around
+// the job; its set-up dialog the platform's page set-up dialog.
 std::unique_ptr<printBackendIntf> MakeNativePrintBackend();
 
 // The page range of the last print dialog (16-bit in the system's record).
@@ -81,15 +98,19 @@ class printerT {
   void SetBackend(std::unique_ptr<printBackendIntf> backend);
   printBackendIntf &Backend() { return *backend_; }
 
-  // Sends prepare, asks the user for the pages (dialog seam); False on
-  // Cancel. On OK: RefreshData, CurPage at least 1, the range as chosen.
-  bool PrintDialog(wxWindow *owner, printTargetIntf *target);
+  // The Print command: sends prepare, then prints through the back end's
+  // print dialog (the pages offered 1 to PageCount; the range preselected
+  // when CurPage is set, else all pages; one copy). When the user has
+  // chosen: RefreshData, CurPage at least 1, Range as chosen, and the pages
+  // print as Print prints them. False when the dialog was cancelled or the
+  // print aborted; errors as for Print.
+  bool PrintWithDialog(wxWindow *owner, printTargetIntf *target);
   // The printer set-up dialog; RefreshData on OK; False when cancelled.
   bool SetupDialog(wxWindow *owner, printTargetIntf *target);
   // Reads the paper from the back end; recomputes PaperText, PrintRect and
   // LinesPerPage.
   void RefreshData();
-  // Prints the chosen range to the back end with the progress dialog;
+  // Prints Range to the back end without asking, with the progress dialog;
   // True when all pages were printed. CurPage is restored afterwards; a
   // spooler or render error closes the progress dialog, re-enables its owner
   // and is thrown again (one error, shown by the caller).
@@ -146,6 +167,7 @@ class printerT {
 
  private:
   void Recalc();
+  bool RunJob(wxWindow *owner, printTargetIntf *target, bool ask);
   std::unique_ptr<printBackendIntf> backend_;
   wxDC *pageDC_ = nullptr;
 };
@@ -157,7 +179,6 @@ void MapPaperToDevice(wxDC &dc, int paperW, int paperH, wxSize sizePx, wxPoint o
 // The owner window of dialogs when none is given: the main window.
 wxWindow *PrintOwnerOr(wxWindow *owner);
 
-// The platform's print and page set-up dialogs over the platform printer's
-// print data (what the wx dialog seam shows).
-bool NativePrintDialog(PrintDialogRequestT &request);
+// The platform's page set-up dialog over the platform printer's print data
+// (what the wx dialog seam shows).
 bool NativePrinterSetupDialog(PrinterSetupRequestT &request);

@@ -34,6 +34,8 @@ TPrintPreview::TPrintPreview(wxWindow *owner, printerT &printer, printTargetIntf
       e.Skip();
     });
   }
+  // Escape closes the preview as its Close button does.
+  SetEscapeId(acClose->GetId());
   auto keyUp = [this](wxKeyEvent &e) {
     HandleKey(e.GetKeyCode(), e.GetModifiers());
     e.Skip();
@@ -154,7 +156,7 @@ void TPrintPreview::DoPrint() {
     ~ownerT() { p.OwnerForm = o; }
   } restore{printer_, owner};
   try {
-    if (printer_.PrintDialog(this, target_)) printer_.Print(this, target_);
+    printer_.PrintWithDialog(this, target_);
   } catch (const std::exception &e) {
     ShowMessage(e.what(), MsgIconET::miErrorEC);
   }

@@ -175,7 +175,6 @@ std::string WxUserDialogsCT::FolderDialog(const FolderDialogRequestT &request) {
 
 // The platform's print and page set-up dialogs, over the print data that
 // the platform printer back end keeps (util/gui/UPrtLib.cpp).
-bool WxUserDialogsCT::PrintDialog(PrintDialogRequestT &request) { return NativePrintDialog(request); }
 bool WxUserDialogsCT::PrinterSetupDialog(PrinterSetupRequestT &request) { return NativePrinterSetupDialog(request); }
 
 std::optional<std::string> WxUserDialogsCT::InputBox(const std::string &caption, const std::string &prompt,

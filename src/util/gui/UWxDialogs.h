@@ -19,7 +19,6 @@ class WxUserDialogsCT : public UserDialogsIntf {
   std::string FolderDialog(const FolderDialogRequestT &request) override;
   void CloseOpenBoxes() override;
 
-  bool PrintDialog(PrintDialogRequestT &request) override;
   bool PrinterSetupDialog(PrinterSetupRequestT &request) override;
   // The one-line question (util/UInputBox.h).
   std::optional<std::string> InputBox(const std::string &caption, const std::string &prompt,

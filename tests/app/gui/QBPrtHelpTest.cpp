@@ -107,6 +107,65 @@ TEST_F(PrintHelpers, HeaderFooterAndGridOnPaperInBothLanguages) {
   }
 }
 
+// A grid whose screen columns are narrower than its texts on paper, and
+// one too wide for its rectangle: every text clear of the others and
+// inside the rectangle.
+TEST_F(PrintHelpers, GridColumnsTakeTheirWidestTextOnPaper) {
+  if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
+  ASSERT_TRUE(InitLanguage("QBWRESEN.DLL"));
+  struct GridTarget : printTargetIntf {
+    printGridT grid;
+    printRectT rect{200, 300, 1200, 1000};
+    void Print(int phase, printerT &p) override {
+      if (phase == kPrintPrepare) {
+        p.PageCount = 1;
+        return;
+      }
+      printRectT r = rect;
+      PrintGrid(grid, p, true, r);
+    }
+  };
+  struct Case {
+    const char *name;
+    std::vector<int> widths;
+    std::vector<std::vector<std::string>> rows;
+  };
+  const Case cases[] = {
+      {"narrow screen columns",
+       {8, 8, 8},
+       {{"Nr.", "Datum", "Startzeit"}, {"1", "16.06.24", "11:10:09"}, {"12", "01.07.24", "9:05:00"}}},
+      {"wider than the rectangle",
+       {40, 40, 40, 40},
+       {{"Eigengeschwindigkeit", "Horizontalgeschwindigkeit", "Sinkgeschwindigkeit", "Gleitzahl"},
+        {"38.0 km/h", "37.5 km/h", "-1.10 m/s", "9.2"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path pdf = dir_.path() / "grid.pdf";
+    auto printer = MakePrinter(pdf);
+    GridTarget target;
+    target.grid.widths = c.widths;
+    target.grid.rows = c.rows;
+    printer->SendPrintMsg(&target, kPrintPrepare);
+    printer->Range = {1, 1, 1, 1, true};
+    ASSERT_TRUE(printer->Print(owner_, &target));
+    const auto words = qbtest::PdfWords(pdf, 1);
+    EXPECT_EQ(qbtest::OverlappingWords(words, 0.1), "");
+    constexpr double pt = 72.0 / 254.0;
+    for (const auto &w : words) {
+      EXPECT_GE(w.xMin, target.rect.Left * pt - 0.5) << w.text;
+      EXPECT_LE(w.xMax, target.rect.Right * pt + 0.5) << w.text;
+    }
+    for (const auto &row : c.rows)
+      for (const std::string &t : row) EXPECT_NE(PdfText(pdf).find(t), std::string::npos) << t;
+    // Neighbours keep a gap: no two words of a row touch.
+    for (std::size_t i = 0; i + 1 < words.size(); ++i)
+      if (std::abs(words[i].yMin - words[i + 1].yMin) < 0.5 && words[i + 1].xMin > words[i].xMin)
+        EXPECT_GT(words[i + 1].xMin - words[i].xMax, 0.5) << words[i].text << " / " << words[i + 1].text;
+  }
+  ReleaseLanguage();
+}
+
 TEST_F(PrintHelpers, ATreeLongerThanAPageGoesOnWithoutTheTitle) {
   if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
   ASSERT_TRUE(InitLanguage("QBWRESEN.DLL"));
@@ -118,7 +177,9 @@ TEST_F(PrintHelpers, ATreeLongerThanAPageGoesOnWithoutTheTitle) {
   }
   const fs::path pdf = dir_.path() / "tree.pdf";
   auto printer = MakePrinter(pdf);
+  boxes_->printAnswers.push_back(PrintDialogRequestT{1, 999, 1, 999, true, 1});
   ASSERT_TRUE(PrintTreeView(*printer, "Speicher", "Flüge", *tree));
+  EXPECT_EQ(boxes_->printRequests.size(), 1u) << "through the print dialog";
   // (2970 - 400) / 35 = 73 lines a page: 124 lines need two pages.
   EXPECT_EQ(printer->PageCount, 2);
   const std::string page1 = PdfText(pdf, 1), page2 = PdfText(pdf, 2);

@@ -38,6 +38,15 @@ class FlightWindowTest : public GuiTest {
     oldDialogs_ = SetUserDialogs(dialogs_);
   }
   void TearDown() override {
+    CloseMain();
+    SetProgramDir({});
+    SetRecordedFlightSource({});
+    SetUserDialogs(oldDialogs_);
+    Units() = units_;
+  }
+  // Closes the main window (its flight windows unchanged) and lets the
+  // settings and texts go, so OpenLog can start anew.
+  void CloseMain() {
     if (wxTheApp && MainForm) {
       for (TMDIFlight *w : FlightWindows()) w->SetModified(false);
       MainForm->Close(true);
@@ -47,10 +56,6 @@ class FlightWindowTest : public GuiTest {
     }
     ReleaseGlobals();
     ReleaseLanguage();
-    SetProgramDir({});
-    SetRecordedFlightSource({});
-    SetUserDialogs(oldDialogs_);
-    Units() = units_;
   }
   static void Pump() {
     for (int i = 0; i < 20; ++i) {
@@ -70,11 +75,11 @@ class FlightWindowTest : public GuiTest {
     return win->GetClientSize().GetWidth() >= minWidth;
   }
   // The main window over an empty log book, and the log in a flight window
-  // as the download list gives it.
-  TMDIFlight *OpenLog(const std::filesystem::path &log) {
+  // as the download list gives it (in the language of `languageModule`).
+  TMDIFlight *OpenLog(const std::filesystem::path &log, const char *languageModule = "QBWResEN.dll") {
     const std::string file = (root_.path() / "log.qbdb").string();
     qbtest::MakeEmptyLogBook(file);
-    qbIniFileT(qbreg::kKeyQuillbar).WriteString(qbreg::kSecDesktop, qbreg::kValLanguageDll, "QBWResEN.dll");
+    qbIniFileT(qbreg::kKeyQuillbar).WriteString(qbreg::kSecDesktop, qbreg::kValLanguageDll, languageModule);
     qbIniFileT(qbreg::kKeyQuillbar).WriteString(qbreg::kSecDesktop, qbreg::kValDatabase, file);
     LoadGlobals(qbreg::kKeyQuillbar);
     Units().CoordFormat = 1;

@@ -15,7 +15,9 @@
 #include "instruments/gui/FInstAirspacePage.h"
 #include "instruments/gui/FInstWaypointPage.h"
 #include "sim/SimLang.h"
+#include "support/GtkPrintDialog.h"
 #include "support/GuiTest.h"
+#include "support/PdfTools.h"
 #include "support/RecordingDialogs.h"
 #include "support/ScriptedPlaces.h"
 #include "support/TestSupport.h"
@@ -287,11 +289,36 @@ TEST_F(WaypointPage, PrintsTheTreeThroughThePrinter) {
   printerT printer(std::move(backend));
   page->SetPrinter(&printer);
   SetPrintPageTexts([] { return printPageTextsT{"Quillbar", "", "2026-12-13"}; });
+  dialogs_->printAnswers.push_back(PrintDialogRequestT{1, 999, 1, 999, true, 1});
   page->DoPrint();
+  ASSERT_EQ(dialogs_->printRequests.size(), 1u) << "the tree prints through the print dialog";
   ASSERT_EQ(jobs->size(), 1u);
   EXPECT_EQ((*jobs)[0].title, "Quillbar");
   EXPECT_EQ((*jobs)[0].first, 1);
   SetPrintPageTexts(nullptr);
+}
+
+// The tree's Print command on the platform printer: the platform's print
+// dialog, answered with "Print to File", then the tree in the file.
+TEST_F(WaypointPage, PrintsTheTreeThroughThePlatformDialog) {
+  if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
+  printerT printer;
+  page->SetPrinter(&printer);
+  SetPrintPageTexts([] { return printPageTextsT{"Quillbar", "", "2026-12-13"}; });
+  const qbtest::TempDir dir;
+  const auto pdf = dir.path() / "tree.pdf";
+  EXPECT_TRUE(qbtest::PrintThroughPlatformDialog([&] { page->DoPrint(); }, {pdf}));
+  SetPrintPageTexts(nullptr);
+  EXPECT_TRUE(dialogs_->printRequests.empty()) << "the platform's dialog, not the seam";
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_EQ(qbtest::PdfPages(pdf), 1);
+  // The title is the product, " - " and the group's caption (" Waypoints /
+  // Routes"); the PDF's text gives the run of spaces as one.
+  std::string text;
+  for (char c : qbtest::PdfText(pdf))
+    if (c != ' ' || text.empty() || text.back() != ' ') text += c;
+  for (const char *t : {"Quillbar - Waypoints / Routes", "Zug", "Aarau", "Basel", "Competition-Route"})
+    EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
 }
 
 // ---- Airspace page -------------------------------------------------------------------

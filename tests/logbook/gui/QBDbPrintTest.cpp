@@ -159,6 +159,7 @@ TEST_F(ListPrinting, TheFlightListOnPaperInEnglishGermanAndLandscape) {
   EXPECT_EQ(layout.Lines, 3);
   EXPECT_GT(continued, 0) << page1;
   EXPECT_NE(page1.find("Niesen Kulm"), std::string::npos);
+  EXPECT_NE(page1.find("Filter: all"), std::string::npos) << "the filter line carries its label";
   EXPECT_NE(PdfText(kept, pages).find("Page " + std::to_string(pages) + " of " + std::to_string(pages)),
             std::string::npos);
 
@@ -181,6 +182,7 @@ TEST_F(ListPrinting, GermanKeepsItsUmlautsOnPaper) {
   const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("Quillbar : Flüge"), std::string::npos) << text;
   EXPECT_NE(text.find("Seite 1 von 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("Filter: alle"), std::string::npos) << text;
   EXPECT_NE(text.find("Wimmis Süd"), std::string::npos) << text;
   EXPECT_NE(text.find("Müller"), std::string::npos) << text;
 }

@@ -140,7 +140,7 @@ TEST_F(DbTools, TheStatisticsPanelFollowsTheFilterAndIsPrintedOnPageOne) {
   EXPECT_GT(MDIDbase->StatisticGrid()->GetParent()->GetSize().y, MDIDbase->StatisticGrid()->GetRowSize(0) * 4);
   auto *filter = dynamic_cast<wxStaticText *>(wxWindow::FindWindowByName("lbFilter", MDIDbase));
   ASSERT_NE(filter, nullptr);
-  EXPECT_EQ(filter->GetLabel().utf8_string(), "all");
+  EXPECT_EQ(filter->GetLabel().utf8_string(), "Filter: all");
 
   // A filter of no flight: count 0, empty averages.
   MDIDbase->List(L::dlFlightEC).SetCondition(dbSqlT{"(tbFl.FLNR > 100000)", {}});

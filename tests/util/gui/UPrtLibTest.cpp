@@ -4,6 +4,8 @@
 // error, the progress dialog and the preview form.
 #include "util/gui/UPrtLib.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
@@ -13,6 +15,8 @@
 #include <wx/frame.h>
 
 #include "platform/langmod/RuntimeFiles.h"
+#include "support/GtkPrintDialog.h"
+#include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/PdfTools.h"
 #include "support/RecordingDialogs.h"
@@ -141,10 +145,10 @@ TEST_F(PrinterTest, PaperMarginsColoursAndPens) {
   EXPECT_THROW(printer->GetDC(), std::logic_error);
 }
 
-TEST_F(PrinterTest, PrintDialogGoesThroughTheDialogSeam) {
+TEST_F(PrinterTest, ThePdfBackEndsPrintDialogIsTheDialogSeam) {
   auto printer = MakePrinter(Pdf("d.pdf"));
   FakeTarget zero(0);
-  EXPECT_FALSE(printer->PrintDialog(owner_, &zero));  // Cancel (the recorder's default)
+  EXPECT_FALSE(printer->PrintWithDialog(owner_, &zero));  // Cancel (the recorder's default)
   ASSERT_EQ(boxes_->printRequests.size(), 1u);
   EXPECT_EQ(boxes_->printRequests[0].minPage, 1);
   EXPECT_EQ(boxes_->printRequests[0].maxPage, 0);  // a target of 0 pages offers 1 to 0
@@ -156,16 +160,18 @@ TEST_F(PrinterTest, PrintDialogGoesThroughTheDialogSeam) {
   answer.fromPage = 2;
   answer.toPage = 4;
   boxes_->printAnswers.push_back(answer);
-  ASSERT_TRUE(printer->PrintDialog(owner_, &five));
+  ASSERT_TRUE(printer->PrintWithDialog(owner_, &five));
+  EXPECT_EQ(five.rendered, (std::vector<int>{2, 3, 4}));
   EXPECT_EQ(printer->Range.From, 2);
   EXPECT_EQ(printer->Range.To, 4);
   EXPECT_EQ(printer->CurPage, 1);
   EXPECT_EQ(five.prepared, 1);
   // With CurPage set, the next dialog preselects the range.
   boxes_->printAnswers.push_back(std::nullopt);
-  EXPECT_FALSE(printer->PrintDialog(owner_, &five));
+  EXPECT_FALSE(printer->PrintWithDialog(owner_, &five));
   EXPECT_FALSE(boxes_->printRequests.back().allPages);
   EXPECT_EQ(boxes_->printRequests.back().fromPage, 2);
+  EXPECT_EQ(five.rendered.size(), 3u) << "Cancel prints nothing";
 
   // Set-up: Cancel changes nothing; OK turns the paper.
   EXPECT_FALSE(printer->SetupDialog(owner_, nullptr));
@@ -354,6 +360,117 @@ TEST_F(PrinterTest, PreviewOfAnEmptyDocument) {
   p2.DoPrint();
   EXPECT_EQ(two.rendered, (std::vector<int>{1, 2}));
   EXPECT_EQ(printer->OwnerForm, owner_);
+}
+
+// The platform's print dialog around the job (the printer object's own
+// back end): the file printer, the pages and the copies chosen there are
+// what is printed, with the progress dialog; Cancel in the dialog prints
+// nothing; an abort leaves no file; a file that cannot be written is one
+// error, thrown once the dialog and the job are over.
+TEST_F(PrinterTest, ThePlatformDialogChoosesFilePagesAndCopies) {
+  if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
+  printerT printer;  // the platform printer
+  printer.OwnerForm = owner_;
+  FakeTarget target(5);
+  std::vector<std::string> messages;
+  target.onPage = [&](int) {
+    ASSERT_NE(AbortDlg(), nullptr) << "the progress dialog shows while the platform prints";
+    messages.push_back(AbortDlg()->Message()->GetLabel().utf8_string());
+  };
+  const fs::path pdf = Pdf("platform.pdf");
+  bool printed = false;
+  ASSERT_TRUE(qbtest::PrintThroughPlatformDialog([&] { printed = printer.PrintWithDialog(owner_, &target); },
+                                                 {pdf, 2, 3, 2}));
+  EXPECT_TRUE(printed);
+  std::vector<int> pages = target.rendered;
+  std::sort(pages.begin(), pages.end());
+  EXPECT_EQ(pages, (std::vector<int>{2, 2, 3, 3})) << "pages 2 to 3, two copies";
+  EXPECT_EQ(printer.Range.From, 2);
+  EXPECT_EQ(printer.Range.To, 3);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.front(), "Printing page 2 of 3");
+  EXPECT_EQ(AbortDlg(), nullptr);
+  EXPECT_TRUE(owner_->IsEnabled());
+  ASSERT_TRUE(fs::exists(pdf));
+  EXPECT_EQ(qbtest::PdfPages(pdf), 4);
+  const std::string text = qbtest::PdfText(pdf, 0, "");
+  EXPECT_EQ(text.find("Seite 1 "), std::string::npos) << text;
+  EXPECT_NE(text.find("Seite 2 Größe Übung"), std::string::npos) << text;
+  EXPECT_NE(text.find("Seite 3 Größe Übung"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Seite 4 "), std::string::npos) << text;
+  // The text stands at the printable rectangle's corner, 20 mm in.
+  EXPECT_NE(qbtest::PdfText(pdf, 1, "-bbox").find("xMin=\"56."), std::string::npos);
+  // The dialog remembers the file printer: the printer line names it.
+  EXPECT_EQ(printer.DeviceName, qbtest::FilePrinterName());
+
+  // Cancel in the dialog.
+  const fs::path none = Pdf("cancelled.pdf");
+  target.rendered.clear();
+  qbtest::PrintToFileT cancel{none};
+  cancel.cancel = true;
+  ASSERT_TRUE(qbtest::PrintThroughPlatformDialog([&] { printed = printer.PrintWithDialog(owner_, &target); }, cancel));
+  EXPECT_FALSE(printed);
+  EXPECT_TRUE(target.rendered.empty());
+  EXPECT_FALSE(fs::exists(none));
+
+  // Abort after page 2 of all pages.
+  const fs::path aborted = Pdf("aborted.pdf");
+  target.rendered.clear();
+  printer.CurPage = 0;
+  target.onPage = [&](int page) {
+    if (page != 2) return;
+    wxCommandEvent click(wxEVT_BUTTON, AbortDlg()->AbortButton()->GetId());
+    AbortDlg()->AbortButton()->GetEventHandler()->ProcessEvent(click);
+  };
+  ASSERT_TRUE(qbtest::PrintThroughPlatformDialog([&] { printed = printer.PrintWithDialog(owner_, &target); }, {aborted}));
+  EXPECT_FALSE(printed);
+  EXPECT_EQ(target.rendered, (std::vector<int>{1, 2}));
+  EXPECT_FALSE(fs::exists(aborted)) << "an aborted job leaves no file";
+  EXPECT_TRUE(owner_->IsEnabled());
+
+  // A file the platform cannot write.
+  target.onPage = nullptr;
+  std::string error;
+  ASSERT_TRUE(qbtest::PrintThroughPlatformDialog(
+      [&] {
+        try {
+          printer.PrintWithDialog(owner_, &target);
+        } catch (const std::runtime_error &e) {
+          error = e.what();
+        }
+      },
+      {dir_.path() / "no such folder" / "x.pdf"}));
+  EXPECT_EQ(error.rfind("printerT.Print.EndDoc failed!", 0), 0u) << error;
+  EXPECT_NE(error.find("no such folder"), std::string::npos) << "the error names the file: " << error;
+  EXPECT_EQ(AbortDlg(), nullptr);
+  EXPECT_TRUE(owner_->IsEnabled());
+  EXPECT_TRUE(boxes_->boxes.empty()) << "the caller shows the error, not the printer";
+}
+
+// Escape, typed as a user types it, closes the preview.
+TEST_F(PrinterTest, EscapeClosesThePreview) {
+  auto printer = MakePrinter(Pdf("esc.pdf"));
+  FakeTarget target(2);
+  bool stillOpen = false;
+  qbtest::GuiScript script;
+  const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  script.Then([&] { return qbtest::FindShown<TPrintPreview>() != nullptr; })
+      .Then([&] {
+        qbtest::KeyThroughWindowSystem(WXK_ESCAPE, wxMOD_NONE, qbtest::FindShown<TPrintPreview>());
+        return true;
+      })
+      .Then([&] {
+        TPrintPreview *preview = qbtest::FindShown<TPrintPreview>();
+        if (!preview) return true;
+        if (std::chrono::steady_clock::now() < cap) return false;
+        stillOpen = true;  // never hang the test
+        preview->EndModal(wxID_CLOSE);
+        return true;
+      });
+  script.Start();
+  printer->Preview(owner_, &target);
+  EXPECT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }, 10));
+  EXPECT_FALSE(stillOpen) << "Escape left the preview open";
 }
 
 }  // namespace
