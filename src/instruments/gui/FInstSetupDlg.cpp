@@ -3,6 +3,7 @@
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
+#include "instruments/FInstTransfer.h"
 #include "instruments/FInstTypes.h"
 #include "instruments/gui/QBN079.h"
 #include "platform/langmod/RuntimeFiles.h"
@@ -309,6 +310,12 @@ bool TInstSetupDlg::DoOnFormClose() {
 }
 
 void TInstSetupDlg::DoOnClose(wxCloseEvent &event) {
+  // Closed while its transfer runs: the transfer is cancelled, and the
+  // dialog asks nothing until it has ended.
+  if (!closing_ && event.CanVeto() && CancelInstTransfers()) {
+    event.Veto();
+    return;
+  }
   if (closing_ || DoOnFormClose())
     Finish(wxID_CANCEL);
   else
@@ -318,7 +325,7 @@ void TInstSetupDlg::DoOnClose(wxCloseEvent &event) {
 void TInstSetupDlg::DoOnButton(wxCommandEvent &event) {
   wxWindow *button = dynamic_cast<wxWindow *>(event.GetEventObject());
   if (button == bnOk || button == bnCancel) {
-    if (DoOnFormClose()) Finish(button == bnOk ? wxID_OK : wxID_CANCEL);
+    if (!CancelInstTransfers() && DoOnFormClose()) Finish(button == bnOk ? wxID_OK : wxID_CANCEL);
     return;
   }
   if (button == bnHelp) {

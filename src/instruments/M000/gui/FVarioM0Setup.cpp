@@ -8,6 +8,7 @@
 #include "app/QBChild.h"
 #include "app/QBIdentity.h"
 #include "app/QBSetup.h"
+#include "instruments/FInstTransfer.h"
 #include "instruments/FInstTypes.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
@@ -528,6 +529,9 @@ bool TVarioM0SetupForm::CloseQuery() {
 
 void TVarioM0SetupForm::EndWith(int result) {
   if (closing_) return;
+  // Closed while its transfer runs: the transfer is cancelled, and the
+  // window asks nothing until it has ended.
+  if (CancelInstTransfers()) return;
   if (!CloseQuery()) return;
   closing_ = true;
   clock_.Stop();

@@ -5,6 +5,7 @@
 #include "app/QBMainModel.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
+#include "instruments/FInstTransfer.h"
 #include "instruments/FInstTypes.h"
 #include "instruments/N000/gui/FInstN000Setup.h"
 #include "platform/langmod/ULangLib.h"
@@ -223,6 +224,12 @@ void TVarioN0SetupForm::CloseWith(int result) {
 }
 
 void TVarioN0SetupForm::DoOnClose(wxCloseEvent &event) {
+  // Closed while its transfer runs: the transfer is cancelled, and the
+  // window asks nothing until it has ended.
+  if (event.CanVeto() && CancelInstTransfers()) {
+    event.Veto();
+    return;
+  }
   if (!CheckSave() && event.CanVeto()) {
     event.Veto();
     return;
