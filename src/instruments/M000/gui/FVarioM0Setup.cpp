@@ -14,6 +14,7 @@
 #include "platform/langmod/ULangLib.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
+#include "util/gui/UWinLib.h"
 
 #include <wx/choice.h>
 #include <wx/dcclient.h>
@@ -272,7 +273,7 @@ void TVarioM0SetupForm::WmInstReceive() {
   lbError->SetForegroundColour(*wxRED);
   lbError->Show();
   lbError->Wrap(std::max(200, pcData->GetClientSize().x - 40));
-  pcData->ChangeSelection(kM0WinPageCount - 1);
+  ShowBookPage(pcData, kM0WinPageCount - 1);
   PageChanged();
   if (image_.ReceiveFromInstrument(PortName())) {
     lbError->SetLabel("");
@@ -392,7 +393,7 @@ void TVarioM0SetupForm::DoOnIndexChange(wxTreeEvent &event) {
   for (size_t i = 0; i < nodes_.size(); ++i)
     if (nodes_[i] == id) {
       const M0WinPageET page = pageOfNode_[i];
-      pcData->ChangeSelection(page == M0WinPageET::pgEmptyEC ? kM0WinPageCount - 1 : static_cast<size_t>(page) - 1);
+      ShowBookPage(pcData, page == M0WinPageET::pgEmptyEC ? kM0WinPageCount - 1 : static_cast<size_t>(page) - 1);
       tvwIndex->EnsureVisible(id);
       // The path to the selected node in bold.
       for (size_t k = 0; k < nodes_.size(); ++k) tvwIndex->SetItemBold(nodes_[k], false);
