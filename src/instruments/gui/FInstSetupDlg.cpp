@@ -70,7 +70,10 @@ TInstSetupDlg::TInstSetupDlg(wxWindow *owner, const instSetupFrameFactoryT &fram
   pnFrame->SetSizer(sizer);
   // The frame's largest page sets the dialog's least size.
   sizer->SetSizeHints(pnFrame);
-  frame_->OnChange = [this](wxWindow *) { UpdateCaption(); };
+  frame_->OnChange = [this](wxWindow *) {
+    UpdateCaption();
+    UpdateButtons();
+  };
   if (Services().printer) frame_->SetPrinter(Services().printer());
 
   tvPageTree->Bind(wxEVT_TREE_SEL_CHANGED, &TInstSetupDlg::DoOnPageTreeChange, this);
@@ -147,6 +150,7 @@ void TInstSetupDlg::DoOnFormShow() {
       throw EInstError(text);
     }
     frame_->InitPages();
+    UpdateButtons();
   } catch (const std::exception &e) {
     frame_->ErrorLabel()->SetLabel(wxString::FromUTF8(std::string(e.what()) + "\n\n" + GetLangStr(1554)));
     frame_->ErrorLabel()->Show();
@@ -224,6 +228,7 @@ void TInstSetupDlg::WMReceiveSettings() {
     PageTreeChanged(remembered);
   else
     UpdateCaption();
+  UpdateButtons();
 }
 
 void TInstSetupDlg::Finish(int result) {
@@ -266,6 +271,10 @@ void TInstSetupDlg::PageTreeChanged(const wxTreeItemId &node) {
   MarkPath(node);
   frame_->PageChanged();
   UpdateCaption();
+  UpdateButtons();
+}
+
+void TInstSetupDlg::UpdateButtons() {
   const TInstSetupPageData *active = frame_->GetActivePageData();
   const bool hasDoc = active && active->Data;
   for (wxButton *button : {bnLoad, bnSave, bnSend, bnReceive}) {
@@ -344,6 +353,7 @@ void TInstSetupDlg::DoOnButton(wxCommandEvent &event) {
     ShowEscapedException();
   }
   UpdateCaption();
+  UpdateButtons();
 }
 
 int ExecuteInstSetupDlg(wxWindow *owner, const instSetupFrameFactoryT &frameClass) {
