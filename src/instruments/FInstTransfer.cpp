@@ -4,11 +4,19 @@
 #include "platform/langmod/ULangLib.h"
 #include "util/USafeFormat.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <system_error>
+#include <vector>
 
 namespace {
 
-int g_running = 0;
+// The transfers between Start and the end of Finish.
+std::vector<InstTransferCT *> &Running() {
+  static std::vector<InstTransferCT *> running;
+  return running;
+}
 
 int ClampToInt(uint32_t v) { return v > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(v); }
 
@@ -19,7 +27,34 @@ instTransferFactoryT &TransferFactory() {
 
 }  // namespace
 
-int InstTransfersRunning() { return g_running; }
+int InstTransfersRunning() { return static_cast<int>(Running().size()); }
+
+bool CancelInstTransfers() {
+  // A copy: cancelling may end a transfer.
+  const std::vector<InstTransferCT *> running = Running();
+  for (InstTransferCT *t : running) t->Cancel();
+  return !running.empty();
+}
+
+std::string PortOpenErrorText(const TComPort &port, const EComPort &error) {
+  std::string name = port.PortName();
+  const std::string &device = port.DevicePath();
+  if (!device.empty() && device != name) name += " (" + device + ")";
+  int reasonText = 0;
+  switch (error.Code()) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: reasonText = port.Port() == 0 && device.empty() ? 6251 : 6252; break;
+    case EBUSY: reasonText = 6253; break;
+    case EACCES:
+    case EPERM: reasonText = 6254; break;
+    case ENOTTY: reasonText = 6255; break;
+    default: break;
+  }
+  const std::string reason =
+      reasonText ? GetLangStr(reasonText) : std::system_category().message(error.Code());
+  return SafeFormat(GetLangStr(6250), {name, reason});
+}
 
 instTransferFactoryT SetInstTransferFactory(instTransferFactoryT factory) {
   instTransferFactoryT before = std::move(TransferFactory());
@@ -52,7 +87,7 @@ InstTransferCT::InstTransferCT(const std::string &portName) : port_(std::make_un
 }
 
 InstTransferCT::~InstTransferCT() {
-  if (running_) --g_running;
+  if (running_) std::erase(Running(), this);
 }
 
 void InstTransferCT::SetCaption(const std::string &text) {
@@ -89,16 +124,18 @@ void InstTransferCT::SetMarquee(bool on) {
   Changed(PartET::ptProgressEC);
 }
 
-bool InstTransferCT::OpenPort() {
-  if (!port_->IsOpen()) {
-    try {
-      port_->Open();
-    } catch (const EComPort &e) {
-      SetError(SafeFormat(GetLangStr(83), {e.Code()}) + "\n" + e.what());
-    } catch (const std::exception &e) {
-      SetError(e.what());
-    }
+void InstTransferCT::TryOpen() {
+  try {
+    port_->Open();
+  } catch (const EComPort &e) {
+    SetError(PortOpenErrorText(*port_, e));
+  } catch (const std::exception &e) {
+    SetError(e.what());
   }
+}
+
+bool InstTransferCT::OpenPort() {
+  if (!port_->IsOpen()) TryOpen();
   if (port_->IsOpen()) SetError("");
   return port_->IsOpen();
 }
@@ -108,16 +145,10 @@ void InstTransferCT::Start() {
   port_->ParentWnd = ViewHandle();
   if (!running_) {
     running_ = true;
-    ++g_running;
+    Running().push_back(this);
   }
-  try {
-    port_->Open();
-    port_->ResetLines();
-  } catch (const EComPort &e) {
-    SetError(SafeFormat(GetLangStr(83), {e.Code()}) + "\n" + e.what());
-  } catch (const std::exception &e) {
-    SetError(e.what());
-  }
+  TryOpen();
+  if (port_->IsOpen()) port_->ResetLines();
 }
 
 void InstTransferCT::Cancel() {
@@ -148,7 +179,7 @@ void InstTransferCT::Stop() {
   port_->Close();
   if (running_) {
     running_ = false;
-    --g_running;
+    std::erase(Running(), this);
   }
 }
 

@@ -38,7 +38,9 @@ class InstTransferIntf : public OperationIntf {
   // move the bar; SetProgress does again after it stops.
   virtual void SetMarquee(bool on) = 0;
   // Opens the port when closed; an open failure goes to the error line, an
-  // open port clears it. Result: the port is open.
+  // open port clears it. Result: the port is open. A protocol ends its
+  // transfer at once when this is false: a port that cannot be opened does
+  // not open by waiting.
   virtual bool OpenPort() = 0;
   // The user cancelled (cancel button, or closing the window).
   bool IsCancelled() const override = 0;
@@ -85,8 +87,7 @@ class InstTransferCT : public InstTransferIntf {
   void Finish() override;
 
   // The transfer shows: the error line is cleared, the port opened and its
-  // lines reset; an open failure goes to the error line (text 83 with the
-  // error code, then the port's message).
+  // lines reset; an open failure goes to the error line (PortOpenErrorText).
   void Start();
   // Shows the transfer to the user (a window shows itself), which starts
   // it; without a view, Start().
@@ -137,6 +138,8 @@ class InstTransferCT : public InstTransferIntf {
 
  private:
   void SetRxLamp(LampET state);
+  // Opens the port; a failure goes to the error line.
+  void TryOpen();
 
   std::unique_ptr<TComPort> port_;
   std::string caption_, message_, error_;
@@ -162,3 +165,13 @@ std::unique_ptr<InstTransferCT> MakeInstTransfer(const std::string &portName);
 // Transfers that run now (started, not yet finished). The main window
 // refuses to close while this is above 0.
 int InstTransfersRunning();
+// Cancels every running transfer, as its cancel button does. A window that
+// started a transfer calls it when it is closed meanwhile, and closes only
+// after the transfer has ended. False when no transfer ran.
+bool CancelInstTransfers();
+
+// The error line of a port that cannot be opened: text 6250 with the port's
+// name (and its device, when known) and the reason in words ("The serial
+// port COM3 (/dev/ttyS2) could not be opened: another program is using
+// it."); a reason without a text of its own is the system's text.
+std::string PortOpenErrorText(const TComPort &port, const EComPort &error);

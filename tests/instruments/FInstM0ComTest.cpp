@@ -122,6 +122,22 @@ TEST_F(M0Protocol, CancelEndsAFruitlessSearch) {
   EXPECT_GT(rig.sim.IdentifyCount(), 1);
 }
 
+TEST_F(M0Protocol, PortThatCannotBeOpenedEndsTheSearchAtOnce) {
+  M0Rig rig;
+  qbsim::ScopedComPort broken(M0Rig::kPort, "/nonexistent/ttyQBm0");
+  rig.cancelAtLook = 40;  // the user's cancel, should the search go on instead
+  {
+    Session s(rig);
+    s.com.Transfer().Start();
+    EXPECT_FALSE(s.com.Identify());
+    EXPECT_FALSE(s.com.IsCancelled()) << "searched on a port that cannot open";
+    EXPECT_EQ(s.com.Transfer().GetError(), "Port COM78 (/nonexistent/ttyQBm0): no such port");
+    s.com.Transfer().Finish();
+  }
+  EXPECT_EQ(rig.sim.IdentifyCount(), 0);
+  EXPECT_EQ(rig.seen.waits, 1);
+}
+
 // Replies that must read as the same body, and replies that must read as
 // none: each fault on the memory reply of address 0x0008.
 struct ReplyCaseT {

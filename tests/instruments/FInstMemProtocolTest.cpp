@@ -357,6 +357,26 @@ TEST(MemConnect, WaitsForAnAnswerUntilCancelled) {
   }
 }
 
+TEST(MemConnect, PortThatCannotBeOpenedEndsAtOnce) {
+  for (int type : {4, 16}) {
+    MemRig rig(SeriesOf(type), ImageOf(type));
+    qbsim::ScopedComPort broken(MemRig::kPort, "/nonexistent/ttyQBmem");
+    // The user's cancel, should the wait go on instead.
+    int polls = 0;
+    rig.onPoll = [&](qbsim::SimTransfer &t) {
+      if (++polls == 40) t.Cancel();
+    };
+    instMemRecT mem;
+    EXPECT_EQ((type == 4 ? DownloadL0Memory(mem, true) : DownloadN0Memory(mem, true)), -1);
+    EXPECT_LT(polls, 40) << type << ": waited for a port that cannot open";
+    ASSERT_EQ(rig.seen.size(), 1u);
+    ASSERT_FALSE(rig.seen[0].errors.empty());
+    EXPECT_EQ(rig.seen[0].errors.back(), "Port COM78 (/nonexistent/ttyQBmem): no such port") << type;
+    EXPECT_EQ(rig.seen[0].waits, 1) << "the error waits for the user";
+    EXPECT_TRUE(rig.sim.Log().empty());
+  }
+}
+
 // ---- pauses on the line, at the protocol's own timing
 //
 // The simulator's log says what came; the gaps are taken where the program

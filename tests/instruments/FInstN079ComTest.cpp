@@ -84,6 +84,22 @@ TEST(N079Connect, SilentInstrumentWaitsUntilCancel) {
   EXPECT_EQ(rig.seen.waits, 0);
 }
 
+TEST(N079Connect, PortThatCannotBeOpenedEndsAtOnce) {
+  ScopedInstTimingScale fast(0.01);
+  N079Rig rig;
+  rig.sim.Start();
+  qbsim::ScopedComPort broken(N079Rig::kPort, "/nonexistent/ttyQBn79");
+  rig.cancelAtLook = 40;  // the user's cancel, should the wait go on instead
+  bool stepsRan = false;
+  const N079TransferResultT r = RunN079Transfer({}, [&](TDlgInstN079Com &) { stepsRan = true; });
+  EXPECT_FALSE(r.connected);
+  EXPECT_FALSE(r.cancelled) << "waited for a port that cannot open";
+  EXPECT_FALSE(stepsRan);
+  EXPECT_EQ(r.error, "Port COM79 (/nonexistent/ttyQBn79): no such port");
+  EXPECT_EQ(rig.seen.waits, 1);
+  EXPECT_TRUE(rig.sim.Requests().empty());
+}
+
 TEST(N079Transfer, PortAndMessagesOfTheSequence) {
   N079Rig rig;
   rig.sim.SetIdentity(4711, 0, 1121);

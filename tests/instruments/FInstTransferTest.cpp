@@ -8,14 +8,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <memory>
+
 using qbsim::ScopedComPort;
 using qbsim::SimTransfer;
 
 namespace {
 
 const char *const kTexts =
-    "83=The serial port could not be opened (error %d).\n"
-    "84=Transmission error (code %d):\n";
+    "84=Transmission error (code %d):\n"
+    "6250=The serial port %s could not be opened: %s.\n"
+    "6251=no serial port is chosen in the settings\n"
+    "6252=the port does not exist on this computer\n"
+    "6253=another program is using it\n"
+    "6254=access is denied\n"
+    "6255=the device is not a serial port\n";
 
 constexpr int kPort = 78;
 
@@ -49,8 +57,8 @@ TEST(InstTransfer, PortThatCannotOpenShowsTheErrorAndFinishWaits) {
     EXPECT_EQ(InstTransfersRunning(), 1);
     EXPECT_FALSE(t.Port().IsOpen());
     EXPECT_EQ(t.GetError(),
-              "The serial port could not be opened (error 2).\n"
-              "OpenPort.CreateFile Error 2: No such file or directory");
+              "The serial port COM78 (/nonexistent/ttyQB1) could not be opened: the port does not exist on this "
+              "computer.");
     EXPECT_FALSE(t.OpenPort());
     EXPECT_EQ(t.errors.size(), 2u);
     t.Finish();
@@ -66,6 +74,52 @@ TEST(InstTransfer, PortThatCannotOpenShowsTheErrorAndFinishWaits) {
     EXPECT_EQ(InstTransfersRunning(), 1);
   }
   EXPECT_EQ(InstTransfersRunning(), 0);
+}
+
+// The error line of a port that cannot be opened names the port and says
+// why in words, for the causes a pilot meets.
+TEST(InstTransfer, PortThatCannotOpenIsNamedWithTheReason) {
+  qbsim::ScopedLangTexts texts(kTexts);
+  qbsim::PtyPair pty;
+  TComPort holder;  // another program's hold on the device
+  {
+    ScopedComPort com(kPort, pty.SlavePath());
+    holder.SetPort(kPort);
+    holder.Open();
+  }
+  struct CaseT {
+    const char *name;
+    std::string portName, device;  // device "": the port's own number
+    std::string error;
+  };
+  const std::string pts = pty.SlavePath();
+  const CaseT cases[] = {
+      {"no port chosen", "COM0", "", "The serial port COM0 could not be opened: no serial port is chosen in the settings."},
+      {"missing device", "COM78", "/nonexistent/ttyQB3",
+       "The serial port COM78 (/nonexistent/ttyQB3) could not be opened: the port does not exist on this computer."},
+      {"not a terminal", "COM78", "/dev/null",
+       "The serial port COM78 (/dev/null) could not be opened: the device is not a serial port."},
+      {"held by another", "COM78", pts,
+       "The serial port COM78 (" + pts + ") could not be opened: another program is using it."},
+  };
+  for (const CaseT &c : cases) {
+    std::unique_ptr<ScopedComPort> com;
+    if (!c.device.empty()) com = std::make_unique<ScopedComPort>(kPort, c.device);
+    SimTransfer t(c.portName);
+    t.Start();
+    EXPECT_FALSE(t.Port().IsOpen()) << c.name;
+    EXPECT_EQ(t.GetError(), c.error) << c.name;
+    EXPECT_FALSE(t.OpenPort()) << c.name;
+    EXPECT_EQ(t.GetError(), c.error) << c.name;
+  }
+  // Causes that the tests cannot make: refused access, and one without a
+  // text of its own, which the system names.
+  TComPort port;
+  port.SetPort(5);
+  EXPECT_EQ(PortOpenErrorText(port, EComPort("OpenPort.CreateFile Error", EACCES)),
+            "The serial port COM5 could not be opened: access is denied.");
+  EXPECT_EQ(PortOpenErrorText(port, EComPort("OpenPort.SetCommState Error", EIO)),
+            "The serial port COM5 could not be opened: Input/output error.");
 }
 
 TEST(InstTransfer, ReadsMoveTheBarAndTheLamps) {

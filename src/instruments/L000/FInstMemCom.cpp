@@ -133,25 +133,28 @@ bool InstMemComCT::ReadArea(int msgText, uint8_t code, uint8_t *buf, uint32_t co
 bool InstMemComCT::Connect() {
   TComPort &port = transfer_.Port();
   const InstTimingsT &t = InstTimings();
+  // Only an answer or the user ends the wait for the instrument; a port that
+  // cannot be opened ends it at once, its error in the error line.
+  bool portOpen = port.IsOpen() || transfer_.OpenPort();
   if (series_ == MemSeriesET::msL0EC) {
     transfer_.SetMessage(GetLangStr(1502) + "...");
     port.Timeouts().ReadTotalMultiplier = t.Ms(t.memL0ProbeIdleMs);
-    while (!transfer_.IsCancelled() && ReadByte(kL0ProbeAddr) == 255) {
-      if (!port.IsOpen()) transfer_.OpenPort();
+    while (portOpen && !transfer_.IsCancelled() && ReadByte(kL0ProbeAddr) == 255) {
       Raise();
+      portOpen = port.IsOpen() || transfer_.OpenPort();
     }
   } else {
     transfer_.SetMessage(GetLangStr(1551) + "...");
     port.Timeouts().ReadTotalMultiplier = t.Ms(t.memN0WakeIdleMs);
-    while (SendAction(kN0Wake, 0, t.memN0ActionMs)) {
-      if (transfer_.OpenPort()) {
-        char answer[kN0WakeAnswer];
-        const uint32_t got = port.Read(answer, kN0WakeAnswer, "\n");
-        if (std::find(answer, answer + got, '\r') != answer + got) break;
-      }
+    while (portOpen && SendAction(kN0Wake, 0, t.memN0ActionMs)) {
+      portOpen = transfer_.OpenPort();
+      if (!portOpen) break;
+      char answer[kN0WakeAnswer];
+      const uint32_t got = port.Read(answer, kN0WakeAnswer, "\n");
+      if (std::find(answer, answer + got, '\r') != answer + got) break;
       Raise();
     }
   }
   transfer_.SetMessage("");
-  return !transfer_.IsCancelled();
+  return portOpen && !transfer_.IsCancelled();
 }

@@ -217,11 +217,9 @@ bool TDlgInstM0Com::Identify() {
   p.OnError = nullptr;
   transfer_->SetProgressFollowsReads(false);
   while (InstType == 0 && !IsCancelled()) {
-    if (!transfer_->OpenPort()) {
-      ProcessMessages();
-      Sleep(InstTimings().m0IdleMs);
-      continue;
-    }
+    // A port that cannot be opened does not open by waiting: the search
+    // ends, its error in the error line.
+    if (!transfer_->OpenPort()) break;
     p.ResetLines();
     const std::string reply = SendAndRead("PTLSNP,", kM0Xon, InstTimings().m0IdentifyDelayMs);
     if (reply.empty()) continue;

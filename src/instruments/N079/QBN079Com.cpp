@@ -111,12 +111,9 @@ bool TDlgInstN079Com::Connect() {
   transfer_.SetProgressFollowsReads(false);
   transfer_.SetMarquee(false);
   while (model_ == 0 && !Cancelled()) {
-    if (!transfer_.OpenPort()) {
-      // The port error stands in the error line; look again after a pause.
-      if (const auto &pump = port.EventPump()) pump->ProcessEvents();
-      Pause(InstTimings().n079IdleMs);
-      continue;
-    }
+    // A port that cannot be opened does not open by waiting: the wait
+    // ends, the port's error in the error line.
+    if (!transfer_.OpenPort()) break;
     port.ResetLines();
     if (!SendAction(n079act::kIdentify, 0, InstTimings().n079ShortMs)) break;
     std::string answer = ReadChunk(kAnswerMax);

@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
+#include <wx/evtloop.h>
 
 #include <algorithm>
 
@@ -17,10 +18,22 @@ class WxComEventPump : public TComEventPump {
     if (window) static_cast<wxWindow *>(window)->Raise();
   }
   void ProcessEvents() override {
-    // Only when no other yield runs further up the stack; a nested yield
-    // would re-enter event handlers.
-    if (wxTheApp) wxTheApp->Yield(true);
+    if (!wxTheApp) return;
+    wxEventLoopBase *loop = wxEventLoopBase::GetActive();
+    if (!loop || !loop->IsYielding()) {
+      wxTheApp->Yield(true);
+      return;
+    }
+    // A yield further up the stack refuses a second one: the transfer was
+    // started by an event that it took up (a click handled while a script
+    // or another wait yields). The window system's events are dispatched
+    // here, so clicks and keys still reach the transfer window; queued
+    // calls wait for the outer loop.
+    for (int i = 0; i < kMaxDispatch && loop->Pending(); ++i) loop->Dispatch();
   }
+
+ private:
+  static constexpr int kMaxDispatch = 100;
 };
 
 wxColour LampColour(LampET state, const wxColour &active, const wxColour &done) {
@@ -38,8 +51,8 @@ TDlgInstBaseCom::TDlgInstBaseCom(wxWindow *owner, const std::string &portName)
   Port().SetEventPump(std::make_shared<WxComEventPump>());
   Bind(wxEVT_CLOSE_WINDOW, &TDlgInstBaseCom::DoOnFormClose, this);
   bnCancel->Bind(wxEVT_BUTTON, &TDlgInstBaseCom::bnCancelClick, this);
-  // Escape in a dialog sends the cancel command; it stops the transfer too.
-  Bind(wxEVT_BUTTON, &TDlgInstBaseCom::bnCancelClick, this, wxID_CANCEL);
+  // Escape is the cancel button.
+  SetEscapeId(bnCancel->GetId());
   Bind(wxEVT_TIMER, [this](wxTimerEvent &) { pbCom->Pulse(); });
   for (wxWindow *lamp : {static_cast<wxWindow *>(shpTx), static_cast<wxWindow *>(shpRx)})
     lamp->Bind(wxEVT_PAINT, &TDlgInstBaseCom::DoOnLampPaint, this);
@@ -56,6 +69,9 @@ TDlgInstBaseCom::~TDlgInstBaseCom() {
 bool TDlgInstBaseCom::Show(bool show) {
   bool changed = TDlgInstBaseComBase::Show(show);
   if (show && !IsRunning()) {
+    // Disabling a modal owner also ends its hold on the program's input
+    // (the toolkit gives no input grab to a disabled window), so clicks and
+    // keys reach this window while the owner's modal loop runs.
     if (wxWindow *owner = GetParent(); owner && owner->IsEnabled()) {
       owner->Disable();
       ownerDisabled_ = true;
@@ -172,4 +188,18 @@ void TDlgInstBaseCom::DoOnLampPaint(wxPaintEvent &event) {
   wxSize size = lamp->GetClientSize();
   int d = std::min(size.GetWidth(), size.GetHeight()) - 1;
   dc.DrawEllipse((size.GetWidth() - d) / 2, (size.GetHeight() - d) / 2, d, d);
+}
+
+wxWindow *TransferOwner(wxWindow *main) {
+  for (auto node = wxTopLevelWindows.GetLast(); node; node = node->GetPrevious()) {
+    auto *dialog = dynamic_cast<wxDialog *>(node->GetData());
+    if (dialog && dialog->IsModal() && dialog->IsShown() && !dialog->IsBeingDeleted()) return dialog;
+  }
+  return main;
+}
+
+void InstallTransferWindows(wxWindow *main) {
+  SetInstTransferFactory([main](const std::string &portName) -> std::unique_ptr<InstTransferCT> {
+    return std::make_unique<TDlgInstBaseCom>(TransferOwner(main), portName);
+  });
 }

@@ -8,6 +8,10 @@
 // Closing the window by the window manager during a transfer counts as
 // Cancel; the window then closes when the transfer finishes.
 //
+// Its owner is the window that started the transfer (TransferOwner), also
+// a modal settings window; disabled, that window gives up the input, so the
+// cancel button (or Escape) of the transfer window always works.
+//
 // The caller creates the window for one transfer and frees it (with its
 // port) when the transfer is done, before its owner goes:
 //   auto dlg = std::make_unique<TDlgInstBaseCom>(owner, "COM" + port);
@@ -64,3 +68,10 @@ class TDlgInstBaseCom : public llFormT<TDlgInstBaseComBase>, public InstTransfer
   wxTimer marquee_;
   bool ownerDisabled_ = false;
 };
+
+// The window a transfer belongs to: the newest modal window that shows (a
+// settings window that started the transfer), else `main`.
+wxWindow *TransferOwner(wxWindow *main);
+// Makes every transfer of the family routines a transfer window over its
+// TransferOwner (the program's main window when no modal window shows).
+void InstallTransferWindows(wxWindow *main);

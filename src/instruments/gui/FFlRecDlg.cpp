@@ -272,9 +272,7 @@ void TFLRecDlg::ApplyFont(const wxFont &font) {
 
 void InstallFlightDownloads(wxMDIParentFrame &main, std::function<void(bool open)> flightListOpen) {
   wxMDIParentFrame *frame = &main;
-  SetInstTransferFactory([frame](const std::string &portName) -> std::unique_ptr<InstTransferCT> {
-    return std::make_unique<TDlgInstBaseCom>(frame, portName);
-  });
+  InstallTransferWindows(frame);
   TFLRecDlg::SetOpenStateHook(std::move(flightListOpen));
   flightListUiT ui;
   ui.open = [frame](instMemRecT memRec, const std::string &fileName) {

@@ -3,6 +3,7 @@
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
+#include "instruments/FInstTransfer.h"
 #include "instruments/FInstTypes.h"
 #include "instruments/gui/QBN079.h"
 #include "platform/langmod/RuntimeFiles.h"
@@ -69,7 +70,10 @@ TInstSetupDlg::TInstSetupDlg(wxWindow *owner, const instSetupFrameFactoryT &fram
   pnFrame->SetSizer(sizer);
   // The frame's largest page sets the dialog's least size.
   sizer->SetSizeHints(pnFrame);
-  frame_->OnChange = [this](wxWindow *) { UpdateCaption(); };
+  frame_->OnChange = [this](wxWindow *) {
+    UpdateCaption();
+    UpdateButtons();
+  };
   if (Services().printer) frame_->SetPrinter(Services().printer());
 
   tvPageTree->Bind(wxEVT_TREE_SEL_CHANGED, &TInstSetupDlg::DoOnPageTreeChange, this);
@@ -146,6 +150,7 @@ void TInstSetupDlg::DoOnFormShow() {
       throw EInstError(text);
     }
     frame_->InitPages();
+    UpdateButtons();
   } catch (const std::exception &e) {
     frame_->ErrorLabel()->SetLabel(wxString::FromUTF8(std::string(e.what()) + "\n\n" + GetLangStr(1554)));
     frame_->ErrorLabel()->Show();
@@ -223,6 +228,7 @@ void TInstSetupDlg::WMReceiveSettings() {
     PageTreeChanged(remembered);
   else
     UpdateCaption();
+  UpdateButtons();
 }
 
 void TInstSetupDlg::Finish(int result) {
@@ -265,6 +271,10 @@ void TInstSetupDlg::PageTreeChanged(const wxTreeItemId &node) {
   MarkPath(node);
   frame_->PageChanged();
   UpdateCaption();
+  UpdateButtons();
+}
+
+void TInstSetupDlg::UpdateButtons() {
   const TInstSetupPageData *active = frame_->GetActivePageData();
   const bool hasDoc = active && active->Data;
   for (wxButton *button : {bnLoad, bnSave, bnSend, bnReceive}) {
@@ -309,6 +319,12 @@ bool TInstSetupDlg::DoOnFormClose() {
 }
 
 void TInstSetupDlg::DoOnClose(wxCloseEvent &event) {
+  // Closed while its transfer runs: the transfer is cancelled, and the
+  // dialog asks nothing until it has ended.
+  if (!closing_ && event.CanVeto() && CancelInstTransfers()) {
+    event.Veto();
+    return;
+  }
   if (closing_ || DoOnFormClose())
     Finish(wxID_CANCEL);
   else
@@ -318,7 +334,7 @@ void TInstSetupDlg::DoOnClose(wxCloseEvent &event) {
 void TInstSetupDlg::DoOnButton(wxCommandEvent &event) {
   wxWindow *button = dynamic_cast<wxWindow *>(event.GetEventObject());
   if (button == bnOk || button == bnCancel) {
-    if (DoOnFormClose()) Finish(button == bnOk ? wxID_OK : wxID_CANCEL);
+    if (!CancelInstTransfers() && DoOnFormClose()) Finish(button == bnOk ? wxID_OK : wxID_CANCEL);
     return;
   }
   if (button == bnHelp) {
@@ -337,6 +353,7 @@ void TInstSetupDlg::DoOnButton(wxCommandEvent &event) {
     ShowEscapedException();
   }
   UpdateCaption();
+  UpdateButtons();
 }
 
 int ExecuteInstSetupDlg(wxWindow *owner, const instSetupFrameFactoryT &frameClass) {

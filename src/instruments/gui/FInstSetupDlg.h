@@ -67,6 +67,10 @@ class TInstSetupDlg : public llFormT<TInstSetupDlgBase> {
   bool DoOnFormClose();
   void DoOnPageTreeChange(wxTreeEvent &event);
   void PageTreeChanged(const wxTreeItemId &node);
+  // Load, save, receive and send as the active page and the loaded
+  // settings allow: shown on pages with a document; save and send need
+  // settings of a known type, send a port too.
+  void UpdateButtons();
   void MarkPath(const wxTreeItemId &selected);
   void FitPageTree();
   void DoOnClose(wxCloseEvent &event);

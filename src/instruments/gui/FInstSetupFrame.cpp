@@ -5,6 +5,7 @@
 #include "instruments/gui/FInstServiceMemo.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
+#include "util/gui/UWinLib.h"
 
 #include <algorithm>
 #include <memory>
@@ -191,7 +192,7 @@ TInstSetupPageData *TInstSetupFrame::GetActivePageData() {
 
 void TInstSetupFrame::ShowSheet(wxWindow *sheet) {
   const int index = pcData->FindPage(sheet);
-  if (index != wxNOT_FOUND) pcData->ChangeSelection(static_cast<size_t>(index));
+  if (index != wxNOT_FOUND) ShowBookPage(pcData, static_cast<size_t>(index));
 }
 
 wxWindow *TInstSetupFrame::ActiveSheet() const { return pcData->GetCurrentPage(); }

@@ -9,6 +9,7 @@
 #include <wx/grid.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
+#include <wx/simplebook.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
@@ -183,5 +184,19 @@ void EnableControls(bool enable, const std::vector<wxWindow *> &controls, bool h
       edit->SetBackgroundColour(wxSystemSettings::GetColour(enable ? wxSYS_COLOUR_WINDOW : wxSYS_COLOUR_BTNFACE));
     std::vector<wxWindow *> children(w->GetChildren().begin(), w->GetChildren().end());
     if (!children.empty()) EnableControls(enable, children, hideDisabled);
+  }
+}
+
+void ShowBookPage(wxSimplebook *book, size_t n) {
+  if (!book || n >= book->GetPageCount()) return;
+  book->ChangeSelection(n);
+  for (size_t i = 0; i < book->GetPageCount(); ++i) {
+    wxWindow *page = book->GetPage(i);
+    if (i != n) {
+      if (page->IsShown()) page->Hide();
+    } else if (!page->IsShown()) {
+      page->SetSize(wxRect(book->GetClientSize()));
+      page->Show();
+    }
   }
 }

@@ -16,6 +16,7 @@
 class wxDC;
 class wxGrid;
 class wxMenuItem;
+class wxSimplebook;
 class wxWindow;
 
 // Handles every event waiting for the GUI thread (no-op without a running
@@ -91,3 +92,9 @@ void SetGridCell(wxGrid *grid, int col, int row, const std::string &text, bool f
 // are hidden when hideDisabled is set (shown otherwise); text boxes take the
 // window colour when enabled and the button-face colour when disabled.
 void EnableControls(bool enable, const std::vector<wxWindow *> &controls, bool hideDisabled);
+
+// Makes page n the book's active page and the only page shown, at the
+// book's size. The book's own selection shows nothing when it already
+// stands on n: a page put in by RemovePage and InsertPage is hidden under
+// a selection that never moved.
+void ShowBookPage(wxSimplebook *book, size_t n);

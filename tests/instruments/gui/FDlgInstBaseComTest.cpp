@@ -20,8 +20,9 @@ namespace {
 const char *const kTexts =
     "2=Cancel\n"
     "81=Receiving data\n"
-    "83=The serial port could not be opened (error %d).\n"
-    "84=Transmission error (code %d):\n";
+    "84=Transmission error (code %d):\n"
+    "6250=The serial port %s could not be opened: %s.\n"
+    "6252=the port does not exist on this computer\n";
 
 constexpr int kPort = 79;
 const std::string kPortName = "COM79";
@@ -130,14 +131,13 @@ TEST_F(TransferWindow, ErrorLineWaitsForTheUser) {
   auto dlg = std::make_unique<TDlgInstBaseCom>(owner_, kPortName);
   dlg->Show();
   ASSERT_TRUE(dlg->ErrorLine()->IsShown());
-  EXPECT_EQ(dlg->GetError(),
-            "The serial port could not be opened (error 2).\n"
-            "OpenPort.CreateFile Error 2: No such file or directory");
+  const std::string error =
+      "The serial port COM79 (/nonexistent/ttyQB2) could not be opened: the port does not exist on this computer.";
+  EXPECT_EQ(dlg->GetError(), error);
   // The line wraps long texts to the window's width.
   wxString shown = dlg->ErrorLine()->GetLabel();
   shown.Replace("\n", " ");
-  EXPECT_EQ(shown.utf8_string(),
-            "The serial port could not be opened (error 2). OpenPort.CreateFile Error 2: No such file or directory");
+  EXPECT_EQ(shown.utf8_string(), error);
   EXPECT_EQ(dlg->ErrorLine()->GetBackgroundColour(), wxColour(255, 255, 0));
   EXPECT_FALSE(dlg->OpenPort());
 

@@ -11,6 +11,7 @@
 #include "instruments/gui/FInstToneSlider.h"
 #include "platform/langmod/LangModule.h"
 #include "sim/MemSim/MemRig.h"
+#include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/TestSupport.h"
 
@@ -288,9 +289,40 @@ void ExpectFilled(wxWindow *w) {
 TEST_F(N0SetupWindow, FirstStartShowsTheErrorPageAndReceives) {
   const qbsim::MemImageT image = SettingsImage(16);
   StartRig(image);
+  // What the window shows while the receive waits for the instrument.
+  struct SeenT {
+    bool taken = false, shown = false;
+    wxSize size;
+    int selection = -1;
+    wxString tab, label;
+  } seen;
+  // The instrument answers the second wake-up: the first one leaves the
+  // receive waiting, and the test looks at the window then.
+  rig_->sim.SetWakeAnswer("");
+  rig_->onPoll = [&](qbsim::SimTransfer &) {
+    if (seen.taken) return;
+    seen.taken = true;
+    rig_->sim.SetWakeAnswer("V1.0\r\n");
+    wxNotebook *pages = Frame().Pages();
+    // The transfer window keeps the windows alive while it waits: the page
+    // gets its place on screen then.
+    qbtest::PumpUntil([&] { return Frame().ErrorPage()->GetSize().y > 100; }, 10);
+    seen.shown = Frame().ErrorPage()->IsShownOnScreen();
+    seen.size = Frame().ErrorPage()->GetSize();
+    seen.selection = pages->GetSelection();
+    if (seen.selection >= 0) seen.tab = pages->GetPageText(static_cast<size_t>(seen.selection));
+    seen.label = Frame().ErrorLabel()->GetLabel();
+  };
   OpenForm();
   // No stored file: the error page tells why, then the receive runs.
   ASSERT_TRUE(WaitFor([&] { return Frame().Data().GetSerial() == 66051; }));
+  ASSERT_TRUE(seen.taken);
+  EXPECT_TRUE(seen.shown) << "the error page is the page on screen";
+  EXPECT_GT(seen.size.x, 100);
+  EXPECT_GT(seen.size.y, 100);
+  EXPECT_EQ(seen.selection, 0);
+  EXPECT_EQ(seen.tab, "Error");
+  EXPECT_NE(seen.label.Find("The settings are now read from the instrument."), wxNOT_FOUND) << seen.label;
   EXPECT_TRUE(WaitFor([&] { return Frame().Pages()->FindPage(Frame().ErrorPage()) == wxNOT_FOUND; }));
   EXPECT_EQ(form_->FileName(), qbPaths.ConfigDir + GetInstDefaultFileName(16));
   EXPECT_TRUE(form_->IsShown());

@@ -249,6 +249,30 @@ TEST_F(InstSetupDialog, FirstUseWithoutFileReceives) {
   EXPECT_TRUE(dlg->SaveButton()->IsEnabled());
 }
 
+// The remembered file loads: the buttons follow the loaded settings at
+// once, and the altimeter page is the page on screen.
+TEST_F(InstSetupDialog, LoadedFileEnablesSaveAndSendAtOnce) {
+  const fs::path file = root_.path() / "mine.qbfg";
+  WriteSettingsFile(file, 0);
+  qbIniFileT(kKeyQuillbar).WriteString(kSecVario, GetInstCfgKey(23), file.string());
+  auto rig = StartRig();
+  auto dlg = OpenDialog();
+  ASSERT_FALSE(dlg->Finished());
+  TInstSetupN079Frame &frame = N079(*dlg);
+  EXPECT_TRUE(rig->sim.Requests().empty()) << "loaded, not received";
+  EXPECT_EQ(frame.GetInstType(), 23);
+  EXPECT_EQ(frame.SettingsDoc->FileName(), file.string());
+  EXPECT_TRUE(dlg->SaveButton()->IsEnabled());
+  EXPECT_TRUE(dlg->SendButton()->IsEnabled());
+  EXPECT_TRUE(dlg->ReceiveButton()->IsEnabled());
+  EXPECT_TRUE(dlg->LoadButton()->IsEnabled());
+  EXPECT_EQ(frame.ActiveSheet(), frame.tsAlti);
+  EXPECT_TRUE(frame.tsAlti->IsShownOnScreen());
+  EXPECT_GT(frame.tsAlti->GetSize().x, 100);
+  EXPECT_GT(frame.tsAlti->GetSize().y, 100);
+  qbIniFileT(kKeyQuillbar).DeleteValue(kSecVario, GetInstCfgKey(23));
+}
+
 TEST_F(InstSetupDialog, FileOfTheOtherTypeIsRefusedAndReceived) {
   const fs::path file = root_.path() / "plain.qbfg";
   WriteSettingsFile(file, 1);

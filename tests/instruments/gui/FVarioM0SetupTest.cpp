@@ -455,6 +455,27 @@ TEST_F(M0SetupWindow, ServiceMemoTakesValidXmlAndRefusesBrokenText) {
   EXPECT_NE(f.Service().GetXmlText().find("<Gain>4</Gain>"), std::string::npos);
 }
 
+// The window opens on the altimeter page, and that page is on screen at
+// the page area's size, not only the book's index.
+TEST_F(M0SetupWindow, FirstPageIsOnScreenWhenTheWindowOpens) {
+  WriteImageFile(8, "2.23", "m060.qb5");
+  TVarioM0SetupForm &f = Open(8);
+  ASSERT_EQ(f.ActivePage(), M0WinPageET::pgAltiEC);
+  wxPanel *alti = f.PagePanel(M0WinPageET::pgAltiEC);
+  wxWindow *area = alti->GetParent();
+  EXPECT_TRUE(alti->IsShownOnScreen());
+  EXPECT_EQ(alti->GetSize(), area->GetClientSize());
+  EXPECT_GT(alti->GetSize().x, 200);
+  EXPECT_GT(alti->GetSize().y, 200);
+  // The only page shown.
+  for (int p = 0; p < kM0WinPageCount; ++p) {
+    const auto page = static_cast<M0WinPageET>(p);
+    if (page != M0WinPageET::pgAltiEC) {
+      EXPECT_FALSE(f.PagePanel(page)->IsShown()) << p;
+    }
+  }
+}
+
 TEST_F(M0SetupWindow, UnlistedModelCanNeitherBeSavedNorSent) {
   qbsim::M0Rig rig;
   const std::string file = WriteImageFile(20, "3.30", "n060.qb6");

@@ -47,7 +47,9 @@ inline const char *const kM0Texts =
     "1637=Memory full\n"
     "1638=%d records needed, %d free\n"
     "1639=Answer %d for %s\n"
-    "1650=Instrument error %d\n";
+    "1650=Instrument error %d\n"
+    "6250=Port %s: %s\n"
+    "6252=no such port\n";
 
 struct M0SeenT {
   std::string caption;

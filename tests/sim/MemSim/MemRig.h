@@ -36,7 +36,9 @@ inline const char *const kMemTexts =
     "1508=Data incomplete or damaged.\n"
     "1551=Waking the instrument\n"
     "1557=Made for %s, connected: %s. Write?\n"
-    "1558=Overwrite all memory?\n";
+    "1558=Overwrite all memory?\n"
+    "6250=Port %s: %s\n"
+    "6252=no such port\n";
 
 // What one transfer showed.
 struct MemTransferSeenT {

@@ -41,7 +41,9 @@ inline const char *const kN079Texts =
     "1537=Writing waypoints\n"
     "1544=Error saving the file '%s'.\n"
     "1551=Waiting for the instrument\n"
-    "1552=Firmware %s or later is needed.\n";
+    "1552=Firmware %s or later is needed.\n"
+    "6250=Port %s: %s\n"
+    "6252=no such port\n";
 
 struct N079SeenT {
   std::string caption;

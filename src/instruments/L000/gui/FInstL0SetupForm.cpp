@@ -4,6 +4,7 @@
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
 #include "instruments/FInstBase.h"
+#include "instruments/FInstTransfer.h"
 #include "instruments/FInstTypes.h"
 #include "instruments/L000/FInstL0Setup.h"
 #include "instruments/L000/gui/FInstL0SetupFrame.h"
@@ -211,6 +212,9 @@ void TVarioL0SetupForm::DoOnBtnReceiveDataClick() {
 void TVarioL0SetupForm::DoOnBtnSendDataClick() { frame_->Data().Send(PortName()); }
 
 void TVarioL0SetupForm::TryClose(int result) {
+  // Closed while its transfer runs: the transfer is cancelled, and the
+  // window asks nothing until it has ended.
+  if (CancelInstTransfers()) return;
   if (!CheckSave()) return;
   qbIniFileT ini(qbreg::kKeyQuillbar);
   try {

@@ -40,6 +40,7 @@ class TVarioL0SetupForm : public llFormT<TVarioL0SetupFormBase> {
   void DoOnBtnReceiveDataClick();
   void DoOnBtnSendDataClick();
   // OK and Cancel: closes with the result unless CheckSave holds the window.
+  // While a transfer runs it only cancels that transfer.
   void TryClose(int result);
 
   wxButton *LoadButton() const { return btnLoadFile; }

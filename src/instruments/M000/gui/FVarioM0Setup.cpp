@@ -8,11 +8,13 @@
 #include "app/QBChild.h"
 #include "app/QBIdentity.h"
 #include "app/QBSetup.h"
+#include "instruments/FInstTransfer.h"
 #include "instruments/FInstTypes.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
+#include "util/gui/UWinLib.h"
 
 #include <wx/choice.h>
 #include <wx/dcclient.h>
@@ -271,7 +273,7 @@ void TVarioM0SetupForm::WmInstReceive() {
   lbError->SetForegroundColour(*wxRED);
   lbError->Show();
   lbError->Wrap(std::max(200, pcData->GetClientSize().x - 40));
-  pcData->ChangeSelection(kM0WinPageCount - 1);
+  ShowBookPage(pcData, kM0WinPageCount - 1);
   PageChanged();
   if (image_.ReceiveFromInstrument(PortName())) {
     lbError->SetLabel("");
@@ -391,7 +393,7 @@ void TVarioM0SetupForm::DoOnIndexChange(wxTreeEvent &event) {
   for (size_t i = 0; i < nodes_.size(); ++i)
     if (nodes_[i] == id) {
       const M0WinPageET page = pageOfNode_[i];
-      pcData->ChangeSelection(page == M0WinPageET::pgEmptyEC ? kM0WinPageCount - 1 : static_cast<size_t>(page) - 1);
+      ShowBookPage(pcData, page == M0WinPageET::pgEmptyEC ? kM0WinPageCount - 1 : static_cast<size_t>(page) - 1);
       tvwIndex->EnsureVisible(id);
       // The path to the selected node in bold.
       for (size_t k = 0; k < nodes_.size(); ++k) tvwIndex->SetItemBold(nodes_[k], false);
@@ -528,6 +530,9 @@ bool TVarioM0SetupForm::CloseQuery() {
 
 void TVarioM0SetupForm::EndWith(int result) {
   if (closing_) return;
+  // Closed while its transfer runs: the transfer is cancelled, and the
+  // window asks nothing until it has ended.
+  if (CancelInstTransfers()) return;
   if (!CloseQuery()) return;
   closing_ = true;
   clock_.Stop();

@@ -82,7 +82,8 @@ class TVarioM0SetupForm : public llFormT<TVarioM0SetupFormBase> {
   // The close questions and the settings-file note; true when the window
   // may go.
   bool CloseQuery();
-  // Ends the window with `result` after the close questions.
+  // Ends the window with `result` after the close questions; while a
+  // transfer runs it only cancels that transfer.
   void EndWith(int result);
 
   // The GPS clock's time source (seconds since 1970 UTC); tests fix it.

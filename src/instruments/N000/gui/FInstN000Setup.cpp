@@ -346,6 +346,19 @@ bool TfmeSetupN0::TimeSynch() const { return cbxTimeSynch->GetValue(); }
 
 // ---- tone simulation -------------------------------------------------------------
 
+void TfmeSetupN0::ShowErrorPage(bool show) {
+  const int at = pcSetup->FindPage(tsError);
+  if (show) {
+    if (at == wxNOT_FOUND) pcSetup->InsertPage(0, tsError, wxString::FromUTF8(TranslateStr("{1373,Error}")));
+    // GTK shows no tab, and no page, for a hidden page window.
+    tsError->Show();
+    pcSetup->SetSelection(static_cast<size_t>(pcSetup->FindPage(tsError)));
+  } else if (at != wxNOT_FOUND) {
+    pcSetup->RemovePage(static_cast<size_t>(at));
+    tsError->Hide();
+  }
+}
+
 void TfmeSetupN0::DoOnPageChanged(wxBookCtrlEvent &event) {
   event.Skip();
   const int acoustic = pcSetup->FindPage(tbsAcoustic);

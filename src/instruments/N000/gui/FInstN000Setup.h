@@ -51,6 +51,9 @@ class TfmeSetupN0 : public TfmeSetupN0Base {
   wxGrid *InfoGrid() const { return grid_; }
   wxNotebook *Pages() const { return pcSetup; }
   wxPanel *ErrorPage() const { return tsError; }
+  // Shows the error page as the first page, with its tab, and makes it the
+  // active page; false removes it.
+  void ShowErrorPage(bool show);
   wxStaticText *ErrorLabel() const { return lbError; }
   wxPanel *SpecialPanel() const { return grpSpecial; }
   wxPanel *AcousticPage() const { return tbsAcoustic; }

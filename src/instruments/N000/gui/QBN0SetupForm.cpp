@@ -5,6 +5,7 @@
 #include "app/QBMainModel.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
+#include "instruments/FInstTransfer.h"
 #include "instruments/FInstTypes.h"
 #include "instruments/N000/gui/FInstN000Setup.h"
 #include "platform/langmod/ULangLib.h"
@@ -58,8 +59,7 @@ TVarioN0SetupForm::TVarioN0SetupForm(wxWindow *owner, int instType, Deps deps)
   frame_->SetMinSize(wxSize(900, 540));
   wxXmlResource::Get()->AttachUnknownControl("fmeSetup", frame_, pagePanel);
   // The error page shows only after a file failed to load.
-  frame_->Pages()->RemovePage(static_cast<size_t>(frame_->Pages()->FindPage(frame_->ErrorPage())));
-  frame_->ErrorPage()->Hide();
+  frame_->ShowErrorPage(false);
   TranslateForm();
   SetHelpText("1100");
   btnOk->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { CloseWith(wxID_OK); });
@@ -110,13 +110,11 @@ void TVarioN0SetupForm::WMInstReceive() {
   bold.SetWeight(wxFONTWEIGHT_BOLD);
   label->SetFont(bold);
   label->SetForegroundColour(*wxRED);
-  if (pages->FindPage(frame_->ErrorPage()) == wxNOT_FOUND) pages->InsertPage(0, frame_->ErrorPage(), W(TranslateStr("{1373,Error}")));
-  pages->SetSelection(0);
+  frame_->ShowErrorPage(true);
   frame_->Layout();
   if (frame_->Data().Receive(PortName(), true)) {
     label->SetLabel("");
-    pages->RemovePage(static_cast<size_t>(pages->FindPage(frame_->ErrorPage())));
-    frame_->ErrorPage()->Hide();
+    frame_->ShowErrorPage(false);
     pages->SetSelection(0);
     fileName_ = DefaultName();
     UpdateCaption();
@@ -223,6 +221,12 @@ void TVarioN0SetupForm::CloseWith(int result) {
 }
 
 void TVarioN0SetupForm::DoOnClose(wxCloseEvent &event) {
+  // Closed while its transfer runs: the transfer is cancelled, and the
+  // window asks nothing until it has ended.
+  if (event.CanVeto() && CancelInstTransfers()) {
+    event.Veto();
+    return;
+  }
   if (!CheckSave() && event.CanVeto()) {
     event.Veto();
     return;
