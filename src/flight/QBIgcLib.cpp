@@ -271,6 +271,13 @@ double Coord(std::string_view line, int degFirst, int degLast, int minLast, int 
 
 bool CompleteFix(std::string_view line) { return line.size() >= kFixLength; }
 
+// A C record's point, "C4718227N00856558ETAKEOFF Scheidegg" (latitude,
+// longitude, name), unless it stands at 0/0: that is how a declaration
+// leaves a point open ("C0000000N00000000ELANDING"), no place to fly to.
+bool IsTaskPoint(std::string_view line) {
+  return Coord(line, 2, 3, 8, 9, 'N') != 0 || Coord(line, 10, 12, 17, 18, 'E') != 0;
+}
+
 std::int16_t Clamp16(long long v) {
   return static_cast<std::int16_t>(std::clamp<long long>(v, INT16_MIN, INT16_MAX));
 }
@@ -849,9 +856,8 @@ void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
   std::int32_t wpSlot = 0;
 
   auto addTaskPoint = [&](std::string_view line) {
-    // "C4718227N00856558ETAKEOFF Scheidegg": latitude, longitude, name.
     const std::int32_t count = data.WPCnt();
-    if (wpSlot >= count) return;
+    if (wpSlot >= count || !IsTaskPoint(line)) return;
     flWPRecT p{};
     p.wpLat = Coord(line, 2, 3, 8, 9, 'N');
     p.wpLon = Coord(line, 10, 12, 17, 18, 'E');
@@ -974,7 +980,7 @@ void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
           for (std::size_t j = li; j < Lines.size(); ++j) {
             std::string_view l = Trim(Lines[j]);
             if (l.empty() || l[0] != 'C') break;
-            ++run;
+            if (IsTaskPoint(l)) ++run;
           }
           data.SetWPCnt(static_cast<std::uint16_t>(std::min<std::size_t>(run + 2, UINT16_MAX)));
           addTaskPoint(line);

@@ -359,6 +359,21 @@ TEST(IgcRecords, DeclaredTask) {
       {"points without declaration", {"C4700000N00800000E", "C4710000N00810000E", "C4720000N00820000E"},
        {wkTakeoffEC, wkStartEC, wkTurnpointEC, wkGoalEC, wkLandingEC},
        47 + 20.0 / 60},
+      // A point at 0/0 is a line the declaration leaves open: no task point.
+      {"a landing line at 0/0 after the finish",
+       {"C010914100000000000000003", "C4700000N00800000E", "C4710000N00810000E", "C4720000N00820000EFINISH",
+        "C0000000N00000000ELANDING"},
+       {wkTakeoffEC, wkStartEC, wkTurnpointEC, wkGoalEC, wkLandingEC},
+       47 + 20.0 / 60},
+      {"take-off and landing lines at 0/0",
+       {"C010914100000000000000003", "C0000000N00000000ETAKEOFF", "C4700000N00800000E", "C4710000N00810000E",
+        "C4720000N00820000E", "C0000000N00000000ELANDING"},
+       {wkTakeoffEC, wkStartEC, wkTurnpointEC, wkGoalEC, wkLandingEC},
+       47 + 20.0 / 60},
+      {"points without declaration between lines at 0/0",
+       {"C0000000N00000000E", "C4700000N00800000E", "C4710000N00810000E", "C4720000N00820000E", "C0000000S00000000W"},
+       {wkTakeoffEC, wkStartEC, wkTurnpointEC, wkGoalEC, wkLandingEC},
+       47 + 20.0 / 60},
   };
   for (const auto &c : cases) {
     std::vector<std::string> lines = {"HFTZNTIMEZONE:0"};
@@ -370,6 +385,7 @@ TEST(IgcRecords, DeclaredTask) {
     ASSERT_EQ(f.WPCnt(), c.kinds.size()) << c.what;
     for (std::size_t i = 0; i < c.kinds.size(); ++i) EXPECT_EQ(f.WP()[i].wpKind, c.kinds[i]) << c.what << " " << i;
     EXPECT_NEAR(f.WP()[3].wpLat, c.goalLat, 1e-9) << c.what;
+    EXPECT_NEAR(f.WP()[2].wpLat, 47 + 10.0 / 60, 1e-9) << c.what << ": the turnpoint";
     EXPECT_EQ(f.flTaNr, ttOlcEC) << c.what;
     EXPECT_EQ(f.WP()[0].wpLat, 47.2) << "take-off at the take-off sample";
     EXPECT_EQ(f.WP()[4].wpTime, 5) << "landing at the last sample";

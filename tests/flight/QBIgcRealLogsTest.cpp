@@ -8,7 +8,11 @@
 #include <climits>
 #include <map>
 
+#include "flight/QBFlightAnalysis.h"
+#include "flight/QBFlightSmooth.h"
 #include "flight/QBIgcLib.h"
+#include "support/FakeFlightLinks.h"
+#include "support/IgcReference.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -144,6 +148,35 @@ TEST(IgcRealLogs, MidnightLogsKeepIncreasingTimes) {
     IgcDataCT::CreateFromFile(rsu)->FillFlData(f);
     EXPECT_EQ(f.flRStart + f.flRTime, 16 * 3600 + 49 * 60 + 25 + 36050);
   }
+}
+
+// The phone app's declaration ends in "C0000000N00000000ELANDING": an open
+// line, no place. The task's goal is the finish before it, and the task of
+// three turnpoints (the type of six declared points) is scored from the
+// start over the first three turnpoints to that finish.
+TEST(IgcRealLogs, DeclaredLandingAtZeroIsNoTaskPoint) {
+  const auto path = qbtest::SharedData("igc") / "2024-06-16-XCT-RCL-01.igc";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no shared IGC logs";
+  const std::string bytes = qbtest::ReadFileBytes(path);
+  const double km = qbtest::RefDeclaredCourseKm(bytes);
+  ASSERT_GT(km, 50);
+  // "C4718613N00854835EFINISH Gibswil"
+  const double finishLat = 47 + 18.613 / 60, finishLon = 8 + 54.835 / 60;
+
+  flDataT f;
+  IgcDataCT::CreateFromFile(path)->FillFlData(f);
+  ASSERT_EQ(f.WPCnt(), 8);
+  for (const flWPRecT &wp : f.WP()) EXPECT_FALSE(wp.wpLat == 0 && wp.wpLon == 0) << wp.wpKind;
+  EXPECT_EQ(f.WP()[6].wpKind, wkGoalEC);
+  EXPECT_NEAR(f.WP()[6].wpLat, finishLat, 1e-9);
+  EXPECT_NEAR(f.WP()[6].wpLon, finishLon, 1e-9);
+
+  SmoothChannels(f, 2);
+  DetectTakeoffLanding(f, 2);
+  qbtest::FakeFlightLinks noPlaces;
+  RecomputeFlight(f, noPlaces, 1);
+  EXPECT_EQ(f.flTaNr, ttOlcEC);
+  EXPECT_NEAR(f.flDist / 1000.0, km, 0.01);
 }
 
 }  // namespace
