@@ -37,13 +37,8 @@ LogFacts ReadFacts(const std::string &bytes) {
   LogFacts f;
   long day = 0, prevRaw = -1, prev = 0;
   int gps = 0;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    start = end + 1;
-    while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.pop_back();
+  for (std::string_view view : qbtest::RefLines(bytes)) {
+    const std::string line(view);
     if (line.size() < 35 || line[0] != 'B') continue;
     if (f.fixes == 0 && line[24] == 'V') continue;
     long raw = Num(line, 1, 2) * 3600L + Num(line, 3, 2) * 60 + Num(line, 5, 2);
