@@ -24,10 +24,10 @@ std::string GeneratedLog() {
     lon += 3e-5 * std::cos(phase) / 60;
     int baro = static_cast<int>(1800 + 900 * std::sin(i / 1800.0) + 30 * std::sin(phase));
     char line[64];
-    auto dm = [](double deg) { return std::lround((deg - std::floor(deg)) * 60000); };
-    std::snprintf(line, sizeof line, "B%02d%02d%02d%02d%05ldN%03d%05ldEA%05d%05d%03d\r\n", utc / 3600, utc / 60 % 60,
-                  utc % 60, static_cast<int>(lat), dm(lat), static_cast<int>(lon), dm(lon), baro, baro + 40,
-                  15 - baro / 200);
+    // Thousandths of a minute, rounded once: minutes of 60.000 are no fix.
+    const long latT = std::lround(lat * 60000), lonT = std::lround(lon * 60000);
+    std::snprintf(line, sizeof line, "B%02d%02d%02d%02ld%05ldN%03ld%05ldEA%05d%05d%03d\r\n", utc / 3600, utc / 60 % 60,
+                  utc % 60, latT / 60000, latT % 60000, lonT / 60000, lonT % 60000, baro, baro + 40, 15 - baro / 200);
     text += line;
   }
   return text;

@@ -59,15 +59,20 @@ void WaypointLegs(flDataT &f, flPlacesIntf &places) {
   }
 }
 
+// The track's length from take-off to landing in whole metres. The sum is
+// rounded once: positions come in steps of a thousandth of a minute, so the
+// steps of a log at 1 s take few distinct lengths, and rounding each of them
+// would not even out (a 10-hour log came out 0.6 km short, another 0.4 km
+// long).
 int TrackDistance(const flDataT &f) {
   auto track = f.Track();
   const int last = std::min(f.LdIdx, f.ValCnt() - 1);
-  int dist = 0;
+  double km = 0;
   for (int i = std::max(f.TOIdx, 0) + 1; i <= last; ++i) {
     const flTrackRecT &a = track[static_cast<std::size_t>(i - 1)], &b = track[static_cast<std::size_t>(i)];
-    dist += RoundEven(PointDistance(a.trLon, a.trLat, b.trLon, b.trLat) * 1000);
+    km += PointDistance(a.trLon, a.trLat, b.trLon, b.trLat);
   }
-  return dist;
+  return RoundEven(km * 1000);
 }
 
 void FillTaskBlock(flDataT &f, flPlacesIntf &places) {

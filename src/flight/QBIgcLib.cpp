@@ -271,6 +271,13 @@ double Coord(std::string_view line, int degFirst, int degLast, int minLast, int 
 
 bool CompleteFix(std::string_view line) { return line.size() >= kFixLength; }
 
+// A C record's point, "C4718227N00856558ETAKEOFF Scheidegg" (latitude,
+// longitude, name), unless it stands at 0/0: that is how a declaration
+// leaves a point open ("C0000000N00000000ELANDING"), no place to fly to.
+bool IsTaskPoint(std::string_view line) {
+  return Coord(line, 2, 3, 8, 9, 'N') != 0 || Coord(line, 10, 12, 17, 18, 'E') != 0;
+}
+
 std::int16_t Clamp16(long long v) {
   return static_cast<std::int16_t>(std::clamp<long long>(v, INT16_MIN, INT16_MAX));
 }
@@ -403,6 +410,161 @@ std::optional<long long> GroundSpeed(double lon1, double lat1, double lon2, doub
   return RoundLL(*km / seconds * 3600.0);
 }
 
+// ---- Fixes a reader must not take --------------------------------------------
+
+struct FixFieldsT {
+  std::int32_t utc;        // s after UTC midnight
+  std::uint32_t lat, lon;  // thousandths of a minute
+  bool south, west;
+};
+
+// Time and position of a B record, "B101112" "4712345N" "00812345E": every
+// field all digits and inside its range (hours below 24, minutes and
+// seconds below 60, latitude up to 90 degrees "N" or "S", longitude up to
+// 180 degrees "E" or "W"). Nothing for a garbled record ("B??????...", a NUL
+// byte in it, latitude 95, minutes 60): it is no fix, never one at 0:00:00
+// or at 0/0.
+std::optional<FixFieldsT> ReadFixFields(std::string_view line) {
+  if (line.size() < 24) return std::nullopt;
+  // Straight through the 21 digit columns, each checked on the way: this
+  // runs once per fix of every log.
+  unsigned notDigit = 0;
+  auto d = [&](int col) {
+    const unsigned v = static_cast<unsigned char>(line[static_cast<std::size_t>(col - 1)]) - unsigned{'0'};
+    notDigit |= v > 9 ? 1u : 0u;
+    return static_cast<std::int32_t>(v);
+  };
+  const std::int32_t hh = d(2) * 10 + d(3), mm = d(4) * 10 + d(5), ss = d(6) * 10 + d(7);
+  const std::int32_t latDeg = d(8) * 10 + d(9);
+  const std::int32_t latMin = (((d(10) * 10 + d(11)) * 10 + d(12)) * 10 + d(13)) * 10 + d(14);
+  const std::int32_t lonDeg = (d(16) * 10 + d(17)) * 10 + d(18);
+  const std::int32_t lonMin = (((d(19) * 10 + d(20)) * 10 + d(21)) * 10 + d(22)) * 10 + d(23);
+  const char ns = line[14], ew = line[23];
+  if (notDigit || hh > 23 || mm > 59 || ss > 59) return std::nullopt;
+  if (latMin >= 60000 || latDeg * 60000 + latMin > 90 * 60000) return std::nullopt;
+  if (lonMin >= 60000 || lonDeg * 60000 + lonMin > 180 * 60000) return std::nullopt;
+  if ((ns != 'N' && ns != 'S') || (ew != 'E' && ew != 'W')) return std::nullopt;
+  return FixFieldsT{hh * 3600 + mm * 60 + ss, static_cast<std::uint32_t>(latDeg * 60000 + latMin),
+                    static_cast<std::uint32_t>(lonDeg * 60000 + lonMin), ns == 'S', ew == 'W'};
+}
+
+// Degrees of thousandths of a minute, as Coord reads the columns of a
+// record (the same bits: degrees + minutes / 1000 / 60).
+inline double Degrees(std::uint32_t thousandths, bool negative) {
+  const double v = static_cast<std::int32_t>(thousandths / 60000) +
+                   static_cast<std::int32_t>(thousandths % 60000) / 1000.0 / 60.0;
+  return negative ? -v : v;
+}
+
+// The fastest a fix may be reached from the fix before it, km/h. Hang
+// gliders fly at most some 130 km/h through the air and paragliders some
+// 70 km/h; even a strong tailwind keeps them far below 300 km/h over the
+// ground, which the logs at hand never come near (their fastest second is
+// below 100 km/h). A position farther than that is no place the aircraft
+// was: a receiver's glitch or a record whose fields slipped.
+constexpr long long kGlitchKmh = 300;
+
+// Great-circle distance on a sphere of 6371 km, within 0.6 % of the WGS84
+// geodesic.
+double SphereKm(double lat1, double lon1, double lat2, double lon2) {
+  constexpr double rad = 0.017453292519943295;
+  const double s1 = std::sin((lat2 - lat1) * rad / 2), s2 = std::sin((lon2 - lon1) * rad / 2);
+  const double h = s1 * s1 + std::cos(lat1 * rad) * std::cos(lat2 * rad) * s2 * s2;
+  return 2 * 6371.0 * std::asin(std::sqrt(std::min(1.0, h)));
+}
+
+// Whether `reach` km in `seconds` get from one position to the other: a
+// glitch lies so far that the sphere tells, the geodesic decides only near
+// the bound.
+bool ReachableFar(double lat1, double lon1, double lat2, double lon2, std::int32_t seconds, double reach) {
+  const double sphere = SphereKm(lat1, lon1, lat2, lon2);
+  if (sphere > reach * 1.01) return false;
+  if (sphere < reach * 0.99) return true;
+  auto kmh = GroundSpeed(lon1, lat1, lon2, lat2, seconds);
+  return kmh && *kmh <= kGlitchKmh;
+}
+
+// True when the position of `to` can be reached within kGlitchKmh from that
+// of `from`, held since `since` (s); the same position always can. Most
+// fixes lie so close that the L-shaped way along the meridian and the
+// parallel already fits (at most 111.7 km a degree of latitude, 111.33 km a
+// degree of longitude), which costs no trigonometry.
+template <class Fix>
+inline bool Reachable(const Fix &from, std::int32_t since, const Fix &to) {
+  auto signedOf = [](std::uint32_t v, bool negative) {
+    return negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+  };
+  const std::int64_t dLat = signedOf(to.lat, to.south) - signedOf(from.lat, from.south);
+  std::int64_t dLon = std::llabs(signedOf(to.lon, to.west) - signedOf(from.lon, from.west));
+  if (dLat == 0 && dLon == 0) return true;
+  if (to.time <= since) return false;
+  if (dLon > 180 * 60000) dLon = 360 * 60000 - dLon;
+  const double reach = static_cast<double>(kGlitchKmh) / 3600.0 * (to.time - since);
+  const double lShapedKm =
+      (111.7 * static_cast<double>(std::llabs(dLat)) + 111.33 * static_cast<double>(dLon)) / 60000.0;
+  if (lShapedKm <= reach) return true;
+  return ReachableFar(Degrees(from.lat, from.south), Degrees(from.lon, from.west), Degrees(to.lat, to.south),
+                      Degrees(to.lon, to.west), to.time - since, reach);
+}
+
+// Glitches among fixes in time order: a fix that cannot be reached from the
+// last fix kept (a position that repeats counts from its first fix: a
+// receiver that stopped updating has not stood still) is dropped. The walk
+// starts at the first fix from which kConfirm fixes follow each other
+// within reach, so a wrong first fix does not take the flight with it, and
+// goes back from there too. Returns one flag per fix, true to keep it, or
+// nothing when every fix stays.
+template <class Fix>
+std::vector<char> KeptFixes(const std::vector<Fix> &fixes) {
+  constexpr std::size_t kConfirm = 5;
+  const std::size_t n = fixes.size();
+  std::vector<char> keep;
+  if (n == 0) return keep;
+  auto same = [&](std::size_t a, std::size_t b) {
+    return fixes[a].lat == fixes[b].lat && fixes[a].lon == fixes[b].lon && fixes[a].south == fixes[b].south &&
+           fixes[a].west == fixes[b].west;
+  };
+  // Flags only once a fix is dropped: most logs keep every one.
+  auto drop = [&](std::size_t i) {
+    if (keep.empty()) keep.assign(n, 1);
+    keep[i] = 0;
+  };
+
+  std::size_t anchor = 0, run = 1;
+  std::int32_t since = fixes[0].time;
+  for (std::size_t i = 1; i < n && run < kConfirm; ++i) {
+    if (Reachable(fixes[i - 1], since, fixes[i])) {
+      ++run;
+    } else {
+      anchor = i;
+      run = 1;
+    }
+    if (!same(i - 1, i)) since = fixes[i].time;
+  }
+  if (run < kConfirm) anchor = 0;
+
+  std::size_t last = anchor;
+  since = fixes[anchor].time;
+  for (std::size_t i = anchor + 1; i < n; ++i) {
+    if (!Reachable(fixes[last], since, fixes[i])) {
+      drop(i);
+      continue;
+    }
+    if (!same(last, i)) since = fixes[i].time;
+    last = i;
+  }
+  last = anchor;
+  for (std::size_t i = anchor; i-- > 0;) {
+    // Backwards in time: from this fix to the earliest one kept.
+    if (!Reachable(fixes[i], fixes[i].time, fixes[last])) {
+      drop(i);
+      continue;
+    }
+    last = i;
+  }
+  return keep;
+}
+
 const std::string_view kMakers[] = {"VOVU", "ATRM", "AXVL", "AXXXDORvex"};
 
 // The number in the word after the first blank ("AVOVU 1234 V2" gives 1234).
@@ -512,8 +674,13 @@ void IgcDataCT::ShiftDate(int days) {
 std::string IgcDataCT::SourceName() const { return FileName.empty() ? std::string("IGC text") : FileName; }
 
 std::int32_t IgcDataCT::GetFixTime(std::string_view line, std::int32_t previous, bool fixDate) {
-  // "B101112..." -> 10:11:12 UTC + offset, in s after local midnight.
-  std::int32_t t = IntAt(line, 2, 3) * 3600 + IntAt(line, 4, 5) * 60 + IntAt(line, 6, 7) + Header.drUtcOffset;
+  // "B101112..." -> 10:11:12 UTC.
+  return GetFixTime(IntAt(line, 2, 3) * 3600 + IntAt(line, 4, 5) * 60 + IntAt(line, 6, 7), previous, fixDate);
+}
+
+std::int32_t IgcDataCT::GetFixTime(std::int32_t utcSeconds, std::int32_t previous, bool fixDate) {
+  // UTC + offset, in s after local midnight.
+  std::int32_t t = utcSeconds + Header.drUtcOffset;
   // First the local time of day (0 .. 86399): the offset may move it across
   // local midnight either way. The first fix moves the date with it.
   const bool first = fixDate && fixCount_ == 0;
@@ -538,12 +705,55 @@ std::int32_t IgcDataCT::GetFixTime(std::string_view line, std::int32_t previous,
   return t;
 }
 
+namespace {
+
+// The altitude extremes, climb extremes and pressure altitude steps of the
+// header, fix by fix.
+struct HeaderTallyT {
+  std::int32_t baroLo = INT32_MAX, baroHi = INT32_MIN, gpsLo = INT32_MAX, gpsHi = INT32_MIN;
+  long long vMax = 0, vMin = 0, gvMax = 0, gvMin = 0;  // 0.1 m/s
+  bool uneven = false;  // two successive steps of the pressure altitude differ by more than 1 s
+
+  void Add(std::int32_t t, std::int32_t baro, std::int32_t gpsColumn, char valid) {
+    const std::int32_t step = t - prevT;
+    baroLo = std::min(baroLo, baro);
+    baroHi = std::max(baroHi, baro);
+    if (any && prevBaro > baroLo && step > 0) {
+      if (lastStep > 0 && std::abs(step - lastStep) > 1) uneven = true;
+      lastStep = step;
+      long long climb = RoundLL(static_cast<double>(baro - prevBaro) / step * 10.0);
+      vMax = std::max(vMax, climb);
+      vMin = std::min(vMin, climb);
+    }
+    // A fix without GPS keeps the GPS altitude before it.
+    const std::int32_t gps = valid == 'A' ? gpsColumn : prevGps;
+    gpsLo = std::min(gpsLo, gps);
+    gpsHi = std::max(gpsHi, gps);
+    if (any && prevGps > gpsLo && step > 0) {
+      long long climb = RoundLL(static_cast<double>(gps - prevGps) / step * 10.0);
+      gvMax = std::max(gvMax, climb);
+      gvMin = std::min(gvMin, climb);
+    }
+    prevT = t;
+    prevBaro = baro;
+    prevGps = gps;
+    any = true;
+  }
+
+ private:
+  std::int32_t prevT = 0, prevBaro = 0, prevGps = 0, lastStep = 0;
+  bool any = false;
+};
+
+}  // namespace
+
 void IgcDataCT::ReadHeader() {
   Header = flDirRecT{};
   Header.drUtcOffset = 0;
   Header.drRegular = 1;
   Sources = 0;
   fixCount_ = 0;
+  fixes_.clear();
   year_ = month_ = day_ = 0;
   Channels.clear();
   Channels.push_back(std::make_unique<IgcExtDataCT>("GPA", -1, -1));
@@ -556,12 +766,13 @@ void IgcDataCT::ReadHeader() {
   refusedLine_ = -1;
   refusedReason_.clear();
   std::ptrdiff_t lastHLine = -1, firstBLine = -1;
-  std::int32_t count = 0, prevT = 0, lastT = 0;
-  std::int32_t baroLo = INT32_MAX, baroHi = INT32_MIN, gpsLo = INT32_MAX, gpsHi = INT32_MIN;
-  std::int32_t prevBaro = 0, prevGps = 0, lastStep = 0;
-  long long vMax = 0, vMin = 0, gvMax = 0, gvMin = 0;
-  std::int32_t taskStart = 0, fixesBeforeTask = 0;
+  std::int32_t prevT = 0;
+  std::int32_t taskStart = 0;
+  std::size_t fixesBeforeTask = 0;
+  HeaderTallyT tally;  // of every fix read; read again over those kept when glitches go
 
+  // First every B record that holds a fix, with the other records; which of
+  // them are glitches shows only with the fixes around them.
   for (std::size_t li = 0; li < Lines.size(); ++li) {
     std::string_view line = Trim(Lines[li]);
     if (line.empty()) continue;
@@ -607,24 +818,28 @@ void IgcDataCT::ReadHeader() {
       case 'E':
         if (Cols(line, 8, 10) == "STA") {
           taskStart = GetFixTime(line, -1, false);
-          fixesBeforeTask = count;
+          fixesBeforeTask = fixes_.size();
           taskStartRead = true;
         }
         break;
       case 'B': {
         const char valid = ColChar(line, 25);
-        // Cut records, and the leading fixes without GPS (validity "V"),
-        // do not count; the first one is named when no fix counts at all.
-        if (!CompleteFix(line) || (count == 0 && valid == 'V')) {
-          if (count == 0 && refusedLine_ < 0) {
+        // Cut records, garbled ones, and the leading fixes without GPS
+        // (validity "V") do not count; the first one is named when no fix
+        // counts at all.
+        const bool complete = CompleteFix(line);
+        const std::optional<FixFieldsT> fields = complete ? ReadFixFields(line) : std::nullopt;
+        if (!fields || (fixes_.empty() && valid == 'V')) {
+          if (fixes_.empty() && refusedLine_ < 0) {
             refusedLine_ = static_cast<std::ptrdiff_t>(li);
-            refusedReason_ = !CompleteFix(line) ? "the B record ends after " + std::to_string(line.size()) + " of the " +
-                                                     std::to_string(kFixLength) + " characters of a fix"
-                                               : "the fix has no GPS position (validity \"V\")";
+            refusedReason_ = !complete ? "the B record ends after " + std::to_string(line.size()) + " of the " +
+                                             std::to_string(kFixLength) + " characters of a fix"
+                             : !fields ? "the time or position of the B record is no valid one"
+                                       : "the fix has no GPS position (validity \"V\")";
           }
           break;
         }
-        if (count == 0) {
+        if (fixes_.empty()) {
           firstBLine = static_cast<std::ptrdiff_t>(li);
           if (!offsetKnown) {
             std::optional<std::string> answer;
@@ -632,38 +847,18 @@ void IgcDataCT::ReadHeader() {
             Header.drUtcOffset = answer ? ParseOffset(*answer) : 0;
             offsetKnown = asked = true;
           }
+          fixes_.reserve(Lines.size() - li);
         }
-        std::int32_t t = GetFixTime(line, prevT, true);
-        if (count == 0) {
+        const std::int32_t t = GetFixTime(fields->utc, prevT, true);
+        if (fixes_.empty()) {
           Header.drStart = t;
           if (!taskStartRead) taskStart = t;
         }
-        const std::int32_t step = t - prevT;
-
-        std::int32_t baro = IntAt(line, 26, 30);
-        baroLo = std::min(baroLo, baro);
-        baroHi = std::max(baroHi, baro);
-        if (count > 0 && prevBaro > baroLo && step > 0) {
-          if (lastStep > 0 && std::abs(step - lastStep) > 1) Header.drRegular = 0;
-          lastStep = step;
-          long long climb = RoundLL(static_cast<double>(baro - prevBaro) / step * 10.0);
-          vMax = std::max(vMax, climb);
-          vMin = std::min(vMin, climb);
-        }
-        std::int32_t gps = valid == 'A' ? IntAt(line, 31, 35) : prevGps;
-        gpsLo = std::min(gpsLo, gps);
-        gpsHi = std::max(gpsHi, gps);
-        if (count > 0 && prevGps > gpsLo && step > 0) {
-          long long climb = RoundLL(static_cast<double>(gps - prevGps) / step * 10.0);
-          gvMax = std::max(gvMax, climb);
-          gvMin = std::min(gvMin, climb);
-        }
-        Header.drDuration = t - Header.drStart;
-        ++count;
-        fixCount_ = count;
-        prevT = lastT = t;
-        prevBaro = baro;
-        prevGps = gps;
+        fixes_.push_back({li, t, IntAt(line, 26, 30), IntAt(line, 31, 35), fields->lat, fields->lon, fields->south,
+                          fields->west, valid});
+        tally.Add(t, fixes_.back().baro, fixes_.back().gps, valid);
+        fixCount_ = static_cast<std::int32_t>(fixes_.size());
+        prevT = t;
         break;
       }
       default:
@@ -671,30 +866,71 @@ void IgcDataCT::ReadHeader() {
     }
   }
 
+  // Then the glitches go, as if the text never held them.
+  bool dropped = false;
+  {
+    const std::vector<char> keep = KeptFixes(fixes_);
+    if (!keep.empty()) {
+      dropped = true;
+      fixesBeforeTask = static_cast<std::size_t>(std::count(keep.begin(), keep.begin() + fixesBeforeTask, 1));
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < fixes_.size(); ++i)
+        if (keep[i]) fixes_[kept++] = fixes_[i];
+      fixes_.resize(kept);
+      Header.drStart = fixes_.front().time;
+      if (!taskStartRead) taskStart = Header.drStart;
+    }
+  }
+
+  const std::int32_t count = static_cast<std::int32_t>(fixes_.size());
   fixCount_ = count;
   Header.drFirst = 0;
   Header.drLast = static_cast<std::uint16_t>(std::clamp(count - 1, 0, 65535));
   if (count == 0) return;
+  if (dropped) {
+    tally = HeaderTallyT{};
+    for (const FixT &fix : fixes_) tally.Add(fix.time, fix.baro, fix.gps, fix.valid);
+  }
+  if (tally.uneven) Header.drRegular = 0;
+  const std::int32_t baroLo = tally.baroLo, baroHi = tally.baroHi, gpsLo = tally.gpsLo, gpsHi = tally.gpsHi;
+  const long long vMax = tally.vMax, vMin = tally.vMin, gvMax = tally.gvMax, gvMin = tally.gvMin;
+  const std::int32_t lastT = fixes_.back().time;
+  Header.drDuration = lastT - Header.drStart;
 
   Header.drAltMax = Clamp16(baroHi);
   Header.drAltMin = Clamp16(gpsHi);
   Header.drVarioMax = Clamp16(vMax);
   Header.drVarioMin = Clamp16(vMin);
   if (count > 1) {
+    // The mean step from the task start (the first fix unless an STA event
+    // says otherwise; an event stands before the fix of its time) to the
+    // last fix: n fixes make n - 1 steps, so six fixes 10 s apart give 10 s,
+    // not the 8 s of 50 s over six.
     long long recInt = 0;
-    if (taskStart < lastT && count > fixesBeforeTask)
-      recInt = RoundLL(static_cast<double>(Header.drDuration - (taskStart - Header.drStart)) / (count - fixesBeforeTask));
+    const auto afterTask = static_cast<std::int32_t>(count - static_cast<std::int32_t>(fixesBeforeTask));
+    if (taskStart < lastT && afterTask > 1)
+      recInt = RoundLL(static_cast<double>(lastT - taskStart) / (afterTask - 1));
     // Every user of the interval divides by it or steps with it: fixes
     // closer than half a second apart still give 1 s.
     Header.drRecInt = static_cast<std::uint8_t>(std::clamp<long long>(recInt, 1, 255));
+    // Sample i stands for the time start + i x interval (the barogram, the
+    // take-off and the landing read it so): fixes that stray half an
+    // interval or more from that grid, a log of any kind, are put onto it.
+    const std::int32_t recInt32 = Header.drRecInt;
+    for (std::int32_t k = 0; k < count && Header.drRegular; ++k) {
+      const long long off = static_cast<long long>(fixes_[static_cast<std::size_t>(k)].time) - Header.drStart -
+                            static_cast<long long>(k) * recInt32;
+      if (2 * std::llabs(off) >= recInt32) Header.drRegular = 0;
+    }
   }
   if (asked) {
     // Keeps the answer in the text, so a stored copy asks no second time.
     // Without an H record the line goes before the first fix.
-    std::ptrdiff_t at = lastHLine >= 0 ? lastHLine : firstBLine;
+    const std::ptrdiff_t at = lastHLine >= 0 ? lastHLine : firstBLine;
     offsetLine_ = "HPTZNUTCOFFSET:" + FormatOffset(Header.drUtcOffset);
     Lines.insert(Lines.begin() + at, offsetLine_);
-
+    for (FixT &fix : fixes_)
+      if (fix.line >= static_cast<std::size_t>(at)) ++fix.line;
   }
   if (baroHi > baroLo) {
     Sources |= 4;
@@ -748,7 +984,10 @@ namespace {
 
 // Positions that stay the same over 3 or more fixes and more than 60 s in
 // flight are a receiver that stopped updating: they are replaced by a
-// straight line from the fix before the run to the fix after it. A run that
+// straight line from the fix before the run to the fix after it. The 60 s
+// count from that fix before the run, the first at the position: a receiver
+// that held one position for 65 s at 5 s a fix (13 repeats 60 s apart) and
+// then jumped 1 km is as frozen as one that held it for 61 s. A run that
 // lasts to the landing stays.
 void InterpolateFrozenPositions(flDataT &data, std::int32_t toIdx, std::int32_t ldIdx) {
   auto track = data.Track();
@@ -763,7 +1002,7 @@ void InterpolateFrozenPositions(flDataT &data, std::int32_t toIdx, std::int32_t 
       ++runLen;
       continue;
     }
-    if (runLen >= 3 && track[runStart + runLen - 1].trTime - track[runStart].trTime > 60) {
+    if (runLen >= 3 && track[runStart + runLen - 1].trTime - track[runStart - 1].trTime > 60) {
       const flTrackRecT before = track[runStart - 1], after = track[i];
       for (std::int32_t j = runStart; j < runStart + runLen; ++j) {
         double f = static_cast<double>(j - runStart + 1) / (runLen + 1);
@@ -840,17 +1079,17 @@ void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
   std::int32_t k = 0, prevT = 0, prevGps = 0;
   char prevValid = 'A';
   bool haveLastValid = false, staRead = false, backtrack = false, tasActive = false;
-  std::int32_t lastValidTime = 0;
+  std::int32_t lastValidTime = 0, lastValidSince = 0;
   double lastValidLon = 0, lastValidLat = 0;
+  std::size_t nextFix = 0;
   std::int16_t prevTas = 0;
   std::vector<std::int32_t> validityChanges;
   bool taskLayoutRead = false;
   std::int32_t wpSlot = 0;
 
   auto addTaskPoint = [&](std::string_view line) {
-    // "C4718227N00856558ETAKEOFF Scheidegg": latitude, longitude, name.
     const std::int32_t count = data.WPCnt();
-    if (wpSlot >= count) return;
+    if (wpSlot >= count || !IsTaskPoint(line)) return;
     flWPRecT p{};
     p.wpLat = Coord(line, 2, 3, 8, 9, 'N');
     p.wpLon = Coord(line, 10, 12, 17, 18, 'E');
@@ -899,19 +1138,21 @@ void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
         break;
       }
       case 'B': {
-        if (!hasSamples || !CompleteFix(line) || k >= n) break;
-        const char valid = ColChar(line, 25);
-        if (k == 0 && valid == 'V') break;
-        const std::int32_t t = GetFixTime(line, prevT, false);
+        // The fixes of the header pass, and only they: cut, garbled and
+        // glitched records are passed over here too.
+        if (!hasSamples || k >= n || nextFix >= fixes_.size() || fixes_[nextFix].line != li) break;
+        const FixT &read = fixes_[nextFix++];
+        const char valid = read.valid;
+        const std::int32_t t = read.time;
         const std::int32_t step = t - prevT;
         flTrackRecT &fix = track[k];
         fix.trTime = t - data.flRStart;
-        fix.trLat = Coord(line, 8, 9, 14, 15, 'N');
-        fix.trLon = Coord(line, 16, 18, 23, 24, 'E');
+        fix.trLat = Degrees(read.lat, read.south);
+        fix.trLon = Degrees(read.lon, read.west);
 
-        const std::int32_t gps = valid == 'A' ? IntAt(line, 31, 35) : prevGps;
+        const std::int32_t gps = valid == 'A' ? read.gps : prevGps;
         GpaChannel->SetValue(static_cast<std::size_t>(k), Clamp16(gps));
-        alti[k] = Clamp16(baroAltitude ? IntAt(line, 26, 30) : gps);
+        alti[k] = Clamp16(baroAltitude ? read.baro : gps);
         if (k > 0 && step > 0 && alti[k - 1] > 0)
           vario[k] = Clamp16(RoundLL(static_cast<double>(alti[k] - alti[k - 1]) / step * 10.0));
 
@@ -919,8 +1160,13 @@ void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
         if (k == 0) {
           groundSpeed = 0;
         } else if (valid == 'A' && haveLastValid && fix.trTime > lastValidTime) {
-          if (auto kmh = GroundSpeed(lastValidLon, lastValidLat, fix.trLon, fix.trLat, fix.trTime - lastValidTime))
-            groundSpeed = Clamp16(*kmh);
+          auto kmh = GroundSpeed(lastValidLon, lastValidLat, fix.trLon, fix.trLat, fix.trTime - lastValidTime);
+          // A receiver that repeated its position while the aircraft flew on
+          // (a frozen stretch, then the true position): the way counts from
+          // the first fix at that position.
+          if (kmh && *kmh > kGlitchKmh && lastValidSince < lastValidTime)
+            kmh = GroundSpeed(lastValidLon, lastValidLat, fix.trLon, fix.trLat, fix.trTime - lastValidSince);
+          if (kmh) groundSpeed = Clamp16(*kmh);
         }
         GspChannel->SetValue(static_cast<std::size_t>(k), groundSpeed);
         for (std::size_t c = 2; c < Channels.size(); ++c)
@@ -950,6 +1196,7 @@ void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
           prevValid = valid;
         }
         if (valid == 'A') {
+          if (!haveLastValid || lastValidLat != fix.trLat || lastValidLon != fix.trLon) lastValidSince = fix.trTime;
           haveLastValid = true;
           lastValidTime = fix.trTime;
           lastValidLon = fix.trLon;
@@ -973,7 +1220,7 @@ void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
           for (std::size_t j = li; j < Lines.size(); ++j) {
             std::string_view l = Trim(Lines[j]);
             if (l.empty() || l[0] != 'C') break;
-            ++run;
+            if (IsTaskPoint(l)) ++run;
           }
           data.SetWPCnt(static_cast<std::uint16_t>(std::min<std::size_t>(run + 2, UINT16_MAX)));
           addTaskPoint(line);
@@ -1097,7 +1344,10 @@ void IgcDataCT::Resample(flDataT &data) {
   std::vector<flIntArrayT> channelValues(Channels.size());
   for (std::size_t c = 0; c < Channels.size(); ++c) channelValues[c].swap(Channels[c]->Values);
 
-  const std::int32_t count = std::max(data.flRTime, 0) / recInt;
+  // Samples at 0, interval, ... up to the last fix: the samples of a log
+  // whose fixes are on the grid already are its fixes, and the landing of a
+  // pilot who flew to the end of the log is not cut off.
+  const std::int32_t count = std::max(data.flRTime, 0) / recInt + 1;
   SetSampleCount(data, count);
   auto newTrack = data.Track();
   auto alti = data.Alti();

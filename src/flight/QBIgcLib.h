@@ -116,10 +116,16 @@ class IgcDataCT {
 
   // Sets data's sample count and sizes every channel of Channels to it.
   void SetSampleCount(flDataT &data, std::int32_t count);
-  // Puts a flight whose fixes came at an irregular interval onto the grid of
-  // its record interval (flRTime div RecInt samples) by fitting curves through
-  // the fixes; marks, take-off and landing indexes move with their times.
-  // Does nothing when the interval is below 1 s or there are fewer than 3 fixes.
+  // Puts a flight whose fixes are not on the grid of its record interval
+  // onto it, flRTime div RecInt + 1 samples at 0, RecInt, 2 RecInt, ... s,
+  // by fitting curves through the fixes; marks, take-off and landing indexes
+  // move with their times. Across a gap of many intervals the curves run as
+  // good as straight from the fix before it to the fix after it, since the
+  // gap's long chord outweighs the short ones in the tangents at both ends:
+  // positions and altitudes there are interpolated between those two fixes
+  // (the real logs at hand: within 6 m of the line and 4 m of the straight
+  // climb over gaps of 36 s to 10 min, the longest 7.5 km).
+  // Does nothing when the interval is below 1 s or there are fewer than 2 fixes.
   void Resample(flDataT &data);
   // Samples before toIdx take the altitude and position of sample toIdx,
   // samples after ldIdx those of ldIdx; climb and speed are 0 there.
@@ -131,7 +137,15 @@ class IgcDataCT {
   // The lines joined, each ended by CR LF.
   std::string Text() const;
   // Fixes the header pass counted (the sample count of the conversion);
-  // unlike Header.drLast it does not stop at 65,535.
+  // unlike Header.drLast it does not stop at 65,535. A B record counts when
+  // it is complete, its time and position read as numbers in their range,
+  // and its position can be reached from the fixes around it; the leading
+  // records without GPS (validity "V") do not count. The conversion takes
+  // the same fixes.
+  //
+  // Samples lie on the grid of the record interval: a log whose fixes stray
+  // half an interval or more from it, or whose pressure altitude steps
+  // unevenly, is cleared drRegular and resampled.
   std::int32_t FixCount() const { return fixCount_; }
 
   IgcExtDataCT *GpaChannel = nullptr;  // computed GPS altitude, m
@@ -147,7 +161,19 @@ class IgcDataCT {
   std::string FileName;      // used to find the claim file beside it
 
  private:
+  // A B record the header pass took as a fix; the conversion takes the same.
+  struct FixT {
+    std::size_t line = 0;            // index into Lines
+    std::int32_t time = 0;           // s after the start's local midnight, continued past it
+    std::int32_t baro = 0, gps = 0;  // the altitude columns as they stand
+    std::uint32_t lat = 0, lon = 0;  // thousandths of a minute from the equator and the meridian
+    bool south = false, west = false;
+    char valid = 'A';                // column 25
+  };
+
   void ReadHeader();
+  // A fix time from the UTC seconds of a record's columns 2-7.
+  std::int32_t GetFixTime(std::int32_t utcSeconds, std::int32_t previous, bool fixDate);
   std::int32_t GetFixTime(std::string_view line, std::int32_t previous, bool fixDate);
   void ShiftDate(int days);
   void SetDate(int year, int month, int day);
@@ -161,6 +187,7 @@ class IgcDataCT {
   std::string text_;        // the text Lines point into
   std::string offsetLine_;  // "HPTZNUTCOFFSET:h:mm" once asked
   std::int32_t fixCount_ = 0;
+  std::vector<FixT> fixes_;  // in line order; fixCount_ of them
   int year_ = 0, month_ = 0, day_ = 0;
   // The first B record refused while no fix was counted, and why.
   std::ptrdiff_t refusedLine_ = -1;

@@ -53,7 +53,7 @@ TEST(AnalysisRealLogs, EveryLogIsAnalysed) {
       if (g.DataTypes.Has(dtTrackEC) && g.WPCnt() <= 2) {
         const flTrackRecT a = g.Track()[static_cast<std::size_t>(g.TOIdx)], b = g.Track()[static_cast<std::size_t>(g.LdIdx)];
         const double straightM = PointDistance(a.trLon, a.trLat, b.trLon, b.trLat) * 1000;
-        EXPECT_GE(g.flDist + 1.0 * (g.LdIdx - g.TOIdx), straightM) << "rounding each step costs at most 0.5 m";
+        EXPECT_GE(g.flDist + 0.5, straightM) << "the sum is rounded once";
       }
     }
     ++analysed;

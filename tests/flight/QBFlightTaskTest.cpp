@@ -58,9 +58,9 @@ class FlightTask : public testing::Test {
   flDataT f;
 };
 
-TEST_F(FlightTask, TrackDistanceRoundsEveryStep) {
+TEST_F(FlightTask, TrackDistanceRoundsTheSumOnce) {
   // Fixes 111.319 m apart on the equator; 6 steps from take-off (2) to
-  // landing (8) count 6 x 111 m, not round(6 x 111.319) = 668.
+  // landing (8) count round(6 x 111.319) = 668 m, not 6 x 111 m.
   qbtest::FillFlight(f, rmAltiEC, 1, qbtest::Flat(12, 500));
   f.DataTypes.Include(dtTrackEC);
   for (int i = 0; i < 12; ++i) f.Track()[static_cast<std::size_t>(i)] = {i, 1.0 + i * 0.001, 0.0};
@@ -68,11 +68,11 @@ TEST_F(FlightTask, TrackDistanceRoundsEveryStep) {
   f.LdIdx = 8;
   SetWaypoints({Wp(4, 1, 1.0, 0), Wp(5, 9, 1.1, 0)});
   ScoreTask(f, links);
-  EXPECT_EQ(f.flDist, 666);
+  EXPECT_EQ(f.flDist, 668);
 
   SetWaypoints({Wp(4, 1, 1.0, kEq), Wp(1, 5, EqLon(5), kEq), Wp(5, 9, 1.1, kEq)});
   ScoreTask(f, links);
-  EXPECT_NE(f.flDist, 666) << "three waypoints: the legs count, not the track";
+  EXPECT_NE(f.flDist, 668) << "three waypoints: the legs count, not the track";
 }
 
 TEST_F(FlightTask, WaypointLegs) {

@@ -58,16 +58,18 @@ TEST(IgcLines, MixedLineEndsSplitWhereTheyStand) {
 
 TEST(IgcTime, MidnightContinuesAndTimeNeverStepsBack) {
   std::vector<std::string> lines = {"HFDTE010914", "HFTZNTIMEZONE:0"};
-  for (int utc : {86398, 86399, 0, 30, 0, 31}) lines.push_back(Fix(utc, 47, 8, 'A', 0, 500));
+  // The last fix, 30 s before the one ahead of it, keeps that one's time
+  // (00:00:32, not 00:00:02 of the next day or of this one).
+  for (int utc : {86398, 86399, 0, 30, 31, 0}) lines.push_back(Fix(utc, 47, 8, 'A', 0, 500));
   IgcDataCT igc(Join(lines));
   EXPECT_EQ(igc.Header.drStart, 86398);
   EXPECT_EQ(igc.Header.drDuration, 33);
   EXPECT_EQ(igc.Header.drDate, "2014.09.01");
+  EXPECT_EQ(igc.FixCount(), 6);
   flDataT f;
   igc.FillFlData(f);
-  std::vector<int> times;
-  for (const auto &t : f.Track()) times.push_back(t.trTime);
-  EXPECT_EQ(times, (std::vector<int>{0, 1, 2, 32, 32, 33}));
+  EXPECT_EQ(f.flRTime, 33);
+  for (std::size_t i = 1; i < f.Track().size(); ++i) EXPECT_GT(f.Track()[i].trTime, f.Track()[i - 1].trTime) << i;
 }
 
 // With a positive offset local midnight falls inside the UTC day: offset
@@ -213,12 +215,27 @@ TEST(IgcHeader, WithoutPressureAltitudeTheGpsAltitudeCounts) {
   EXPECT_EQ(igc.Header.drAltMin, 560);
   EXPECT_EQ(igc.Header.drVarioMax, 38);  // 15 m in 4 s
   EXPECT_EQ(igc.Header.drVarioMin, -100);
-  EXPECT_EQ(igc.Header.drRegular, 1) << "the interval is only judged on the pressure altitude";
   EXPECT_EQ(igc.Sources & 4, 0);
+  // Fixes 1 to 14 s apart stray from the grid of 4 s (21 s in 5 steps):
+  // they are put onto it like those of a barometric log.
+  EXPECT_EQ(igc.Header.drRecInt, 4);
+  EXPECT_EQ(igc.Header.drRegular, 0);
   flDataT f;
   igc.FillFlData(f);
-  EXPECT_EQ(f.ValCnt(), 6) << "never resampled";
-  EXPECT_EQ(std::vector<std::int16_t>(f.Alti().begin(), f.Alti().end()), (std::vector<std::int16_t>{500, 505, 520, 510, 560, 555}));
+  ASSERT_EQ(f.ValCnt(), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(f.Track()[static_cast<std::size_t>(i)].trTime, 4 * i);
+  EXPECT_EQ(f.Alti()[0], 500);
+  EXPECT_EQ(f.Alti()[5], 560) << "the fix at 20 s";
+
+  // The same altitudes 2 s apart are on the grid: the fixes are the samples.
+  std::vector<std::string> even = {"HFDTE010914", "HFTZNTIMEZONE:0"};
+  for (int i = 0; i < 6; ++i) even.push_back(Fix(36000 + 2 * i, 47, 8, 'A', 0, gps[i]));
+  IgcDataCT regular(Join(even));
+  EXPECT_EQ(regular.Header.drRegular, 1);
+  flDataT g;
+  regular.FillFlData(g);
+  EXPECT_EQ(std::vector<std::int16_t>(g.Alti().begin(), g.Alti().end()),
+            (std::vector<std::int16_t>{500, 505, 520, 510, 560, 555}));
 
   std::vector<std::string> flat = {"HFTZNTIMEZONE:0"};
   for (int i = 0; i < 6; ++i) flat.push_back(Fix(36000 + i, 47, 8, 'A', 0, 0));
@@ -244,7 +261,7 @@ TEST(IgcConvert, HeaderSamplesTrackAndChannels) {
   EXPECT_EQ(f.flDate, "2014.09.01");
   EXPECT_EQ(f.flRStart, 36000 + 7200);
   EXPECT_EQ(f.flRTime, 50);
-  EXPECT_EQ(f.RecInt, 8) << "50 s over 6 fixes";
+  EXPECT_EQ(f.RecInt, 10) << "50 s in the 5 steps of 6 fixes";
   EXPECT_EQ(f.RecMode(), rmAltiSpeedEC);
   EXPECT_TRUE(f.DataTypes.Has(dtTrackEC));
   ASSERT_EQ(f.ValCnt(), 6);
@@ -359,6 +376,21 @@ TEST(IgcRecords, DeclaredTask) {
       {"points without declaration", {"C4700000N00800000E", "C4710000N00810000E", "C4720000N00820000E"},
        {wkTakeoffEC, wkStartEC, wkTurnpointEC, wkGoalEC, wkLandingEC},
        47 + 20.0 / 60},
+      // A point at 0/0 is a line the declaration leaves open: no task point.
+      {"a landing line at 0/0 after the finish",
+       {"C010914100000000000000003", "C4700000N00800000E", "C4710000N00810000E", "C4720000N00820000EFINISH",
+        "C0000000N00000000ELANDING"},
+       {wkTakeoffEC, wkStartEC, wkTurnpointEC, wkGoalEC, wkLandingEC},
+       47 + 20.0 / 60},
+      {"take-off and landing lines at 0/0",
+       {"C010914100000000000000003", "C0000000N00000000ETAKEOFF", "C4700000N00800000E", "C4710000N00810000E",
+        "C4720000N00820000E", "C0000000N00000000ELANDING"},
+       {wkTakeoffEC, wkStartEC, wkTurnpointEC, wkGoalEC, wkLandingEC},
+       47 + 20.0 / 60},
+      {"points without declaration between lines at 0/0",
+       {"C0000000N00000000E", "C4700000N00800000E", "C4710000N00810000E", "C4720000N00820000E", "C0000000S00000000W"},
+       {wkTakeoffEC, wkStartEC, wkTurnpointEC, wkGoalEC, wkLandingEC},
+       47 + 20.0 / 60},
   };
   for (const auto &c : cases) {
     std::vector<std::string> lines = {"HFTZNTIMEZONE:0"};
@@ -370,6 +402,7 @@ TEST(IgcRecords, DeclaredTask) {
     ASSERT_EQ(f.WPCnt(), c.kinds.size()) << c.what;
     for (std::size_t i = 0; i < c.kinds.size(); ++i) EXPECT_EQ(f.WP()[i].wpKind, c.kinds[i]) << c.what << " " << i;
     EXPECT_NEAR(f.WP()[3].wpLat, c.goalLat, 1e-9) << c.what;
+    EXPECT_NEAR(f.WP()[2].wpLat, 47 + 10.0 / 60, 1e-9) << c.what << ": the turnpoint";
     EXPECT_EQ(f.flTaNr, ttOlcEC) << c.what;
     EXPECT_EQ(f.WP()[0].wpLat, 47.2) << "take-off at the take-off sample";
     EXPECT_EQ(f.WP()[4].wpTime, 5) << "landing at the last sample";
@@ -487,10 +520,83 @@ TEST(IgcConvert, GarbageFixesAreReadWithoutOverrun) {
   lines.push_back("E1");
   flDataT f;
   IgcDataCT igc(Join(lines));
-  EXPECT_EQ(igc.FixCount(), 9);
+  EXPECT_EQ(igc.FixCount(), 7) << "the two records whose position is no number are no fixes";
   igc.FillFlData(f);
   ASSERT_GT(f.ValCnt(), 0);
   for (std::size_t i = 1; i < f.Track().size(); ++i) EXPECT_GE(f.Track()[i].trTime, f.Track()[i - 1].trTime);
+}
+
+// A B record whose time or position is not all digits, or out of range, is
+// no fix: dropped like a record the log never had, never read as 0:00:00 or
+// 0/0 (which made a 12-hour recording of a 20-minute one) nor taken at 95
+// degrees north. Put between two fixes of a clean log it changes nothing;
+// in place of one fix the log keeps its interval, duration and track.
+TEST(IgcConvert, GarbledRecordIsNoFix) {
+  std::vector<std::string> clean = {"AXYZ001", "HFDTE010914", "HFTZNTIMEZONE:0"};
+  for (int i = 0; i < 600; ++i)
+    clean.push_back(Fix(36000 + 2 * i, 47 + i * 0.01 / 60, 8 + i * 0.005 / 60, 'A', 1000 + i % 37, 1100 + i % 41));
+  constexpr std::size_t kAt = 3 + 300;  // the line of fix 300
+  auto edited = [&](std::size_t pos, const std::string &with) {
+    return std::string(clean[kAt]).replace(pos, with.size(), with);
+  };
+  const struct {
+    const char *what;
+    std::string record;
+  } rows[] = {
+      {"every character unreadable", "B" + std::string(34, '?')},
+      {"a letter in the time", edited(3, "a")},
+      {"a letter in the latitude", edited(9, "x")},
+      {"a NUL byte in the longitude", edited(18, std::string(1, '\0'))},
+      {"latitude 95", edited(7, "9500000")},
+      {"longitude 200", edited(15, "20000000")},
+      {"longitude with a sign", edited(15, "-9360000")},
+      {"minutes 60 in the time", edited(3, "60")},
+      {"hours 24", edited(1, "24")},
+      {"minutes 60 in the latitude", edited(9, "60000")},
+      {"minutes 60 in the longitude", edited(18, "60000")},
+      {"hemisphere letter X", edited(14, "X")},
+  };
+  IgcDataCT reference(Join(clean));
+  flDataT want;
+  reference.FillFlData(want);
+  ASSERT_EQ(reference.Header.drRecInt, 2);
+  ASSERT_EQ(reference.Header.drDuration, 1198);
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_EQ(r.record.size(), clean[kAt].size());
+    std::vector<std::string> extra = clean, instead = clean;
+    extra.insert(extra.begin() + kAt + 1, r.record);
+    instead[kAt] = r.record;
+
+    IgcDataCT withExtra(Join(extra));
+    EXPECT_EQ(withExtra.FixCount(), 600);
+    flDataT f;
+    withExtra.FillFlData(f);
+    ASSERT_EQ(f.ValCnt(), want.ValCnt());
+    for (int i = 0; i < f.ValCnt(); ++i) {
+      ASSERT_EQ(f.Track()[i].trTime, want.Track()[i].trTime) << i;
+      ASSERT_EQ(f.Track()[i].trLat, want.Track()[i].trLat) << i;
+      ASSERT_EQ(f.Track()[i].trLon, want.Track()[i].trLon) << i;
+      ASSERT_EQ(f.Alti()[i], want.Alti()[i]) << i;
+      ASSERT_EQ(f.Speed()[i], want.Speed()[i]) << i;
+    }
+
+    IgcDataCT withoutFix(Join(instead));
+    EXPECT_EQ(withoutFix.FixCount(), 599);
+    EXPECT_EQ(withoutFix.Header.drRecInt, 2);
+    EXPECT_EQ(withoutFix.Header.drDuration, 1198);
+    flDataT g;
+    withoutFix.FillFlData(g);
+    EXPECT_EQ(g.flRTime, 1198);
+    ASSERT_EQ(g.ValCnt(), want.ValCnt());
+    for (int i = 0; i < g.ValCnt(); ++i) {
+      // Within some 50 m: the samples before the take-off (sample 1 here)
+      // stand at its place.
+      ASSERT_EQ(g.Track()[i].trTime, 2 * i) << i;
+      ASSERT_NEAR(g.Track()[i].trLat, want.Track()[i].trLat, 5e-4) << i;
+      ASSERT_NEAR(g.Track()[i].trLon, want.Track()[i].trLon, 5e-4) << i;
+    }
+  }
 }
 
 // Altitude columns that are not five plain digits read as any number does:
@@ -548,7 +654,7 @@ TEST(IgcConvert, EveryTruncatedTextIsReadOrRefused) {
 // altitude 0, no second too many).
 TEST(IgcConvert, CutLastFixIsNoSample) {
   const std::vector<std::string> complete = Climb(5);
-  const std::string last = Fix(43205, 47.5, 8.5, 'A', 1005, 1105, "123");
+  const std::string last = Fix(43205, 47.0001, 8.0001, 'A', 1005, 1105, "123");
   const std::string tails[] = {"", std::string(5, '\0'), "\r\n", std::string(7, ' ')};
   for (std::size_t cut : {1, 7, 24, 25, 30, 34}) {
     for (const std::string &tail : tails) {

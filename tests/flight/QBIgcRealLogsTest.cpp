@@ -8,7 +8,11 @@
 #include <climits>
 #include <map>
 
+#include "flight/QBFlightAnalysis.h"
+#include "flight/QBFlightSmooth.h"
 #include "flight/QBIgcLib.h"
+#include "support/FakeFlightLinks.h"
+#include "support/IgcReference.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -33,13 +37,8 @@ LogFacts ReadFacts(const std::string &bytes) {
   LogFacts f;
   long day = 0, prevRaw = -1, prev = 0;
   int gps = 0;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    start = end + 1;
-    while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.pop_back();
+  for (std::string_view view : qbtest::RefLines(bytes)) {
+    const std::string line(view);
     if (line.size() < 35 || line[0] != 'B') continue;
     if (f.fixes == 0 && line[24] == 'V') continue;
     long raw = Num(line, 1, 2) * 3600L + Num(line, 3, 2) * 60 + Num(line, 5, 2);
@@ -83,6 +82,9 @@ TEST(IgcRealLogs, EveryLogBecomesTheFlightItsFixesDescribe) {
   const auto files = qbtest::SharedDataFiles("igc", {".igc"});
   ASSERT_FALSE(files.empty());
   for (const auto &path : files) {
+    // The corrupted log loses most of its records to the reader's checks:
+    // its own test below.
+    if (path.filename() == "igc-PkwnUq.igc") continue;
     SCOPED_TRACE(path.filename().string());
     const std::string bytes = qbtest::ReadFileBytes(path);
     const LogFacts facts = ReadFacts(bytes);
@@ -110,7 +112,7 @@ TEST(IgcRealLogs, EveryLogBecomesTheFlightItsFixesDescribe) {
     EXPECT_EQ(f.flRTime, h.drDuration);
     ASSERT_EQ(f.RecMode(), rmAltiSpeedEC);
     const bool resampled = h.drRegular == 0;
-    EXPECT_EQ(f.ValCnt(), resampled ? f.flRTime / f.RecInt : facts.fixes);
+    EXPECT_EQ(f.ValCnt(), resampled ? f.flRTime / f.RecInt + 1 : facts.fixes);
     ASSERT_EQ(f.Track().size(), static_cast<std::size_t>(f.ValCnt()));
     for (std::size_t i = 1; i < f.Track().size(); ++i)
       ASSERT_GE(f.Track()[i].trTime, f.Track()[i - 1].trTime) << "times keep increasing, sample " << i;
@@ -144,6 +146,122 @@ TEST(IgcRealLogs, MidnightLogsKeepIncreasingTimes) {
     IgcDataCT::CreateFromFile(rsu)->FillFlData(f);
     EXPECT_EQ(f.flRStart + f.flRTime, 16 * 3600 + 49 * 60 + 25 + 36050);
   }
+}
+
+// Sample i of a flight stands for the time of the first fix + i x the
+// interval: there the pilot was where the fixes put him, read on their own
+// (straight between two fixes). A sample may lie 50 m off that, or half the
+// way between the two fixes around its time where they lie farther apart
+// (on a turn the curve and the straight line part). The corrupted log has
+// a test of its own.
+TEST(IgcRealLogs, EverySampleLiesWhereThePilotWasAtItsTime) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  int logs = 0;
+  for (const auto &path : qbtest::SharedDataFiles("igc", {".igc"})) {
+    const std::string name = path.filename().string();
+    if (name == "igc-PkwnUq.igc") continue;
+    SCOPED_TRACE(name);
+    const qbtest::RefLogT ref = qbtest::ReadRefLog(qbtest::ReadFileBytes(path));
+    ASSERT_GE(ref.fixes.size(), 5u);
+    auto igc = IgcDataCT::CreateFromFile(path);
+    flDataT f;
+    igc->FillFlData(f);
+    ASSERT_GT(f.RecInt, 0);
+    const long refStart = ((ref.firstUtc + ref.utcOffset) % 86400 + 86400) % 86400;
+    int off = 0;
+    double worstM = 0;
+    int worstAt = -1;
+    for (int i = 0; i < f.ValCnt(); ++i) {
+      const flTrackRecT s = f.Track()[static_cast<std::size_t>(i)];
+      const double t = f.flRStart + static_cast<double>(i) * f.RecInt - refStart;
+      const qbtest::RefPlaceT at = qbtest::RefPlaceAt(ref, t);
+      const double m = qbtest::RefDistKm(at.lat, at.lon, s.trLat, s.trLon) * 1000;
+      if (m > std::max(50.0, at.spanKm * 500)) {
+        ++off;
+        if (m - at.spanKm * 500 > worstM) {
+          worstM = m - at.spanKm * 500;
+          worstAt = i;
+        }
+      }
+    }
+    EXPECT_EQ(off, 0) << "samples off where the pilot was; the worst, sample " << worstAt << " at "
+                      << worstAt * f.RecInt << " s, lies " << worstM << " m beyond what is allowed";
+    ++logs;
+  }
+  EXPECT_GE(logs, 9);
+}
+
+// Most B records of this log slipped by some columns: its positions jump
+// by thousands of kilometres from one second to the next, and within its
+// first minute by 200 m a second. What a pilot could have flown stays: the
+// flight shows no speed above 300 km/h, and its distance is that of the
+// fixes a 300 km/h aircraft can join one after the other from the first.
+TEST(IgcRealLogs, CorruptedLogKeepsItsPlausiblePart) {
+  const auto path = qbtest::SharedData("igc") / "igc-PkwnUq.igc";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no shared IGC logs";
+  constexpr double kBoundKmh = 300;
+  const qbtest::RefLogT ref = qbtest::ReadRefLog(qbtest::ReadFileBytes(path));
+  std::vector<qbtest::RefFixT> plausible = {ref.fixes.front()};
+  for (const qbtest::RefFixT &x : ref.fixes) {
+    const qbtest::RefFixT &last = plausible.back();
+    if (x.t > last.t && qbtest::RefDistKm(last.lat, last.lon, x.lat, x.lon) / (x.t - last.t) * 3600 <= kBoundKmh)
+      plausible.push_back(x);
+  }
+  double km = 0;
+  for (std::size_t i = 1; i < plausible.size(); ++i)
+    km += qbtest::RefDistKm(plausible[i - 1].lat, plausible[i - 1].lon, plausible[i].lat, plausible[i].lon);
+  ASSERT_GT(plausible.size(), 30u);
+  ASSERT_LT(plausible.size(), 100u) << "the first minute";
+
+  auto igc = IgcDataCT::CreateFromFile(path);
+  EXPECT_EQ(igc->Header.drDuration, plausible.back().t);
+  flDataT f;
+  igc->FillFlData(f);
+  ASSERT_EQ(f.RecMode(), rmAltiSpeedEC);
+  EXPECT_EQ(f.flRTime, plausible.back().t);
+  for (std::int16_t v : f.Speed()) EXPECT_LE(v, kBoundKmh);
+  for (std::int16_t v : f.ExtData(1).Values()) EXPECT_LE(v, kBoundKmh) << f.ExtData(1).Name;
+  for (const flTrackRecT &s : f.Track()) {
+    const double lat = s.trLat, lon = s.trLon;
+    EXPECT_LT(qbtest::RefDistKm(lat, lon, plausible.front().lat, plausible.front().lon), 5) << "no sample far away";
+  }
+
+  // As the flight window shows it.
+  SmoothChannels(f, 2);
+  DetectTakeoffLanding(f, 2);
+  qbtest::FakeFlightLinks noPlaces;
+  RecomputeFlight(f, noPlaces, 1);
+  EXPECT_LE(f.SpeedMax, kBoundKmh);
+  EXPECT_NEAR(f.flDist / 1000.0, km, 0.1) << "the plausible part's " << km << " km";
+}
+
+// The phone app's declaration ends in "C0000000N00000000ELANDING": an open
+// line, no place. The task's goal is the finish before it, and the task of
+// three turnpoints (the type of six declared points) is scored from the
+// start over the first three turnpoints to that finish.
+TEST(IgcRealLogs, DeclaredLandingAtZeroIsNoTaskPoint) {
+  const auto path = qbtest::SharedData("igc") / "2024-06-16-XCT-RCL-01.igc";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no shared IGC logs";
+  const std::string bytes = qbtest::ReadFileBytes(path);
+  const double km = qbtest::RefDeclaredCourseKm(bytes);
+  ASSERT_GT(km, 50);
+  // "C4718613N00854835EFINISH Gibswil"
+  const double finishLat = 47 + 18.613 / 60, finishLon = 8 + 54.835 / 60;
+
+  flDataT f;
+  IgcDataCT::CreateFromFile(path)->FillFlData(f);
+  ASSERT_EQ(f.WPCnt(), 8);
+  for (const flWPRecT &wp : f.WP()) EXPECT_FALSE(wp.wpLat == 0 && wp.wpLon == 0) << wp.wpKind;
+  EXPECT_EQ(f.WP()[6].wpKind, wkGoalEC);
+  EXPECT_NEAR(f.WP()[6].wpLat, finishLat, 1e-9);
+  EXPECT_NEAR(f.WP()[6].wpLon, finishLon, 1e-9);
+
+  SmoothChannels(f, 2);
+  DetectTakeoffLanding(f, 2);
+  qbtest::FakeFlightLinks noPlaces;
+  RecomputeFlight(f, noPlaces, 1);
+  EXPECT_EQ(f.flTaNr, ttOlcEC);
+  EXPECT_NEAR(f.flDist / 1000.0, km, 0.01);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(IgcResample, IrregularFixesGoOntoTheRecordingGrid) {
   flDataT f;
   igc.FillFlData(f);
 
-  ASSERT_EQ(f.ValCnt(), 3998 / 5);
+  ASSERT_EQ(f.ValCnt(), 3998 / 5 + 1) << "0, 5, ..., 3995 s";
   for (int i = 0; i < f.ValCnt(); ++i) {
     ASSERT_EQ(f.Track()[i].trTime, 5 * i) << i;
     ASSERT_EQ(f.Alti()[i], 1000 + 5 * i) << i;
@@ -52,15 +52,61 @@ TEST(IgcResample, IrregularFixesGoOntoTheRecordingGrid) {
   EXPECT_EQ(f.LdIdx, f.ValCnt() - 1);
 }
 
-TEST(IgcResample, SampleCountIsTheRecordingTimeDividedByTheInterval) {
-  // 720 fixes 4 and 6 s apart, the last 9 s: 3599 s at 5 s.
+TEST(IgcResample, SamplesReachTheLastFix) {
+  // 720 fixes 4 and 6 s apart, the last 9 s: 3599 s at 5 s, samples at 0,
+  // 5, ..., 3595 s. The last fix's interval is not cut off.
   std::vector<int> times = {0};
   for (int i = 1; i < 720; ++i) times.push_back(times.back() + (i == 719 ? 9 : i % 2 ? 4 : 6));
   ASSERT_EQ(times.back(), 3599);
   flDataT f;
   IgcDataCT(StandingClimb(times)).FillFlData(f);
-  ASSERT_EQ(f.ValCnt(), 719);
-  EXPECT_EQ(f.Track()[718].trTime, 3590);
+  ASSERT_EQ(f.ValCnt(), 720);
+  EXPECT_EQ(f.Track()[719].trTime, 3595);
+}
+
+// A GPS-only log at 5 s that circles, loses its fixes for 143 s while the
+// pilot glides 3 km and 150 m down, and circles again: its fixes after the
+// gap are off the grid, so it is resampled, and the samples inside the gap
+// lie along the straight line between the two fixes around it (the curve
+// through the fixes leaves the turns before and after it within 1 % of the
+// gap's length), the altitude on the straight descent.
+TEST(IgcResample, AcrossAGapSamplesFollowTheStraightLine) {
+  std::vector<std::string> lines = {"AXYZ001", "HFDTE010914", "HFTZNTIMEZONE:0"};
+  constexpr double kPi = 3.141592653589793, kDegM = 111195.0;  // m a degree of latitude
+  const double cosLat = std::cos(47 * kPi / 180);
+  // At t s, turn after turn of 150 m radius in 30 s around a centre northM
+  // north of the start; the phase goes on from `phase` s.
+  auto circling = [&](int t, int phase, double northM, int alt) {
+    const double a = 2 * kPi * phase / 30.0;
+    lines.push_back(Fix(36000 + t, 47 + (northM + 150 * std::sin(a)) / kDegM,
+                        8 + 150 * std::cos(a) / (kDegM * cosLat), 'A', 0, alt));
+  };
+  constexpr int kGap = 1000, kGapEnd = kGap + 143;  // 2143 s in 400 steps: 5 s
+  for (int t = 0; t <= kGap; t += 5) circling(t, t, 0, 1500 + t / 10);
+  for (int t = kGapEnd; t <= kGapEnd + 1000; t += 5) circling(t, t - kGapEnd + kGap, 3000, 1450 + (t - kGapEnd) / 10);
+  IgcDataCT igc(Join(lines));
+  ASSERT_EQ(igc.Header.drRecInt, 5);
+  ASSERT_EQ(igc.Header.drRegular, 0) << "the fixes after the gap are 3 s off the grid";
+  flDataT f;
+  igc.FillFlData(f);
+
+  // The fixes at 1000 s (1600 m) and at 1143 s (the same place on the
+  // turn 3 km north, 1450 m).
+  const double a = 2 * kPi * kGap / 30.0;
+  const double lat0 = 47 + 150 * std::sin(a) / kDegM, lon0 = 8 + 150 * std::cos(a) / (kDegM * cosLat);
+  const double lat1 = lat0 + 3000 / kDegM;
+  int inside = 0;
+  for (int i = 0; i < f.ValCnt(); ++i) {
+    const flTrackRecT s = f.Track()[static_cast<std::size_t>(i)];
+    if (s.trTime <= kGap + 5 || s.trTime >= kGapEnd - 5) continue;
+    const double w = (s.trTime - kGap) / 143.0;
+    const double northM = (s.trLat - (lat0 + w * (lat1 - lat0))) * kDegM;
+    const double eastM = (s.trLon - lon0) * kDegM * cosLat;
+    EXPECT_LT(std::hypot(northM, eastM), 30) << "at " << s.trTime << " s";
+    EXPECT_NEAR(f.Alti()[static_cast<std::size_t>(i)], 1600 - w * 150, 3) << "at " << s.trTime << " s";
+    ++inside;
+  }
+  EXPECT_EQ(inside, 26);
 }
 
 // Long logs fit their curves on helper threads that every conversion
@@ -80,7 +126,7 @@ TEST(IgcResample, ConversionsAtOnceGiveTheFlightOfOneAlone) {
   const std::string text = Join(lines);
   flDataT alone;
   IgcDataCT(text).FillFlData(alone);
-  ASSERT_EQ(alone.ValCnt(), t - 1) << "one sample a second from the first fix";
+  ASSERT_EQ(alone.ValCnt(), t) << "one sample a second from the first fix to the last";
 
   constexpr int kAtOnce = 4;
   std::vector<flDataT> flights(kAtOnce);

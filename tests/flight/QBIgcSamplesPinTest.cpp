@@ -64,18 +64,21 @@ std::uint64_t SampleDigest(const flDataT &f) {
   return d.Hash();
 }
 
-// Digest and sample count of each shared log's flight.
+// Digest and sample count of each shared log's flight. The logs at 1 to
+// 20 s whose fixes strayed from their grid are resampled; so is the
+// corrupted one, with 49 of its 891 records left; the two resampled all
+// along have one sample more, at their last fix.
 const std::map<std::string, std::pair<std::uint64_t, std::int32_t>> kPinned = {
     {"2003-05-31-0261-0.igc", {0x4146af53cc8b0e30ULL, 1699}},
-    {"2008-05-12-CGP-XDFE-01.igc", {0x98ad0a73ed0c67dbULL, 1990}},
-    {"2008-07-28-XPG-KVE-02.igc", {0xc2ba286a18bccd07ULL, 5253}},
-    {"2024-02-09-XFH-000-01.IGC", {0x578eb967278db114ULL, 28399}},
-    {"2024-06-05-XCT-RSU-01.igc", {0x2014c7a7a60ec43cULL, 36050}},
-    {"2024-06-16-XCT-RCL-01.igc", {0xf099931b5de0ba1dULL, 17014}},
+    {"2008-05-12-CGP-XDFE-01.igc", {0x0eface66931f3760ULL, 1996}},
+    {"2008-07-28-XPG-KVE-02.igc", {0x421824a4098beed7ULL, 5404}},
+    {"2024-02-09-XFH-000-01.IGC", {0xe5ea22b67ed42dbcULL, 28407}},
+    {"2024-06-05-XCT-RSU-01.igc", {0xddda3684cf160eb0ULL, 36051}},
+    {"2024-06-16-XCT-RCL-01.igc", {0x57c735f2b02ae233ULL, 17015}},
     {"20241007TZN.igc", {0xfd138edd8263cd9eULL, 199}},
-    {"flight_with_middle_landing.igc", {0x1330674e42ffebc0ULL, 15194}},
-    {"igc-PkwnUq.igc", {0x247535dfc3048ab7ULL, 891}},
-    {"lad_lod_extensions.igc", {0x34b04759c7212b88ULL, 424}},
+    {"flight_with_middle_landing.igc", {0x7e59c07916fec684ULL, 15195}},
+    {"igc-PkwnUq.igc", {0x696a1cfc581b9170ULL, 60}},
+    {"lad_lod_extensions.igc", {0x9296bfd5b6430df1ULL, 440}},
 };
 
 TEST(IgcRealLogs, EveryLogConvertsToItsPinnedSamples) {

@@ -25,6 +25,7 @@
 
 #include "support/GuiDriver.h"
 #include "support/GuiTest.h"
+#include "support/IgcReference.h"
 #include "support/LogBookFixture.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
@@ -39,6 +40,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -750,10 +752,57 @@ std::string Statistics(const flDataT &f) {
          std::to_string(f.flInst);
 }
 
+std::string Clock(long s) {
+  s = (s % 86400 + 86400) % 86400;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  return text;
+}
+
+// Take-off, landing, duration and distance of a flight reopened from the log
+// book against the log's fixes read on their own: the times within 5 s, or
+// one interval and 2 s where the samples lie farther apart; a declared task
+// of three turnpoints its course; else the way between take-off and
+// landing, which samples on the grid can show no shorter than the straight
+// lines read at the grid's times nor longer than the way from fix to fix,
+// 0.5 km either side. Prints the figures as a table row.
+void ExpectWhatTheFixesTell(const fs::path &log, const flDataT &f) {
+  const std::string bytes = qbtest::ReadFileBytes(log);
+  const qbtest::RefLogT ref = qbtest::ReadRefLog(bytes);
+  ASSERT_FALSE(ref.fixes.empty());
+  const qbtest::RefFlightT want = qbtest::RefFlight(ref);
+  const long start = ((ref.firstUtc + ref.utcOffset) % 86400 + 86400) % 86400;
+  const long takeoff = f.flSTime - start, landing = takeoff + f.flTime;
+  const long slack = std::max(5, f.RecInt + 2);
+  EXPECT_NEAR(takeoff, want.takeoff, slack) << "take-off " << Clock(start + takeoff) << ", the fixes "
+                                            << Clock(start + want.takeoff);
+  EXPECT_NEAR(landing, want.landing, slack) << "landing " << Clock(start + landing) << ", the fixes "
+                                            << Clock(start + want.landing);
+  EXPECT_NEAR(f.flTime, want.landing - want.takeoff, slack) << "duration";
+  const double km = f.flDist / 1000.0, course = qbtest::RefDeclaredCourseKm(bytes);
+  const double grid = qbtest::RefGridKm(ref, want.takeoff, want.landing, f.RecInt);
+  if (course > 0) {
+    EXPECT_NEAR(km, course, 0.5) << "the declared course";
+  } else {
+    EXPECT_GE(km, grid - 0.5) << "the straight lines at the grid's times";
+    EXPECT_LE(km, want.fixKm + 0.5) << "the way from fix to fix";
+  }
+  char reading[96];
+  if (course > 0)
+    std::snprintf(reading, sizeof reading, "%.2f (the course; fix to fix %.2f)", course, want.fixKm);
+  else
+    std::snprintf(reading, sizeof reading, "%.2f .. %.2f", grid, want.fixKm);
+  std::printf("| %s | %d s | %s / %s | %s / %s | %ld / %ld s | %.2f / %s km |\n", log.filename().string().c_str(),
+              f.RecInt, Clock(start + takeoff).c_str(), Clock(start + want.takeoff).c_str(),
+              Clock(start + landing).c_str(), Clock(start + want.landing).c_str(), static_cast<long>(f.flTime),
+              want.landing - want.takeoff, km, reading);
+}
+
 // Every real IGC log comes from a test download list into a flight window,
 // is stored, shows in the database window with its track mark, and opens
-// again from there with the same content. The log book stays in the
-// working folder as main-road/Quillbar.qbdb.
+// again from there with the same content, and with the take-off, landing,
+// duration and distance its fixes tell. The log book stays in the working
+// folder as main-road/Quillbar.qbdb.
 TEST_F(FlightWindow, MainRoadOfEveryRealLog) {
   const auto logs = qbtest::SharedDataFiles("igc", {".igc", ".IGC"});
   if (logs.empty()) GTEST_SKIP() << "no shared IGC logs";
@@ -812,6 +861,8 @@ TEST_F(FlightWindow, MainRoadOfEveryRealLog) {
     EXPECT_FALSE(again->Modified());
     EXPECT_EQ(Content(again->Flight()), content);
     EXPECT_EQ(Statistics(again->Flight()), statistics);
+    // The corrupted log keeps only its first minute: its own test.
+    if (log.filename() != "igc-PkwnUq.igc") ExpectWhatTheFixesTell(log, again->Flight());
     CloseWindow(again);
     ASSERT_FALSE(IsOpen(again));
   }

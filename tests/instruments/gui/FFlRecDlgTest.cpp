@@ -359,7 +359,10 @@ TEST_F(FlightListWindow, MainRoadOfTheSharedIgcLogs) {
     ++stored;
     const std::int32_t key = w->Flight().flNr;
     const bool track = w->Flight().DataTypes.Has(dtTrackEC);
-    EXPECT_TRUE(track);
+    // What is plausible of the corrupted log lasts a minute, less than the
+    // list takes for a recording: it is stored without samples.
+    const bool shortLog = log.filename() == "igc-PkwnUq.igc";
+    EXPECT_EQ(track, !shortLog);
     w->Close(true);
     list->Close();  // from a file: closes without asking
     Pump();
@@ -367,7 +370,7 @@ TEST_F(FlightListWindow, MainRoadOfTheSharedIgcLogs) {
 
     qbDbListT &flights = MDIDbase->List(dbListET::dlFlightEC);
     ASSERT_TRUE(flights.Query().Locate("FLNR", {db::Value(static_cast<long long>(key))}));
-    EXPECT_NE(flights.Query().FieldByName("FLDATA").DisplayText().find('G'), std::string::npos);
+    EXPECT_EQ(flights.Query().FieldByName("FLDATA").DisplayText().find('G') != std::string::npos, !shortLog);
   }
   EXPECT_GT(stored, 0);
 }
