@@ -91,3 +91,9 @@ void SetGridCell(wxGrid *grid, int col, int row, const std::string &text, bool f
 // are hidden when hideDisabled is set (shown otherwise); text boxes take the
 // window colour when enabled and the button-face colour when disabled.
 void EnableControls(bool enable, const std::vector<wxWindow *> &controls, bool hideDisabled);
+
+// True when the user can see `window`: it and every window above it are
+// shown, each notebook above it shows the page that holds it, and an MDI
+// child above it is its frame's active child. (wx counts a window on a
+// notebook's other page, or on an MDI tab behind another, as shown.)
+bool ShownToUser(const wxWindow *window);
