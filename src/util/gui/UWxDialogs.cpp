@@ -1,4 +1,6 @@
 #include "util/gui/UWxDialogs.h"
+
+#include "platform/langmod/ULangLib.h"
 #include "util/gui/UPrtLib.h"
 #include "util/UInputBox.h"
 
@@ -104,7 +106,12 @@ FileDialogResultT WxUserDialogsCT::FileDialog(const FileDialogRequestT &request)
   if (!request.save && request.mustExist) style |= wxFD_FILE_MUST_EXIST;
   if (!request.save && request.multiple) style |= wxFD_MULTIPLE;
   wxWindow *parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-  wxFileDialog dlg(parent, wxString::FromUTF8(request.title), wxString::FromUTF8(request.initialDir),
+  // A dialog that names no title of its own is titled by its kind, as the
+  // system's open and save dialogs are ("Open", "Save as").
+  std::string title = request.title;
+  if (title.empty())
+    title = PrimaryLangModule() ? GetLangStr(request.save ? 6453 : 6452) : request.save ? "Save as" : "Open";
+  wxFileDialog dlg(parent, wxString::FromUTF8(title), wxString::FromUTF8(request.initialDir),
                    wxString::FromUTF8(request.fileName),
                    request.filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr)
                                           : wxString::FromUTF8(request.filter),
