@@ -100,18 +100,19 @@ void WxUserDialogsCT::CloseOpenBoxes() {
   if (open_.back().dialog->IsModal()) open_.back().dialog->EndModal(wxID_CANCEL);
 }
 
+std::string FileDialogTitle(const FileDialogRequestT &request) {
+  if (!request.title.empty()) return request.title;
+  if (PrimaryLangModule()) return GetLangStr(request.save ? 6453 : 6452);
+  return request.save ? "Save as" : "Open";
+}
+
 FileDialogResultT WxUserDialogsCT::FileDialog(const FileDialogRequestT &request) {
   long style = request.save ? wxFD_SAVE : wxFD_OPEN;
   if (request.save && request.overwritePrompt) style |= wxFD_OVERWRITE_PROMPT;
   if (!request.save && request.mustExist) style |= wxFD_FILE_MUST_EXIST;
   if (!request.save && request.multiple) style |= wxFD_MULTIPLE;
   wxWindow *parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-  // A dialog that names no title of its own is titled by its kind, as the
-  // system's open and save dialogs are ("Open", "Save as").
-  std::string title = request.title;
-  if (title.empty())
-    title = PrimaryLangModule() ? GetLangStr(request.save ? 6453 : 6452) : request.save ? "Save as" : "Open";
-  wxFileDialog dlg(parent, wxString::FromUTF8(title), wxString::FromUTF8(request.initialDir),
+  wxFileDialog dlg(parent, wxString::FromUTF8(FileDialogTitle(request)), wxString::FromUTF8(request.initialDir),
                    wxString::FromUTF8(request.fileName),
                    request.filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr)
                                           : wxString::FromUTF8(request.filter),

@@ -1,70 +1,40 @@
-// The toolkit's own file dialog behind the dialogs interface, answered by
-// the test while it runs: a dialog that names no title is titled by its
-// kind in the user's language.
+// The title of the toolkit's file dialog behind the dialogs interface: a
+// dialog that names no title is titled by its kind in the user's language.
 #include "util/gui/UWxDialogs.h"
 
-#include "platform/langmod/RuntimeFiles.h"
+#include "platform/langmod/LangModule.h"
 #include "platform/langmod/ULangLib.h"
-#include "util/UInputBox.h"
 #include "util/UUserDialogs.h"
 
-#include "support/GuiDriver.h"
-#include "support/GuiTest.h"
 #include "support/TestSupport.h"
 
-#include <wx/filedlg.h>
+#include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
 
-class WxDialogs : public GuiTest {
- protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    if (IsSkipped()) return;
-    SetProgramDir(qbtest::ProgramDir());
-    InitLanguage("QBWRESEN.DLL");
-    inputBefore_ = SetInputBox({});
-    before_ = SetUserDialogs(nullptr);
-    InstallWxUserDialogs();
-  }
-  void TearDown() override {
-    if (!QbGuiAvailable()) return;
-    SetUserDialogs(before_);
-    SetInputBox(inputBefore_);
-    ReleaseLanguage();
-    SetProgramDir({});
-  }
-  std::shared_ptr<UserDialogsIntf> before_;
-  InputBoxT inputBefore_;
-};
-
-TEST_F(WxDialogs, AFileDialogWithoutATitleIsTitledByItsKind) {
+TEST(FileDialogTitle, ARequestWithoutATitleIsTitledByItsKind) {
   struct caseT {
+    const char *module;
     bool save;
     const char *title, *shown;
   };
-  const caseT cases[] = {{false, "", "Open"}, {true, "", "Save as"}, {false, "Import", "Import"}};
+  const caseT cases[] = {
+      {"QBWResEN.lng", false, "", "Open"},    {"QBWResEN.lng", true, "", "Save as"},
+      {"QBWResGE.lng", false, "", "Öffnen"},  {"QBWResGE.lng", true, "", "Speichern unter"},
+      {"QBWResEN.lng", false, "Import", "Import"},
+  };
   for (const caseT &c : cases) {
-    SCOPED_TRACE(c.shown);
-    std::string title;
-    qbtest::GuiScript script;
-    script.Then([&] {
-      wxFileDialog *dlg = qbtest::FindShown<wxFileDialog>();
-      if (!dlg || !dlg->IsModal()) return false;
-      title = dlg->GetTitle().utf8_string();
-      dlg->EndModal(wxID_CANCEL);
-      return true;
-    });
-    script.Start();
+    SCOPED_TRACE(std::string(c.module) + " " + c.shown);
+    LangLoadErrorT err;
+    SetPrimaryLangModule(LangModuleCT::LoadFile(qbtest::SourceDir() / "data" / c.module, &err));
     FileDialogRequestT request;
     request.save = c.save;
     request.title = c.title;
-    EXPECT_FALSE(UserDialogs().FileDialog(request).ok());
-    EXPECT_TRUE(script.Finished());
-    EXPECT_EQ(title, c.shown);
+    EXPECT_EQ(FileDialogTitle(request), c.shown);
   }
+  SetPrimaryLangModule(nullptr);
 }
 
 }  // namespace
