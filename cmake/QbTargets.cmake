@@ -87,6 +87,15 @@ macro(qb_add_gui_library)
     target_link_libraries(qbgui PUBLIC qbcore qb_wxgui PkgConfig::CAIRO PkgConfig::GTKPRINT)
     qb_add_forms(qbgui ${QB_FORMS})
     qb_use_wx_pch(qbgui)
+    # The one unit that calls GTK itself (tab close buttons, hidden menu
+    # items) gets GTK's headers; the programs link its libraries.
+    set(native ${CMAKE_SOURCE_DIR}/src/util/gui/UNativeWin.cpp)
+    pkg_check_modules(GTK3 QUIET gtk+-3.0)
+    if(EXISTS ${native} AND GTK3_FOUND)
+      set_source_files_properties(${native} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+        INCLUDE_DIRECTORIES "${GTK3_INCLUDE_DIRS}" COMPILE_OPTIONS "${GTK3_CFLAGS_OTHER}")
+      target_link_libraries(qbgui PUBLIC ${GTK3_LINK_LIBRARIES})
+    endif()
   endif()
   qb_collect_gui_sources(QB_CONTEST_GUI_SOURCES contest)
   qb_collect_forms(QB_CONTEST_FORMS contest)

@@ -28,6 +28,9 @@ class QbChildWindowIntf : public printTargetIntf {
 
   // The settings changed (units, scales, bars): redraw with the new ones.
   virtual void SettingsChanged() {}
+  // The states this window gives the main window's commands while it is
+  // active (Print, Import, ...), part of every UpdateMenuState.
+  virtual ChildCommandsT ChildCommands() const { return {}; }
   // Re-run the window's own command update; it calls
   // TMainForm::UpdateMenuState first and may then change its commands.
   virtual void UpdateMenuState() {}

@@ -33,6 +33,7 @@ CommandStatesT ComputeCommandStates(const MainStateT &s) {
   set(ActionET::acImport, false);
   set(ActionET::acExport, false);
   out.windowMenu = anyChild;
+  out.closeChild = k != ChildKindET::ckNoneEC;
   for (ActionET a : {ActionET::acMDICascade, ActionET::acMDITile, ActionET::acMDIArrange, ActionET::acMDICloseAll})
     set(a, anyChild);
   set(ActionET::acVarioSetup, s.instrumentHasSettings);
@@ -42,6 +43,8 @@ CommandStatesT ComputeCommandStates(const MainStateT &s) {
   out.toolZoomOff = false;
   out.newMakesPolar = (k == ChildKindET::ckDbaseEC && s.dbaseFocusOnPolarList) || k == ChildKindET::ckPolarEC;
   out.googleEarthIsMain = k != ChildKindET::ckFlightEC;
+  for (int i = 0; i < ActionCount; ++i)
+    if (const std::optional<bool> on = s.child.states[static_cast<size_t>(i)]) set(static_cast<ActionET>(i), *on);
   return out;
 }
 

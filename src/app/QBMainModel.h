@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,14 @@ constexpr int ActionCount = 29;
 // The kinds of MDI child the commands look at.
 enum class ChildKindET { ckNoneEC, ckDbaseEC, ckFlightEC, ckPolarEC, ckFlightListEC, ckOtherEC };
 
+// The states the active child gives the commands that concern it, on top
+// of the main window's rule; a command without an entry keeps that rule's.
+struct ChildCommandsT {
+  std::array<std::optional<bool>, ActionCount> states{};
+  void Set(ActionET a, bool on) { states[static_cast<int>(a)] = on; }
+  std::optional<bool> Of(ActionET a) const { return states[static_cast<int>(a)]; }
+};
+
 struct MainStateT {
   int childCount = 0;               // MDI children open
   bool dbaseExists = false;         // the database window exists
@@ -30,6 +39,7 @@ struct MainStateT {
   bool dbaseFocusOnPolarList = false;  // the database window's polar list has the focus
   bool instrumentHasSettings = false;  // the configured instrument type has a settings form
   bool helpFileKnown = false;       // a help book exists
+  ChildCommandsT child;             // what the active child decides
 };
 
 // Enabled states after UpdateMenuState. `changes[a]` is false for the
@@ -40,6 +50,7 @@ struct CommandStatesT {
   std::array<bool, ActionCount> changes{};
   bool openDbMenu = false;      // the "Open database" submenu
   bool windowMenu = false;      // the Window menu
+  bool closeChild = false;      // Window, Close (Ctrl+F4): a child is active
   bool gpsSetup = false;        // the hidden GPS command: never
   bool toolDbase = false;       // the "database window to front" tool button
   bool toolZoomOff = false;     // never here; the flight window enables it

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/geodesy/Geoframe.h"
 #include "platform/langmod/ULangLib.h"
@@ -89,6 +90,24 @@ void wgsDisplayMapT::Fit(bool widen) {
     Scale = 1;
     return;
   }
+  // The map is drawn in the projection about the centre, which bends the
+  // area's edges (a parallel north of the centre rises towards the area's
+  // corners): the scale shrinks until every point of the edges lies on the
+  // screen, so the whole area shows.
+  const double halfW = (ScreenRight - ScreenLeft) / 2, halfH = (ScreenBottom - ScreenTop) / 2;
+  if (halfW > 0 && halfH > 0) {
+    constexpr int kSteps = 16;
+    for (int i = 0; i <= kSteps; ++i) {
+      const double t = static_cast<double>(i) / kSteps;
+      const double lon = West + t * (East - West), lat = South + t * (North - South);
+      for (auto [px, py] : {std::pair{lon, South}, {lon, North}, {West, lat}, {East, lat}}) {
+        double kx = 0, ky = 0;
+        WgsToKm(px, py, kx, ky);
+        if (std::abs(kx) * Scale > halfW) Scale = halfW / std::abs(kx);
+        if (std::abs(ky) * Scale > halfH) Scale = halfH / std::abs(ky);
+      }
+    }
+  }
   if (!widen || Scale == before) return;
   WidthKm = (ScreenRight - ScreenLeft) / Scale;
   HeightKm = (ScreenBottom - ScreenTop) / Scale;
@@ -141,6 +160,50 @@ void wgsDisplayMapT::ScreenToWgs(int x, int y, double &lon, double &lat) const {
   double kx = 0, ky = 0;
   ScreenToKm(x, y, kx, ky);
   KmToWgs(kx, ky, lon, lat);
+}
+
+void wgsDisplayMapT::BoundsOf(int left, int top, int right, int bottom, double &west, double &south, double &east,
+                              double &north) const {
+  if (right < left) std::swap(left, right);
+  if (bottom < top) std::swap(top, bottom);
+  west = 180, east = -180, south = 80, north = -80;
+  bool acrossDateLine = false;
+  double lastLon = 0;
+  bool first = true;
+  auto take = [&](int x, int y) {
+    double lon = 0, lat = 0;
+    ScreenToWgs(x, y, lon, lat);
+    if (!first && std::abs(lon - lastLon) > 180) acrossDateLine = true;
+    first = false;
+    lastLon = lon;
+    west = std::min(west, lon), east = std::max(east, lon);
+    south = std::min(south, lat), north = std::max(north, lat);
+  };
+  // Around the edge, a point every few pixels (the corners included).
+  const int w = right - left, h = bottom - top;
+  const int nx = std::clamp(w / 4, 1, 1000), ny = std::clamp(h / 4, 1, 1000);
+  for (int i = 0; i <= nx; ++i) take(left + w * i / nx, top);
+  for (int i = 1; i <= ny; ++i) take(right, top + h * i / ny);
+  for (int i = 1; i <= nx; ++i) take(right - w * i / nx, bottom);
+  for (int i = 1; i <= ny; ++i) take(left, bottom - h * i / ny);
+  auto holds = [&](double lat) {
+    int x = 0, y = 0;
+    WgsToScreen(0, lat, x, y);
+    double lon = 0, back = 0;
+    ScreenToWgs(x, y, lon, back);
+    return x >= left && x <= right && y >= top && y <= bottom && std::abs(back - lat) < 1;
+  };
+  if (holds(90)) north = 80, west = -180, east = 180;
+  if (holds(-90)) south = -80, west = -180, east = 180;
+  if (acrossDateLine) west = -180, east = 180;
+  south = std::clamp(south, -80.0, 80.0);
+  north = std::clamp(north, -80.0, 80.0);
+}
+
+void wgsDisplayMapT::ScreenBounds(double &west, double &south, double &east, double &north) const {
+  BoundsOf(static_cast<int>(std::lround(ScreenLeft)), static_cast<int>(std::lround(ScreenTop)),
+           static_cast<int>(std::lround(ScreenRight)), static_cast<int>(std::lround(ScreenBottom)), west, south, east,
+           north);
 }
 
 int wgsDisplayMapT::KmToPixels(double km) const { return static_cast<int>(std::lround(km * Scale)); }

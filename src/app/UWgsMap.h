@@ -39,6 +39,16 @@ class wgsDisplayMapT {
   int KmToPixels(double km) const;
   double PixelsToKm(int pixels) const;
 
+  // The smallest area (degrees) that holds every pixel of the screen
+  // rectangle (left, top)-(right, bottom): its whole edge is walked, since
+  // the projection bends parallels and meridians; a pole on it gives that
+  // latitude limit and every longitude, as does an edge across the 180th
+  // meridian. Latitudes stay within -80..80.
+  void BoundsOf(int left, int top, int right, int bottom, double &west, double &south, double &east,
+                double &north) const;
+  // The same for the whole screen: what the map shows.
+  void ScreenBounds(double &west, double &south, double &east, double &north) const;
+
   // A round grid step for the smaller of two extents: 10^n, 10^n / 2 or
   // 10^n / 5 (n = trunc(log10)), the first giving at least `minSteps`
   // steps; else 10^(n-1).

@@ -476,3 +476,16 @@ std::string qbDbListT::HeaderText() const {
   const int count = query_.Active() ? const_cast<qbListQueryT &>(query_).RecordCount() : 0;
   return FormatLangStr(2006, {count});
 }
+
+ChildCommandsT DbaseCommandStates(const dbaseFocusT &f) {
+  ChildCommandsT out;
+  const bool inList = f.connected && f.list.has_value();
+  const bool hasRows = inList && f.hasRows;
+  const bool printable = hasRows && (f.mapFocused || f.printPart);
+  out.Set(ActionET::acPreview, printable);
+  out.Set(ActionET::acPrint, printable);
+  out.Set(ActionET::acImport, inList && *f.list != dbListET::dlPolarEC && f.importPart);
+  out.Set(ActionET::acExport, hasRows && f.exportPart);
+  out.Set(ActionET::acReceive, inList && *f.list == dbListET::dlFlightEC && f.instrumentChosen && f.port > 0);
+  return out;
+}

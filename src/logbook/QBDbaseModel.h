@@ -10,10 +10,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/QBMainModel.h"
 #include "app/QBSetup.h"
 #include "logbook/QBDbList.h"
 #include "logbook/QBDbaseCalls.h"
@@ -160,3 +162,20 @@ class qbDbListT {
   dbSqlT condition_;
   bool fieldsReady_ = false;
 };
+
+// What the database window's commands depend on: the control that has the
+// focus and the parts of the program that are installed.
+struct dbaseFocusT {
+  bool connected = false;
+  std::optional<dbListET> list;  // the focused list (the place map stands for the place list)
+  bool hasRows = false;          // that list holds a row
+  bool mapFocused = false;       // the place map has the focus: it prints itself
+  bool printPart = false, importPart = false, exportPart = false;  // list printing, import, export installed
+  bool instrumentChosen = false;  // an instrument type is configured
+  int port = 0;                   // its port (0: none)
+};
+// The main window's commands as the database window sets them while it is
+// active: Preview and Print with a row to print; Import on the flight,
+// place, country, pilot and glider lists; Export with a row; Receive on the
+// flight list with an instrument and its port.
+ChildCommandsT DbaseCommandStates(const dbaseFocusT &focus);

@@ -97,19 +97,24 @@ mapReleaseET ReleaseAction(bool shift, bool ctrl, int dragWidth, int dragHeight)
 plMapModelT::plMapModelT(db::Database &db) : db_(db) {}
 
 plAreaT DispArea(const wgsDisplayMapT &map, int left, int top, int right, int bottom) {
-  plAreaT a = {1e9, 1e9, -1e9, -1e9};
-  const std::pair<int, int> corners[] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
-  for (auto [x, y] : corners) {
-    double lon = 0, lat = 0;
-    map.ScreenToWgs(x, y, lon, lat);
-    a[0] = std::min(a[0], lon), a[2] = std::max(a[2], lon);
-    a[1] = std::min(a[1], lat), a[3] = std::max(a[3], lat);
-  }
+  // Not only the corners: a parallel bends, so the middle of an edge may
+  // lie further south or north than its ends.
+  plAreaT a{};
+  map.BoundsOf(left, top, right, bottom, a[0], a[1], a[2], a[3]);
   return a;
 }
 
+plAreaT plMapModelT::View() const {
+  plAreaT v{};
+  Map.ScreenBounds(v[0], v[1], v[2], v[3]);
+  // Before the map has a screen: the area.
+  if (!(Map.ScreenRight > Map.ScreenLeft && Map.ScreenBottom > Map.ScreenTop)) return Area();
+  return v;
+}
+
 void plMapModelT::Requery(const qbDbListT &list) {
-  const plMapSqlT sql = MapQuerySql(list, Area());
+  // Everything on the screen: places beside the area but in sight are drawn too.
+  const plMapSqlT sql = MapQuerySql(list, View());
   db::Query q(db_);
   q.SQL() = sql.lines;
   q.SetParams(sql.params);

@@ -56,16 +56,18 @@ plAreaT GrownExtent(double minLon, double minLat, double maxLon, double maxLat);
 // What the release of the left button after a press on the map does.
 enum class mapReleaseET {
   mrZoomInEC,    // Shift: zoom 0.75 about the released point
-  mrZoomOutEC,   // Ctrl: zoom 1.25 about it
+  mrZoomOutEC,   // Ctrl: zoom out about it (kZoomOutFactor)
   mrZoomRectEC,  // a drag at least one pixel wide and high: zoom to it
   mrSelectEC,    // a click: select the place under the point
 };
-// The smallest area that holds the four corners of a screen rectangle.
+// The smallest area that holds every pixel of a screen rectangle.
 plAreaT DispArea(const wgsDisplayMapT &map, int left, int top, int right, int bottom);
 
 mapReleaseET ReleaseAction(bool shift, bool ctrl, int dragWidth, int dragHeight);
-// Zoom factors of Shift and Ctrl.
-inline constexpr double kZoomInFactor = 0.75, kZoomOutFactor = 1.25;
+// Zoom factors of Shift and Ctrl and of the + and - buttons. Zooming out
+// undoes zooming in: 1 / 0.75 (a factor of 1.25 would leave the area 6 %
+// smaller after + and -).
+inline constexpr double kZoomInFactor = 0.75, kZoomOutFactor = 1 / kZoomInFactor;
 // The world view.
 inline constexpr plAreaT kWorldArea = {-180, -80, 180, 80};
 
@@ -76,10 +78,12 @@ class plMapModelT {
   wgsDisplayMapT Map;
 
   plAreaT Area() const { return {Map.West, Map.South, Map.East, Map.North}; }
+  // What the map shows: the area and what the screen holds around it.
+  plAreaT View() const;
   void SetArea(const plAreaT &a) { Map.SetArea(a[0], a[1], a[2], a[3]); }
 
-  // Reads the places of the list inside the area. An engine error is
-  // passed on and the places read before stay.
+  // Reads the places of the list that the map shows (View). An engine
+  // error is passed on and the places read before stay.
   void Requery(const qbDbListT &list);
   // The area of every place of the list with a position (All), grown by a
   // tenth on each side; (0, 0, 0, 0) when no place has one (SetArea widens

@@ -1,5 +1,6 @@
 #include "util/UUserDialogs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -68,4 +69,22 @@ void ShowEscapedException() {
   } catch (...) {
     ShowMessage("Unknown error", MsgIconET::miErrorEC);
   }
+}
+
+void FileHistoryT::Add(const std::string &file) {
+  if (file.empty()) return;
+  auto it = std::find(items_.begin(), items_.end(), file);
+  if (it != items_.end()) items_.erase(it);
+  items_.insert(items_.begin(), file);
+  if (items_.size() > MaxEntries) items_.resize(MaxEntries);
+}
+
+FileHistoryT &OpenDialogHistory() {
+  static FileHistoryT history;
+  return history;
+}
+
+FileHistoryT &SaveDialogHistory() {
+  static FileHistoryT history;
+  return history;
 }

@@ -106,3 +106,21 @@ MsgResultET ShowMessage(const std::string &text, MsgIconET icon = MsgIconET::miI
 // it only while an exception is handled: in a catch block, or in the
 // program's handler of what escapes an event handler.
 void ShowEscapedException();
+
+// The history list of a file dialog: the files chosen in it, the newest
+// first, each once (names compared as written: file names keep their case).
+class FileHistoryT {
+ public:
+  static constexpr std::size_t MaxEntries = 16;
+  // Puts `file` at the top; one already listed moves there. Empty: nothing.
+  void Add(const std::string &file);
+  const std::vector<std::string> &Items() const { return items_; }
+  void Clear() { items_.clear(); }
+
+ private:
+  std::vector<std::string> items_;
+};
+
+// The history lists of the main window's shared open and save dialogs.
+FileHistoryT &OpenDialogHistory();
+FileHistoryT &SaveDialogHistory();

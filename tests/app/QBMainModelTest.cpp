@@ -90,6 +90,20 @@ TEST(CommandStates, NewToolButtonFollowsThePolarList) {
   EXPECT_FALSE(ComputeCommandStates(st).googleEarthIsMain);
 }
 
+TEST(CommandStates, TheActiveChildsOwnStatesAndItsClose) {
+  MainStateT st{2, true, true, K::ckDbaseEC, false, false, false};
+  EXPECT_TRUE(ComputeCommandStates(st).closeChild);
+  st.child.Set(A::acImport, true);
+  st.child.Set(A::acPrint, false);
+  const CommandStatesT s = ComputeCommandStates(st);
+  EXPECT_TRUE(s.Enabled(A::acImport));
+  EXPECT_FALSE(s.Enabled(A::acPrint));
+  EXPECT_TRUE(s.Enabled(A::acPreview)) << "no entry: the main rule";
+  EXPECT_FALSE(s.Enabled(A::acExport));
+  st = MainStateT{0, false, false, K::ckNoneEC, false, false, false};
+  EXPECT_FALSE(ComputeCommandStates(st).closeChild);
+}
+
 TEST(RecentDatabases, MostRecentFirstAndAtMostFour) {
   RecentDatabasesT r;
   r.Load({"/a.qbdb", "", "/B.qbdb", "/b.QBDB", "/c.qbdb"});

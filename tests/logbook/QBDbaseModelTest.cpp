@@ -416,4 +416,61 @@ TEST_F(LogBookDisplayTest, GeneratedLogBookSortsByEveryColumn) {
   }
 }
 
+// The database window's commands by its focused control, one row a case:
+// Preview and Print, Import, Export, Receive.
+TEST(DbaseCommandStates, ByTheFocusedListAndTheInstalledParts) {
+  using L = dbListET;
+  struct rowT {
+    const char *name;
+    dbaseFocusT focus;
+    bool print, import, exportOn, receive;
+  };
+  auto f = [](std::optional<L> list, bool rows) {
+    dbaseFocusT x;
+    x.connected = true;
+    x.list = list;
+    x.hasRows = rows;
+    x.printPart = x.importPart = x.exportPart = true;
+    return x;
+  };
+  dbaseFocusT closed = f(L::dlFlightEC, true);
+  closed.connected = false;
+  dbaseFocusT noFocus = f(std::nullopt, false);
+  dbaseFocusT withPort = f(L::dlFlightEC, true);
+  withPort.instrumentChosen = true;
+  withPort.port = 3;
+  dbaseFocusT noPort = withPort;
+  noPort.port = 0;
+  dbaseFocusT placesWithPort = withPort;
+  placesWithPort.list = L::dlPlaceEC;
+  dbaseFocusT noParts = f(L::dlFlightEC, true);
+  noParts.printPart = noParts.importPart = noParts.exportPart = false;
+  dbaseFocusT map = noParts;
+  map.list = L::dlPlaceEC;
+  map.mapFocused = true;
+  const rowT rows[] = {
+      {"log book closed", closed, false, false, false, false},
+      {"no list focused", noFocus, false, false, false, false},
+      {"flights", f(L::dlFlightEC, true), true, true, true, false},
+      {"flights, instrument and port", withPort, true, true, true, true},
+      {"flights, instrument without port", noPort, true, true, true, false},
+      {"places, instrument and port", placesWithPort, true, true, true, false},
+      {"empty place list", f(L::dlPlaceEC, false), false, true, false, false},
+      {"polars", f(L::dlPolarEC, true), true, false, true, false},
+      {"countries, pilots, gliders", f(L::dlGliderEC, true), true, true, true, false},
+      {"parts not installed", noParts, false, false, false, false},
+      {"the map prints itself", map, true, false, false, false},
+  };
+  for (const rowT &r : rows) {
+    SCOPED_TRACE(r.name);
+    const ChildCommandsT c = DbaseCommandStates(r.focus);
+    EXPECT_EQ(c.Of(ActionET::acPrint), r.print);
+    EXPECT_EQ(c.Of(ActionET::acPreview), r.print);
+    EXPECT_EQ(c.Of(ActionET::acImport), r.import);
+    EXPECT_EQ(c.Of(ActionET::acExport), r.exportOn);
+    EXPECT_EQ(c.Of(ActionET::acReceive), r.receive);
+    EXPECT_FALSE(c.Of(ActionET::acSave).has_value()) << "left to the main rule";
+  }
+}
+
 }  // namespace

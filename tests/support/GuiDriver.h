@@ -14,7 +14,9 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
+#include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
@@ -76,13 +78,31 @@ T *FindShown() {
 // A left click at the centre of `win`, sent through the window system: it
 // reaches the window only when a user's click would (a modal window elsewhere
 // blocks it, a hidden or covered window does not get it).
+inline void ClickThroughWindowSystem(const wxPoint &screen, int button = wxMOUSE_BTN_LEFT) {
+  wxUIActionSimulator sim;
+  sim.MouseMove(screen);
+  PumpPending();
+  sim.MouseClick(button);
+  PumpPending();
+}
 inline void ClickThroughWindowSystem(wxWindow *win) {
   const wxSize size = win->GetClientSize();
-  const wxPoint centre = win->ClientToScreen(wxPoint(size.x / 2, size.y / 2));
+  ClickThroughWindowSystem(win->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
+}
+
+// A drag with the left button from one screen point to another through the
+// window system, in a few steps so the window sees the pointer move.
+inline void DragThroughWindowSystem(const wxPoint &from, const wxPoint &to) {
   wxUIActionSimulator sim;
-  sim.MouseMove(centre);
+  sim.MouseMove(from);
   PumpPending();
-  sim.MouseClick();
+  sim.MouseDown();
+  PumpPending();
+  for (int i = 1; i <= 4; ++i) {
+    sim.MouseMove(from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
+    PumpPending();
+  }
+  sim.MouseUp();
   PumpPending();
 }
 
@@ -106,6 +126,55 @@ inline void KeyThroughWindowSystem(int keycode, int modifiers = wxMOD_NONE,
   }
   sim.Char(keycode, modifiers);
   PumpPending();
+}
+
+// An item of a popup menu as it showed.
+struct PopupItemT {
+  int id = 0;
+  wxString label;
+  bool enabled = false, checked = false, separator = false;
+  int depth = 0;  // 0 the menu itself, 1 a submenu of it, ...
+};
+
+// Right-clicks at `screen` through the window system; when a popup menu
+// opens, notes its items and types `keys` into it (Escape when none) to
+// pick an item or close it. Returns the items; empty when no menu opened
+// within `capSeconds`.
+inline std::vector<PopupItemT> PopupThroughWindowSystem(const wxPoint &screen, std::vector<int> keys = {},
+                                                        int capSeconds = 20) {
+  // Whichever window the menu belongs to, its opening passes this filter.
+  struct OpenFilter : wxEventFilter {
+    std::vector<PopupItemT> items;
+    bool opened = false;
+    std::vector<int> keys;
+    void Collect(wxMenu *menu, int depth) {
+      for (wxMenuItem *mi : menu->GetMenuItems()) {
+        items.push_back({mi->GetId(), mi->GetItemLabelText(), mi->IsEnabled(), mi->IsCheckable() && mi->IsChecked(),
+                         mi->IsSeparator(), depth});
+        if (wxMenu *sub = mi->GetSubMenu()) Collect(sub, depth + 1);
+      }
+    }
+    int FilterEvent(wxEvent &event) override {
+      if (event.GetEventType() != wxEVT_MENU_OPEN || opened) return Event_Skip;
+      auto &e = static_cast<wxMenuEvent &>(event);
+      if (!e.IsPopup() || !e.GetMenu()) return Event_Skip;
+      opened = true;
+      Collect(e.GetMenu(), 0);
+      // The menu has the keyboard once it shows.
+      wxTheApp->CallAfter([k = keys] {
+        wxUIActionSimulator sim;
+        for (int key : k) sim.Char(key);
+      });
+      return Event_Skip;
+    }
+  } filter;
+  filter.keys = keys.empty() ? std::vector<int>{WXK_ESCAPE} : keys;
+  wxEvtHandler::AddFilter(&filter);
+  ClickThroughWindowSystem(screen, wxMOUSE_BTN_RIGHT);
+  PumpUntil([&] { return filter.opened; }, capSeconds);
+  PumpPending();
+  wxEvtHandler::RemoveFilter(&filter);
+  return filter.items;
 }
 
 // Steps run from the event loop by a timer, one after the other, also while

@@ -11,6 +11,7 @@
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
 #include "util/UWinLib.h"
+#include "util/gui/UNativeWin.h"
 
 #include <wx/app.h>
 #include <wx/dcbuffer.h>
@@ -33,6 +34,7 @@ constexpr int kFirstActionId = wxID_HIGHEST + 100;
 constexpr int kToolDbaseId = kFirstActionId + 40;
 constexpr int kToolZoomOffId = kFirstActionId + 41;
 constexpr int kToolNewId = kFirstActionId + 42;
+constexpr int kCloseChildId = kFirstActionId + 43;  // Window, Close: the active child alone
 constexpr int kRecentFirstId = kFirstActionId + 50;  // one id per recent entry
 constexpr int kNoImage = -1;
 
@@ -123,6 +125,7 @@ int TMainForm::ActionId(ActionET action) { return kFirstActionId + static_cast<i
 int TMainForm::ToolDbaseId() { return kToolDbaseId; }
 int TMainForm::ToolZoomOffId() { return kToolZoomOffId; }
 int TMainForm::ToolNewId() { return kToolNewId; }
+int TMainForm::CloseChildId() { return kCloseChildId; }
 
 // ---------------------------------------------------------------- status bar
 
@@ -214,12 +217,16 @@ TMainForm::TMainForm(std::shared_ptr<MainImagesIntf> images)
   BuildToolBar();
 
   Bind(wxEVT_MENU, &TMainForm::DoOnCommand, this, kFirstActionId, kFirstActionId + ActionCount - 1);
-  Bind(wxEVT_MENU, &TMainForm::DoOnCommand, this, kToolDbaseId, kToolNewId);
+  Bind(wxEVT_MENU, &TMainForm::DoOnCommand, this, kToolDbaseId, kCloseChildId);
   Bind(wxEVT_MENU, &TMainForm::DoOnRecent, this, kRecentFirstId,
        kRecentFirstId + static_cast<int>(RecentDatabasesT::MaxEntries) - 1);
   Bind(wxEVT_SHOW, &TMainForm::DoOnShow, this);
   Bind(wxEVT_CLOSE_WINDOW, &TMainForm::DoOnClose, this);
   Bind(wxEVT_IDLE, &TMainForm::DoOnIdle, this);
+
+  // Each child closes alone from the close button on its tab, as Ctrl+F4
+  // closes the active one.
+  InstallTabCloseButtons(*this, [this](wxMDIChildFrame &child) { CloseChild(child); });
 
   // The menus and tools were made after the base form's translation.
   TranslateForm();
@@ -278,9 +285,10 @@ void TMainForm::BuildMenus() {
   bar->Append(new wxMenu, W(TranslateStr("{300,&View}")));
 
   windowMenu_ = new wxMenu;
-  for (ActionET a : {ActionET::acMDINext, ActionET::acMDICascade, ActionET::acMDITile, ActionET::acMDIArrange,
-                     ActionET::acMDICloseAll})
+  for (ActionET a : {ActionET::acMDINext, ActionET::acMDICascade, ActionET::acMDITile, ActionET::acMDIArrange})
     item(windowMenu_, a);
+  windowMenu_->Append(kCloseChildId, W(TranslateStr("{6450,Cl&ose}") + "\tCtrl+F4"), W(GetLangStr(6451)));
+  item(windowMenu_, ActionET::acMDICloseAll);
   bar->Append(windowMenu_, W(TranslateStr("{400,&Window}")));
 
   auto *options = new wxMenu;
@@ -377,7 +385,7 @@ void TMainForm::BuildToolBar() {
 }
 
 void TMainForm::SetFlightListOpen(bool open) {
-  // While the flight list is open its receive button closes the list.
+  // While the flight list is open its receive button brings the list to the front.
   const int i = static_cast<int>(ActionET::acReceive);
   toolImage_[i] = open ? 18 : kNoImage;
   receiveHint_ = open ? LangId(132) : LangId(125);
@@ -467,6 +475,7 @@ void TMainForm::UpdateMenuState() {
   if (QbChildWindowIntf *active = ActiveChildIntf()) {
     st.active = active->ChildKind();
     st.dbaseFocusOnPolarList = active->PolarListFocused();
+    st.child = active->ChildCommands();
   } else if (GetActiveChild()) {
     st.active = ChildKindET::ckOtherEC;
   }
@@ -489,6 +498,7 @@ void TMainForm::UpdateMenuState() {
     for (wxMenuItem *mi : openDbMenu_->GetMenuItems())
       if (!mi->IsSeparator()) mi->Enable(s.openDbMenu);
   }
+  if (wxMenuBar *bar = GetMenuBar(); bar && bar->FindItem(kCloseChildId)) bar->Enable(kCloseChildId, s.closeChild);
   newMakesPolar_ = s.newMakesPolar;
   if (wxToolBar *tb = GetToolBar()) {
     tb->EnableTool(kToolDbaseId, s.toolDbase);
@@ -562,7 +572,7 @@ void TMainForm::AddRecentDatabase(const std::string *path) {
   RebuildRecentMenu();
 }
 
-bool TMainForm::CloseChildren() {
+bool TMainForm::CloseChildren(bool withDatabase) {
   if (closing_) return false;  // a close already runs: no second walk inside it
   closing_ = true;
   struct Reset {
@@ -578,13 +588,21 @@ bool TMainForm::CloseChildren() {
     if (!child->Close(false)) return false;
     WaitForChildCountChange(before, count);
   }
-  if (dbaseWindow_) {
+  if (dbaseWindow_ && withDatabase) {
     size_t before = count();
     if (!dbaseWindow_->Close(false)) return false;
     WaitForChildCountChange(before, count);
   }
   UpdateMenuState();
-  return Children().empty();
+  return withDatabase ? Children().empty() : Children().size() <= (dbaseWindow_ ? 1u : 0u);
+}
+
+void TMainForm::CloseChild(wxMDIChildFrame &child) {
+  // Not while the children close one after the other.
+  if (closing_ || closed_) return;
+  // The child asks its own close question; one that refuses stays.
+  child.Close(false);
+  CallAfter([this] { UpdateMenuState(); });
 }
 
 void TMainForm::ExecuteAction(ActionET a) {
@@ -603,6 +621,10 @@ void TMainForm::DoOnCommand(wxCommandEvent &event) {
       if (QbChildWindowIntf *c = ActiveChildIntf(); c && c->ChildKind() == ChildKindET::ckFlightEC) c->ZoomOff();
       return;
     }
+    if (id == kCloseChildId) {
+      if (wxMDIChildFrame *active = GetActiveChild(); active && !active->IsBeingDeleted()) CloseChild(*active);
+      return;
+    }
     if (id == kToolNewId) id = ActionId(newMakesPolar_ ? ActionET::acNewPolar : ActionET::acNew);
     const int index = id - kFirstActionId;
     if (index < 0 || index >= ActionCount || !enabled_[index]) return;
@@ -618,8 +640,9 @@ void TMainForm::DoOnCommand(wxCommandEvent &event) {
     }
     switch (a) {
       case ActionET::acDbOpen: DoOnDbOpenExecute(); break;
-      case ActionET::acDbClose:
-      case ActionET::acMDICloseAll: CloseChildren(); break;
+      case ActionET::acDbClose: CloseChildren(); break;
+      // The windows over the log book; Close database closes that too.
+      case ActionET::acMDICloseAll: CloseChildren(false); break;
       case ActionET::acSave:
         if (active && (kind == ChildKindET::ckFlightEC || kind == ChildKindET::ckPolarEC ||
                        kind == ChildKindET::ckFlightListEC))

@@ -99,14 +99,19 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   void AddRecentDatabase(const std::string *path);
   const RecentDatabasesT &RecentDatabases() const { return recent_; }
 
-  // Closes every child, the database window last; false when one refused
-  // (the ones closed before it stay closed).
-  bool CloseChildren();
+  // Closes every child, the database window last (with `withDatabase`;
+  // without it the log book stays open); false when one refused (the ones
+  // closed before it stay closed).
+  bool CloseChildren(bool withDatabase = true);
 
   // True while a close of the main window waits for the work that was
   // running when it came (a start-up step, a message box, work that yields)
   // to return; the close then runs by itself.
   bool ClosePending() const { return closePending_; }
+
+  // Closes one child through its own close question (Ctrl+F4, Window,
+  // Close, the close button on its tab); the others stay.
+  void CloseChild(wxMDIChildFrame &child);
 
   // Runs a command as its menu item would (tests, tool buttons).
   void ExecuteAction(ActionET action);
@@ -135,6 +140,8 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   static int ToolDbaseId();
   static int ToolZoomOffId();
   static int ToolNewId();
+  // The Window menu's Close (Ctrl+F4), which is no command of its own.
+  static int CloseChildId();
   static int ActionId(ActionET action);
 
  private:

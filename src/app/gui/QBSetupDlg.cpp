@@ -73,6 +73,8 @@ TSetupForm::TSetupForm(wxWindow *owner) : llFormT<TSetupFormBase>(owner) {
   btnCancel->Bind(wxEVT_BUTTON, &TSetupForm::btnCancelClick, this);
   btnApply->Bind(wxEVT_BUTTON, &TSetupForm::DoApplySetup, this);
   Bind(wxEVT_CLOSE_WINDOW, &TSetupForm::FormClose, this);
+  // Escape presses Cancel.
+  SetEscapeId(btnCancel->GetId());
   // The translated captions set the size; the lists that are filled at
   // show have a fixed width, so the dialog keeps its size.
   GetSizer()->SetSizeHints(this);
@@ -134,6 +136,9 @@ void TSetupForm::FillPortList() {
 void TSetupForm::ApplyTypeRule() {
   const int type = Globals().VarioType;
   btnVarioSetup->Enable(InstrumentSetupAvailable(type));
+  // The contest group is the page's last: it comes and goes without moving
+  // another group (a group moved by the layout kept its frame's controls
+  // where they were, under the contest group or with a hole above them).
   grpOlc->Show(InstTypeDeliversIgc(type));
   tsGeneral->Layout();
 }

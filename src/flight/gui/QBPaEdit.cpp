@@ -214,6 +214,7 @@ class TPolarEditDlg : public llFormT<TPolarEditDlgBase> {
     q.fileName = kPolarPointsFileName;
     const FileDialogResultT r = UserDialogs().FileDialog(q);
     if (!r.ok()) return;
+    SaveDialogHistory().Add(r.paths[0]);
     KeepFolder(qbreg::kValExportDir, r.paths[0]);
     std::ofstream out(r.paths[0], std::ios::binary | std::ios::trunc);
     out << WritePolarPointsText(list_.Points());
@@ -228,6 +229,7 @@ class TPolarEditDlg : public llFormT<TPolarEditDlgBase> {
     q.initialDir = Folder(qbreg::kValImportDir);
     const FileDialogResultT r = UserDialogs().FileDialog(q);
     if (!r.ok()) return;
+    OpenDialogHistory().Add(r.paths[0]);
     KeepFolder(qbreg::kValImportDir, r.paths[0]);
     ImportFile(r.paths[0]);
   }

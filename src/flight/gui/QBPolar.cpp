@@ -30,6 +30,7 @@
 #include "util/UCnvLib.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
+#include "util/gui/UNativeWin.h"
 #include "util/gui/UChildMenus.h"
 #include "util/gui/UPrtHelp.h"
 #include "util/gui/UPrtLib.h"
@@ -209,7 +210,16 @@ TMDIPolar::TMDIPolar(wxMDIParentFrame *parent, const std::string &caption, int m
     RebuildAxes();
   });
   pbxGraf->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent &) {
-    for (int n = 0; n < 4; ++n) popup_->FindItem(idShowIPol1 + n)->Enable(model_.InstPolars[static_cast<std::size_t>(n)].Rec.ipValid);
+    // An instrument polar's item shows only while the window holds that
+    // polar; their separator with any of them.
+    bool any = false;
+    for (int n = 0; n < 4; ++n) {
+      const bool valid = model_.InstPolars[static_cast<std::size_t>(n)].Rec.ipValid;
+      ShowMenuItem(*popup_->FindItem(idShowIPol1 + n), valid);
+      any = any || valid;
+    }
+    std::size_t at = 0;
+    if (popup_->FindChildItem(idShowIPol1, &at) && at > 0) ShowMenuItem(*popup_->FindItemByPosition(at - 1), any);
     pbxGraf->PopupMenu(popup_);
   });
   pbxGraf->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent &ev) {

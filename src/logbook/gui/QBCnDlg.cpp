@@ -15,6 +15,8 @@ TCntryDlg::TCntryDlg(wxWindow *parent, TMDIDbase &dbase, int mode)
   c.helpContext = 2100;
   c.dblClickIsOk = false;
   core_ = std::make_unique<TRecordDlgCore>(*this, model_, c);
+  // The database window's country menu (sort by), also on an empty list.
+  core_->SetListPopup(dbListET::dlCntryEC);
   // The mark only shows whether this is the default country.
   cbxDefault->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { cbxDefault->SetValue(model_.IsDefault()); });
   core_->showExtra = [this] {

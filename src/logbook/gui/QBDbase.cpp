@@ -106,13 +106,8 @@ TMDIDbase::TMDIDbase(wxMDIParentFrame *parent) : llFormT<TMDIDbaseBase>(parent) 
     grids_[static_cast<size_t>(k)] = grid;
     grid->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, [this](wxGridEvent &) { Guarded([this] { RecordCommand(0); }); });
     const auto kind = static_cast<dbListET>(k);
-    grid->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, [this, kind](wxGridEvent &e) {
-      // The row under the pointer becomes current, as a left click would make it.
-      TDbGrid *g = grids_[static_cast<size_t>(kind)];
-      if (g->Query() && g->Query()->Active() && g->Query()->GotoBookmark(e.GetRow())) g->FollowQuery();
-      DoOnGridRightClick(kind);
-    });
-    grid->Bind(wxEVT_GRID_LABEL_RIGHT_CLICK, [this, kind](wxGridEvent &) { DoOnGridRightClick(kind); });
+    // Also on an empty list: filter, sort and the map are there before any row.
+    grid->SetPopupHandler([this, kind](int) { DoOnGridRightClick(kind); });
     grid->Bind(wxEVT_GRID_SELECT_CELL, [this](wxGridEvent &e) {
       e.Skip();
       CallAfter([this] { UpdateMenuState(); });
@@ -416,7 +411,7 @@ void TMDIDbase::RecordCommand(int command) {
   UpdateMenuState();
 }
 
-void TMDIDbase::SortList(dbListET kind, int defIndex) {
+void TMDIDbase::SortList(dbListET kind, int defIndex, bool focus) {
   if (!connected_ || !List(kind).Sortable(defIndex)) return;
   Guarded([&] {
     BusyScope busy(nullptr);
@@ -426,7 +421,7 @@ void TMDIDbase::SortList(dbListET kind, int defIndex) {
     List(kind).Sort(defIndex);
     BuildColumns(kind);
   });
-  if (IsShown()) FocusList(kind);
+  if (focus && IsShown()) FocusList(kind);
 }
 
 void TMDIDbase::FlightFilterCommand(bool dialog) {
@@ -559,28 +554,29 @@ void TMDIDbase::UpdatePageItems() {
   if (page >= 0 && page < 4) pageMenu_->Check(idPageFirst + page, true);
 }
 
+ChildCommandsT TMDIDbase::ChildCommands() const {
+  dbaseFocusT f;
+  f.connected = connected_;
+  f.list = FocusedList();
+  if (connected_ && f.list) {
+    db::Query &q = lists_[static_cast<size_t>(*f.list)]->Query();
+    f.hasRows = q.Active() && !q.IsEmpty();
+  }
+  f.mapFocused = PlaceMapActive();
+  const auto &run = WindowCommands();
+  f.printPart = static_cast<bool>(PrintCommand());
+  f.importPart = static_cast<bool>(run[static_cast<size_t>(dbWindowCommandET::wcImportEC)]);
+  f.exportPart = static_cast<bool>(run[static_cast<size_t>(dbWindowCommandET::wcExportEC)]);
+  f.instrumentChosen = InstTypeChosen(Globals().VarioType);
+  f.port = GetVarioPort();
+  return DbaseCommandStates(f);
+}
+
 void TMDIDbase::UpdateMenuState() {
   if (!MainWindow) return;
+  // The main window's states take this window's own (ChildCommands).
   MainWindow->UpdateMenuState();
   const auto kind = FocusedList();
-  auto &run = WindowCommands();
-  bool hasRows = false;
-  if (connected_ && kind) {
-    db::Query &q = List(*kind).Query();
-    hasRows = q.Active() && !q.IsEmpty();
-  }
-  auto has = [&](dbWindowCommandET c) {
-    if (c == dbWindowCommandET::wcPrintEC) return connected_ && static_cast<bool>(PrintCommand());
-    return connected_ && static_cast<bool>(run[static_cast<size_t>(c)]);
-  };
-  // The place map prints itself; the lists through their print part.
-  const bool printable = hasRows && (PlaceMapActive() || has(dbWindowCommandET::wcPrintEC));
-  MainWindow->EnableAction(ActionET::acPreview, printable);
-  MainWindow->EnableAction(ActionET::acPrint, printable);
-  MainWindow->EnableAction(ActionET::acImport, kind && *kind != L::dlPolarEC && has(dbWindowCommandET::wcImportEC));
-  MainWindow->EnableAction(ActionET::acExport, hasRows && has(dbWindowCommandET::wcExportEC));
-  MainWindow->EnableAction(ActionET::acReceive,
-                         connected_ && kind == L::dlFlightEC && InstTypeChosen(Globals().VarioType) && GetVarioPort() > 0);
   auto enable = [this](int id, bool on) {
     if (wxMenuItem *mi = EditItem(id)) mi->Enable(on);
   };

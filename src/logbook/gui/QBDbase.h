@@ -56,6 +56,7 @@ class TMDIDbase : public llFormT<TMDIDbaseBase>, public QbChildWindowIntf {
   void SettingsChanged() override;
   // The command states for the focused list; runs the main window's first.
   void UpdateMenuState() override;
+  ChildCommandsT ChildCommands() const override;
   int HelpContext() const override { return 100; }
   bool ImportData() override { return RunWindowCommand(dbWindowCommandET::wcImportEC); }
   bool ExportData() override { return RunWindowCommand(dbWindowCommandET::wcExportEC); }
@@ -99,8 +100,9 @@ class TMDIDbase : public llFormT<TMDIDbaseBase>, public QbChildWindowIntf {
   // command is disabled.
   void RecordCommand(int command);
   bool RecordCommandEnabled(int command) const;
-  // Sorts a list by a column of its definition.
-  void SortList(dbListET kind, int defIndex);
+  // Sorts a list by a column of its definition; with `focus` its grid then
+  // takes the focus (not for a dialog that shows the list).
+  void SortList(dbListET kind, int defIndex, bool focus = true);
   // The flight filter: all flights, or the filter dialog (`dialog`).
   void FlightFilterCommand(bool dialog);
   // The place choice: 0 all, 1 take-off places, 2 landing places, 3 waypoints.

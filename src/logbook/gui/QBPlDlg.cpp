@@ -127,11 +127,7 @@ TPlaceDlg::TPlaceDlg(wxWindow *parent, TMDIDbase &dbase, int mode, const placeRe
     ok.SetEventObject(btnOk);
     btnOk->ProcessWindowEvent(ok);
   };
-  host.Popup = [this] {
-    auto menu = std::make_unique<wxMenu>();
-    menu->AppendCheckItem(TMDIDbase::idPlMap, W(TranslateStr("{2046,as &map}")))->Check(mapShown_);
-    return menu;
-  };
+  host.Popup = [this] { return core_->BuildListPopup(); };
   host.ListMoved = [this] { core_->Guarded([this] { model_.Source().Changed(); }); };
   host.Locked = [this] { return model_.Modified(); };
   map_ = CreatePlaceMap(pnList, dbase.LogBook().db, std::move(host));
@@ -141,10 +137,19 @@ TPlaceDlg::TPlaceDlg(wxWindow *parent, TMDIDbase &dbase, int mode, const placeRe
   else
     map_->SetCoordBounds(kWorldArea[0], kWorldArea[1], kWorldArea[2], kWorldArea[3]);
   mapShown_ = dbase.PlaceMapShown();
-  grid->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, [this](wxGridEvent &) { DoOnPopup(); });
-  grid->Bind(wxEVT_GRID_LABEL_RIGHT_CLICK, [this](wxGridEvent &) { DoOnPopup(); });
-  Bind(
-      wxEVT_MENU, [this](wxCommandEvent &) { ShowMap(!mapShown_); }, TMDIDbase::idPlMap);
+  // The database window's place menu: all, take-off and landing places,
+  // waypoints, sort by, and "as map" for this dialog's own map.
+  core_->SetListPopup(
+      dbListET::dlPlaceEC,
+      [this](wxMenu &menu) {
+        menu.Check(TMDIDbase::idPlMap, mapShown_);
+        menu.Enable(TMDIDbase::idPlMap, map_ != nullptr);
+      },
+      [this](int id) {
+        if (id != TMDIDbase::idPlMap) return false;
+        ShowMap(!mapShown_);
+        return true;
+      });
   // Shown when the run starts, so the map selects the list's place.
   Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent &e) {
     e.Skip();
@@ -154,12 +159,6 @@ TPlaceDlg::TPlaceDlg(wxWindow *parent, TMDIDbase &dbase, int mode, const placeRe
   GetSizer()->SetSizeHints(this);
   TranslateForm();
   SetTitle(W(GetLangStr(kTxtCaption)));
-}
-
-void TPlaceDlg::DoOnPopup() {
-  auto menu = std::make_unique<wxMenu>();
-  menu->AppendCheckItem(TMDIDbase::idPlMap, W(TranslateStr("{2046,as &map}")))->Check(mapShown_);
-  PopupMenu(menu.get());
 }
 
 void TPlaceDlg::ShowMap(bool show) {

@@ -47,7 +47,6 @@ class TPlaceDlg : public TRecordDlgT<TPlaceDlgBase, qbPlaceModelT> {
   void DoOnMemo();
   void DoOnLookup();
 
-  void DoOnPopup();
 
   std::vector<int> countries_;
   TfrmPlMap *map_ = nullptr;

@@ -23,6 +23,7 @@
 #include "util/UUserDialogs.h"
 #include "util/gui/UPrtHelp.h"
 #include "util/gui/UDcClip.h"
+#include "util/gui/UWinLib.h"
 #include "util/gui/UPrtLib.h"
 #include "util/gui/XPaintBox.h"
 #include "util/gui/XToolWin.h"
@@ -62,6 +63,20 @@ TfrmPlMap::TfrmPlMap(wxWindow *parent, db::Database &database, hostT host)
   SetLabel(Hint(kTxtCaption));
   model_.Map.SetArea(kWorldArea[0], kWorldArea[1], kWorldArea[2], kWorldArea[3]);
   BuildControls();
+  // The route's tool window floats over the whole main window: it goes with
+  // the map when another tab or page covers the map (however it came to
+  // the front: a click on a tab, a menu, a new window), and comes back
+  // with it.
+  Bind(wxEVT_IDLE, [this](wxIdleEvent &e) {
+    e.Skip();
+    if (routeMode_ && !course_.Empty()) UpdateRouteWindow();
+  });
+}
+
+bool TfrmPlMap::RouteWindowWanted() const { return routeMode_ && !course_.Empty() && ShownToUser(this); }
+
+void TfrmPlMap::UpdateRouteWindow() {
+  if (RouteWindowWanted() != twRoute_->IsShown()) DoOnRouteChange();
 }
 
 TfrmPlMap::~TfrmPlMap() {
@@ -380,16 +395,25 @@ void TfrmPlMap::SetActual(long long value) {
 void TfrmPlMap::PaintMap(wxDC &dc) {
   const wxSize size = pbx_->GetClientSize();
   if (size.x <= 0 || size.y <= 0) return;
-  if (!cacheValid_ || !cache_.IsOk() || cache_.GetSize() != size) {
+  if (!cacheValid_ || !cache_.IsOk() || cache_.GetSize() != size || cacheActual_ != model_.Actual) {
     cache_ = wxBitmap(size, 24);
     wxMemoryDC mdc(cache_);
     mdc.SetBackground(*wxWHITE_BRUSH);
     mdc.Clear();
-    // Without the selection: it is drawn over the cache, so selecting
-    // repaints two small regions and never the whole map.
-    DrawMap(mdc, pbx_->GetFont(), model_.Map, wxRect(size), model_.Places(), 0, routeMode_ ? &course_ : nullptr);
+    // Without the selected place, which is drawn over the cache in its own
+    // colours: drawn in both, its name would show twice. A new selection
+    // makes the cache again but repaints only the two highlights.
+    std::vector<plMapPlaceT> others;
+    if (model_.Actual != 0) {
+      others.reserve(model_.Places().size());
+      for (const plMapPlaceT &p : model_.Places())
+        if (p.nr != model_.Actual) others.push_back(p);
+    }
+    DrawMap(mdc, pbx_->GetFont(), model_.Map, wxRect(size), model_.Actual != 0 ? others : model_.Places(), 0,
+            routeMode_ ? &course_ : nullptr, {}, model_.Actual ? model_.Find(model_.Actual) : nullptr);
     mdc.SelectObject(wxNullBitmap);
     cacheValid_ = true;
+    cacheActual_ = model_.Actual;
   }
   dc.DrawBitmap(cache_, 0, 0);
   if (const plMapPlaceT *selected = model_.Actual ? model_.Find(model_.Actual) : nullptr)
@@ -481,7 +505,10 @@ void TfrmPlMap::MouseUp(int x, int y, bool shift, bool ctrl) {
   }
   if (!dragging_) return;
   dragging_ = false;
-  const wxRect band = drag_;
+  // The band reaches the release point: the window system may have merged
+  // the last moves before the release into it.
+  const wxRect band(wxPoint(std::min(x, press_.x), std::min(y, press_.y)),
+                    wxSize(std::abs(x - press_.x), std::abs(y - press_.y)));
   drag_ = wxRect();
   pbx_->Refresh();
   switch (ReleaseAction(shift, ctrl, band.width, band.height)) {
@@ -595,7 +622,7 @@ void TfrmPlMap::SetClosedCourse(bool closed) {
 }
 
 void TfrmPlMap::DoOnRouteChange() {
-  const bool visible = routeMode_ && !course_.Empty() && IsShown();
+  const bool visible = RouteWindowWanted();
   if (visible) {
     const courseTableT t = course_.Table();
     grRoute_->BeginBatch();

@@ -97,8 +97,13 @@ class TfrmPlMap : public wxPanel, public printTargetIntf {
   void DropPoint(routePointT &point, int x, int y);
   void RemovePoint(routePointT &point);
   void SetClosedCourse(bool closed);
-  // Recomputes the tool window's table and repaints.
+  // Recomputes the tool window's table and repaints. The tool window shows
+  // while the route button is down, the course has points and the user can
+  // see the map (not while another tab or page covers it).
   void DoOnRouteChange();
+  bool RouteWindowWanted() const;
+  // Shows or hides the tool window as the map's visibility changed.
+  void UpdateRouteWindow();
   // Saves the course as a route; false when nothing was saved.
   bool DoOnRouteExport();
 
@@ -158,6 +163,7 @@ class TfrmPlMap : public wxPanel, public printTargetIntf {
   // The drawn map without the rubber band and the focus frame.
   wxBitmap cache_;
   bool cacheValid_ = false;
+  long long cacheActual_ = 0;  // the selected place the cache leaves out
 
   TXPaintBox *pbx_ = nullptr;
   wxPanel *pnRight_ = nullptr, *pnBottom_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 
 #include "app/QBCnvLib.h"
@@ -35,11 +36,42 @@ std::vector<double> GridValues(double first, double last, double step) {
   return out;
 }
 
+// The pixels of a parallel (`alongLon`: lat fixed at `value`, lon running
+// through `values`) or a meridian. The projection bends both, so each grid
+// step is cut into pieces of a few pixels: the line drawn is where the
+// read-out and the zoom put its value, not the chord between two grid
+// points.
+std::vector<wxPoint> GridLine(const wgsDisplayMapT &map, bool alongLon, double value, const std::vector<double> &values) {
+  auto project = [&](double v) {
+    int x = 0, y = 0;
+    if (alongLon)
+      map.WgsToScreen(v, value, x, y);
+    else
+      map.WgsToScreen(value, v, x, y);
+    return wxPoint(x, y);
+  };
+  std::vector<wxPoint> pts;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const wxPoint p = project(values[i]);
+    if (i > 0) {
+      const wxPoint q = pts.back();
+      const int length = std::max(std::abs(p.x - q.x), std::abs(p.y - q.y));
+      const int pieces = std::clamp(length / 4, 1, 256);
+      for (int k = 1; k < pieces; ++k) pts.push_back(project(values[i - 1] + (values[i] - values[i - 1]) * k / pieces));
+    }
+    pts.push_back(p);
+  }
+  return pts;
+}
+
 void DrawGraticule(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, const wxRect &rect,
                    const plMapPaperT &mapper, double step) {
+  // Over all the map shows, not only its area: the screen may hold more.
+  double west = 0, south = 0, east = 0, north = 0;
+  map.BoundsOf(rect.GetLeft(), rect.GetTop(), rect.GetRight(), rect.GetBottom(), west, south, east, north);
   double lat0 = 0, lat1 = 0, lon0 = 0, lon1 = 0;
-  GridRange(map.South, map.North, step, 80, lat0, lat1);
-  GridRange(map.West, map.East, step, 180, lon0, lon1);
+  GridRange(std::min(south, map.South), std::max(north, map.North), step, 80, lat0, lat1);
+  GridRange(std::min(west, map.West), std::max(east, map.East), step, 180, lon0, lon1);
   const std::vector<double> lats = GridValues(lat0, lat1, step), lons = GridValues(lon0, lon1, step);
   const wxColour grey = Colour(mapper.Color(C::kGrid));
   dc.SetTextForeground(grey);
@@ -49,14 +81,7 @@ void DrawGraticule(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, cons
   };
   dc.SetFont(font);
   for (double lat : lats) {
-    // Through every meridian, not only the outer two: over a large area
-    // the projected parallel is no straight line.
-    std::vector<wxPoint> pts;
-    for (double lon : lons) {
-      int x = 0, y = 0;
-      map.WgsToScreen(lon, lat, x, y);
-      pts.emplace_back(x, y);
-    }
+    const std::vector<wxPoint> pts = GridLine(map, true, lat, lons);
     if (pts.empty()) continue;
     pen(lat);
     if (pts.size() >= 2) dc.DrawLines(static_cast<int>(pts.size()), pts.data());
@@ -80,12 +105,7 @@ void DrawGraticule(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, cons
   }
   wxFont turned = font;
   for (double lon : lons) {
-    std::vector<wxPoint> pts;
-    for (double lat : lats) {
-      int x = 0, y = 0;
-      map.WgsToScreen(lon, lat, x, y);
-      pts.emplace_back(x, y);
-    }
+    const std::vector<wxPoint> pts = GridLine(map, false, lon, lats);
     pen(lon);
     if (pts.size() >= 2) dc.DrawLines(static_cast<int>(pts.size()), pts.data());
     std::string text = LonToStr(lon);
@@ -95,13 +115,13 @@ void DrawGraticule(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, cons
     // Turned by 90 degrees the text runs upwards from its anchor, its
     // baseline th - descent pixels right of the anchor.
     int x = 0, y = 0;
-    if (map.South > 0) {
-      map.WgsToScreen(lon, map.South, x, y);  // starts at the southern edge
-    } else if (map.North >= 0) {
+    if (south > 0) {
+      map.WgsToScreen(lon, south, x, y);  // starts at the southern edge
+    } else if (north >= 0) {
       map.WgsToScreen(lon, 0, x, y);
       y += tw / 2;  // centred on the equator
     } else {
-      map.WgsToScreen(lon, map.North, x, y);
+      map.WgsToScreen(lon, north, x, y);
       y += tw;  // ends at the northern edge
     }
     y = std::clamp(y, rect.GetTop() + tw, std::max(rect.GetTop() + tw, rect.GetBottom()));
@@ -136,14 +156,46 @@ void Sector(wxDC &dc, const wgsDisplayMapT &map, const plMapPaperT &mapper, std:
 }
 
 void DrawPlace(wxDC &dc, const wgsDisplayMapT &map, const std::string &name, std::uint32_t fill, std::uint32_t text,
-               double lon, double lat, int s, const plMapPaperT &mapper) {
+               double lon, double lat, int s, const plMapPaperT &mapper, bool withName = true) {
   int x = 0, y = 0;
   map.WgsToScreen(lon, lat, x, y);
   dc.SetPen(wxPen(Colour(mapper.Color(0)), 1));
   dc.SetBrush(wxBrush(Colour(mapper.Color(fill))));
   dc.DrawRectangle(x - s, y - s, 2 * s + 1, 2 * s + 1);
+  if (!withName) return;
   dc.SetTextForeground(Colour(mapper.Color(text)));
   dc.DrawText(W(name), x, y);
+}
+
+// The boxes of the names written so far, kept in cells of 64 pixels so a
+// new name is compared only with its neighbours (the world view draws
+// thousands of places on one spot).
+class nameRoomT {
+ public:
+  // True (and the box taken) when no name written so far overlaps it.
+  bool Take(const wxRect &box) {
+    const int x0 = Cell(box.GetLeft()), x1 = Cell(box.GetRight()), y0 = Cell(box.GetTop()), y1 = Cell(box.GetBottom());
+    for (int cx = x0; cx <= x1; ++cx)
+      for (int cy = y0; cy <= y1; ++cy)
+        if (auto it = cells_.find(Key(cx, cy)); it != cells_.end())
+          for (const wxRect &r : it->second)
+            if (r.Intersects(box)) return false;
+    for (int cx = x0; cx <= x1; ++cx)
+      for (int cy = y0; cy <= y1; ++cy) cells_[Key(cx, cy)].push_back(box);
+    return true;
+  }
+
+ private:
+  static int Cell(int v) { return v >= 0 ? v / 64 : -((-v + 63) / 64); }
+  static long long Key(int cx, int cy) { return static_cast<long long>(cx) << 32 ^ static_cast<unsigned>(cy); }
+  std::unordered_map<long long, std::vector<wxRect>> cells_;
+};
+
+// Where a place's name is written: its top-left corner on the place.
+wxRect NameBox(wxDC &dc, const wgsDisplayMapT &map, const plMapPlaceT &p) {
+  int x = 0, y = 0;
+  map.WgsToScreen(p.lon, p.lat, x, y);
+  return wxRect(wxPoint(x, y), dc.GetTextExtent(W(p.name)));
 }
 
 // The user's distance unit and back: km <-> km or miles.
@@ -194,23 +246,31 @@ void PlaceColours(const plMapPlaceT &p, std::uint32_t &fill, std::uint32_t &text
 
 void DrawMap(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, const wxRect &rect,
              const std::vector<plMapPlaceT> &places, long long actual, const courseT *course,
-             const plMapPaperT &mapper) {
+             const plMapPaperT &mapper, const plMapPlaceT *drawnOver) {
   const double step =
       std::clamp(wgsDisplayMapT::NiceStep(2, map.North - map.South, map.East - map.West), 0.001, 10.0);
   const int s = mapper.Pen(2);
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   dc.SetFont(font);
   DrawGraticule(dc, font, map, rect, mapper, step);
-  dc.SetFont(font);
   const plMapPlaceT *selected = nullptr;
+  for (const plMapPlaceT &p : places)
+    if (actual != 0 && p.nr == actual) selected = &p;
+  // A name is written only where no name stands yet: places close together
+  // (all of them, seen from far away) would otherwise print over each
+  // other. The selected place's name, drawn last, keeps its room.
+  nameRoomT names;
+  if (const plMapPlaceT *top = selected ? selected : drawnOver) {
+    dc.SetFont(font.Bold());
+    names.Take(NameBox(dc, map, *top));
+  }
+  dc.SetFont(font);
   for (const plMapPlaceT &p : places) {
-    if (actual != 0 && p.nr == actual) {
-      selected = &p;
-      continue;
-    }
+    if (&p == selected) continue;
+    const bool free = names.Take(NameBox(dc, map, p));
     std::uint32_t fill = 0, text = 0;
     PlaceColours(p, fill, text);
-    DrawPlace(dc, map, p.name, fill, text, p.lon, p.lat, s, mapper);
+    DrawPlace(dc, map, p.name, fill, text, p.lon, p.lat, s, mapper, free);
   }
   if (selected) DrawSelectedPlace(dc, font, map, *selected, mapper);
   dc.SetFont(font);

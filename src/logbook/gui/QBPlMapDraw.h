@@ -39,15 +39,18 @@ inline constexpr std::uint32_t kCourse = 0x0000FF, kSector = 0x808000, kFinish =
 // The fill and text colour of a place by its kind.
 void PlaceColours(const plMapPlaceT &place, std::uint32_t &fill, std::uint32_t &text);
 
-// The whole map into `rect`: the graticule (solid equator and prime
-// meridian, dotted other lines, latitude labels and turned longitude
-// labels), every place but the selected one, the selected place last in
-// red and bold (when it is among `places`), legend and scale bar at the
-// bottom left, and the course when given and not empty. Marker sizes and
-// pens grow on paper through `mapper`.
+// The whole map into `rect`: the graticule over all the rectangle shows
+// (solid equator and prime meridian, dotted other lines, latitude labels
+// and turned longitude labels), every place but the selected one, the
+// selected place last in red and bold (when it is among `places`), legend
+// and scale bar at the bottom left, and the course when given and not
+// empty. A place's name is left out where another name stands already, so
+// names never print over each other; the selected place's name, or that of
+// `drawnOver` (a place the caller draws over the map afterwards), keeps its
+// room. Marker sizes and pens grow on paper through `mapper`.
 void DrawMap(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, const wxRect &rect,
              const std::vector<plMapPlaceT> &places, long long actual, const courseT *course,
-             const plMapPaperT &mapper = {});
+             const plMapPaperT &mapper = {}, const plMapPlaceT *drawnOver = nullptr);
 
 // The selected place alone, red with its name in bold: the window draws
 // it over its cached map, so a change of selection repaints only the old

@@ -130,6 +130,7 @@ void TRecordDlgCore::ShowModel() {
 }
 
 void TRecordDlgCore::ShowState() {
+  wxWindow *focus = wxWindow::FindFocus();
   const bool editing = model_.Modified();
   c_.grid->Enable(!editing);
   c_.grid->SetDefaultCellTextColour(editing ? *wxLIGHT_GREY : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
@@ -153,6 +154,61 @@ void TRecordDlgCore::ShowState() {
         wxSystemSettings::GetColour(model_.IsNew() ? wxSYS_COLOUR_WINDOW : wxSYS_COLOUR_BTNFACE));
   }
   dlg_.Layout();
+  // A control that hid itself or went grey here (Store and the edit's Cancel
+  // after storing, the grid when editing starts) took the keyboard with it:
+  // Escape and Enter would reach nothing. The list takes it back, or the
+  // first edit while a record is edited.
+  const bool lost = !focus || (wxGetTopLevelParent(focus) == &dlg_ && (!focus->IsShown() || !focus->IsEnabled()));
+  if (lost && dlg_.IsShown()) {
+    wxWindow *next = editing && c_.firstEdit ? static_cast<wxWindow *>(c_.firstEdit) : c_.grid;
+    if (next->IsShown() && next->IsEnabled()) next->SetFocus();
+  }
+}
+
+void TRecordDlgCore::SetListPopup(dbListET kind, std::function<void(wxMenu &)> adjust,
+                                  std::function<bool(int id)> command) {
+  popupList_ = kind;
+  adjustPopup_ = std::move(adjust);
+  popupCommand_ = std::move(command);
+  c_.grid->SetPopupHandler([this](int) { ShowListPopup(); });
+  auto run = [this](wxCommandEvent &e) { ListPopupCommand(e.GetId()); };
+  dlg_.Bind(wxEVT_MENU, run, TMDIDbase::idPlMap, TMDIDbase::idPlWaypoints);
+  dlg_.Bind(wxEVT_MENU, run, TMDIDbase::idSortFirst, TMDIDbase::idSortLast);
+}
+
+std::unique_ptr<wxMenu> TRecordDlgCore::BuildListPopup() {
+  if (!popupList_ || !MDIDbase || !MDIDbase->DatabaseConnected()) return nullptr;
+  std::unique_ptr<wxMenu> menu = MDIDbase->BuildPopup(*popupList_);
+  if (model_.Modified()) {
+    for (wxMenuItem *mi : menu->GetMenuItems()) {
+      const int id = mi->GetId();
+      if (mi->IsSubMenu() || (id >= TMDIDbase::idPlAll && id <= TMDIDbase::idPlWaypoints)) mi->Enable(false);
+    }
+  }
+  if (adjustPopup_) adjustPopup_(*menu);
+  return menu;
+}
+
+void TRecordDlgCore::ShowListPopup() {
+  if (std::unique_ptr<wxMenu> menu = BuildListPopup()) dlg_.PopupMenu(menu.get());
+}
+
+void TRecordDlgCore::ListPopupCommand(int id) {
+  if (popupCommand_ && popupCommand_(id)) return;
+  if (!popupList_ || !MDIDbase || model_.Modified()) return;
+  if (id >= TMDIDbase::idSortFirst && id <= TMDIDbase::idSortLast) {
+    MDIDbase->SortList(*popupList_, id - TMDIDbase::idSortFirst, false);
+    ListReadAgain();
+  } else if (id >= TMDIDbase::idPlAll && id <= TMDIDbase::idPlWaypoints && popupList_ == dbListET::dlPlaceEC) {
+    MDIDbase->PlaceFilterCommand(id - TMDIDbase::idPlAll);
+    ListReadAgain();
+  }
+}
+
+void TRecordDlgCore::ListReadAgain() {
+  if (!running_) return;
+  ShowListInGrid(*c_.grid, model_.List());
+  Guarded([this] { model_.Source().Changed(); });
 }
 
 void TRecordDlgCore::FieldError(const EFieldError &e) {

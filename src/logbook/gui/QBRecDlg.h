@@ -7,10 +7,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include <wx/button.h>
+#include <wx/menu.h>
 #include <wx/dialog.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -77,6 +79,20 @@ class TRecordDlgCore {
   void ShowModel();
   const qbRecordControlsT &Controls() const { return c_; }
 
+  // The database window's popup menu of list `kind` on the dialog's grid,
+  // also on an empty list; its sort and place items run on the list the
+  // dialog shows and read it again. `adjust` changes the menu before it
+  // opens; `command` answers the items the dialog takes itself (true:
+  // taken). While a record is edited the list stays: sort and filter are
+  // disabled.
+  void SetListPopup(dbListET kind, std::function<void(wxMenu &)> adjust = {},
+                    std::function<bool(int id)> command = {});
+  // The menu as it opens (null without one); opening it at the pointer.
+  std::unique_ptr<wxMenu> BuildListPopup();
+  void ShowListPopup();
+  // Runs an item of the menu.
+  void ListPopupCommand(int id);
+
  private:
   void FieldError(const EFieldError &e);
   void ErrorBox(const std::string &text);
@@ -86,11 +102,16 @@ class TRecordDlgCore {
   void DoOnAdd();
   void DoOnDelete();
   void DoOnGridKey(wxKeyEvent &event);
+  // The list was read again (sorted, filtered): grid and record follow.
+  void ListReadAgain();
 
   wxDialog &dlg_;
   qbRecordModelT &model_;
   qbRecordControlsT c_;
   bool running_ = false;
+  std::optional<dbListET> popupList_;
+  std::function<void(wxMenu &)> adjustPopup_;
+  std::function<bool(int)> popupCommand_;
 };
 
 // A record dialog over the form `FormBase` and the model `ModelT` of the

@@ -100,6 +100,31 @@ TDbGrid::TDbGrid(wxWindow *parent, wxWindowID id)
   Bind(wxEVT_GRID_SELECT_CELL, &TDbGrid::DoOnSelectCell, this);
   Bind(wxEVT_GRID_RANGE_SELECTED, &TDbGrid::DoOnRangeSelected, this);
   Bind(wxEVT_GRID_COL_SIZE, &TDbGrid::DoOnColSize, this);
+  Bind(wxEVT_GRID_CELL_RIGHT_CLICK, [this](wxGridEvent &e) {
+    if (!popup_) {
+      e.Skip();
+      return;
+    }
+    // The row under the pointer becomes current, as a left click would make it.
+    if (query_ && query_->Active() && query_->GotoBookmark(e.GetRow())) FollowQuery();
+    popup_(e.GetRow());
+  });
+  Bind(wxEVT_GRID_LABEL_RIGHT_CLICK, [this](wxGridEvent &e) {
+    if (popup_)
+      popup_(-1);
+    else
+      e.Skip();
+  });
+  // The grid sends no event for the space without cells.
+  GetGridWindow()->Bind(wxEVT_RIGHT_UP, &TDbGrid::DoOnRightUp, this);
+}
+
+void TDbGrid::DoOnRightUp(wxMouseEvent &event) {
+  event.Skip();
+  if (!popup_) return;
+  const wxPoint p = CalcUnscrolledPosition(event.GetPosition());
+  if (XToCol(p.x) != wxNOT_FOUND && YToRow(p.y) != wxNOT_FOUND) return;  // a cell: its own event came
+  popup_(-1);
 }
 
 TDbGrid::~TDbGrid() = default;

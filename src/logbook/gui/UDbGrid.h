@@ -6,6 +6,7 @@
 // the list to the clipboard.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,11 +51,18 @@ class TDbGrid : public wxGrid {
   // The indicator shown beside the current row.
   static const char *Indicator();
 
+  // A right click anywhere in the grid asks for its popup menu: on a row
+  // (which then becomes the query's current row), on a title, or on the
+  // empty space beside and below the rows, also when the list has none.
+  // `row` is the row clicked, -1 for none.
+  void SetPopupHandler(std::function<void(int row)> handler) { popup_ = std::move(handler); }
+
  private:
   class TableT;
   void DoOnSelectCell(wxGridEvent &event);
   void DoOnRangeSelected(wxGridRangeSelectEvent &event);
   void DoOnColSize(wxGridSizeEvent &event);
+  void DoOnRightUp(wxMouseEvent &event);
   void SyncSelectionOrder();
   // Tells the grid that its row (or column) count went from `before` to `after`.
   void TellCount(bool rows, int before, int after);
@@ -64,6 +72,7 @@ class TDbGrid : public wxGrid {
   std::vector<DbGridColumnT> columns_;
   std::vector<int> order_;
   int rows_ = 0;
+  std::function<void(int row)> popup_;
 };
 
 // Copies the grid's list to the clipboard as tab-separated text: the

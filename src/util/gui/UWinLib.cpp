@@ -7,6 +7,8 @@
 #include <wx/dataobj.h>
 #include <wx/dcscreen.h>
 #include <wx/grid.h>
+#include <wx/bookctrl.h>
+#include <wx/mdi.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/simplebook.h>
@@ -199,4 +201,21 @@ void ShowBookPage(wxSimplebook *book, size_t n) {
       page->Show();
     }
   }
+}
+
+bool ShownToUser(const wxWindow *window) {
+  for (const wxWindow *w = window; w; w = w->GetParent()) {
+    if (!w->IsShown()) return false;
+    const wxWindow *parent = w->GetParent();
+    if (auto *book = dynamic_cast<const wxBookCtrlBase *>(parent)) {
+      const int page = book->FindPage(w);
+      if (page != wxNOT_FOUND && page != book->GetSelection()) return false;
+    }
+    if (auto *child = dynamic_cast<const wxMDIChildFrame *>(w)) {
+      const wxMDIParentFrame *frame = child->GetMDIParent();
+      if (frame && frame->GetActiveChild() != child) return false;
+    }
+    if (w->IsTopLevel()) return true;
+  }
+  return window != nullptr;
 }

@@ -98,3 +98,9 @@ void EnableControls(bool enable, const std::vector<wxWindow *> &controls, bool h
 // stands on n: a page put in by RemovePage and InsertPage is hidden under
 // a selection that never moved.
 void ShowBookPage(wxSimplebook *book, size_t n);
+
+// True when the user can see `window`: it and every window above it are
+// shown, each notebook above it shows the page that holds it, and an MDI
+// child above it is its frame's active child. (wx counts a window on a
+// notebook's other page, or on an MDI tab behind another, as shown.)
+bool ShownToUser(const wxWindow *window);

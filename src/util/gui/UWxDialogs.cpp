@@ -1,4 +1,6 @@
 #include "util/gui/UWxDialogs.h"
+
+#include "platform/langmod/ULangLib.h"
 #include "util/gui/UPrtLib.h"
 #include "util/UInputBox.h"
 
@@ -129,6 +131,12 @@ void WxUserDialogsCT::CloseOpenBoxes() {
   if (open_.back().dialog->IsModal()) open_.back().dialog->EndModal(wxID_CANCEL);
 }
 
+std::string FileDialogTitle(const FileDialogRequestT &request) {
+  if (!request.title.empty()) return request.title;
+  if (PrimaryLangModule()) return GetLangStr(request.save ? 6453 : 6452);
+  return request.save ? "Save as" : "Open";
+}
+
 FileDialogResultT WxUserDialogsCT::FileDialog(const FileDialogRequestT &request) {
   long style = request.save ? wxFD_SAVE : wxFD_OPEN;
   if (request.save && request.overwritePrompt) style |= wxFD_OVERWRITE_PROMPT;
@@ -139,7 +147,7 @@ FileDialogResultT WxUserDialogsCT::FileDialog(const FileDialogRequestT &request)
   // dialog keeps its patterns as they are, since it takes the extension of
   // the chosen one for the name.
   const std::string filter = request.save ? request.filter : CaseBlindFilter(request.filter);
-  wxFileDialog dlg(parent, wxString::FromUTF8(request.title), wxString::FromUTF8(request.initialDir),
+  wxFileDialog dlg(parent, wxString::FromUTF8(FileDialogTitle(request)), wxString::FromUTF8(request.initialDir),
                    wxString::FromUTF8(request.fileName),
                    filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wxString::FromUTF8(filter), style);
   dlg.SetFilterIndex(request.filterIndex);

@@ -37,6 +37,10 @@ class WxUserDialogsCT : public UserDialogsIntf {
 // question (start-up of a GUI program).
 void InstallWxUserDialogs();
 
+// The title a file dialog shows: the request's own, else its kind in the
+// user's language ("Open", "Save as"), as the system's dialogs are titled.
+std::string FileDialogTitle(const FileDialogRequestT &request);
+
 // The text as a wx box shows it: "\r\n" and lone "\r" become "\n".
 std::string MessageBoxText(const std::string &text);
 

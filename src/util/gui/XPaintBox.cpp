@@ -22,6 +22,10 @@ void TXPaintBox::SetColor(const wxColour &colour) {
 
 void TXPaintBox::DoPaint(wxPaintEvent &) {
   wxAutoBufferedPaintDC dc(this);
+  PaintTo(dc);
+}
+
+void TXPaintBox::PaintTo(wxDC &dc) {
   dc.SetFont(GetFont());
   dc.SetBackground(wxBrush(colour_));
   dc.SetBrush(wxBrush(colour_));

@@ -20,6 +20,10 @@ class TXPaintBox : public wxWindow {
 
   bool AcceptsFocus() const override { return true; }
 
+  // What a paint of the box draws, into any DC of the box's client size
+  // (a bitmap for tests and pictures).
+  void PaintTo(wxDC &dc);
+
  private:
   void DoPaint(wxPaintEvent &);
 

@@ -5,6 +5,9 @@
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
 
+#include "util/gui/UNativeWin.h"
+
+#include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/RecordingDialogs.h"
 #include "support/FileEvents.h"
@@ -262,9 +265,69 @@ TEST_F(MainWindow, ReceiveButtonSwapsImageWhileTheFlightListIsOpen) {
   main_->SetFlightListOpen(true);
   EXPECT_EQ(main_->ToolButtonImage(id), 18);
   EXPECT_EQ(main_->MainToolBar()->GetToolShortHelp(id), wxString::FromUTF8(GetLangStr(132)));
+  // The button brings the open list to the front; it closes nothing.
+  EXPECT_EQ(GetLangStr(132), "Brings the list of the instrument's flights to the front");
   main_->SetFlightListOpen(false);
   EXPECT_EQ(main_->ToolButtonImage(id), 1);
   EXPECT_EQ(main_->MainToolBar()->GetToolShortHelp(id), wxString::FromUTF8(GetLangStr(125)));
+}
+
+TEST_F(MainWindow, OneChildClosesAloneByCtrlF4AndByTheButtonOnItsTab) {
+  int flightGone = 0, polarGone = 0;
+  FakeChild *flight = AddChild(ChildKindET::ckFlightEC, "flight");
+  FakeChild *polar = AddChild(ChildKindET::ckPolarEC, "polar");
+  flight->destroyed = &flightGone;
+  polar->destroyed = &polarGone;
+  ASSERT_EQ(main_->GetActiveChild(), polar);
+  // The Window menu's Close carries the key.
+  wxMenuItem *close = main_->GetMenuBar()->FindItem(TMainForm::CloseChildId());
+  ASSERT_NE(close, nullptr);
+  EXPECT_TRUE(close->IsEnabled());
+  EXPECT_EQ(close->GetItemLabelText(), "Close");
+  EXPECT_TRUE(close->GetItemLabel().EndsWith("\tCtrl+F4")) << close->GetItemLabel();
+
+  // Ctrl+F4 closes the active child and no other.
+  qbtest::KeyThroughWindowSystem(WXK_F4, wxMOD_CONTROL, main_);
+  EXPECT_TRUE(qbtest::PumpUntil([&] { return polarGone == 1; }, 30));
+  Pump();
+  EXPECT_EQ(flightGone, 0);
+  EXPECT_EQ(main_->Children(), (std::vector<wxMDIChildFrame *>{dbase_, flight}));
+  EXPECT_EQ(dbase_->closeQueries, 0);
+
+  // Every tab has a close button; a title set later keeps it.
+  flight->SetTitle("flight 12");
+  EXPECT_EQ(TabTitle(*flight), "flight 12");
+  EXPECT_TRUE(qbtest::PumpUntil([&] { return TabCloseButtonRect(*dbase_).width > 4; }, 30));
+  // The button asks the child's own close question: a refusal keeps it.
+  flight->refuseClose = true;
+  // The new title's tab is laid out at the window system's next frame.
+  wxRect button;
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return (button = TabCloseButtonRect(*flight)).width > 4; }, 30));
+  qbtest::ClickThroughWindowSystem(wxPoint(button.x + button.width / 2, button.y + button.height / 2));
+  EXPECT_TRUE(qbtest::PumpUntil([&] { return flight->closeQueries == 1; }, 30));
+  EXPECT_EQ(flightGone, 0);
+  flight->refuseClose = false;
+  qbtest::ClickThroughWindowSystem(wxPoint(button.x + button.width / 2, button.y + button.height / 2));
+  EXPECT_TRUE(qbtest::PumpUntil([&] { return flightGone == 1; }, 30));
+  Pump();
+  EXPECT_EQ(main_->Children(), (std::vector<wxMDIChildFrame *>{dbase_}));
+  EXPECT_EQ(dbase_->closeQueries, 0);
+}
+
+// Window, Close all closes the windows over the log book; the log book
+// stays open (Close database closes it).
+TEST_F(MainWindow, CloseAllKeepsTheLogBookOpen) {
+  int gone = 0;
+  AddChild(ChildKindET::ckFlightEC, "flight")->destroyed = &gone;
+  AddChild(ChildKindET::ckPolarEC, "polar")->destroyed = &gone;
+  main_->ExecuteAction(ActionET::acMDICloseAll);
+  EXPECT_TRUE(qbtest::PumpUntil([&] { return gone == 2; }, 30));
+  Pump();
+  EXPECT_EQ(main_->Children(), (std::vector<wxMDIChildFrame *>{dbase_}));
+  EXPECT_EQ(dbase_->closeQueries, 0);
+  EXPECT_EQ(main_->DatabaseWindow(), dbase_);
+  main_->ExecuteAction(ActionET::acDbClose);
+  EXPECT_TRUE(qbtest::PumpUntil([&] { return main_->Children().empty(); }, 30));
 }
 
 // ---------------------------------------------------------------- closed during the start-up

@@ -22,6 +22,7 @@
 #include "instruments/gui/FInstSetupForms.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/serial/UComPortTable.h"
+#include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
@@ -293,6 +294,94 @@ TEST_F(SetupDialog, ModelRulesForTheSetupButtonAndTheContestGroup) {
   PickModel(26);
   EXPECT_TRUE(Ctrl<wxPanel>("grpOlc")->IsShown());
   EXPECT_FALSE(Ctrl<wxButton>("btnVarioSetup")->IsEnabled());
+}
+
+// The groups of the first page as they lie on it after a change of model:
+// none overlaps the next, none leaves a hole where a hidden one was, each
+// lies inside the page, and each holds its controls.
+TEST_F(SetupDialog, GroupsStayLaidOutAfterEveryModelChange) {
+  Globals().VarioType = 0;  // no instrument: the contest group starts hidden
+  Open();
+  qbtest::PumpPending();
+  wxWindow *page = Ctrl<wxPanel>("tsGeneral");
+  const std::vector<wxWindow *> groups = {Ctrl<wxPanel>("grpVario"), Ctrl<wxPanel>("grpOlc"),
+                                          Ctrl<wxPanel>("grpGoogleEarth")};
+  const std::vector<std::pair<const char *, const char *>> contents = {
+      {"grpVario", "cbVarioType"}, {"grpVario", "btnVarioSetup"}, {"grpOlc", "cbOlcOpt"},
+      {"grpOlc", "edIgcCode"},     {"grpGoogleEarth", "cbGoogleEarth"}};
+  // Every model, then back to the first: each group hidden and shown again.
+  std::vector<int> order(dlg->ModelTypes().size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  order.push_back(0);
+  int olcShown = 0, olcHidden = 0;
+  for (int index : order) {
+    const int type = dlg->ModelTypes()[static_cast<size_t>(index)];
+    Pick("cbVarioType", index);
+    qbtest::PumpPending();
+    SCOPED_TRACE("model type " + std::to_string(type));
+    (groups[1]->IsShown() ? olcShown : olcHidden)++;
+    const wxRect inside(page->GetClientSize());
+    std::vector<wxWindow *> shown;
+    for (wxWindow *g : groups)
+      if (g->IsShown()) shown.push_back(g);
+    std::sort(shown.begin(), shown.end(),
+              [](wxWindow *a, wxWindow *b) { return a->GetPosition().y < b->GetPosition().y; });
+    wxRect previous;
+    for (wxWindow *g : shown) {
+      const wxRect r = g->GetRect();
+      EXPECT_TRUE(inside.Contains(r)) << g->GetName() << " " << r.x << "," << r.y << " " << r.width << "x" << r.height
+                                      << " outside the page " << inside.width << "x" << inside.height;
+      if (!previous.IsEmpty()) {
+        const int gap = r.GetTop() - previous.GetBottom() - 1;
+        EXPECT_GE(gap, 0) << g->GetName() << " overlaps the group above it";
+        EXPECT_LE(gap, 16) << g->GetName() << " leaves a hole above it";
+      }
+      previous = r;
+    }
+    for (const auto &[group, control] : contents) {
+      wxWindow *g = Ctrl<wxPanel>(group);
+      if (!g->IsShown()) continue;
+      wxWindow *c = dlg->FindWindow(control);
+      ASSERT_NE(c, nullptr);
+      const wxRect inGroup(g->ScreenToClient(c->GetScreenPosition()), c->GetSize());
+      EXPECT_TRUE(wxRect(g->GetClientSize()).Contains(inGroup)) << control << " spills out of " << group  << " at " << inGroup.y;
+    }
+  }
+  EXPECT_GT(olcShown, 0);
+  EXPECT_GT(olcHidden, 0);
+}
+
+TEST_F(SetupDialog, EscapeThroughTheWindowSystemClosesItAsCancel) {
+  const std::uint8_t type = Globals().VarioType;
+  bool escaped = false;
+  qbtest::GuiScript script;
+  script.Then([] { return qbtest::FindShown<TSetupForm>() != nullptr; })
+      .Then([&] {
+        TSetupForm *form = qbtest::FindShown<TSetupForm>();
+        form->Bind(wxEVT_CHAR_HOOK, [&](wxKeyEvent &e) {
+          escaped = escaped || e.GetKeyCode() == WXK_ESCAPE;
+          e.Skip();
+        });
+        // A choice made before: Cancel puts it back.
+        auto *model = dynamic_cast<wxChoice *>(form->FindWindow("cbVarioType"));
+        model->SetSelection(model->GetCount() - 1);
+        wxCommandEvent e(wxEVT_CHOICE, model->GetId());
+        e.SetEventObject(model);
+        model->ProcessWindowEvent(e);
+        qbtest::KeyThroughWindowSystem(WXK_ESCAPE, wxMOD_NONE, form);
+        return true;
+      })
+      .Then([&] { return escaped; })
+      .Then([] {
+        // The key came and went: a dialog still up ignored it.
+        if (TSetupForm *form = qbtest::FindShown<TSetupForm>()) form->EndModal(wxID_ABORT);
+        return true;
+      });
+  script.Start();
+  EXPECT_EQ(ExecuteSetupDialog(), wxID_CANCEL);
+  EXPECT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
+  EXPECT_TRUE(escaped);
+  EXPECT_EQ(Globals().VarioType, type);
 }
 
 TEST_F(SetupDialog, OpensOnThePageShownWhenItLastClosed) {

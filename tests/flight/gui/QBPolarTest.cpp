@@ -16,6 +16,9 @@
 #include "platform/langmod/ULangLib.h"
 #include "util/gui/UPrtPdf.h"
 
+#include "util/gui/UNativeWin.h"
+
+#include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/LogBookFixture.h"
 #include "support/PdfTools.h"
@@ -34,6 +37,7 @@
 #include <wx/utils.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 using namespace qbreg;
@@ -313,6 +317,93 @@ TEST_F(PolarWindow, PrintedToPdfWithTheSpeedToFlyTable) {
   w->SelectPage(1);
   Pump();
   Picture(w->FindWindow("pbxGraf")).SaveFile((out / "polar-graph.png").string(), wxBITMAP_TYPE_PNG);
+}
+
+// The graph's popup, opened by a right click through the window system,
+// shows the item of each instrument polar the window holds, and their
+// separator with any of them; the others are not there at all.
+TEST_F(PolarWindow, PopupShowsOnlyTheInstrumentPolarsTheWindowHolds) {
+  TMDIPolar *w = Open(1, 0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->SelectPage(1));
+  Pump();
+  wxWindow *graph = w->FindWindow("pbxGraf");
+  ASSERT_NE(graph, nullptr);
+  wxMenu *menu = w->GraphMenu();
+  // Each right click somewhere else: two at one spot would make a double click.
+  int clicks = 0;
+  auto open = [&] {
+    qbtest::PumpUntil([graph] { return WindowOnScreen(*graph); }, 30);
+    const wxSize s = graph->GetClientSize();
+    ++clicks;
+    return !qbtest::PopupThroughWindowSystem(graph->ClientToScreen(wxPoint(s.x * clicks / 4, s.y / 2))).empty();
+  };
+  auto shown = [&](int n) { return MenuItemShown(*menu->FindItem(TMDIPolar::idShowIPol1 + n)); };
+  auto separator = [&] {
+    size_t at = 0;
+    menu->FindChildItem(TMDIPolar::idShowIPol1, &at);
+    wxMenuItem *sep = menu->FindItemByPosition(at - 1);
+    return sep->IsSeparator() && MenuItemShown(*sep);
+  };
+  ASSERT_TRUE(open());
+  for (int n = 0; n < 4; ++n) EXPECT_FALSE(shown(n)) << n;
+  EXPECT_FALSE(separator());
+  w->Model().InstPolars[1].Rec.ipValid = 1;
+  w->Model().InstPolars[3].Rec.ipValid = 1;
+  ASSERT_TRUE(open());
+  EXPECT_FALSE(shown(0));
+  EXPECT_TRUE(shown(1));
+  EXPECT_FALSE(shown(2));
+  EXPECT_TRUE(shown(3));
+  EXPECT_TRUE(separator());
+  // Hidden items still answer for their check.
+  EXPECT_FALSE(w->Look().ShowIPol[0]);
+}
+
+// The point editor's export and import, picked from its grid's popup
+// through the window system, put the chosen file (its name as written) at
+// the top of the save and the open dialog's history.
+TEST_F(PolarWindow, PointEditorsExportAndImportPutTheFileOnTopOfTheHistory) {
+  TMDIPolar *w = FittedNewPolar();
+  ASSERT_NE(w, nullptr);
+  SaveDialogHistory().Clear();
+  OpenDialogHistory().Clear();
+  OpenDialogHistory().Add((root_.path() / "older.txt").string());
+  const std::string exported = (root_.path() / "Ridge Points.TXT").string();
+  const std::string imported = (root_.path() / "Other Points.txt").string();
+  std::ofstream(imported) << "no\theader\r\n";  // the import ends at the header
+  dialogs_->fileAnswers.push_back({{exported}, 0});
+  dialogs_->fileAnswers.push_back({{imported}, 0});
+  std::vector<qbtest::PopupItemT> items;
+  qbtest::GuiScript script;
+  wxDialog *editor = nullptr;
+  script.Then([&] { return (editor = qbtest::FindShown<wxDialog>()) != nullptr && editor->IsModal(); })
+      .Then([&] {
+        auto *grid = dynamic_cast<wxGrid *>(editor->FindWindow("grList"));
+        if (!WindowOnScreen(*grid->GetGridWindow())) return false;
+        auto cellAt = [grid](int row) {
+          const wxRect cell = grid->CellToRect(row, 1);
+          return grid->GetGridWindow()->ClientToScreen(grid->CalcScrolledPosition(cell.GetPosition()) + wxPoint(4, 4));
+        };
+        // Paste is greyed without a flight on the clipboard: Import, Export.
+        // (Two rows apart: two right clicks at one spot make a double click.)
+        items = qbtest::PopupThroughWindowSystem(cellAt(1), {WXK_DOWN, WXK_DOWN, WXK_RETURN});
+        qbtest::PopupThroughWindowSystem(cellAt(3), {WXK_DOWN, WXK_RETURN});
+        editor->EndModal(wxID_CANCEL);
+        return true;
+      });
+  script.Start();
+  w->DoEditRawData();
+  ASSERT_TRUE(script.Finished());
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_FALSE(items[0].enabled);
+  ASSERT_EQ(dialogs_->fileRequests.size(), 2u);
+  EXPECT_TRUE(dialogs_->fileRequests[0].save);
+  EXPECT_TRUE(fs::exists(exported));
+  ASSERT_FALSE(SaveDialogHistory().Items().empty());
+  EXPECT_EQ(SaveDialogHistory().Items().front(), exported);
+  EXPECT_EQ(OpenDialogHistory().Items(), (std::vector<std::string>{imported, (root_.path() / "older.txt").string()}));
+  w->SetModified(false);
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
 #include "app/gui/QBMain.h"
+#include "logbook/gui/QBDbTools.h"
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/QBFltDlg.h"
+#include "util/gui/UNativeWin.h"
 #include "platform/db/DbCollation.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
 
+#include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/LogBookFixture.h"
 #include "support/RecordingDialogs.h"
@@ -420,6 +423,63 @@ TEST_F(DatabaseWindow, ClosingSavesTheLayoutInOneWrite) {
   EXPECT_TRUE(stored.Read(kSecDatabase, kValDbFont).has_value());
   EXPECT_TRUE(stored.Read("Database\\dgFlight\\Col0", "Field").has_value());
   EXPECT_TRUE(stored.Read("Database\\dgPlace", kValFilter).has_value());
+}
+
+// Right after the start the flight list has the focus: Import and Export
+// are there without a click into the list first.
+TEST_F(DatabaseWindow, ImportAndExportAreEnabledRightAfterTheStart) {
+  MakeSmallLogBook();
+  RegisterDbTools();
+  StartMain(file_);
+  ASSERT_NE(Window(), nullptr);
+  ASSERT_EQ(Window()->FocusedList(), dbListET::dlFlightEC);
+  wxMenuBar *bar = main_->GetMenuBar();
+  for (ActionET a : {ActionET::acImport, ActionET::acExport}) {
+    EXPECT_TRUE(main_->ActionEnabled(a)) << static_cast<int>(a);
+    EXPECT_TRUE(bar->IsEnabled(TMainForm::ActionId(a))) << static_cast<int>(a);
+  }
+  // The main window's own update keeps them (it asks the active window).
+  main_->UpdateMenuState();
+  EXPECT_TRUE(main_->ActionEnabled(ActionET::acImport));
+  EXPECT_TRUE(main_->ActionEnabled(ActionET::acExport));
+  // Polars are not imported.
+  Window()->FocusList(dbListET::dlPolarEC);
+  Window()->UpdateMenuState();
+  EXPECT_FALSE(main_->ActionEnabled(ActionET::acImport));
+  TMDIDbase::SetWindowCommand(dbWindowCommandET::wcExportEC, {});
+  TMDIDbase::SetWindowCommand(dbWindowCommandET::wcImportEC, {});
+}
+
+// A new log book's lists are empty: a right click into one, sent through
+// the window system, still brings its menu (filter, sort, the map).
+TEST_F(DatabaseWindow, EmptyListsOpenTheirPopupMenus) {
+  qbtest::MakeEmptyLogBook(file_);
+  StartMain(file_);
+  ASSERT_NE(Window(), nullptr);
+  auto ids = [](const std::vector<qbtest::PopupItemT> &items) {
+    std::vector<int> out;
+    for (const auto &i : items) out.push_back(i.id);
+    return out;
+  };
+  auto below = [](TDbGrid *g) {
+    wxWindow *w = g->GetGridWindow();
+    qbtest::PumpUntil([w] { return WindowOnScreen(*w); }, 30);
+    return w->ClientToScreen(wxPoint(w->GetClientSize().x / 2, w->GetClientSize().y / 2));
+  };
+  for (dbListET kind : {dbListET::dlPlaceEC, dbListET::dlCntryEC, dbListET::dlGliderEC}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    Window()->FocusList(kind);
+    Pump();
+    ASSERT_EQ(Rows(kind), 0);
+    const std::vector<int> got = ids(qbtest::PopupThroughWindowSystem(below(Window()->Grid(kind))));
+    ASSERT_FALSE(got.empty()) << "no menu";
+    const int name = Window()->List(kind).Sortable(1) ? TMDIDbase::idSortFirst + 1 : -1;
+    if (name > 0) EXPECT_NE(std::find(got.begin(), got.end(), name), got.end());
+    if (kind == dbListET::dlPlaceEC) {
+      for (int id : {int(TMDIDbase::idPlMap), int(TMDIDbase::idPlAll), int(TMDIDbase::idPlWaypoints)})
+        EXPECT_NE(std::find(got.begin(), got.end(), id), got.end()) << id;
+    }
+  }
 }
 
 }  // namespace

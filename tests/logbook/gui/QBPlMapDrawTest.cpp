@@ -107,6 +107,31 @@ TEST_F(PlaceMapDraw, EachKindInItsFillAndTheSelectedInRed) {
   EXPECT_GE(plain.CountAround(p.x, p.y, 1, kLime, 20), 4);
 }
 
+// Seen from far away (the world view) places of one valley fall on one
+// spot: the first name is written, the others do not print over it; apart,
+// every name shows.
+TEST_F(PlaceMapDraw, NamesOnOneSpotAreWrittenOnce) {
+  map_.SetArea(-180, -80, 180, 80);
+  const std::vector<plMapPlaceT> one = {{1, "Niesen", 7.6514, 46.6453, 0, true, false}};
+  std::vector<plMapPlaceT> valley = one;
+  valley.push_back({2, "Niesen Kulm", 7.6515, 46.6454, 0, true, false});
+  valley.push_back({3, "Wimmis", 7.6389, 46.6760, 0, true, false});
+  const Canvas single = Draw(one, 0), crowded = Draw(valley, 0);
+  const wxPoint p = At(7.6514, 46.6453);
+  int differ = 0;
+  for (int y = p.y - 4; y < p.y + 20; ++y)
+    for (int x = p.x - 4; x < p.x + 100; ++x) differ += single.Near(x, y, kWhite, 0) != crowded.Near(x, y, kWhite, 0);
+  EXPECT_EQ(differ, 0) << "names printed over each other";
+  // Apart (the valley close up) each name is written.
+  map_.SetArea(7.5, 46.5, 7.8, 46.8);
+  const Canvas near = Draw({valley[0], valley[2]}, 0), alone = Draw({valley[0]}, 0);
+  const wxPoint w = At(7.6389, 46.6760);
+  int text = 0;
+  for (int y = w.y; y < w.y + 14; ++y)
+    for (int x = w.x + 4; x < w.x + 40; ++x) text += !near.Near(x, y, kWhite, 60) && alone.Near(x, y, kWhite, 60);
+  EXPECT_GT(text, 10) << "Wimmis written";
+}
+
 TEST_F(PlaceMapDraw, GraticuleInGreyWithASolidPrimeMeridian) {
   // Half a degree: lines every 0.1 degree.
   const Canvas c = Draw({}, 0);

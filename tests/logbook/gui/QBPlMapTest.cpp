@@ -16,6 +16,7 @@
 #include "util/gui/XPaintBox.h"
 #include "util/gui/XToolWin.h"
 
+#include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/LogBookFixture.h"
 #include "support/PdfTools.h"
@@ -27,6 +28,9 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/grid.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/mdi.h>
 #include <wx/menu.h>
 
 #include <filesystem>
@@ -227,6 +231,240 @@ TEST_F(PlaceMapWindow, AsMapSelectZoomPanUndoAndBackToTheList) {
   EXPECT_FALSE(map->IsShown());
   EXPECT_EQ(list.CurrentNumber(), picked);
   EXPECT_TRUE(MDIDbase->Grid(dbListET::dlPlaceEC)->IsShown());
+}
+
+// A rectangle drawn with the mouse (through the window system) around
+// two places, from the whole world down to the valley: afterwards the map
+// shows that rectangle, filling the screen, with every place in sight
+// drawn.
+TEST_F(PlaceMapWindow, RubberBandAroundTwoPlacesShowsThem) {
+  TfrmPlMap *map = ShowMap();
+  TXPaintBox *box = map->PaintBox();
+  const wxRect client(box->GetClientSize());
+  auto drawn = [&](long long nr) {
+    const auto &places = map->Model().Places();
+    return std::any_of(places.begin(), places.end(), [nr](const plMapPlaceT &p) { return p.nr == nr; });
+  };
+  // Niesen (1) and Fiesch (5), from ever closer starts.
+  const plAreaT starts[] = {kWorldArea, {-20, 30, 40, 60}, {5, 45, 11, 48}};
+  for (const plAreaT &start : starts) {
+    SCOPED_TRACE(start[0]);
+    map->SetCoordBounds(start[0], start[1], start[2], start[3]);
+    Pump();
+    const wxPoint a = At(map, 7.6514, 46.6453), b = At(map, 8.1352, 46.3998);
+    const wxPoint from(std::min(a.x, b.x) - 10, std::min(a.y, b.y) - 10);
+    const wxPoint to(std::max(a.x, b.x) + 10, std::max(a.y, b.y) + 10);
+    // The rectangle's corners on the ground.
+    std::vector<std::pair<double, double>> corners;
+    for (wxPoint c : {from, to, wxPoint(from.x, to.y), wxPoint(to.x, from.y)}) {
+      double lon = 0, lat = 0;
+      map->Model().Map.ScreenToWgs(c.x, c.y, lon, lat);
+      corners.emplace_back(lon, lat);
+    }
+    qbtest::DragThroughWindowSystem(box->ClientToScreen(from), box->ClientToScreen(to));
+    Pump();
+    // The rectangle now fills the screen in one direction, and all of it is on it.
+    wxRect drawnRect;
+    for (auto [lon, lat] : corners) {
+      const wxPoint p = At(map, lon, lat);
+      drawnRect = drawnRect.IsEmpty() ? wxRect(p, wxSize(1, 1)) : drawnRect.Union(wxRect(p, wxSize(1, 1)));
+    }
+    EXPECT_TRUE(client.Inflate(3, 3).Contains(drawnRect))
+        << drawnRect.x << "," << drawnRect.y << " " << drawnRect.width << "x" << drawnRect.height;
+    EXPECT_TRUE(drawnRect.width >= client.width * 8 / 10 || drawnRect.height >= client.height * 8 / 10)
+        << drawnRect.width << "x" << drawnRect.height << " of " << client.width << "x" << client.height;
+    // Every place in sight is drawn, the two among them.
+    EXPECT_TRUE(drawn(1));
+    EXPECT_TRUE(drawn(5));
+    const plMapPlaceT all[] = {{1, "", 7.6514, 46.6453}, {2, "", 7.6389, 46.6760}, {3, "", 8.0536, 46.6597},
+                               {5, "", 8.1352, 46.3998}};
+    for (const plMapPlaceT &p : all)
+      if (client.Contains(At(map, p.lon, p.lat))) EXPECT_TRUE(drawn(p.nr)) << "place " << p.nr << " in sight";
+  }
+}
+
+// A Shift-click zooms in about the clicked point, which stays where it was
+// on the screen; "-" zooms out as far as "+" zoomed in.
+TEST_F(PlaceMapWindow, ShiftClickKeepsThePointAndMinusUndoesPlus) {
+  TfrmPlMap *map = ShowMap();
+  map->SetCoordBounds(5, 45, 11, 48);
+  Pump();
+  const wxPoint at = At(map, 6.54, 46.2);
+  Mouse(map, wxEVT_LEFT_DOWN, at);
+  Mouse(map, wxEVT_LEFT_UP, at, true);
+  Pump();
+  const wxPoint after = At(map, 6.54, 46.2);
+  EXPECT_LE(std::abs(after.x - at.x), 2);
+  EXPECT_LE(std::abs(after.y - at.y), 2);
+  double lon = 0, lat = 0;
+  map->Model().Map.ScreenToWgs(at.x, at.y, lon, lat);
+  EXPECT_NEAR(lon, 6.54, 0.01);
+  const plAreaT before = Area(map);
+  Click(map, "bnZoomIn");
+  Click(map, "bnZoomOut");
+  const plAreaT back = Area(map);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(back[static_cast<size_t>(i)], before[static_cast<size_t>(i)], 1e-6) << i;
+}
+
+// Where the map draws a graticule line, the read-out under the pointer
+// says the line's value: the grey lines are found in the painted map and
+// the pointer is put on them through the window system.
+TEST_F(PlaceMapWindow, ReadOutAtADrawnGraticuleLineIsItsValue) {
+  TfrmPlMap *map = ShowMap();
+  TXPaintBox *box = map->PaintBox();
+  auto readOut = [&](wxPoint p, double &lon, double &lat) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(box->ClientToScreen(p));
+    qbtest::PumpPending();
+    const std::string text = map->StatusText()->GetLabel().utf8_string();
+    const auto open = text.find('['), close = text.rfind(']');
+    return open != std::string::npos && close > open &&
+           StrToPosition(text.substr(open + 1, close - open - 1), lon, lat);
+  };
+  const plAreaT areas[] = {{2, 43, 16, 50}, {-60, 10, 60, 70}};
+  for (const plAreaT &area : areas) {
+    SCOPED_TRACE(area[0]);
+    map->SetCoordBounds(area[0], area[1], area[2], area[3]);
+    Pump();
+    const wxSize size = box->GetClientSize();
+    wxBitmap bmp(size, 24);
+    {
+      wxMemoryDC dc(bmp);
+      box->PaintTo(dc);
+    }
+    const wxImage img = bmp.ConvertToImage();
+    // The grid's grey, also where smoothing lightened a slanted line (not
+    // the black of markers and the legend).
+    auto greyAt = [&](int x, int y) {
+      if (x < 0 || y < 0 || x >= size.x || y >= size.y) return false;
+      const int r = img.GetRed(x, y), g = img.GetGreen(x, y), b = img.GetBlue(x, y);
+      return r > 60 && r < 250 && std::abs(r - g) <= 4 && std::abs(g - b) <= 4;
+    };
+    const plAreaT a = Area(map);
+    const double step = std::clamp(wgsDisplayMapT::NiceStep(2, a[3] - a[1], a[2] - a[0]), 0.001, 10.0);
+    // A grid line drawn through a pixel: the read-out there is a multiple
+    // of the step, in longitude or latitude, within what the pixel and its
+    // neighbours cover.
+    auto onGrid = [&](int x, int y, double lon, double lat) {
+      double lon0 = lon, lon1 = lon, lat0 = lat, lat1 = lat;
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) {
+          double o = 0, t = 0;
+          map->Model().Map.ScreenToWgs(x + dx, y + dy, o, t);
+          lon0 = std::min(lon0, o), lon1 = std::max(lon1, o), lat0 = std::min(lat0, t), lat1 = std::max(lat1, t);
+        }
+      auto holds = [&](double lo, double hi) { return std::floor(hi / step) * step >= lo - 1e-9; };
+      return holds(lon0, lon1) || holds(lat0, lat1);
+    };
+    int meridians = 0, parallels = 0;
+    // Lines crossing rows and columns half a step between two lines, away
+    // from the labels at the right and bottom edges.
+    const double c = std::round(map->Model().Map.CenterLon / step) * step;
+    const double cl = std::round(map->Model().Map.CenterLat / step) * step;
+    std::vector<int> rows, columns;
+    for (double k : {-1.5, 0.5, 1.5}) {
+      rows.push_back(At(map, map->Model().Map.CenterLon, cl + k * step).y);
+      columns.push_back(At(map, c + k * step, map->Model().Map.CenterLat).x);
+    }
+    auto probe = [&](wxPoint p, int &count) {
+      double lon = 0, lat = 0;
+      ASSERT_TRUE(readOut(p, lon, lat)) << map->StatusText()->GetLabel();
+      EXPECT_TRUE(onGrid(p.x, p.y, lon, lat))
+          << "grid drawn at " << p.x << "," << p.y << " reads " << lon << ", " << lat << " (step " << step << ")";
+      ++count;
+    };
+    // Each row and column is a band of four pixels, as a dotted line may
+    // leave out a single one; a probe where a grey run starts in the band,
+    // on its darkest pixel, at most one in 8 pixels.
+    auto darkest = [&](int x, int y, bool across) {
+      wxPoint best(-1, -1);
+      int dark = 256;
+      for (int i = 0; i < 4; ++i) {
+        const int px = across ? x : x + i, py = across ? y + i : y;
+        if (greyAt(px, py) && img.GetRed(px, py) < dark) dark = img.GetRed(px, py), best = wxPoint(px, py);
+      }
+      return best;
+    };
+    // Lines at least a fifth of the map apart, so a few probes cover it.
+    const int gapX = size.x / 5, gapY = size.y / 5;
+    for (int y : rows) {
+      if (y < 20 || y >= size.y - 90) continue;
+      for (int x = 20, last = -gapX; x < size.x - 90; ++x) {
+        const wxPoint p = darkest(x, y, true);
+        if (p.x >= 0 && darkest(x - 1, y, true).x < 0 && x - last >= gapX) probe(p, meridians), last = x;
+      }
+    }
+    for (int x : columns) {
+      if (x < 20 || x >= size.x - 90) continue;
+      for (int y = 20, last = -gapY; y < size.y - 90; ++y) {
+        const wxPoint p = darkest(x, y, false);
+        if (p.x >= 0 && darkest(x, y - 1, false).x < 0 && y - last >= gapY) probe(p, parallels), last = y;
+      }
+    }
+    EXPECT_GE(meridians, 2);
+    EXPECT_GE(parallels, 2);
+  }
+}
+
+// The selected place is drawn once: in red and bold, with no trace of its
+// label in the colours of its kind underneath.
+TEST_F(PlaceMapWindow, TheSelectedPlacesLabelIsDrawnOnce) {
+  TfrmPlMap *map = ShowMap();
+  map->SetCoordBounds(7.4, 46.3, 8.3, 46.8);
+  map->SetActual(2);  // Wimmis, a landing place: blue text when not selected
+  Pump();
+  ASSERT_EQ(map->Actual(), 2);
+  TXPaintBox *box = map->PaintBox();
+  wxBitmap bmp(box->GetClientSize(), 24);
+  {
+    wxMemoryDC dc(bmp);
+    box->PaintTo(dc);
+  }
+  const wxImage img = bmp.ConvertToImage();
+  const wxPoint p = At(map, 7.6389, 46.6760);
+  int red = 0, blue = 0;
+  for (int y = p.y; y < p.y + 16 && y < img.GetHeight(); ++y)
+    for (int x = p.x; x < p.x + 60 && x < img.GetWidth(); ++x) {
+      const int r = img.GetRed(x, y), g = img.GetGreen(x, y), b = img.GetBlue(x, y);
+      red += r > 200 && g < 80 && b < 80;
+      blue += b > 200 && r < 80 && g < 80;
+    }
+  EXPECT_GT(red, 10) << "the name in red";
+  EXPECT_EQ(blue, 0) << "the name drawn a second time in its kind's colour";
+  // Another selection: the first place is back in its own colours.
+  map->SetActual(1);
+  Pump();
+  {
+    wxMemoryDC dc(bmp);
+    box->PaintTo(dc);
+  }
+  const wxImage again = bmp.ConvertToImage();
+  blue = 0;
+  for (int y = p.y; y < p.y + 16 && y < again.GetHeight(); ++y)
+    for (int x = p.x; x < p.x + 60 && x < again.GetWidth(); ++x)
+      blue += again.GetBlue(x, y) > 200 && again.GetRed(x, y) < 80 && again.GetGreen(x, y) < 80;
+  EXPECT_GT(blue, 10) << "Wimmis in its own colour again";
+}
+
+// The course planner's tool window floats over the main window; it goes
+// when another tab or another page covers the map and comes back with it.
+TEST_F(PlaceMapWindow, TheRouteWindowCoversNoOtherWindow) {
+  TfrmPlMap *map = ShowMap();
+  PlanCourse(map);
+  wxWindow *tool = map->RouteWindow();
+  ASSERT_TRUE(tool->IsShown());
+  auto *other = new wxMDIChildFrame(main_, wxID_ANY, "other");
+  other->Show();
+  other->Activate();
+  EXPECT_TRUE(qbtest::PumpUntil([&] { Pump(); return !tool->IsShown(); }, 30)) << "over another tab";
+  MDIDbase->Activate();
+  EXPECT_TRUE(qbtest::PumpUntil([&] { Pump(); return tool->IsShown(); }, 30)) << "back with its map";
+  MDIDbase->FocusList(dbListET::dlFlightEC);
+  EXPECT_TRUE(qbtest::PumpUntil([&] { Pump(); return !tool->IsShown(); }, 30)) << "over the flight page";
+  MDIDbase->FocusList(dbListET::dlPlaceEC);
+  EXPECT_TRUE(qbtest::PumpUntil([&] { Pump(); return tool->IsShown(); }, 30));
+  other->Destroy();
+  Pump();
 }
 
 TEST_F(PlaceMapWindow, MapAndAreaComeBackAfterARestart) {

@@ -16,9 +16,11 @@
 #include "logbook/gui/QBPiDlg.h"
 #include "logbook/gui/QBPlDlg.h"
 #include "logbook/gui/QBRecDlg.h"
+#include "util/gui/UNativeWin.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
 
+#include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/LogBookFixture.h"
 #include "support/RecordingDialogs.h"
@@ -27,6 +29,7 @@
 #include <wx/app.h>
 #include <wx/radiobut.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -108,6 +111,11 @@ class RecordDialogs : public GuiTest {
   }
   static void Click(wxWindow *w) {
     wxCommandEvent e(wxEVT_BUTTON, w->GetId());
+    e.SetEventObject(w);
+    w->GetEventHandler()->ProcessEvent(e);
+  }
+  static void Menu(wxWindow *w, int id) {
+    wxCommandEvent e(wxEVT_MENU, id);
     e.SetEventObject(w);
     w->GetEventHandler()->ProcessEvent(e);
   }
@@ -211,6 +219,137 @@ TEST_F(RecordDialogs, PilotBrowseEditStoreCancelAndOkWhileEditing) {
   // The pilot list was read again and shows the new name.
   EXPECT_EQ(MDIDbase->List(dbListET::dlPilotEC).CurrentNumber(), 1);
   EXPECT_EQ(MDIDbase->List(dbListET::dlPilotEC).Query().FieldByName("PILNAME").AsString(), "Keller-Brun");
+}
+
+// Store hides the button that was pressed; the keyboard must not go with
+// it: Escape, sent through the window system as a user types it, then
+// closes the dialog.
+TEST_F(RecordDialogs, AfterStoreEscapeClosesThePilotGliderAndPlaceDialogs) {
+  struct caseT {
+    const char *name;
+    dbListET kind;
+    const char *edit, *text;
+    std::function<wxDialog *()> running;
+  };
+  const caseT cases[] = {
+      {"pilot", dbListET::dlPilotEC, "edFName", "Anne", [] { return static_cast<wxDialog *>(PilotDlg()); }},
+      {"glider", dbListET::dlGliderEC, "edName", "Mantra M8", [] { return static_cast<wxDialog *>(GliderDlg()); }},
+      {"place", dbListET::dlPlaceEC, "edName", "Niesen Kulm", [] { return static_cast<wxDialog *>(PlaceDlg()); }},
+  };
+  for (const caseT &c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(c.kind, 1);
+    wxDialog *dlg = nullptr;
+    bool ignored = false;
+    std::chrono::steady_clock::time_point sent;
+    qbtest::GuiScript script;
+    script.Then([&] { return (dlg = c.running()) != nullptr && dlg->IsShownOnScreen(); })
+        .Then([&] {
+          Type(dlg, c.edit, c.text);
+          return true;
+        })
+        .Then([&] {
+          wxButton *store = Button(dlg, "btnStore");
+          if (!WindowOnScreen(*store)) return false;
+          qbtest::ClickThroughWindowSystem(store);
+          return true;
+        })
+        .Then([&] { return !Button(dlg, "btnStore")->IsShown(); })
+        .Then([&] {
+          sent = std::chrono::steady_clock::now();
+          qbtest::KeyThroughWindowSystem(WXK_ESCAPE);
+          return true;
+        })
+        .Then([&] {
+          wxDialog *still = c.running();
+          if (!still) return true;
+          // A generous cap: the key reached nothing.
+          if (std::chrono::steady_clock::now() - sent < std::chrono::seconds(10)) return false;
+          ignored = true;
+          still->EndModal(wxID_ABORT);
+          return true;
+        });
+    script.Start();
+    MDIDbase->RecordCommand(0);
+    EXPECT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
+    EXPECT_FALSE(ignored) << "Escape after Store did not close the dialog";
+    EXPECT_EQ(Int(std::string("SELECT COUNT(*) FROM ") +
+                  (c.kind == dbListET::dlPilotEC    ? "QBPILOT WHERE PIFNAME = 'Anne'"
+                   : c.kind == dbListET::dlGliderEC ? "QBGLIDER WHERE GLNAME = 'Mantra M8'"
+                                                    : "QBPLACE WHERE PLNAME = 'Niesen Kulm'")),
+              1)
+        << "stored";
+  }
+}
+
+// The place dialog's grid carries the database window's place menu, the
+// country dialog's grid the country menu; both open also on the space
+// below the rows, right-clicked through the window system. (The database
+// window's empty lists: DatabaseWindow.EmptyListsOpenTheirPopupMenus.)
+TEST_F(RecordDialogs, ThePlaceAndCountryDialogsListsCarryTheWindowsMenus) {
+  auto has = [](const std::vector<qbtest::PopupItemT> &items, int id) {
+    return std::any_of(items.begin(), items.end(), [id](const qbtest::PopupItemT &i) { return i.id == id; });
+  };
+  auto checked = [](const std::vector<qbtest::PopupItemT> &items, int id) {
+    return std::any_of(items.begin(), items.end(), [id](const qbtest::PopupItemT &i) { return i.id == id && i.checked; });
+  };
+  // Below the rows of a grid.
+  auto empty = [](TDbGrid *g) {
+    wxWindow *w = g->GetGridWindow();
+    qbtest::PumpUntil([w] { return WindowOnScreen(*w); }, 30);
+    return w->ClientToScreen(wxPoint(w->GetClientSize().x / 2, w->GetClientSize().y - 4));
+  };
+  std::vector<qbtest::PopupItemT> placeItems;
+  int rowsTakeOff = -1, rowsAll = -1;
+  qbtest::GuiScript script;
+  script.Then([] { return PlaceDlg() && PlaceDlg()->IsShownOnScreen(); })
+      .Then([&] {
+        TPlaceDlg *dlg = PlaceDlg();
+        placeItems = qbtest::PopupThroughWindowSystem(empty(dlg->Grid()));
+        // The take-off places as the menu would send it: the list is read again.
+        Menu(dlg, TMDIDbase::idPlStart);
+        rowsTakeOff = dlg->Grid()->GetNumberRows();
+        Menu(dlg, TMDIDbase::idPlAll);
+        rowsAll = dlg->Grid()->GetNumberRows();
+        Click(Button(dlg, "btnCancel"));
+        return true;
+      });
+  script.Start();
+  int nr = 0;
+  SelectPlace(nr, 0);
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
+  for (int id : {int(TMDIDbase::idPlMap), int(TMDIDbase::idPlAll), int(TMDIDbase::idPlStart),
+                 int(TMDIDbase::idPlLand), int(TMDIDbase::idPlWaypoints), int(TMDIDbase::idSortFirst) + 1})
+    EXPECT_TRUE(has(placeItems, id)) << id;
+  EXPECT_TRUE(checked(placeItems, TMDIDbase::idPlAll));
+  EXPECT_EQ(rowsTakeOff, 1);
+  EXPECT_EQ(rowsAll, 2);
+  EXPECT_EQ(MDIDbase->PlaceChoice(), 0) << "the window's list is the one filtered";
+
+  // Countries: sort by name from the dialog's menu.
+  std::vector<qbtest::PopupItemT> countryItems;
+  std::string firstAfterSort;
+  qbtest::GuiScript script2;
+  script2.Then([] { return CntryDlg() && CntryDlg()->IsShownOnScreen(); })
+      .Then([&] {
+        TCntryDlg *dlg = CntryDlg();
+        TDbGrid *grid = dynamic_cast<TDbGrid *>(dlg->FindWindow("dgCntry"));
+        countryItems = qbtest::PopupThroughWindowSystem(empty(grid));
+        qbDbListT &list = MDIDbase->List(dbListET::dlCntryEC);
+        Menu(dlg, TMDIDbase::idSortFirst + list.DefIndexOf("CNNAME"));
+        for (size_t col = 0; col < grid->Columns().size(); ++col)
+          if (grid->Columns()[col].field == list.FieldOf(list.DefIndexOf("CNNAME")))
+            firstAfterSort = grid->CellText(0, static_cast<int>(col));
+        Click(Button(dlg, "btnCancel"));
+        return true;
+      });
+  script2.Start();
+  nr = 41;
+  SelectCountry(nr, 0);
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return script2.Finished(); }));
+  EXPECT_TRUE(has(countryItems, TMDIDbase::idSortFirst + MDIDbase->List(dbListET::dlCntryEC).DefIndexOf("CNNAME")));
+  EXPECT_FALSE(has(countryItems, TMDIDbase::idPlMap));
+  EXPECT_EQ(firstAfterSort, "Austria");
 }
 
 TEST_F(RecordDialogs, GliderAddAndDeleteFromTheGridKeysWithTheCtrlRule) {

@@ -1,0 +1,184 @@
+#include "util/gui/UNativeWin.h"
+
+#include <wx/mdi.h>
+#include <wx/menuitem.h>
+#include <wx/window.h>
+
+#include <string>
+#include <utility>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+
+namespace {
+
+// Marks of our tab widgets: the box that replaces the plain title label,
+// its close button, and the page a button closes.
+constexpr const char *kTabBox = "qb-tab-box";
+constexpr const char *kTabButton = "qb-tab-button";
+constexpr const char *kTabPage = "qb-tab-page";
+constexpr const char *kTabHook = "qb-tab-hook";
+
+struct tabHookT {
+  wxMDIParentFrame *frame = nullptr;
+  std::function<void(wxMDIChildFrame &)> close;
+};
+
+GtkNotebook *NotebookOf(const wxMDIParentFrame &frame) {
+  wxMDIClientWindowBase *client = frame.GetClientWindow();
+  GtkWidget *w = client ? client->GetHandle() : nullptr;
+  return w && GTK_IS_NOTEBOOK(w) ? GTK_NOTEBOOK(w) : nullptr;
+}
+
+GtkNotebook *NotebookOfChild(const wxMDIChildFrame &child) {
+  GtkWidget *page = child.GetHandle();
+  GtkWidget *parent = page ? gtk_widget_get_parent(page) : nullptr;
+  return parent && GTK_IS_NOTEBOOK(parent) ? GTK_NOTEBOOK(parent) : nullptr;
+}
+
+wxMDIChildFrame *ChildOfPage(wxMDIParentFrame &frame, GtkWidget *page) {
+  wxMDIClientWindowBase *client = frame.GetClientWindow();
+  if (!client) return nullptr;
+  for (wxWindow *w : client->GetChildren())
+    if (auto *c = dynamic_cast<wxMDIChildFrame *>(w); c && c->GetHandle() == page && !c->IsBeingDeleted()) return c;
+  return nullptr;
+}
+
+void OnCloseClicked(GtkButton *button, gpointer data) {
+  auto *hook = static_cast<tabHookT *>(data);
+  auto *page = static_cast<GtkWidget *>(g_object_get_data(G_OBJECT(button), kTabPage));
+  wxMDIParentFrame *frame = hook->frame;
+  // Run after the click's own signal: the close may destroy the tab.
+  frame->CallAfter([frame, page] {
+    GtkNotebook *nb = NotebookOf(*frame);
+    auto *hook = nb ? static_cast<tabHookT *>(g_object_get_data(G_OBJECT(nb), kTabHook)) : nullptr;
+    if (wxMDIChildFrame *child = ChildOfPage(*frame, page); child && hook && hook->close) hook->close(*child);
+  });
+}
+
+// The page's tab as a box of its title and a close button; nothing when it
+// is one already or the page has left the notebook.
+void BuildTab(GtkNotebook *nb, GtkWidget *page, tabHookT *hook) {
+  if (gtk_notebook_page_num(nb, page) < 0) return;
+  GtkWidget *old = gtk_notebook_get_tab_label(nb, page);
+  if (old && g_object_get_data(G_OBJECT(old), kTabBox)) return;
+  const gchar *text = gtk_notebook_get_tab_label_text(nb, page);
+  const std::string title = text ? text : "";
+  GtkWidget *box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
+  GtkWidget *label = gtk_label_new(title.c_str());
+  gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+  GtkWidget *button = nullptr;
+  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), "window-close-symbolic")) {
+    button = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_MENU);
+  } else {
+    button = gtk_button_new_with_label("\u00d7");
+  }
+  gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+  gtk_widget_set_focus_on_click(button, FALSE);
+  gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(box), button, FALSE, FALSE, 0);
+  g_object_set_data(G_OBJECT(box), kTabBox, GINT_TO_POINTER(1));
+  g_object_set_data(G_OBJECT(box), kTabButton, button);
+  g_object_set_data(G_OBJECT(button), kTabPage, page);
+  g_signal_connect(button, "clicked", G_CALLBACK(OnCloseClicked), hook);
+  gtk_widget_show_all(box);
+  gtk_notebook_set_tab_label(nb, page, box);
+}
+
+// wx sets a new title as a plain label in place of ours: the box again.
+void OnTabLabelChanged(GtkWidget *page, GParamSpec *, gpointer data) {
+  GtkWidget *parent = gtk_widget_get_parent(page);
+  if (parent && GTK_IS_NOTEBOOK(parent)) BuildTab(GTK_NOTEBOOK(parent), page, static_cast<tabHookT *>(data));
+}
+
+void WatchPage(GtkNotebook *nb, GtkWidget *page, tabHookT *hook) {
+  BuildTab(nb, page, hook);
+  g_signal_connect(page, "child-notify::tab-label", G_CALLBACK(OnTabLabelChanged), hook);
+}
+
+void OnPageAdded(GtkNotebook *nb, GtkWidget *page, guint, gpointer data) {
+  WatchPage(nb, page, static_cast<tabHookT *>(data));
+}
+
+void OnPageRemoved(GtkNotebook *, GtkWidget *page, guint, gpointer data) {
+  g_signal_handlers_disconnect_by_func(page, reinterpret_cast<gpointer>(OnTabLabelChanged), data);
+}
+
+void DeleteHook(gpointer data) { delete static_cast<tabHookT *>(data); }
+
+}  // namespace
+
+void InstallTabCloseButtons(wxMDIParentFrame &frame, std::function<void(wxMDIChildFrame &)> close) {
+  GtkNotebook *nb = NotebookOf(frame);
+  if (!nb) return;
+  if (auto *hook = static_cast<tabHookT *>(g_object_get_data(G_OBJECT(nb), kTabHook))) {
+    hook->close = std::move(close);
+    return;
+  }
+  auto *hook = new tabHookT{&frame, std::move(close)};
+  // Freed with the notebook.
+  g_object_set_data_full(G_OBJECT(nb), kTabHook, hook, DeleteHook);
+  g_signal_connect(nb, "page-added", G_CALLBACK(OnPageAdded), hook);
+  g_signal_connect(nb, "page-removed", G_CALLBACK(OnPageRemoved), hook);
+  for (int i = 0, n = gtk_notebook_get_n_pages(nb); i < n; ++i) WatchPage(nb, gtk_notebook_get_nth_page(nb, i), hook);
+}
+
+wxRect TabCloseButtonRect(const wxMDIChildFrame &child) {
+  GtkNotebook *nb = NotebookOfChild(child);
+  if (!nb) return {};
+  GtkWidget *tab = gtk_notebook_get_tab_label(nb, child.GetHandle());
+  auto *button = tab ? static_cast<GtkWidget *>(g_object_get_data(G_OBJECT(tab), kTabButton)) : nullptr;
+  if (!button || !gtk_widget_get_mapped(button)) return {};
+  GtkWidget *top = gtk_widget_get_toplevel(button);
+  GdkWindow *topWindow = top ? gtk_widget_get_window(top) : nullptr;
+  int x = 0, y = 0, ox = 0, oy = 0;
+  if (!topWindow || !gtk_widget_translate_coordinates(button, top, 0, 0, &x, &y)) return {};
+  gdk_window_get_origin(topWindow, &ox, &oy);
+  GtkAllocation a;
+  gtk_widget_get_allocation(button, &a);
+  return wxRect(ox + x, oy + y, a.width, a.height);
+}
+
+wxString TabTitle(const wxMDIChildFrame &child) {
+  GtkNotebook *nb = NotebookOfChild(child);
+  if (!nb) return {};
+  GtkWidget *tab = gtk_notebook_get_tab_label(nb, child.GetHandle());
+  if (!tab) return {};
+  if (GTK_IS_LABEL(tab)) return wxString::FromUTF8(gtk_label_get_text(GTK_LABEL(tab)));
+  wxString title;
+  if (GTK_IS_CONTAINER(tab)) {
+    GList *kids = gtk_container_get_children(GTK_CONTAINER(tab));
+    for (GList *k = kids; k; k = k->next)
+      if (GTK_IS_LABEL(k->data)) {
+        title = wxString::FromUTF8(gtk_label_get_text(GTK_LABEL(k->data)));
+        break;
+      }
+    g_list_free(kids);
+  }
+  return title;
+}
+
+bool WindowOnScreen(const wxWindow &window) {
+  GtkWidget *w = window.GetHandle();
+  return w && gtk_widget_get_mapped(w) && gtk_widget_get_window(w) && window.IsShownOnScreen();
+}
+
+void ShowMenuItem(wxMenuItem &item, bool show) {
+  if (GtkWidget *w = item.GetMenuItem()) gtk_widget_set_visible(w, show);
+}
+
+bool MenuItemShown(const wxMenuItem &item) {
+  GtkWidget *w = item.GetMenuItem();
+  return !w || gtk_widget_get_visible(w);
+}
+
+#else  // no native window system to ask
+
+void InstallTabCloseButtons(wxMDIParentFrame &, std::function<void(wxMDIChildFrame &)>) {}
+wxRect TabCloseButtonRect(const wxMDIChildFrame &) { return {}; }
+wxString TabTitle(const wxMDIChildFrame &) { return {}; }
+bool WindowOnScreen(const wxWindow &window) { return window.IsShownOnScreen(); }
+void ShowMenuItem(wxMenuItem &, bool) {}
+bool MenuItemShown(const wxMenuItem &) { return true; }
+
+#endif
