@@ -572,7 +572,7 @@ void TMainForm::AddRecentDatabase(const std::string *path) {
   RebuildRecentMenu();
 }
 
-bool TMainForm::CloseChildren(bool withDatabase) {
+bool TMainForm::CloseChildren() {
   if (closing_) return false;  // a close already runs: no second walk inside it
   closing_ = true;
   struct Reset {
@@ -588,13 +588,13 @@ bool TMainForm::CloseChildren(bool withDatabase) {
     if (!child->Close(false)) return false;
     WaitForChildCountChange(before, count);
   }
-  if (dbaseWindow_ && withDatabase) {
+  if (dbaseWindow_) {
     size_t before = count();
     if (!dbaseWindow_->Close(false)) return false;
     WaitForChildCountChange(before, count);
   }
   UpdateMenuState();
-  return withDatabase ? Children().empty() : Children().size() <= (dbaseWindow_ ? 1u : 0u);
+  return Children().empty();
 }
 
 void TMainForm::CloseChild(wxMDIChildFrame &child) {
@@ -640,9 +640,8 @@ void TMainForm::DoOnCommand(wxCommandEvent &event) {
     }
     switch (a) {
       case ActionET::acDbOpen: DoOnDbOpenExecute(); break;
-      case ActionET::acDbClose: CloseChildren(); break;
-      // The windows over the log book; Close database closes that too.
-      case ActionET::acMDICloseAll: CloseChildren(false); break;
+      case ActionET::acDbClose:
+      case ActionET::acMDICloseAll: CloseChildren(); break;
       case ActionET::acSave:
         if (active && (kind == ChildKindET::ckFlightEC || kind == ChildKindET::ckPolarEC ||
                        kind == ChildKindET::ckFlightListEC))

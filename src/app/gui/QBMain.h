@@ -99,10 +99,9 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   void AddRecentDatabase(const std::string *path);
   const RecentDatabasesT &RecentDatabases() const { return recent_; }
 
-  // Closes every child, the database window last (with `withDatabase`;
-  // without it the log book stays open); false when one refused (the ones
-  // closed before it stay closed).
-  bool CloseChildren(bool withDatabase = true);
+  // Closes every child, the database window last; false when one refused
+  // (the ones closed before it stay closed).
+  bool CloseChildren();
 
   // True while a close of the main window waits for the work that was
   // running when it came (a start-up step, a message box, work that yields)

@@ -314,20 +314,16 @@ TEST_F(MainWindow, OneChildClosesAloneByCtrlF4AndByTheButtonOnItsTab) {
   EXPECT_EQ(dbase_->closeQueries, 0);
 }
 
-// Window, Close all closes the windows over the log book; the log book
-// stays open (Close database closes it).
-TEST_F(MainWindow, CloseAllKeepsTheLogBookOpen) {
-  int gone = 0;
-  AddChild(ChildKindET::ckFlightEC, "flight")->destroyed = &gone;
-  AddChild(ChildKindET::ckPolarEC, "polar")->destroyed = &gone;
+// Window, Close all closes every window, the log book last, like Close
+// database; a single window closes alone with Ctrl+F4 (above).
+TEST_F(MainWindow, CloseAllClosesTheWindowsAndTheLogBookLast) {
+  int windowsGone = 0, logBookGone = 0;
+  AddChild(ChildKindET::ckFlightEC, "flight")->destroyed = &windowsGone;
+  AddChild(ChildKindET::ckPolarEC, "polar")->destroyed = &windowsGone;
+  dbase_->destroyed = &logBookGone;
   main_->ExecuteAction(ActionET::acMDICloseAll);
-  EXPECT_TRUE(qbtest::PumpUntil([&] { return gone == 2; }, 30));
-  Pump();
-  EXPECT_EQ(main_->Children(), (std::vector<wxMDIChildFrame *>{dbase_}));
-  EXPECT_EQ(dbase_->closeQueries, 0);
-  EXPECT_EQ(main_->DatabaseWindow(), dbase_);
-  main_->ExecuteAction(ActionET::acDbClose);
-  EXPECT_TRUE(qbtest::PumpUntil([&] { return main_->Children().empty(); }, 30));
+  EXPECT_TRUE(qbtest::PumpUntil([&] { return windowsGone == 2 && logBookGone == 1; }, 30));
+  EXPECT_TRUE(main_->Children().empty());
 }
 
 // ---------------------------------------------------------------- closed during the start-up
