@@ -185,6 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
         FileCaseT{"NoPaTable", Edited(Edited(kValid, "<PA-Table>", "<Other>"), "</PA-Table>", "</Other>"), "<PA-Table>"},
         FileCaseT{"EmptyFaTable", Edited(Edited(kValid, "<FA-Table>", "<FA-Table/><X>"), "</FA-Table>", "</X>"),
                   "<FA-Table>"},
+        // Parameters without a value are no table: it would be saved empty.
+        FileCaseT{"PaTableWithoutValues",
+                  Edited(Edited(Edited(kValid, "<Param nr=\"0x00\" value=\"0x67120000\"/>", "<Param nr=\"0x00\"/>"),
+                                "value=\"0x01\"", "value=\"\""),
+                         "<Param nr=\"0x02\" value=\"0x6104\"/>", "<Parameter nr=\"0x02\" value=\"0x6104\"/>"),
+                  "<PA-Table>"},
         FileCaseT{"NotXml", "InstSettings", ""}, FileCaseT{"Cut", std::string(kValid).substr(0, 300), ""},
         // A value longer than its parameter holds, with and without a definition.
         FileCaseT{"WordOfTwoMillionBytes", Edited(kValid, "value=\"0x5802\"", "value=\"0x" + std::string(4000000, 'A') + "\""),

@@ -1,5 +1,7 @@
 #include "instruments/N079/QBN079Params.h"
 
+#include <algorithm>
+
 #include "app/QBIdentity.h"
 #include "formats/QBFormatText.h"
 #include "instruments/FInstTimings.h"
@@ -313,7 +315,9 @@ bool InstN079ConfigCT::ReadParamList(const pugi::xml_node &node, bool isPA, TIns
   if (node)
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
       if (auto p = TInstN079Param::CreateFromXml(child, isPA)) list.push_back(std::move(p));
-  return !list.empty();
+  // Parameters without a value stay in the list but are not saved: a table
+  // of nothing else would be saved empty, and that file would not load.
+  return std::any_of(list.begin(), list.end(), [](const TInstN079ParamPtr &p) { return p->Len > 0; });
 }
 
 bool InstN079ConfigCT::LoadFromFile(const std::string &fileName) {
