@@ -13,6 +13,7 @@
 #include "FuzzSupport.h"
 #include "flight/QBGlobal.h"
 #include "flight/QBIgcLib.h"
+#include "instruments/FInstFlightList.h"
 #include "instruments/FInstTypes.h"
 #include "instruments/families/FInstFamilies.h"
 
@@ -45,15 +46,7 @@ void DecodeListed(const instMemRecT &mem, const flDirListT &dir, int count) {
     const flDirRecT &e = dir[static_cast<std::size_t>(n)];
     if (e.drRecMode == rmNoneEC) continue;
     flDataT flight;
-    flight.flDate = e.drDate;
-    flight.flSTime = flight.flRStart = e.drStart;
-    flight.flTime = flight.flRTime = e.drDuration;
-    flight.flAMax = e.drAltMax;
-    flight.flVMax = e.drVarioMax;
-    flight.flVMin = e.drVarioMin;
-    flight.flInst = mem.imSerial;
-    flight.SetRecMode(static_cast<recModeET>(e.drRecMode));
-    flight.RecInt = e.drRecInt;
+    FillFlightHeader(e, mem.imSerial, flight);
     try {
       decode(e, mem, flight, "");
     } catch (const EIgcError &) {
