@@ -139,6 +139,18 @@ void FlightListCT::Refresh() {
   if (!gps) hidden_[10] = true;
 }
 
+void FillFlightHeader(const flDirRecT &entry, uint16_t serial, flDataT &flight) {
+  flight.flDate = entry.drDate;
+  flight.flSTime = flight.flRStart = entry.drStart;
+  flight.flTime = flight.flRTime = entry.drDuration;
+  flight.flAMax = entry.drAltMax;
+  flight.flVMax = entry.drVarioMax;
+  flight.flVMin = entry.drVarioMin;
+  flight.flInst = serial;
+  flight.SetRecMode(static_cast<recModeET>(entry.drRecMode));
+  flight.RecInt = entry.drRecInt;
+}
+
 const instMemRecT &FlightListCT::ImageOf(int row) const {
   return fetched_ && fetched_->first == row ? fetched_->second : memRec_;
 }
@@ -146,15 +158,7 @@ const instMemRecT &FlightListCT::ImageOf(int row) const {
 void FlightListCT::FillFlight(flDataT &flight, bool headerOnly) const {
   if (currentRow_ < 1 || currentRow_ > count_) return;
   const flDirRecT &e = Entry(currentRow_);
-  flight.flDate = e.drDate;
-  flight.flSTime = flight.flRStart = e.drStart;
-  flight.flTime = flight.flRTime = e.drDuration;
-  flight.flAMax = e.drAltMax;
-  flight.flVMax = e.drVarioMax;
-  flight.flVMin = e.drVarioMin;
-  flight.flInst = memRec_.imSerial;
-  flight.SetRecMode(static_cast<recModeET>(e.drRecMode));
-  flight.RecInt = e.drRecInt;
+  FillFlightHeader(e, memRec_.imSerial, flight);
   if (headerOnly || e.drRecMode == rmNoneEC) return;
   const instMemRecT &image = ImageOf(currentRow_);
   if (const auto &decode = InstSlots(image.imType).decode) decode(e, image, flight, fileName_);

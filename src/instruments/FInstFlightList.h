@@ -33,6 +33,11 @@ struct flightListServicesT {
   std::function<bool(const std::string &igcFile)> runOlcTool;
 };
 
+// Puts a listed flight's header into flight (date, start, duration, the
+// altitude and climb extremes, the instrument's serial, record mode and
+// interval), as the list does before the family decodes the samples.
+void FillFlightHeader(const flDirRecT &entry, uint16_t serial, flDataT &flight);
+
 class FlightListCT {
  public:
   // Takes the image (and its block) and the file it came from or was saved

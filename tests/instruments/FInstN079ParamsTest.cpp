@@ -185,6 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
         FileCaseT{"NoPaTable", Edited(Edited(kValid, "<PA-Table>", "<Other>"), "</PA-Table>", "</Other>"), "<PA-Table>"},
         FileCaseT{"EmptyFaTable", Edited(Edited(kValid, "<FA-Table>", "<FA-Table/><X>"), "</FA-Table>", "</X>"),
                   "<FA-Table>"},
+        // Parameters without a value are no table: it would be saved empty.
+        FileCaseT{"PaTableWithoutValues",
+                  Edited(Edited(Edited(kValid, "<Param nr=\"0x00\" value=\"0x67120000\"/>", "<Param nr=\"0x00\"/>"),
+                                "value=\"0x01\"", "value=\"\""),
+                         "<Param nr=\"0x02\" value=\"0x6104\"/>", "<Parameter nr=\"0x02\" value=\"0x6104\"/>"),
+                  "<PA-Table>"},
         FileCaseT{"NotXml", "InstSettings", ""}, FileCaseT{"Cut", std::string(kValid).substr(0, 300), ""},
         // A value longer than its parameter holds, with and without a definition.
         FileCaseT{"WordOfTwoMillionBytes", Edited(kValid, "value=\"0x5802\"", "value=\"0x" + std::string(4000000, 'A') + "\""),
@@ -238,6 +244,45 @@ TEST(N079SettingsFile, ValuesOfTheHandMadeFiles) {
   EXPECT_EQ(saved.find("nr=\"0x08\""), std::string::npos);
   EXPECT_NE(saved.find("<Param nr=\"0x1C\" name=\"windWheelGain\" value=\"0x32\""), std::string::npos);
   EXPECT_NE(saved.find("<Instrument type=\"NV Plain GPS\" version=\"1.1.21\""), std::string::npos);
+}
+
+TEST(N079SettingsFile, AParameterWithoutValueHidesNoOtherOfItsNumber) {
+  qbsim::ScopedLangTexts texts(qbsim::kN079Texts);
+  qbtest::TempDir dir;
+  const std::string text = Edited(Edited(kValid, "<Param nr=\"0x01\" value=\"0x01\"/>",
+                                         "<Param nr=\"0x01\"/><Param nr=\"0x01\" value=\"0x01\"/><Param nr=\"0x01\"/>"),
+                                  "<Param nr=\"0x06\"", "<Param nr=\"0x0F\"/><Param nr=\"0x06\"");
+  qbtest::WriteFileBytes(dir / "a.qbfg", text);
+  InstN079ConfigCT doc;
+  ASSERT_TRUE(doc.LoadFromFile((dir / "a.qbfg").string()));
+  EXPECT_EQ(doc.Params.PA.size(), 3u);
+  EXPECT_EQ(doc.GetInstType(), 24);
+  // A number without any value stays, as a missing value.
+  ASSERT_NE(doc.GetParam(15), nullptr);
+  EXPECT_FALSE(doc.GetParam(15)->HasValue());
+  doc.SaveToFile((dir / "b.qbfg").string());
+  InstN079ConfigCT copy;
+  ASSERT_TRUE(copy.LoadFromFile((dir / "b.qbfg").string()));
+  EXPECT_EQ(copy.GetInstType(), 24);
+  EXPECT_EQ(copy.ToXml(), doc.ToXml());
+}
+
+TEST(N079SettingsFile, ABlankTextIsAnEmptyTextAfterTheSave) {
+  qbsim::ScopedLangTexts texts(qbsim::kN079Texts);
+  qbtest::TempDir dir;
+  qbtest::WriteFileBytes(dir / "a.qbfg", Edited(kValid, "value=\"Anna\"", "value=\"\x0C\x0C  \""));
+  InstN079ConfigCT doc;
+  ASSERT_TRUE(doc.LoadFromFile((dir / "a.qbfg").string()));
+  ASSERT_TRUE(doc.GetParam(0)->HasValue());
+  EXPECT_EQ(doc.GetParam(0)->GetValueText(), "");
+  doc.SaveToFile((dir / "b.qbfg").string());
+  EXPECT_NE(qbtest::ReadFileBytes(dir / "b.qbfg").find("<Param nr=\"0x00\" name=\"owner\" value=\"\""), std::string::npos);
+  InstN079ConfigCT copy;
+  ASSERT_TRUE(copy.LoadFromFile((dir / "b.qbfg").string()));
+  ASSERT_NE(copy.GetParam(0), nullptr);
+  EXPECT_TRUE(copy.GetParam(0)->HasValue());
+  EXPECT_EQ(copy.GetParam(0)->Data, TBytes(kN079TextLen, ' '));
+  EXPECT_EQ(copy.ToXml(), doc.ToXml());
 }
 
 TEST(N079SettingsFile, SavedFileLoadsBackEqual) {

@@ -298,6 +298,24 @@ TEST(XMLDocumentCT, DeclaredEncodingKeptOnSave) {
   doc.SaveToFile(dir / "l1.xml");
   EXPECT_NE(qbtest::ReadFileBytes(dir / "l1.xml").find("K\xfchboden"), std::string::npos);
 
+  // Also when the declaration has an unusual form: read in the encoding it
+  // names (none: UTF-8), and saved so that it reads back the same.
+  const struct {
+    const char *decl, *text, *read;
+  } odd[] = {{"<?xml version=\"1.0\" x=\"1\" encoding=\"ISO-8859-1\"?>", "K\xfchboden", "Kühboden"},
+             {"<?xml version=\"1.0\" encodirsion=\"1.0\" encoding=\"ISO-8859-1\"?>", "K\xfchboden", "Kühboden"},
+             {"<?xml version=\"1.0\" x=\"encoding='ISO-8859-1'\"?>", "Kühboden", "Kühboden"}};
+  for (const auto &c : odd) {
+    SCOPED_TRACE(c.decl);
+    qbtest::WriteFileBytes(dir / "odd.xml", std::string(c.decl) + "<a>" + c.text + "</a>");
+    doc.LoadFromFile(dir / "odd.xml");
+    EXPECT_EQ(Select(doc, "/a"), std::vector<std::string>{c.read});
+    doc.SaveToFile(dir / "odd2.xml");
+    XMLDocumentCT back;
+    back.LoadFromFile(dir / "odd2.xml");
+    EXPECT_EQ(Select(back, "/a"), std::vector<std::string>{c.read});
+  }
+
   doc.LoadFromXML("<?xml version=\"1.0\" encoding=\"windows-1250\"?><a>Kühboden</a>");
   doc.SaveToFile(dir / "cp.xml");
   const std::string bytes = qbtest::ReadFileBytes(dir / "cp.xml");

@@ -1,5 +1,8 @@
 #include "instruments/N079/QBN079Params.h"
 
+#include <algorithm>
+#include <set>
+
 #include "app/QBIdentity.h"
 #include "formats/QBFormatText.h"
 #include "instruments/FInstTimings.h"
@@ -231,7 +234,14 @@ void TInstN079Param::ReadXml(const pugi::xml_node &node) {
     Nr = StrToInteger(nr);
   }
   LookupDef();
-  SetValueText(node.attribute("value").value());
+  // A text that is there but blank is an empty text, not a missing value:
+  // the writer writes an empty or blank text as value="".
+  const pugi::xml_attribute value = node.attribute("value");
+  if (IsText() && value && Len == 0) {
+    Data.assign(kN079TextLen, ' ');
+    Len = kN079TextLen;
+  }
+  SetValueText(value.value());
   Clamp();
 }
 
@@ -313,7 +323,15 @@ bool InstN079ConfigCT::ReadParamList(const pugi::xml_node &node, bool isPA, TIns
   if (node)
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
       if (auto p = TInstN079Param::CreateFromXml(child, isPA)) list.push_back(std::move(p));
-  return !list.empty();
+  // Parameters without a value stay in the list but are not saved. One that
+  // shares its number with a parameter that has a value goes, so that a
+  // look-up by number finds the same value before and after a save; and a
+  // table of nothing else would be saved empty, and that file would not load.
+  std::set<int> valued;
+  for (const auto &p : list)
+    if (p->Len > 0) valued.insert(p->Nr);
+  std::erase_if(list, [&](const TInstN079ParamPtr &p) { return p->Len <= 0 && valued.count(p->Nr) > 0; });
+  return !valued.empty();
 }
 
 bool InstN079ConfigCT::LoadFromFile(const std::string &fileName) {

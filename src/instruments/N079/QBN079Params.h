@@ -177,7 +177,8 @@ class InstN079ConfigCT : public InstBaseDataCT {
   // Raises EInstError (text 1552 with the minimum) when firmware is below
   // minimum in a plain text comparison.
   static void CheckFirmware(const std::string &firmware, const std::string &minimum);
-  // The "Param" children of node; true when there is one.
+  // The "Param" children of node, less those without a value whose number
+  // another one with a value has; true when one of them has a value.
   static bool ReadParamList(const pugi::xml_node &node, bool isPA, TInstN079ParamList &list);
 };
 

@@ -153,6 +153,19 @@ XMLDocumentCT::XMLDocumentCT(bool validateOnParse) : validateOnParse_(validateOn
 void XMLDocumentCT::Parse(std::string_view text, const std::string &source) {
   pugi::xml_document fresh;
   pugi::xml_parse_result r = fresh.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto);
+  // The parser guesses the encoding of an 8-bit text from the first bytes,
+  // the save (SaveToFile) takes it from the parsed declaration: where they
+  // differ (a declaration of an unusual form), the text is read again in
+  // the encoding the declaration names, so that it saves as it was read.
+  if (r && (r.encoding == pugi::encoding_utf8 || r.encoding == pugi::encoding_latin1)) {
+    pugi::xml_encoding declared = pugi::encoding_utf8;
+    const pugi::xml_node decl = fresh.first_child();
+    const bool known = decl.type() != pugi::node_declaration ||
+                       WritableEncoding(decl.attribute("encoding").value(), declared);
+    if (known && declared != r.encoding &&
+        (declared == pugi::encoding_utf8 || declared == pugi::encoding_latin1))
+      r = fresh.load_buffer(text.data(), text.size(), kParseOptions, declared);
+  }
   // pugixml accepts a text without any element; an XML document has one.
   if (r && !fresh.document_element()) {
     r.status = pugi::status_no_document_element;
