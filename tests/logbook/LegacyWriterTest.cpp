@@ -25,15 +25,8 @@ class CancelledOperationT : public NullOperationCT {
   bool IsCancelled() const override { return true; }
 };
 
-class LegacyWriter : public LogBookDisplayTest {
+class LegacyWriter : public EmptyLogBookTest {
  protected:
-  void SetUp() override {
-    LogBookDisplayTest::SetUp();
-    file_ = (dir_.path() / "log.qbdb").string();
-    qbtest::MakeEmptyLogBook(file_);
-    lb_.OpenDatabase(file_);
-    lb_.OpenTables();
-  }
   std::string Write(const std::string &name, const std::string &bytes) {
     const fs::path p = dir_.path() / name;
     qbtest::WriteFileBytes(p, bytes);
@@ -66,9 +59,6 @@ class LegacyWriter : public LogBookDisplayTest {
     return out;
   }
 
-  qbtest::TempDir dir_;
-  std::string file_;
-  LogBookDbT lb_;
   dbImportContextT ctx_{lb_};
   qbtest::ScopedRecordingDialogs boxes_;
   int files_ = 0;

@@ -42,15 +42,8 @@ class StopAfterT : public NullOperationCT {
   int left_;
 };
 
-class TabText : public LogBookDisplayTest {
+class TabText : public EmptyLogBookTest {
  protected:
-  void SetUp() override {
-    LogBookDisplayTest::SetUp();
-    file_ = (dir_.path() / "log.qbdb").string();
-    qbtest::MakeEmptyLogBook(file_);
-    lb_.OpenDatabase(file_);
-    lb_.OpenTables();
-  }
   qbDbListT &List(dbListET kind) {
     auto &slot = lists_[static_cast<size_t>(kind)];
     if (!slot) {
@@ -109,9 +102,6 @@ class TabText : public LogBookDisplayTest {
     return Places();
   }
 
-  qbtest::TempDir dir_;
-  std::string file_;
-  LogBookDbT lb_;
   dbImportContextT ctx_{lb_};
   std::array<std::unique_ptr<qbDbListT>, kListCount> lists_;
   qbtest::ScopedRecordingDialogs boxes_;
