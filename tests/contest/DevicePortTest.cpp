@@ -139,6 +139,48 @@ TEST(DevicePort, ReplyGatheringFindsSplitTerminatorsAndGrows) {
   EXPECT_EQ(*reply, "next\r\n");
 }
 
+TEST(DevicePort, WhatCameBeforeAnOpeningOrADiscardIsNeverReadAsTheNextReply) {
+  enum class Step { Reopen, SendWhileClosed, Discard };
+  struct Row {
+    const char *what;
+    Step step;
+  };
+  const Row rows[] = {
+      {"a late reply waiting in the driver at a reopen", Step::Reopen},
+      {"a reply sent while the port was closed", Step::SendWhileClosed},
+      {"a reply read ahead with the one before it, then a discard", Step::Discard},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    SilentSim sim;
+    Cpi_SerialPort port;
+    hmsim::SimPortClock clock(sim, port);
+    port.SetDevicePath(sim.Device());
+    port.SetParameters(9600, 0, 8, 1, false);
+    port.SetClock(clock);
+    port.Open();
+    switch (row.step) {
+      case Step::Reopen:
+        sim.Send("stale\r\n");
+        port.Close();
+        port.Open();
+        break;
+      case Step::SendWhileClosed:
+        port.Close();
+        sim.Send("stale\r\n");
+        port.Open();
+        break;
+      case Step::Discard:
+        sim.Send("taken\r\nstale\r\n");
+        ASSERT_EQ(port.ReadTerminated("\r\n").value_or(""), "taken\r\n");
+        EXPECT_EQ(port.DiscardInput(), 7u);
+        break;
+    }
+    sim.Send("fresh\r\n");
+    EXPECT_EQ(port.ReadTerminated("\r\n").value_or(""), "fresh\r\n");
+  }
+}
+
 TEST(DevicePort, WriteGoesOutOnceAndSwitchesTheRateTheDeviceSees) {
   SilentSim sim;
   Cpi_SerialPort port;

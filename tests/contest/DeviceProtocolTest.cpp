@@ -271,21 +271,33 @@ TEST(PmlrProtocol, MlrIdentificationGivesUpOnALoggerThatOnlyStreamsSentences) {
   const std::string sentence = "$GPGGA,101010,4700.000,N,00800.000,E,1,08,0.9,500.0,M,,,,*47\r\n";
   struct Row {
     int sentencesBefore;
+    bool lateReply;  // the identity comes only after the tool's end sentence
     bool identified;
   };
   // A reply among a few streamed sentences is found; past the bound the
-  // identification ends without one instead of reading on for good.
-  for (const Row row : {Row{3, true}, Row{hm::pmlr::kMostLinesBeforeIdentity - 1, true},
-                        Row{hm::pmlr::kMostLinesBeforeIdentity, false}, Row{200, false}}) {
+  // identification ends without one instead of reading on for good. A
+  // failed identification is tried once more (for the version after the
+  // model): the reply that the first request still had on the line must
+  // not pass for the answer to the second.
+  for (const Row row : {Row{3, false, true}, Row{hm::pmlr::kMostLinesBeforeIdentity - 1, false, true},
+                        Row{hm::pmlr::kMostLinesBeforeIdentity, false, false}, Row{200, false, false},
+                        Row{hm::pmlr::kMostLinesBeforeIdentity, true, false}}) {
+    SCOPED_TRACE(testing::Message() << row.sentencesBefore << (row.lateReply ? " late" : ""));
     hmsim::PmlrSim sim({.identity = identity,
-                        .linesBeforeIdentity = std::vector<std::string>(row.sentencesBefore, sentence)});
+                        .linesBeforeIdentity = std::vector<std::string>(row.sentencesBefore, sentence),
+                        .identityAfterEnd = row.lateReply});
     Line<hm::Cpi_RUAG_Serialport> line(sim);
     hm::Cpi_MLR_Gps device(line.port);
     std::string model = "MLR24", version;
     EXPECT_EQ(hm::Identify(device, model, version),
-              row.identified ? hm::ReceiveStatus::Done : hm::ReceiveStatus::NoConnection)
-        << row.sentencesBefore;
-    EXPECT_EQ(version.empty(), !row.identified) << row.sentencesBefore;
+              row.identified ? hm::ReceiveStatus::Done : hm::ReceiveStatus::NoConnection);
+    EXPECT_EQ(version.empty(), !row.identified);
+    if (!row.identified) {
+      // Two whole exchanges, each given up on its own.
+      const std::string exchange = std::string(hm::pmlr::kIdentityRequest) + std::string(hm::pmlr::kEndSentence);
+      ASSERT_TRUE(sim.WaitReceived(2 * exchange.size()));
+      EXPECT_EQ(sim.Received(), exchange + exchange);
+    }
   }
 }
 

@@ -22,6 +22,8 @@ constexpr unsigned char kXon = 17;
 constexpr unsigned char kXoff = 19;
 constexpr unsigned char kDle = 16;
 constexpr unsigned char kEtx = 3;
+// The most bytes one DiscardInput drops.
+constexpr std::size_t kMostDiscardBytes = std::size_t{1} << 20;
 
 class MonotonicPortClock : public PortClock {
  public:
@@ -108,6 +110,7 @@ void Cpi_Port::SetParameters(int baud, int parity, int dataBits, int stopBits, b
 
 bool Cpi_Port::SetBaudRate(int, int) { return true; }
 void Cpi_Port::WaitForTimeOut() {}
+std::size_t Cpi_Port::DiscardInput() { return 0; }
 bool Cpi_Port::WaitFor(std::string_view) { return true; }
 
 void Cpi_Port::OpenDump(bool flag, const std::string &path) {
@@ -230,6 +233,10 @@ bool Cpi_SerialPort::OpenDevice() {
   input_.clear();
   inputPos_ = 0;
   open_ = true;
+  // The device keeps its line when we let go of it: what it sent to an
+  // earlier opening (the late reply to an abandoned request) still waits in
+  // the driver.
+  DiscardInput();
   return true;
 }
 
@@ -400,6 +407,28 @@ void Cpi_SerialPort::WaitForTimeOut() {
       return;
     }
   }
+}
+
+std::size_t Cpi_SerialPort::DiscardInput() {
+  Trace("Cpi_SerialPort::DiscardInput()");
+  std::size_t dropped = input_.size() - inputPos_;
+  input_.clear();
+  inputPos_ = 0;
+  if (fd_ < 0) return dropped;
+  // Read and dropped rather than flushed by the driver, so that the count of
+  // bytes read stays the count of bytes that came. A device that streams
+  // without pause cannot keep this loop going: the bound ends it.
+  unsigned char buffer[4096];
+  while (dropped < kMostDiscardBytes) {
+    clock_->WaitReady(fd_, POLLIN, 0);
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytesRead_ += static_cast<std::uint64_t>(n);
+    dropped += static_cast<std::size_t>(n);
+    TraceHex(buffer, static_cast<std::size_t>(n));
+  }
+  return dropped;
 }
 
 bool Cpi_SerialPort::WaitFor(std::string_view pattern) {

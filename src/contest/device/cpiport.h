@@ -69,7 +69,8 @@ class Cpi_Port {
   Cpi_Port(const Cpi_Port &) = delete;
   Cpi_Port &operator=(const Cpi_Port &) = delete;
 
-  // CloseDevice and OpenDevice.
+  // CloseDevice and OpenDevice. Opening drops whatever the device sent
+  // before (DiscardInput).
   virtual bool Close();
   virtual bool Open();
   // Reads what has arrived, up to `count` bytes, after a bounded wait.
@@ -93,6 +94,11 @@ class Cpi_Port {
   virtual bool SetBaudRate(int baud, int secondBaud);
   // Reads and traces whatever comes until the idle time-out passes.
   virtual void WaitForTimeOut();
+  // Drops what the device sent before now: the bytes read ahead and those
+  // waiting in the driver, so that the next reply read is the answer to the
+  // next request and never the late answer to an abandoned one. Does not
+  // wait for the line to fall silent. Returns the number of bytes dropped.
+  virtual std::size_t DiscardInput();
   // Reads until `pattern` has arrived (true) or the idle time-out passed.
   virtual bool WaitFor(std::string_view pattern);
   // Starts the dump: a new file at `path`, written while `flag` is set.
@@ -156,6 +162,7 @@ class Cpi_SerialPort : public Cpi_Port {
   bool SetBaudRate(int baud, int secondBaud) override;
   void WaitForTimeOut() override;
   bool WaitFor(std::string_view pattern) override;
+  std::size_t DiscardInput() override;
   bool CloseDevice() override;
   bool OpenDevice() override;
 

@@ -114,7 +114,7 @@ std::optional<std::string> Cpi_Garmin_Gps::GetInfo(std::string_view key) {
 
 std::string Cpi_Garmin_Gps::SendPacket(std::string_view framed, bool wait) {
   for (int writes = 1;; ++writes) {
-    port_.Write(framed.data(), static_cast<int>(framed.size()));
+    WriteRequest(framed);
     if (!wait) return {};
     std::optional<std::string> answer = port_.ReadRecord();
     const int id = answer && answer->size() > 1 ? static_cast<unsigned char>((*answer)[1]) : -1;

@@ -48,6 +48,11 @@ bool Cpi_GpsDevice::OpenIfClosed() {
   }
 }
 
+int Cpi_GpsDevice::WriteRequest(std::string_view request) {
+  port_.DiscardInput();
+  return port_.Write(request.data(), static_cast<int>(request.size()));
+}
+
 std::string Cpi_GpsDevice::Field(std::string_view text) {
   return std::string(text.substr(0, std::min(text.size(), kMostFieldChars)));
 }

@@ -97,6 +97,10 @@ class Cpi_GpsDevice {
   // True when the channel is open, opened now when it was closed; false
   // after printing why it could not be opened.
   bool OpenIfClosed();
+  // Writes a request after dropping what the device sent before, so that
+  // the reply read next answers this request and not an earlier one that
+  // was given up. Returns the number of bytes written.
+  int WriteRequest(std::string_view request);
   // The text's first 49 characters at most.
   static std::string Field(std::string_view text);
   // The text for `key` when the key is known, else null.

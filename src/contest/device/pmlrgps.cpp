@@ -83,9 +83,7 @@ void Cpi_Pmlr_Gps::SetInfo(std::string_view key, std::string_view value) {
 
 std::optional<std::string> Cpi_Pmlr_Gps::GetInfo(std::string_view key) { return InfoText(key, kNotAvailable, true); }
 
-void Cpi_Pmlr_Gps::WriteSentence(std::string_view sentence) {
-  port_.Write(sentence.data(), static_cast<int>(sentence.size()));
-}
+void Cpi_Pmlr_Gps::WriteSentence(std::string_view sentence) { WriteRequest(sentence); }
 
 bool Cpi_Pmlr_Gps::WriteInfo() {
   try {

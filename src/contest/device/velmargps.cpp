@@ -77,7 +77,7 @@ std::string Cpi_Velmar_Gps::GetVersion() {
   try {
     port_.SetBaudRate(lowBaud_, 0);
     const std::string request = NmeaSentence("$PTLSNP,");
-    port_.Write(request.data(), static_cast<int>(request.size()));
+    WriteRequest(request);
     std::optional<std::string> reply = port_.ReadTerminated(kCrLf);
     if (reply) {
       // "$PTLSNP,<model>,<name>,<serial>,<version>*<checksum>"
@@ -132,7 +132,7 @@ int Cpi_Velmar_Gps::ReadTrack(GpsTrackPoint &point) {
     state_ = 1;
     try {
       const std::string request = NmeaSentence("$PTLIGC,");
-      port_.Write(request.data(), static_cast<int>(request.size()));
+      WriteRequest(request);
       std::optional<std::string> first = port_.ReadTerminated(kCrLf);
       if (!first) {
         errorCode_ = port_.Status();

@@ -184,7 +184,7 @@ TEST_F(DeviceDialogTest, CancelDuringTheTransferEndsItAndThenTheDialog) {
   EXPECT_EQ(dlg.GetReturnCode(), hm::kGpsDlgCancelled);
   EXPECT_LT(dlg.Points().size(), 50u);
   // The transfer was ended at the receiver: the abort command went out.
-  EXPECT_NE(sim.Received().find(std::string("\x10\x0A\x02\x00\x00\xF4\x10\x03", 8)), std::string::npos);
+  EXPECT_TRUE(sim.WaitReceivedText(std::string("\x10\x0A\x02\x00\x00\xF4\x10\x03", 8)));
 }
 
 TEST_F(DeviceDialogTest, ClosingDuringTheTransferClosesAfterIt) {

@@ -166,6 +166,11 @@ bool DeviceSim::WaitReceived(std::size_t count) const {
   return changed_.wait_for(lock, kRealCap, [&] { return log_.size() >= count; });
 }
 
+bool DeviceSim::WaitReceivedText(std::string_view text) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, kRealCap, [&] { return log_.find(text) != std::string::npos; });
+}
+
 void DeviceSim::WriteAll(std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -483,7 +488,13 @@ void PmlrSim::OnBytes(std::string_view bytes) {
     pending_.erase(0, end + 2);
     if (line == "$PMLR,26,01,01,0339\r\n") {
       for (const std::string &extra : setup_.linesBeforeIdentity) Send(extra);
-      Send(setup_.identity);
+      if (setup_.identityAfterEnd)
+        identityOwed_ = true;
+      else
+        Send(setup_.identity);
+    } else if (line == "$PMLR,06,00,02A9\r\n") {
+      if (identityOwed_) Send(setup_.identity);
+      identityOwed_ = false;
     } else if (line.rfind("$PMLR,24,02,", 0) == 0) {
       {
         std::lock_guard lock(mutex_);

@@ -46,6 +46,8 @@ class DeviceSim {
   std::string Received() const;
   // Waits (real time, with a generous cap) until `count` bytes have come.
   bool WaitReceived(std::size_t count) const;
+  // Waits (real time, with a generous cap) until `text` has come.
+  bool WaitReceivedText(std::string_view text) const;
   std::uint64_t BytesReceived() const { return received_; }
   // Bytes sent that the port is meant to read (control bytes the line
   // discipline swallows are not counted).
@@ -176,6 +178,9 @@ class PmlrSim : public DeviceSim {
   struct Setup {
     std::string identity{};             // the IDGPS line with CR LF
     std::vector<std::string> linesBeforeIdentity{};
+    // The identity line comes only after the tool's end sentence: the late
+    // answer of a logger whose request the tool had given up.
+    bool identityAfterEnd = false;
     std::vector<Point> points{};
     int pointsPerBlock = 10;
     int expectedBaud = 38400;            // rate of the blocks; 0: any
@@ -208,6 +213,7 @@ class PmlrSim : public DeviceSim {
   mutable std::mutex mutex_;
   std::string start_;
   std::atomic<int> baudAtBlocks_{0};
+  bool identityOwed_ = false;
 };
 
 }  // namespace hmsim
