@@ -43,6 +43,22 @@ std::string SingleByteToUtf8(std::string_view bytes) {
   return out;
 }
 
+std::string ShownText(std::string_view bytes) {
+  std::string out;
+  char32_t cp = 0;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (const std::size_t len = Utf8Sequence(bytes, i, cp)) {
+      out.append(bytes.substr(i, len));
+      i += len;
+      continue;
+    }
+    const unsigned char c = static_cast<unsigned char>(bytes[i++]);
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
 std::string Utf8ToLatin1(std::string_view text) {
   std::string out;
   char32_t cp = 0;

@@ -5,6 +5,7 @@
 #include <wx/toolbar.h>
 
 #include "forms/HollowmapArt.h"
+#include "charset.h"
 #include "claim.h"
 #include "exporttrack.h"
 #include "numtext.h"
@@ -168,7 +169,7 @@ int ContestFrame::StartUp(const std::vector<std::string> &args) {
   // A claim of an earlier run must not pass for this run's when this one writes none.
   RemoveClaim(ClaimFilePath(app_.outputFolder, data.fileName));
   if (data.ReadIgcFile(app_, app_.result, Boxes()) != 0) return 8;
-  SetTitle(wxString::FromUTF8(*line.fileName));
+  SetTitle(wxString::FromUTF8(ShownText(*line.fileName)));
   view_->FitToWindow();
   view_->Refresh();
   EnsureDetails();

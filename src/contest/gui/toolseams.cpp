@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "charset.h"
+
 namespace hm {
 
 namespace {
@@ -24,7 +26,8 @@ MessageAnswer WxToolMessages::Show(const MessageBox &box) {
   if (box.icon == MessageIcon::Information) style |= wxICON_INFORMATION;
   if (box.icon == MessageIcon::Error) style |= wxICON_ERROR;
   if (box.centred) style |= wxCENTRE;
-  int answer = wxMessageBox(wxString::FromUTF8(box.text), wxString::FromUTF8(box.caption), style);
+  // A box may name a file whose name is not UTF-8.
+  int answer = wxMessageBox(wxString::FromUTF8(ShownText(box.text)), wxString::FromUTF8(ShownText(box.caption)), style);
   return answer == wxCANCEL ? MessageAnswer::Cancel : MessageAnswer::Ok;
 }
 

@@ -4,6 +4,9 @@
 //
 //   hollowmap [<file.igc>] [-f <file.igc>] [-o <output folder>] [-OLC | -XC] [-C]
 //
+// File arguments are taken as the bytes the system gives: a name need not be
+// UTF-8.
+//
 // Exit code 0 when the user closes the window with the claim of the shown
 // result written (or without an IGC file given); 8 when no claim stands: the
 // IGC file cannot be read or holds too few usable points, the flight has no
@@ -34,6 +37,18 @@
 #include "gui/toolseams.h"
 
 namespace {
+
+// The command line as main received it. The toolkit's own copy is converted
+// to text, which loses a name that is not valid in the locale's encoding.
+struct RawCommandLine {
+  std::string program;
+  std::vector<std::string> args;
+};
+
+RawCommandLine &CommandLineBytes() {
+  static RawCommandLine line;
+  return line;
+}
 
 bool UnattendedMode() {
   const char *value = std::getenv("HOLLOWMAP_AUTOCLOSE");
@@ -67,10 +82,8 @@ class HollowmapApp : public wxApp {
       });
     }
 
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
     auto *frame = new hm::ContestFrame(state_);
-    exitCode_ = frame->StartUp(args);
+    exitCode_ = frame->StartUp(CommandLineBytes().args);
     if (exitCode_ != 0) {
       frame->Abandon();
       frame->Destroy();
@@ -99,4 +112,15 @@ class HollowmapApp : public wxApp {
 
 }  // namespace
 
-wxIMPLEMENT_APP(HollowmapApp);
+wxIMPLEMENT_APP_NO_MAIN(HollowmapApp);
+
+int main(int argc, char **argv) {
+  RawCommandLine &line = CommandLineBytes();
+  line.program = argc > 0 && argv[0] ? argv[0] : "hollowmap";
+  for (int i = 1; i < argc; ++i) line.args.emplace_back(argv[i]);
+  // The toolkit sees the program's name only: the arguments are the tool's
+  // own, and none of them is meant for the toolkit or the window system.
+  char *toolkitArgv[] = {line.program.data(), nullptr};
+  int toolkitArgc = 1;
+  return wxEntry(toolkitArgc, toolkitArgv);
+}

@@ -284,6 +284,49 @@ TEST_F(ProgramTest, ARunWithoutItsClaimEndsWithExitCode8AndSaysWhy) {
   }
 }
 
+// File arguments are the bytes the system gives, which need not be UTF-8:
+// the claim lands in the folder named, or the run ends with 8 and a box that
+// names the file. Never a 0 with the claim somewhere else.
+TEST_F(ProgramTest, FileArgumentsAreTakenAsTheBytesTheSystemGives) {
+  const std::string course = hmgui::IgcText(hmgui::TriangleCourse(), 40, {"Hans Meier", "Fiesch"});
+  struct Row {
+    const char *what;
+    std::string folder, name;  // below the work folder; bytes, not UTF-8
+    bool exists;
+    int exitCode;
+  };
+  const Row rows[] = {
+      {"output folder not UTF-8", "\xff\xfe", "flight.igc", true, 0},
+      {"file name in Latin-1", "plain", "\xe9t\xe9.igc", true, 0},
+      {"missing file whose name is not UTF-8", "plain", "\xff.igc", false, 8},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path folder = work_.path() / row.folder;
+    fs::create_directories(folder);
+    const fs::path log = folder / row.name;
+    if (row.exists) hmgui::WriteFile(folder, row.name, course);
+    ProgramRun run =
+        RunProgram(program_, {"-C", "-f", log.string(), "-o", folder.string()}, work_.path() / "errors.txt");
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.errors;
+    std::vector<fs::path> claims;
+    for (const fs::path &root : {work_.path(), home_.path()})
+      for (const auto &entry : fs::recursive_directory_iterator(root))
+        if (entry.path().extension() == ".olc") claims.push_back(entry.path());
+    if (row.exitCode == 0) {
+      const fs::path claim = folder / (log.stem().string() + ".olc");
+      EXPECT_EQ(claims, std::vector<fs::path>{claim});
+      EXPECT_EQ(ReadAll(claim).rfind("https://", 0), 0u);
+      fs::remove(claim);
+    } else {
+      EXPECT_EQ(claims, std::vector<fs::path>{});
+      EXPECT_NE(run.errors.find("Hollowmap box: Error !: IGC Datei " + log.string() + " kann nicht"),
+                std::string::npos)
+          << run.errors;
+    }
+  }
+}
+
 TEST_F(ProgramTest, TheLanguageModuleNamesStartTheSameProgram) {
   const fs::path igc = hmgui::WriteFile(work_.path(), "course.igc",
                                         hmgui::IgcText(hmgui::TriangleCourse(), 40, {"Hans Meier", "Fiesch"}));
