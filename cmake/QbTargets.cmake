@@ -130,6 +130,16 @@ macro(qb_add_programs)
       add_custom_command(TARGET hollowmap POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E create_symlink hollowmap ${QB_PROGRAM_DIR}/${alias} VERBATIM)
     endforeach()
+    # Its English texts: the German texts of its code and forms are the keys.
+    find_program(QB_MSGFMT msgfmt REQUIRED)
+    set(hm_texts ${QB_PROGRAM_DIR}/locale/en/LC_MESSAGES/hollowmap.mo)
+    add_custom_command(OUTPUT ${hm_texts}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${QB_PROGRAM_DIR}/locale/en/LC_MESSAGES
+      COMMAND ${QB_MSGFMT} --check-format -o ${hm_texts} ${CMAKE_SOURCE_DIR}/src/contest/locale/en.po
+      DEPENDS ${CMAKE_SOURCE_DIR}/src/contest/locale/en.po
+      VERBATIM)
+    add_custom_target(hollowmap_texts ALL DEPENDS ${hm_texts})
+    add_dependencies(hollowmap hollowmap_texts)
   endif()
 endmacro()
 

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libxml2-utils
   libcairo2-dev poppler-utils unzip
+  gettext
   gpsbabel gdal-bin
 )
 missing=()

@@ -192,11 +192,11 @@ bool MakeResult(ContestResult *result, const std::string &igcPath, const Contest
   switch (shown) {
     case kFaiTriangle:
       record.factor = closed ? result->factors.faiTriangle : 0;
-      record.resultText = Tr(closed ? "FAI Dreieck" : "FAI Dreieck - nicht geschlossen!");
+      record.resultText = closed ? Tr("FAI Dreieck") : Tr("FAI Dreieck - nicht geschlossen!");
       break;
     case kFlatTriangle:
       record.factor = closed ? result->factors.flatTriangle : 0;
-      record.resultText = Tr(closed ? "Dreieck" : "Dreieck - nicht geschlossen!");
+      record.resultText = closed ? Tr("Dreieck") : Tr("Dreieck - nicht geschlossen!");
       break;
     default:
       record.factor = result->factors.freeDistance;
@@ -212,7 +212,7 @@ bool MakeResult(ContestResult *result, const std::string &igcPath, const Contest
   if (!exists) {
     // Only a triangle can be missing: the free distance always exists.
     ShowError(messages, "Kein Ergebnis als \"%s\": keine Meldedatei geschrieben!",
-              Tr(shown == kFaiTriangle ? "FAI Dreieck" : "Dreieck"));
+              shown == kFaiTriangle ? Tr("FAI Dreieck") : Tr("Dreieck"));
     return false;
   }
   record.claimPath = claimPath;

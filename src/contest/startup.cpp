@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include <cctype>
 #include <string_view>
 
 #include "contestapp.h"
@@ -42,6 +43,13 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
     }
   }
   return line;
+}
+
+std::string TextLanguageOfProgram(std::string_view programPath) {
+  std::string name(programPath.substr(programPath.find_last_of('/') + 1));
+  for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // The texts are German; English is the one catalogue that ships.
+  return name == "QBWOLCEN" ? "en" : "";
 }
 
 bool PilotNamesDiffer(const std::string &filePilot, const std::string &profileName) {

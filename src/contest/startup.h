@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hm {
@@ -26,6 +27,15 @@ struct CommandLine {
 // one); an argument beginning with "-OLC" or "-XC" (case-sensitive) sets the
 // factor set; anything else, "-C" among it, is ignored.
 CommandLine ParseCommandLine(const std::vector<std::string> &args);
+
+// The language of the texts for the name the program was started under
+// (its first argument): the log book program starts the tool under the name
+// of its language module, "QBWOlcEN" for English and "QBWOlcGE" for German
+// (case ignored, the folder too):
+//   /opt/quillbar/program/QBWOlcEN   "en"
+//   QBWOlcGE, hollowmap              ""
+// The catalogue's language code, or empty for the tool's own German texts.
+std::string TextLanguageOfProgram(std::string_view programPath);
 
 // True when the pilot named in the IGC file and the profile's name differ:
 // neither text contains the other (case-sensitive; an empty text is contained

@@ -34,13 +34,13 @@ LegPlace PlaceOf(std::size_t i, std::size_t count) {
 
 std::string LegLabel(LegPlace place, std::size_t i, bool triangle) {
   switch (place) {
-    case LegPlace::First: return Tr(triangle ? "WP1 - WP2 (A)" : "Abflugpunkt - WP1");
-    case LegPlace::SecondToLast: return Tr(triangle ? "WP3 - WP1 (C)" : "WP2 - WP3");
-    case LegPlace::Last: return Tr(triangle ? "Offen (D)" : "WP3 - Endpunkt");
+    case LegPlace::First: return triangle ? Tr("WP1 - WP2 (A)") : Tr("Abflugpunkt - WP1");
+    case LegPlace::SecondToLast: return triangle ? Tr("WP3 - WP1 (C)") : Tr("WP2 - WP3");
+    case LegPlace::Last: return triangle ? Tr("Offen (D)") : Tr("WP3 - Endpunkt");
     case LegPlace::Other: break;
   }
   const long long first = triangle ? static_cast<long long>(i) + 1 : static_cast<long long>(i);
-  std::string label = Tr(triangle ? "WP%d - WP%d (B)" : "WP%d - WP%d");
+  std::string label = triangle ? Tr("WP%d - WP%d (B)") : Tr("WP%d - WP%d");
   label = FillPlaceholder(label, IntText(first));
   return FillPlaceholder(label, IntText(first + 1));
 }

@@ -53,4 +53,9 @@ class ContestProgress {
 // when the catalogue has no translation (or none is loaded).
 std::string Tr(const char *german);
 
+// Marks a German text that is translated where it is shown rather than
+// where it stands (a table entry, a constant), so that the catalogue's
+// check finds it as a key all the same. Returns the text.
+constexpr const char *TrLater(const char *german) { return german; }
+
 }  // namespace hm

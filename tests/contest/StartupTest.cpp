@@ -56,6 +56,15 @@ TEST(CommandLine, NoArgumentsAtAllIsReported) {
   EXPECT_FALSE(hm::ParseCommandLine({"-C"}).noArguments);
 }
 
+TEST(TextLanguage, FollowsTheNameTheLogBookStartsTheToolUnder) {
+  const std::pair<const char *, const char *> rows[] = {
+      {"/opt/quillbar/program/QBWOlcEN", "en"}, {"QBWOLCEN", "en"}, {"./qbwolcen", "en"},
+      {"/opt/quillbar/program/QBWOlcGE", ""},   {"hollowmap", ""},  {"/opt/QBWOlcEN/hollowmap", ""},
+      {"QBWOlcENX", ""},                        {"", ""},
+  };
+  for (const auto &[program, language] : rows) EXPECT_EQ(hm::TextLanguageOfProgram(program), language) << program;
+}
+
 TEST(PilotNames, DifferOnlyWhenNeitherContainsTheOther) {
   struct Case {
     const char *file, *profile;

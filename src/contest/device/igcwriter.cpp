@@ -19,9 +19,9 @@ namespace {
 
 constexpr const char *kProgram = "Hollowmap";
 constexpr const char *kProgramVersion = "2007.1";
-constexpr const char *kCannotOpen =
+constexpr const char *kCannotOpen = TrLater(
     "IGC Datei %s kann nicht ge\xC3\xB6" "ffnet werden!\nM\xC3\xB6gliche Ursachen:\n   Das angegebene Verzeichnis "
-    "existiert nicht.\n   Berechtigung zum Schreiben in dieses Verzeichnis fehlt";
+    "existiert nicht.\n   Berechtigung zum Schreiben in dieses Verzeichnis fehlt");
 constexpr std::string_view kCrLf = "\r\n";
 // "LXHM Velmar Barograph hinzugefügt" in the file's single-byte text.
 constexpr std::string_view kMergeMark = "LXHM Velmar Barograph hinzugef\xFCgt";

@@ -14,9 +14,9 @@ namespace hm {
 
 namespace {
 
-constexpr const char *kMissingLibrary =
+constexpr const char *kMissingLibrary = TrLater(
     "Das DLL 'VL000DLL.dll' kann nicht eingebunden werden!\nEntweder es existiert nicht oder ist nicht im "
-    "Verzeichnispfad eingebunden!";
+    "Verzeichnispfad eingebunden!");
 constexpr std::size_t kDateChars = 10;
 
 long Le32(const unsigned char *bytes, std::size_t at) {

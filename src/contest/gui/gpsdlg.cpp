@@ -25,11 +25,12 @@ struct Column {
   const char *heading;
   int width;
 };
-constexpr Column kColumns[] = {{"Punkt", 60}, {"Datum", 90}, {"Start", 80}, {"Ende", 80}, {"Punkte", 70}};
+constexpr Column kColumns[] = {{TrLater("Punkt"), 60}, {TrLater("Datum"), 90}, {TrLater("Start"), 80},
+                               {TrLater("Ende"), 80},  {TrLater("Punkte"), 70}};
 constexpr const char *kTempFile = "temp.igc";
-constexpr const char *kCannotOpen =
+constexpr const char *kCannotOpen = TrLater(
     "IGC Datei %s kann nicht ge\xC3\xB6" "ffnet werden!\nM\xC3\xB6gliche Ursachen:\n   Das angegebene Verzeichnis "
-    "existiert nicht.\n   Berechtigung zum Schreiben in dieses Verzeichnis fehlt";
+    "existiert nicht.\n   Berechtigung zum Schreiben in dieses Verzeichnis fehlt");
 
 int UtcYear() {
   std::time_t now = std::time(nullptr);

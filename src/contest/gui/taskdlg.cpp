@@ -7,6 +7,7 @@
 #include "startup.h"
 #include "taskdlgmodel.h"
 #include "toolconfig.h"
+#include "toolui.h"
 #include "translate.h"
 
 namespace hm {
@@ -16,8 +17,12 @@ struct Column {
   const char *heading;
   int width;
 };
-constexpr Column kColumns[] = {{"#", 20},      {"Strecke", 125}, {"Distanz", 50},
-                               {"Total", 60},  {"%", 50},        {"Punkt#", 60}};
+constexpr Column kColumns[] = {{"#", 20},
+                               {TrLater("Strecke"), 125},
+                               {TrLater("Distanz"), 50},
+                               {TrLater("Total"), 60},
+                               {"%", 50},
+                               {TrLater("Punkt#"), 60}};
 }  // namespace
 
 TaskDlg::TaskDlg(wxWindow *parent) : TaskDlgBase(parent) {

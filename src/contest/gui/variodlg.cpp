@@ -20,7 +20,8 @@ struct Column {
   const char *heading;
   int width;
 };
-constexpr Column kColumns[] = {{"Datum", 90}, {"Start", 80}, {"Ende", 80}, {"Dauer", 80}};
+constexpr Column kColumns[] = {{TrLater("Datum"), 90}, {TrLater("Start"), 80}, {TrLater("Ende"), 80},
+                               {TrLater("Dauer"), 80}};
 // Starts further apart than this after the correction are asked about (seconds).
 constexpr long kMostStartGap = 900;
 constexpr std::uint32_t kDaySeconds = 86400;

@@ -5,7 +5,8 @@
 //   hollowmap [<file.igc>] [-f <file.igc>] [-o <output folder>] [-OLC | -XC] [-C]
 //
 // File arguments are taken as the bytes the system gives: a name need not be
-// UTF-8.
+// UTF-8. The texts are German, or English when the program was started under
+// the English language module's name (QBWOlcEN, as the log book program does).
 //
 // Exit code 0 when the user closes the window with the claim of the shown
 // result written (or without an IGC file given); 8 when no claim stands: the
@@ -35,6 +36,7 @@
 #include "contestapp.h"
 #include "gui/contestframe.h"
 #include "gui/toolseams.h"
+#include "startup.h"
 
 namespace {
 
@@ -55,14 +57,19 @@ bool UnattendedMode() {
   return value && *value && std::strcmp(value, "0") != 0;
 }
 
-// The catalogue "hollowmap" of the user's language, looked up in the
-// "locale" folder beside the program; without one the German texts stand.
-void SetUpTranslations() {
+// The catalogue "hollowmap" of `language` ("en"), looked up in the "locale"
+// folder beside the program; for an empty language, or without the
+// catalogue, the German texts stand. The user's locale plays no part.
+void SetUpTranslations(const std::string &language) {
   wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
   wxFileTranslationsLoader::AddCatalogLookupPathPrefix(exe.GetPath() + "/locale");
   auto *translations = new wxTranslations;
   wxTranslations::Set(translations);
-  translations->AddCatalog("hollowmap");
+  if (language.empty())
+    translations->SetLanguage(wxLANGUAGE_GERMAN);
+  else
+    translations->SetLanguage(wxString::FromUTF8(language));
+  translations->AddCatalog("hollowmap", wxLANGUAGE_GERMAN);
 }
 
 class HollowmapApp : public wxApp {
@@ -72,7 +79,7 @@ class HollowmapApp : public wxApp {
     SetAppName("Hollowmap");
     SetVendorName("Pennwick");
     wxInitAllImageHandlers();
-    SetUpTranslations();
+    SetUpTranslations(hm::TextLanguageOfProgram(CommandLineBytes().program));
     const bool unattended = UnattendedMode();
     if (unattended) {
       hm::InstallBoxes(logged_);
