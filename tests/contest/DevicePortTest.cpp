@@ -45,6 +45,19 @@ std::unique_ptr<Port> OpenOn(const std::string &device, hm::PortClock &clock) {
   return port;
 }
 
+// An open port on the simulator's device, on the simulator's virtual clock.
+template <class Port = Cpi_SerialPort>
+struct SimLine {
+  SimLine(const hmsim::DeviceSim &sim, int baud) : clock(sim, port) {
+    port.SetDevicePath(sim.Device());
+    port.SetParameters(baud, hm::kParityNone, 8, hm::kOneStopBit, false);
+    port.SetClock(clock);
+    port.Open();
+  }
+  Port port;
+  hmsim::SimPortClock clock;
+};
+
 TEST(DevicePort, OpenFailuresGiveTheirStatusCodeAndText) {
   Cpi_SerialPort port;
   port.SetDevicePath("/dev/no-such-port-here");
@@ -122,12 +135,8 @@ TEST(DevicePort, IdleTimeOutCountsWholeSecondsFromTheLastByte) {
 
 TEST(DevicePort, ReplyGatheringFindsSplitTerminatorsAndGrows) {
   SilentSim sim;
-  Cpi_SerialPort port;
-  hmsim::SimPortClock clock(sim, port);
-  port.SetDevicePath(sim.Device());
-  port.SetParameters(9600, 0, 8, 1, false);
-  port.SetClock(clock);
-  port.Open();
+  SimLine line(sim, 9600);
+  auto &port = line.port;
   const std::string longText(5000, 'x');
   sim.Send(longText + "\r");
   sim.Send("\nnext\r\n");
@@ -153,12 +162,8 @@ TEST(DevicePort, WhatCameBeforeAnOpeningOrADiscardIsNeverReadAsTheNextReply) {
   for (const Row &row : rows) {
     SCOPED_TRACE(row.what);
     SilentSim sim;
-    Cpi_SerialPort port;
-    hmsim::SimPortClock clock(sim, port);
-    port.SetDevicePath(sim.Device());
-    port.SetParameters(9600, 0, 8, 1, false);
-    port.SetClock(clock);
-    port.Open();
+    SimLine line(sim, 9600);
+    auto &port = line.port;
     switch (row.step) {
       case Step::Reopen:
         sim.Send("stale\r\n");
@@ -183,12 +188,8 @@ TEST(DevicePort, WhatCameBeforeAnOpeningOrADiscardIsNeverReadAsTheNextReply) {
 
 TEST(DevicePort, WriteGoesOutOnceAndSwitchesTheRateTheDeviceSees) {
   SilentSim sim;
-  Cpi_SerialPort port;
-  hmsim::SimPortClock clock(sim, port);
-  port.SetDevicePath(sim.Device());
-  port.SetParameters(4800, 0, 8, 1, false);
-  port.SetClock(clock);
-  port.Open();
+  SimLine line(sim, 4800);
+  auto &port = line.port;
   EXPECT_EQ(sim.SlaveBaud(), 4800);
   EXPECT_FALSE(sim.SlaveXonXoff());
   EXPECT_EQ(port.Write("$PMLR,06,00,02A9\r\n", 18), 18);
@@ -202,12 +203,8 @@ TEST(DevicePort, WriteGoesOutOnceAndSwitchesTheRateTheDeviceSees) {
 
 TEST(DevicePort, DevicesXoffWithoutXonCannotStallAWrite) {
   SilentSim sim;
-  hm::Cpi_Velmar_Serialport port;
-  hmsim::SimPortClock clock(sim, port);
-  port.SetDevicePath(sim.Device());
-  port.SetParameters(57600, 0, 8, 1, false);
-  port.SetClock(clock);
-  port.Open();
+  SimLine<hm::Cpi_Velmar_Serialport> line(sim, 57600);
+  auto &port = line.port;
   EXPECT_TRUE(sim.SlaveXonXoff());
   sim.SendControl(19);
   // The marker after the XOFF: once it is read, the XOFF has taken effect.
@@ -222,12 +219,9 @@ TEST(DevicePort, DevicesXoffWithoutXonCannotStallAWrite) {
 
 TEST(DevicePort, WaitForFindsThePatternOrTimesOut) {
   SilentSim sim;
-  Cpi_SerialPort port;
-  hmsim::SimPortClock clock(sim, port);
-  port.SetDevicePath(sim.Device());
-  port.SetParameters(9600, 0, 8, 1, false);
-  port.SetClock(clock);
-  port.Open();
+  SimLine line(sim, 9600);
+  auto &port = line.port;
+  auto &clock = line.clock;
   sim.Send("noise OK\r\nrest");
   EXPECT_TRUE(port.WaitFor("OK\r\n"));
   // What follows the pattern stays for the next read.
