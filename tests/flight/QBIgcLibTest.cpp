@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "IgcFixture.h"
+#include "flight/QBFlightBlob.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -56,16 +57,16 @@ TEST(IgcLines, MixedLineEndsSplitWhereTheyStand) {
   for (const auto &c : cases) EXPECT_EQ(IgcDataCT(c.text).Lines, c.lines) << c.text.size() << " bytes";
 }
 
-TEST(IgcTime, MidnightContinuesAndTimeNeverStepsBack) {
+TEST(IgcTime, MidnightContinuesAndALateRecordGoes) {
   std::vector<std::string> lines = {"HFDTE010914", "HFTZNTIMEZONE:0"};
-  // The last fix, 30 s before the one ahead of it, keeps that one's time
-  // (00:00:32, not 00:00:02 of the next day or of this one).
+  // The last record, 31 s before the one ahead of it, is out of sequence:
+  // no fix (not one at 00:00:31 nor at 00:00:00 of the next day).
   for (int utc : {86398, 86399, 0, 30, 31, 0}) lines.push_back(Fix(utc, 47, 8, 'A', 0, 500));
   IgcDataCT igc(Join(lines));
   EXPECT_EQ(igc.Header.drStart, 86398);
   EXPECT_EQ(igc.Header.drDuration, 33);
   EXPECT_EQ(igc.Header.drDate, "2014.09.01");
-  EXPECT_EQ(igc.FixCount(), 6);
+  EXPECT_EQ(igc.FixCount(), 5);
   flDataT f;
   igc.FillFlData(f);
   EXPECT_EQ(f.flRTime, 33);
@@ -216,16 +217,15 @@ TEST(IgcHeader, WithoutPressureAltitudeTheGpsAltitudeCounts) {
   EXPECT_EQ(igc.Header.drVarioMax, 38);  // 15 m in 4 s
   EXPECT_EQ(igc.Header.drVarioMin, -100);
   EXPECT_EQ(igc.Sources & 4, 0);
-  // Fixes 1 to 14 s apart stray from the grid of 4 s (21 s in 5 steps):
-  // they are put onto it like those of a barometric log.
-  EXPECT_EQ(igc.Header.drRecInt, 4);
+  // Fixes 1 to 14 s apart leave seconds without a fix: they are put onto
+  // the grid of 1 s like those of a barometric log, each at its second.
+  EXPECT_EQ(igc.Header.drRecInt, 1);
   EXPECT_EQ(igc.Header.drRegular, 0);
   flDataT f;
   igc.FillFlData(f);
-  ASSERT_EQ(f.ValCnt(), 6);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(f.Track()[static_cast<std::size_t>(i)].trTime, 4 * i);
-  EXPECT_EQ(f.Alti()[0], 500);
-  EXPECT_EQ(f.Alti()[5], 560) << "the fix at 20 s";
+  ASSERT_EQ(f.ValCnt(), 22);
+  for (int i = 0; i < 22; ++i) EXPECT_EQ(f.Track()[static_cast<std::size_t>(i)].trTime, i);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(f.Alti()[static_cast<std::size_t>(utc[i])], gps[i]) << "the fix at " << utc[i] << " s";
 
   // The same altitudes 2 s apart are on the grid: the fixes are the samples.
   std::vector<std::string> even = {"HFDTE010914", "HFTZNTIMEZONE:0"};
@@ -678,18 +678,27 @@ TEST(IgcConvert, CutLastFixIsNoSample) {
   EXPECT_EQ(whole.FixCount(), 6);
 }
 
+// A logger left running for 19.4 hours at 1 s: stored on the finest grid
+// that holds it, 2 s, with a pilot event near the end at its time.
 TEST(IgcConvert, MoreThan65535Fixes) {
   std::string text = "HFDTE010914\r\nHFTZNTIMEZONE:0\r\n";
   const int n = 70000;
-  for (int i = 0; i < n; ++i) text += Fix(i, 47, 8, 'A', 1000 + i % 100, 1000) + "\r\n";
+  for (int i = 0; i < n; ++i) {
+    text += Fix(i, 47, 8, 'A', 1000 + i % 100, 1000) + "\r\n";
+    if (i == 67998) text += "E" + Fix(67999, 0, 0, 'A', 0, 0).substr(1, 6) + "PEV\r\n";
+  }
   IgcDataCT igc(text);
   EXPECT_EQ(igc.FixCount(), n);
   EXPECT_EQ(igc.Header.drLast, 65535);
+  EXPECT_EQ(igc.Header.drRecInt, 2);
   flDataT f;
   igc.FillFlData(f);
-  ASSERT_EQ(f.ValCnt(), n);
-  EXPECT_EQ(f.Track()[n - 1].trTime, n - 1);
-  EXPECT_EQ(f.LdIdx, n - 1);
+  ASSERT_EQ(f.ValCnt(), n / 2);
+  EXPECT_EQ(f.Track()[n / 2 - 1].trTime, n - 2);
+  EXPECT_EQ(f.LdIdx, n / 2 - 1);
+  ASSERT_EQ(f.mrkCnt(), 1);
+  EXPECT_EQ(f.Mark()[0].mkIndex, 34000) << "the event after fix 67998 marks the sample of fix 68000";
+  EXPECT_NO_THROW(FlightDataToBlob(f));
 }
 
 TEST(IgcBusy, IndicatorRunsThroughTheStagesAndEnds) {
