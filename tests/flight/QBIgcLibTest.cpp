@@ -10,6 +10,7 @@
 
 #include "IgcFixture.h"
 #include "flight/QBFlightBlob.h"
+#include "flight/QBIgcClean.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -323,6 +324,30 @@ TEST(IgcConvert, TakeOffBySpeed) {
   EXPECT_EQ(f.flSTime, 36002);
 }
 
+// A receiver that held its position for a minute and then gave the true
+// one, 1 km on: the ground speed at the jump counts from the first fix at
+// the held position (59 km/h), not from the fix a second before it.
+TEST(IgcConvert, HeldPositionThenAJumpKeepsTheSpeedUnderTheGlitchBound) {
+  std::vector<std::string> lines = {"HFDTE010914", "HFTZNTIMEZONE:0"};
+  constexpr double kMinute = 1.0 / 60;  // a minute of latitude, 1852 m
+  double lat = 47;
+  int t = 36000;
+  for (int i = 0; i < 10; ++i) lines.push_back(Fix(t++, lat += 0.005 * kMinute, 8, 'A', 1000 + i, 1000));
+  for (int i = 0; i < 60; ++i) lines.push_back(Fix(t++, lat, 8, 'A', 1010 + i, 1000));
+  const std::size_t jump = lines.size() - 2;  // the index of the fix after the held ones
+  lines.push_back(Fix(t++, lat += 0.54 * kMinute, 8, 'A', 1070, 1000));
+  for (int i = 0; i < 10; ++i) lines.push_back(Fix(t++, lat += 0.005 * kMinute, 8, 'A', 1071 + i, 1000));
+  IgcDataCT igc(Join(lines));
+  ASSERT_EQ(igc.Header.drRegular, 1) << "fixes every second: the samples";
+  flDataT f;
+  igc.FillFlData(f);
+  ASSERT_EQ(f.ValCnt(), 81);
+  const auto gsp = f.ExtData(1).Values();
+  EXPECT_NEAR(gsp[jump], 1000.08 / 61 * 3.6, 1) << f.ExtData(1).Name;
+  EXPECT_NEAR(f.Speed()[jump], gsp[jump], 0);
+  for (std::size_t i = 0; i < gsp.size(); ++i) EXPECT_LE(gsp[i], kIgcGlitchKmh) << i;
+}
+
 TEST(IgcConvert, AirSpeedReplacesGroundSpeedFromItsFirstChange) {
   std::vector<std::string> lines = {"HFTZNTIMEZONE:0", "I013638TAS"};
   const int tas[] = {0, 0, 30, 30, 32, 35};
@@ -406,6 +431,36 @@ TEST(IgcRecords, DeclaredTask) {
     EXPECT_EQ(f.flTaNr, ttOlcEC) << c.what;
     EXPECT_EQ(f.WP()[0].wpLat, 47.2) << "take-off at the take-off sample";
     EXPECT_EQ(f.WP()[4].wpTime, 5) << "landing at the last sample";
+  }
+}
+
+// Only 0/0 is no position: a point on the prime meridian or on the equator
+// is a task point, declared or not.
+TEST(IgcRecords, PointsOnTheMeridianOrTheEquatorAreTaskPoints) {
+  const struct {
+    const char *what;
+    std::vector<std::string> cLines;
+  } cases[] = {
+      {"declared", {"C010914100000000000000003", "C5130000N00000000E", "C0000000N03000000E", "C4720000N00820000E",
+                    "C0000000N00000000ELANDING"}},
+      {"without declaration", {"C5130000N00000000E", "C0000000N03000000E", "C4720000N00820000E", "C0000000N00000000E"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> lines = {"HFTZNTIMEZONE:0"};
+    lines.insert(lines.end(), c.cLines.begin(), c.cLines.end());
+    for (int i = 0; i < 6; ++i) lines.push_back(Fix(36000 + i, 47.2, 8.2, 'A', 1000 + i, 1000));
+    flDataT f;
+    IgcDataCT(Join(lines)).FillFlData(f);
+    ASSERT_EQ(f.WPCnt(), 5);
+    EXPECT_EQ(f.WP()[1].wpKind, wkStartEC);
+    EXPECT_NEAR(f.WP()[1].wpLat, 51.5, 1e-9);
+    EXPECT_EQ(f.WP()[1].wpLon, 0);
+    EXPECT_EQ(f.WP()[2].wpKind, wkTurnpointEC);
+    EXPECT_EQ(f.WP()[2].wpLat, 0);
+    EXPECT_NEAR(f.WP()[2].wpLon, 30, 1e-9);
+    EXPECT_EQ(f.WP()[3].wpKind, wkGoalEC);
+    EXPECT_NEAR(f.WP()[3].wpLat, 47 + 20.0 / 60, 1e-9);
   }
 }
 

@@ -53,6 +53,23 @@ TEST(IgcResample, IrregularFixesGoOntoTheRecordingGrid) {
   EXPECT_EQ(f.LdIdx, f.ValCnt() - 1);
 }
 
+// Fixes that drift off a grid by less than one step but more than half of
+// one (5, 5, 5, 4, 4, 4, 3, 3, 3 s apart) are put onto the grid of the step
+// they share, each at its second.
+TEST(IgcResample, DriftingFixesGoOntoTheGrid) {
+  const std::vector<int> times = {0, 5, 10, 15, 19, 23, 27, 30, 33, 36};
+  IgcDataCT igc(StandingClimb(times));
+  EXPECT_EQ(igc.Header.drRegular, 0);
+  EXPECT_EQ(igc.Header.drRecInt, 1);
+  flDataT f;
+  igc.FillFlData(f);
+  ASSERT_EQ(f.ValCnt(), 37);
+  for (int i = 0; i < 37; ++i) {
+    ASSERT_EQ(f.Track()[static_cast<std::size_t>(i)].trTime, i);
+    ASSERT_EQ(f.Alti()[static_cast<std::size_t>(i)], 1000 + i) << "climbing 1 m/s, sample " << i;
+  }
+}
+
 TEST(IgcResample, SamplesReachTheLastFix) {
   // 181 fixes 20 s apart, the last one 209 s after the one before (a gap,
   // which leaves the interval at 20 s): 3789 s, samples at 0, 20, ..., 3780
