@@ -23,6 +23,7 @@ std::size_t MedianOfLastThree(const std::vector<std::int64_t> &times) {
   const std::size_t n = times.size();
   if (n < 3) return n - 1;
   std::size_t a = n - 3, b = n - 2, c = n - 1;
+  if (times[a] < times[b] && times[b] < times[c]) return b;  // the usual case
   if (times[a] > times[b]) std::swap(a, b);
   if (times[b] > times[c]) std::swap(b, c);
   if (times[a] > times[b]) std::swap(a, b);
@@ -35,36 +36,38 @@ std::size_t MedianOfLastThree(const std::vector<std::int64_t> &times) {
 // 23:59:58 followed by 00:00:03 is 5 s on. That record is the one of the
 // median time among the last three: a record whose clock jumped, even by
 // some 12 hours, moves the times of none after it.
-std::vector<std::int64_t> ContinuedTimes(const std::vector<IgcFixT> &fixes, std::size_t from) {
-  std::vector<std::int64_t> times;
+void ContinuedTimes(const std::vector<IgcFixT> &fixes, std::size_t from, std::vector<std::int64_t> &times) {
+  times.clear();
   times.reserve(fixes.size() - from);
   times.push_back(0);
   for (std::size_t i = from + 1; i < fixes.size(); ++i) {
     const std::size_t ref = MedianOfLastThree(times);
-    std::int64_t step = (static_cast<std::int64_t>(fixes[i].utc) - fixes[from + ref].utc) % kDay;
+    // Both times of day lie in 0 .. 86399.
+    std::int64_t step = static_cast<std::int64_t>(fixes[i].utc) - fixes[from + ref].utc;
     if (step > kDay / 2) step -= kDay;
     if (step <= -kDay / 2) step += kDay;
     times.push_back(times[ref] + step);
   }
-  return times;
 }
 
 // The positions of the largest set of times that rise from one to the
-// next, of the earliest records among sets of that size. Most logs rise
-// throughout and keep every fix.
-std::vector<std::size_t> RisingTimes(const std::vector<std::int64_t> &times) {
+// next, of the earliest records among sets of that size, into `kept`; most
+// logs rise throughout and keep every fix. runFrom and latest are memory
+// to work in.
+void RisingTimes(const std::vector<std::int64_t> &times, std::vector<std::size_t> &kept,
+                 std::vector<std::size_t> &runFrom, std::vector<std::int64_t> &latest) {
   const std::size_t n = times.size();
-  std::vector<std::size_t> kept;
+  kept.clear();
   if (std::adjacent_find(times.begin(), times.end(), std::greater_equal<>()) == times.end()) {
     kept.resize(n);
     std::iota(kept.begin(), kept.end(), std::size_t{0});
-    return kept;
+    return;
   }
   // runFrom[i]: the most rising times that start with time i. Found from
   // the end: latest[k] is the latest time that starts a run of k + 1 rising
   // times among those seen, and those times fall with k.
-  std::vector<std::size_t> runFrom(n);
-  std::vector<std::int64_t> latest;
+  runFrom.resize(n);
+  latest.clear();
   for (std::size_t i = n; i-- > 0;) {
     auto at = std::lower_bound(latest.begin(), latest.end(), times[i], std::greater<>());
     runFrom[i] = static_cast<std::size_t>(at - latest.begin()) + 1;
@@ -79,7 +82,6 @@ std::vector<std::size_t> RisingTimes(const std::vector<std::int64_t> &times) {
     kept.push_back(i);
     --need;
   }
-  return kept;
 }
 
 // ---- Reach ----------------------------------------------------------------------
@@ -160,9 +162,9 @@ constexpr std::size_t kOpenRuns = 16;
 // heaviest open run that reaches it, or starts a run of its own; a run that
 // cannot outweigh the heaviest any more, even with every fix still to come,
 // is closed, and so is the lightest when too many are open.
-std::vector<std::size_t> HeaviestRun(const std::vector<PlaceT> &places) {
+void HeaviestRun(const std::vector<PlaceT> &places, std::vector<std::size_t> &kept, std::vector<std::uint32_t> &runOf) {
   const std::size_t n = places.size();
-  std::vector<std::size_t> runOf(n, 0);
+  runOf.resize(n);
   std::vector<RunT> runs;
   std::vector<std::size_t> open;
   std::size_t heaviest = 0;  // among every run, open or closed
@@ -197,7 +199,7 @@ std::vector<std::size_t> HeaviestRun(const std::vector<PlaceT> &places) {
       ++run.fixes;
       run.last = i;
     }
-    runOf[i] = into;
+    runOf[i] = static_cast<std::uint32_t>(into);
     previous = into;
     if (Heavier(runs[into], runs[heaviest])) heaviest = into;
     if (open.size() > 1) {
@@ -209,10 +211,14 @@ std::vector<std::size_t> HeaviestRun(const std::vector<PlaceT> &places) {
       });
     }
   }
-  std::vector<std::size_t> kept;
+  kept.clear();
+  if (runs.size() == 1) {
+    kept.resize(n);
+    std::iota(kept.begin(), kept.end(), std::size_t{0});
+    return;
+  }
   for (std::size_t i = 0; i < n; ++i)
     if (runOf[i] == heaviest) kept.push_back(i);
-  return kept;
 }
 
 // ---- Interval -------------------------------------------------------------------
@@ -226,8 +232,15 @@ void ChooseInterval(IgcCleanFixesT &clean) {
   clean.interval = 1;
   clean.onGrid = true;
   if (times.size() < 2) return;
+  // Counted a run of equal steps at a time: most logs repeat one step.
   std::map<std::int32_t, std::size_t> counts;
-  for (std::size_t k = 1; k < times.size(); ++k) ++counts[times[k] - times[k - 1]];
+  for (std::size_t k = 1; k < times.size();) {
+    const std::int32_t step = times[k] - times[k - 1];
+    std::size_t same = 1;
+    while (k + same < times.size() && times[k + same] - times[k + same - 1] == step) ++same;
+    counts[step] += same;
+    k += same;
+  }
   std::int32_t common = counts.begin()->first;
   std::size_t most = 0;
   for (const auto &[step, count] : counts)
@@ -245,6 +258,28 @@ void ChooseInterval(IgcCleanFixesT &clean) {
   if (!fits(interval)) interval = std::max<std::int64_t>(common, duration / kIgcMaxSamples + 1);
   clean.interval = static_cast<std::int32_t>(std::clamp<std::int64_t>(interval, 1, 255));
   clean.onGrid = counts.size() == 1 && common == clean.interval;
+}
+
+// The memory a cleaning works in, kept for the next one on the thread:
+// pages a process touches for the first time cost more than the cleaning
+// itself, and a list of flights converts one log after the other. What a
+// log of more than a day at 1 s took is given back.
+struct CleanScratchT {
+  std::vector<std::int64_t> times;
+  std::vector<std::size_t> rising, runFrom, run;
+  std::vector<std::int64_t> latest;
+  std::vector<PlaceT> places;
+  std::vector<std::uint32_t> runOf;
+
+  void Release() {
+    constexpr std::size_t kKeptFixes = 100000;
+    if (times.capacity() > kKeptFixes) *this = CleanScratchT{};
+  }
+};
+
+CleanScratchT &Scratch() {
+  thread_local CleanScratchT scratch;
+  return scratch;
 }
 
 }  // namespace
@@ -288,27 +323,37 @@ double IgcDegrees(std::uint32_t thousandths, bool negative) {
 
 IgcCleanFixesT CleanIgcFixes(const std::vector<IgcFixT> &fixes) {
   IgcCleanFixesT clean;
+  CleanIgcFixes(fixes, clean);
+  return clean;
+}
+
+void CleanIgcFixes(const std::vector<IgcFixT> &fixes, IgcCleanFixesT &clean) {
+  clean.kept.clear();
+  clean.times.clear();
+  clean.interval = 1;
+  clean.onGrid = true;
   std::size_t first = 0;
   while (first < fixes.size() && fixes[first].valid == 'V') ++first;
-  if (first == fixes.size()) return clean;
+  if (first == fixes.size()) return;
 
-  const std::vector<std::int64_t> continued = ContinuedTimes(fixes, first);
-  const std::vector<std::size_t> rising = RisingTimes(continued);
-  std::vector<PlaceT> places;
-  places.reserve(rising.size());
-  for (std::size_t at : rising) {
+  CleanScratchT &scratch = Scratch();
+  ContinuedTimes(fixes, first, scratch.times);
+  RisingTimes(scratch.times, scratch.rising, scratch.runFrom, scratch.latest);
+  scratch.places.clear();
+  scratch.places.reserve(scratch.rising.size());
+  for (std::size_t at : scratch.rising) {
     const IgcFixT &fix = fixes[first + at];
-    places.push_back({continued[at], fix.lat, fix.lon, fix.south, fix.west});
+    scratch.places.push_back({scratch.times[at], fix.lat, fix.lon, fix.south, fix.west});
   }
-  const std::vector<std::size_t> run = HeaviestRun(places);
+  HeaviestRun(scratch.places, scratch.run, scratch.runOf);
 
-  clean.kept.reserve(run.size());
-  clean.times.reserve(run.size());
-  const std::int64_t start = places[run.front()].time;
-  for (std::size_t at : run) {
-    clean.kept.push_back(first + rising[at]);
-    clean.times.push_back(static_cast<std::int32_t>(places[at].time - start));
+  clean.kept.reserve(scratch.run.size());
+  clean.times.reserve(scratch.run.size());
+  const std::int64_t start = scratch.places[scratch.run.front()].time;
+  for (std::size_t at : scratch.run) {
+    clean.kept.push_back(first + scratch.rising[at]);
+    clean.times.push_back(static_cast<std::int32_t>(scratch.places[at].time - start));
   }
   ChooseInterval(clean);
-  return clean;
+  scratch.Release();
 }

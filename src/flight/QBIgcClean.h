@@ -94,3 +94,5 @@ struct IgcCleanFixesT {
 //   far as kIgcMaxSamples needs.
 // Empty `kept` when no fix has GPS.
 IgcCleanFixesT CleanIgcFixes(const std::vector<IgcFixT> &fixes);
+// The same into `clean`, whose memory is used again.
+void CleanIgcFixes(const std::vector<IgcFixT> &fixes, IgcCleanFixesT &clean);

@@ -539,6 +539,25 @@ std::int32_t IgcDataCT::StartTime(std::int32_t utcSeconds) {
 
 namespace {
 
+// The memory of the header pass, kept for the next one on the thread:
+// pages a process touches for the first time cost more than reading the
+// records, and a list of flights converts one log after the other. What a
+// log of more than a day at 1 s took is given back.
+struct HeaderScratchT {
+  std::vector<IgcFixT> read;
+  IgcCleanFixesT clean;
+
+  void Release() {
+    constexpr std::size_t kKeptFixes = 100000;
+    if (read.capacity() > kKeptFixes) *this = HeaderScratchT{};
+  }
+};
+
+HeaderScratchT &HeaderScratch() {
+  thread_local HeaderScratchT scratch;
+  return scratch;
+}
+
 // The altitude and climb extremes of the header, fix by fix.
 struct HeaderTallyT {
   std::int32_t baroLo = INT32_MAX, baroHi = INT32_MIN, gpsLo = INT32_MAX, gpsHi = INT32_MIN;
@@ -594,9 +613,11 @@ void IgcDataCT::ReadHeader() {
   refusedLine_ = -1;
   refusedReason_.clear();
   std::ptrdiff_t lastHLine = -1, firstBLine = -1;
-  // The B records that hold a fix, and the lines they stand on.
-  std::vector<IgcFixT> read;
-  std::vector<std::size_t> readLines;
+  HeaderScratchT &scratch = HeaderScratch();
+  // The B records that hold a fix, for the cleaning; fixes_ holds them with
+  // their lines and altitudes until the cleaning tells which stay.
+  std::vector<IgcFixT> &read = scratch.read;
+  read.clear();
 
   // First every B record that holds a fix, with the other records; which of
   // them the flight keeps shows only with the fixes around them.
@@ -668,12 +689,10 @@ void IgcDataCT::ReadHeader() {
             offsetKnown = asked = true;
           }
         }
-        if (read.empty()) {
-          read.reserve(Lines.size() - li);
-          readLines.reserve(Lines.size() - li);
-        }
+        if (read.empty()) fixes_.reserve(Lines.size() - li);
         read.push_back(*fix);
-        readLines.push_back(li);
+        fixes_.push_back(
+            {li, 0, IntAt(line, 26, 30), IntAt(line, 31, 35), fix->lat, fix->lon, fix->south, fix->west, fix->valid});
         break;
       }
       default:
@@ -683,23 +702,29 @@ void IgcDataCT::ReadHeader() {
 
   // Then the fixes that are no part of the flight go, as if the text never
   // held them.
-  const IgcCleanFixesT clean = CleanIgcFixes(read);
+  IgcCleanFixesT &clean = scratch.clean;
+  CleanIgcFixes(read, clean);
+  struct ReleaseT {
+    HeaderScratchT &scratch;
+    ~ReleaseT() { scratch.Release(); }
+  } release{scratch};
   const auto count = static_cast<std::int32_t>(clean.kept.size());
   fixCount_ = count;
   Header.drFirst = 0;
   Header.drLast = static_cast<std::uint16_t>(std::clamp(count - 1, 0, 65535));
-  if (count == 0) return;
+  if (count == 0) {
+    fixes_.clear();
+    return;
+  }
   Header.drStart = StartTime(read[clean.kept.front()].utc);
-  fixes_.reserve(clean.kept.size());
   HeaderTallyT tally;
   for (std::size_t k = 0; k < clean.kept.size(); ++k) {
-    const IgcFixT &fix = read[clean.kept[k]];
-    const std::size_t li = readLines[clean.kept[k]];
-    const std::string_view line = Trim(Lines[li]);
-    fixes_.push_back({li, Header.drStart + clean.times[k], IntAt(line, 26, 30), IntAt(line, 31, 35), fix.lat, fix.lon,
-                      fix.south, fix.west, fix.valid});
-    tally.Add(fixes_.back().time, fixes_.back().baro, fixes_.back().gps, fix.valid);
+    FixT &fix = fixes_[k];
+    fix = fixes_[clean.kept[k]];
+    fix.time = Header.drStart + clean.times[k];
+    tally.Add(fix.time, fix.baro, fix.gps, fix.valid);
   }
+  fixes_.resize(clean.kept.size());
   const std::int32_t baroLo = tally.baroLo, baroHi = tally.baroHi, gpsLo = tally.gpsLo, gpsHi = tally.gpsHi;
   const long long vMax = tally.vMax, vMin = tally.vMin, gvMax = tally.gvMax, gvMin = tally.gvMin;
   Header.drDuration = clean.times.back();
@@ -900,7 +925,14 @@ void IgcDataCT::StartFlight(flDataT &data) {
   data.SetRecMode(static_cast<recModeET>(Header.drRecMode));
   data.DataTypes.Include(dtTrackEC);
   data.RecInt = Header.drRecInt;
-  SetSampleCount(data, Header.drRecMode != rmNoneEC ? fixCount_ : 0);
+  if (Header.drRecMode == rmNoneEC) {
+    SetSampleCount(data, 0);
+  } else {
+    // Room for the samples on the grid first: putting the fixes there then
+    // needs no second allocation.
+    if (Header.drRegular == 0) SetSampleCount(data, std::max(fixCount_, Header.drDuration / Header.drRecInt + 1));
+    SetSampleCount(data, fixCount_);
+  }
   data.SetmrkCnt(0);
 }
 
@@ -1231,45 +1263,43 @@ void IgcDataCT::FillGrid(flDataT &data) {
   const std::int32_t n = data.ValCnt();
   const std::int32_t recInt = data.RecInt;
   if (recInt < 1 || n < 2) return;
-  const auto track = data.Track();
-  const std::vector<flTrackRecT> fixes(track.begin(), track.end());
-  const std::vector<std::int16_t> altis(data.Alti().begin(), data.Alti().end());
-  const std::vector<std::int16_t> speeds(data.Speed().begin(), data.Speed().end());
-  std::vector<flIntArrayT> channelValues(Channels.size());
-  for (std::size_t c = 0; c < Channels.size(); ++c) channelValues[c] = Channels[c]->Values;
   std::vector<std::int32_t> fixTimes(static_cast<std::size_t>(n));
-  for (std::int32_t k = 0; k < n; ++k) fixTimes[static_cast<std::size_t>(k)] = fixes[static_cast<std::size_t>(k)].trTime;
+  for (std::int32_t k = 0; k < n; ++k) fixTimes[static_cast<std::size_t>(k)] = data.Track()[static_cast<std::size_t>(k)].trTime;
 
-  const std::int32_t count = std::max(data.flRTime, 0) / recInt + 1;
-  SetSampleCount(data, count);
-  auto grid = data.Track();
+  // In place: each fix moves to its grid point, which lies at or after its
+  // own index, the last fix first.
+  SetSampleCount(data, std::max(data.flRTime, 0) / recInt + 1);
+  const std::int32_t count = data.ValCnt();
+  auto track = data.Track();
   auto alti = data.Alti();
   auto speed = data.Speed();
-  std::size_t k = 0;  // the last fix at or before the sample
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::int32_t t = i * recInt;
-    while (k + 1 < fixes.size() && fixes[k + 1].trTime <= t) ++k;
-    const auto at = static_cast<std::size_t>(i);
-    if (k + 1 == fixes.size() || fixes[k].trTime == t) {
-      grid[at] = fixes[k];
-      alti[at] = altis[k];
-      speed[at] = speeds[k];
-      for (std::size_t c = 0; c < Channels.size(); ++c) Channels[c]->SetValue(at, channelValues[c][k]);
-      continue;
+  auto pointOf = [&](std::int32_t k) { return std::min(fixTimes[static_cast<std::size_t>(k)] / recInt, count - 1); };
+  for (std::int32_t k = n - 1; k >= 0; --k) {
+    const std::int32_t at = pointOf(k);
+    if (at == k) continue;
+    track[at] = track[k];
+    alti[at] = alti[k];
+    speed[at] = speed[k];
+    for (auto &channel : Channels) channel->SetValue(static_cast<std::size_t>(at), channel->GetValue(static_cast<std::size_t>(k)));
+  }
+  // The points between two fixes on the straight line between them; no
+  // speed where one of the two has none.
+  for (std::int32_t k = 0; k + 1 < n; ++k) {
+    const std::int32_t from = pointOf(k), to = pointOf(k + 1);
+    for (std::int32_t i = from + 1; i < to; ++i) {
+      const double w = static_cast<double>(i - from) / (to - from);
+      auto between = [w](double x, double y) { return x + w * (y - x); };
+      auto value = [&](std::int16_t x, std::int16_t y) {
+        return x == kNoSpeed || y == kNoSpeed ? kNoSpeed : Clamp16(RoundLL(between(x, y)));
+      };
+      track[i] = {i * recInt, between(track[from].trLon, track[to].trLon), between(track[from].trLat, track[to].trLat)};
+      alti[i] = Clamp16(RoundLL(between(alti[from], alti[to])));
+      speed[i] = value(speed[from], speed[to]);
+      for (auto &channel : Channels) {
+        const std::size_t a = static_cast<std::size_t>(from), b = static_cast<std::size_t>(to);
+        channel->SetValue(static_cast<std::size_t>(i), value(channel->GetValue(a), channel->GetValue(b)));
+      }
     }
-    // On the straight line between the fixes around the sample; no speed
-    // where one of them has none.
-    const flTrackRecT &a = fixes[k], &b = fixes[k + 1];
-    const double w = static_cast<double>(t - a.trTime) / (b.trTime - a.trTime);
-    auto between = [w](double x, double y) { return x + w * (y - x); };
-    auto value = [&](std::int16_t x, std::int16_t y) {
-      return x == kNoSpeed || y == kNoSpeed ? kNoSpeed : Clamp16(RoundLL(between(x, y)));
-    };
-    grid[at] = {t, between(a.trLon, b.trLon), between(a.trLat, b.trLat)};
-    alti[at] = Clamp16(RoundLL(between(altis[k], altis[k + 1])));
-    speed[at] = value(speeds[k], speeds[k + 1]);
-    for (std::size_t c = 0; c < Channels.size(); ++c)
-      Channels[c]->SetValue(at, value(channelValues[c][k], channelValues[c][k + 1]));
   }
   FinishGrid(data, fixTimes);
 }

@@ -65,7 +65,7 @@ inline std::string AtTime(std::string line, long utc) {
 // latitudes only, as the logs used are).
 inline std::string MovedNorth(std::string line, long thousandths) {
   long lat = std::stol(line.substr(7, 2)) * 60000 + std::stol(line.substr(9, 5)) + thousandths;
-  char text[16];
+  char text[32];
   std::snprintf(text, sizeof text, "%02ld%05ld", lat / 60000, lat % 60000);
   return line.replace(7, 7, text);
 }
