@@ -541,22 +541,33 @@ namespace {
 
 // The memory of the header pass, kept for the next one on the thread:
 // pages a process touches for the first time cost more than reading the
-// records, and a list of flights converts one log after the other. What a
+// records, and a list of flights converts one log after the other. A pass
+// borrows it for its time, so one started while another waits for the
+// pilot's answer to the offset question works in memory of its own. What a
 // log of more than a day at 1 s took is given back.
 struct HeaderScratchT {
   std::vector<IgcFixT> read;
   IgcCleanFixesT clean;
-
-  void Release() {
-    constexpr std::size_t kKeptFixes = 100000;
-    if (read.capacity() > kKeptFixes) *this = HeaderScratchT{};
-  }
 };
 
-HeaderScratchT &HeaderScratch() {
-  thread_local HeaderScratchT scratch;
-  return scratch;
-}
+class ScratchLoanT {
+ public:
+  ScratchLoanT() : scratch(std::move(Kept())) {}
+  ~ScratchLoanT() {
+    constexpr std::size_t kKeptFixes = 100000;
+    if (scratch.read.capacity() <= kKeptFixes) Kept() = std::move(scratch);
+  }
+  ScratchLoanT(const ScratchLoanT &) = delete;
+  ScratchLoanT &operator=(const ScratchLoanT &) = delete;
+
+  HeaderScratchT scratch;
+
+ private:
+  static HeaderScratchT &Kept() {
+    thread_local HeaderScratchT kept;
+    return kept;
+  }
+};
 
 // The altitude and climb extremes of the header, fix by fix.
 struct HeaderTallyT {
@@ -613,7 +624,8 @@ void IgcDataCT::ReadHeader() {
   refusedLine_ = -1;
   refusedReason_.clear();
   std::ptrdiff_t lastHLine = -1, firstBLine = -1;
-  HeaderScratchT &scratch = HeaderScratch();
+  ScratchLoanT loan;
+  HeaderScratchT &scratch = loan.scratch;
   // The B records that hold a fix, for the cleaning; fixes_ holds them with
   // their lines and altitudes until the cleaning tells which stay.
   std::vector<IgcFixT> &read = scratch.read;
@@ -704,10 +716,6 @@ void IgcDataCT::ReadHeader() {
   // held them.
   IgcCleanFixesT &clean = scratch.clean;
   CleanIgcFixes(read, clean);
-  struct ReleaseT {
-    HeaderScratchT &scratch;
-    ~ReleaseT() { scratch.Release(); }
-  } release{scratch};
   const auto count = static_cast<std::int32_t>(clean.kept.size());
   fixCount_ = count;
   Header.drFirst = 0;

@@ -177,6 +177,31 @@ TEST(IgcHeader, AskedOffsetIsWrittenIntoTheText) {
   EXPECT_EQ(again.Lines.size(), igc.Lines.size());
 }
 
+// While the pilot is asked for the offset of one log (a modal question:
+// the windows go on), another log may be read; each keeps its own fixes.
+TEST(IgcHeader, ALogReadWhileTheOffsetIsAskedKeepsTheFixesOfEach) {
+  std::vector<std::string> other = {"HFDTE010914", "HFTZNTIMEZONE:0"};
+  for (int i = 0; i < 30; ++i) other.push_back(Fix(50000 + 2 * i, 46, 7, 'A', 900 + i, 900));
+  std::unique_ptr<IgcDataCT> inner;
+  ScopedHooks hooks(igctest::AskHook([&](const std::string &) {
+    inner = std::make_unique<IgcDataCT>(Join(other));
+    return std::optional<std::string>("0:00");
+  }));
+  std::vector<std::string> lines = {"HFDTE010914"};
+  for (int i = 0; i < 12; ++i) lines.push_back(Fix(43200 + i, 47, 8, 'A', 1000 + i, 1000));
+  IgcDataCT outer(Join(lines));
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(outer.FixCount(), 12);
+  EXPECT_EQ(outer.Header.drDuration, 11);
+  EXPECT_EQ(inner->FixCount(), 30);
+  EXPECT_EQ(inner->Header.drDuration, 58);
+  flDataT f;
+  outer.FillFlData(f);
+  ASSERT_EQ(f.ValCnt(), 12);
+  EXPECT_EQ(f.Alti()[11], 1011);
+  EXPECT_NEAR(f.Track()[11].trLat, 47, 1e-9);
+}
+
 TEST(IgcHeader, CancelledOrUnansweredQuestionGivesUtc) {
   const std::vector<std::string> lines = {"AXYZ001", Fix(43200, 47, 8, 'A', 0, 500)};
   {
