@@ -253,9 +253,9 @@ void ChooseInterval(IgcCleanFixesT &clean) {
     if (step <= kGapSteps * common) divisor = std::gcd(divisor, static_cast<std::int64_t>(step));
   const std::int64_t duration = times.back();
   // Samples at 0, interval, ... up to the last fix: duration div interval + 1.
-  auto fits = [&](std::int64_t interval) { return duration / interval + 1 <= kIgcMaxSamples; };
+  auto fits = [&](std::int64_t interval) { return duration / interval + 1 <= kMaxBlobCount; };
   std::int64_t interval = divisor;
-  if (!fits(interval)) interval = std::max<std::int64_t>(common, duration / kIgcMaxSamples + 1);
+  if (!fits(interval)) interval = std::max<std::int64_t>(common, duration / kMaxBlobCount + 1);
   clean.interval = static_cast<std::int32_t>(std::clamp<std::int64_t>(interval, 1, 255));
   clean.onGrid = counts.size() == 1 && common == clean.interval;
 }

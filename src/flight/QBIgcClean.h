@@ -16,12 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "flight/QBFlightBlob.h"
+
 // A B record holds a fix up to its GPS altitude (columns 31-35); one cut
 // before that (a download that ended mid-line) holds none.
 inline constexpr std::size_t kIgcFixLength = 35;
 
-// The most samples a stored flight holds.
-inline constexpr std::int32_t kIgcMaxSamples = 65535;
 
 // The fastest a fix may be reached from the fix before it, km/h. Hang
 // gliders fly at most some 130 km/h through the air and paragliders some
@@ -90,8 +90,8 @@ struct IgcCleanFixesT {
 // - the interval is the largest step that puts every fix on its grid (the
 //   greatest common divisor of the steps between fixes, gaps of more than
 //   ten times the most common step left out), as long as the samples on it
-//   stay within kIgcMaxSamples; else the most common step, raised only as
-//   far as kIgcMaxSamples needs.
+//   stay within kMaxBlobCount, the most a stored flight holds; else the most
+//   common step, raised only as far as kMaxBlobCount needs.
 // Empty `kept` when no fix has GPS.
 IgcCleanFixesT CleanIgcFixes(const std::vector<IgcFixT> &fixes);
 // The same into `clean`, whose memory is used again.

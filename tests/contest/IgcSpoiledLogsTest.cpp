@@ -22,12 +22,9 @@ TEST(IgcSpoiledLogs, OnlyTheSpoiledRecordsGo) {
     hm::IgcRecordParser parser;
     std::vector<hm::RawFix> fixes;
     std::vector<std::size_t> want;
-    std::size_t li = 0;
-    for (std::size_t start = 0; start < log.spoiled.size(); ++li) {
-      const std::size_t end = std::min(log.spoiled.find('\n', start), log.spoiled.size());
-      const std::string_view line = std::string_view(log.spoiled).substr(start, end - start);
-      start = end + 1;
-      const std::optional<hm::geopoint> fix = parser.ParseBRecord(line);
+    const std::vector<std::string_view> lines = qbtest::IgcLines(log.spoiled);
+    for (std::size_t li = 0; li < lines.size(); ++li) {
+      const std::optional<hm::geopoint> fix = parser.ParseBRecord(lines[li]);
       if (!fix) continue;
       if (std::find(log.badLines.begin(), log.badLines.end(), li) == log.badLines.end()) want.push_back(fixes.size());
       fixes.push_back({fix->latitude, fix->longitude, fix->time, fix->valid == 1});
@@ -42,14 +39,9 @@ TEST(IgcSpoiledLogs, OnlyTheSpoiledRecordsGo) {
 // The lines of a text but those given, each ended by CR LF.
 std::string WithoutLines(const std::string &text, const std::vector<std::size_t> &drop) {
   std::string out;
-  std::size_t li = 0;
-  for (std::size_t start = 0; start < text.size(); ++li) {
-    std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string_view line = std::string_view(text).substr(start, end - start);
-    start = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (std::find(drop.begin(), drop.end(), li) == drop.end()) (out += line) += "\r\n";
-  }
+  const std::vector<std::string_view> lines = qbtest::IgcLines(text);
+  for (std::size_t li = 0; li < lines.size(); ++li)
+    if (std::find(drop.begin(), drop.end(), li) == drop.end()) (out += lines[li]) += "\r\n";
   return out;
 }
 

@@ -218,7 +218,7 @@ TEST(IgcCleanInterval, AStepTheLoggerUsed) {
     ASSERT_EQ(clean.kept.size(), fixes.size());
     EXPECT_EQ(clean.interval, r.interval);
     EXPECT_EQ(clean.onGrid, r.onGrid);
-    EXPECT_LE(clean.times.back() / clean.interval + 1, kIgcMaxSamples);
+    EXPECT_LE(clean.times.back() / clean.interval + 1, kMaxBlobCount);
   }
   EXPECT_EQ(CleanIgcFixes({At(36000)}).interval, 1) << "one fix";
 }

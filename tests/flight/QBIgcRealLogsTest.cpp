@@ -37,7 +37,7 @@ LogFacts ReadFacts(const std::string &bytes) {
   LogFacts f;
   long day = 0, prevRaw = -1, prev = 0;
   int gps = 0;
-  for (std::string_view view : qbtest::RefLines(bytes)) {
+  for (std::string_view view : qbtest::IgcLines(bytes)) {
     const std::string line(view);
     if (line.size() < 35 || line[0] != 'B') continue;
     if (f.fixes == 0 && line[24] == 'V') continue;

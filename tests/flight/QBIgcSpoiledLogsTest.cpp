@@ -42,7 +42,7 @@ class IgcSpoiledLogs : public ::testing::Test {
 TEST_F(IgcSpoiledLogs, OnlyTheSpoiledRecordsGo) {
   for (const qbtest::SpoiledIgcT &log : logs_) {
     SCOPED_TRACE(log.name);
-    const std::vector<std::string_view> lines = qbtest::RefLines(log.spoiled);
+    const std::vector<std::string_view> lines = qbtest::IgcLines(log.spoiled);
     std::vector<IgcFixT> fixes;
     std::vector<std::size_t> lineOf, want;
     for (std::size_t li = 0; li < lines.size(); ++li) {

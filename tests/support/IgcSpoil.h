@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/IgcLines.h"
+
 namespace qbtest {
 
 struct SpoiledIgcT {
@@ -27,17 +29,8 @@ struct SpoiledIgcT {
 namespace spoildetail {
 
 inline std::vector<std::string> Lines(const std::string &text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
+  const std::vector<std::string_view> views = IgcLines(text);
+  return std::vector<std::string>(views.begin(), views.end());
 }
 
 inline std::string Join(const std::vector<std::string> &lines) {

@@ -175,6 +175,21 @@ class FlightWindow : public GuiTest {
     w->Close(false);
     Pump();
   }
+  // File, Import of an IGC file into the active flight window, its
+  // alignment dialog answered by a click on OK through the window system.
+  void ImportIgcClickingOk(const fs::path &igc) {
+    dialogs_->fileAnswers.push_back(FileDialogResultT{{igc.string()}, 0});
+    qbtest::GuiScript script;
+    script.Then([] { return qbtest::FindShown<TdlgIgcImport>() != nullptr; }).Then([] {
+      qbtest::ClickThroughWindowSystem(qbtest::FindShown<TdlgIgcImport>()->OkButton());
+      return true;
+    });
+    script.Start();
+    wxCommandEvent import(wxEVT_MENU, TMainForm::ActionId(ActionET::acImport));
+    import.SetEventObject(MainForm);
+    MainForm->GetEventHandler()->ProcessEvent(import);
+    ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
+  }
   bool IsOpen(TMDIFlight *w) const {
     auto all = FlightWindows();
     return std::find(all.begin(), all.end(), w) != all.end();
@@ -554,20 +569,8 @@ TEST_F(FlightWindow, MergedIgcTrackIsStoredAndReopened) {
   ASSERT_NE(chart, nullptr);
   EXPECT_FALSE(chart->IsShown());
 
-  dialogs_->fileAnswers.push_back(FileDialogResultT{{igc.string()}, 0});
-  bool confirmed = false;
-  qbtest::GuiScript script;
-  script.Then([] { return qbtest::FindShown<TdlgIgcImport>() != nullptr; }).Then([&] {
-    qbtest::ClickThroughWindowSystem(qbtest::FindShown<TdlgIgcImport>()->OkButton());
-    confirmed = true;
-    return true;
-  });
-  script.Start();
-  wxCommandEvent import(wxEVT_MENU, TMainForm::ActionId(ActionET::acImport));
-  import.SetEventObject(MainForm);
-  MainForm->GetEventHandler()->ProcessEvent(import);
-  ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
-  ASSERT_TRUE(confirmed);
+  ImportIgcClickingOk(igc);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(dialogs_->fileRequests.size(), 1u);
   EXPECT_EQ(dialogs_->fileRequests[0].filter, GetLangStr(1416));
 
@@ -665,17 +668,8 @@ TEST_F(FlightWindow, MergeThatMovesTheTakeoffKeepsTheTaskTimesOfDay) {
   const std::int32_t takeoffBefore = w->Flight().flSTime;
   ASSERT_NEAR(takeoffBefore, kStart + 204, 4) << "the take-off by the altitudes";
 
-  dialogs_->fileAnswers.push_back(FileDialogResultT{{igc.string()}, 0});
-  qbtest::GuiScript script;
-  script.Then([] { return qbtest::FindShown<TdlgIgcImport>() != nullptr; }).Then([&] {
-    qbtest::ClickThroughWindowSystem(qbtest::FindShown<TdlgIgcImport>()->OkButton());
-    return true;
-  });
-  script.Start();
-  wxCommandEvent import(wxEVT_MENU, TMainForm::ActionId(ActionET::acImport));
-  import.SetEventObject(MainForm);
-  MainForm->GetEventHandler()->ProcessEvent(import);
-  ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
+  ImportIgcClickingOk(igc);
+  if (HasFatalFailure()) return;
 
   const flDataT &f = w->Flight();
   ASSERT_TRUE(f.DataTypes.Has(dtTrackEC));
