@@ -1,6 +1,10 @@
 #include "igcfile.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "charset.h"
 #include "inputfile.h"
@@ -22,9 +26,6 @@ constexpr std::string_view kEvenPositionTable = "7G5U2C9E4B0F1D8A";
 constexpr std::size_t kBRecordLength = 35;
 // Fixes closer than this to the next fix are stationary (km).
 constexpr double kStationaryKm = 0.0005;
-// A fix more than this before the fix kept last was taken after the UTC day
-// rolled over (seconds): "B235959..." followed by "B000001..." is two seconds on.
-constexpr std::int64_t kDayRolloverStep = 12 * 3600;
 constexpr std::int64_t kDaySeconds = 24 * 3600;
 
 std::array<std::uint32_t, 256> MakeCrcTable() {
@@ -122,6 +123,169 @@ MessageBox Box(const char *text, const char *caption, MessageIcon icon, bool cen
   return box;
 }
 
+// ---- Cleaning of the fixes ----------------------------------------------------
+
+// The fix of the median time among the last three continued (the last one
+// while fewer are): a single record out of sequence among them is never the
+// one a time is taken from.
+std::size_t MedianOfLastThree(const std::vector<std::int64_t> &times) {
+  const std::size_t n = times.size();
+  if (n < 3) return n - 1;
+  std::size_t a = n - 3, b = n - 2, c = n - 1;
+  if (times[a] > times[b]) std::swap(a, b);
+  if (times[b] > times[c]) std::swap(b, c);
+  if (times[a] > times[b]) std::swap(a, b);
+  return b;
+}
+
+// The times of the fixes from `from` on, continued from the first: each
+// record's time is taken the shorter way round the clock from a fix before
+// it ("B235958" then "B000003" is 5 s on; a step of exactly 12 hours counts
+// forward), unless the two lie on different dates (a date header between
+// them). That fix is the one of the median time among the last three: a
+// record whose clock jumped, even by some 12 hours, moves the times of none
+// after it.
+std::vector<std::int64_t> ContinuedTimes(const std::vector<RawFix> &fixes, std::size_t from) {
+  std::vector<std::int64_t> times;
+  times.reserve(fixes.size() - from);
+  times.push_back(fixes[from].time);
+  for (std::size_t i = from + 1; i < fixes.size(); ++i) {
+    const std::size_t ref = MedianOfLastThree(times);
+    const RawFix &before = fixes[from + ref];
+    std::int64_t step = static_cast<std::int64_t>(fixes[i].time) - before.time;
+    if (fixes[i].time / kDaySeconds == before.time / kDaySeconds) {
+      if (step > kDaySeconds / 2) step -= kDaySeconds;
+      if (step <= -kDaySeconds / 2) step += kDaySeconds;
+    }
+    times.push_back(times[ref] + step);
+  }
+  return times;
+}
+
+// The positions of the largest set of times that rise from one to the
+// next, of the earliest records among sets of that size.
+std::vector<std::size_t> RisingTimes(const std::vector<std::int64_t> &times) {
+  const std::size_t n = times.size();
+  std::vector<std::size_t> kept;
+  bool rising = true;
+  for (std::size_t i = 1; i < n && rising; ++i) rising = times[i] > times[i - 1];
+  if (rising) {
+    for (std::size_t i = 0; i < n; ++i) kept.push_back(i);
+    return kept;
+  }
+  // runFrom[i]: the most rising times that start with time i. Found from
+  // the end: latest[k] is the latest time that starts a run of k + 1 rising
+  // times among those seen, and those times fall with k.
+  std::vector<std::size_t> runFrom(n);
+  std::vector<std::int64_t> latest;
+  for (std::size_t i = n; i-- > 0;) {
+    auto at = std::lower_bound(latest.begin(), latest.end(), times[i], std::greater<>());
+    runFrom[i] = static_cast<std::size_t>(at - latest.begin()) + 1;
+    if (at == latest.end())
+      latest.push_back(times[i]);
+    else
+      *at = times[i];
+  }
+  std::size_t need = latest.size();
+  for (std::size_t i = 0; i < n && need > 0; ++i) {
+    if (runFrom[i] != need || (!kept.empty() && times[i] <= times[kept.back()])) continue;
+    kept.push_back(i);
+    --need;
+  }
+  return kept;
+}
+
+// A fix in time order for the reach test.
+struct Place {
+  double latitude = 0, longitude = 0;
+  std::int64_t time = 0;
+};
+
+bool SamePlace(const Place &a, const Place &b) { return a.latitude == b.latitude && a.longitude == b.longitude; }
+
+// True when `to` can be reached within kGlitchKmh from `from`, held since
+// `since`; the same position always can.
+bool Reachable(const Place &from, std::int64_t since, const Place &to) {
+  if (SamePlace(from, to)) return true;
+  if (to.time <= since) return false;
+  const double km = DistanceKm(geopoint(from.latitude, from.longitude), geopoint(to.latitude, to.longitude));
+  return km / static_cast<double>(to.time - since) * 3600.0 < kGlitchKmh + 0.5;
+}
+
+// A run of fixes each within reach of the one before it in the run.
+struct Run {
+  std::size_t last = 0;    // its last fix
+  std::int64_t since = 0;  // when the run came to that fix's position
+  std::size_t fixes = 0;
+  std::size_t places = 0;  // fixes at another position than the fix before them in the run
+  bool open = true;        // fixes may still join it
+};
+
+// More places, then more fixes.
+bool Heavier(const Run &a, const Run &b) { return a.places != b.places ? a.places > b.places : a.fixes > b.fixes; }
+
+// The runs open at once: a log of garbled positions starts one at almost
+// every fix, and each fix is tried against every open run.
+constexpr std::size_t kOpenRuns = 16;
+
+// The positions of the fixes of the heaviest run. Each fix joins the
+// heaviest open run that reaches it or starts a run of its own; a run that
+// cannot outweigh the heaviest any more, even with every fix still to come,
+// is closed, and so is the lightest when too many are open.
+std::vector<std::size_t> HeaviestRun(const std::vector<Place> &places) {
+  const std::size_t n = places.size();
+  std::vector<std::size_t> runOf(n, 0);
+  std::vector<Run> runs;
+  std::vector<std::size_t> open;
+  std::size_t heaviest = 0, previous = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t into = runs.size();
+    if (i > 0 && previous == heaviest && runs[previous].open &&
+        Reachable(places[runs[previous].last], runs[previous].since, places[i])) {
+      into = previous;
+    } else {
+      for (std::size_t r : open)
+        if ((into == runs.size() || Heavier(runs[r], runs[into])) &&
+            Reachable(places[runs[r].last], runs[r].since, places[i]))
+          into = r;
+    }
+    if (into == runs.size()) {
+      if (open.size() >= kOpenRuns) {
+        auto lightest = std::min_element(open.begin(), open.end(), [&](std::size_t a, std::size_t b) {
+          return Heavier(runs[b], runs[a]) || (!Heavier(runs[a], runs[b]) && runs[a].last < runs[b].last);
+        });
+        runs[*lightest].open = false;
+        open.erase(lightest);
+      }
+      runs.push_back({i, places[i].time, 1, 1, true});
+      open.push_back(into);
+    } else {
+      Run &run = runs[into];
+      if (!SamePlace(places[run.last], places[i])) {
+        run.since = places[i].time;
+        ++run.places;
+      }
+      ++run.fixes;
+      run.last = i;
+    }
+    runOf[i] = into;
+    previous = into;
+    if (Heavier(runs[into], runs[heaviest])) heaviest = into;
+    if (open.size() > 1) {
+      const std::size_t toCome = n - 1 - i;
+      std::erase_if(open, [&](std::size_t r) {
+        if (r == heaviest || runs[r].places + toCome >= runs[heaviest].places) return false;
+        runs[r].open = false;
+        return true;
+      });
+    }
+  }
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < n; ++i)
+    if (runOf[i] == heaviest) kept.push_back(i);
+  return kept;
+}
+
 // The state of one ReadIgcTrack run.
 class IgcTrackReader {
  public:
@@ -149,9 +313,32 @@ class IgcTrackReader {
 
   bool TooManyFixes() const { return parsedFixes_ > kMostFixes; }
 
+  // Cleans the fixes read and puts those kept into the track, a run of
+  // fixes within half a metre of each other with only its last fix.
   void Finish() {
-    if (pending_) track_.AddPoint(std::make_shared<geopoint>(*pending_));
-    pending_.reset();
+    const CleanFixes clean = CleanIgcFixes(raw_);
+    std::optional<geopoint> pending;
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < clean.kept.size(); ++k) {
+      const std::int64_t time = clean.times[k];
+      if (time < 0 || time > 0xFFFFFFFFLL) continue;
+      const std::size_t at = clean.kept[k];
+      geopoint fix(raw_[at].latitude, raw_[at].longitude);
+      fix.valid = raw_[at].valid ? 1 : 0;
+      fix.SetAltitudes(altitudes_[at].first, kUnitMetres, altitudes_[at].second);
+      fix.time = static_cast<std::uint32_t>(time);
+      fix.index = static_cast<int>(at);
+      if (pending && DistanceKm(*pending, fix) > kStationaryKm) track_.AddPoint(std::make_shared<geopoint>(*pending));
+      const DateTime t = SplitSeconds1990(fix.time);
+      const std::string hhmm = PadInt(t.hour, 2) + ":" + PadInt(t.minute, 2);
+      if (kept++ == 0)
+        firstFix_ = hhmm;
+      else
+        lastFix_ = hhmm;
+      if (fix.altitude > -500 && fix.altitude < 10000 && fix.altitude != 0) ++altitudeCount_;
+      pending = std::move(fix);
+    }
+    if (pending) track_.AddPoint(std::make_shared<geopoint>(*pending));
     if (altitudeCount_ > static_cast<long>(track_.size() / 4)) record_.hasAltitude = 1;
     record_.timeText = firstFix_ + " - " + lastFix_;
   }
@@ -159,47 +346,14 @@ class IgcTrackReader {
   int GState() const { return gState_; }
 
  private:
+  // A fix is kept for the cleaning at the end: which fixes belong to the
+  // flight shows only with the fixes around them.
   void HandleFix(std::string_view line) {
     std::optional<geopoint> fix = parser_.ParseBRecord(line);
     if (!fix) return;
     ++parsedFixes_;
-    if (!TakeTime(*fix)) return;
-    if (pending_) {
-      // A run of fixes within half a metre of each other keeps only its last fix.
-      if (DistanceKm(*pending_, *fix) > kStationaryKm) track_.AddPoint(std::make_shared<geopoint>(*pending_));
-    }
-    DateTime t = SplitSeconds1990(fix->time);
-    std::string hhmm = PadInt(t.hour, 2) + ":" + PadInt(t.minute, 2);
-    if (!seenFix_) {
-      firstFix_ = hhmm;
-      seenFix_ = true;
-    } else {
-      lastFix_ = hhmm;
-    }
-    if (fix->altitude > -500 && fix->altitude < 10000 && fix->altitude != 0) ++altitudeCount_;
-    pending_ = std::move(fix);
-  }
-
-  // Moves the fix to the day the UTC clock has reached and tells whether it
-  // comes after the fix kept last: a fix of the same second or earlier (a
-  // logger that repeats or reorders its records) is dropped, as it would make
-  // speeds of 0 km/h or a course that runs back in time.
-  bool TakeTime(geopoint &fix) {
-    std::int64_t time = static_cast<std::int64_t>(fix.time) + dayShift_;
-    if (lastTime_) {
-      const std::int64_t last = *lastTime_;
-      if (time < last - kDayRolloverStep) {
-        dayShift_ += kDaySeconds;
-        time += kDaySeconds;
-      } else if (dayShift_ > 0 && time - kDaySeconds >= last - kDayRolloverStep && time - kDaySeconds <= last) {
-        // "B000000..." then "B235955...": a late fix of the day before.
-        return false;
-      }
-      if (time <= last || time > 0xFFFFFFFFLL) return false;
-    }
-    fix.time = static_cast<std::uint32_t>(time);
-    lastTime_ = time;
-    return true;
+    raw_.push_back({fix->latitude, fix->longitude, fix->time, fix->valid == 1});
+    altitudes_.emplace_back(fix->altitude, fix->secondAltitude);
   }
 
   // "HFDTE310503", "HFDTEDATE:050624,01", "HFPLTPILOT:Philippe Barnier", "HOSITSite:Nove Sady (CZ)"
@@ -266,16 +420,31 @@ class IgcTrackReader {
   std::uint32_t digestCrc_ = kCrcStart;  // CRC register over the digest input read so far
   bool writtenByTool_ = false;
   int gState_ = kNoGRecord;
-  std::optional<geopoint> pending_;
-  std::optional<std::int64_t> lastTime_;  // time of the fix kept last
-  std::int64_t dayShift_ = 0;             // days the UTC clock rolled over, in seconds
+  std::vector<RawFix> raw_;                             // every fix of the B records, in file order
+  std::vector<std::pair<double, double>> altitudes_;    // their GPS and pressure altitudes
   std::size_t parsedFixes_ = 0;
   long altitudeCount_ = 0;
-  bool seenFix_ = false;
   std::string firstFix_, lastFix_;
 };
 
 }  // namespace
+
+CleanFixes CleanIgcFixes(const std::vector<RawFix> &fixes) {
+  CleanFixes clean;
+  std::size_t first = 0;
+  while (first < fixes.size() && !fixes[first].valid) ++first;
+  if (first == fixes.size()) return clean;
+  const std::vector<std::int64_t> continued = ContinuedTimes(fixes, first);
+  const std::vector<std::size_t> rising = RisingTimes(continued);
+  std::vector<Place> places;
+  places.reserve(rising.size());
+  for (std::size_t at : rising) places.push_back({fixes[first + at].latitude, fixes[first + at].longitude, continued[at]});
+  for (std::size_t at : HeaviestRun(places)) {
+    clean.kept.push_back(first + rising[at]);
+    clean.times.push_back(places[at].time);
+  }
+  return clean;
+}
 
 void IgcRecordParser::Reset() {
   counter = 0;

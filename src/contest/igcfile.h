@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "contestapp.h"
 #include "geo.h"
@@ -70,15 +71,51 @@ class IgcLineWriter {
   std::string digest_;
 };
 
+// One B record's fix as the cleaning of a log sees it.
+struct RawFix {
+  double latitude = 0, longitude = 0;  // degrees, as ParseBRecord reads them
+  std::uint32_t time = 0;              // as ParseBRecord stamps it: the flight date known then, plus the record's time
+  bool valid = true;                   // validity "A"
+};
+
+// The fixes of a log that its track keeps, in file order, and their times.
+struct CleanFixes {
+  std::vector<std::size_t> kept;     // indexes into the fixes given
+  std::vector<std::int64_t> times;   // of each kept fix: seconds since 1990, rising
+};
+
+// Cleans the fixes of a log's B records, given in file order, of what
+// loggers and receivers spoil in the field:
+// - the fixes before the first valid one are dropped;
+// - times run on past UTC midnight: each record's time is taken the
+//   shorter way round the clock from the fix of the median time among the
+//   three before it, unless a date header came between them; then the largest set
+//   of fixes whose times rise from one to the next stays, of the earliest
+//   records among sets of that size: a record whose time is out of sequence
+//   with the fixes around it (jumped ahead or back, a repeat of the record
+//   before) is one bad record, and the fixes after it keep their own times;
+// - the largest run of fixes that are within reach of each other
+//   (kGlitchKmh from the fix before, a held position counting from its
+//   first fix) stays: a short run out of reach of it (fixes at 0/0 or at a
+//   stale position before the first real fix, a stray record) is dropped,
+//   wherever it stands. A run is sized by its changes of position: fixes
+//   that repeat one position confirm none.
+// Nothing is kept when no fix is valid.
+CleanFixes CleanIgcFixes(const std::vector<RawFix> &fixes);
+
+// The fastest a fix may be reached from the fix before it, km/h: no glider
+// flies near it over the ground.
+inline constexpr double kGlitchKmh = 300;
+
 // The most fixes a log may hold: a day at one fix a second is 86,400.
 inline constexpr std::size_t kMostFixes = 1000000;
 // The largest IGC file read: a million fixes with extensions still fit.
 inline constexpr std::uint64_t kMostIgcBytes = std::uint64_t{128} << 20;
 
 // Reads the IGC file at `path` into `track` (a new line replaces the old
-// one). Lines may end with CR LF, LF or CR. A fix whose time is not after the
-// fix kept before it is dropped; a time more than 12 hours before it is taken
-// as the next UTC day. Fixes within half a metre of the next fix are dropped.
+// one). Lines may end with CR LF, LF or CR. The fixes are those
+// CleanIgcFixes keeps, at its times; of them, fixes within half a metre of
+// the next fix are dropped.
 // Fills the flight header of `record` (date, fix time span, pilot, birthday,
 // start place, has-altitude flag, G-record state) and `filePilotName`, and
 // shows the tool's boxes through `messages`. Returns 0 (track read), 4 (fewer

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include "flight/QBIgcClean.h"
 #include "platform/geodesy/Geoframe.h"
 #include "platform/langmod/ULangLib.h"
 #include "platform/numerics/UBezierLib.h"
@@ -32,10 +33,6 @@ IgcHooksT &Hooks() {
 
 constexpr std::int32_t kDay = 86400;
 constexpr std::int16_t kNoSpeed = -9999;
-// A B record holds a fix up to its GPS altitude (columns 31-35); one cut
-// before that (a download that ended mid-line) holds none. The header pass
-// and the conversion both ask CompleteFix, so they count the same fixes.
-constexpr std::size_t kFixLength = 35;
 
 // ---- Curve fits of the resampling ------------------------------------------
 
@@ -269,8 +266,6 @@ double Coord(std::string_view line, int degFirst, int degLast, int minLast, int 
   return ColChar(line, hemiCol) == positive ? v : -v;
 }
 
-bool CompleteFix(std::string_view line) { return line.size() >= kFixLength; }
-
 // A C record's point, "C4718227N00856558ETAKEOFF Scheidegg" (latitude,
 // longitude, name), unless it stands at 0/0: that is how a declaration
 // leaves a point open ("C0000000N00000000ELANDING"), no place to fly to.
@@ -410,161 +405,6 @@ std::optional<long long> GroundSpeed(double lon1, double lat1, double lon2, doub
   return RoundLL(*km / seconds * 3600.0);
 }
 
-// ---- Fixes a reader must not take --------------------------------------------
-
-struct FixFieldsT {
-  std::int32_t utc;        // s after UTC midnight
-  std::uint32_t lat, lon;  // thousandths of a minute
-  bool south, west;
-};
-
-// Time and position of a B record, "B101112" "4712345N" "00812345E": every
-// field all digits and inside its range (hours below 24, minutes and
-// seconds below 60, latitude up to 90 degrees "N" or "S", longitude up to
-// 180 degrees "E" or "W"). Nothing for a garbled record ("B??????...", a NUL
-// byte in it, latitude 95, minutes 60): it is no fix, never one at 0:00:00
-// or at 0/0.
-std::optional<FixFieldsT> ReadFixFields(std::string_view line) {
-  if (line.size() < 24) return std::nullopt;
-  // Straight through the 21 digit columns, each checked on the way: this
-  // runs once per fix of every log.
-  unsigned notDigit = 0;
-  auto d = [&](int col) {
-    const unsigned v = static_cast<unsigned char>(line[static_cast<std::size_t>(col - 1)]) - unsigned{'0'};
-    notDigit |= v > 9 ? 1u : 0u;
-    return static_cast<std::int32_t>(v);
-  };
-  const std::int32_t hh = d(2) * 10 + d(3), mm = d(4) * 10 + d(5), ss = d(6) * 10 + d(7);
-  const std::int32_t latDeg = d(8) * 10 + d(9);
-  const std::int32_t latMin = (((d(10) * 10 + d(11)) * 10 + d(12)) * 10 + d(13)) * 10 + d(14);
-  const std::int32_t lonDeg = (d(16) * 10 + d(17)) * 10 + d(18);
-  const std::int32_t lonMin = (((d(19) * 10 + d(20)) * 10 + d(21)) * 10 + d(22)) * 10 + d(23);
-  const char ns = line[14], ew = line[23];
-  if (notDigit || hh > 23 || mm > 59 || ss > 59) return std::nullopt;
-  if (latMin >= 60000 || latDeg * 60000 + latMin > 90 * 60000) return std::nullopt;
-  if (lonMin >= 60000 || lonDeg * 60000 + lonMin > 180 * 60000) return std::nullopt;
-  if ((ns != 'N' && ns != 'S') || (ew != 'E' && ew != 'W')) return std::nullopt;
-  return FixFieldsT{hh * 3600 + mm * 60 + ss, static_cast<std::uint32_t>(latDeg * 60000 + latMin),
-                    static_cast<std::uint32_t>(lonDeg * 60000 + lonMin), ns == 'S', ew == 'W'};
-}
-
-// Degrees of thousandths of a minute, as Coord reads the columns of a
-// record (the same bits: degrees + minutes / 1000 / 60).
-inline double Degrees(std::uint32_t thousandths, bool negative) {
-  const double v = static_cast<std::int32_t>(thousandths / 60000) +
-                   static_cast<std::int32_t>(thousandths % 60000) / 1000.0 / 60.0;
-  return negative ? -v : v;
-}
-
-// The fastest a fix may be reached from the fix before it, km/h. Hang
-// gliders fly at most some 130 km/h through the air and paragliders some
-// 70 km/h; even a strong tailwind keeps them far below 300 km/h over the
-// ground, which the logs at hand never come near (their fastest second is
-// below 100 km/h). A position farther than that is no place the aircraft
-// was: a receiver's glitch or a record whose fields slipped.
-constexpr long long kGlitchKmh = 300;
-
-// Great-circle distance on a sphere of 6371 km, within 0.6 % of the WGS84
-// geodesic.
-double SphereKm(double lat1, double lon1, double lat2, double lon2) {
-  constexpr double rad = 0.017453292519943295;
-  const double s1 = std::sin((lat2 - lat1) * rad / 2), s2 = std::sin((lon2 - lon1) * rad / 2);
-  const double h = s1 * s1 + std::cos(lat1 * rad) * std::cos(lat2 * rad) * s2 * s2;
-  return 2 * 6371.0 * std::asin(std::sqrt(std::min(1.0, h)));
-}
-
-// Whether `reach` km in `seconds` get from one position to the other: a
-// glitch lies so far that the sphere tells, the geodesic decides only near
-// the bound.
-bool ReachableFar(double lat1, double lon1, double lat2, double lon2, std::int32_t seconds, double reach) {
-  const double sphere = SphereKm(lat1, lon1, lat2, lon2);
-  if (sphere > reach * 1.01) return false;
-  if (sphere < reach * 0.99) return true;
-  auto kmh = GroundSpeed(lon1, lat1, lon2, lat2, seconds);
-  return kmh && *kmh <= kGlitchKmh;
-}
-
-// True when the position of `to` can be reached within kGlitchKmh from that
-// of `from`, held since `since` (s); the same position always can. Most
-// fixes lie so close that the L-shaped way along the meridian and the
-// parallel already fits (at most 111.7 km a degree of latitude, 111.33 km a
-// degree of longitude), which costs no trigonometry.
-template <class Fix>
-inline bool Reachable(const Fix &from, std::int32_t since, const Fix &to) {
-  auto signedOf = [](std::uint32_t v, bool negative) {
-    return negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
-  };
-  const std::int64_t dLat = signedOf(to.lat, to.south) - signedOf(from.lat, from.south);
-  std::int64_t dLon = std::llabs(signedOf(to.lon, to.west) - signedOf(from.lon, from.west));
-  if (dLat == 0 && dLon == 0) return true;
-  if (to.time <= since) return false;
-  if (dLon > 180 * 60000) dLon = 360 * 60000 - dLon;
-  const double reach = static_cast<double>(kGlitchKmh) / 3600.0 * (to.time - since);
-  const double lShapedKm =
-      (111.7 * static_cast<double>(std::llabs(dLat)) + 111.33 * static_cast<double>(dLon)) / 60000.0;
-  if (lShapedKm <= reach) return true;
-  return ReachableFar(Degrees(from.lat, from.south), Degrees(from.lon, from.west), Degrees(to.lat, to.south),
-                      Degrees(to.lon, to.west), to.time - since, reach);
-}
-
-// Glitches among fixes in time order: a fix that cannot be reached from the
-// last fix kept (a position that repeats counts from its first fix: a
-// receiver that stopped updating has not stood still) is dropped. The walk
-// starts at the first fix from which kConfirm fixes follow each other
-// within reach, so a wrong first fix does not take the flight with it, and
-// goes back from there too. Returns one flag per fix, true to keep it, or
-// nothing when every fix stays.
-template <class Fix>
-std::vector<char> KeptFixes(const std::vector<Fix> &fixes) {
-  constexpr std::size_t kConfirm = 5;
-  const std::size_t n = fixes.size();
-  std::vector<char> keep;
-  if (n == 0) return keep;
-  auto same = [&](std::size_t a, std::size_t b) {
-    return fixes[a].lat == fixes[b].lat && fixes[a].lon == fixes[b].lon && fixes[a].south == fixes[b].south &&
-           fixes[a].west == fixes[b].west;
-  };
-  // Flags only once a fix is dropped: most logs keep every one.
-  auto drop = [&](std::size_t i) {
-    if (keep.empty()) keep.assign(n, 1);
-    keep[i] = 0;
-  };
-
-  std::size_t anchor = 0, run = 1;
-  std::int32_t since = fixes[0].time;
-  for (std::size_t i = 1; i < n && run < kConfirm; ++i) {
-    if (Reachable(fixes[i - 1], since, fixes[i])) {
-      ++run;
-    } else {
-      anchor = i;
-      run = 1;
-    }
-    if (!same(i - 1, i)) since = fixes[i].time;
-  }
-  if (run < kConfirm) anchor = 0;
-
-  std::size_t last = anchor;
-  since = fixes[anchor].time;
-  for (std::size_t i = anchor + 1; i < n; ++i) {
-    if (!Reachable(fixes[last], since, fixes[i])) {
-      drop(i);
-      continue;
-    }
-    if (!same(last, i)) since = fixes[i].time;
-    last = i;
-  }
-  last = anchor;
-  for (std::size_t i = anchor; i-- > 0;) {
-    // Backwards in time: from this fix to the earliest one kept.
-    if (!Reachable(fixes[i], fixes[i].time, fixes[last])) {
-      drop(i);
-      continue;
-    }
-    last = i;
-  }
-  return keep;
-}
-
 const std::string_view kMakers[] = {"VOVU", "ATRM", "AXVL", "AXXXDORvex"};
 
 // The number in the word after the first blank ("AVOVU 1234 V2" gives 1234).
@@ -673,54 +513,72 @@ void IgcDataCT::ShiftDate(int days) {
 
 std::string IgcDataCT::SourceName() const { return FileName.empty() ? std::string("IGC text") : FileName; }
 
-std::int32_t IgcDataCT::GetFixTime(std::string_view line, std::int32_t previous, bool fixDate) {
-  // "B101112..." -> 10:11:12 UTC.
-  return GetFixTime(IntAt(line, 2, 3) * 3600 + IntAt(line, 4, 5) * 60 + IntAt(line, 6, 7), previous, fixDate);
+std::int32_t IgcDataCT::EventTime(std::string_view line) const {
+  // "E101112PEV" -> 10:11:12 UTC, plus the offset, on the clock of the
+  // fixes: a time of day before the start belongs to the next day (the
+  // flight went on across local midnight: 23:58 -> 00:01 gives 86460).
+  std::int32_t t = (IntAt(line, 2, 3) * 3600 + IntAt(line, 4, 5) * 60 + IntAt(line, 6, 7) + Header.drUtcOffset) % kDay;
+  if (t < 0) t += kDay;
+  if (t < Header.drStart) t += kDay;
+  return t;
 }
 
-std::int32_t IgcDataCT::GetFixTime(std::int32_t utcSeconds, std::int32_t previous, bool fixDate) {
-  // UTC + offset, in s after local midnight.
+std::int32_t IgcDataCT::StartTime(std::int32_t utcSeconds) {
+  // The local time of day (0 .. 86399): the offset may move it across local
+  // midnight either way, and the date with it.
   std::int32_t t = utcSeconds + Header.drUtcOffset;
-  // First the local time of day (0 .. 86399): the offset may move it across
-  // local midnight either way. The first fix moves the date with it.
-  const bool first = fixDate && fixCount_ == 0;
   if (t < 0) {
     t += kDay;
-    if (first) ShiftDate(-1);
+    ShiftDate(-1);
   } else if (t >= kDay) {
     t -= kDay;
-    if (first) ShiftDate(1);
-  }
-  // A time of day before the start belongs to the next day: the flight went
-  // on across local midnight (23:58 -> 00:01 gives 86460, not 60).
-  if (t < Header.drStart) t += kDay;
-  if (previous != -1 && t < previous) {
-    // Past UTC midnight the clock starts again at 0: the day goes on.
-    // Otherwise a time never steps back (a repeated or late fix).
-    if (previous - t > kDay - 60)
-      t += kDay;
-    else
-      t = previous;
+    ShiftDate(1);
   }
   return t;
 }
 
 namespace {
 
-// The altitude extremes, climb extremes and pressure altitude steps of the
-// header, fix by fix.
+// The memory of the header pass, kept for the next one on the thread:
+// pages a process touches for the first time cost more than reading the
+// records, and a list of flights converts one log after the other. A pass
+// borrows it for its time, so one started while another waits for the
+// pilot's answer to the offset question works in memory of its own. What a
+// log of more than a day at 1 s took is given back.
+struct HeaderScratchT {
+  std::vector<IgcFixT> read;
+  IgcCleanFixesT clean;
+};
+
+class ScratchLoanT {
+ public:
+  ScratchLoanT() : scratch(std::move(Kept())) {}
+  ~ScratchLoanT() {
+    constexpr std::size_t kKeptFixes = 100000;
+    if (scratch.read.capacity() <= kKeptFixes) Kept() = std::move(scratch);
+  }
+  ScratchLoanT(const ScratchLoanT &) = delete;
+  ScratchLoanT &operator=(const ScratchLoanT &) = delete;
+
+  HeaderScratchT scratch;
+
+ private:
+  static HeaderScratchT &Kept() {
+    thread_local HeaderScratchT kept;
+    return kept;
+  }
+};
+
+// The altitude and climb extremes of the header, fix by fix.
 struct HeaderTallyT {
   std::int32_t baroLo = INT32_MAX, baroHi = INT32_MIN, gpsLo = INT32_MAX, gpsHi = INT32_MIN;
   long long vMax = 0, vMin = 0, gvMax = 0, gvMin = 0;  // 0.1 m/s
-  bool uneven = false;  // two successive steps of the pressure altitude differ by more than 1 s
 
   void Add(std::int32_t t, std::int32_t baro, std::int32_t gpsColumn, char valid) {
     const std::int32_t step = t - prevT;
     baroLo = std::min(baroLo, baro);
     baroHi = std::max(baroHi, baro);
     if (any && prevBaro > baroLo && step > 0) {
-      if (lastStep > 0 && std::abs(step - lastStep) > 1) uneven = true;
-      lastStep = step;
       long long climb = RoundLL(static_cast<double>(baro - prevBaro) / step * 10.0);
       vMax = std::max(vMax, climb);
       vMin = std::min(vMin, climb);
@@ -741,7 +599,7 @@ struct HeaderTallyT {
   }
 
  private:
-  std::int32_t prevT = 0, prevBaro = 0, prevGps = 0, lastStep = 0;
+  std::int32_t prevT = 0, prevBaro = 0, prevGps = 0;
   bool any = false;
 };
 
@@ -762,17 +620,19 @@ void IgcDataCT::ReadHeader() {
   GspChannel = Channels[1].get();
   TasChannel = nullptr;
 
-  bool offsetKnown = false, asked = false, taskStartRead = false, extensionsRead = false;
+  bool offsetKnown = false, asked = false, extensionsRead = false;
   refusedLine_ = -1;
   refusedReason_.clear();
   std::ptrdiff_t lastHLine = -1, firstBLine = -1;
-  std::int32_t prevT = 0;
-  std::int32_t taskStart = 0;
-  std::size_t fixesBeforeTask = 0;
-  HeaderTallyT tally;  // of every fix read; read again over those kept when glitches go
+  ScratchLoanT loan;
+  HeaderScratchT &scratch = loan.scratch;
+  // The B records that hold a fix, for the cleaning; fixes_ holds them with
+  // their lines and altitudes until the cleaning tells which stay.
+  std::vector<IgcFixT> &read = scratch.read;
+  read.clear();
 
   // First every B record that holds a fix, with the other records; which of
-  // them are glitches shows only with the fixes around them.
+  // them the flight keeps shows only with the fixes around them.
   for (std::size_t li = 0; li < Lines.size(); ++li) {
     std::string_view line = Trim(Lines[li]);
     if (line.empty()) continue;
@@ -815,31 +675,24 @@ void IgcDataCT::ReadHeader() {
         }
         break;
       }
-      case 'E':
-        if (Cols(line, 8, 10) == "STA") {
-          taskStart = GetFixTime(line, -1, false);
-          fixesBeforeTask = fixes_.size();
-          taskStartRead = true;
-        }
-        break;
       case 'B': {
-        const char valid = ColChar(line, 25);
         // Cut records, garbled ones, and the leading fixes without GPS
         // (validity "V") do not count; the first one is named when no fix
         // counts at all.
-        const bool complete = CompleteFix(line);
-        const std::optional<FixFieldsT> fields = complete ? ReadFixFields(line) : std::nullopt;
-        if (!fields || (fixes_.empty() && valid == 'V')) {
-          if (fixes_.empty() && refusedLine_ < 0) {
+        IgcFixFaultET fault = IgcFixFaultET::Cut;
+        const std::optional<IgcFixT> fix = ReadIgcFix(line, &fault);
+        const bool leading = firstBLine < 0;
+        if (!fix || (leading && fix->valid == 'V')) {
+          if (leading && refusedLine_ < 0) {
             refusedLine_ = static_cast<std::ptrdiff_t>(li);
-            refusedReason_ = !complete ? "the B record ends after " + std::to_string(line.size()) + " of the " +
-                                             std::to_string(kFixLength) + " characters of a fix"
-                             : !fields ? "the time or position of the B record is no valid one"
-                                       : "the fix has no GPS position (validity \"V\")";
+            refusedReason_ = !fix && fault == IgcFixFaultET::Cut
+                                 ? "the B record ends after " + std::to_string(line.size()) + " of the " +
+                                       std::to_string(kIgcFixLength) + " characters of a fix"
+                             : !fix ? "the time or position of the B record is no valid one"
+                                    : "the fix has no GPS position (validity \"V\")";
           }
-          break;
-        }
-        if (fixes_.empty()) {
+          if (!fix) break;
+        } else if (leading) {
           firstBLine = static_cast<std::ptrdiff_t>(li);
           if (!offsetKnown) {
             std::optional<std::string> answer;
@@ -847,18 +700,11 @@ void IgcDataCT::ReadHeader() {
             Header.drUtcOffset = answer ? ParseOffset(*answer) : 0;
             offsetKnown = asked = true;
           }
-          fixes_.reserve(Lines.size() - li);
         }
-        const std::int32_t t = GetFixTime(fields->utc, prevT, true);
-        if (fixes_.empty()) {
-          Header.drStart = t;
-          if (!taskStartRead) taskStart = t;
-        }
-        fixes_.push_back({li, t, IntAt(line, 26, 30), IntAt(line, 31, 35), fields->lat, fields->lon, fields->south,
-                          fields->west, valid});
-        tally.Add(t, fixes_.back().baro, fixes_.back().gps, valid);
-        fixCount_ = static_cast<std::int32_t>(fixes_.size());
-        prevT = t;
+        if (read.empty()) fixes_.reserve(Lines.size() - li);
+        read.push_back(*fix);
+        fixes_.push_back(
+            {li, 0, IntAt(line, 26, 30), IntAt(line, 31, 35), fix->lat, fix->lon, fix->south, fix->west, fix->valid});
         break;
       }
       default:
@@ -866,63 +712,39 @@ void IgcDataCT::ReadHeader() {
     }
   }
 
-  // Then the glitches go, as if the text never held them.
-  bool dropped = false;
-  {
-    const std::vector<char> keep = KeptFixes(fixes_);
-    if (!keep.empty()) {
-      dropped = true;
-      fixesBeforeTask = static_cast<std::size_t>(std::count(keep.begin(), keep.begin() + fixesBeforeTask, 1));
-      std::size_t kept = 0;
-      for (std::size_t i = 0; i < fixes_.size(); ++i)
-        if (keep[i]) fixes_[kept++] = fixes_[i];
-      fixes_.resize(kept);
-      Header.drStart = fixes_.front().time;
-      if (!taskStartRead) taskStart = Header.drStart;
-    }
-  }
-
-  const std::int32_t count = static_cast<std::int32_t>(fixes_.size());
+  // Then the fixes that are no part of the flight go, as if the text never
+  // held them.
+  IgcCleanFixesT &clean = scratch.clean;
+  CleanIgcFixes(read, clean);
+  const auto count = static_cast<std::int32_t>(clean.kept.size());
   fixCount_ = count;
   Header.drFirst = 0;
   Header.drLast = static_cast<std::uint16_t>(std::clamp(count - 1, 0, 65535));
-  if (count == 0) return;
-  if (dropped) {
-    tally = HeaderTallyT{};
-    for (const FixT &fix : fixes_) tally.Add(fix.time, fix.baro, fix.gps, fix.valid);
+  if (count == 0) {
+    fixes_.clear();
+    return;
   }
-  if (tally.uneven) Header.drRegular = 0;
+  Header.drStart = StartTime(read[clean.kept.front()].utc);
+  HeaderTallyT tally;
+  for (std::size_t k = 0; k < clean.kept.size(); ++k) {
+    FixT &fix = fixes_[k];
+    fix = fixes_[clean.kept[k]];
+    fix.time = Header.drStart + clean.times[k];
+    tally.Add(fix.time, fix.baro, fix.gps, fix.valid);
+  }
+  fixes_.resize(clean.kept.size());
   const std::int32_t baroLo = tally.baroLo, baroHi = tally.baroHi, gpsLo = tally.gpsLo, gpsHi = tally.gpsHi;
   const long long vMax = tally.vMax, vMin = tally.vMin, gvMax = tally.gvMax, gvMin = tally.gvMin;
-  const std::int32_t lastT = fixes_.back().time;
-  Header.drDuration = lastT - Header.drStart;
-
+  Header.drDuration = clean.times.back();
   Header.drAltMax = Clamp16(baroHi);
   Header.drAltMin = Clamp16(gpsHi);
   Header.drVarioMax = Clamp16(vMax);
   Header.drVarioMin = Clamp16(vMin);
-  if (count > 1) {
-    // The mean step from the task start (the first fix unless an STA event
-    // says otherwise; an event stands before the fix of its time) to the
-    // last fix: n fixes make n - 1 steps, so six fixes 10 s apart give 10 s,
-    // not the 8 s of 50 s over six.
-    long long recInt = 0;
-    const auto afterTask = static_cast<std::int32_t>(count - static_cast<std::int32_t>(fixesBeforeTask));
-    if (taskStart < lastT && afterTask > 1)
-      recInt = RoundLL(static_cast<double>(lastT - taskStart) / (afterTask - 1));
-    // Every user of the interval divides by it or steps with it: fixes
-    // closer than half a second apart still give 1 s.
-    Header.drRecInt = static_cast<std::uint8_t>(std::clamp<long long>(recInt, 1, 255));
-    // Sample i stands for the time start + i x interval (the barogram, the
-    // take-off and the landing read it so): fixes that stray half an
-    // interval or more from that grid, a log of any kind, are put onto it.
-    const std::int32_t recInt32 = Header.drRecInt;
-    for (std::int32_t k = 0; k < count && Header.drRegular; ++k) {
-      const long long off = static_cast<long long>(fixes_[static_cast<std::size_t>(k)].time) - Header.drStart -
-                            static_cast<long long>(k) * recInt32;
-      if (2 * std::llabs(off) >= recInt32) Header.drRegular = 0;
-    }
-  }
+  // Sample i stands for the time start + i x interval (the barogram, the
+  // take-off and the landing read it so): a log whose fixes are not each on
+  // that grid, with none missing, is put onto it.
+  Header.drRecInt = static_cast<std::uint8_t>(clean.interval);
+  Header.drRegular = clean.onGrid ? 1 : 0;
   if (asked) {
     // Keeps the answer in the text, so a stored copy asks no second time.
     // Without an H record the line goes before the first fix.
@@ -960,24 +782,6 @@ void IgcDataCT::AddExtChannels(flDataT &data, std::initializer_list<std::uint8_t
       ext->SetValues(values);
       data.AddExtData(std::move(ext));
     }
-}
-
-void IgcDataCT::FlattenOutsideFlight(flDataT &data, std::int32_t toIdx, std::int32_t ldIdx) {
-  const std::int32_t n = data.ValCnt();
-  if (n == 0) return;
-  toIdx = std::clamp(toIdx, 0, n - 1);
-  ldIdx = std::clamp(ldIdx, 0, n - 1);
-  auto alti = data.Alti();
-  auto track = data.Track();
-  auto flatten = [&](std::int32_t i, std::int32_t from) {
-    alti[i] = alti[from];
-    track[i].trLon = track[from].trLon;
-    track[i].trLat = track[from].trLat;
-    data.Vario()[i] = 0;
-    data.Speed()[i] = 0;
-  };
-  for (std::int32_t i = 0; i < toIdx; ++i) flatten(i, toIdx);
-  for (std::int32_t i = ldIdx + 1; i < n; ++i) flatten(i, ldIdx);
 }
 
 namespace {
@@ -1030,6 +834,30 @@ void AddMark(flDataT &data, std::int64_t index, std::uint8_t flags) {
       static_cast<std::uint16_t>(std::clamp<std::int64_t>(index, 0, UINT16_MAX)), flags};
 }
 
+// The sample of a track time on the grid of the flight's interval.
+std::int32_t SampleAt(const flDataT &data, std::int32_t time) {
+  const std::int32_t last = std::max(data.ValCnt() - 1, 0);
+  return static_cast<std::int32_t>(std::clamp<long long>(RoundLL(static_cast<double>(time) / data.RecInt), 0, last));
+}
+
+// After the samples went onto the grid: every climb from the altitude
+// before it over the interval, and the take-off, landing and marks, which
+// pointed at the fixes of `fixTimes`, at the samples of those times.
+void FinishGrid(flDataT &data, const std::vector<std::int32_t> &fixTimes) {
+  auto alti = data.Alti();
+  auto vario = data.Vario();
+  const std::int32_t count = data.ValCnt();
+  for (std::int32_t i = 0; i < count; ++i)
+    vario[i] = i == 0 ? 0 : Clamp16(RoundLL(static_cast<double>(alti[i] - alti[i - 1]) / data.RecInt * 10.0));
+  const auto fixes = static_cast<std::int32_t>(fixTimes.size());
+  auto move = [&](std::int32_t fix) {
+    return fixes == 0 ? 0 : SampleAt(data, fixTimes[static_cast<std::size_t>(std::clamp(fix, 0, fixes - 1))]);
+  };
+  data.TOIdx = move(data.TOIdx);
+  data.LdIdx = move(data.LdIdx);
+  for (auto &m : data.Mark()) m.mkIndex = static_cast<std::uint16_t>(std::min<std::int32_t>(move(m.mkIndex), UINT16_MAX));
+}
+
 }  // namespace
 
 void IgcDataCT::FillFlData(flDataT &data) {
@@ -1054,7 +882,48 @@ void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
   }
   BusyScope busy(op);
   busy.Stage(1);
+  StartFlight(data);
+  busy.Stage(2);
 
+  // Read: the fixes the header pass kept as samples (the records the logger
+  // spoiled are gone), the declared task, the events and the serial.
+  RecordsReadT read = ReadRecords(data);
+  busy.Stage(3);
+  if (read.fixes < 5) {
+    data.SetRecMode(rmNoneEC);
+    for (const auto &[fix, flags] : read.events) AddMark(data, fix, flags);
+    ClampIndexes(data);
+    return;
+  }
+  if (read.fixes < data.ValCnt()) SetSampleCount(data, read.fixes);
+  if (data.LdIdx == 0) data.LdIdx = data.ValCnt() - 1;
+  ClampIndexes(data);
+  if (data.flFlags & 1) data.flRStart = data.flSTime - data.TOIdx * data.RecInt;
+  ReadTaskTimes(data);
+  busy.Stage(4);
+
+  // Sample: the fixes onto the grid of the interval, and the events at
+  // their times on it.
+  std::vector<std::int32_t> eventTimes;
+  for (const auto &[fix, flags] : read.events)
+    eventTimes.push_back(data.Track()[static_cast<std::size_t>(std::min(fix, data.ValCnt() - 1))].trTime);
+  if (Header.drRegular == 0) {
+    InterpolateFrozenPositions(data, data.TOIdx, data.LdIdx);
+    const auto track = data.Track();
+    if (std::all_of(track.begin(), track.end(), [&](const flTrackRecT &f) { return f.trTime % data.RecInt == 0; }))
+      FillGrid(data);
+    else
+      Resample(data);
+  }
+  for (std::size_t e = 0; e < read.events.size(); ++e) AddMark(data, SampleAt(data, eventTimes[e]), read.events[e].second);
+  busy.Stage(5);
+
+  MarkStretchesWithoutFix(data, read.validityChanges);
+  ClampIndexes(data);
+  AddExtChannels(data, {1, 2, 3});
+}
+
+void IgcDataCT::StartFlight(flDataT &data) {
   data.flDate = Header.drDate;
   data.flSTime = data.flRStart = Header.drStart;
   data.flTime = data.flRTime = Header.drDuration;
@@ -1064,11 +933,20 @@ void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
   data.SetRecMode(static_cast<recModeET>(Header.drRecMode));
   data.DataTypes.Include(dtTrackEC);
   data.RecInt = Header.drRecInt;
-  const bool hasSamples = Header.drRecMode != rmNoneEC;
-  SetSampleCount(data, hasSamples ? fixCount_ : 0);
+  if (Header.drRecMode == rmNoneEC) {
+    SetSampleCount(data, 0);
+  } else {
+    // Room for the samples on the grid first: putting the fixes there then
+    // needs no second allocation.
+    if (Header.drRegular == 0) SetSampleCount(data, std::max(fixCount_, Header.drDuration / Header.drRecInt + 1));
+    SetSampleCount(data, fixCount_);
+  }
   data.SetmrkCnt(0);
-  busy.Stage(2);
+}
 
+IgcDataCT::RecordsReadT IgcDataCT::ReadRecords(flDataT &data) {
+  RecordsReadT records;
+  const bool hasSamples = Header.drRecMode != rmNoneEC;
   const std::int32_t n = data.ValCnt();
   auto alti = data.Alti();
   auto vario = data.Vario();
@@ -1076,17 +954,16 @@ void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
   auto track = data.Track();
   const bool baroAltitude = (Sources & 4) != 0;
 
-  std::int32_t k = 0, prevT = 0, prevGps = 0;
+  std::int32_t &k = records.fixes;
+  std::int32_t prevT = 0, prevGps = 0;
   char prevValid = 'A';
   bool haveLastValid = false, staRead = false, backtrack = false, tasActive = false;
   std::int32_t lastValidTime = 0, lastValidSince = 0;
   double lastValidLon = 0, lastValidLat = 0;
   std::size_t nextFix = 0;
   std::int16_t prevTas = 0;
-  std::vector<std::int32_t> validityChanges;
   bool taskLayoutRead = false;
   std::int32_t wpSlot = 0;
-
   auto addTaskPoint = [&](std::string_view line) {
     const std::int32_t count = data.WPCnt();
     if (wpSlot >= count || !IsTaskPoint(line)) return;
@@ -1147,8 +1024,8 @@ void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
         const std::int32_t step = t - prevT;
         flTrackRecT &fix = track[k];
         fix.trTime = t - data.flRStart;
-        fix.trLat = Degrees(read.lat, read.south);
-        fix.trLon = Degrees(read.lon, read.west);
+        fix.trLat = IgcDegrees(read.lat, read.south);
+        fix.trLon = IgcDegrees(read.lon, read.west);
 
         const std::int32_t gps = valid == 'A' ? read.gps : prevGps;
         GpaChannel->SetValue(static_cast<std::size_t>(k), Clamp16(gps));
@@ -1164,7 +1041,7 @@ void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
           // A receiver that repeated its position while the aircraft flew on
           // (a frozen stretch, then the true position): the way counts from
           // the first fix at that position.
-          if (kmh && *kmh > kGlitchKmh && lastValidSince < lastValidTime)
+          if (kmh && *kmh > kIgcGlitchKmh && lastValidSince < lastValidTime)
             kmh = GroundSpeed(lastValidLon, lastValidLat, fix.trLon, fix.trLat, fix.trTime - lastValidSince);
           if (kmh) groundSpeed = Clamp16(*kmh);
         }
@@ -1192,7 +1069,7 @@ void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
           data.TOIdx = k - 1;
         }
         if (valid != prevValid) {
-          validityChanges.push_back(fix.trTime);
+          records.validityChanges.push_back(fix.trTime);
           prevValid = valid;
         }
         if (valid == 'A') {
@@ -1235,13 +1112,13 @@ void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
       case 'E': {
         std::string_view code = Cols(line, 8, 10);
         if (code == "STA") {
-          data.flSTime = GetFixTime(line, -1, false);
+          data.flSTime = EventTime(line);
           data.TOIdx = k;
           data.flFlags |= 1;
           staRead = true;
-          AddMark(data, k + 1, mfStart);
+          records.events.emplace_back(k + 1, mfStart);
         } else if (code == "PEV") {
-          AddMark(data, k + 1, mfEvent);
+          records.events.emplace_back(k + 1, mfEvent);
         }
         break;
       }
@@ -1252,18 +1129,10 @@ void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
         break;
     }
   }
-  busy.Stage(3);
+  return records;
+}
 
-  if (k < 5) {
-    data.SetRecMode(rmNoneEC);
-    ClampIndexes(data);
-    return;
-  }
-  if (k < data.ValCnt()) SetSampleCount(data, k);
-  if (data.LdIdx == 0) data.LdIdx = data.ValCnt() - 1;
-  ClampIndexes(data);
-  if (data.flFlags & 1) data.flRStart = data.flSTime - data.TOIdx * data.RecInt;
-
+void IgcDataCT::ReadTaskTimes(flDataT &data) {
   std::filesystem::path claim;
   if (!FileName.empty()) claim = std::filesystem::path(FileName).replace_extension(".olc");
   bool claimRead = false;
@@ -1274,44 +1143,32 @@ void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
     if (std::filesystem::exists(claim, ec)) claimRead = Hooks().ReadClaim(data, claim);
   }
   if (!claimRead) SetTaskTimes(data);
-  busy.Stage(4);
+}
 
-  if (Header.drRegular == 0) {
-    FlattenOutsideFlight(data, data.TOIdx, data.LdIdx);
-    InterpolateFrozenPositions(data, data.TOIdx, data.LdIdx);
-    Resample(data);
-  }
-  busy.Stage(5);
-
-  // Stretches without a GPS fix: marks at their ends, and the speed inside
-  // them from the speeds around them.
-  {
-    auto trackNow = data.Track();
-    auto speedNow = data.Speed();
-    auto &gsp = GspChannel->Values;
-    const std::size_t count = trackNow.size();
-    std::size_t idx = 0;
-    std::ptrdiff_t prevIdx = -1;
-    std::uint8_t flags = mfNoFixBegin;
-    if (count == 0) validityChanges.clear();
-    for (std::int32_t changeTime : validityChanges) {
-      while (idx + 1 < count && trackNow[idx].trTime < changeTime) ++idx;
-      if (prevIdx > 0) {
-        auto fill = [&](auto &values) {
-          if (values[prevIdx] != kNoSpeed) return;
-          std::int16_t mean = Mean(values[prevIdx - 1], values[idx]);
-          for (std::size_t j = static_cast<std::size_t>(prevIdx); j < idx; ++j) values[j] = mean;
-        };
-        fill(speedNow);
-        fill(gsp);
-      }
-      AddMark(data, static_cast<std::int64_t>(idx), flags);
-      flags = flags == mfNoFixBegin ? mfNoFixEnd : mfNoFixBegin;
-      prevIdx = static_cast<std::ptrdiff_t>(idx);
+void IgcDataCT::MarkStretchesWithoutFix(flDataT &data, const std::vector<std::int32_t> &validityChanges) {
+  auto track = data.Track();
+  auto speed = data.Speed();
+  auto &gsp = GspChannel->Values;
+  const std::size_t count = track.size();
+  if (count == 0) return;
+  std::size_t idx = 0;
+  std::ptrdiff_t prevIdx = -1;
+  std::uint8_t flags = mfNoFixBegin;
+  for (std::int32_t changeTime : validityChanges) {
+    while (idx + 1 < count && track[idx].trTime < changeTime) ++idx;
+    if (prevIdx > 0) {
+      auto fill = [&](auto &values) {
+        if (values[prevIdx] != kNoSpeed) return;
+        std::int16_t mean = Mean(values[prevIdx - 1], values[idx]);
+        for (std::size_t j = static_cast<std::size_t>(prevIdx); j < idx; ++j) values[j] = mean;
+      };
+      fill(speed);
+      fill(gsp);
     }
+    AddMark(data, static_cast<std::int64_t>(idx), flags);
+    flags = flags == mfNoFixBegin ? mfNoFixEnd : mfNoFixBegin;
+    prevIdx = static_cast<std::ptrdiff_t>(idx);
   }
-  ClampIndexes(data);
-  AddExtChannels(data, {1, 2, 3});
 }
 
 // ---------------------------------------------------------------------------
@@ -1407,18 +1264,52 @@ void IgcDataCT::Resample(flDataT &data) {
   // fixes: short logs stay on this thread.
   constexpr std::int32_t kThreadedFixes = 4000;
   RunCurveFits(fits, std::max(n, count) >= kThreadedFixes);
-  for (std::int32_t i = 0; i < count; ++i)
-    vario[i] = i == 0 ? 0 : Clamp16(RoundLL(static_cast<double>(alti[i] - alti[i - 1]) / recInt * 10.0));
+  FinishGrid(data, oldTimes);
+}
 
-  // Indexes into the old fixes move to the sample of their time on the grid.
-  auto remap = [&](std::int32_t oldIdx) {
-    if (count == 0) return 0;
-    std::int32_t time = oldTimes[static_cast<std::size_t>(std::clamp(oldIdx, 0, n - 1))];
-    return static_cast<std::int32_t>(std::clamp<long long>(RoundLL(static_cast<double>(time) / recInt), 0, count - 1));
-  };
-  data.TOIdx = remap(data.TOIdx);
-  data.LdIdx = remap(data.LdIdx);
-  for (auto &m : data.Mark()) m.mkIndex = static_cast<std::uint16_t>(std::min<std::int32_t>(remap(m.mkIndex), UINT16_MAX));
+void IgcDataCT::FillGrid(flDataT &data) {
+  const std::int32_t n = data.ValCnt();
+  const std::int32_t recInt = data.RecInt;
+  if (recInt < 1 || n < 2) return;
+  std::vector<std::int32_t> fixTimes(static_cast<std::size_t>(n));
+  for (std::int32_t k = 0; k < n; ++k) fixTimes[static_cast<std::size_t>(k)] = data.Track()[static_cast<std::size_t>(k)].trTime;
+
+  // In place: each fix moves to its grid point, which lies at or after its
+  // own index, the last fix first.
+  SetSampleCount(data, std::max(data.flRTime, 0) / recInt + 1);
+  const std::int32_t count = data.ValCnt();
+  auto track = data.Track();
+  auto alti = data.Alti();
+  auto speed = data.Speed();
+  auto pointOf = [&](std::int32_t k) { return std::min(fixTimes[static_cast<std::size_t>(k)] / recInt, count - 1); };
+  for (std::int32_t k = n - 1; k >= 0; --k) {
+    const std::int32_t at = pointOf(k);
+    if (at == k) continue;
+    track[at] = track[k];
+    alti[at] = alti[k];
+    speed[at] = speed[k];
+    for (auto &channel : Channels) channel->SetValue(static_cast<std::size_t>(at), channel->GetValue(static_cast<std::size_t>(k)));
+  }
+  // The points between two fixes on the straight line between them; no
+  // speed where one of the two has none.
+  for (std::int32_t k = 0; k + 1 < n; ++k) {
+    const std::int32_t from = pointOf(k), to = pointOf(k + 1);
+    for (std::int32_t i = from + 1; i < to; ++i) {
+      const double w = static_cast<double>(i - from) / (to - from);
+      auto between = [w](double x, double y) { return x + w * (y - x); };
+      auto value = [&](std::int16_t x, std::int16_t y) {
+        return x == kNoSpeed || y == kNoSpeed ? kNoSpeed : Clamp16(RoundLL(between(x, y)));
+      };
+      track[i] = {i * recInt, between(track[from].trLon, track[to].trLon), between(track[from].trLat, track[to].trLat)};
+      alti[i] = Clamp16(RoundLL(between(alti[from], alti[to])));
+      speed[i] = value(speed[from], speed[to]);
+      for (auto &channel : Channels) {
+        const std::size_t a = static_cast<std::size_t>(from), b = static_cast<std::size_t>(to);
+        channel->SetValue(static_cast<std::size_t>(i), value(channel->GetValue(a), channel->GetValue(b)));
+      }
+    }
+  }
+  FinishGrid(data, fixTimes);
 }
 
 // ---------------------------------------------------------------------------

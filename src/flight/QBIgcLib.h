@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "flight/QBGlobal.h"
@@ -127,25 +128,19 @@ class IgcDataCT {
   // climb over gaps of 36 s to 10 min, the longest 7.5 km).
   // Does nothing when the interval is below 1 s or there are fewer than 2 fixes.
   void Resample(flDataT &data);
-  // Samples before toIdx take the altitude and position of sample toIdx,
-  // samples after ldIdx those of ldIdx; climb and speed are 0 there.
-  void FlattenOutsideFlight(flDataT &data, std::int32_t toIdx, std::int32_t ldIdx);
   // Appends every channel of the given kinds, in that order of kinds, to
   // data as an extra channel named by its display name.
   void AddExtChannels(flDataT &data, std::initializer_list<std::uint8_t> kinds);
 
   // The lines joined, each ended by CR LF.
   std::string Text() const;
-  // Fixes the header pass counted (the sample count of the conversion);
-  // unlike Header.drLast it does not stop at 65,535. A B record counts when
-  // it is complete, its time and position read as numbers in their range,
-  // and its position can be reached from the fixes around it; the leading
-  // records without GPS (validity "V") do not count. The conversion takes
-  // the same fixes.
+  // Fixes the header pass kept; unlike Header.drLast it does not stop at
+  // 65,535. The fixes are those CleanIgcFixes (QBIgcClean.h) keeps of the
+  // B records, and the interval is the one it chooses; the conversion
+  // takes the same fixes.
   //
-  // Samples lie on the grid of the record interval: a log whose fixes stray
-  // half an interval or more from it, or whose pressure altitude steps
-  // unevenly, is cleared drRegular and resampled.
+  // Samples lie on the grid of the record interval: a log whose fixes are
+  // not each on it, with none missing, is cleared drRegular and resampled.
   std::int32_t FixCount() const { return fixCount_; }
 
   IgcExtDataCT *GpaChannel = nullptr;  // computed GPS altitude, m
@@ -171,10 +166,35 @@ class IgcDataCT {
     char valid = 'A';                // column 25
   };
 
+  // What the conversion's walk over the records found besides the samples.
+  struct RecordsReadT {
+    std::int32_t fixes = 0;                                   // samples filled
+    std::vector<std::int32_t> validityChanges;                // track times where the validity changes
+    std::vector<std::pair<std::int32_t, std::uint8_t>> events;  // index of the fix after each event, and its mark flags
+  };
+
   void ReadHeader();
-  // A fix time from the UTC seconds of a record's columns 2-7.
-  std::int32_t GetFixTime(std::int32_t utcSeconds, std::int32_t previous, bool fixDate);
-  std::int32_t GetFixTime(std::string_view line, std::int32_t previous, bool fixDate);
+  // The header's figures in the flight, with a sample per fix.
+  void StartFlight(flDataT &data);
+  // The samples of the kept fixes, the declared task, the instrument
+  // serial, the start from an STA event.
+  RecordsReadT ReadRecords(flDataT &data);
+  // The task's times from the claim file beside the log, else from the
+  // declared task (SetTaskTimes).
+  void ReadTaskTimes(flDataT &data);
+  // Puts the fixes of a log whose fixes each lie on the grid of its
+  // interval, some grid points without one, onto the grid: each fix at its
+  // point, the points between two fixes on the straight line between them.
+  void FillGrid(flDataT &data);
+  // Marks at the ends of the stretches without a GPS fix, and the speed
+  // inside them from the speeds around them.
+  void MarkStretchesWithoutFix(flDataT &data, const std::vector<std::int32_t> &validityChanges);
+  // The local time of day of the first fix from its UTC seconds; moves the
+  // date when the offset takes it across local midnight.
+  std::int32_t StartTime(std::int32_t utcSeconds);
+  // The time of an E record's columns 2-7 on the clock of the fixes: s
+  // after the start's local midnight, continued past it.
+  std::int32_t EventTime(std::string_view line) const;
   void ShiftDate(int days);
   void SetDate(int year, int month, int day);
 

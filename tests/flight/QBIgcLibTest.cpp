@@ -9,6 +9,8 @@
 #include <regex>
 
 #include "IgcFixture.h"
+#include "flight/QBFlightBlob.h"
+#include "flight/QBIgcClean.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -56,16 +58,16 @@ TEST(IgcLines, MixedLineEndsSplitWhereTheyStand) {
   for (const auto &c : cases) EXPECT_EQ(IgcDataCT(c.text).Lines, c.lines) << c.text.size() << " bytes";
 }
 
-TEST(IgcTime, MidnightContinuesAndTimeNeverStepsBack) {
+TEST(IgcTime, MidnightContinuesAndALateRecordGoes) {
   std::vector<std::string> lines = {"HFDTE010914", "HFTZNTIMEZONE:0"};
-  // The last fix, 30 s before the one ahead of it, keeps that one's time
-  // (00:00:32, not 00:00:02 of the next day or of this one).
+  // The last record, 31 s before the one ahead of it, is out of sequence:
+  // no fix (not one at 00:00:31 nor at 00:00:00 of the next day).
   for (int utc : {86398, 86399, 0, 30, 31, 0}) lines.push_back(Fix(utc, 47, 8, 'A', 0, 500));
   IgcDataCT igc(Join(lines));
   EXPECT_EQ(igc.Header.drStart, 86398);
   EXPECT_EQ(igc.Header.drDuration, 33);
   EXPECT_EQ(igc.Header.drDate, "2014.09.01");
-  EXPECT_EQ(igc.FixCount(), 6);
+  EXPECT_EQ(igc.FixCount(), 5);
   flDataT f;
   igc.FillFlData(f);
   EXPECT_EQ(f.flRTime, 33);
@@ -175,6 +177,31 @@ TEST(IgcHeader, AskedOffsetIsWrittenIntoTheText) {
   EXPECT_EQ(again.Lines.size(), igc.Lines.size());
 }
 
+// While the pilot is asked for the offset of one log (a modal question:
+// the windows go on), another log may be read; each keeps its own fixes.
+TEST(IgcHeader, ALogReadWhileTheOffsetIsAskedKeepsTheFixesOfEach) {
+  std::vector<std::string> other = {"HFDTE010914", "HFTZNTIMEZONE:0"};
+  for (int i = 0; i < 30; ++i) other.push_back(Fix(50000 + 2 * i, 46, 7, 'A', 900 + i, 900));
+  std::unique_ptr<IgcDataCT> inner;
+  ScopedHooks hooks(igctest::AskHook([&](const std::string &) {
+    inner = std::make_unique<IgcDataCT>(Join(other));
+    return std::optional<std::string>("0:00");
+  }));
+  std::vector<std::string> lines = {"HFDTE010914"};
+  for (int i = 0; i < 12; ++i) lines.push_back(Fix(43200 + i, 47, 8, 'A', 1000 + i, 1000));
+  IgcDataCT outer(Join(lines));
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(outer.FixCount(), 12);
+  EXPECT_EQ(outer.Header.drDuration, 11);
+  EXPECT_EQ(inner->FixCount(), 30);
+  EXPECT_EQ(inner->Header.drDuration, 58);
+  flDataT f;
+  outer.FillFlData(f);
+  ASSERT_EQ(f.ValCnt(), 12);
+  EXPECT_EQ(f.Alti()[11], 1011);
+  EXPECT_NEAR(f.Track()[11].trLat, 47, 1e-9);
+}
+
 TEST(IgcHeader, CancelledOrUnansweredQuestionGivesUtc) {
   const std::vector<std::string> lines = {"AXYZ001", Fix(43200, 47, 8, 'A', 0, 500)};
   {
@@ -216,16 +243,15 @@ TEST(IgcHeader, WithoutPressureAltitudeTheGpsAltitudeCounts) {
   EXPECT_EQ(igc.Header.drVarioMax, 38);  // 15 m in 4 s
   EXPECT_EQ(igc.Header.drVarioMin, -100);
   EXPECT_EQ(igc.Sources & 4, 0);
-  // Fixes 1 to 14 s apart stray from the grid of 4 s (21 s in 5 steps):
-  // they are put onto it like those of a barometric log.
-  EXPECT_EQ(igc.Header.drRecInt, 4);
+  // Fixes 1 to 14 s apart leave seconds without a fix: they are put onto
+  // the grid of 1 s like those of a barometric log, each at its second.
+  EXPECT_EQ(igc.Header.drRecInt, 1);
   EXPECT_EQ(igc.Header.drRegular, 0);
   flDataT f;
   igc.FillFlData(f);
-  ASSERT_EQ(f.ValCnt(), 6);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(f.Track()[static_cast<std::size_t>(i)].trTime, 4 * i);
-  EXPECT_EQ(f.Alti()[0], 500);
-  EXPECT_EQ(f.Alti()[5], 560) << "the fix at 20 s";
+  ASSERT_EQ(f.ValCnt(), 22);
+  for (int i = 0; i < 22; ++i) EXPECT_EQ(f.Track()[static_cast<std::size_t>(i)].trTime, i);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(f.Alti()[static_cast<std::size_t>(utc[i])], gps[i]) << "the fix at " << utc[i] << " s";
 
   // The same altitudes 2 s apart are on the grid: the fixes are the samples.
   std::vector<std::string> even = {"HFDTE010914", "HFTZNTIMEZONE:0"};
@@ -323,6 +349,30 @@ TEST(IgcConvert, TakeOffBySpeed) {
   EXPECT_EQ(f.flSTime, 36002);
 }
 
+// A receiver that held its position for a minute and then gave the true
+// one, 1 km on: the ground speed at the jump counts from the first fix at
+// the held position (59 km/h), not from the fix a second before it.
+TEST(IgcConvert, HeldPositionThenAJumpKeepsTheSpeedUnderTheGlitchBound) {
+  std::vector<std::string> lines = {"HFDTE010914", "HFTZNTIMEZONE:0"};
+  constexpr double kMinute = 1.0 / 60;  // a minute of latitude, 1852 m
+  double lat = 47;
+  int t = 36000;
+  for (int i = 0; i < 10; ++i) lines.push_back(Fix(t++, lat += 0.005 * kMinute, 8, 'A', 1000 + i, 1000));
+  for (int i = 0; i < 60; ++i) lines.push_back(Fix(t++, lat, 8, 'A', 1010 + i, 1000));
+  const std::size_t jump = lines.size() - 2;  // the index of the fix after the held ones
+  lines.push_back(Fix(t++, lat += 0.54 * kMinute, 8, 'A', 1070, 1000));
+  for (int i = 0; i < 10; ++i) lines.push_back(Fix(t++, lat += 0.005 * kMinute, 8, 'A', 1071 + i, 1000));
+  IgcDataCT igc(Join(lines));
+  ASSERT_EQ(igc.Header.drRegular, 1) << "fixes every second: the samples";
+  flDataT f;
+  igc.FillFlData(f);
+  ASSERT_EQ(f.ValCnt(), 81);
+  const auto gsp = f.ExtData(1).Values();
+  EXPECT_NEAR(gsp[jump], 1000.08 / 61 * 3.6, 1) << f.ExtData(1).Name;
+  EXPECT_NEAR(f.Speed()[jump], gsp[jump], 0);
+  for (std::size_t i = 0; i < gsp.size(); ++i) EXPECT_LE(gsp[i], kIgcGlitchKmh) << i;
+}
+
 TEST(IgcConvert, AirSpeedReplacesGroundSpeedFromItsFirstChange) {
   std::vector<std::string> lines = {"HFTZNTIMEZONE:0", "I013638TAS"};
   const int tas[] = {0, 0, 30, 30, 32, 35};
@@ -406,6 +456,36 @@ TEST(IgcRecords, DeclaredTask) {
     EXPECT_EQ(f.flTaNr, ttOlcEC) << c.what;
     EXPECT_EQ(f.WP()[0].wpLat, 47.2) << "take-off at the take-off sample";
     EXPECT_EQ(f.WP()[4].wpTime, 5) << "landing at the last sample";
+  }
+}
+
+// Only 0/0 is no position: a point on the prime meridian or on the equator
+// is a task point, declared or not.
+TEST(IgcRecords, PointsOnTheMeridianOrTheEquatorAreTaskPoints) {
+  const struct {
+    const char *what;
+    std::vector<std::string> cLines;
+  } cases[] = {
+      {"declared", {"C010914100000000000000003", "C5130000N00000000E", "C0000000N03000000E", "C4720000N00820000E",
+                    "C0000000N00000000ELANDING"}},
+      {"without declaration", {"C5130000N00000000E", "C0000000N03000000E", "C4720000N00820000E", "C0000000N00000000E"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> lines = {"HFTZNTIMEZONE:0"};
+    lines.insert(lines.end(), c.cLines.begin(), c.cLines.end());
+    for (int i = 0; i < 6; ++i) lines.push_back(Fix(36000 + i, 47.2, 8.2, 'A', 1000 + i, 1000));
+    flDataT f;
+    IgcDataCT(Join(lines)).FillFlData(f);
+    ASSERT_EQ(f.WPCnt(), 5);
+    EXPECT_EQ(f.WP()[1].wpKind, wkStartEC);
+    EXPECT_NEAR(f.WP()[1].wpLat, 51.5, 1e-9);
+    EXPECT_EQ(f.WP()[1].wpLon, 0);
+    EXPECT_EQ(f.WP()[2].wpKind, wkTurnpointEC);
+    EXPECT_EQ(f.WP()[2].wpLat, 0);
+    EXPECT_NEAR(f.WP()[2].wpLon, 30, 1e-9);
+    EXPECT_EQ(f.WP()[3].wpKind, wkGoalEC);
+    EXPECT_NEAR(f.WP()[3].wpLat, 47 + 20.0 / 60, 1e-9);
   }
 }
 
@@ -678,18 +758,27 @@ TEST(IgcConvert, CutLastFixIsNoSample) {
   EXPECT_EQ(whole.FixCount(), 6);
 }
 
+// A logger left running for 19.4 hours at 1 s: stored on the finest grid
+// that holds it, 2 s, with a pilot event near the end at its time.
 TEST(IgcConvert, MoreThan65535Fixes) {
   std::string text = "HFDTE010914\r\nHFTZNTIMEZONE:0\r\n";
   const int n = 70000;
-  for (int i = 0; i < n; ++i) text += Fix(i, 47, 8, 'A', 1000 + i % 100, 1000) + "\r\n";
+  for (int i = 0; i < n; ++i) {
+    text += Fix(i, 47, 8, 'A', 1000 + i % 100, 1000) + "\r\n";
+    if (i == 67998) text += "E" + Fix(67999, 0, 0, 'A', 0, 0).substr(1, 6) + "PEV\r\n";
+  }
   IgcDataCT igc(text);
   EXPECT_EQ(igc.FixCount(), n);
   EXPECT_EQ(igc.Header.drLast, 65535);
+  EXPECT_EQ(igc.Header.drRecInt, 2);
   flDataT f;
   igc.FillFlData(f);
-  ASSERT_EQ(f.ValCnt(), n);
-  EXPECT_EQ(f.Track()[n - 1].trTime, n - 1);
-  EXPECT_EQ(f.LdIdx, n - 1);
+  ASSERT_EQ(f.ValCnt(), n / 2);
+  EXPECT_EQ(f.Track()[n / 2 - 1].trTime, n - 2);
+  EXPECT_EQ(f.LdIdx, n / 2 - 1);
+  ASSERT_EQ(f.mrkCnt(), 1);
+  EXPECT_EQ(f.Mark()[0].mkIndex, 34000) << "the event after fix 67998 marks the sample of fix 68000";
+  EXPECT_NO_THROW(FlightDataToBlob(f));
 }
 
 TEST(IgcBusy, IndicatorRunsThroughTheStagesAndEnds) {

@@ -19,7 +19,7 @@ namespace {
 
 // What the B records of a log say, read without the reader: fixes from the
 // first one with GPS (column 25 "A") on, times past UTC midnight continued,
-// a time that steps back held at the one before.
+// a record whose time does not move on left out.
 struct LogFacts {
   int fixes = 0;
   long first = 0, last = 0;  // UTC s, continued past midnight
@@ -37,14 +37,15 @@ LogFacts ReadFacts(const std::string &bytes) {
   LogFacts f;
   long day = 0, prevRaw = -1, prev = 0;
   int gps = 0;
-  for (std::string_view view : qbtest::RefLines(bytes)) {
+  for (std::string_view view : qbtest::IgcLines(bytes)) {
     const std::string line(view);
     if (line.size() < 35 || line[0] != 'B') continue;
     if (f.fixes == 0 && line[24] == 'V') continue;
     long raw = Num(line, 1, 2) * 3600L + Num(line, 3, 2) * 60 + Num(line, 5, 2);
     if (prevRaw >= 0 && prevRaw - raw > 12 * 3600) day += 86400;  // past UTC midnight
     prevRaw = raw;
-    long t = std::max(raw + day, f.fixes ? prev : raw + day);
+    const long t = raw + day;
+    if (f.fixes > 0 && t <= prev) continue;
     if (f.fixes == 0) f.first = t;
     f.last = prev = t;
     int baro = Num(line, 25, 5);

@@ -18,24 +18,24 @@ std::string StandingClimb(const std::vector<int> &times, int utc0 = 36000) {
   std::vector<std::string> lines = {"AXYZ001", "HFDTE010914", "HFTZNTIMEZONE:0"};
   for (std::size_t i = 0; i < times.size(); ++i) {
     lines.push_back(Fix(utc0 + times[i], 47, 8, 'A', 1000 + times[i], 1500 + times[i]));
-    if (i == 300) lines.push_back("E" + Fix(utc0 + times[i], 0, 0, 'A', 0, 0).substr(1, 6) + "PEV");
+    if (i == 500) lines.push_back("E" + Fix(utc0 + times[i], 0, 0, 'A', 0, 0).substr(1, 6) + "PEV");
   }
   return Join(lines);
 }
 
 TEST(IgcResample, IrregularFixesGoOntoTheRecordingGrid) {
-  // 400 fixes 1 and 2 s apart, then 400 fixes 8 and 9 s apart: 3998 s in
-  // 800 fixes, a record interval of 5 s.
+  // 400 fixes 5 s apart, a gap of 53 s, 400 more 5 s apart: the fixes
+  // after the gap lie 3 s off the grid of 5 s, 4043 s in all.
   std::vector<int> times = {0};
-  for (int i = 1; i < 800; ++i) times.push_back(times.back() + (i < 400 ? (i % 2 ? 1 : 2) : (i % 2 ? 8 : 9)));
-  ASSERT_EQ(times.back(), 3998);
+  for (int i = 1; i < 800; ++i) times.push_back(times.back() + (i == 400 ? 53 : 5));
+  ASSERT_EQ(times.back(), 4043);
   IgcDataCT igc(StandingClimb(times));
   EXPECT_EQ(igc.Header.drRecInt, 5);
   EXPECT_EQ(igc.Header.drRegular, 0);
   flDataT f;
   igc.FillFlData(f);
 
-  ASSERT_EQ(f.ValCnt(), 3998 / 5 + 1) << "0, 5, ..., 3995 s";
+  ASSERT_EQ(f.ValCnt(), 4043 / 5 + 1) << "0, 5, ..., 4040 s";
   for (int i = 0; i < f.ValCnt(); ++i) {
     ASSERT_EQ(f.Track()[i].trTime, 5 * i) << i;
     ASSERT_EQ(f.Alti()[i], 1000 + 5 * i) << i;
@@ -46,22 +46,42 @@ TEST(IgcResample, IrregularFixesGoOntoTheRecordingGrid) {
   EXPECT_EQ(f.ExtData(0).Length(), f.ValCnt());
   EXPECT_EQ(f.Temp().size(), static_cast<std::size_t>(f.ValCnt()));
 
-  // The event after fix 300 (453 s) stays at its time: sample 91, not 302.
+  // The event after fix 500 marks fix 502 (2558 s), which stays at its
+  // time: sample 512, not 502.
   ASSERT_EQ(f.mrkCnt(), 1);
-  EXPECT_EQ(int{f.Mark()[0].mkIndex}, 91);
+  EXPECT_EQ(int{f.Mark()[0].mkIndex}, 512);
   EXPECT_EQ(f.LdIdx, f.ValCnt() - 1);
 }
 
+// Fixes that drift off a grid by less than one step but more than half of
+// one (5, 5, 5, 4, 4, 4, 3, 3, 3 s apart) are put onto the grid of the step
+// they share, each at its second.
+TEST(IgcResample, DriftingFixesGoOntoTheGrid) {
+  const std::vector<int> times = {0, 5, 10, 15, 19, 23, 27, 30, 33, 36};
+  IgcDataCT igc(StandingClimb(times));
+  EXPECT_EQ(igc.Header.drRegular, 0);
+  EXPECT_EQ(igc.Header.drRecInt, 1);
+  flDataT f;
+  igc.FillFlData(f);
+  ASSERT_EQ(f.ValCnt(), 37);
+  for (int i = 0; i < 37; ++i) {
+    ASSERT_EQ(f.Track()[static_cast<std::size_t>(i)].trTime, i);
+    ASSERT_EQ(f.Alti()[static_cast<std::size_t>(i)], 1000 + i) << "climbing 1 m/s, sample " << i;
+  }
+}
+
 TEST(IgcResample, SamplesReachTheLastFix) {
-  // 720 fixes 4 and 6 s apart, the last 9 s: 3599 s at 5 s, samples at 0,
-  // 5, ..., 3595 s. The last fix's interval is not cut off.
+  // 181 fixes 20 s apart, the last one 209 s after the one before (a gap,
+  // which leaves the interval at 20 s): 3789 s, samples at 0, 20, ..., 3780
+  // s. The last fix's interval is not cut off.
   std::vector<int> times = {0};
-  for (int i = 1; i < 720; ++i) times.push_back(times.back() + (i == 719 ? 9 : i % 2 ? 4 : 6));
-  ASSERT_EQ(times.back(), 3599);
+  for (int i = 1; i < 181; ++i) times.push_back(times.back() + (i == 180 ? 209 : 20));
+  ASSERT_EQ(times.back(), 3789);
   flDataT f;
   IgcDataCT(StandingClimb(times)).FillFlData(f);
-  ASSERT_EQ(f.ValCnt(), 720);
-  EXPECT_EQ(f.Track()[719].trTime, 3595);
+  EXPECT_EQ(f.RecInt, 20);
+  ASSERT_EQ(f.ValCnt(), 190);
+  EXPECT_EQ(f.Track()[189].trTime, 3780);
 }
 
 // A GPS-only log at 5 s that circles, loses its fixes for 143 s while the
@@ -116,7 +136,7 @@ TEST(IgcResample, ConversionsAtOnceGiveTheFlightOfOneAlone) {
   std::vector<std::string> lines = {"AXYZ001", "HFDTE010914", "HFTZNTIMEZONE:0", "I013638OAT"};
   int t = 0;
   for (int i = 0; i < 6000; ++i) {
-    t += i % 7 == 3 ? 3 : 1;  // irregular: the flight is resampled
+    t += i == 3000 ? 21 : 2;  // off the grid of 2 s after the gap: the flight is resampled
     const double turn = i / 40.0;
     char oat[8];
     std::snprintf(oat, sizeof oat, "%03d", 20 - i / 500);
@@ -126,7 +146,7 @@ TEST(IgcResample, ConversionsAtOnceGiveTheFlightOfOneAlone) {
   const std::string text = Join(lines);
   flDataT alone;
   IgcDataCT(text).FillFlData(alone);
-  ASSERT_EQ(alone.ValCnt(), t) << "one sample a second from the first fix to the last";
+  ASSERT_EQ(alone.ValCnt(), t / 2) << "one sample every 2 s from the first fix to the last";
 
   constexpr int kAtOnce = 4;
   std::vector<flDataT> flights(kAtOnce);

@@ -64,21 +64,24 @@ std::uint64_t SampleDigest(const flDataT &f) {
   return d.Hash();
 }
 
-// Digest and sample count of each shared log's flight. The logs at 1 to
-// 20 s whose fixes strayed from their grid are resampled; so is the
-// corrupted one, with 49 of its 891 records left; the two resampled all
-// along have one sample more, at their last fix.
+// Digest and sample count of each shared log's flight. The logs whose
+// fixes are not each on the grid of their interval, with none missing, are
+// put onto it: by a curve through the fixes where some lie off the grid
+// (the 1-s logs with a gap or a step of 2 s or more, the corrupted one with
+// 49 of its 891 records left, KVE at 5 s give or take 3 s on a grid of
+// 1 s), straight between the fixes where they lie on it with grid points
+// missing (CGP's 10 and 20 s on a grid of 10 s).
 const std::map<std::string, std::pair<std::uint64_t, std::int32_t>> kPinned = {
     {"2003-05-31-0261-0.igc", {0x4146af53cc8b0e30ULL, 1699}},
-    {"2008-05-12-CGP-XDFE-01.igc", {0x0eface66931f3760ULL, 1996}},
-    {"2008-07-28-XPG-KVE-02.igc", {0x421824a4098beed7ULL, 5404}},
-    {"2024-02-09-XFH-000-01.IGC", {0xe5ea22b67ed42dbcULL, 28407}},
-    {"2024-06-05-XCT-RSU-01.igc", {0xddda3684cf160eb0ULL, 36051}},
-    {"2024-06-16-XCT-RCL-01.igc", {0x57c735f2b02ae233ULL, 17015}},
+    {"2008-05-12-CGP-XDFE-01.igc", {0x639ec6e340b4b9deULL, 3593}},
+    {"2008-07-28-XPG-KVE-02.igc", {0x67c6aaa6b18e18fbULL, 27017}},
+    {"2024-02-09-XFH-000-01.IGC", {0xc9e08b31e4a4c48bULL, 28407}},
+    {"2024-06-05-XCT-RSU-01.igc", {0x59fff0897971c3beULL, 36051}},
+    {"2024-06-16-XCT-RCL-01.igc", {0xa80f9393ab1f5b16ULL, 17015}},
     {"20241007TZN.igc", {0xfd138edd8263cd9eULL, 199}},
-    {"flight_with_middle_landing.igc", {0x7e59c07916fec684ULL, 15195}},
-    {"igc-PkwnUq.igc", {0x696a1cfc581b9170ULL, 60}},
-    {"lad_lod_extensions.igc", {0x9296bfd5b6430df1ULL, 440}},
+    {"flight_with_middle_landing.igc", {0xb7ef8e1ab9a2d3dfULL, 15195}},
+    {"igc-PkwnUq.igc", {0x35cb3edcd86f94e5ULL, 60}},
+    {"lad_lod_extensions.igc", {0x68f266e57eebe0f3ULL, 440}},
 };
 
 TEST(IgcRealLogs, EveryLogConvertsToItsPinnedSamples) {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/IgcLines.h"
+
 namespace qbtest {
 
 struct RefFixT {
@@ -67,22 +69,6 @@ inline std::optional<long> Digits(std::string_view s, std::size_t pos, std::size
 
 }  // namespace refdetail
 
-// The lines of a log (ended by LF or CR LF), without the blanks and control
-// characters at their ends.
-inline std::vector<std::string_view> RefLines(std::string_view bytes) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(start, end - start);
-    start = end + 1;
-    while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.remove_suffix(1);
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 // The fixes of a log as a careful reader takes them: B records of at least
 // 35 characters whose time and position are all digits and in range, from
 // the first one with GPS ("A") on; UTC times continued past midnight; a
@@ -90,7 +76,7 @@ inline std::vector<std::string_view> RefLines(std::string_view bytes) {
 inline RefLogT ReadRefLog(std::string_view bytes) {
   RefLogT log;
   long day = 0, prevRaw = -1, prevT = -1;
-  for (std::string_view line : RefLines(bytes)) {
+  for (std::string_view line : IgcLines(bytes)) {
     if (line.starts_with('H') && (line.find("TZN") != line.npos || line.find("TZO") != line.npos) &&
         line.find(':') != line.npos)
       log.utcOffset = refdetail::ZoneSeconds(line.substr(line.find(':') + 1));

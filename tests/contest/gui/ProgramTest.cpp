@@ -145,8 +145,8 @@ TEST_F(ProgramTest, AFileThatCannotBeUsedEndsWithExitCode8AfterItsBox) {
       {"not an IGC file", "This is a letter, not a flight.\n", "Hollowmap box: Fehler !: Nicht genügend Trackpunkte (0)!"},
       {"four usable points",
        "HFDTE150607\r\nB1000004700000N00800000EA0100001000\r\nB1000204700000N00800000EA0100001000\r\n"
-       "B1000404701000N00801000EA0100001000\r\nB1000604702000N00802000EA0100001000\r\n"
-       "B1001004702000N00802000EA0100001000\r\nB1001204703000N00803000EA0100001000\r\n",
+       "B1000404700100N00800100EA0100001000\r\nB1000604700200N00800200EA0100001000\r\n"
+       "B1001004700200N00800200EA0100001000\r\nB1001204700300N00800300EA0100001000\r\n",
        "Hollowmap box: Fehler !: Nicht genügend Trackpunkte (4)!"},
       {"missing file", "", "Hollowmap box: Error !: IGC Datei "},
   };
@@ -233,12 +233,14 @@ TEST_F(ProgramTest, ARunWithoutItsClaimEndsWithExitCode8AndSaysWhy) {
       {"out-of-range fixes", withFixes([](std::string l) { return l.replace(7, 2, "99"); }, false), out, 8,
        "Hollowmap box: Fehler !: Nicht genügend Trackpunkte (0)!"},
       {"reversed fixes", withFixes(same, true), out, 8, "Hollowmap box: Fehler !: Nicht genügend Trackpunkte (1)!"},
-      // One fix a second, some 400 m apart: faster than any glider, none passes the speed filter.
+      // A fix every 7 s, some 400 to 530 m apart (205 to 273 km/h): within
+      // the reach a log's fixes may have, faster than the speed limit of the
+      // optimisation, which none passes.
       {"no usable fixes",
        withFixes(
            [k = 0](std::string l) mutable {
              char time[16];
-             std::snprintf(time, sizeof time, "10%02d%02d", k / 60 % 60, k % 60);
+             std::snprintf(time, sizeof time, "10%02d%02d", 7 * k / 60 % 60, 7 * k % 60);
              ++k;
              return l.replace(1, 6, time);
            },

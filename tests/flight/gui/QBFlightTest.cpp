@@ -175,6 +175,21 @@ class FlightWindow : public GuiTest {
     w->Close(false);
     Pump();
   }
+  // File, Import of an IGC file into the active flight window, its
+  // alignment dialog answered by a click on OK through the window system.
+  void ImportIgcClickingOk(const fs::path &igc) {
+    dialogs_->fileAnswers.push_back(FileDialogResultT{{igc.string()}, 0});
+    qbtest::GuiScript script;
+    script.Then([] { return qbtest::FindShown<TdlgIgcImport>() != nullptr; }).Then([] {
+      qbtest::ClickThroughWindowSystem(qbtest::FindShown<TdlgIgcImport>()->OkButton());
+      return true;
+    });
+    script.Start();
+    wxCommandEvent import(wxEVT_MENU, TMainForm::ActionId(ActionET::acImport));
+    import.SetEventObject(MainForm);
+    MainForm->GetEventHandler()->ProcessEvent(import);
+    ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
+  }
   bool IsOpen(TMDIFlight *w) const {
     auto all = FlightWindows();
     return std::find(all.begin(), all.end(), w) != all.end();
@@ -554,20 +569,8 @@ TEST_F(FlightWindow, MergedIgcTrackIsStoredAndReopened) {
   ASSERT_NE(chart, nullptr);
   EXPECT_FALSE(chart->IsShown());
 
-  dialogs_->fileAnswers.push_back(FileDialogResultT{{igc.string()}, 0});
-  bool confirmed = false;
-  qbtest::GuiScript script;
-  script.Then([] { return qbtest::FindShown<TdlgIgcImport>() != nullptr; }).Then([&] {
-    qbtest::ClickThroughWindowSystem(qbtest::FindShown<TdlgIgcImport>()->OkButton());
-    confirmed = true;
-    return true;
-  });
-  script.Start();
-  wxCommandEvent import(wxEVT_MENU, TMainForm::ActionId(ActionET::acImport));
-  import.SetEventObject(MainForm);
-  MainForm->GetEventHandler()->ProcessEvent(import);
-  ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
-  ASSERT_TRUE(confirmed);
+  ImportIgcClickingOk(igc);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(dialogs_->fileRequests.size(), 1u);
   EXPECT_EQ(dialogs_->fileRequests[0].filter, GetLangStr(1416));
 
@@ -618,6 +621,62 @@ TEST_F(FlightWindow, MergedIgcTrackIsStoredAndReopened) {
   EXPECT_TRUE(again->FindWindow("chTrack")->IsShown());
   EXPECT_TRUE(FlightCurves(*again).Speed);
   EXPECT_EQ(again->Flight().Track()[10].trLat, lat10);
+}
+
+// A merge that moves the take-off keeps each task point at its time of
+// day. The altitudes of flight 5 put its take-off near 13:03:24, when it
+// leaves the take-off's height; the merged IGC moves from 13:01:00 on,
+// which the speeds then make the take-off, and passes its three declared
+// points at 13:05:00, 13:06:40 and 13:08:20.
+TEST_F(FlightWindow, MergeThatMovesTheTakeoffKeepsTheTaskTimesOfDay) {
+  const std::string file = (root_.path() / "log.qbdb").string();
+  MakeLogBook(file);
+  {
+    flDataT baro;
+    baro.SetRecMode(rmAltiEC);
+    baro.RecInt = 2;
+    baro.SetValCnt(300);
+    for (int i = 0; i < 300; ++i) baro.Alti()[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i < 100 ? 2300 : 2300 - 2 * (i - 99));
+    qbtest::FixtureFlightT f;
+    f.nr = 5;
+    f.num = 15;
+    f.date = "2024.06.01";
+    f.stime = "13:00:00";
+    f.time = 600;
+    f.pilot = f.glider = f.startPlace = 1;
+    f.data = FlightDataToBlob(baro);
+    LogBookDbT lb;
+    lb.OpenDatabase(file);
+    qbtest::AddFlight(lb.db, f);
+  }
+  // Fixes every 2 s from 13:00:00: standing until 13:01:00, then north at
+  // 0.01' a fix (33 km/h); the declared points stand on fixes 150, 200 and 250.
+  constexpr int kStart = 13 * 3600;
+  auto fixAt = [](int k) {
+    return igctest::Fix(kStart + 2 * k, 46.6453 + std::max(0, k - 30) * 0.01 / 60, 7.6514, 'A', 2300, 2300);
+  };
+  std::vector<std::string> lines = {"AXYZ001", "HFDTE010624", "HFTZNTIMEZONE:0", "C010624130000000000000003"};
+  const int pointFixes[] = {150, 200, 250};
+  for (int k : pointFixes) lines.push_back("C" + fixAt(k).substr(7, 17));
+  for (int k = 0; k <= 300; ++k) lines.push_back(fixAt(k));
+  const fs::path igc = root_.path() / "2024-06-01-task.igc";
+  qbtest::WriteFileBytes(igc, igctest::Join(lines));
+  StartMain(file);
+  TMDIFlight *w = Open(5, 0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return MainWindow->ActiveChildIntf() == w; }));
+  const std::int32_t takeoffBefore = w->Flight().flSTime;
+  ASSERT_NEAR(takeoffBefore, kStart + 204, 4) << "the take-off by the altitudes";
+
+  ImportIgcClickingOk(igc);
+  if (HasFatalFailure()) return;
+
+  const flDataT &f = w->Flight();
+  ASSERT_TRUE(f.DataTypes.Has(dtTrackEC));
+  EXPECT_LT(f.flSTime, takeoffBefore - 100) << "the speeds moved the take-off";
+  ASSERT_EQ(f.WPCnt(), 5);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(f.flSTime + f.WP()[static_cast<std::size_t>(k + 1)].wpTime, kStart + 2 * pointFixes[k]) << "point " << k + 1;
 }
 
 TEST_F(FlightWindow, SaveFollowsModifiedAndSettingsRefreshThePage) {

@@ -1,0 +1,359 @@
+#include "flight/QBIgcClean.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <numeric>
+#include <utility>
+
+#include "platform/geodesy/Geoframe.h"
+
+namespace {
+
+constexpr std::int64_t kDay = 86400;
+
+// ---- Time order ----------------------------------------------------------------
+
+// The record of the median time among the last three continued (the last
+// one while fewer are): a single record out of sequence among them is
+// never the one a time is taken from.
+std::size_t MedianOfLastThree(const std::vector<std::int64_t> &times) {
+  const std::size_t n = times.size();
+  if (n < 3) return n - 1;
+  std::size_t a = n - 3, b = n - 2, c = n - 1;
+  if (times[a] < times[b] && times[b] < times[c]) return b;  // the usual case
+  if (times[a] > times[b]) std::swap(a, b);
+  if (times[b] > times[c]) std::swap(b, c);
+  if (times[a] > times[b]) std::swap(a, b);
+  return b;
+}
+
+// The UTC times of day of the fixes from `from` on continued from the
+// first, in s: each record's time is taken the shorter way round the clock
+// from a record before it (a step of exactly 12 hours counts forward), so
+// 23:59:58 followed by 00:00:03 is 5 s on. That record is the one of the
+// median time among the last three: a record whose clock jumped, even by
+// some 12 hours, moves the times of none after it.
+void ContinuedTimes(const std::vector<IgcFixT> &fixes, std::size_t from, std::vector<std::int64_t> &times) {
+  times.clear();
+  times.reserve(fixes.size() - from);
+  times.push_back(0);
+  for (std::size_t i = from + 1; i < fixes.size(); ++i) {
+    const std::size_t ref = MedianOfLastThree(times);
+    // Both times of day lie in 0 .. 86399.
+    std::int64_t step = static_cast<std::int64_t>(fixes[i].utc) - fixes[from + ref].utc;
+    if (step > kDay / 2) step -= kDay;
+    if (step <= -kDay / 2) step += kDay;
+    times.push_back(times[ref] + step);
+  }
+}
+
+// The positions of the largest set of times that rise from one to the
+// next, of the earliest records among sets of that size, into `kept`; most
+// logs rise throughout and keep every fix. runFrom and latest are memory
+// to work in.
+void RisingTimes(const std::vector<std::int64_t> &times, std::vector<std::size_t> &kept,
+                 std::vector<std::size_t> &runFrom, std::vector<std::int64_t> &latest) {
+  const std::size_t n = times.size();
+  kept.clear();
+  if (std::adjacent_find(times.begin(), times.end(), std::greater_equal<>()) == times.end()) {
+    kept.resize(n);
+    std::iota(kept.begin(), kept.end(), std::size_t{0});
+    return;
+  }
+  // runFrom[i]: the most rising times that start with time i. Found from
+  // the end: latest[k] is the latest time that starts a run of k + 1 rising
+  // times among those seen, and those times fall with k.
+  runFrom.resize(n);
+  latest.clear();
+  for (std::size_t i = n; i-- > 0;) {
+    auto at = std::lower_bound(latest.begin(), latest.end(), times[i], std::greater<>());
+    runFrom[i] = static_cast<std::size_t>(at - latest.begin()) + 1;
+    if (at == latest.end())
+      latest.push_back(times[i]);
+    else
+      *at = times[i];
+  }
+  std::size_t need = latest.size();
+  for (std::size_t i = 0; i < n && need > 0; ++i) {
+    if (runFrom[i] != need || (!kept.empty() && times[i] <= times[kept.back()])) continue;
+    kept.push_back(i);
+    --need;
+  }
+}
+
+// ---- Reach ----------------------------------------------------------------------
+
+// A fix in time order for the reach test.
+struct PlaceT {
+  std::int64_t time = 0;  // s
+  std::uint32_t lat = 0, lon = 0;
+  bool south = false, west = false;
+};
+
+bool SamePlace(const PlaceT &a, const PlaceT &b) {
+  return a.lat == b.lat && a.lon == b.lon && a.south == b.south && a.west == b.west;
+}
+
+// Great-circle distance on a sphere of 6371 km, within 0.6 % of the WGS84
+// geodesic.
+double SphereKm(double lat1, double lon1, double lat2, double lon2) {
+  constexpr double rad = 0.017453292519943295;
+  const double s1 = std::sin((lat2 - lat1) * rad / 2), s2 = std::sin((lon2 - lon1) * rad / 2);
+  const double h = s1 * s1 + std::cos(lat1 * rad) * std::cos(lat2 * rad) * s2 * s2;
+  return 2 * 6371.0 * std::asin(std::sqrt(std::min(1.0, h)));
+}
+
+// Whether `reach` km in `seconds` get from one position to the other: a
+// glitch lies so far that the sphere tells; near the bound the WGS84
+// geodesic decides, at the speed in whole km/h that the flight shows.
+bool ReachableFar(double lat1, double lon1, double lat2, double lon2, std::int64_t seconds, double reach) {
+  const double sphere = SphereKm(lat1, lon1, lat2, lon2);
+  if (sphere > reach * 1.01) return false;
+  if (sphere < reach * 0.99) return true;
+  double km = 0, course1 = 0, course2 = 0;
+  if (!WGSDist(lon1, lat1, lon2, lat2, km, course1, course2)) return false;
+  return km / static_cast<double>(seconds) * 3600.0 < static_cast<double>(kIgcGlitchKmh) + 0.5;
+}
+
+// True when the position of `to` can be reached within kIgcGlitchKmh from
+// that of `from`, held since `since` (s); the same position always can.
+// Most fixes lie so close that the L-shaped way along the meridian and the
+// parallel already fits (at most 111.7 km a degree of latitude, 111.33 km
+// a degree of longitude), which costs no trigonometry.
+bool Reachable(const PlaceT &from, std::int64_t since, const PlaceT &to) {
+  auto signedOf = [](std::uint32_t v, bool negative) {
+    return negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+  };
+  const std::int64_t dLat = signedOf(to.lat, to.south) - signedOf(from.lat, from.south);
+  std::int64_t dLon = std::llabs(signedOf(to.lon, to.west) - signedOf(from.lon, from.west));
+  if (dLat == 0 && dLon == 0) return true;
+  if (to.time <= since) return false;
+  if (dLon > 180 * 60000) dLon = 360 * 60000 - dLon;
+  const double reach = static_cast<double>(kIgcGlitchKmh) / 3600.0 * static_cast<double>(to.time - since);
+  const double lShapedKm =
+      (111.7 * static_cast<double>(std::llabs(dLat)) + 111.33 * static_cast<double>(dLon)) / 60000.0;
+  if (lShapedKm <= reach) return true;
+  return ReachableFar(IgcDegrees(from.lat, from.south), IgcDegrees(from.lon, from.west), IgcDegrees(to.lat, to.south),
+                      IgcDegrees(to.lon, to.west), to.time - since, reach);
+}
+
+// A run of fixes each within reach of the one before it in the run.
+struct RunT {
+  std::size_t last = 0;       // its last fix
+  std::int64_t since = 0;     // when the run came to that fix's position
+  std::size_t fixes = 0;
+  std::size_t places = 0;     // fixes at another position than the fix before them in the run
+  bool open = true;           // fixes may still join it
+};
+
+// Whether run a weighs more than run b: more places, then more fixes.
+bool Heavier(const RunT &a, const RunT &b) {
+  return a.places != b.places ? a.places > b.places : a.fixes > b.fixes;
+}
+
+// The runs that stay open at once: a log of garbled positions starts a run
+// at almost every fix, and each fix is tried against every open run.
+constexpr std::size_t kOpenRuns = 16;
+
+// The positions of the fixes of the heaviest run. Each fix joins the
+// heaviest open run that reaches it, or starts a run of its own; a run that
+// cannot outweigh the heaviest any more, even with every fix still to come,
+// is closed, and so is the lightest when too many are open.
+void HeaviestRun(const std::vector<PlaceT> &places, std::vector<std::size_t> &kept, std::vector<std::uint32_t> &runOf) {
+  const std::size_t n = places.size();
+  runOf.resize(n);
+  std::vector<RunT> runs;
+  std::vector<std::size_t> open;
+  std::size_t heaviest = 0;  // among every run, open or closed
+  std::size_t previous = 0;  // the run of the fix before
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t into = runs.size();
+    if (i > 0 && previous == heaviest && runs[previous].open &&
+        Reachable(places[runs[previous].last], runs[previous].since, places[i])) {
+      into = previous;  // the usual case: the flight goes on
+    } else {
+      for (std::size_t r : open)
+        if ((into == runs.size() || Heavier(runs[r], runs[into])) &&
+            Reachable(places[runs[r].last], runs[r].since, places[i]))
+          into = r;
+    }
+    if (into == runs.size()) {
+      if (open.size() >= kOpenRuns) {
+        auto lightest = std::min_element(open.begin(), open.end(), [&](std::size_t a, std::size_t b) {
+          return Heavier(runs[b], runs[a]) || (!Heavier(runs[a], runs[b]) && runs[a].last < runs[b].last);
+        });
+        runs[*lightest].open = false;
+        open.erase(lightest);
+      }
+      runs.push_back({i, places[i].time, 1, 1, true});
+      open.push_back(into);
+    } else {
+      RunT &run = runs[into];
+      if (!SamePlace(places[run.last], places[i])) {
+        run.since = places[i].time;
+        ++run.places;
+      }
+      ++run.fixes;
+      run.last = i;
+    }
+    runOf[i] = static_cast<std::uint32_t>(into);
+    previous = into;
+    if (Heavier(runs[into], runs[heaviest])) heaviest = into;
+    if (open.size() > 1) {
+      const std::size_t toCome = n - 1 - i;
+      std::erase_if(open, [&](std::size_t r) {
+        if (r == heaviest || runs[r].places + toCome >= runs[heaviest].places) return false;
+        runs[r].open = false;
+        return true;
+      });
+    }
+  }
+  kept.clear();
+  if (runs.size() == 1) {
+    kept.resize(n);
+    std::iota(kept.begin(), kept.end(), std::size_t{0});
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (runOf[i] == heaviest) kept.push_back(i);
+}
+
+// ---- Interval -------------------------------------------------------------------
+
+// A step longer than this many most common steps is a gap in the recording,
+// not a step of the logger.
+constexpr std::int64_t kGapSteps = 10;
+
+void ChooseInterval(IgcCleanFixesT &clean) {
+  const std::vector<std::int32_t> &times = clean.times;
+  clean.interval = 1;
+  clean.onGrid = true;
+  if (times.size() < 2) return;
+  // Counted a run of equal steps at a time: most logs repeat one step.
+  std::map<std::int32_t, std::size_t> counts;
+  for (std::size_t k = 1; k < times.size();) {
+    const std::int32_t step = times[k] - times[k - 1];
+    std::size_t same = 1;
+    while (k + same < times.size() && times[k + same] - times[k + same - 1] == step) ++same;
+    counts[step] += same;
+    k += same;
+  }
+  std::int32_t common = counts.begin()->first;
+  std::size_t most = 0;
+  for (const auto &[step, count] : counts)
+    if (count > most) {
+      most = count;
+      common = step;
+    }
+  std::int64_t divisor = 0;
+  for (const auto &[step, count] : counts)
+    if (step <= kGapSteps * common) divisor = std::gcd(divisor, static_cast<std::int64_t>(step));
+  const std::int64_t duration = times.back();
+  // Samples at 0, interval, ... up to the last fix: duration div interval + 1.
+  auto fits = [&](std::int64_t interval) { return duration / interval + 1 <= kMaxBlobCount; };
+  std::int64_t interval = divisor;
+  if (!fits(interval)) interval = std::max<std::int64_t>(common, duration / kMaxBlobCount + 1);
+  clean.interval = static_cast<std::int32_t>(std::clamp<std::int64_t>(interval, 1, 255));
+  clean.onGrid = counts.size() == 1 && common == clean.interval;
+}
+
+// The memory a cleaning works in, kept for the next one on the thread:
+// pages a process touches for the first time cost more than the cleaning
+// itself, and a list of flights converts one log after the other. What a
+// log of more than a day at 1 s took is given back.
+struct CleanScratchT {
+  std::vector<std::int64_t> times;
+  std::vector<std::size_t> rising, runFrom, run;
+  std::vector<std::int64_t> latest;
+  std::vector<PlaceT> places;
+  std::vector<std::uint32_t> runOf;
+
+  void Release() {
+    constexpr std::size_t kKeptFixes = 100000;
+    if (times.capacity() > kKeptFixes) *this = CleanScratchT{};
+  }
+};
+
+CleanScratchT &Scratch() {
+  thread_local CleanScratchT scratch;
+  return scratch;
+}
+
+}  // namespace
+
+std::optional<IgcFixT> ReadIgcFix(std::string_view line, IgcFixFaultET *fault) {
+  auto refuse = [&](IgcFixFaultET why) {
+    if (fault) *fault = why;
+    return std::nullopt;
+  };
+  if (line.size() < kIgcFixLength) return refuse(IgcFixFaultET::Cut);
+  // Straight through the 21 digit columns, each checked on the way: this
+  // runs once per fix of every log.
+  unsigned notDigit = 0;
+  auto d = [&](int col) {
+    const unsigned v = static_cast<unsigned char>(line[static_cast<std::size_t>(col - 1)]) - unsigned{'0'};
+    notDigit |= v > 9 ? 1u : 0u;
+    return static_cast<std::int32_t>(v);
+  };
+  const std::int32_t hh = d(2) * 10 + d(3), mm = d(4) * 10 + d(5), ss = d(6) * 10 + d(7);
+  const std::int32_t latDeg = d(8) * 10 + d(9);
+  const std::int32_t latMin = (((d(10) * 10 + d(11)) * 10 + d(12)) * 10 + d(13)) * 10 + d(14);
+  const std::int32_t lonDeg = (d(16) * 10 + d(17)) * 10 + d(18);
+  const std::int32_t lonMin = (((d(19) * 10 + d(20)) * 10 + d(21)) * 10 + d(22)) * 10 + d(23);
+  const char ns = line[14], ew = line[23];
+  if (notDigit || hh > 23 || mm > 59 || ss > 59 || latMin >= 60000 || latDeg * 60000 + latMin > 90 * 60000 ||
+      lonMin >= 60000 || lonDeg * 60000 + lonMin > 180 * 60000 || (ns != 'N' && ns != 'S') || (ew != 'E' && ew != 'W'))
+    return refuse(IgcFixFaultET::Garbled);
+  return IgcFixT{hh * 3600 + mm * 60 + ss,
+                 static_cast<std::uint32_t>(latDeg * 60000 + latMin),
+                 static_cast<std::uint32_t>(lonDeg * 60000 + lonMin),
+                 ns == 'S',
+                 ew == 'W',
+                 line[24]};
+}
+
+double IgcDegrees(std::uint32_t thousandths, bool negative) {
+  const double v = static_cast<std::int32_t>(thousandths / 60000) +
+                   static_cast<std::int32_t>(thousandths % 60000) / 1000.0 / 60.0;
+  return negative ? -v : v;
+}
+
+IgcCleanFixesT CleanIgcFixes(const std::vector<IgcFixT> &fixes) {
+  IgcCleanFixesT clean;
+  CleanIgcFixes(fixes, clean);
+  return clean;
+}
+
+void CleanIgcFixes(const std::vector<IgcFixT> &fixes, IgcCleanFixesT &clean) {
+  clean.kept.clear();
+  clean.times.clear();
+  clean.interval = 1;
+  clean.onGrid = true;
+  std::size_t first = 0;
+  while (first < fixes.size() && fixes[first].valid == 'V') ++first;
+  if (first == fixes.size()) return;
+
+  CleanScratchT &scratch = Scratch();
+  ContinuedTimes(fixes, first, scratch.times);
+  RisingTimes(scratch.times, scratch.rising, scratch.runFrom, scratch.latest);
+  scratch.places.clear();
+  scratch.places.reserve(scratch.rising.size());
+  for (std::size_t at : scratch.rising) {
+    const IgcFixT &fix = fixes[first + at];
+    scratch.places.push_back({scratch.times[at], fix.lat, fix.lon, fix.south, fix.west});
+  }
+  HeaviestRun(scratch.places, scratch.run, scratch.runOf);
+
+  clean.kept.reserve(scratch.run.size());
+  clean.times.reserve(scratch.run.size());
+  const std::int64_t start = scratch.places[scratch.run.front()].time;
+  for (std::size_t at : scratch.run) {
+    clean.kept.push_back(first + scratch.rising[at]);
+    clean.times.push_back(static_cast<std::int32_t>(scratch.places[at].time - start));
+  }
+  ChooseInterval(clean);
+  scratch.Release();
+}

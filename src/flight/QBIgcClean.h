@@ -1,0 +1,98 @@
+// The fixes of an IGC log cleaned of what loggers and receivers spoil in
+// the field, and the recording interval they are put on: B records that
+// hold no fix, the fixes before the receiver had a position, records whose
+// time is out of sequence, positions no aircraft could have reached (fixes
+// at 0/0 or at a stale position before the first real one, a stray record).
+// The IGC reader (QBIgcLib.h) reads the records and converts the fixes
+// kept here into a flight.
+//
+// Columns are 1-based and count on the trimmed line:
+// "B" HHMMSS DDMMmmm N DDDMMmmm E V PPPPP GGGGG [extensions].
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "flight/QBFlightBlob.h"
+
+// A B record holds a fix up to its GPS altitude (columns 31-35); one cut
+// before that (a download that ended mid-line) holds none.
+inline constexpr std::size_t kIgcFixLength = 35;
+
+
+// The fastest a fix may be reached from the fix before it, km/h. Hang
+// gliders fly at most some 130 km/h through the air and paragliders some
+// 70 km/h; even a strong tailwind keeps them far below 300 km/h over the
+// ground, which the logs at hand never come near (their fastest second is
+// below 100 km/h). A position farther than that is no place the aircraft
+// was: a receiver's glitch or a record whose fields slipped.
+inline constexpr long long kIgcGlitchKmh = 300;
+
+// Time and position of one B record.
+struct IgcFixT {
+  std::int32_t utc = 0;            // s after UTC midnight, columns 2-7
+  std::uint32_t lat = 0, lon = 0;  // thousandths of a minute from the equator and the meridian
+  bool south = false, west = false;
+  char valid = 'A';  // column 25: "A" with GPS, "V" without
+};
+
+// Why a B record holds no fix.
+enum class IgcFixFaultET {
+  Cut,      // shorter than kIgcFixLength
+  Garbled,  // time or position not all digits, or out of range
+};
+
+// The fix of a trimmed B record ("B101112" "4712345N" "00812345E" "A"...):
+// every time and position column a digit and inside its range (hours below
+// 24, minutes and seconds below 60, latitude up to 90 degrees "N" or "S",
+// longitude up to 180 degrees "E" or "W"). Nothing for a record cut before
+// its GPS altitude or garbled ("B??????...", a NUL byte in it, latitude 95,
+// minutes 60), with the reason in *fault when given: such a record is no
+// fix, never one at 0:00:00 or at 0/0.
+std::optional<IgcFixT> ReadIgcFix(std::string_view line, IgcFixFaultET *fault = nullptr);
+
+// Degrees of thousandths of a minute, negative south or west (the same bits
+// as degrees + minutes / 1000 / 60 of the record's columns).
+double IgcDegrees(std::uint32_t thousandths, bool negative);
+
+// The fixes that stay, with their times and the interval.
+struct IgcCleanFixesT {
+  // Indexes into the fixes given, in line order (which is also time order).
+  std::vector<std::size_t> kept;
+  // For each kept fix: s after the first kept fix, rising.
+  std::vector<std::int32_t> times;
+  // The recording interval, s (1 to 255).
+  std::int32_t interval = 1;
+  // Kept fix k lies at k x interval: the fixes are the samples. Otherwise
+  // the fixes are put onto that grid, times[last] div interval + 1 samples.
+  bool onGrid = true;
+};
+
+// Cleans the fixes of a log's B records, given in line order:
+// - the fixes before the first one with GPS ("V" ahead of the first "A")
+//   are dropped;
+// - times run on past UTC midnight: each record's time is taken the
+//   shorter way round the clock from the record of the median time among
+//   the three before it; then the largest set of fixes whose times rise
+//   from one to the next stays: a record whose time is out of sequence with the
+//   fixes around it (jumped ahead or back, a repeat of the record before)
+//   is one bad record, and the fixes after it keep their own times; among
+//   sets of equal size the one of the earliest records;
+// - the largest run of fixes that are within reach of each other
+//   (kIgcGlitchKmh from the fix before, a held position counting from its
+//   first fix) stays; a short run out of reach of it (fixes at 0/0 or at a
+//   stale position before the first real fix, a stray record) is dropped,
+//   wherever it stands. A run is sized by its changes of position: fixes
+//   that repeat one position confirm none;
+// - the interval is the largest step that puts every fix on its grid (the
+//   greatest common divisor of the steps between fixes, gaps of more than
+//   ten times the most common step left out), as long as the samples on it
+//   stay within kMaxBlobCount, the most a stored flight holds; else the most
+//   common step, raised only as far as kMaxBlobCount needs.
+// Empty `kept` when no fix has GPS.
+IgcCleanFixesT CleanIgcFixes(const std::vector<IgcFixT> &fixes);
+// The same into `clean`, whose memory is used again.
+void CleanIgcFixes(const std::vector<IgcFixT> &fixes, IgcCleanFixesT &clean);

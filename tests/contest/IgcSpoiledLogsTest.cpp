@@ -1,0 +1,85 @@
+// The tool's reader on the shared logs spoiled as loggers spoil them in the
+// field (tests/support/IgcSpoil.h), the same table Quillbar's reader is
+// tested with: the cleaning keeps every fix but the spoiled records, and the
+// track and its free distance are those of the log without them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ContestTestSupport.h"
+#include "igcfile.h"
+#include "support/IgcSpoil.h"
+#include "trackdata.h"
+
+namespace {
+
+TEST(IgcSpoiledLogs, OnlyTheSpoiledRecordsGo) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  const auto logs = qbtest::SpoiledIgcLogs(qbtest::SharedData("igc"));
+  if (logs.empty()) GTEST_SKIP() << "a shared log is missing";
+  for (const qbtest::SpoiledIgcT &log : logs) {
+    SCOPED_TRACE(log.name);
+    hm::IgcRecordParser parser;
+    std::vector<hm::RawFix> fixes;
+    std::vector<std::size_t> want;
+    const std::vector<std::string_view> lines = qbtest::IgcLines(log.spoiled);
+    for (std::size_t li = 0; li < lines.size(); ++li) {
+      const std::optional<hm::geopoint> fix = parser.ParseBRecord(lines[li]);
+      if (!fix) continue;
+      if (std::find(log.badLines.begin(), log.badLines.end(), li) == log.badLines.end()) want.push_back(fixes.size());
+      fixes.push_back({fix->latitude, fix->longitude, fix->time, fix->valid == 1});
+    }
+    const hm::CleanFixes clean = hm::CleanIgcFixes(fixes);
+    EXPECT_EQ(clean.kept.size(), want.size());
+    EXPECT_TRUE(clean.kept == want) << "the first kept fix that differs: "
+                                    << *std::mismatch(clean.kept.begin(), clean.kept.end(), want.begin(), want.end()).first;
+  }
+}
+
+// The lines of a text but those given, each ended by CR LF.
+std::string WithoutLines(const std::string &text, const std::vector<std::size_t> &drop) {
+  std::string out;
+  const std::vector<std::string_view> lines = qbtest::IgcLines(text);
+  for (std::size_t li = 0; li < lines.size(); ++li)
+    if (std::find(drop.begin(), drop.end(), li) == drop.end()) (out += lines[li]) += "\r\n";
+  return out;
+}
+
+// Read and optimised as the tool does it, a log with spoiled records gives
+// the track and the free distance of the log without them.
+TEST(IgcSpoiledLogs, TheTrackAndItsDistanceAreTheWholeLogs) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  const auto logs = qbtest::SpoiledIgcLogs(qbtest::SharedData("igc"));
+  if (logs.empty()) GTEST_SKIP() << "a shared log is missing";
+  qbtest::TempDir dir;
+  for (const qbtest::SpoiledIgcT &log : logs) {
+    if (log.badLines.empty()) continue;
+    SCOPED_TRACE(log.name);
+    struct Read {
+      hm::TrackData data;
+      double freeKm = 0;
+    } clean, spoiled;
+    const std::string cleanText = WithoutLines(log.spoiled, log.badLines);
+    for (auto [read, text] : {std::pair{&clean, &cleanText}, std::pair{&spoiled, &log.spoiled}}) {
+      hm::ContestApp app;
+      hm::SilentMessages messages;
+      read->data.fileName = hmtest::WriteText(dir, "log.igc", *text);
+      ASSERT_EQ(read->data.ReadIgcFile(app, app.result, messages), 0);
+      hm::ContestProgress progress;
+      ASSERT_EQ(read->data.RunOptimisation(app, progress, messages), hm::OptimiseStatus::Done);
+      read->freeKm = read->data.result->courseLength[hm::kFreeDistance];
+    }
+    const auto &a = clean.data.track->Points(), &b = spoiled.data.track->Points();
+    ASSERT_EQ(b.size(), a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      ASSERT_EQ(b[i]->time, a[i]->time) << "point " << i;
+      ASSERT_EQ(b[i]->latitude, a[i]->latitude) << "point " << i;
+      ASSERT_EQ(b[i]->longitude, a[i]->longitude) << "point " << i;
+    }
+    EXPECT_NEAR(spoiled.freeKm, clean.freeKm, 1e-9);
+    std::printf("| %s | free distance %.2f km / without the spoiled records %.2f km |\n", log.name.c_str(),
+                spoiled.freeKm, clean.freeKm);
+  }
+}
+
+}  // namespace

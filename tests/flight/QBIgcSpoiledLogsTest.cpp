@@ -1,0 +1,106 @@
+// Shared logs spoiled as loggers spoil them in the field (tests/support/
+// IgcSpoil.h): the cleaning keeps every fix but the spoiled records, and the
+// flight comes out as the whole log's: take-off, landing, duration, sample
+// interval and track length, against the whole log read on its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "flight/QBFlightAnalysis.h"
+#include "flight/QBFlightBlob.h"
+#include "flight/QBFlightSmooth.h"
+#include "flight/QBIgcClean.h"
+#include "flight/QBIgcLib.h"
+#include "support/IgcReference.h"
+#include "support/IgcSpoil.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string Clock(long s) {
+  s = (s % 86400 + 86400) % 86400;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  return text;
+}
+
+class IgcSpoiledLogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QB_REQUIRE_SHARED_DATA("igc");
+    logs_ = qbtest::SpoiledIgcLogs(qbtest::SharedData("igc"));
+    if (logs_.empty()) GTEST_SKIP() << "a shared log is missing";
+  }
+  std::vector<qbtest::SpoiledIgcT> logs_;
+};
+
+// The cleaning drops the spoiled records and no other, and puts the rest on
+// the interval of the logger's step (or the coarser one the sample maximum
+// needs).
+TEST_F(IgcSpoiledLogs, OnlyTheSpoiledRecordsGo) {
+  for (const qbtest::SpoiledIgcT &log : logs_) {
+    SCOPED_TRACE(log.name);
+    const std::vector<std::string_view> lines = qbtest::IgcLines(log.spoiled);
+    std::vector<IgcFixT> fixes;
+    std::vector<std::size_t> lineOf, want;
+    for (std::size_t li = 0; li < lines.size(); ++li) {
+      if (!lines[li].starts_with('B')) continue;
+      const std::optional<IgcFixT> fix = ReadIgcFix(lines[li]);
+      ASSERT_TRUE(fix) << "line " << li + 1;
+      if (std::find(log.badLines.begin(), log.badLines.end(), li) == log.badLines.end()) want.push_back(li);
+      fixes.push_back(*fix);
+      lineOf.push_back(li);
+    }
+    const IgcCleanFixesT clean = CleanIgcFixes(fixes);
+    std::vector<std::size_t> kept;
+    for (std::size_t at : clean.kept) kept.push_back(lineOf[at]);
+    EXPECT_EQ(kept.size(), want.size());
+    EXPECT_TRUE(kept == want) << "the first kept line that differs: "
+                              << *std::mismatch(kept.begin(), kept.end(), want.begin(), want.end()).first + 1;
+    EXPECT_EQ(clean.interval, log.interval);
+  }
+}
+
+// The flight as the flight window makes it (smoothing, take-off and
+// landing) against the whole log's fixes: take-off, landing
+// and duration within 5 s or one interval and 2 s; the track between them
+// no shorter than the straight lines between the fixes read at the grid's
+// times and no longer than the way from fix to fix, 0.5 km either side.
+// Prints the figures as a table row.
+TEST_F(IgcSpoiledLogs, TheFlightIsTheWholeLogs) {
+  for (const qbtest::SpoiledIgcT &log : logs_) {
+    SCOPED_TRACE(log.name);
+    const qbtest::RefLogT ref = qbtest::ReadRefLog(log.whole);
+    const qbtest::RefFlightT want = qbtest::RefFlight(ref);
+
+    flDataT f;
+    IgcDataCT(log.spoiled).FillFlData(f);
+    EXPECT_EQ(f.RecInt, log.interval);
+    EXPECT_NO_THROW(FlightDataToBlob(f)) << "a flight of " << f.ValCnt() << " samples cannot be stored";
+    SmoothChannels(f, 2);
+    DetectTakeoffLanding(f, 2);
+
+    const long start = ((ref.firstUtc + ref.utcOffset) % 86400 + 86400) % 86400;
+    const long takeoff = f.flSTime - start, landing = takeoff + f.flTime;
+    const long slack = std::max(5, f.RecInt + 2);
+    EXPECT_NEAR(takeoff, want.takeoff, slack) << "take-off " << Clock(f.flSTime);
+    EXPECT_NEAR(landing, want.landing, slack) << "landing " << Clock(start + landing);
+    EXPECT_NEAR(f.flTime, want.landing - want.takeoff, slack) << "duration";
+    double km = 0;
+    for (int i = f.TOIdx + 1; i <= f.LdIdx; ++i) {
+      const flTrackRecT a = f.Track()[static_cast<std::size_t>(i - 1)], b = f.Track()[static_cast<std::size_t>(i)];
+      km += qbtest::RefDistKm(a.trLat, a.trLon, b.trLat, b.trLon);
+    }
+    const double grid = qbtest::RefGridKm(ref, want.takeoff, want.landing, log.interval);
+    EXPECT_GE(km, grid - 0.5) << "the straight lines at the grid's times";
+    EXPECT_LE(km, want.fixKm + 0.5) << "the way from fix to fix";
+    std::printf("| %s | %d s | %s / %s | %s / %s | %ld / %ld s | %.2f / %.2f .. %.2f km |\n", log.name.c_str(),
+                f.RecInt, Clock(start + takeoff).c_str(), Clock(start + want.takeoff).c_str(),
+                Clock(start + landing).c_str(), Clock(start + want.landing).c_str(), static_cast<long>(f.flTime),
+                want.landing - want.takeoff, km, grid, want.fixKm);
+  }
+}
+
+}  // namespace
