@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <system_error>
 
@@ -134,6 +135,13 @@ bool InstBaseCT::Open(bool askSave) {
   fileName_ = chosen;
   modified_ = false;
   return result;
+}
+
+// ---------------------------------------------------------------------------
+
+std::string TitledFileName(const std::string &fileName) {
+  std::error_code ec;
+  return !fileName.empty() && std::filesystem::is_regular_file(fileName, ec) ? fileName : std::string();
 }
 
 // ---------------------------------------------------------------------------

@@ -111,6 +111,12 @@ class InstBaseCT {
   InstFileDialogT saveDialog_;
 };
 
+// The file name a window shows in its title for a document's file: the name
+// when such a file exists, else empty (a default name not saved yet, a
+// remembered file since removed), so that no window is titled with a file
+// that is not there.
+std::string TitledFileName(const std::string &fileName);
+
 // A settings image: the instrument's memory from FirstAddr to LastAddr.
 // Addresses are instrument addresses (image index = address - FirstAddr);
 // every accessor needs its whole width inside the range and raises

@@ -325,6 +325,8 @@ TEST_F(N0SetupWindow, FirstStartShowsTheErrorPageAndReceives) {
   EXPECT_NE(seen.label.Find("The settings are now read from the instrument."), wxNOT_FOUND) << seen.label;
   EXPECT_TRUE(WaitFor([&] { return Frame().Pages()->FindPage(Frame().ErrorPage()) == wxNOT_FOUND; }));
   EXPECT_EQ(form_->FileName(), qbPaths.ConfigDir + GetInstDefaultFileName(16));
+  // Not saved yet: the window is not titled with that file.
+  EXPECT_EQ(form_->GetTitle().Find(GetInstDefaultFileName(16)), wxNOT_FOUND) << form_->GetTitle();
   EXPECT_TRUE(form_->IsShown());
   EXPECT_FALSE(Frame().Data().IsModified());
   EXPECT_TRUE(Frame().SpecialPanel()->IsShown());

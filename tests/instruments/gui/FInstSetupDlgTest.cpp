@@ -225,7 +225,8 @@ TEST_F(InstSetupDialog, FirstUseWithoutFileReceives) {
   EXPECT_FALSE(frame.SettingsDoc->IsModified());
   EXPECT_EQ(frame.GetInstType(), 23);
   EXPECT_EQ(frame.ActiveSheet(), frame.tsAlti);
-  EXPECT_EQ(dlg->GetTitle().utf8_string(), "Instrument settings " + ShortenStr(DefaultReceivedName().string(), 60));
+  // Not saved yet: the file the settings would be saved to is not named.
+  EXPECT_EQ(dlg->GetTitle().utf8_string(), "Instrument settings ");
   // The path to the selected page is bold, the rest regular.
   wxTreeCtrl *tree = dlg->PageTree();
   EXPECT_TRUE(tree->IsBold(tree->GetRootItem()));
@@ -484,6 +485,8 @@ TEST_F(InstSetupDialog, PageButtonsFollowThePage) {
   EXPECT_FALSE(dlg->LoadButton()->IsShown());
   EXPECT_FALSE(dlg->SendButton()->IsEnabled());
   EXPECT_EQ(dlg->GetTitle().utf8_string(), "Flight instrument");
+  // The title names the page's file, which is there.
+  qbtest::WriteFileBytes(root_.path() / "Config/FactorySettings.fsx", "<Service/>");
   SelectPage(*dlg, "Service");
   EXPECT_TRUE(dlg->LoadButton()->IsShown());
   // The document buttons carry the program's command images.

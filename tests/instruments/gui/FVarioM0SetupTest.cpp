@@ -506,7 +506,8 @@ TEST_F(M0SetupWindow, DocumentPagesShowTheirDocumentsAndTakeTheMergeChoice) {
   Pump();
   EXPECT_EQ(f.ActivePage(), M0WinPageET::pgWaypointEC);
   EXPECT_TRUE(f.WaypointPage().IsShownOnScreen());
-  EXPECT_NE(f.GetTitle().utf8_string().find("default"), std::string::npos) << f.GetTitle();
+  // Its document's file ("default" in the settings folder) does not exist.
+  EXPECT_EQ(f.GetTitle().utf8_string().find("default"), std::string::npos) << f.GetTitle();
   EXPECT_TRUE(f.WaypointPage().Tree()->GetRootItem().IsOk());
   // "keep list (merge)" before the send.
   f.WaypointPage().MergeChoice()->SetSelection(1);
