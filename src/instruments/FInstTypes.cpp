@@ -2,6 +2,7 @@
 
 #include "flight/QBIgcLib.h"
 
+#include "platform/langmod/FileReadText.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UFileReplace.h"
 #include "util/UInputFile.h"
@@ -307,12 +308,9 @@ bool MemImageIsN000(std::span<const uint8_t> image) {
 // ---------------------------------------------------------------------------
 
 instMemRecT ReadMemImageFile(const std::string &path) {
-  auto fail = [&](const std::string &why) -> std::runtime_error {
-    return std::runtime_error("cannot read " + path + ": " + why);
-  };
   InputFileCT in(path);
   const std::optional<std::string> bytes = in.ReadAll(kMaxMemImageFile);
-  if (!bytes) throw fail(in.Reason());
+  if (!bytes) throw std::runtime_error(FileReadError(path, in.Error()));
   instMemRecT rec;
   rec.Allocate(static_cast<uint32_t>(in.Size()));
   // A file that changed size since the look is taken as far as it was read;

@@ -214,9 +214,10 @@ uint32_t N000FlightMemorySize(uint8_t byte128);
 
 // Reads a whole memory-image file into a new block of file size + 2 zero
 // bytes: Size() = file size, Used() = bytes read (less only when the file
-// shrank meanwhile), type and serial 0. Throws
-// std::runtime_error naming the file when it cannot be read, is no regular
-// file or is larger than kMaxMemImageFile.
+// shrank meanwhile), type and serial 0. Throws std::runtime_error when it
+// cannot be read, is no regular file or is larger than kMaxMemImageFile,
+// naming the file and the reason in the program's language
+// (platform/langmod/FileReadText.h).
 instMemRecT ReadMemImageFile(const std::string &path);
 constexpr uint32_t kMaxMemImageFile = 256u << 20;
 

@@ -123,6 +123,25 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCaseT{"NV", qbsim::NVDumpT{}.Bytes(), 2, 10}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A name under which no file can be read is said as such, with the name:
+// never as a file of a kind the program does not know.
+TEST_F(HubTest, OpenFileThatCannotBeReadSaysWhy) {
+  const std::string missing = (dir_.path() / "gone.qbm").string();
+  const std::string folder = (dir_.path() / "folder.qbm").string();
+  std::filesystem::create_directory(folder);
+  const std::pair<std::string, const char *> rows[] = {{missing, "No such file."}, {folder, "A folder."}};
+  for (const auto &[path, reason] : rows) {
+    SCOPED_TRACE(path);
+    dialogs_->boxes.clear();
+    AnswerFile(path, 1);
+    ReceiveFlights(true);
+    EXPECT_EQ(opens, 0);
+    ASSERT_EQ(dialogs_->boxes.size(), 1u);
+    EXPECT_EQ(dialogs_->boxes[0].text, "Cannot load '" + path + "'.\n" + reason);
+    EXPECT_EQ(dialogs_->boxes[0].caption, "Open file");
+  }
+}
+
 // Memory files of the L000, N000 and N079 families, as a download saves
 // them, opened through Open file: listed by their family's directory reader
 // and, for the memory families, decoded by their decoder.

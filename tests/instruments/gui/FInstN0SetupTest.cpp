@@ -322,7 +322,8 @@ TEST_F(N0SetupWindow, FirstStartShowsTheErrorPageAndReceives) {
   EXPECT_GT(seen.size.y, 100);
   EXPECT_EQ(seen.selection, 0);
   EXPECT_EQ(seen.tab, "Error");
-  EXPECT_NE(seen.label.Find("The settings are now read from the instrument."), wxNOT_FOUND) << seen.label;
+  EXPECT_EQ(seen.label, "No settings file of this instrument has been opened or saved yet.\n\n"
+                        "The settings are now read from the instrument.");
   EXPECT_TRUE(WaitFor([&] { return Frame().Pages()->FindPage(Frame().ErrorPage()) == wxNOT_FOUND; }));
   EXPECT_EQ(form_->FileName(), qbPaths.ConfigDir + GetInstDefaultFileName(16));
   // Not saved yet: the window is not titled with that file.
