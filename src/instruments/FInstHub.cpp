@@ -56,7 +56,8 @@ void ReceiveFromFile(int type, const std::string &defaultName) {
     Refuse(e.what());
     return;
   }
-  const int found = mem.Used() == mem.Size() ? RecognizeMemImage(mem.UsedBytes(), last.filterIndex) : 0;
+  // The content decides, whichever filter the dialog showed.
+  const int found = mem.Used() == mem.Size() ? RecognizeMemImage(mem.UsedBytes()) : 0;
   // A family the program does not have cannot list the file either.
   if (found == 0 || !InstSlots(found).readDir) {
     Refuse(GetLangStr(1525));
