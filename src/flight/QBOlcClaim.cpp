@@ -10,6 +10,7 @@
 
 #include "flight/QBFlightAnalysis.h"
 #include "flight/QBIgcLib.h"
+#include "platform/langmod/FileReadText.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UInputFile.h"
 #include "util/UUserDialogs.h"
@@ -148,9 +149,7 @@ bool ReadClaimFile(flDataT &flight, const std::filesystem::path &claimFile) {
   InputFileCT in(claimFile.string());
   if (!in.IsOpen() && in.Error() == ENOENT) return false;
   const std::optional<std::string> text = in.ReadAll(kMaxClaimFileBytes);
-  if (!text)
-    throw EIgcError(claimFile.string(), (in.IsOpen() ? "the claim file cannot be read: " : "the claim file cannot be opened: ") +
-                                            in.Reason());
+  if (!text) throw EIgcError(claimFile.string(), FileReadReason(in.Error()));
   const claimResultET r = ApplyClaimPoints(flight, ReadClaimPoints(*text));
   if (r == claimResultET::crNotFoundEC)
     UserDialogs().MessageBox(GetLangStr(4068), GetLangStr(4062), MsgIconET::miWarningEC, MsgButtonsET::mbOkEC);

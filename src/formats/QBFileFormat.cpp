@@ -2,6 +2,7 @@
 
 #include "flight/QBIgcLib.h"
 #include "formats/QBLegacyStream.h"
+#include "platform/langmod/FileReadText.h"
 #include "util/UInputFile.h"
 #include "util/UStrLib.h"
 
@@ -83,7 +84,6 @@ std::uint64_t MaxFileBytes(FormatDataET data) {
 std::string ReadFormatFile(const std::filesystem::path &fileName, std::uint64_t maxBytes) {
   InputFileCT in(fileName.string());
   std::optional<std::string> bytes = in.ReadAll(maxBytes);
-  if (!bytes)
-    throw EParseError(fileName.string(), (in.IsOpen() ? "the file cannot be read: " : "the file cannot be opened: ") + in.Reason());
+  if (!bytes) throw EParseError(fileName.string(), FileReadReason(in.Error()));
   return std::move(*bytes);
 }

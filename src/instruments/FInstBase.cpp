@@ -3,6 +3,7 @@
 #include "instruments/FInstTypes.h"
 #include "platform/config/RegistryStore.h"
 #include "util/UFileReplace.h"
+#include "platform/langmod/FileReadText.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UInputFile.h"
 #include "util/UNumText.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <system_error>
 
@@ -138,6 +140,13 @@ bool InstBaseCT::Open(bool askSave) {
 
 // ---------------------------------------------------------------------------
 
+std::string TitledFileName(const std::string &fileName) {
+  std::error_code ec;
+  return !fileName.empty() && std::filesystem::is_regular_file(fileName, ec) ? fileName : std::string();
+}
+
+// ---------------------------------------------------------------------------
+
 InstBaseDataCT::InstBaseDataCT(uint32_t firstAddr, uint32_t lastAddr) : firstAddr_(firstAddr), lastAddr_(lastAddr) {
   if (lastAddr < firstAddr || lastAddr - firstAddr >= (64u << 20))
     throw std::invalid_argument("instrument image: bad address range");
@@ -161,6 +170,9 @@ void InstBaseDataCT::SetUpdateLock(bool value) {
 }
 
 bool InstBaseDataCT::LoadFromFile(const std::string &fileName) {
+  // No name: no settings file was ever taken for the instrument (a first
+  // start without a default file), which is said as such.
+  if (fileName.empty()) throw EInstError(GetLangStr(1566));
   // Everything is read into a copy first: a failure leaves the document as
   // it was.
   std::vector<uint8_t> image = image_;
@@ -171,11 +183,11 @@ bool InstBaseDataCT::LoadFromFile(const std::string &fileName) {
     InputFileCT in(fileName);
     std::optional<std::string> bytes;
     if (!in.IsOpen())
-      cause = in.Reason();
+      cause = FileReadReason(in.Error());
     else if (!IsValidSize(static_cast<int64_t>(in.Size())))
       cause = GetLangStr(1542);
     else if (!(bytes = in.ReadAll(in.Size())))
-      cause = in.Error() == EFBIG ? GetLangStr(1542) : in.Reason();
+      cause = in.Error() == EFBIG ? GetLangStr(1542) : FileReadReason(in.Error());
     else if (bytes->size() != in.Size() || bytes->size() > image.size())
       cause = GetLangStr(1542);
     else
@@ -183,10 +195,7 @@ bool InstBaseDataCT::LoadFromFile(const std::string &fileName) {
   } catch (const std::exception &e) {
     cause = e.what();
   }
-  if (!cause.empty()) {
-    std::string head = fileName.empty() ? GetLangStr(1553) : SafeFormat(GetLangStr(1544), {fileName});
-    throw EInstError(head + "\n" + cause);
-  }
+  if (!cause.empty()) throw EInstError(SafeFormat(GetLangStr(1544), {fileName}) + "\n" + cause);
   image_.swap(image);
   fileName_ = fileName;
   SetModified(false);

@@ -111,6 +111,12 @@ class InstBaseCT {
   InstFileDialogT saveDialog_;
 };
 
+// The file name a window shows in its title for a document's file: the name
+// when such a file exists, else empty (a default name not saved yet, a
+// remembered file since removed), so that no window is titled with a file
+// that is not there.
+std::string TitledFileName(const std::string &fileName);
+
 // A settings image: the instrument's memory from FirstAddr to LastAddr.
 // Addresses are instrument addresses (image index = address - FirstAddr);
 // every accessor needs its whole width inside the range and raises
@@ -132,9 +138,11 @@ class InstBaseDataCT : public InstBaseCT {
   void SaveToFile(const std::string &fileName) override;
   // Reads a file that passes IsValidSize into the image; on success the
   // image becomes the reference and OnChange fires. Raises EInstError with
-  // text 1544 (file name) or 1553 (no file name) and the cause (text 1542
-  // for a wrong size, checked before reading). A folder, FIFO or device is
-  // refused before it is opened.
+  // text 1544 (file name) and the cause in the program's language (text
+  // 1542 for a wrong size, checked before reading; a missing file, no
+  // permission, a folder: platform/langmod/FileReadText.h), or with text
+  // 1566 alone for an empty name (no settings file known yet). A folder,
+  // FIFO or device is refused before it is opened.
   bool LoadFromFile(const std::string &fileName) override;
   // False makes the current image the reference; then OnChange fires unless
   // the update lock is set.

@@ -18,8 +18,8 @@ flightListUiT &Ui() {
 
 FlightListCT *g_list = nullptr;
 
-void Refuse() {
-  UserDialogs().MessageBox(GetLangStr(1525), GetLangStr(1524), MsgIconET::miErrorEC, MsgButtonsET::mbOkEC);
+void Refuse(const std::string &text) {
+  UserDialogs().MessageBox(text, GetLangStr(1524), MsgIconET::miErrorEC, MsgButtonsET::mbOkEC);
 }
 
 void OpenList(instMemRecT memRec, const std::string &fileName) {
@@ -50,14 +50,17 @@ void ReceiveFromFile(int type, const std::string &defaultName) {
   instMemRecT mem;
   try {
     mem = ReadMemImageFile(path);
-  } catch (const std::exception &) {
-    Refuse();
+  } catch (const std::exception &e) {
+    // Missing, unreadable or no file at all: said as such, not as a file
+    // of an unknown kind.
+    Refuse(e.what());
     return;
   }
-  const int found = mem.Used() == mem.Size() ? RecognizeMemImage(mem.UsedBytes(), last.filterIndex) : 0;
+  // The content decides, whichever filter the dialog showed.
+  const int found = mem.Used() == mem.Size() ? RecognizeMemImage(mem.UsedBytes()) : 0;
   // A family the program does not have cannot list the file either.
   if (found == 0 || !InstSlots(found).readDir) {
-    Refuse();
+    Refuse(GetLangStr(1525));
     return;
   }
   mem.imType = static_cast<uint8_t>(found);

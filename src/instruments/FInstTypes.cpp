@@ -2,6 +2,7 @@
 
 #include "flight/QBIgcLib.h"
 
+#include "platform/langmod/FileReadText.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UFileReplace.h"
 #include "util/UInputFile.h"
@@ -263,15 +264,39 @@ bool MemImageIsMakersIgc(std::span<const uint8_t> image) {
          IsMakerIgcText(std::string_view(reinterpret_cast<const char *>(image.data()), image.size()));
 }
 
-int RecognizeMemImage(std::span<const uint8_t> image, int filterIndex) {
+int RecognizeMemImage(std::span<const uint8_t> image) {
   if (MemImageIsMakersIgc(image)) return 12;
   if (MemImageIsNvDump(image)) return 10;
   if (MemImageIsK060Dump(image)) return 1;
+  if (MemImageIsIgcText(image)) return 12;
   if (MemImageIsL000(image)) return 4;
   if (MemImageIsN000(image)) return 16;
-  if (!image.empty() && image[0] == 'A' && filterIndex == 2) return 12;
-  if (!image.empty() && image[0] == '0' && filterIndex == 1) return 23;
+  if (!image.empty() && image[0] == '0') return 23;
   return 0;
+}
+
+bool MemImageIsIgcText(std::span<const uint8_t> image) {
+  std::string_view text(reinterpret_cast<const char *>(image.data()), image.size());
+  // The end of a download's block: zero bytes, a Ctrl-Z, the last line end.
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  bool fixOrHeader = false;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    for (char c : line)
+      if (static_cast<unsigned char>(c) < ' ' && c != '\t') return false;
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.empty()) continue;
+    if (line.front() < 'A' || line.front() > 'L') return false;
+    // "B1123184135458N01257432EA0033200445", "HFDTE090319", "HPPLTPILOT:..."
+    const bool fix = line.front() == 'B' && line.size() >= 7 &&
+                     std::all_of(line.begin() + 1, line.begin() + 7, [](char c) { return c >= '0' && c <= '9'; });
+    const bool header =
+        line.front() == 'H' && line.size() >= 2 && std::string_view("FOP").find(line[1]) != std::string_view::npos;
+    fixOrHeader = fixOrHeader || fix || header;
+  }
+  return fixOrHeader;
 }
 
 bool MemImageIsNvDump(std::span<const uint8_t> image) { return BeginsWith(image, "012345"); }
@@ -307,12 +332,9 @@ bool MemImageIsN000(std::span<const uint8_t> image) {
 // ---------------------------------------------------------------------------
 
 instMemRecT ReadMemImageFile(const std::string &path) {
-  auto fail = [&](const std::string &why) -> std::runtime_error {
-    return std::runtime_error("cannot read " + path + ": " + why);
-  };
   InputFileCT in(path);
   const std::optional<std::string> bytes = in.ReadAll(kMaxMemImageFile);
-  if (!bytes) throw fail(in.Reason());
+  if (!bytes) throw std::runtime_error(FileReadError(path, in.Error()));
   instMemRecT rec;
   rec.Allocate(static_cast<uint32_t>(in.Size()));
   // A file that changed size since the look is taken as far as it was read;

@@ -197,13 +197,21 @@ bool MemImageIsL000(std::span<const uint8_t> image);
 // the high nibble of byte 128 names.
 bool MemImageIsN000(std::span<const uint8_t> image);
 
-// The type of a memory-image file by its content and the filter index
-// chosen in the open dialog (1 memory files, 2 IGC files); the first rule
-// that matches wins: the maker's IGC text 12, the second brand's dump 10,
-// K060 dump 1, L000 memory 4, N000 memory 16, other text beginning with "A"
-// under the IGC filter 12, text beginning with "0" under the memory filter
-// 23 (an N079 flight list). 0 when none matches.
-int RecognizeMemImage(std::span<const uint8_t> image, int filterIndex);
+// IGC text, whichever record comes first: every line that is not blank is
+// a record (it begins with one of the record letters A to L), no line holds
+// a control byte other than a tab, and at least one line is a fix ("B" and
+// its six digits of time) or a header ("H" and its source F, O or P). Blanks
+// and control bytes at the end (NUL padding, a Ctrl-Z) do not count.
+bool MemImageIsIgcText(std::span<const uint8_t> image);
+
+// The type of a memory-image file by its content alone (the open dialog's
+// filter plays no part); the first rule that matches wins: the maker's IGC
+// text 12, the second brand's dump 10, K060 dump 1, any other IGC text 12,
+// L000 memory 4, N000 memory 16, text beginning with "0" 23 (an N079 flight
+// list). 0 when none matches. IGC text is tested before the two memories
+// that are known by their size alone, which a text of such a size would
+// otherwise pass for.
+int RecognizeMemImage(std::span<const uint8_t> image);
 
 // Data-memory size of an L000 memory code (bits 0 to 2: 0, 8, 16, 24, 32,
 // 40, 48 or 60 KB).
@@ -214,9 +222,10 @@ uint32_t N000FlightMemorySize(uint8_t byte128);
 
 // Reads a whole memory-image file into a new block of file size + 2 zero
 // bytes: Size() = file size, Used() = bytes read (less only when the file
-// shrank meanwhile), type and serial 0. Throws
-// std::runtime_error naming the file when it cannot be read, is no regular
-// file or is larger than kMaxMemImageFile.
+// shrank meanwhile), type and serial 0. Throws std::runtime_error when it
+// cannot be read, is no regular file or is larger than kMaxMemImageFile,
+// naming the file and the reason in the program's language
+// (platform/langmod/FileReadText.h).
 instMemRecT ReadMemImageFile(const std::string &path);
 constexpr uint32_t kMaxMemImageFile = 256u << 20;
 

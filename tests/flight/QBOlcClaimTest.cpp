@@ -9,8 +9,10 @@
 #include "flight/IgcFixture.h"
 #include "flight/QBIgcLib.h"
 #include "flight/QBOlcClaim.h"
+#include "platform/langmod/LangModule.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
+#include "support/DisplaySettingsGuard.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 
@@ -208,6 +210,9 @@ TEST_F(Claim, MissedOrUnreadableClaimChangesNothing) {
 // folder, a FIFO, a device) stops the flight with the reader's error naming
 // it, rather than a library's or a wait for ever; no claim reads as none.
 TEST(ClaimBesideIgc, ANameThatIsNoFileStopsTheFlightWithItsName) {
+  // The reason comes from the language module.
+  DisplaySettingsGuard settings;
+  SetPrimaryLangModule(LangModuleCT::LoadFile(qbtest::SourceDir() / "data" / "QBWResEN.lng"));
   qbtest::TempDir dir;
   std::string igc = "AXYZ001\r\nHFDTE010914\r\nHFTZNTIMEZONE:0\r\n";
   for (int i = 0; i < 20; ++i) igc += igctest::Fix(43200 + i, 47.0, 8.0 + i * 0.001, 'A', 1000 + i, 1100 + i) + "\r\n";

@@ -82,11 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   (void)registered;
   const std::string_view bytes = qbfuzz::AsText(data, size);
   const std::span<const uint8_t> image(data, size);
-  // What the open command would make of the file, under either filter.
-  for (int filter = 1; filter <= 2; ++filter) {
-    const int found = RecognizeMemImage(image, filter);
-    if (found < 0 || found >= kInstTypeCount) std::abort();
-  }
+  // What the open command would make of the file.
+  const int found = RecognizeMemImage(image);
+  if (found < 0 || found >= kInstTypeCount) std::abort();
   for (const readerT &r : kReaders) {
     const instSlotsT &slots = InstSlots(r.type);
     ReadWith(r.download ? slots.readDownloadDir : slots.readDir, bytes, r.type);

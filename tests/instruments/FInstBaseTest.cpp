@@ -22,7 +22,10 @@ const char *const kTexts =
     "1215=Save the changes?\n"
     "1542=The file does not have the size of the image.\n"
     "1544=Could not load '%s'.\n"
-    "1553=Could not load the file.\n";
+    "1553=Could not load the file.\n"
+    "1560=The file does not exist.\n"
+    "1562=A folder.\n"
+    "1566=No settings file yet.\n";
 
 // An image of the addresses 0x100 to 0x10F that counts its change events.
 struct Image16 : InstBaseDataCT {
@@ -169,9 +172,10 @@ TEST(InstBaseData, LoadReadsTheFileOrChangesNothing) {
       {"one byte short", (dir / "short.qbv").string(), std::string(15, 'x'),
        "Could not load '" + (dir / "short.qbv").string() + "'.\nThe file does not have the size of the image."},
       {"one byte long", (dir / "long.qbv").string(), std::string(17, 'x'), "The file does not have the size"},
-      {"missing", (dir / "missing.qbv").string(), "-", "No such file or directory"},
-      {"folder", dir.path().string(), "-", "Could not load '" + dir.path().string() + "'."},
-      {"no name", "", "-", "Could not load the file.\n"},
+      {"missing", (dir / "missing.qbv").string(), "-",
+       "Could not load '" + (dir / "missing.qbv").string() + "'.\nThe file does not exist."},
+      {"folder", dir.path().string(), "-", "Could not load '" + dir.path().string() + "'.\nA folder."},
+      {"no name", "", "-", "No settings file yet."},
   };
   for (const auto &c : cases) {
     if (c.content != "-") WriteFileBytes(c.file, c.content);

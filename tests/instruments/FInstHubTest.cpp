@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using qbtest::HubTest;
 
 namespace {
@@ -36,55 +38,87 @@ std::string NVLookingLikeK060() {  // 8198 bytes, "N" at 0 and 5, but begins "01
   return b;
 }
 
+// IGC texts as loggers write them, and texts that only look like one.
+const char *const kFix = "B1123184135458N01257432EA0033200445\r\n";
+
+std::string IgcWithoutARecord() {  // as the shared log with the landing begins
+  return std::string("HFDTE090319\r\nHFPLTPILOT: Anonymous\r\n") + kFix + kFix;
+}
+
+// An IGC text of exactly `size` bytes: A and H records, fixes, and an L
+// record of "X" that fills the last 120 bytes or so.
+std::string IgcOfSize(size_t size) {
+  std::string t = "AXCT001\r\nHFDTE090319\r\n";
+  while (t.size() + std::strlen(kFix) <= size - 120) t += kFix;
+  t += "L" + std::string(size - t.size() - 3, 'X') + "\r\n";
+  return t;
+}
+
 struct RecognitionCaseT {
   const char *name;
   std::string bytes;
-  int memoryFilter;  // type under the memory-file filter (1)
-  int igcFilter;     // type under the IGC filter (2)
+  int type;  // 0: none
 };
 
 void PrintTo(const RecognitionCaseT &c, std::ostream *os) { *os << c.name; }
 
 class Recognition : public ::testing::TestWithParam<RecognitionCaseT> {};
 
-TEST_P(Recognition, TypeByContentAndFilter) {
+TEST_P(Recognition, TypeByContent) {
   const RecognitionCaseT &c = GetParam();
-  auto bytes = std::span(reinterpret_cast<const uint8_t *>(c.bytes.data()), c.bytes.size());
-  EXPECT_EQ(RecognizeMemImage(bytes, 1), c.memoryFilter);
-  EXPECT_EQ(RecognizeMemImage(bytes, 2), c.igcFilter);
+  EXPECT_EQ(RecognizeMemImage(std::span(reinterpret_cast<const uint8_t *>(c.bytes.data()), c.bytes.size())), c.type);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Recognition,
     ::testing::Values(
         // rejects first
-        RecognitionCaseT{"Empty", "", 0, 0},
-        RecognitionCaseT{"FiveBytes", "N1234", 0, 0},
-        RecognitionCaseT{"ShortNVStart", "01234", 23, 0},
-        RecognitionCaseT{"Bytes129", Repeat('x', 129), 0, 0},
-        RecognitionCaseT{"Bytes405", Repeat('x', 405), 0, 0},
-        RecognitionCaseT{"K060OneShort", K060Image().substr(0, 8197), 0, 0},
-        RecognitionCaseT{"L000OneLonger", L000Image() + "x", 0, 0},
-        RecognitionCaseT{"N000OneShort", N000Image().substr(0, 4095), 0, 0},
-        RecognitionCaseT{"OtherMakersIgc", "AXCTABCDEF flight\r\nHFDTE010203\r\n", 0, 12},
-        RecognitionCaseT{"TextBeginningWith0", "0;12;2023-05-01;N079 list\r\n", 23, 0},
+        RecognitionCaseT{"Empty", "", 0},
+        RecognitionCaseT{"FiveBytes", "N1234", 0},
+        RecognitionCaseT{"Bytes129", Repeat('x', 129), 0},
+        RecognitionCaseT{"Bytes405", Repeat('x', 405), 0},
+        RecognitionCaseT{"K060OneShort", K060Image().substr(0, 8197), 0},
+        RecognitionCaseT{"L000OneLonger", L000Image() + "x", 0},
+        RecognitionCaseT{"N000OneShort", N000Image().substr(0, 4095), 0},
+        RecognitionCaseT{"ARecordAlone", "AXCT flight\r\n", 0},
+        RecognitionCaseT{"ProseInCapitals", "Hello pilot\r\nBest wishes\r\nA friend\r\n", 0},
+        RecognitionCaseT{"IgcRecordsThenProse", "HFDTE090319\r\nthe flight was nice\r\n", 0},
+        RecognitionCaseT{"IgcWithAControlByte", "HFDTE090319\r\nB1123\x01" "84135458N01257432EA0033200445\r\n", 0},
+        RecognitionCaseT{"ZeroByteBeforeTheEnd", IgcWithoutARecord() + std::string(1, '\0') + kFix, 0},
         // each family
-        RecognitionCaseT{"MakersCode", "VOVU memory with IGC text", 12, 12},
-        RecognitionCaseT{"SecondBrandsCode", "ATRM memory with IGC text", 12, 12},
-        RecognitionCaseT{"MakersARecord", "AVOVU0AB flight\r\nHFDTE010203\r\n", 12, 12},
-        RecognitionCaseT{"NVDump", qbsim::NVDumpT{}.Bytes(), 10, 10},
-        RecognitionCaseT{"NVDumpOf8198BytesWithNs", NVLookingLikeK060(), 10, 10},
-        RecognitionCaseT{"K060", K060Image(), 1, 1},
-        RecognitionCaseT{"L000Of512Bytes", L000Image(), 4, 4},
-        RecognitionCaseT{"N000Of4096Bytes", N000Image(), 16, 16}),
+        RecognitionCaseT{"MakersCode", "VOVU memory with IGC text", 12},
+        RecognitionCaseT{"SecondBrandsCode", "ATRM memory with IGC text", 12},
+        RecognitionCaseT{"MakersARecord", "AVOVU0AB flight\r\nHFDTE010203\r\n", 12},
+        RecognitionCaseT{"NVDump", qbsim::NVDumpT{}.Bytes(), 10},
+        RecognitionCaseT{"NVDumpOf8198BytesWithNs", NVLookingLikeK060(), 10},
+        RecognitionCaseT{"K060", K060Image(), 1},
+        RecognitionCaseT{"L000Of512Bytes", L000Image(), 4},
+        RecognitionCaseT{"N000Of4096Bytes", N000Image(), 16},
+        RecognitionCaseT{"N079List", "0;12;2023-05-01;N079 list\r\n", 23},
+        RecognitionCaseT{"ShortN079List", "01234", 23},
+        // IGC text, whichever record comes first
+        RecognitionCaseT{"OtherMakersIgc", "AXCTABCDEF flight\r\nHFDTE010203\r\n", 12},
+        RecognitionCaseT{"IgcWithoutARecord", IgcWithoutARecord(), 12},
+        RecognitionCaseT{"IgcOfFixesAlone", std::string(kFix) + kFix, 12},
+        RecognitionCaseT{"IgcOldHeaderWithLfAndIndent", "HPDTE280708\n  B0922454633383N00712345EA0123401234\n", 12},
+        RecognitionCaseT{"IgcEndingInCtrlZAndZeros", IgcWithoutARecord() + "\x1A" + std::string(5, '\0'), 12},
+        // of the sizes by which the two memories are known alone
+        RecognitionCaseT{"IgcOf512BytesLikeAnL000", IgcOfSize(512), 12},
+        RecognitionCaseT{"IgcOf16384BytesLikeAnN000", IgcOfSize(16384), 12}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RecognitionFixtures, IgcTextsHaveTheSizesOfTheMemories) {
+  // Without the IGC test these texts would pass for memories.
+  const std::string l000 = IgcOfSize(512), n000 = IgcOfSize(16384);
+  EXPECT_TRUE(MemImageIsL000(std::span(reinterpret_cast<const uint8_t *>(l000.data()), l000.size())));
+  EXPECT_TRUE(MemImageIsN000(std::span(reinterpret_cast<const uint8_t *>(n000.data()), n000.size())));
+}
 
 // ---- Open file
 
 struct OpenCaseT {
   const char *name;
   std::string bytes;
-  int filter;
   int type;  // 0: refused
 };
 
@@ -92,36 +126,63 @@ void PrintTo(const OpenCaseT &c, std::ostream *os) { *os << c.name; }
 
 class OpenFile : public HubTest, public ::testing::WithParamInterface<OpenCaseT> {};
 
-TEST_P(OpenFile, ListsWhatTheProgramCanReadAndRefusesTheRest) {
+TEST_P(OpenFile, ListsWhatTheProgramCanReadAndRefusesTheRestUnderEitherFilter) {
   const OpenCaseT &c = GetParam();
   const std::string path = WriteFile("image.qbm", c.bytes);
-  AnswerFile(path, c.filter);
-  ReceiveFlights(true);
-  if (c.type == 0) {
-    EXPECT_EQ(opens, 0);
-    ASSERT_EQ(dialogs_->boxes.size(), 1u);
-    EXPECT_EQ(dialogs_->boxes[0].text, "Not a memory file.");
-    EXPECT_EQ(dialogs_->boxes[0].caption, "Open file");
-    EXPECT_EQ(dialogs_->boxes[0].icon, MsgIconET::miErrorEC);
-  } else {
-    ASSERT_EQ(opens, 1);
-    EXPECT_TRUE(dialogs_->boxes.empty());
-    EXPECT_EQ(list->MemRec().imType, c.type);
-    EXPECT_EQ(list->FileName(), path);
-    EXPECT_FALSE(list->NotStored());  // read from a file: never "not stored"
-    EXPECT_FALSE(list->CanSave());
+  for (int filter : {1, 2}) {
+    SCOPED_TRACE(filter == 1 ? "memory files" : "IGC files");
+    opens = 0;
+    dialogs_->boxes.clear();
+    AnswerFile(path, filter);
+    ReceiveFlights(true);
+    if (c.type == 0) {
+      EXPECT_EQ(opens, 0);
+      ASSERT_EQ(dialogs_->boxes.size(), 1u);
+      EXPECT_EQ(dialogs_->boxes[0].text, "Not a memory file.");
+      EXPECT_EQ(dialogs_->boxes[0].caption, "Open file");
+      EXPECT_EQ(dialogs_->boxes[0].icon, MsgIconET::miErrorEC);
+    } else {
+      ASSERT_EQ(opens, 1);
+      EXPECT_TRUE(dialogs_->boxes.empty());
+      EXPECT_EQ(list->MemRec().imType, c.type);
+      EXPECT_EQ(list->FileName(), path);
+      EXPECT_FALSE(list->NotStored());  // read from a file: never "not stored"
+      EXPECT_FALSE(list->CanSave());
+      SetCurrentFlightList(nullptr);
+      list.reset();
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, OpenFile,
-    ::testing::Values(
-        OpenCaseT{"Empty", "", 1, 0},
-        OpenCaseT{"OtherMakersIgcUnderMemoryFilter", "AXCT flight\r\n", 1, 0},
-        OpenCaseT{"K060", K060Image(), 1, 1},
-        OpenCaseT{"K060UnderIgcFilter", K060Image(), 2, 1},
-        OpenCaseT{"NV", qbsim::NVDumpT{}.Bytes(), 2, 10}),
+    ::testing::Values(OpenCaseT{"Empty", "", 0},
+                      OpenCaseT{"ARecordAlone", "AXCT flight\r\n", 0},
+                      OpenCaseT{"K060", K060Image(), 1},
+                      OpenCaseT{"NV", qbsim::NVDumpT{}.Bytes(), 10},
+                      OpenCaseT{"OtherMakersIgc", std::string("AXCT flight\r\nHFDTE090319\r\n") + kFix, 12},
+                      OpenCaseT{"IgcWithoutARecord", IgcWithoutARecord(), 12},
+                      OpenCaseT{"N079List", "0;26.07.14;10:31:05;2;01:12:40;x;2411;1502;4.6;-1.26\r\n", 23}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A name under which no file can be read is said as such, with the name:
+// never as a file of a kind the program does not know.
+TEST_F(HubTest, OpenFileThatCannotBeReadSaysWhy) {
+  const std::string missing = (dir_.path() / "gone.qbm").string();
+  const std::string folder = (dir_.path() / "folder.qbm").string();
+  std::filesystem::create_directory(folder);
+  const std::pair<std::string, const char *> rows[] = {{missing, "No such file."}, {folder, "A folder."}};
+  for (const auto &[path, reason] : rows) {
+    SCOPED_TRACE(path);
+    dialogs_->boxes.clear();
+    AnswerFile(path, 1);
+    ReceiveFlights(true);
+    EXPECT_EQ(opens, 0);
+    ASSERT_EQ(dialogs_->boxes.size(), 1u);
+    EXPECT_EQ(dialogs_->boxes[0].text, "Cannot load '" + path + "'.\n" + reason);
+    EXPECT_EQ(dialogs_->boxes[0].caption, "Open file");
+  }
+}
 
 // Memory files of the L000, N000 and N079 families, as a download saves
 // them, opened through Open file: listed by their family's directory reader

@@ -169,7 +169,8 @@ TEST_P(N079SettingsFile, LoadsWholeOrNotAtAll) {
     doc.LoadFromFile((dir / "case.qbfg").string());
     ADD_FAILURE() << "loaded";
   } catch (const EInstError &e) {
-    EXPECT_EQ(std::string(e.what()).rfind(std::string("The file cannot be read.\r") + c.error, 0), 0u) << e.what();
+    const std::string head = "Could not load '" + (dir / "case.qbfg").string() + "'.\r";
+    EXPECT_EQ(std::string(e.what()).rfind(head + c.error, 0), 0u) << e.what();
   }
   ASSERT_EQ(doc.Params.FA.size(), 1u);
   EXPECT_EQ(doc.Params.FA[0]->Nr, 17);
@@ -204,6 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCaseT{"Valid", kValid, nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A missing file is said to be missing, with its name: not taken for a file
+// of another kind.
 TEST(N079SettingsFile, MissingFileIsNamed) {
   qbsim::ScopedLangTexts texts(qbsim::kN079Texts);
   InstN079ConfigCT doc;
@@ -211,7 +214,7 @@ TEST(N079SettingsFile, MissingFileIsNamed) {
     doc.LoadFromFile("/nonexistent/x.qbfg");
     ADD_FAILURE();
   } catch (const EInstError &e) {
-    EXPECT_STREQ(e.what(), "The file cannot be read.\r<NoFile>");
+    EXPECT_STREQ(e.what(), "Could not load '/nonexistent/x.qbfg'.\nThe file does not exist.");
   }
 }
 

@@ -33,8 +33,8 @@ inline const char *const kHubTexts =
     "1511=No.\n1512=Date\n1513=Start\n1514=Alt max\n1515=Alt min\n"
     "1516=Climb\n1517=Sink\n1518=Duration\n1519=Mode\n1520=Interval\n"
     "1521=Save\n1522=Save the flights?\n1523=Reading\n1524=Open file\n1525=Not a memory file.\n"
-    "1527=No flights\n1535=Empty memory.\n1545=Signing\n1546=Saved without signature.\n"
-    "1547=Could not sign %s.\n1548=Close the window.\n";
+    "1527=No flights\n1535=Empty memory.\n1544=Cannot load '%s'.\n1545=Signing\n1546=Saved without signature.\n"
+    "1547=Could not sign %s.\n1548=Close the window.\n1560=No such file.\n1562=A folder.\n";
 
 class HubTest : public ::testing::Test {
  protected:

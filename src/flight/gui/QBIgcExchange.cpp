@@ -27,6 +27,7 @@
 #include "flight/QBOlcClaim.h"
 #include "flight/QBOlcTool.h"
 #include "flight/gui/QBFlight.h"
+#include "platform/langmod/FileReadText.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UInputFile.h"
@@ -66,7 +67,7 @@ std::string AskOpenFile(int filterText, const char *ext) {
 std::optional<std::string> ReadWholeFile(const std::string &file, std::uint64_t maxBytes) {
   inputFileT in = ReadInputFile(file, maxBytes);
   if (!in.ok()) {
-    ShowMessage(FormatLangStr(1544, {file}) + "\n" + in.reason, MsgIconET::miErrorEC);
+    ShowMessage(FileReadError(file, in.error), MsgIconET::miErrorEC);
     return std::nullopt;
   }
   return std::move(in.bytes);

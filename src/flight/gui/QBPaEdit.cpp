@@ -20,6 +20,7 @@
 #include "flight/QBPolarPoints.h"
 #include "flight/gui/QBPaFilt.h"
 #include "forms/TPolarEditDlg.h"
+#include "platform/langmod/FileReadText.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UInputFile.h"
 #include "util/UUserDialogs.h"
@@ -237,7 +238,7 @@ class TPolarEditDlg : public llFormT<TPolarEditDlgBase> {
   void ImportFile(const std::string &file) {
     const inputFileT in = ReadInputFile(file, kMaxPolarPointsFileBytes);
     if (!in.ok()) {
-      ShowMessage(file + ": " + in.reason, MsgIconET::miErrorEC);
+      ShowMessage(FileReadError(file, in.error), MsgIconET::miErrorEC);
       return;
     }
     const polarImportT r = ReadPolarPointsText(in.bytes, file, Globals().PolarFilter, list_.Points(),

@@ -335,16 +335,18 @@ bool InstN079ConfigCT::ReadParamList(const pugi::xml_node &node, bool isPA, TIns
 }
 
 bool InstN079ConfigCT::LoadFromFile(const std::string &fileName) {
-  auto fail = [](const std::string &cause) { throw EInstError(GetLangStr(1525) + "\r" + cause); };
-  // A folder, FIFO or device under the name is refused by the load below,
-  // by name and reason, before it is opened.
-  std::error_code ec;
-  if (!std::filesystem::exists(fileName, ec)) fail("<NoFile>");
+  auto fail = [&fileName](const std::string &cause) {
+    throw EInstError(SafeFormat(GetLangStr(1544), {fileName}) + "\r" + cause);
+  };
   XMLDocumentCT doc;
   try {
     doc.LoadFromFile(fileName);
-  } catch (const std::exception &e) {
+  } catch (const EDOMParseError &e) {
     fail(e.what());
+  } catch (const std::exception &e) {
+    // A missing file, a folder, FIFO or device (refused before it is
+    // opened): the load names the file and says why.
+    throw EInstError(e.what());
   }
   const pugi::xml_node root = doc.DocumentElement();
   if (!root.child("Instrument")) fail("<Instrument>");

@@ -160,10 +160,12 @@ class InstN079ConfigCT : public InstBaseDataCT {
   // the flags clear only once it is written. Raises EInstError.
   void SaveToFile(const std::string &fileName) override;
   // Reads both tables; the document changes only when the whole file was
-  // read. Raises EInstError with text 1525, CR and the cause ("<NoFile>",
-  // "<Instrument>", "<FA-Table>", "<PA-Table>" or the parser's message);
-  // a value longer than its parameter holds names the table and the
-  // parameter ("<FA-Table> 0x08 baseFreqRise: 2000000 bytes for 2").
+  // read. Raises EInstError with text 1544 naming the file, CR and the
+  // cause ("<Instrument>", "<FA-Table>", "<PA-Table>" or the parser's
+  // message); a value longer than its parameter holds names the table and
+  // the parameter ("<FA-Table> 0x08 baseFreqRise: 2000000 bytes for 2"). A
+  // file that cannot be read (missing, a folder, ...) is said in the
+  // program's language (platform/langmod/FileReadText.h).
   bool LoadFromFile(const std::string &fileName) override;
   // The file as text (what SaveToFile writes).
   std::string ToXml() const;

@@ -3,6 +3,7 @@
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
+#include "instruments/FInstBase.h"
 #include "instruments/FInstTransfer.h"
 #include "instruments/FInstTypes.h"
 #include "instruments/gui/QBN079.h"
@@ -246,7 +247,10 @@ void TInstSetupDlg::UpdateCaption() {
   const TInstSetupPageData *page = frame_->GetActivePageData();
   std::string caption;
   if (page && page->Data) {
-    caption = WithoutFirstAmpersand(SafeFormat(GetLangStr(1201), {ShortenStr(frame_->GetFileName(), 60)}));
+    // A file that is not there (the default of a first start, settings
+    // received and not saved yet) is not named.
+    const std::string name = ShortenStr(TitledFileName(frame_->GetFileName()), 60);
+    caption = WithoutFirstAmpersand(SafeFormat(GetLangStr(1201), {name}));
     if (page->Data->IsModified()) caption += "*";
   } else {
     caption = WithoutFirstAmpersand(GetLangStr(506));

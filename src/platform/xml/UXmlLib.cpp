@@ -1,5 +1,6 @@
 #include "platform/xml/UXmlLib.h"
 
+#include "platform/langmod/FileReadText.h"
 #include "util/UFileReplace.h"
 #include "util/UInputFile.h"
 #include "util/UNumText.h"
@@ -185,8 +186,7 @@ void XMLDocumentCT::Parse(std::string_view text, const std::string &source) {
 void XMLDocumentCT::LoadFromFile(const std::filesystem::path &path, std::uint64_t maxBytes) {
   InputFileCT in(path.string());
   const std::optional<std::string> bytes = in.ReadAll(maxBytes);
-  if (!bytes)
-    throw EDOMException((in.IsOpen() ? "Cannot read file '" : "Cannot open file '") + path.string() + "': " + in.Reason());
+  if (!bytes) throw EDOMException(FileReadError(path.string(), in.Error()));
   Parse(*bytes, path.string());
 }
 

@@ -77,8 +77,9 @@ class XMLDocumentCT {
 
   // Replaces the document by the file's or the text's content and rebuilds
   // the search copy. Throws EDOMParseError (or EDOMException naming the file
-  // and the reason when it cannot be read, is no regular file or holds more
-  // than maxBytes); the document is then unchanged. A folder, FIFO or device
+  // and the reason in the program's language when it cannot be read, is no
+  // regular file or holds more than maxBytes); the document is then
+  // unchanged. A folder, FIFO or device
   // is refused before it is opened.
   void LoadFromFile(const std::filesystem::path &path, std::uint64_t maxBytes = kMaxXmlFileBytes);
   void LoadFromXML(std::string_view text);

@@ -3,7 +3,9 @@
 // swaps while the list is open, a row opens in the flight window (a
 // stand-in that reads the flight through GetRecordedFlight), Save writes
 // the image byte for byte, the list prints, and closing after a failed save
-// still asks. Open file lists every shared IGC log.
+// still asks. Open file lists every shared IGC log, also through the
+// toolkit's own file dialog under either of its filters, and the saved
+// memories as what they are.
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
@@ -16,6 +18,7 @@
 #include "instruments/K060/FInstK060.h"
 #include "instruments/L000/QBL0Lib.h"
 #include "instruments/N000/QBN0Lib.h"
+#include "instruments/N079/QBN079Download.h"
 #include "instruments/NV/FInstNV.h"
 #include "instruments/gui/FDlgInstBaseCom.h"
 #include "instruments/gui/FFlRecDlg.h"
@@ -31,19 +34,25 @@
 #include "sim/MemSim/MemImages.h"
 #include "sim/MemSim/MemSim.h"
 #include "sim/NVSim/NVDump.h"
+#include "support/GtkFileChooser.h"
 #include "support/GuiTest.h"
 #include "support/LogBookFixture.h"
 #include "support/PdfTools.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 #include "util/gui/UPrtPdf.h"
+#include "util/gui/UWxDialogs.h"
 
 #include <wx/app.h>
 #include <wx/grid.h>
 #include <wx/toplevel.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+
+#include <gmock/gmock.h>
 
 namespace fs = std::filesystem;
 using namespace qbreg;
@@ -338,13 +347,6 @@ TEST_F(FlightListWindow, MainRoadOfTheSharedIgcLogs) {
     AnswerFile(log.string(), 2);
     main_->ExecuteAction(ActionET::acOpenFile);
     Pump();
-    if (qbtest::ReadFileBytes(log).substr(0, 1) != "A") {
-      // No A record first: not taken for IGC text, refused with text 1525.
-      EXPECT_EQ(ListWindow(), nullptr);
-      ASSERT_EQ(dialogs_->boxes.size(), 1u);
-      EXPECT_EQ(dialogs_->boxes.back().text, GetLangStr(1525));
-      continue;
-    }
     TFLRecDlg *list = ListWindow();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetTitle().utf8_string(), "IGC-FILE: " + GetLangStr(1509));
@@ -373,6 +375,130 @@ TEST_F(FlightListWindow, MainRoadOfTheSharedIgcLogs) {
     EXPECT_EQ(flights.Query().FieldByName("FLDATA").DisplayText().find('G') != std::string::npos, !shortLog);
   }
   EXPECT_GT(stored, 0);
+}
+
+// The toolkit's own file dialog, answered by the test; message boxes are
+// recorded as before.
+class PlatformFileDialog : public qbtest::RecordingDialogs {
+ public:
+  FileDialogResultT FileDialog(const FileDialogRequestT &request) override { return WxUserDialogsCT().FileDialog(request); }
+};
+
+// The UTC date of a log and the day after ("2003.05.31", "2003.06.01") of
+// "HFDTE310503" or "HFDTEDATE:050624,01", read on its own: the flight's
+// local date is one of them.
+std::vector<std::string> LogDates(const fs::path &log) {
+  const std::string text = qbtest::ReadFileBytes(log);
+  const std::size_t at = text.find("DTE");
+  if (at == std::string::npos) return {};
+  std::size_t d = at + 3;
+  if (text.compare(d, 5, "DATE:") == 0) d += 5;
+  using namespace std::chrono;
+  const year_month_day utc{year(2000 + std::stoi(text.substr(d + 4, 2))),
+                           month(static_cast<unsigned>(std::stoi(text.substr(d + 2, 2)))),
+                           day(static_cast<unsigned>(std::stoi(text.substr(d, 2))))};
+  std::vector<std::string> out;
+  for (const year_month_day day : {utc, year_month_day{sys_days{utc} + days{1}}}) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d.%02u.%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+                  static_cast<unsigned>(day.day()));
+    out.push_back(buf);
+  }
+  return out;
+}
+
+std::string BoxTexts(const qbtest::RecordingDialogs &d) {
+  std::string out;
+  for (const auto &b : d.boxes) out += "[" + b.text + "] ";
+  return out;
+}
+
+// Open file the way the pilot does, through the toolkit's file dialog with
+// each of its filters shown: every shared IGC log, whichever record it
+// begins with, is listed and its flight opens.
+TEST_F(FlightListWindow, OpenFileUnderEitherFilterOpensEverySharedLog) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  auto platform = std::make_shared<PlatformFileDialog>();
+  SetUserDialogs(platform);
+  Globals().VarioType = 1;  // memory files first in the dialog
+  main_->UpdateMenuState();
+  for (const fs::path &log : qbtest::SharedDataFiles("igc", {".igc", ".IGC"})) {
+    for (int filter : {0, 1}) {
+      SCOPED_TRACE(log.filename().string() + (filter == 0 ? ", memory files shown" : ", IGC files shown"));
+      platform->boxes.clear();
+      openedDates.clear();
+      ASSERT_TRUE(qbtest::OpenThroughPlatformDialog([&] { main_->ExecuteAction(ActionET::acOpenFile); },
+                                                    {log, filter}));
+      Pump();
+      TFLRecDlg *list = ListWindow();
+      ASSERT_NE(list, nullptr) << BoxTexts(*platform);
+      EXPECT_EQ(list->List().FileName(), log.string());
+      EXPECT_EQ(list->List().MemRec().imType, 12);
+      ASSERT_EQ(list->List().Count(), 1) << list->List().ErrorText();
+      list->OpenSelected();
+      Pump();
+      ASSERT_EQ(openedDates.size(), 1u);
+      EXPECT_THAT(LogDates(log), ::testing::Contains(openedDates[0]));
+      list->Close();
+      Pump();
+      ASSERT_EQ(ListWindow(), nullptr);
+      EXPECT_TRUE(platform->boxes.empty()) << BoxTexts(*platform);
+    }
+  }
+  HubLastFile() = {};
+}
+
+// The memory files a download saves still open as what they are under
+// either filter; a file of no kind the program lists (an instrument's
+// settings file, a text) gets the refusal under either.
+TEST_F(FlightListWindow, OpenFileUnderEitherFilterKnowsMemoriesAndRefusesTheRest) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RegisterN079InstRoutines();
+  const fs::path n079 = root_.path() / "qbN079_GPS.qbm";
+  qbtest::WriteFileBytes(n079, "0;26.07.14;10:31:05;2;01:12:40;x;2411;1502;4.6;-1.26\r\n");
+  const fs::path settings = root_.path() / "Default L060.qbv";
+  fs::copy_file(qbtest::SourceDir() / "data" / "Default" / "Default L060.qbv", settings);
+  const fs::path notes = root_.path() / "notes.qbm";
+  qbtest::WriteFileBytes(notes, "Hello pilot\r\nBest wishes\r\n");
+  struct RowT {
+    fs::path file;
+    InstFamilyET family;
+    bool refused;
+  };
+  const RowT rows[] = {
+      {qbtest::SharedData("igc") / "qbL060.qbm", InstFamilyET::ifL000EC, false},
+      {qbtest::SharedData("igc") / "qbN070.qbm", InstFamilyET::ifN000EC, false},
+      {n079, InstFamilyET::ifN079EC, false},
+      {settings, InstFamilyET::ifL000EC, true},
+      {notes, InstFamilyET::ifL000EC, true},
+  };
+  auto platform = std::make_shared<PlatformFileDialog>();
+  SetUserDialogs(platform);
+  Globals().VarioType = 23;  // IGC files first in the dialog
+  for (const RowT &row : rows) {
+    for (int filter : {0, 1}) {
+      SCOPED_TRACE(row.file.filename().string() + (filter == 0 ? ", memory files shown" : ", IGC files shown"));
+      platform->boxes.clear();
+      ASSERT_TRUE(qbtest::OpenThroughPlatformDialog([&] { main_->ExecuteAction(ActionET::acOpenFile); },
+                                                    {row.file, filter}));
+      Pump();
+      TFLRecDlg *list = ListWindow();
+      if (row.refused) {
+        EXPECT_EQ(list, nullptr);
+        ASSERT_EQ(platform->boxes.size(), 1u);
+        EXPECT_EQ(platform->boxes[0].text, GetLangStr(1525));
+        continue;
+      }
+      ASSERT_NE(list, nullptr) << BoxTexts(*platform);
+      EXPECT_EQ(InstFamilyOf(list->List().MemRec().imType), row.family);
+      EXPECT_FALSE(list->List().ErrorShown()) << list->List().ErrorText();
+      EXPECT_GT(list->List().Count(), 0);
+      list->Close();
+      Pump();
+      ASSERT_EQ(ListWindow(), nullptr);
+    }
+  }
+  HubLastFile() = {};
 }
 
 TEST_F(FlightListWindow, ReceiveListsAndOpensAMemoryInstrument) {

@@ -517,10 +517,14 @@ TEST_F(L0SetupWindow, ALoadErrorShowsWhyAndReceives) {
   form_->InitDialog();
   // The error is shown first; the receive follows through the event queue.
   EXPECT_NE(Frame().ErrorLabel()->GetLabel().Find("missing.qbv"), wxNOT_FOUND);
+  // No window is titled with a file that is not there: neither the missing
+  // one nor the one the received settings are not saved to yet.
+  EXPECT_EQ(form_->GetTitle().Find("missing.qbv"), wxNOT_FOUND) << form_->GetTitle();
   ASSERT_TRUE(PumpUntil([&] { return !rig_->seen.empty(); }));
   EXPECT_EQ(Frame().Data().GetByte(0xFFCD), 123);
   EXPECT_EQ(Frame().PageIndexOf(Frame().ErrorPage()), -1);
   EXPECT_EQ(form_->FileName(), qbPaths.ConfigDir + "Default L060.qbv");
+  EXPECT_EQ(form_->GetTitle().Find("Default L060.qbv"), wxNOT_FOUND) << form_->GetTitle();
   EXPECT_TRUE(form_->IsShown());
 }
 

@@ -322,9 +322,12 @@ TEST_F(N0SetupWindow, FirstStartShowsTheErrorPageAndReceives) {
   EXPECT_GT(seen.size.y, 100);
   EXPECT_EQ(seen.selection, 0);
   EXPECT_EQ(seen.tab, "Error");
-  EXPECT_NE(seen.label.Find("The settings are now read from the instrument."), wxNOT_FOUND) << seen.label;
+  EXPECT_EQ(seen.label, "No settings file of this instrument has been opened or saved yet.\n\n"
+                        "The settings are now read from the instrument.");
   EXPECT_TRUE(WaitFor([&] { return Frame().Pages()->FindPage(Frame().ErrorPage()) == wxNOT_FOUND; }));
   EXPECT_EQ(form_->FileName(), qbPaths.ConfigDir + GetInstDefaultFileName(16));
+  // Not saved yet: the window is not titled with that file.
+  EXPECT_EQ(form_->GetTitle().Find(GetInstDefaultFileName(16)), wxNOT_FOUND) << form_->GetTitle();
   EXPECT_TRUE(form_->IsShown());
   EXPECT_FALSE(Frame().Data().IsModified());
   EXPECT_TRUE(Frame().SpecialPanel()->IsShown());

@@ -225,7 +225,8 @@ TEST_F(InstSetupDialog, FirstUseWithoutFileReceives) {
   EXPECT_FALSE(frame.SettingsDoc->IsModified());
   EXPECT_EQ(frame.GetInstType(), 23);
   EXPECT_EQ(frame.ActiveSheet(), frame.tsAlti);
-  EXPECT_EQ(dlg->GetTitle().utf8_string(), "Instrument settings " + ShortenStr(DefaultReceivedName().string(), 60));
+  // Not saved yet: the file the settings would be saved to is not named.
+  EXPECT_EQ(dlg->GetTitle().utf8_string(), "Instrument settings ");
   // The path to the selected page is bold, the rest regular.
   wxTreeCtrl *tree = dlg->PageTree();
   EXPECT_TRUE(tree->IsBold(tree->GetRootItem()));
@@ -247,6 +248,43 @@ TEST_F(InstSetupDialog, FirstUseWithoutFileReceives) {
   EXPECT_FALSE(frame.Control("cbAlti2Unit")->IsEnabled());
   EXPECT_TRUE(dlg->SendButton()->IsEnabled());
   EXPECT_TRUE(dlg->SaveButton()->IsEnabled());
+}
+
+// The first start without the default file (none ships for the N079): the
+// error page says in the program's language that the file is missing, with
+// its name, and the window is titled with no file, neither the missing one
+// nor the one the received settings are not yet saved to.
+TEST_F(InstSetupDialog, FirstStartWithoutTheDefaultFileSaysSoInTheProgramsLanguage) {
+  const std::string missing = (ProgramDir() / "Default" / "Default N079 GPS.qbfg").string();
+  struct RowT {
+    const char *module;
+    std::string label;
+  };
+  const RowT rows[] = {
+      {"QBWResEN.lng", "Error loading the file '" + missing +
+                           "'.\nThe file does not exist.\n\nThe settings are now read from the instrument."},
+      {"QBWResGE.lng", "Fehler beim Laden der Datei '" + missing +
+                           "'.\nDie Datei ist nicht vorhanden.\n\nDie Einstellungen werden jetzt aus dem Gerät gelesen."},
+  };
+  qbIniFileT(kKeyQuillbar).DeleteValue(kSecVario, GetInstCfgKey(23));
+  for (const RowT &r : rows) {
+    SCOPED_TRACE(r.module);
+    auto rig = StartRig();
+    SetPrimaryLangModule(LangModuleCT::LoadFile(ProgramDir() / r.module));
+    const std::string titleWithoutFile = GetLangStr(1201).substr(0, GetLangStr(1201).find("%s"));
+    auto dlg = std::make_unique<TInstSetupDlg>(nullptr, [](wxWindow *p) { return new TInstSetupN079Frame(p); });
+    dlg->Show();
+    dlg->InitDialog();
+    TInstSetupN079Frame &frame = N079(*dlg);
+    // Before the queued receive: what the user reads while it runs.
+    EXPECT_EQ(frame.ErrorLabel()->GetLabel().utf8_string(), r.label);
+    EXPECT_EQ(dlg->GetTitle().utf8_string(), titleWithoutFile);
+    for (int i = 0; i < 5; ++i) wxTheApp->ProcessPendingEvents();
+    ASSERT_FALSE(dlg->Finished());
+    EXPECT_EQ(frame.GetInstType(), 23);
+    EXPECT_EQ(frame.SettingsDoc->FileName(), DefaultReceivedName().string());  // where Save proposes to keep them
+    EXPECT_EQ(dlg->GetTitle().utf8_string(), titleWithoutFile);
+  }
 }
 
 // The remembered file loads: the buttons follow the loaded settings at
@@ -484,6 +522,8 @@ TEST_F(InstSetupDialog, PageButtonsFollowThePage) {
   EXPECT_FALSE(dlg->LoadButton()->IsShown());
   EXPECT_FALSE(dlg->SendButton()->IsEnabled());
   EXPECT_EQ(dlg->GetTitle().utf8_string(), "Flight instrument");
+  // The title names the page's file, which is there.
+  qbtest::WriteFileBytes(root_.path() / "Config/FactorySettings.fsx", "<Service/>");
   SelectPage(*dlg, "Service");
   EXPECT_TRUE(dlg->LoadButton()->IsShown());
   // The document buttons carry the program's command images.

@@ -10,6 +10,7 @@
 #include "instruments/M000/gui/FInstM0Pages.h"
 #include "instruments/gui/FInstWaypointPage.h"
 #include "instruments/M000/gui/FVarioM0Setup.h"
+#include "platform/langmod/LangModule.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
 #include "sim/M000Sim/M000Rig.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/choice.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/frame.h>
 #include <wx/utils.h>
@@ -376,6 +378,54 @@ TEST_F(M0SetupWindow, FailedLoadAndCancelledReceiveCloseTheWindow) {
   EXPECT_TRUE(dialogs_->boxes.empty()) << Boxes(*dialogs_);
 }
 
+// The first start of the M060 window without a settings file says so in
+// the program's language, with the file's name where there is one, and the
+// window is titled with no file: neither the one that is missing nor the
+// one the received settings would be saved to.
+TEST_F(M0SetupWindow, FirstStartWithoutItsFileSaysSoInTheProgramsLanguage) {
+  struct RowT {
+    const char *module;
+    bool remembered;  // a file was remembered and has since been removed
+    std::string expected;
+  };
+  const std::string missing = (root_.path() / "Config" / "mine.qb5").string();
+  const RowT rows[] = {
+      {"QBWResEN.lng", false,
+       "No settings file of this instrument has been opened or saved yet.\n\nThe settings are now read from the "
+       "instrument."},
+      {"QBWResGE.lng", false,
+       "Für dieses Gerät wurde noch keine Einstellungsdatei geöffnet oder gespeichert.\n\nDie Einstellungen werden "
+       "jetzt aus dem Gerät gelesen."},
+      {"QBWResEN.lng", true,
+       "Error loading the file '" + missing + "'.\nThe file does not exist.\n\nThe settings are now read from the "
+       "instrument."},
+      {"QBWResGE.lng", true,
+       "Fehler beim Laden der Datei '" + missing + "'.\nDie Datei ist nicht vorhanden.\n\nDie Einstellungen werden "
+       "jetzt aus dem Gerät gelesen."},
+  };
+  for (const RowT &r : rows) {
+    SCOPED_TRACE(std::string(r.module) + (r.remembered ? ", remembered file removed" : ", no file yet"));
+    SetPrimaryLangModule(LangModuleCT::LoadFile(ProgramDir() / r.module));
+    if (r.remembered)
+      IniFile()->WriteString(kSecVario, GetInstCfgKey(8), missing);
+    else
+      IniFile()->DeleteValue(kSecVario, GetInstCfgKey(8));
+    qbsim::M0Rig rig(qbsim::M0Profile(8, "2.23"));
+    form_ = std::make_unique<TVarioM0SetupForm>(owner_, [] { return 8; });
+    form_->Show();
+    form_->FormShow();
+    // Before the queued receive: the error page says why.
+    EXPECT_EQ(static_cast<wxStaticText *>(form_->FindWindow("lbError"))->GetLabel().utf8_string(), r.expected);
+    Pump();
+    ASSERT_TRUE(form_->IsShown());
+    EXPECT_EQ(form_->Model().group, 'B');
+    EXPECT_EQ(form_->ActivePage(), M0WinPageET::pgAltiEC);
+    EXPECT_EQ(form_->GetTitle().utf8_string(), GetLangStr(1201).substr(0, GetLangStr(1201).find("%s")));
+    EXPECT_TRUE(dialogs_->boxes.empty()) << Boxes(*dialogs_);
+    form_.reset();
+  }
+}
+
 TEST_F(M0SetupWindow, CloseAsksForEachOfTheFourDocuments) {
   qbsim::M0Rig rig;
   WriteImageFile(20, "3.30", "n060.qb6");
@@ -506,7 +556,8 @@ TEST_F(M0SetupWindow, DocumentPagesShowTheirDocumentsAndTakeTheMergeChoice) {
   Pump();
   EXPECT_EQ(f.ActivePage(), M0WinPageET::pgWaypointEC);
   EXPECT_TRUE(f.WaypointPage().IsShownOnScreen());
-  EXPECT_NE(f.GetTitle().utf8_string().find("default"), std::string::npos) << f.GetTitle();
+  // Its document's file ("default" in the settings folder) does not exist.
+  EXPECT_EQ(f.GetTitle().utf8_string().find("default"), std::string::npos) << f.GetTitle();
   EXPECT_TRUE(f.WaypointPage().Tree()->GetRootItem().IsOk());
   // "keep list (merge)" before the send.
   f.WaypointPage().MergeChoice()->SetSelection(1);

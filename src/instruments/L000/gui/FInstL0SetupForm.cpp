@@ -149,7 +149,7 @@ void TVarioL0SetupForm::EndWith(int result) {
 }
 
 void TVarioL0SetupForm::UpdateCaption() {
-  std::string name = ShortenStr(fileName_, kCaptionFileLen);
+  std::string name = ShortenStr(TitledFileName(fileName_), kCaptionFileLen);
   std::string caption = FormatLangStr(1201, {name});
   std::erase(caption, '&');
   SetTitle(W(caption));

@@ -8,6 +8,7 @@
 #include "app/QBChild.h"
 #include "app/QBIdentity.h"
 #include "app/QBSetup.h"
+#include "instruments/FInstBase.h"
 #include "instruments/FInstTransfer.h"
 #include "instruments/FInstTypes.h"
 #include "platform/langmod/RuntimeFiles.h"
@@ -411,8 +412,8 @@ void TVarioM0SetupForm::PageChanged() {
   const M0WinPageET page = ActivePage();
   tone_->SetActive(page == M0WinPageET::pgSoundEC);
   const InstBaseCT *doc = DocumentOf(page);
-  SetTitle(wxString::FromUTF8(
-      M0WindowTitle(page, doc ? doc->FileName() : std::string(), GetLangStr(1201), GetLangStr(506))));
+  const std::string fileName = doc ? TitledFileName(doc->FileName()) : std::string();
+  SetTitle(wxString::FromUTF8(M0WindowTitle(page, fileName, GetLangStr(1201), GetLangStr(506))));
   ApplyButtons();
   if (page == M0WinPageET::pgGpsEC) ClockTick();
 }

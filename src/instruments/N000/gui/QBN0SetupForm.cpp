@@ -5,6 +5,7 @@
 #include "app/QBMainModel.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
+#include "instruments/FInstBase.h"
 #include "instruments/FInstTransfer.h"
 #include "instruments/FInstTypes.h"
 #include "instruments/N000/gui/FInstN000Setup.h"
@@ -124,7 +125,7 @@ void TVarioN0SetupForm::WMInstReceive() {
 }
 
 void TVarioN0SetupForm::UpdateCaption() {
-  std::string caption = FormatLangStr(1201, {ShortenName(fileName_, 30)});
+  std::string caption = FormatLangStr(1201, {ShortenName(TitledFileName(fileName_), 30)});
   caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
   SetTitle(W(caption));
 }

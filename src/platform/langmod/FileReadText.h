@@ -1,0 +1,19 @@
+// Why a file the user named could not be read, in the program's language.
+// The readers of the user's files (util/UInputFile.h) know the reason as an
+// errno value; what the user reads comes from the language module, never
+// from the system's English words ("No such file or directory").
+//
+//   FileReadReason(ENOENT)             "The file does not exist."
+//   FileReadError("/x/a.qbv", ENOENT)  "Error loading the file '/x/a.qbv'.\nThe file does not exist."
+#pragma once
+
+#include <string>
+
+// The reason as one sentence of the language module: a missing file (also a
+// missing folder on its way), no permission, a folder, no regular file
+// (EINVAL: a device, FIFO or socket), more than the reader takes (EFBIG);
+// any other error by its number.
+std::string FileReadReason(int error);
+
+// Text 1544 naming the file, a line feed, then FileReadReason.
+std::string FileReadError(const std::string &fileName, int error);
