@@ -134,7 +134,14 @@ int FindOrCreatePlace(int &placeNr, const std::string &givenName, int elevation,
   // A new place.
   {
     IndexScope ix(t, "IXNR");
-    if (placeNr == 0 || t.FindKey({db::Value(placeNr)})) placeNr = GetFreeNumber("IXNR", "PLNR", t);
+    if (placeNr == 0 || t.FindKey({db::Value(placeNr)})) {
+      if (!ctx.keepPlaceNumbers) {
+        placeNr = GetFreeNumber("IXNR", "PLNR", t);
+      } else {
+        if (!ctx.placeNumbers) ctx.placeNumbers.emplace("IXNR", "PLNR", t);
+        placeNr = ctx.placeNumbers->Next();
+      }
+    }
   }
   const int country = countryNr >= 1 ? countryNr : InSwissGrid(longitude, latitude) ? kSwissCountry : Globals().DefCntry;
   t.Append();
@@ -149,6 +156,7 @@ int FindOrCreatePlace(int &placeNr, const std::string &givenName, int elevation,
   if (!memo.empty()) t.FieldByName("PLDATA").SetString(memo);
   t.FieldByName("PLVERS").SetInteger(kVersionMark);
   t.Post();
+  if (ctx.placeNumbers) ctx.placeNumbers->Taken(placeNr);
   ctx.changed = true;
   return placeNr;
 }
@@ -447,6 +455,19 @@ tabImportResultT ImportTabText(const std::string &file, qbDbListT &list, dbImpor
   size_t read = rows.front().text.size() + 2;
   op.SetProgressMax(1000);
   db::Transaction tx(ctx.logBook.db);
+  // The place numbers kept for this transaction only: a rollback takes its
+  // places back.
+  struct KeepPlaceNumbersT {
+    explicit KeepPlaceNumbersT(dbImportContextT &c) : ctx(c) {
+      ctx.placeNumbers.reset();
+      ctx.keepPlaceNumbers = true;
+    }
+    ~KeepPlaceNumbersT() {
+      ctx.keepPlaceNumbers = false;
+      ctx.placeNumbers.reset();
+    }
+    dbImportContextT &ctx;
+  } keep(ctx);
   for (size_t r = 1; r < rows.size(); ++r) {
     if (op.IsCancelled()) {
       result.aborted = true;

@@ -13,6 +13,7 @@
 
 #include "logbook/LogBookDb.h"
 #include "logbook/QBDbaseModel.h"
+#include "logbook/UDbLib.h"
 #include "util/UOperation.h"
 
 // A record of an import that holds a value the log book cannot keep: a
@@ -33,6 +34,11 @@ struct dbImportContextT {
   bool changed = false;
   // The running place number of the place rows.
   int placeNr = 0;
+  // While the tab import's transaction runs (places are only added): new
+  // places take their numbers from one reading of the place numbers, made
+  // when a new place first needs one, rather than from a walk each.
+  bool keepPlaceNumbers = false;
+  std::optional<freeNumbersT> placeNumbers;
   // The previous place row's country abbreviation and its number.
   std::optional<std::string> prevCntryAbbr;
   int prevCntryNr = 0;
@@ -125,7 +131,8 @@ constexpr std::uint64_t kMaxTabTextBytes = std::uint64_t{64} << 20;
 // kilometres, the three degree forms. Throws std::runtime_error naming the
 // file and the reason when it cannot be read, is no regular file (a folder,
 // FIFO or device is never opened) or holds more than kMaxTabTextBytes, and
-// db::EDatabaseError from the engine.
+// db::EDatabaseError from the engine. New places are numbered in n log n
+// over the file.
 tabImportResultT ImportTabText(const std::string &file, qbDbListT &list, dbImportContextT &ctx, OperationIntf &op);
 
 // The readers of the previous generation's flight files by the file type

@@ -478,6 +478,32 @@ TEST_F(TabText, TheLargestValuesTheLogBookHoldsAreImported) {
   EXPECT_EQ(Count("SELECT GLNR FROM QBGLIDER WHERE GLNAME = 'Last'"), 2147483647);
 }
 
+// ---- Numbers of new places -------------------------------------------------------------------
+
+// Each new place takes the lowest free number above the smallest one, as
+// if the table were walked for it: the places stored leave holes (5, 7, 8,
+// 11-19) and none below 3; rows given a number use it when it is free, and
+// one below every stored number (1) makes the holes above it free.
+TEST_F(TabText, NewPlacesTakeTheLowestFreeNumberRowByRow) {
+  for (int nr : {3, 4, 6, 9, 10, 20})
+    qbtest::AddPlace(lb_.db, {nr, "Stored " + std::to_string(nr), 0, 500, 8, 46, false, false, ""});
+  const std::pair<const char *, int> rows[] = {
+      {"", 5},  {"", 7},  {"4", 8}, {"12", 12}, {"", 11}, {"", 13},
+      {"1", 1}, {"", 2},  {"", 14}, {"2147483647", 2147483647}, {"", 15}, {"15", 16},
+  };
+  std::string text = "PLNR\tPLNAME\tPLELEV\tPLLONGI\tPLLATI\r\n";
+  for (size_t i = 0; i < std::size(rows); ++i)
+    text += std::string(rows[i].first) + "\tNew " + std::to_string(i) + "\t500\t7\t" + std::to_string(40 + i) + "\r\n";
+  Import(dbListET::dlPlaceEC, Write("numbers.txt", text));
+  for (size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(Count(("SELECT PLNR FROM QBPLACE WHERE PLNAME = 'New " + std::to_string(i) + "'").c_str()),
+              rows[i].second)
+        << "row " << i;
+  // A place added afterwards, outside the import, takes the next hole.
+  ctx_.placeNr = 0;
+  EXPECT_EQ(FindOrCreatePlace(ctx_.placeNr, "Later", 500, 7, 30, false, false, 0, "", ctx_), 17);
+}
+
 // ---- Positions in every coordinate format ---------------------------------------------------
 
 // The places list exported as it shows in each coordinate format (Swiss
