@@ -266,12 +266,17 @@ class ColumnMapT {
   bool Has(const char *field) const { return columns_.count(FoldAscii(field)) > 0; }
   void SetRow(const std::string &line) { values_ = SplitTabs(line); }
   // The value of a column in the current row; empty when the file or the
-  // row lacks the column, or when it holds the field's label.
+  // row lacks the column, or when it holds the field's label. Throws
+  // EImportRefused for a value with a NUL byte.
   std::string Value(const char *field) const {
     const std::string key = FoldAscii(field);
     auto it = columns_.find(key);
     if (it == columns_.end() || it->second >= values_.size()) return {};
     const std::string &v = values_[it->second];
+    // The texts of the log book end at a NUL byte: the value could not come back as it was.
+    if (v.find('\0') != std::string::npos)
+      throw EImportRefused("the " + std::string(field) + " value \"" + EParseError::Printable(v) +
+                           "\" holds a NUL byte, which the log book cannot store");
     auto label = labels_.find(key);
     if (label != labels_.end() && v == label->second) return {};
     return v;

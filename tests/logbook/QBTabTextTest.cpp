@@ -25,6 +25,7 @@
 #include "util/UParseError.h"
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 namespace {
 
@@ -398,7 +399,8 @@ TEST_F(TabText, LongLinesAreCutIntoRowsNeverInsideACharacter) {
 struct RefusedRowT {
   const char *label;
   dbListET list;
-  const char *header, *good, *bad;
+  const char *header, *good;
+  std::string bad;
   const char *reason;  // a part of the error's reason
 };
 
@@ -427,6 +429,17 @@ const RefusedRowT kRefusedRows[] = {
     {"GliderNumberBeyond32Bits", dbListET::dlGliderEC, "GLNR\tGLNAME\tGTABBR", "7\tGood\tPG", "2147483648\tG\tPG",
      "glider number 2147483648"},
     {"GliderNumber0", dbListET::dlGliderEC, "GLNR\tGLNAME\tGTABBR", "7\tGood\tPG", "0\tZero\tPG", "glider number 0"},
+    // The log book's texts end at a NUL byte.
+    {"NulInPlaceName", dbListET::dlPlaceEC, PLACES, "\tNul\0Name\t500\t8\t46"s,
+     "PLNAME value \"Nul\\x00Name\" holds a NUL byte"},
+    {"NulInPlaceNote", dbListET::dlPlaceEC, "PLNAME\tPLELEV\tPLLONGI\tPLLATI\tPLDATA", "Good\t500\t8\t46\t",
+     "P\t500\t8\t46\tnote\0"s, "PLDATA value"},
+    {"NulInCountryName", dbListET::dlCntryEC, "CNNR\tCNNAME\tCNABBR", "7\tGood\tG", "8\t\0\tX"s, "CNNAME value"},
+    {"NulInPilotName", dbListET::dlPilotEC, "PIFNAME\tPILNAME\tPILICNR", "Anna\tGood\t", "Nul\0\tName\t"s,
+     "PIFNAME value"},
+    {"NulInLicence", dbListET::dlPilotEC, "PIFNAME\tPILNAME\tPILICNR", "Anna\tGood\t", "Anna\tName\tCH\0"s,
+     "PILICNR value"},
+    {"NulInGliderName", dbListET::dlGliderEC, "GLNR\tGLNAME\tGTABBR", "7\tGood\tPG", "8\tG\0ood\tPG"s, "GLNAME value"},
 };
 #undef PLACES
 #undef COORDS
@@ -451,6 +464,7 @@ TEST_F(TabText, AValueTheLogBookCannotHoldStopsTheFileAtItsLine) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM QBPLACE WHERE PLNR <> 0"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM QBCNTRY WHERE CNNR <> 0"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM QBGLIDER WHERE GLNR <> 0"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QBPILOT WHERE PINR <> 0"), 0);
     EXPECT_FALSE(lb_.db.InTransaction());
   }
 }
