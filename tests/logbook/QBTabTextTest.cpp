@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -523,7 +524,10 @@ TEST_F(TabText, NewPlacesTakeTheLowestFreeNumberRowByRow) {
 // The places list exported as it shows in each coordinate format (Swiss
 // grid, three degree forms, UTM) and with either decimal separator, the
 // places deleted, the file imported: every place is back where it was
-// (within the metre that the grid and UTM texts keep).
+// (within the metre that the grid and UTM texts keep, which far north is
+// more than a hundred-thousandth of a degree of longitude). The northern
+// band X (72 to 84 degrees) has the wide zones 31X, 33X, 35X and 37X in
+// place of 32X to 36X.
 TEST_F(TabText, ExportedPlacesComeBackWhereTheyWereInEveryCoordinateFormat) {
   qbtest::AddCountry(lb_.db, 41, "Switzerland", "CH");
   const PlaceRowT stored[] = {
@@ -532,6 +536,11 @@ TEST_F(TabText, ExportedPlacesComeBackWhereTheyWereInEveryCoordinateFormat) {
       {3, "Yosemite", 2199, -119.53832, 37.86513, false, true, 41},
       {4, "Greenwich", 46, -0.00153, 51.47787, false, true, 41},
       {5, "Nowhere", 0, 0, 0, false, false, 41},
+      {6, "Zone 31X", 120, 8.5, 73.0, true, false, 41},
+      {7, "Zone 33X", 340, 20.25, 79.5, true, false, 41},
+      {8, "Zone 35X", 210, 32.5, 81.0, false, true, 41},
+      {9, "Zone 37X", 15, 40.75, 83.5, false, true, 41},
+      {10, "Band X west edge", 5, -179.5, 72.0001, false, false, 41},
   };
   for (int format = 0; format <= 4; ++format)
     for (char separator : {'.', ','}) {
@@ -544,12 +553,16 @@ TEST_F(TabText, ExportedPlacesComeBackWhereTheyWereInEveryCoordinateFormat) {
       for (const PlaceRowT &p : stored)
         qbtest::AddPlace(lb_.db, {p.nr, p.name, p.country, p.elev, p.lon, p.lat, p.start, p.land, ""});
       const auto places = ExportedPlacesImportedAgain();
-      ASSERT_EQ(places.size(), std::size(stored)) << qbtest::ReadFileBytes(dir_.path() / "QBPLACE.txt");
+      const std::string exported = qbtest::ReadFileBytes(dir_.path() / "QBPLACE.txt");
+      ASSERT_EQ(places.size(), std::size(stored)) << exported;
+      if (format == 4)
+        for (const char *zone : {"\t31X ", "\t33X ", "\t35X ", "\t37X ", "\t1X "})
+          EXPECT_NE(exported.find(zone), std::string::npos) << zone << exported;
       for (size_t i = 0; i < std::size(stored); ++i) {
         SCOPED_TRACE(stored[i].name);
         EXPECT_EQ(places[i].nr, stored[i].nr);
         EXPECT_EQ(places[i].elev, stored[i].elev);
-        EXPECT_NEAR(places[i].lon, stored[i].lon, 2e-5);
+        EXPECT_NEAR(places[i].lon, stored[i].lon, 2e-5 / std::cos(stored[i].lat * M_PI / 180));
         EXPECT_NEAR(places[i].lat, stored[i].lat, 2e-5);
       }
     }
