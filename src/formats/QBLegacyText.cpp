@@ -239,8 +239,7 @@ long long HeaderInteger(const listLineT &line, long long lo, long long hi, const
 // a sign and the leading digits ("9", "09h"), 0 without digits. A value
 // outside 0..hi refuses the file at its line.
 void CheckTimePart(const listLineT &line, long long hi, const char *what, const std::string &source) {
-  std::string_view t = line.raw;
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  std::string_view t = Trimmed(line.raw);
   const bool negative = !t.empty() && t.front() == '-';
   if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
   const std::string_view digits = DigitsOf(t);

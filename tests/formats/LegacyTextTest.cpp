@@ -312,6 +312,7 @@ const ListRefusalT kListRefusals[] = {
     {"NegativeStartHour", ListWith(4, " -3"), 9, " -3", "the hour -3 lies outside"},
     {"StartHourBeyond64Bits", ListWith(4, "99999999999999999999h"), 9, "99999999999999999999h",
      "the hour 99999999999999999999 lies outside"},
+    {"StartHourAfterAControlByte", ListWith(4, "\x01" "30"), 9, "\x01" "30", "the hour 30 lies outside"},
     {"StartMinuteOf60", ListWith(5, "60"), 10, "60", "the minute 60 lies outside 0 to 59"},
     {"DistanceBeyondTheMetresOfTheRow", ListWith(9, "2147484"), 14, "2147484",
      "the distance 2147484 lies outside -2147483 to 2147483 km"},
