@@ -275,8 +275,8 @@ class ColumnMapT {
     const std::string &v = values_[it->second];
     // The texts of the log book end at a NUL byte: the value could not come back as it was.
     if (v.find('\0') != std::string::npos)
-      throw EImportRefused("the " + std::string(field) + " value \"" + EParseError::Printable(v) +
-                           "\" holds a NUL byte, which the log book cannot store");
+      throw EImportRefused("the value \"" + EParseError::Printable(v) + "\" of column " + field +
+                           " holds a NUL byte, which the log book cannot store");
     auto label = labels_.find(key);
     if (label != labels_.end() && v == label->second) return {};
     return v;

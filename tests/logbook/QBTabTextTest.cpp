@@ -432,15 +432,15 @@ const RefusedRowT kRefusedRows[] = {
     {"GliderNumber0", dbListET::dlGliderEC, "GLNR\tGLNAME\tGTABBR", "7\tGood\tPG", "0\tZero\tPG", "glider number 0"},
     // The log book's texts end at a NUL byte.
     {"NulInPlaceName", dbListET::dlPlaceEC, PLACES, "\tNul\0Name\t500\t8\t46"s,
-     "PLNAME value \"Nul\\x00Name\" holds a NUL byte"},
+     "the value \"Nul\\x00Name\" of column PLNAME holds a NUL byte"},
     {"NulInPlaceNote", dbListET::dlPlaceEC, "PLNAME\tPLELEV\tPLLONGI\tPLLATI\tPLDATA", "Good\t500\t8\t46\t",
-     "P\t500\t8\t46\tnote\0"s, "PLDATA value"},
-    {"NulInCountryName", dbListET::dlCntryEC, "CNNR\tCNNAME\tCNABBR", "7\tGood\tG", "8\t\0\tX"s, "CNNAME value"},
+     "P\t500\t8\t46\tnote\0"s, "of column PLDATA"},
+    {"NulInCountryName", dbListET::dlCntryEC, "CNNR\tCNNAME\tCNABBR", "7\tGood\tG", "8\t\0\tX"s, "of column CNNAME"},
     {"NulInPilotName", dbListET::dlPilotEC, "PIFNAME\tPILNAME\tPILICNR", "Anna\tGood\t", "Nul\0\tName\t"s,
-     "PIFNAME value"},
+     "of column PIFNAME"},
     {"NulInLicence", dbListET::dlPilotEC, "PIFNAME\tPILNAME\tPILICNR", "Anna\tGood\t", "Anna\tName\tCH\0"s,
-     "PILICNR value"},
-    {"NulInGliderName", dbListET::dlGliderEC, "GLNR\tGLNAME\tGTABBR", "7\tGood\tPG", "8\tG\0ood\tPG"s, "GLNAME value"},
+     "of column PILICNR"},
+    {"NulInGliderName", dbListET::dlGliderEC, "GLNR\tGLNAME\tGTABBR", "7\tGood\tPG", "8\tG\0ood\tPG"s, "of column GLNAME"},
 };
 #undef PLACES
 #undef COORDS
