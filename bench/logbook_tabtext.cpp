@@ -1,7 +1,9 @@
 // Tab-separated text of the log book lists: the export of a flight list of
 // 10,000 flights as the list shows it, the import of a file of 10,000
-// places into an empty place table (rows per second), and a file of one
-// line of 40 MB (the pieces it is cut into, and its whole import).
+// places into an empty place table (rows per second), of 1,000, 3,000 and
+// 10,000 places without numbers into a log book of 14 places (each new
+// place takes the lowest free number), and a file of one line of 40 MB
+// (the pieces it is cut into, and its whole import).
 //   build/bench/bench_logbook_tabtext
 #include <benchmark/benchmark.h>
 
@@ -61,6 +63,23 @@ void BM_ExportFlights(benchmark::State &state) {
 }
 BENCHMARK(BM_ExportFlights)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Imports the place file `text` into a fresh copy of the log book `seed`
+// (the copy and its opening outside the time); the rows read.
+int ImportPlacesIntoCopy(benchmark::State &state, const std::string &seed, const std::string &text) {
+  state.PauseTiming();
+  const std::string file = (Dir().dir / "import.qbdb").string();
+  fs::copy_file(seed, file, fs::copy_options::overwrite_existing);
+  LogBookDbT lb;
+  lb.OpenDatabase(file);
+  lb.OpenTables();
+  qbDbListT list(dbListET::dlPlaceEC, lb.db);
+  list.Open();
+  dbImportContextT ctx(lb);
+  NullOperationCT op;
+  state.ResumeTiming();
+  return ImportTabText(text, list, ctx, op).rows;
+}
+
 void BM_ImportPlaces(benchmark::State &state) {
   const std::string text = (Dir().dir / "QBPLACE.txt").string();
   std::string bytes = "PLNR\tCNABBR\tPLNAME\tPLELEV\tPLCOORD\tPLSTART\tPLLAND\tPLDATA\t\r\n";
@@ -76,24 +95,27 @@ void BM_ImportPlaces(benchmark::State &state) {
     lb.OpenDatabase(seed);
     qbtest::AddCountry(lb.db, 41, "Switzerland", "CH");
   }
-  const std::string file = (Dir().dir / "import.qbdb").string();
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::copy_file(seed, file, fs::copy_options::overwrite_existing);
-    LogBookDbT lb;
-    lb.OpenDatabase(file);
-    lb.OpenTables();
-    qbDbListT list(dbListET::dlPlaceEC, lb.db);
-    list.Open();
-    dbImportContextT ctx(lb);
-    NullOperationCT op;
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(ImportTabText(text, list, ctx, op).rows);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(ImportPlacesIntoCopy(state, seed, text));
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(kRows) * state.iterations(), benchmark::Counter::kIsRate);
   qbbench::ReportPeakMemory(state);
 }
 BENCHMARK(BM_ImportPlaces)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ImportUnnumberedPlaces(benchmark::State &state) {
+  const int rows = static_cast<int>(state.range(0));
+  const std::string text = (Dir().dir / "unnumbered.txt").string();
+  std::string bytes = "PLNAME\tPLELEV\tPLLONGI\tPLLATI\r\n";
+  for (int i = 0; i < rows; ++i)
+    bytes += "Imported " + std::to_string(i) + "\t" + std::to_string(500 + i % 2500) + "\t" +
+             std::to_string(6.0 + 0.01 * (i % 200)) + "\t" + std::to_string(45.0 + 0.01 * (i / 200)) + "\r\n";
+  WriteFileReplacing(text, bytes);
+  const std::string seed = (Dir().dir / "generated.qbdb").string();
+  if (!fs::exists(seed)) qbtest::MakeGeneratedLogBook(seed, 50, 7);
+  for (auto _ : state) benchmark::DoNotOptimize(ImportPlacesIntoCopy(state, seed, text));
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows) * state.iterations(), benchmark::Counter::kIsRate);
+  qbbench::ReportPeakMemory(state);
+}
+BENCHMARK(BM_ImportUnnumberedPlaces)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // One line of 40 MB after the header, of two-byte letters.
 const std::string &LongLineFile() {

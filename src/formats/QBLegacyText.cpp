@@ -77,17 +77,6 @@ long long IntOf(std::string_view line) {
   return v ? *v : 0;
 }
 
-// The number of the leading digits of a word ("850m" gives 850, "abc" 0),
-// kept below a billion.
-long long LeadingDigits(std::string_view word) {
-  long long v = 0;
-  for (char c : word) {
-    if (c < '0' || c > '9') break;
-    v = std::min<long long>(v * 10 + (c - '0'), 999999999);
-  }
-  return v;
-}
-
 std::string PadTwo(std::string s) { return s.size() < 2 ? "0" + s : s; }
 std::string PadEight(std::string s) { return s.size() < 8 ? "0" + s : s; }
 
@@ -185,23 +174,106 @@ bool ImportLegacyFlightText(const std::string &fileName, legacyFileT &out) {
 
 // ---------------------------------------------------------------- text flight list
 
+namespace {
+
+// A line of the text flight list: its 1-based number and its text, for the
+// error that refuses a value of it.
+struct listLineT {
+  std::size_t line = 0;
+  std::string_view raw;
+};
+
+[[noreturn]] void RefuseListLine(const std::string &source, const listLineT &n, const std::string &what, long long lo,
+                                 long long hi, const std::string &unit) {
+  throw ELegacyRefused(source, n.line, n.raw,
+                       what + " lies outside " + std::to_string(lo) + " to " + std::to_string(hi) + unit);
+}
+
+// TrimStr as a view: without leading and trailing bytes 0 to 32.
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
+  return s;
+}
+
+// The leading digits of a word ("850m" gives "850", "abc" "").
+std::string_view DigitsOf(std::string_view word) {
+  std::size_t n = 0;
+  while (n < word.size() && word[n] >= '0' && word[n] <= '9') ++n;
+  return word.substr(0, n);
+}
+
+// The value of leading digits, or none beyond hi (which is below 10^17).
+std::optional<long long> DigitsValue(std::string_view digits, long long hi) {
+  long long v = 0;
+  for (char c : digits) {
+    v = v * 10 + (c - '0');
+    if (v > hi) return std::nullopt;
+  }
+  return v;
+}
+
+// A sample value of a sample line: its leading digits, at most hi.
+long long SampleValue(std::string_view word, long long hi, const char *what, const std::string &source,
+                      const listLineT &at) {
+  const std::string_view digits = DigitsOf(word);
+  const auto v = DigitsValue(digits, hi);
+  if (!v) RefuseListLine(source, at, std::string("the ") + what + " " + std::string(digits), 0, hi, "");
+  return *v;
+}
+
+// An integer line of the header block: an empty line or a text that is no
+// whole number gives 0; a whole number outside lo..hi (also one beyond 64
+// bits) refuses the file at its line.
+long long HeaderInteger(const listLineT &line, long long lo, long long hi, const char *what, const char *unit,
+                        const std::string &source) {
+  const std::string t = TrimStr(line.raw);
+  const std::size_t first = !t.empty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
+  if (first >= t.size() || t.find_first_not_of("0123456789", first) != std::string::npos) return 0;
+  const auto v = ParseIntDot(t);
+  if (!v || *v < lo || *v > hi) RefuseListLine(source, line, std::string("the ") + what + " " + t, lo, hi, unit);
+  return *v;
+}
+
+// The hour or minute of the recording start as the time is read from it:
+// a sign and the leading digits ("9", "09h"), 0 without digits. A value
+// outside 0..hi refuses the file at its line.
+void CheckTimePart(const listLineT &line, long long hi, const char *what, const std::string &source) {
+  std::string_view t = Trimmed(line.raw);
+  const bool negative = !t.empty() && t.front() == '-';
+  if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
+  const std::string_view digits = DigitsOf(t);
+  const auto v = DigitsValue(digits, hi);
+  if (!v || (negative && *v > 0))
+    RefuseListLine(source, line, std::string("the ") + what + " " + (negative ? "-" : "") + std::string(digits), 0, hi,
+                   "");
+}
+
+}  // namespace
+
 bool ImportLegacyFlightList(std::string_view bytes, const std::string &source, legacyFileT &out) {
   auto isMarker = [](std::string_view line) { return line.find("-1111") != std::string_view::npos; };
   LinesT lines(bytes);
-  struct sampleT {
-    long long alt, speed;
+  // Altitude and speed words of each sample line (views of bytes), read
+  // once the file shows to be a flight list.
+  struct sampleLineT {
+    listLineT at;
+    std::string_view alt, speed;
   };
-  std::vector<sampleT> samples;
+  std::vector<sampleLineT> sampleLines;
   bool marker = false;
   while (auto line = lines.Next()) {
     if (isMarker(*line)) {
       marker = true;
       break;
     }
-    const std::string l = TrimStr(*line);
+    const std::string_view l = Trimmed(*line);
     const std::size_t blank = l.find_first_of(" \t");
-    const std::string second = blank == std::string::npos ? std::string() : TrimStr(std::string_view(l).substr(blank));
-    samples.push_back({LeadingDigits(l), LeadingDigits(second)});
+    sampleLineT s;
+    s.at = {lines.Number(), *line};
+    s.alt = l.substr(0, blank);
+    if (blank != std::string_view::npos) s.speed = Trimmed(l.substr(blank));
+    sampleLines.push_back(s);
   }
   if (!marker) return false;
   marker = false;
@@ -213,67 +285,86 @@ bool ImportLegacyFlightList(std::string_view bytes, const std::string &source, l
   if (!marker) return false;
 
   // Header blocks of 15 lines; a non-marker line after one starts the next.
-  std::string h[16];
+  listLineT h[16];
   bool header = false;
   for (;;) {
     auto first = lines.Next();
     while (first && header && isMarker(*first)) first = lines.Next();
     if (!first) break;
     header = true;
-    std::fill(std::begin(h), std::end(h), std::string());
-    h[1] = std::string(*first);
+    std::fill(std::begin(h), std::end(h), listLineT{});
+    h[1] = {lines.Number(), *first};
     for (int i = 2; i <= 15; ++i) {
       auto line = lines.Next();
       if (!line) break;
-      h[i] = std::string(*line);
+      h[i] = {lines.Number(), *line};
     }
   }
   if (!header) return false;
-  if (samples.size() > static_cast<std::size_t>(kMaxBlobCount))
-    throw ELegacyRefused(source, "the flight has " + std::to_string(samples.size()) + " samples; at most " +
+  if (sampleLines.size() > static_cast<std::size_t>(kMaxBlobCount))
+    throw ELegacyRefused(source, "the flight has " + std::to_string(sampleLines.size()) + " samples; at most " +
                                      std::to_string(kMaxBlobCount) + " can be stored");
+
+  // Every value must fit where it goes before anything is built: a sample's
+  // altitude its 16 bits and its speed its byte, the distance the metres of
+  // the flight row, the interval the blob's 16 bits (below 1: no samples).
+  struct sampleT {
+    long long alt, speed;
+  };
+  std::vector<sampleT> samples;
+  samples.reserve(sampleLines.size());
+  for (const sampleLineT &s : sampleLines)
+    samples.push_back({SampleValue(s.alt, INT16_MAX, "altitude", source, s.at),
+                       SampleValue(s.speed, UINT8_MAX, "speed", source, s.at)});
+  CheckTimePart(h[4], 23, "hour", source);
+  CheckTimePart(h[5], 59, "minute", source);
+  const long long distance = HeaderInteger(h[9], -(INT32_MAX / 1000), INT32_MAX / 1000, "distance", " km", source);
+  const long long altMax = HeaderInteger(h[13], INT32_MIN, INT32_MAX, "highest altitude", " m", source);
+  const long long interval = HeaderInteger(h[15], INT16_MIN, INT16_MAX, "interval", " s", source);
 
   legacyFlightRecT &r = out.rec;
   r = legacyFlightRecT{};
   out.samples.clear();
   out.waypoints.clear();
   out.blob.clear();
-  std::string year = TrimStr(h[3]);
+  std::string year = TrimStr(h[3].raw);
   if (year.size() > 2) year = year.substr(2, 3);
-  r.date = PadTwo(TrimStr(h[1])) + "." + PadTwo(TrimStr(h[2])) + "." + year;
-  r.recStart = PadTwo(TrimStr(h[4])) + ":" + PadTwo(TrimStr(h[5])) + ":00";
-  r.pilotName = Oem(h[6], kShortText);
-  r.startPlace.name = Oem(h[7], kShortText);
-  r.landPlace.name = Oem(h[8], kShortText);
-  r.distance = static_cast<double>(IntOf(h[9]));
-  r.memo = Oem(h[10]) + "\r" + Oem(h[11]);
-  r.altMaxStored = static_cast<double>(IntOf(h[13]));
-  r.climbMax = RealOf(h[14]).value_or(0);
-  const long long interval = IntOf(h[15]);
+  r.date = PadTwo(TrimStr(h[1].raw)) + "." + PadTwo(TrimStr(h[2].raw)) + "." + year;
+  r.recStart = PadTwo(TrimStr(h[4].raw)) + ":" + PadTwo(TrimStr(h[5].raw)) + ":00";
+  r.pilotName = Oem(h[6].raw, kShortText);
+  r.startPlace.name = Oem(h[7].raw, kShortText);
+  r.landPlace.name = Oem(h[8].raw, kShortText);
+  r.distance = static_cast<double>(distance);
+  r.memo = Oem(h[10].raw) + "\r" + Oem(h[11].raw);
+  r.altMaxStored = static_cast<double>(altMax);
+  r.climbMax = RealOf(h[14].raw).value_or(0);
 
+  // At most 65535 samples of at most 32767 s: the duration fits 32 bits.
   const long long n = static_cast<long long>(samples.size());
   const bool withSamples = interval >= 1 && n > 0;
   const long long duration = withSamples ? n * interval : 0;
-  r.recDuration = withSamples ? PadEight(DayTimeToStr(static_cast<int>(std::min<long long>(duration, INT32_MAX)), true)) : "0";
-  const int start = TimeInputToSecs(r.recStart);
-  const int end = static_cast<int>((start + TimeInputToSecs(r.recDuration)) % 86400);
-  r.recEnd = PadEight(DayTimeToStr(end, true));
+  r.recDuration = withSamples ? PadEight(DayTimeToStr(static_cast<int>(duration), true)) : "0";
+  // The times of day in 64 bits: a start text that the time reading takes
+  // apart oddly ("23.99" is 23:99) still adds up.
+  const long long start = TimeInputToSecs(r.recStart);
+  const long long end = (start + TimeInputToSecs(r.recDuration)) % 86400;
+  r.recEnd = PadEight(DayTimeToStr(static_cast<int>(end), true));
   r.beginOffset = 0;
   // A flight over midnight ends on the next day.
-  int secs = TimeInputToSecs(r.recEnd) - start;
+  long long secs = TimeInputToSecs(r.recEnd) - start;
   if (secs < 0) secs += 86400;
-  r.endOffset = secs / 60.0;
+  r.endOffset = static_cast<double>(secs) / 60.0;
 
   if (withSamples) {
     flDataT flight;
     flight.SetRecMode(rmAltiSpeedEC);
-    flight.RecInt = static_cast<std::int32_t>(std::min<long long>(interval, INT16_MAX));
+    flight.RecInt = static_cast<std::int32_t>(interval);
     flight.SetValCnt(static_cast<std::int32_t>(n));
     auto alti = flight.Alti();
     auto speed = flight.Speed();
     for (std::size_t i = 0; i < samples.size(); ++i) {
-      alti[i] = static_cast<std::int16_t>(std::min<long long>(samples[i].alt, INT16_MAX));
-      speed[i] = static_cast<std::int16_t>(std::min<long long>(samples[i].speed, 255));
+      alti[i] = static_cast<std::int16_t>(samples[i].alt);
+      speed[i] = static_cast<std::int16_t>(samples[i].speed);
     }
     out.blob = FlightDataToBlob(flight);
     r.startPlace.elevation = alti.front();

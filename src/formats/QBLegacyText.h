@@ -25,7 +25,12 @@ bool ImportLegacyFlightText(const std::string &fileName, legacyFileT &out);
 // Reads a text flight list into out (record and, with an interval of at
 // least 1 s and samples, an FLDATA blob of record mode 2). False when the
 // file has no second marker line or no header line after it. Raises
-// ELegacyRefused when the samples are more than a blob holds (65535).
+// ELegacyRefused when the samples are more than a blob holds (65535), and,
+// naming the line, for a value that does not fit where it goes: a sample's
+// altitude above 32767 m or speed above 255 km/h, a start hour or minute
+// outside 0-23 or 0-59, a distance whose metres pass 32 bits, a highest
+// altitude beyond 32 bits, an interval outside -32768 to 32767 s. Lines that
+// hold no number read as 0.
 bool ImportLegacyFlightList(std::string_view bytes, const std::string &source, legacyFileT &out);
 // The same on a file; false also as for ImportLegacyFlightText.
 bool ImportLegacyFlightList(const std::string &fileName, legacyFileT &out);

@@ -134,7 +134,14 @@ int FindOrCreatePlace(int &placeNr, const std::string &givenName, int elevation,
   // A new place.
   {
     IndexScope ix(t, "IXNR");
-    if (placeNr == 0 || t.FindKey({db::Value(placeNr)})) placeNr = GetFreeNumber("IXNR", "PLNR", t);
+    if (placeNr == 0 || t.FindKey({db::Value(placeNr)})) {
+      if (!ctx.keepPlaceNumbers) {
+        placeNr = GetFreeNumber("IXNR", "PLNR", t);
+      } else {
+        if (!ctx.placeNumbers) ctx.placeNumbers.emplace("IXNR", "PLNR", t);
+        placeNr = ctx.placeNumbers->Next();
+      }
+    }
   }
   const int country = countryNr >= 1 ? countryNr : InSwissGrid(longitude, latitude) ? kSwissCountry : Globals().DefCntry;
   t.Append();
@@ -149,6 +156,7 @@ int FindOrCreatePlace(int &placeNr, const std::string &givenName, int elevation,
   if (!memo.empty()) t.FieldByName("PLDATA").SetString(memo);
   t.FieldByName("PLVERS").SetInteger(kVersionMark);
   t.Post();
+  if (ctx.placeNumbers) ctx.placeNumbers->Taken(placeNr);
   ctx.changed = true;
   return placeNr;
 }
@@ -258,12 +266,17 @@ class ColumnMapT {
   bool Has(const char *field) const { return columns_.count(FoldAscii(field)) > 0; }
   void SetRow(const std::string &line) { values_ = SplitTabs(line); }
   // The value of a column in the current row; empty when the file or the
-  // row lacks the column, or when it holds the field's label.
+  // row lacks the column, or when it holds the field's label. Throws
+  // EImportRefused for a value with a NUL byte.
   std::string Value(const char *field) const {
     const std::string key = FoldAscii(field);
     auto it = columns_.find(key);
     if (it == columns_.end() || it->second >= values_.size()) return {};
     const std::string &v = values_[it->second];
+    // The texts of the log book end at a NUL byte: the value could not come back as it was.
+    if (v.find('\0') != std::string::npos)
+      throw EImportRefused("the value \"" + EParseError::Printable(v) + "\" of column " + field +
+                           " holds a NUL byte, which the log book cannot store");
     auto label = labels_.find(key);
     if (label != labels_.end() && v == label->second) return {};
     return v;
@@ -447,6 +460,19 @@ tabImportResultT ImportTabText(const std::string &file, qbDbListT &list, dbImpor
   size_t read = rows.front().text.size() + 2;
   op.SetProgressMax(1000);
   db::Transaction tx(ctx.logBook.db);
+  // The place numbers kept for this transaction only: a rollback takes its
+  // places back.
+  struct KeepPlaceNumbersT {
+    explicit KeepPlaceNumbersT(dbImportContextT &c) : ctx(c) {
+      ctx.placeNumbers.reset();
+      ctx.keepPlaceNumbers = true;
+    }
+    ~KeepPlaceNumbersT() {
+      ctx.keepPlaceNumbers = false;
+      ctx.placeNumbers.reset();
+    }
+    dbImportContextT &ctx;
+  } keep(ctx);
   for (size_t r = 1; r < rows.size(); ++r) {
     if (op.IsCancelled()) {
       result.aborted = true;

@@ -13,13 +13,15 @@
 
 #include "logbook/LogBookDb.h"
 #include "logbook/QBDbaseModel.h"
+#include "logbook/UDbLib.h"
 #include "util/UOperation.h"
 
 // A record of an import that holds a value the log book cannot keep: a
-// position outside -180..180 / -90..90 or in no form the import reads, an
-// elevation beyond the 32-bit field, a record number outside 1 to
-// 2147483647. what() names the value. The tab import refuses the file at
-// that line (EParseError), the flight import passes the file over.
+// text with a NUL byte, a position outside -180..180 / -90..90 or in no
+// form the import reads, an elevation beyond the 32-bit field, a record
+// number outside 1 to 2147483647. what() names the value. The tab import
+// refuses the file at that line (EParseError), the flight import passes
+// the file over.
 class EImportRefused : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -33,6 +35,11 @@ struct dbImportContextT {
   bool changed = false;
   // The running place number of the place rows.
   int placeNr = 0;
+  // While the tab import's transaction runs (places are only added): new
+  // places take their numbers from one reading of the place numbers, made
+  // when a new place first needs one, rather than from a walk each.
+  bool keepPlaceNumbers = false;
+  std::optional<freeNumbersT> placeNumbers;
   // The previous place row's country abbreviation and its number.
   std::optional<std::string> prevCntryAbbr;
   int prevCntryNr = 0;
@@ -116,16 +123,17 @@ constexpr std::uint64_t kMaxTabTextBytes = std::uint64_t{64} << 20;
 // value equal to its field's label counts as empty, so the labels line of
 // an export imports nothing. The file is one transaction: an error rolls
 // the whole file back; a cancelled `op` keeps the rows read so far.
-// A row with a value the log book cannot hold (EImportRefused: a place
-// number, country or glider number outside 1 to 2147483647, an elevation
-// beyond 32 bits, a position the import cannot read or outside -180..180 /
-// -90..90) stops the import with EParseError naming the file, the line and
-// the value, and nothing of the file stays. The position is read in every
-// form the export writes: UTM ("32T 396810 5166644"), Swiss grid
-// kilometres, the three degree forms. Throws std::runtime_error naming the
-// file and the reason when it cannot be read, is no regular file (a folder,
-// FIFO or device is never opened) or holds more than kMaxTabTextBytes, and
-// db::EDatabaseError from the engine.
+// A row with a value the log book cannot hold (EImportRefused: a text with
+// a NUL byte, a place number, country or glider number outside 1 to
+// 2147483647, an elevation beyond 32 bits, a position the import cannot
+// read or outside -180..180 / -90..90) stops the import with EParseError
+// naming the file, the line and the value, and nothing of the file stays.
+// The position is read in every form the export writes: UTM ("32T 396810
+// 5166644"), Swiss grid kilometres, the three degree forms. Throws
+// std::runtime_error naming the file and the reason when it cannot be read,
+// is no regular file (a folder, FIFO or device is never opened) or holds
+// more than kMaxTabTextBytes, and db::EDatabaseError from the engine. New
+// places are numbered in n log n over the file.
 tabImportResultT ImportTabText(const std::string &file, qbDbListT &list, dbImportContextT &ctx, OperationIntf &op);
 
 // The readers of the previous generation's flight files by the file type

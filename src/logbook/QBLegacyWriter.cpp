@@ -205,8 +205,9 @@ bool ImportLegacyFile(int fileType, const std::string &fileName, dbImportContext
     }
     if (read) WriteLegacyFlight(file, ctx, op);
   } catch (const ELegacyRefused &e) {
-    ShowMessage(fileName + ": " + e.Reason() + ". The file was not imported; the import goes on with the next file.",
-                MsgIconET::miWarningEC);
+    // A reader's refusal names the file and the line; the writer's names neither.
+    const std::string what = e.Source().empty() ? fileName + ": " + e.Reason() : e.what();
+    ShowMessage(what + ". The file was not imported; the import goes on with the next file.", MsgIconET::miWarningEC);
   }
   return !op.IsCancelled();
 }

@@ -44,8 +44,8 @@ std::string LegacySamplesBlob(const std::vector<legacySampleT> &samples);
 // read nothing) and writes what it read. A file that is no flight file of
 // the type is passed over; a refused file, and one that cannot be read, is
 // no regular file (a folder, FIFO or device is never opened) or holds more
-// than kMaxLegacyFileBytes, is named with the reason in a warning box and
-// passed over. Returns false when op was cancelled. Errors of reading
+// than kMaxLegacyFileBytes, is named with the reason (and the line, when a
+// reader refused a value of one) in a warning box and passed over. Returns false when op was cancelled. Errors of reading
 // (ELegacyFileError) and of the store end the import: they propagate.
 bool ImportLegacyFile(int fileType, const std::string &fileName, dbImportContextT &ctx, OperationIntf &op);
 

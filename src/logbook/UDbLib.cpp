@@ -9,11 +9,17 @@
 #include "util/UNumText.h"
 #include "util/UStrLib.h"
 
-int GetFreeNumber(const std::string &indexName, const std::string &fieldName, db::Table &table) {
+namespace {
+
+// Calls `take` with the number in field `fieldName` of each of `table`'s
+// rows in the order of index `indexName` until it answers false; an engine
+// error while the rows are read ends the walk. The table's index and
+// current row are put back.
+template <class Take>
+void WalkNumbers(const std::string &indexName, const std::string &fieldName, db::Table &table, Take take) {
   const std::string oldIndex = table.IndexName();
   const auto oldPos = table.GetBookmark();
   db::ControlsDisabledScope quiet(table);
-  long long result = 0;
   auto putBack = [&] {
     table.SetIndexName(oldIndex);
     if (oldPos) table.GotoBookmark(*oldPos);
@@ -22,26 +28,64 @@ int GetFreeNumber(const std::string &indexName, const std::string &fieldName, db
     table.SetIndexName(indexName);
     table.First();
     db::Field &field = table.FieldByName(fieldName);
-    long long prev = table.Eof() ? 0 : field.AsInteger();
     try {
-      for (; !table.Eof(); table.Next()) {
-        long long v = field.AsInteger();
-        if (prev + 1 < v) {
-          result = prev + 1;
-          break;
-        }
-        prev = v;
-        result = v + 1;
-      }
+      for (; !table.Eof(); table.Next())
+        if (!take(field.AsInteger())) break;
     } catch (const db::EDatabaseError &) {
-      // The walk ends at an engine error; the result stays one above the last number read.
+      // The walk ends at an engine error; the numbers read so far stand.
     }
   } catch (...) {
     putBack();
     throw;
   }
   putBack();
+}
+
+}  // namespace
+
+int GetFreeNumber(const std::string &indexName, const std::string &fieldName, db::Table &table) {
+  std::optional<long long> prev;
+  long long result = 0;
+  WalkNumbers(indexName, fieldName, table, [&](long long v) {
+    if (prev && *prev + 1 < v) {
+      result = *prev + 1;
+      return false;
+    }
+    prev = v;
+    result = v + 1;
+    return true;
+  });
   return static_cast<int>(std::max<long long>(result, 1));
+}
+
+freeNumbersT::freeNumbersT(const std::string &indexName, const std::string &fieldName, db::Table &table) {
+  WalkNumbers(indexName, fieldName, table, [&](long long v) {
+    used_.insert(v);
+    return true;
+  });
+  if (used_.empty()) return;
+  gap_ = *used_.begin();
+  for (auto it = used_.begin(); it != used_.end() && *it == gap_; ++it) ++gap_;
+}
+
+int freeNumbersT::Next() const { return static_cast<int>(std::max<long long>(gap_, 1)); }
+
+void freeNumbersT::Taken(long long number) {
+  const bool wasEmpty = used_.empty();
+  const long long smallest = wasEmpty ? number : *used_.begin();
+  if (!used_.insert(number).second) return;
+  if (wasEmpty || number < smallest) {
+    // A new smallest number: its gap is the next number, unless the used
+    // run above it begins there.
+    if (wasEmpty || number + 1 < smallest) {
+      gap_ = number + 1;
+      return;
+    }
+  } else if (number != gap_) {
+    return;
+  }
+  // The gap was filled: the next one lies above the run that follows.
+  for (auto it = used_.find(gap_); it != used_.end() && *it == gap_; ++it) ++gap_;
 }
 
 bool ColumnExists(db::Database &database, const std::string &tableName, const std::string &columnName) {

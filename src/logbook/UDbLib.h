@@ -3,6 +3,7 @@
 // list to a number, and rounding of stored coordinates.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,25 @@
 // error during the walk ends it with one more than the last number read.
 // The table's index and current row are put back afterwards.
 int GetFreeNumber(const std::string &indexName, const std::string &fieldName, db::Table &table);
+
+// GetFreeNumber for many new rows of one table: the table is walked once,
+// and every number a new row takes is noted, so that numbering n rows takes
+// n log n rather than n walks. Right only while no row leaves the table and
+// every row added is noted.
+class freeNumbersT {
+ public:
+  // Walks `table` as GetFreeNumber does (its index and row put back).
+  freeNumbersT(const std::string &indexName, const std::string &fieldName, db::Table &table);
+  // What GetFreeNumber would answer now.
+  int Next() const;
+  // A row numbered `number` was added.
+  void Taken(long long number);
+
+ private:
+  std::set<long long> used_;
+  // The first number above the smallest used one that is not used.
+  long long gap_ = 0;
+};
 
 // True when `tableName` has a column `columnName` (names without regard to
 // case), as the schema declares it; false when the table or the column is

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include "app/QBCnvLib.h"
 #include "formats/QBFileFormat.h"
@@ -255,7 +256,7 @@ TEST_F(LegacyText, FlightListDurationsAndNoBlob) {
   };
   for (const Case &c : cases) {
     lw::FlightListW l;
-    for (int i = 0; i < c.samples; ++i) l.samples.push_back({500, 300});
+    for (int i = 0; i < c.samples; ++i) l.samples.push_back({500, 30});
     l.header = lw::FlightListHeader("1", "7", "98", c.interval);
     const legacyFileT f = ReadList(lw::FlightList(l));
     EXPECT_EQ(f.rec.recDuration, c.duration) << c.samples << "x" << c.interval;
@@ -272,14 +273,110 @@ TEST_F(LegacyText, FlightListDurationsAndNoBlob) {
   EXPECT_EQ(f.rec.endOffset, 60);
 }
 
-TEST_F(LegacyText, FlightListSampleWordsAndSpeedsAboveAByte) {
-  const std::string bytes = "850m 30km\r\nabc 12\r\n70000 300\r\n-1111\r\n-1111\r\n1\r\n2\r\n95\r\n10\r\n00\r\n";
+TEST_F(LegacyText, FlightListSampleWords) {
+  const std::string bytes = "850m 30km\r\nabc 12\r\n32767 255\r\n-1111\r\n-1111\r\n1\r\n2\r\n95\r\n10\r\n00\r\n";
   const legacyFileT f = ReadList(bytes);
-  // 850 and 30; no digits give 0; an altitude beyond 16 bits and a speed
-  // beyond a byte are kept at the largest stored values.
+  // 850 and 30; no digits give 0; the largest altitude and speed stored.
   EXPECT_TRUE(f.blob.empty());  // the interval line is missing: 0
   const std::string withInterval = bytes + "P\r\nA\r\nB\r\n1\r\nm1\r\nm2\r\nx\r\n100\r\n1.5\r\n10\r\n";
   EXPECT_EQ(ReadList(withInterval).blob, ModeTwoBlob({{850, 30}, {0, 12}, {32767, 255}}, 10));
+}
+
+// Two samples and the standard header (15 s, 10:30), with header line
+// `headerLine` (1-based, file line 5 + headerLine; 0: none) replaced by
+// `text`, and the second sample line (file line 2) by `sample` when given.
+std::string ListWith(int headerLine, const std::string &text, const std::string &sample = {}) {
+  lw::FlightListW l;
+  l.samples = {{1000, 20}, {1010, 25}};
+  l.header = lw::FlightListHeader("5", "6", "1995", 15);
+  if (headerLine > 0) l.header[static_cast<std::size_t>(headerLine - 1)] = text;
+  std::string bytes = lw::FlightList(l);
+  if (!sample.empty()) bytes.replace(bytes.find("1010 25"), 7, sample);
+  return bytes;
+}
+
+struct ListRefusalT {
+  const char *label;
+  std::string bytes;
+  std::size_t line;
+  std::string raw;
+  const char *reason;  // a part of the error's reason
+};
+std::ostream &operator<<(std::ostream &os, const ListRefusalT &r) { return os << r.label; }
+
+const ListRefusalT kListRefusals[] = {
+    // A fuzz finding: the start's seconds, clamped to the smallest 32-bit
+    // number, overflowed the end time's arithmetic.
+    {"StartHourFarBelowZero", "-1111\n-1111\n\n\n\n-1115115", 6, "-1115115", "the hour -1115115 lies outside 0 to 23"},
+    {"StartHourOf24", ListWith(4, "24"), 9, "24", "the hour 24 lies outside 0 to 23"},
+    {"NegativeStartHour", ListWith(4, " -3"), 9, " -3", "the hour -3 lies outside"},
+    {"StartHourBeyond64Bits", ListWith(4, "99999999999999999999h"), 9, "99999999999999999999h",
+     "the hour 99999999999999999999 lies outside"},
+    {"StartHourAfterAControlByte", ListWith(4, "\x01" "30"), 9, "\x01" "30", "the hour 30 lies outside"},
+    {"StartMinuteOf60", ListWith(5, "60"), 10, "60", "the minute 60 lies outside 0 to 59"},
+    {"DistanceBeyondTheMetresOfTheRow", ListWith(9, "2147484"), 14, "2147484",
+     "the distance 2147484 lies outside -2147483 to 2147483 km"},
+    {"HighestAltitudeBeyond32Bits", ListWith(13, "2147483648"), 18, "2147483648",
+     "the highest altitude 2147483648 lies outside -2147483648 to 2147483647 m"},
+    {"IntervalBeyond16Bits", ListWith(15, "32768"), 20, "32768", "the interval 32768 lies outside -32768 to 32767 s"},
+    {"IntervalBeyond64Bits", ListWith(15, "-99999999999999999999"), 20, "-99999999999999999999",
+     "the interval -99999999999999999999 lies outside"},
+    {"SampleAltitudeBeyond16Bits", ListWith(0, "", "32768 25"), 2, "32768 25", "the altitude 32768 lies outside 0 to 32767"},
+    {"SampleAltitudeBeyond64Bits", ListWith(0, "", "123456789012345678901234 25"), 2, "123456789012345678901234 25",
+     "the altitude 123456789012345678901234 lies outside"},
+    {"SampleSpeedAboveAByte", ListWith(0, "", "1010 256km"), 2, "1010 256km", "the speed 256 lies outside 0 to 255"},
+};
+
+class LegacyListRefusal : public ::testing::TestWithParam<ListRefusalT> {};
+
+// A value that does not fit where it goes refuses the file at its line; the
+// same file with the value in range is read.
+TEST_P(LegacyListRefusal, NamesTheLineOfTheValue) {
+  const ListRefusalT &r = GetParam();
+  legacyFileT out;
+  try {
+    ImportLegacyFlightList(r.bytes, "l.txt", out);
+    FAIL() << "read";
+  } catch (const ELegacyRefused &e) {
+    EXPECT_EQ(e.Source(), "l.txt");
+    EXPECT_EQ(e.Line(), r.line);
+    EXPECT_EQ(e.RawLine(), r.raw);
+    EXPECT_NE(e.Reason().find(r.reason), std::string::npos) << e.Reason();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OutOfRange, LegacyListRefusal, ::testing::ValuesIn(kListRefusals),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+// The largest values that fit: 65535 samples at 32767 s are 2147385345 s
+// (24853 days and 23:55:45), started at 23:59.
+TEST_F(LegacyText, FlightListOfTheLargestValuesThatFit) {
+  std::string bytes;
+  for (int i = 0; i < 65535; ++i) bytes += "32767 255\r\n";
+  lw::FlightListW l;
+  l.header = lw::FlightListHeader("5", "6", "1995", 32767);
+  l.header[3] = "23";
+  l.header[4] = "59";
+  l.header[8] = "2147483";
+  l.header[12] = "-2147483648";
+  const legacyFileT f = ReadList(bytes + lw::FlightList(l));
+  EXPECT_EQ(f.rec.recStart, "23:59:00");
+  EXPECT_EQ(f.rec.recDuration, "23:55:45");
+  EXPECT_EQ(f.rec.recEnd, "23:54:45");
+  EXPECT_EQ(f.rec.endOffset, 1435.75);
+  EXPECT_EQ(f.rec.distance, 2147483);
+  EXPECT_EQ(f.rec.altMaxStored, -2147483648.0);
+  EXPECT_EQ(f.rec.startPlace.elevation, 32767);
+  ASSERT_EQ(f.blob.size(), 16u + 3 * 65535);
+  EXPECT_EQ(f.blob.substr(6, 2), lw::U16(32767));
+  EXPECT_EQ(f.blob.substr(12, 3), lw::U16(32767) + "\xFF");
+  // Negative intervals and distances fit too: no samples, a distance below 0.
+  l.header = lw::FlightListHeader("5", "6", "1995", -32768);
+  l.header[8] = "-2147483";
+  const legacyFileT g = ReadList("1000 20\r\n" + lw::FlightList(l));
+  EXPECT_TRUE(g.blob.empty());
+  EXPECT_EQ(g.rec.recDuration, "0");
+  EXPECT_EQ(g.rec.distance, -2147483);
 }
 
 TEST_F(LegacyText, FlightListsThatAreNotImportable) {

@@ -71,7 +71,7 @@ void BaseDoc(InstL0SysDataCT &doc, int type = 7, std::initializer_list<PokeT> po
   at(0xFFE0) = 0;
   at(0xFFE3) = 0xEC;
   at(0xFFE4) = 0xDE;
-  at(0xFFE5) = 0xFE;
+  at(0xFFE5) = 0x02;
   for (const PokeT &p : pokes) at(p.addr) = p.value;
   doc.SetImage(img.image);
   doc.SetModified(false);
@@ -123,8 +123,7 @@ const FieldRowT kFieldRows[] = {
   {"GpsDisp2",      F::cbGpsDisp2,     0xFFD4, 2,    5,    0x8D},
   {"FinalWind",     F::edFinalWind,    0xFFE3, -20,  30,   30},
   {"GpsInterval",   F::edGpsInterval,  0xFFE4, 30,   45,   0xED},
-  // Bits 0-1 of 0xFE; the bits above stay.
-  {"GpsWind",       F::cbGpsWind,      0xFFE5, 2,    1,    0xFD},
+  {"GpsWind",       F::cbGpsWind,      0xFFE5, 2,    1,    0x01},
 };
 // clang-format on
 
@@ -247,6 +246,32 @@ TEST(L0Write, VolumeChangeClearsTheUnusedBits) {
   v[F::cbVarioVolume] = 0;
   WriteL0Group(doc, L0GroupET::lgVarioEC, v);
   EXPECT_EQ(doc.GetByte(0xFFC9), 0x82);
+}
+
+// The wind value lies in bits 0-1; the bits above are written as 0
+// whenever the GPS page is written, whichever of its fields changed.
+TEST(L0Write, GpsWriteClearsTheUpperBitsOfTheWindByte) {
+  struct Row {
+    uint8_t stored;
+    F field;
+    double write;
+    uint8_t wind;  // the wind byte afterwards
+  };
+  const Row rows[] = {
+      {0xFE, F::cbGpsWind, 1, 0x01},
+      {0xF1, F::cbGpsWind, 3, 0x03},
+      {0xF1, F::edFinalWind, 10, 0x01},
+      {0x80, F::cbGpsWind, 0, 0x00},
+  };
+  for (const Row &r : rows) {
+    InstL0SysDataCT doc;
+    BaseDoc(doc, 7, {{0xFFE5, r.stored}});
+    L0ValuesT v = ReadL0Values(doc);
+    EXPECT_EQ(v.Index(F::cbGpsWind), r.stored & 0x03) << std::hex << int(r.stored);
+    v[r.field] = r.write;
+    WriteL0Group(doc, L0GroupET::lgGpsEC, v);
+    EXPECT_EQ(doc.GetByte(0xFFE5), r.wind) << std::hex << int(r.stored);
+  }
 }
 
 TEST(L0Write, AlarmBothWays) {

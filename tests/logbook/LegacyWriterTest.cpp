@@ -299,6 +299,24 @@ TEST_F(LegacyWriter, RefusedFilesAndErrorsKeepEarlierFilesAndRollBackTheirOwn) {
   EXPECT_EQ(boxes_->boxes.size(), 1u);
 }
 
+TEST_F(LegacyWriter, AListValueOutOfRangeRefusesItsFileNamingTheLine) {
+  lw::FlightListW l;
+  l.samples = {{1000, 20}, {900, 30}};
+  l.header = lw::FlightListHeader("5", "6", "95", 15);
+  l.header[3] = "24";
+  EXPECT_TRUE(Import(4, lw::FlightList(l))) << "the import goes on";
+  ASSERT_EQ(boxes_->boxes.size(), 1u);
+  EXPECT_NE(boxes_->boxes[0].text.find("f1, line 9: the hour 24 lies outside 0 to 23"), std::string::npos)
+      << boxes_->boxes[0].text;
+  EXPECT_NE(boxes_->boxes[0].text.find("was not imported"), std::string::npos) << boxes_->boxes[0].text;
+  EXPECT_EQ(Number("SELECT COUNT(*) FROM QBFLIGHT WHERE FLNR > 0"), 0);
+  EXPECT_EQ(Number("SELECT COUNT(*) FROM QBPLACE WHERE PLNR > 0"), 0);
+  l.header[3] = "23";
+  EXPECT_TRUE(Import(4, lw::FlightList(l)));
+  EXPECT_EQ(boxes_->boxes.size(), 1u);
+  EXPECT_EQ(Text("SELECT FLRSTART FROM QBFLIGHT WHERE FLNR > 0"), "23:30:00");
+}
+
 TEST_F(LegacyWriter, APlaceTheLogBookCannotHoldRefusesItsFile) {
   struct Row {
     const char *label;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -25,6 +26,7 @@
 #include "util/UParseError.h"
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 namespace {
 
@@ -398,7 +400,8 @@ TEST_F(TabText, LongLinesAreCutIntoRowsNeverInsideACharacter) {
 struct RefusedRowT {
   const char *label;
   dbListET list;
-  const char *header, *good, *bad;
+  const char *header, *good;
+  std::string bad;
   const char *reason;  // a part of the error's reason
 };
 
@@ -427,6 +430,17 @@ const RefusedRowT kRefusedRows[] = {
     {"GliderNumberBeyond32Bits", dbListET::dlGliderEC, "GLNR\tGLNAME\tGTABBR", "7\tGood\tPG", "2147483648\tG\tPG",
      "glider number 2147483648"},
     {"GliderNumber0", dbListET::dlGliderEC, "GLNR\tGLNAME\tGTABBR", "7\tGood\tPG", "0\tZero\tPG", "glider number 0"},
+    // The log book's texts end at a NUL byte.
+    {"NulInPlaceName", dbListET::dlPlaceEC, PLACES, "\tNul\0Name\t500\t8\t46"s,
+     "the value \"Nul\\x00Name\" of column PLNAME holds a NUL byte"},
+    {"NulInPlaceNote", dbListET::dlPlaceEC, "PLNAME\tPLELEV\tPLLONGI\tPLLATI\tPLDATA", "Good\t500\t8\t46\t",
+     "P\t500\t8\t46\tnote\0"s, "of column PLDATA"},
+    {"NulInCountryName", dbListET::dlCntryEC, "CNNR\tCNNAME\tCNABBR", "7\tGood\tG", "8\t\0\tX"s, "of column CNNAME"},
+    {"NulInPilotName", dbListET::dlPilotEC, "PIFNAME\tPILNAME\tPILICNR", "Anna\tGood\t", "Nul\0\tName\t"s,
+     "of column PIFNAME"},
+    {"NulInLicence", dbListET::dlPilotEC, "PIFNAME\tPILNAME\tPILICNR", "Anna\tGood\t", "Anna\tName\tCH\0"s,
+     "of column PILICNR"},
+    {"NulInGliderName", dbListET::dlGliderEC, "GLNR\tGLNAME\tGTABBR", "7\tGood\tPG", "8\tG\0ood\tPG"s, "of column GLNAME"},
 };
 #undef PLACES
 #undef COORDS
@@ -451,6 +465,7 @@ TEST_F(TabText, AValueTheLogBookCannotHoldStopsTheFileAtItsLine) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM QBPLACE WHERE PLNR <> 0"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM QBCNTRY WHERE CNNR <> 0"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM QBGLIDER WHERE GLNR <> 0"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QBPILOT WHERE PINR <> 0"), 0);
     EXPECT_FALSE(lb_.db.InTransaction());
   }
 }
@@ -478,12 +493,41 @@ TEST_F(TabText, TheLargestValuesTheLogBookHoldsAreImported) {
   EXPECT_EQ(Count("SELECT GLNR FROM QBGLIDER WHERE GLNAME = 'Last'"), 2147483647);
 }
 
+// ---- Numbers of new places -------------------------------------------------------------------
+
+// Each new place takes the lowest free number above the smallest one, as
+// if the table were walked for it: the places stored leave holes (5, 7, 8,
+// 11-19) and none below 3; rows given a number use it when it is free, and
+// one below every stored number (1) makes the holes above it free.
+TEST_F(TabText, NewPlacesTakeTheLowestFreeNumberRowByRow) {
+  for (int nr : {3, 4, 6, 9, 10, 20})
+    qbtest::AddPlace(lb_.db, {nr, "Stored " + std::to_string(nr), 0, 500, 8, 46, false, false, ""});
+  const std::pair<const char *, int> rows[] = {
+      {"", 5},  {"", 7},  {"4", 8}, {"12", 12}, {"", 11}, {"", 13},
+      {"1", 1}, {"", 2},  {"", 14}, {"2147483647", 2147483647}, {"", 15}, {"15", 16},
+  };
+  std::string text = "PLNR\tPLNAME\tPLELEV\tPLLONGI\tPLLATI\r\n";
+  for (size_t i = 0; i < std::size(rows); ++i)
+    text += std::string(rows[i].first) + "\tNew " + std::to_string(i) + "\t500\t7\t" + std::to_string(40 + i) + "\r\n";
+  Import(dbListET::dlPlaceEC, Write("numbers.txt", text));
+  for (size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(Count(("SELECT PLNR FROM QBPLACE WHERE PLNAME = 'New " + std::to_string(i) + "'").c_str()),
+              rows[i].second)
+        << "row " << i;
+  // A place added afterwards, outside the import, takes the next hole.
+  ctx_.placeNr = 0;
+  EXPECT_EQ(FindOrCreatePlace(ctx_.placeNr, "Later", 500, 7, 30, false, false, 0, "", ctx_), 17);
+}
+
 // ---- Positions in every coordinate format ---------------------------------------------------
 
 // The places list exported as it shows in each coordinate format (Swiss
 // grid, three degree forms, UTM) and with either decimal separator, the
 // places deleted, the file imported: every place is back where it was
-// (within the metre that the grid and UTM texts keep).
+// (within the metre that the grid and UTM texts keep, which far north is
+// more than a hundred-thousandth of a degree of longitude). The northern
+// band X (72 to 84 degrees) has the wide zones 31X, 33X, 35X and 37X in
+// place of 32X to 36X.
 TEST_F(TabText, ExportedPlacesComeBackWhereTheyWereInEveryCoordinateFormat) {
   qbtest::AddCountry(lb_.db, 41, "Switzerland", "CH");
   const PlaceRowT stored[] = {
@@ -492,6 +536,11 @@ TEST_F(TabText, ExportedPlacesComeBackWhereTheyWereInEveryCoordinateFormat) {
       {3, "Yosemite", 2199, -119.53832, 37.86513, false, true, 41},
       {4, "Greenwich", 46, -0.00153, 51.47787, false, true, 41},
       {5, "Nowhere", 0, 0, 0, false, false, 41},
+      {6, "Zone 31X", 120, 8.5, 73.0, true, false, 41},
+      {7, "Zone 33X", 340, 20.25, 79.5, true, false, 41},
+      {8, "Zone 35X", 210, 32.5, 81.0, false, true, 41},
+      {9, "Zone 37X", 15, 40.75, 83.5, false, true, 41},
+      {10, "Band X west edge", 5, -179.5, 72.0001, false, false, 41},
   };
   for (int format = 0; format <= 4; ++format)
     for (char separator : {'.', ','}) {
@@ -504,12 +553,16 @@ TEST_F(TabText, ExportedPlacesComeBackWhereTheyWereInEveryCoordinateFormat) {
       for (const PlaceRowT &p : stored)
         qbtest::AddPlace(lb_.db, {p.nr, p.name, p.country, p.elev, p.lon, p.lat, p.start, p.land, ""});
       const auto places = ExportedPlacesImportedAgain();
-      ASSERT_EQ(places.size(), std::size(stored)) << qbtest::ReadFileBytes(dir_.path() / "QBPLACE.txt");
+      const std::string exported = qbtest::ReadFileBytes(dir_.path() / "QBPLACE.txt");
+      ASSERT_EQ(places.size(), std::size(stored)) << exported;
+      if (format == 4)
+        for (const char *zone : {"\t31X ", "\t33X ", "\t35X ", "\t37X ", "\t1X "})
+          EXPECT_NE(exported.find(zone), std::string::npos) << zone << exported;
       for (size_t i = 0; i < std::size(stored); ++i) {
         SCOPED_TRACE(stored[i].name);
         EXPECT_EQ(places[i].nr, stored[i].nr);
         EXPECT_EQ(places[i].elev, stored[i].elev);
-        EXPECT_NEAR(places[i].lon, stored[i].lon, 2e-5);
+        EXPECT_NEAR(places[i].lon, stored[i].lon, 2e-5 / std::cos(stored[i].lat * M_PI / 180));
         EXPECT_NEAR(places[i].lat, stored[i].lat, 2e-5);
       }
     }

@@ -63,6 +63,43 @@ TEST_F(UDbLib, GetFreeNumberPutsBackIndexAndPosition) {
   EXPECT_EQ(table.IndexName(), "IXNAME");
 }
 
+// One reading of the numbers answers as a walk per row would: on each
+// table of the cases above, and after every row of a run of added rows
+// (given numbers above, below and between the used ones, and free numbers
+// taken one after another).
+TEST_F(UDbLib, FreeNumbersAnswerAsGetFreeNumberWhileRowsAreAdded) {
+  const std::vector<int> tables[] = {{}, {1, 2, 4}, {5, 6}, {3, 4, 6}, {1, 1, 2}, {4, 1, 2, 3}, {3, 4, 6, 9, 10, 20}};
+  for (const auto &numbers : tables) {
+    SCOPED_TRACE(::testing::PrintToString(numbers));
+    Fill(numbers);
+    freeNumbersT free("IXNR", "PLNR", table);
+    // A fixed run of 200 rows: about one in three given a number of 1..60,
+    // the others the next free number.
+    unsigned seed = 12345;
+    for (int row = 0; row < 200; ++row) {
+      ASSERT_EQ(free.Next(), GetFreeNumber("IXNR", "PLNR", table)) << "row " << row;
+      seed = seed * 1103515245u + 12345u;
+      const int given = static_cast<int>((seed >> 16) % 180);
+      const int number = given < 60 ? given + 1 : free.Next();
+      database.Execute("INSERT INTO QBPLACE VALUES (?, ?)", {Value(number), Value("r" + std::to_string(row))});
+      free.Taken(number);
+    }
+    EXPECT_EQ(free.Next(), GetFreeNumber("IXNR", "PLNR", table));
+  }
+}
+
+TEST_F(UDbLib, FreeNumbersPutBackIndexAndPosition) {
+  Fill({1, 2, 4});
+  table.SetIndexName("IXNAME");
+  ASSERT_TRUE(table.FindKey({Value("p2")}));
+  EXPECT_EQ(freeNumbersT("ixNr", "PLNR", table).Next(), 3);
+  EXPECT_EQ(table.IndexName(), "IXNAME");
+  EXPECT_EQ(table.FieldByName("PLNAME").AsString(), "p2");
+  EXPECT_FALSE(table.ControlsDisabled());
+  EXPECT_THROW(freeNumbersT("IXNOPE", "PLNR", table), db::EDatabaseError);
+  EXPECT_EQ(table.IndexName(), "IXNAME");
+}
+
 TEST_F(UDbLib, ColumnsAreFoundAndAddedOnce) {
   EXPECT_TRUE(ColumnExists(database, "qbPlace", "plName"));
   EXPECT_FALSE(ColumnExists(database, "qbPlace", "plMemo"));

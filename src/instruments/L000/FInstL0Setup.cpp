@@ -54,14 +54,21 @@ constexpr std::array<L0FieldDefT, kL0FieldCount> kTable = {{
   {F::cbGpsDisp2,     "cbGpsDisp2",     0xFFD4, 0x07, C::lcIndexEC,      G::lgGpsEC,       8, kNone, kNone, 0,    LangId(1939)},
   {F::edFinalWind,    "edFinalWind",    0xFFE3, 0xFF, C::lcSignedEC,     G::lgGpsEC,       0, -80,   80,    1,    LangId(1940)},
   {F::edGpsInterval,  "edGpsInterval",  0xFFE4, 0x3F, C::lcIntervalEC,   G::lgGpsEC,       0, 10,    60,    5,    LangId(1941)},
-  // Bits 2-7 of the wind byte are not ours: read and written around.
   {F::cbGpsWind,      "cbGpsWind",      0xFFE5, 0x03, C::lcIndexEC,      G::lgGpsEC,       4, kNone, kNone, 0,    LangId(1942)},
 }};
 // clang-format on
 
 constexpr uint16_t kGpsModeAddr = 0xFFE0;
-constexpr uint16_t kVarioByte = 0xFFC9;
-constexpr uint8_t kVarioUnusedBits = 0x0C;
+
+// Bits of a field's byte that no field uses and that are written as 0
+// whenever its group is written: bits 2-3 of the vario byte, bits 2-7 of
+// the GPS wind byte (the value is read from bits 0-1 whatever they hold).
+struct ZeroedBitsT {
+  L0GroupET group;
+  uint16_t addr;
+  uint8_t bits;
+};
+constexpr ZeroedBitsT kZeroedBits[] = {{G::lgVarioEC, 0xFFC9, 0x0C}, {G::lgGpsEC, 0xFFE5, 0xFC}};
 constexpr int kPilotLen = 21;
 
 int Shift(uint8_t mask) {
@@ -204,7 +211,8 @@ void WriteL0Group(InstL0SysDataCT &doc, L0GroupET group, const L0ValuesT &values
   try {
     for (const L0FieldDefT &d : kTable)
       if (d.group == group) WriteField(doc, d, values);
-    if (group == G::lgVarioEC) doc.SetByte(kVarioByte, static_cast<uint8_t>(doc.GetByte(kVarioByte) & ~kVarioUnusedBits));
+    for (const ZeroedBitsT &z : kZeroedBits)
+      if (z.group == group) doc.SetByte(z.addr, static_cast<uint8_t>(doc.GetByte(z.addr) & ~z.bits));
   } catch (...) {
     doc.SetUpdateLock(wasLocked);
     throw;

@@ -103,7 +103,8 @@ bool L0HasGpsPage(int instType);
 // pre-switch-off value is 0 and the beep and pitch boxes show item 0.
 L0ValuesT ReadL0Values(const InstL0SysDataCT &doc);
 // Writes the fields of a group from `values` (numbers limited and rounded,
-// untouched bits kept, a box at -1 keeps its bits) with the document's
+// untouched bits kept, a box at -1 keeps its bits; the unused bits 2-3 of
+// the vario byte and 2-7 of the GPS wind byte written as 0) with the document's
 // update lock set, so one change event follows. The gated groups write
 // nothing where their controls do not exist.
 void WriteL0Group(InstL0SysDataCT &doc, L0GroupET group, const L0ValuesT &values);
