@@ -92,7 +92,7 @@ const std::array<TMainForm::ActionDefT, ActionCount> &TMainForm::Actions() {
       {A::acDbClose, "{104,C&lose database}", LangId(105), 31, ""},
       {A::acReceive, "{124, &Receive flight}...", LangId(125), 1, ""},
       {A::acNew, "{126,&New flight}", LangId(127), 2, ""},
-      {A::acNewPolar, "{130,New po&lare}", LangId(131), kNoImage, ""},
+      {A::acNewPolar, "{130,New po&lar}", LangId(131), kNoImage, ""},
       {A::acOpenFile, "{128,&Open file}...", LangId(129), 23, ""},
       {A::acSave, "{122,&Save}", LangId(123), 3, ""},
       {A::acPreview, "{106,Print Pre&view}...", LangId(107), 5, ""},
