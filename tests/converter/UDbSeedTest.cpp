@@ -1,8 +1,6 @@
 // The seed log book: the glider types and countries it holds fit their
 // columns and read as names in both shipped languages, and nothing else is
 // in it.
-#include "converter/UDbSeed.h"
-
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -11,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "converter/UDbSeed.h"
 #include "platform/db/DbQuery.h"
 #include "platform/langmod/LangModule.h"
 #include "platform/langmod/ULangLib.h"
@@ -62,11 +61,8 @@ TEST(SeedLogBook, HoldsGliderTypesAndCountriesThatReadInEitherLanguage) {
   ASSERT_EQ(types.size(), 4u);
   ASSERT_EQ(countries.size(), 249u);
   // Nothing a pilot enters is there yet.
-  for (const auto &[table, key] : std::map<std::string, std::string>{{"QBFLIGHT", "FLNR"},
-                                                                      {"QBPLACE", "PLNR"},
-                                                                      {"QBPILOT", "PINR"},
-                                                                      {"QBGLIDER", "GLNR"},
-                                                                      {"QBPOLAR", "PANR"}})
+  for (const auto &[table, key] : std::map<std::string, std::string>{
+           {"QBFLIGHT", "FLNR"}, {"QBPLACE", "PLNR"}, {"QBPILOT", "PINR"}, {"QBGLIDER", "GLNR"}, {"QBPOLAR", "PANR"}})
     EXPECT_EQ(Count(database, table, key), 0) << table;
 
   // The stored texts fit the columns that the record dialogs cut to.

@@ -209,7 +209,8 @@ TEST(TrackChart, TicksAtRoundValuesByCoordinateFormat) {
   };
   for (const auto &row : rows) {
     CoordGuard user(row.userCoord);
-    const auto ticks = ChartTicks(row.east, row.lo, row.hi, row.pixelsPerUnit, row.minPixels, *row.frame, row.userCoord);
+    const auto ticks =
+        ChartTicks(row.east, row.lo, row.hi, row.pixelsPerUnit, row.minPixels, *row.frame, row.userCoord);
     ASSERT_EQ(ticks.size(), row.ticks.size()) << row.name;
     for (std::size_t i = 0; i < ticks.size(); ++i) {
       EXPECT_NEAR(ticks[i].Value, row.ticks[i].Value, 1e-9) << row.name << " " << i;

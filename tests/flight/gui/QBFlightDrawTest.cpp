@@ -297,14 +297,17 @@ TEST_F(FlightDrawTest, TrackChartIsToScaleWithTicksAtRoundValuesInEveryFormat) {
     int x0 = plot.Right, x1 = plot.Left, y0 = plot.Bottom, y1 = plot.Top;
     for (int y = plot.Top; y <= plot.Bottom; ++y)
       for (int x = plot.Left; x <= plot.Right; ++x)
-        if (canvas.Near(x, y, trackRgb, 12)) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        if (canvas.Near(x, y, trackRgb, 12)) {
+          x0 = std::min(x0, x), x1 = std::max(x1, x);
+          y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
     ASSERT_GT(x1 - x0, 100) << coord;
     ASSERT_GT(y1 - y0, 100) << coord;
     const double kmPerPixelEast = eastKm / (x1 - x0), kmPerPixelNorth = northKm / (y1 - y0);
     EXPECT_NEAR(kmPerPixelEast / kmPerPixelNorth, 1.0, 0.02) << "coordinate format " << coord;
 
     // Ticks: evenly spaced whole multiples of a round step of what the
-    // labels show, each with its grid line.
+    // labels show; those of the top axis with their grid lines.
     for (bool isEast : {true, false}) {
       const std::vector<chartTickT> &ticks = isEast ? east : north;
       ASSERT_GE(ticks.size(), 2u) << coord;
@@ -314,9 +317,9 @@ TEST_F(FlightDrawTest, TrackChartIsToScaleWithTicksAtRoundValuesInEveryFormat) {
       for (const chartTickT &t : ticks) {
         const double steps = t.Value * perUnit / step;
         EXPECT_NEAR(steps, std::round(steps), 1e-6) << coord << " " << t.Label;
-        const flPointT p = ChartPixel(chart.Axes, plot, isEast ? t.Value : chart.Axes.XMin, isEast ? chart.Axes.YMin : t.Value);
         if (isEast) {
-          EXPECT_TRUE(canvas.InColumn(p.X, plot.Top + 1, plot.Top + 20, {192, 192, 192}, 8)) << coord << " " << t.Label;
+          const int x = ChartPixel(chart.Axes, plot, t.Value, chart.Axes.YMin).X;
+          EXPECT_TRUE(canvas.InColumn(x, plot.Top + 1, plot.Top + 20, {192, 192, 192}, 8)) << coord << " " << t.Label;
         }
       }
       const bool nice = coord == 2   ? NiceNumber(step * 60) || NiceNumber(step)

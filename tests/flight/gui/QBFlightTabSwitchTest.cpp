@@ -1,16 +1,16 @@
 // The main window's commands follow the tab the pilot clicks at once: a
 // click on a tab through the window system, and the File menu's items read
 // before any queued event has run.
-#include "../IgcFixture.h"
-#include "FlightWindowFixture.h"
-#include "support/GuiDriver.h"
-#include "util/gui/UNativeWin.h"
-
 #include <wx/menu.h>
 
 #include <map>
 #include <string>
 #include <vector>
+
+#include "../IgcFixture.h"
+#include "FlightWindowFixture.h"
+#include "support/GuiDriver.h"
+#include "util/gui/UNativeWin.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ class FlightTabSwitch : public FlightWindowTest {
   std::filesystem::path WriteLog() {
     std::vector<std::string> lines = {"AXYZ001", "HFDTE010624", "HFTZNTIMEZONE:0"};
     for (int i = 0; i < 120; ++i)
-      lines.push_back(igctest::Fix(13 * 3600 + 2 * i, 46.6453 + i * 0.01 / 60, 7.6514, 'A', 2300 + 5 * i, 2300 + 5 * i));
+      lines.push_back(
+          igctest::Fix(13 * 3600 + 2 * i, 46.6453 + i * 0.01 / 60, 7.6514, 'A', 2300 + 5 * i, 2300 + 5 * i));
     const auto igc = root_.path() / "2024-06-01-tabs.igc";
     qbtest::WriteFileBytes(igc, igctest::Join(lines));
     return igc;
@@ -28,8 +29,10 @@ class FlightTabSwitch : public FlightWindowTest {
 
   // What the File menu's commands that follow the active window show now.
   static std::map<std::string, bool> FileCommands() {
-    const std::pair<const char *, ActionET> actions[] = {{"Save", ActionET::acSave},     {"Import", ActionET::acImport},
-                                                         {"Export", ActionET::acExport}, {"Print", ActionET::acPrint},
+    const std::pair<const char *, ActionET> actions[] = {{"Save", ActionET::acSave},
+                                                         {"Import", ActionET::acImport},
+                                                         {"Export", ActionET::acExport},
+                                                         {"Print", ActionET::acPrint},
                                                          {"Preview", ActionET::acPreview}};
     std::map<std::string, bool> states;
     for (const auto &[name, action] : actions) {

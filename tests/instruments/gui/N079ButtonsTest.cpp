@@ -1,8 +1,6 @@
 // The N079 settings window's command buttons show their glyph beside their
 // label, never over it: read off the toolkit's widgets once the window is
 // on the screen, in both languages.
-#include <gtk/gtk.h>
-
 #include <wx/app.h>
 #include <wx/button.h>
 
@@ -18,6 +16,7 @@
 #include "platform/langmod/LangModule.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
+#include "support/GtkPrintDialog.h"
 #include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/RecordingDialogs.h"
@@ -28,24 +27,6 @@ namespace fs = std::filesystem;
 using namespace qbreg;
 
 namespace {
-
-// The first widget of `type` below `widget`.
-GtkWidget *FindChild(GtkWidget *widget, GType type) {
-  if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type)) return widget;
-  if (!GTK_IS_CONTAINER(widget)) return nullptr;
-  struct searchT {
-    GType type;
-    GtkWidget *found = nullptr;
-  } search{type};
-  gtk_container_forall(
-      GTK_CONTAINER(widget),
-      [](GtkWidget *child, gpointer data) {
-        auto *s = static_cast<searchT *>(data);
-        if (!s->found) s->found = FindChild(child, s->type);
-      },
-      &search);
-  return search.found;
-}
 
 bool Inside(const GtkAllocation &inner, const GtkAllocation &outer) {
   return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
@@ -117,7 +98,8 @@ TEST_F(N079Buttons, GlyphBesideTheLabelInEitherLanguage) {
       ASSERT_NE(button, nullptr) << name;
       if (!onScreen) break;
       GtkWidget *widget = button->GetHandle();
-      GtkWidget *image = FindChild(widget, GTK_TYPE_IMAGE), *label = FindChild(widget, GTK_TYPE_LABEL);
+      GtkWidget *image = qbtest::FindGtkWidget(widget, GTK_TYPE_IMAGE);
+      GtkWidget *label = qbtest::FindGtkWidget(widget, GTK_TYPE_LABEL);
       ASSERT_NE(image, nullptr) << module << " " << name << ": no glyph";
       ASSERT_NE(label, nullptr) << module << " " << name;
       GtkAllocation b, i, l;

@@ -2,6 +2,13 @@
 // built seed into the data folder), holds the glider types and the
 // countries, in the program's language: the glider dialog's type list
 // offers the types, the country list shows the countries.
+#include <wx/app.h>
+#include <wx/choice.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
@@ -14,18 +21,10 @@
 #include "platform/db/DbQuery.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
-
 #include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
-
-#include <wx/app.h>
-#include <wx/choice.h>
-
-#include <filesystem>
-#include <string>
-#include <vector>
 
 namespace fs = std::filesystem;
 using namespace qbreg;
@@ -35,7 +34,7 @@ namespace {
 struct seedCaseT {
   const char *name;
   const char *module;
-  std::vector<std::string> types;  // the glider dialog's type list, as listed
+  std::vector<std::string> types;                              // the glider dialog's type list, as listed
   std::vector<std::pair<std::string, std::string>> countries;  // abbreviation, name
 };
 
@@ -116,7 +115,8 @@ TEST_P(SeedLogBook, FirstStartsLogBookOffersGliderTypesAndCountries) {
   wxTheApp->CallAfter([&] {
     TGliderDlg *dlg = GliderDlg();
     if (!dlg) return;
-    for (unsigned i = 0; i < dlg->TypeList()->GetCount(); ++i) types.push_back(dlg->TypeList()->GetString(i).utf8_string());
+    for (unsigned i = 0; i < dlg->TypeList()->GetCount(); ++i)
+      types.push_back(dlg->TypeList()->GetString(i).utf8_string());
     dlg->EndModal(wxID_CANCEL);
   });
   MDIDbase->RecordCommand(1);
@@ -130,19 +130,18 @@ TEST_P(SeedLogBook, FirstStartsLogBookOffersGliderTypesAndCountries) {
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, SeedLogBook,
-    ::testing::Values(seedCaseT{"German",
-                                "QBWResGE.dll",
-                                {"", "Gleitschirm (GS)", "Hängegleiter (HG)", "Starrflügler (SF)",
-                                 "Tandem-Gleitschirm (Tandem)"},
-                                {{"CH", "Schweiz"}, {"DE", "Deutschland"}, {"AT", "Österreich"}, {"ZA", "Südafrika"}}},
-                      seedCaseT{"English",
-                                "QBWResEN.dll",
-                                {"", "Hang glider (HG)", "Paraglider (PG)", "Rigid wing (RW)",
-                                 "Tandem paraglider (Tandem)"},
-                                {{"CH", "Switzerland"},
-                                 {"DE", "Germany"},
-                                 {"SH", "Saint Helena, Ascension and Tristan da Cunha"},
-                                 {"GS", "South Georgia and the South Sandwich Islands"}}}),
+    ::testing::Values(
+        seedCaseT{"German",
+                  "QBWResGE.dll",
+                  {"", "Gleitschirm (GS)", "Hängegleiter (HG)", "Starrflügler (SF)", "Tandem-Gleitschirm (Tandem)"},
+                  {{"CH", "Schweiz"}, {"DE", "Deutschland"}, {"AT", "Österreich"}, {"ZA", "Südafrika"}}},
+        seedCaseT{"English",
+                  "QBWResEN.dll",
+                  {"", "Hang glider (HG)", "Paraglider (PG)", "Rigid wing (RW)", "Tandem paraglider (Tandem)"},
+                  {{"CH", "Switzerland"},
+                   {"DE", "Germany"},
+                   {"SH", "Saint Helena, Ascension and Tristan da Cunha"},
+                   {"GS", "South Georgia and the South Sandwich Islands"}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,19 +4,17 @@
 // desktop's message language set to something else than the program's, and
 // the box is answered by a click through the window system so that the
 // relabelled buttons still give their answers.
-#include "util/gui/UWxDialogs.h"
-
 #include <gtk/gtk.h>
-
 #include <wx/button.h>
 #include <wx/dialog.h>
-#include <wx/sizer.h>
 #include <wx/generic/msgdlgg.h>
+#include <wx/sizer.h>
 #include <wx/textdlg.h>
 
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +26,7 @@
 #include "support/TestSupport.h"
 #include "util/gui/ULangForms.h"
 #include "util/gui/UNativeWin.h"
+#include "util/gui/UWxDialogs.h"
 
 namespace {
 
@@ -69,8 +68,8 @@ void CollectLabelTexts(GtkWidget *widget, std::string &out) {
   }
   if (!GTK_IS_CONTAINER(widget)) return;
   gtk_container_forall(
-      GTK_CONTAINER(widget), [](GtkWidget *child, gpointer data) { CollectLabelTexts(child, *static_cast<std::string *>(data)); },
-      &out);
+      GTK_CONTAINER(widget),
+      [](GtkWidget *child, gpointer data) { CollectLabelTexts(child, *static_cast<std::string *>(data)); }, &out);
 }
 
 // What each button of the window shows, sorted (the order of the buttons
@@ -102,6 +101,37 @@ std::string Join(const std::vector<std::string> &texts) {
   return out;
 }
 
+// Shows the program's language module `module` of the source tree.
+void LoadModule(const char *module) {
+  LangLoadErrorT err;
+  SetPrimaryLangModule(LangModuleCT::LoadFile(qbtest::SourceDir() / "data" / module, &err));
+  ASSERT_NE(PrimaryLangModule(), nullptr) << err.text;
+}
+
+// Runs `show`, which brings up a modal box of class Box, and answers the
+// box with a click on its button `click` through the window system once it
+// is on the screen. What the box's buttons showed; empty when it never came.
+template <class Box>
+std::vector<std::string> AnswerBox(int click, const std::function<void()> &show) {
+  std::vector<std::string> shown;
+  qbtest::GuiScript script;
+  script
+      .Then([] {
+        auto *box = qbtest::FindShown<Box>();
+        return box && box->IsModal() && WindowOnScreen(*box);
+      })
+      .Then([&] {
+        auto *box = qbtest::FindShown<Box>();
+        shown = ShownButtonTexts(*box);
+        if (wxWindow *button = box->FindWindow(click)) qbtest::ClickThroughWindowSystem(button);
+        return true;
+      });
+  script.Start();
+  show();
+  EXPECT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
+  return shown;
+}
+
 struct boxCaseT {
   const char *name;
   const char *module;   // the program's language
@@ -116,20 +146,55 @@ void PrintTo(const boxCaseT &c, std::ostream *os) { *os << c.name; }
 
 const boxCaseT kBoxCases[] = {
     {"GermanOnEnglishDesktopOk", "QBWResGE.lng", "C", MsgButtonsET::mbOkEC, {"Ok"}, wxID_OK, MsgResultET::mrOkEC},
-    {"GermanOnEnglishDesktopOkCancel", "QBWResGE.lng", "C", MsgButtonsET::mbOkCancelEC, {"Abbrechen", "Ok"},
-     wxID_CANCEL, MsgResultET::mrCancelEC},
-    {"GermanOnEnglishDesktopYesNo", "QBWResGE.lng", "C", MsgButtonsET::mbYesNoEC, {"Ja", "Nein"}, wxID_YES,
+    {"GermanOnEnglishDesktopOkCancel",
+     "QBWResGE.lng",
+     "C",
+     MsgButtonsET::mbOkCancelEC,
+     {"Abbrechen", "Ok"},
+     wxID_CANCEL,
+     MsgResultET::mrCancelEC},
+    {"GermanOnEnglishDesktopYesNo",
+     "QBWResGE.lng",
+     "C",
+     MsgButtonsET::mbYesNoEC,
+     {"Ja", "Nein"},
+     wxID_YES,
      MsgResultET::mrYesEC},
-    {"GermanOnEnglishDesktopYesNoCancel", "QBWResGE.lng", "C", MsgButtonsET::mbYesNoCancelEC,
-     {"Abbrechen", "Ja", "Nein"}, wxID_NO, MsgResultET::mrNoEC},
-    {"EnglishOnGermanDesktopOk", "QBWResEN.lng", "de_DE.UTF-8", MsgButtonsET::mbOkEC, {"Ok"}, wxID_OK,
-     MsgResultET::mrOkEC},
-    {"EnglishOnGermanDesktopOkCancel", "QBWResEN.lng", "de_DE.UTF-8", MsgButtonsET::mbOkCancelEC, {"Cancel", "Ok"},
-     wxID_OK, MsgResultET::mrOkEC},
-    {"EnglishOnGermanDesktopYesNo", "QBWResEN.lng", "de_DE.UTF-8", MsgButtonsET::mbYesNoEC, {"No", "Yes"}, wxID_NO,
+    {"GermanOnEnglishDesktopYesNoCancel",
+     "QBWResGE.lng",
+     "C",
+     MsgButtonsET::mbYesNoCancelEC,
+     {"Abbrechen", "Ja", "Nein"},
+     wxID_NO,
      MsgResultET::mrNoEC},
-    {"EnglishOnGermanDesktopYesNoCancel", "QBWResEN.lng", "de_DE.UTF-8", MsgButtonsET::mbYesNoCancelEC,
-     {"Cancel", "No", "Yes"}, wxID_CANCEL, MsgResultET::mrCancelEC},
+    {"EnglishOnGermanDesktopOk",
+     "QBWResEN.lng",
+     "de_DE.UTF-8",
+     MsgButtonsET::mbOkEC,
+     {"Ok"},
+     wxID_OK,
+     MsgResultET::mrOkEC},
+    {"EnglishOnGermanDesktopOkCancel",
+     "QBWResEN.lng",
+     "de_DE.UTF-8",
+     MsgButtonsET::mbOkCancelEC,
+     {"Cancel", "Ok"},
+     wxID_OK,
+     MsgResultET::mrOkEC},
+    {"EnglishOnGermanDesktopYesNo",
+     "QBWResEN.lng",
+     "de_DE.UTF-8",
+     MsgButtonsET::mbYesNoEC,
+     {"No", "Yes"},
+     wxID_NO,
+     MsgResultET::mrNoEC},
+    {"EnglishOnGermanDesktopYesNoCancel",
+     "QBWResEN.lng",
+     "de_DE.UTF-8",
+     MsgButtonsET::mbYesNoCancelEC,
+     {"Cancel", "No", "Yes"},
+     wxID_CANCEL,
+     MsgResultET::mrCancelEC},
 };
 
 class StdButtonLabels : public GuiTest, public ::testing::WithParamInterface<boxCaseT> {
@@ -137,9 +202,7 @@ class StdButtonLabels : public GuiTest, public ::testing::WithParamInterface<box
   void SetUp() override {
     GuiTest::SetUp();
     if (IsSkipped()) return;
-    LangLoadErrorT err;
-    SetPrimaryLangModule(LangModuleCT::LoadFile(qbtest::SourceDir() / "data" / GetParam().module, &err));
-    ASSERT_NE(PrimaryLangModule(), nullptr) << err.text;
+    LoadModule(GetParam().module);
   }
   void TearDown() override { SetPrimaryLangModule(nullptr); }
 };
@@ -148,21 +211,11 @@ TEST_P(StdButtonLabels, MessageBoxShowsTheProgramsTextsAndAnswers) {
   const boxCaseT &c = GetParam();
   desktopLanguageT desktop(c.desktop);
   if (!desktop.ok()) GTEST_SKIP() << "locale " << c.desktop << " is not installed";
-  std::vector<std::string> shown;
-  qbtest::GuiScript script;
-  script.Then([] {
-    auto *box = qbtest::FindShown<wxGenericMessageDialog>();
-    return box && box->IsModal() && WindowOnScreen(*box);
-  }).Then([&] {
-    auto *box = qbtest::FindShown<wxGenericMessageDialog>();
-    shown = ShownButtonTexts(*box);
-    if (wxWindow *button = box->FindWindow(c.click)) qbtest::ClickThroughWindowSystem(button);
-    return true;
-  });
-  script.Start();
   WxUserDialogsCT dialogs;
-  const MsgResultET answer = dialogs.MessageBox("Änderungen speichern?", "Flug", MsgIconET::miQuestionEC, c.buttons);
-  ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
+  MsgResultET answer = MsgResultET::mrOkEC;
+  const std::vector<std::string> shown = AnswerBox<wxGenericMessageDialog>(c.click, [&] {
+    answer = dialogs.MessageBox("Änderungen speichern?", "Flug", MsgIconET::miQuestionEC, c.buttons);
+  });
   EXPECT_EQ(Join(shown), Join(c.shown));
   EXPECT_EQ(answer, c.answer);
 }
@@ -175,11 +228,6 @@ INSTANTIATE_TEST_SUITE_P(Boxes, StdButtonLabels, ::testing::ValuesIn(kBoxCases),
 class StdButtonLabelsOfForms : public GuiTest {
  protected:
   void TearDown() override { SetPrimaryLangModule(nullptr); }
-  void Load(const char *module) {
-    LangLoadErrorT err;
-    SetPrimaryLangModule(LangModuleCT::LoadFile(qbtest::SourceDir() / "data" / module, &err));
-    ASSERT_NE(PrimaryLangModule(), nullptr) << err.text;
-  }
 };
 
 TEST_F(StdButtonLabelsOfForms, InputBoxInTheProgramsLanguage) {
@@ -191,31 +239,20 @@ TEST_F(StdButtonLabelsOfForms, InputBoxInTheProgramsLanguage) {
       {"QBWResEN.lng", "de_DE.UTF-8", {"Cancel", "Ok"}},
   };
   for (const auto &row : rows) {
-    Load(row.module);
+    LoadModule(row.module);
     desktopLanguageT desktop(row.desktop);
     if (!desktop.ok()) GTEST_SKIP() << "locale " << row.desktop << " is not installed";
-    std::vector<std::string> shown;
-    qbtest::GuiScript script;
-    script.Then([] {
-      auto *box = qbtest::FindShown<wxTextEntryDialog>();
-      return box && box->IsModal() && WindowOnScreen(*box);
-    }).Then([&] {
-      auto *box = qbtest::FindShown<wxTextEntryDialog>();
-      shown = ShownButtonTexts(*box);
-      if (wxWindow *ok = box->FindWindow(wxID_OK)) qbtest::ClickThroughWindowSystem(ok);
-      return true;
-    });
-    script.Start();
     WxUserDialogsCT dialogs;
-    const std::optional<std::string> answer = dialogs.InputBox("Name", "Neuer Name:", "Dreieck");
-    ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
+    std::optional<std::string> answer;
+    const std::vector<std::string> shown =
+        AnswerBox<wxTextEntryDialog>(wxID_OK, [&] { answer = dialogs.InputBox("Name", "Neuer Name:", "Dreieck"); });
     EXPECT_EQ(Join(shown), Join(row.shown)) << row.module;
     EXPECT_EQ(answer, std::optional<std::string>("Dreieck")) << row.module;
   }
 }
 
 TEST_F(StdButtonLabelsOfForms, FormButtonsWithStandardIdsKeepTheModulesTexts) {
-  Load("QBWResEN.lng");
+  LoadModule("QBWResEN.lng");
   desktopLanguageT desktop("de_DE.UTF-8");
   if (!desktop.ok()) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
   // As a form's XRC makes them: standard ids, captions as placeholders.
