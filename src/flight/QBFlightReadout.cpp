@@ -29,10 +29,10 @@ class coordFormatScopeT {
 
 }  // namespace
 
-std::string ChartPositionText(double x, double y, int flightCoord) {
+std::string ChartPositionText(double x, double y, const chartFrameT &frame) {
   double lon = 0, lat = 0;
-  ChartToWgs(x, y, flightCoord, lon, lat);
-  coordFormatScopeT scope(flightCoord);
+  ChartToWgs(x, y, frame, lon, lat);
+  coordFormatScopeT scope(frame.Coord);
   return PositionToStr(true, lon, lat);
 }
 

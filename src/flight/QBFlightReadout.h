@@ -6,6 +6,7 @@
 #include <string>
 
 #include "flight/QBBaroGeom.h"
+#include "flight/QBTrackGeom.h"
 
 // The texts of the read-out panel.
 struct readoutT {
@@ -27,10 +28,10 @@ struct readoutT {
 // the flight's coordinate format. Units and locale are the process-wide ones.
 readoutT CursorReadout(const baroViewT &v, std::int32_t anchor, std::int32_t current, int flightCoord);
 
-// The position under the mouse on the track chart (chart values x, y of a
-// flight shown in `flightCoord`) in that format: a Swiss-grid user sees a
+// The position under the mouse on the track chart (chart values x, y in
+// `frame`) in the flight's coordinate format: a Swiss-grid user sees a
 // flight shown in degrees in degrees.
-std::string ChartPositionText(double x, double y, int flightCoord);
+std::string ChartPositionText(double x, double y, const chartFrameT &frame);
 
 // The glide ratio of speed (km/h) over sink (0.1 m/s) as "%.1f"; "--" when
 // the climb is not negative.

@@ -8,20 +8,73 @@
 #include "platform/geodesy/Geoframe.h"
 #include "util/UCnvLib.h"
 
-void ChartPoint(double lon, double lat, int flightCoord, double &x, double &y) {
-  x = lon;
-  y = lat;
-  if (flightCoord != kCoordSwissGrid) return;
-  double e = 0, n = 0;
-  if (WGStoCH(lon, lat, e, n)) x = e, y = n;
+namespace {
+
+// The ground length of a degree of longitude against one of latitude at
+// (lon, lat); kept above 0.01 near the poles.
+double LonFactorAt(double lon, double lat) {
+  const double lo = std::clamp(lat - 0.5, -90.0, 90.0), hi = std::clamp(lat + 0.5, -90.0, 90.0);
+  double kmLat = 0, c1 = 0, c2 = 0;
+  if (!WGSDist(lon, lo, lon, hi, kmLat, c1, c2) || !(kmLat > 0)) return 1;
+  const double kmLon = WGSDistLat(lon, lon + 1, lat);
+  return std::max(kmLon / (kmLat / (hi - lo)), 0.01);
 }
 
-void ChartToWgs(double x, double y, int flightCoord, double &lon, double &lat) {
+bool HasPosition(const flWPRecT &w) { return w.wpLon != 0 || w.wpLat != 0; }
+
+}  // namespace
+
+chartFrameT ChartFrame(const flDataT &f, int flightCoord) {
+  chartFrameT frame;
+  frame.Coord = flightCoord;
+  if (flightCoord == kCoordSwissGrid) return frame;
+  chartBoxT box;
+  const auto track = f.Track();
+  const std::vector<bool> visible = VisibleFixes(f);
+  for (std::size_t i = 0; i < track.size(); ++i)
+    if (i >= visible.size() || visible[i]) box.Widen(track[i].trLon, track[i].trLat);
+  if (box.Empty)
+    for (const flWPRecT &w : f.WP())
+      if (HasPosition(w)) box.Widen(w.wpLon, w.wpLat);
+  const double lon = box.Empty ? 0 : (box.XMin + box.XMax) / 2, lat = box.Empty ? 0 : (box.YMin + box.YMax) / 2;
+  if (flightCoord == kCoordUtm) {
+    double e = 0, n = 0;
+    if (WGStoUTM(lon, lat, e, n, frame.Zone, frame.Band)) {
+      frame.South = lat < 0;
+      return frame;
+    }
+    frame.Zone = 0;
+  }
+  frame.LonFactor = LonFactorAt(lon, lat);
+  return frame;
+}
+
+void ChartPoint(double lon, double lat, const chartFrameT &frame, double &x, double &y) {
+  x = lon;
+  y = lat;
+  if (frame.Coord == kCoordSwissGrid) {
+    double e = 0, n = 0;
+    if (WGStoCH(lon, lat, e, n)) x = e, y = n;
+  } else if (frame.Zone > 0) {
+    double e = 0, n = 0;
+    if (WGStoUTMInZone(lon, lat, frame.Zone, frame.South, e, n)) x = e / 1000, y = n / 1000;
+  } else {
+    x = lon * frame.LonFactor;
+  }
+}
+
+void ChartToWgs(double x, double y, const chartFrameT &frame, double &lon, double &lat) {
   lon = x;
   lat = y;
-  if (flightCoord != kCoordSwissGrid) return;
-  double lo = 0, la = 0;
-  if (CHtoWGS(x, y, lo, la)) lon = lo, lat = la;
+  if (frame.Coord == kCoordSwissGrid) {
+    double lo = 0, la = 0;
+    if (CHtoWGS(x, y, lo, la)) lon = lo, lat = la;
+  } else if (frame.Zone > 0) {
+    double lo = 0, la = 0;
+    if (UTMInZoneToWGS(x * 1000, y * 1000, frame.Zone, frame.South, lo, la)) lon = lo, lat = la;
+  } else {
+    lon = x / frame.LonFactor;
+  }
 }
 
 void chartBoxT::Widen(double x, double y) {
@@ -50,12 +103,13 @@ std::vector<bool> VisibleFixes(const flDataT &f) {
 
 trackPointsT TrackPoints(const flDataT &f, int flightCoord) {
   trackPointsT t;
+  t.Frame = ChartFrame(f, flightCoord);
   const auto track = f.Track();
   t.Visible = VisibleFixes(f);
   t.X.resize(track.size());
   t.Y.resize(track.size());
   for (std::size_t i = 0; i < track.size(); ++i) {
-    ChartPoint(track[i].trLon, track[i].trLat, flightCoord, t.X[i], t.Y[i]);
+    ChartPoint(track[i].trLon, track[i].trLat, t.Frame, t.X[i], t.Y[i]);
     if (t.Visible[i]) t.Extents.Widen(t.X[i], t.Y[i]);
   }
   return t;
@@ -97,18 +151,75 @@ void PixelToChart(const chartBoxT &a, const flRectT &r, int px, int py, double &
   y = r.Height() > 0 ? a.YMin + (r.Bottom - py) * (a.YMax - a.YMin) / r.Height() : a.YMin;
 }
 
-std::string AxisLabel(bool isLon, double value, double otherMid, int userCoord) {
-  if (userCoord == kCoordSwissGrid) return FloatToLocalStr(3, value);
-  if (userCoord == kCoordUtm) {
-    double e = 0, n = 0;
-    std::int32_t zone = 0;
-    char band = 0;
-    const bool ok = isLon ? WGStoUTM(value, otherMid, e, n, zone, band) : WGStoUTM(otherMid, value, e, n, zone, band);
-    if (!ok) return FloatToLocalStr(6, value);
-    if (isLon) return std::to_string(zone) + " " + std::to_string(std::lround(e));
-    return std::string(1, band) + " " + std::to_string(std::lround(n));
+namespace {
+
+// The first step of `steps` (ascending) of at least `raw`; beyond the
+// last, 1, 2 or 5 times a power of ten.
+double StepOf(const std::vector<double> &steps, double raw) {
+  for (double step : steps)
+    if (step >= raw) return step;
+  const double p = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double m : {1.0, 2.0, 5.0})
+    if (m * p >= raw) return m * p;
+  return 10 * p;
+}
+
+// 1, 2 and 5 times the powers of ten from 10^from to 10^to, times `unit`.
+void AddDecimalSteps(std::vector<double> &steps, int from, int to, double unit) {
+  for (int e = from; e <= to; ++e)
+    for (double m : {1.0, 2.0, 5.0}) steps.push_back(m * std::pow(10.0, e) * unit);
+}
+
+// The round steps of an axis in degrees by the user's coordinate format.
+double DegreeStep(double raw, int userCoord) {
+  constexpr double kMinute = 1.0 / 60, kSecond = 1.0 / 3600;
+  std::vector<double> steps;
+  if (userCoord == 2) {
+    AddDecimalSteps(steps, -4, -1, kMinute);
+    for (double m : {1, 2, 5, 10, 15, 30}) steps.push_back(m * kMinute);
+  } else if (userCoord == 3) {
+    AddDecimalSteps(steps, -2, -1, kSecond);
+    for (double m : {1, 2, 5, 10, 15, 30}) steps.push_back(m * kSecond);
+    for (double m : {1, 2, 5, 10, 15, 30}) steps.push_back(m * kMinute);
+  } else {
+    return StepOf({}, raw);
   }
-  return isLon ? LonToGridStr(value) : LatToGridStr(value);
+  for (double d : {1, 2, 5, 10, 15, 30, 45, 90}) steps.push_back(d);
+  return StepOf(steps, raw);
+}
+
+bool DegreeFrame(const chartFrameT &frame) { return frame.Coord != kCoordSwissGrid && frame.Zone == 0; }
+
+// The label of a tick at `value` in label units (kilometres or degrees).
+std::string TickLabel(bool east, double value, const chartFrameT &frame, int userCoord) {
+  if (frame.Coord == kCoordSwissGrid) return FloatToLocalStr(3, value);
+  if (frame.Zone > 0) {
+    const std::string metres = std::to_string(std::llround(value * 1000));
+    return east ? std::to_string(frame.Zone) + std::string(1, frame.Band) + " " + metres : metres;
+  }
+  if (userCoord == kCoordSwissGrid) return FloatToLocalStr(3, value);
+  if (userCoord == kCoordUtm) return FloatToLocalStr(6, value);
+  return CoordToStr(east, true, value);
+}
+
+}  // namespace
+
+std::vector<chartTickT> ChartTicks(bool east, double lo, double hi, double pixelsPerUnit, int minPixels,
+                                   const chartFrameT &frame, int userCoord) {
+  std::vector<chartTickT> out;
+  if (!(hi > lo) || !(pixelsPerUnit > 0)) return out;
+  // Label units (kilometres, degrees) per chart unit.
+  const double perUnit = DegreeFrame(frame) && east ? 1 / frame.LonFactor : 1;
+  const double raw = std::max(minPixels, 1) / (pixelsPerUnit / perUnit);
+  const double step = DegreeFrame(frame) ? DegreeStep(raw, userCoord) : StepOf({}, raw);
+  const double first = std::ceil(lo * perUnit / step), last = std::floor(hi * perUnit / step);
+  // A step at least minPixels wide leaves room for so many ticks.
+  if (!(last - first < 10000)) return out;
+  for (double i = first; i <= last; ++i) {
+    const double value = i * step;
+    out.push_back({value / perUnit, TickLabel(east, value, frame, userCoord)});
+  }
+  return out;
 }
 
 flColorT WaypointColor(std::int32_t kind) {
@@ -133,14 +244,12 @@ flColorT WaypointColor(std::int32_t kind) {
 
 namespace {
 
-bool HasPosition(const flWPRecT &w) { return w.wpLon != 0 || w.wpLat != 0; }
-
 // The pen of leg `n` (0 the first) for task state `state`.
 legPenET LegPen(int n, int state) { return state > n ? lpFlown : state == n ? lpStopped : lpAhead; }
 
 }  // namespace
 
-std::vector<courseLineT> CourseLines(const flDataT &f, int flightCoord) {
+std::vector<courseLineT> CourseLines(const flDataT &f, const chartFrameT &frame) {
   std::vector<courseLineT> out;
   if (f.flTaNr == ttNoneEC) return out;
   const auto wp = f.WP();
@@ -207,8 +316,8 @@ std::vector<courseLineT> CourseLines(const flDataT &f, int flightCoord) {
     if (!w || !HasPosition(*w)) continue;
     if (prev) {
       courseLineT line;
-      ChartPoint(prev->wpLon, prev->wpLat, flightCoord, line.X1, line.Y1);
-      ChartPoint(w->wpLon, w->wpLat, flightCoord, line.X2, line.Y2);
+      ChartPoint(prev->wpLon, prev->wpLat, frame, line.X1, line.Y1);
+      ChartPoint(w->wpLon, w->wpLat, frame, line.X2, line.Y2);
       line.Pen = p;
       out.push_back(line);
     }

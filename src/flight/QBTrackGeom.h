@@ -1,8 +1,8 @@
 // The track chart's geometry without a window: chart values of positions
-// (Swiss grid kilometres or degrees), the track's extents, the fit with one
-// scale on both axes, the fixes hidden by stretches without GPS fix, the
-// axis labels by the user's coordinate format, the waypoint colours and the
-// course lines of the task.
+// (to scale in every coordinate format), the track's extents, the fit with
+// one scale on both axes, the fixes hidden by stretches without GPS fix,
+// the axis ticks and labels by the user's coordinate format, the waypoint
+// colours and the course lines of the task.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +17,32 @@
 constexpr int kCoordSwissGrid = 0;
 constexpr int kCoordUtm = 4;
 
-// The chart value of a position: Swiss grid kilometres (east, north) for a
-// flight shown in the Swiss grid, else longitude and latitude. A position
-// outside the grid's area keeps its degrees.
-void ChartPoint(double lon, double lat, int flightCoord, double &x, double &y);
+// How positions become chart values, by the flight's coordinate format, so
+// that one chart unit covers the same ground east and north:
+//   Swiss grid   grid kilometres (a position outside the grid's area keeps
+//                its degrees);
+//   UTM          kilometres of easting and northing, every position in the
+//                zone (and hemisphere) of the track's middle;
+//   degrees      latitude, and longitude times LonFactor: the length of a
+//                degree of longitude against one of latitude at the
+//                track's middle latitude (0.68 at 47 degrees north).
+struct chartFrameT {
+  int Coord = 1;         // the flight's coordinate format
+  std::int32_t Zone = 0;  // UTM: the zone of the chart values; 0: degrees
+  char Band = 0;         // UTM: the latitude band of the middle
+  bool South = false;    // UTM: northings with the southern false northing
+  double LonFactor = 1;  // degrees: chart x per degree of longitude
+};
+// The frame of a flight shown in format `flightCoord`: its middle is the
+// middle of the visible track fixes, else of the waypoints with a
+// position. A UTM flight whose middle has no UTM zone (beyond 84 degrees
+// north or 80 south) is shown in degrees.
+chartFrameT ChartFrame(const flDataT &f, int flightCoord);
+
+// The chart value of a position in `frame`.
+void ChartPoint(double lon, double lat, const chartFrameT &frame, double &x, double &y);
 // The position of a chart value (the inverse of ChartPoint).
-void ChartToWgs(double x, double y, int flightCoord, double &lon, double &lat);
+void ChartToWgs(double x, double y, const chartFrameT &frame, double &lon, double &lat);
 
 // A rectangle in chart values.
 struct chartBoxT {
@@ -37,8 +57,10 @@ struct chartBoxT {
 // the last mark.
 std::vector<bool> VisibleFixes(const flDataT &f);
 
-// The chart values of every fix and the extents of the visible ones.
+// The chart values of every fix in the flight's frame and the extents of
+// the visible ones.
 struct trackPointsT {
+  chartFrameT Frame;
   std::vector<double> X, Y;
   std::vector<bool> Visible;
   chartBoxT Extents;
@@ -61,12 +83,31 @@ chartBoxT FollowPoint(const chartBoxT &axes, double x, double y);
 // Chart value of a pixel.
 void PixelToChart(const chartBoxT &axes, const flRectT &rect, int px, int py, double &x, double &y);
 
-// The axis label of chart value `value` on the top axis (`isLon`) or the
-// right axis, by the user's coordinate format `userCoord`: Swiss grid users
-// see the value itself with three decimals (grid kilometres, or degrees for
-// a flight shown in degrees), degree formats the coordinate text, UTM
-// "zone easting" and "band northing" with the middle of the other axis.
-std::string AxisLabel(bool isLon, double value, double otherMid, int userCoord);
+// One tick of an axis: its chart value and its label.
+struct chartTickT {
+  double Value = 0;
+  std::string Label;
+  bool operator==(const chartTickT &) const = default;
+};
+// The ticks of the top axis (`east`) or the right axis from chart value
+// `lo` to `hi` at `pixelsPerUnit`, at least `minPixels` apart, at round
+// values of what the labels show, by the user's coordinate format
+// `userCoord`:
+//   Swiss grid frame  kilometres, 1, 2 or 5 times a power of ten, labelled
+//                     with three decimals ("600.000");
+//   UTM frame         the same steps, labelled in metres as positions show
+//                     them: "32T 496000" on the top axis (zone and band of
+//                     the middle, easting), "5166000" on the right;
+//   degrees           by the user's format: decimal degrees in steps of 1,
+//                     2 or 5 times a power of ten, degrees and minutes in
+//                     whole minutes (1, 2, 5, 10, 15, 30) or their decimal
+//                     parts, degrees, minutes and seconds in whole seconds
+//                     or minutes likewise; labelled as the format writes a
+//                     coordinate. A Swiss grid user's flight abroad shows
+//                     its degrees with three decimals.
+// Empty when the axis has no extent or no scale.
+std::vector<chartTickT> ChartTicks(bool east, double lo, double hi, double pixelsPerUnit, int minPixels,
+                                   const chartFrameT &frame, int userCoord);
 
 // The chart colour of a waypoint kind.
 flColorT WaypointColor(std::int32_t kind);
@@ -81,7 +122,7 @@ struct courseLineT {
 };
 // The course lines of the flight's task type and state through the start,
 // turnpoints and goal found among the waypoints. Empty without a task type.
-std::vector<courseLineT> CourseLines(const flDataT &f, int flightCoord);
+std::vector<courseLineT> CourseLines(const flDataT &f, const chartFrameT &frame);
 
 // The label of waypoint i on the chart: TaskPointLabel with turnpoints
 // numbered.

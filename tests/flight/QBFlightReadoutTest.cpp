@@ -76,7 +76,7 @@ TEST(CursorReadout, GlideRatioAndTrack) {
   EXPECT_EQ(Units().CoordFormat, 0);  // the user's choice is back
   EXPECT_EQ(GlideRatioText(40, -10), "11.1");
   // The chart's read-out of a flight shown in degrees for a Swiss-grid user.
-  EXPECT_EQ(ChartPositionText(13.5, 47.25, 1).find("13.500000"), 0u);
+  EXPECT_EQ(ChartPositionText(13.5, 47.25, chartFrameT{}).find("13.500000"), 0u);
   EXPECT_EQ(Units().CoordFormat, 0);
   EXPECT_EQ(GlideRatioText(40, 0), "--");
 }

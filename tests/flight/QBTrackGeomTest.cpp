@@ -22,17 +22,76 @@ class CoordGuard {
 };
 
 TEST(TrackChart, SwissGridOnlyInsideItsArea) {
+  chartFrameT grid;
+  grid.Coord = kCoordSwissGrid;
   double x = 0, y = 0;
-  ChartPoint(7.4386, 46.9511, kCoordSwissGrid, x, y);  // Bern
+  ChartPoint(7.4386, 46.9511, grid, x, y);  // Bern
   EXPECT_NEAR(x, 600.0, 1.0);
   EXPECT_NEAR(y, 200.0, 1.0);
   double lon = 0, lat = 0;
-  ChartToWgs(x, y, kCoordSwissGrid, lon, lat);
+  ChartToWgs(x, y, grid, lon, lat);
   EXPECT_NEAR(lon, 7.4386, 1e-4);
   EXPECT_NEAR(lat, 46.9511, 1e-4);
-  ChartPoint(13.4, 47.3, 1, x, y);
+  ChartPoint(13.4, 47.3, grid, x, y);
   EXPECT_EQ(x, 13.4);
   EXPECT_EQ(y, 47.3);
+}
+
+// A flight of three fixes: (lon, lat), 10 km east of it and 10 km north of
+// it, measured on the ellipsoid.
+std::unique_ptr<flDataT> EastAndNorthOf(double lon, double lat) {
+  auto f = MakeFlight(3, 1);
+  f->DataTypes.Include(dtTrackEC);
+  double east[2] = {}, north[2] = {};
+  KMtoWGS(lon, lat, 10, 0, east[0], east[1]);
+  KMtoWGS(lon, lat, 0, 10, north[0], north[1]);
+  f->Track()[0].trLon = lon, f->Track()[0].trLat = lat;
+  f->Track()[1].trLon = east[0], f->Track()[1].trLat = east[1];
+  f->Track()[2].trLon = north[0], f->Track()[2].trLat = north[1];
+  return f;
+}
+
+TEST(TrackChart, OneChartUnitCoversTheSameGroundEastAndNorthInEveryFormat) {
+  const struct {
+    const char *name;
+    int coord;
+    double lon, lat;
+  } rows[] = {
+      {"Swiss grid", kCoordSwissGrid, 8.0, 47.0},
+      {"decimal degrees", 1, 8.0, 47.0},
+      {"degrees and minutes", 2, 8.0, 47.0},
+      {"degrees, minutes and seconds", 3, -122.0, 37.5},
+      {"UTM", kCoordUtm, 8.0, 47.0},
+      {"UTM south", kCoordUtm, 18.4, -33.9},
+      {"degrees far north", 1, 15.0, 69.0},
+  };
+  for (const auto &row : rows) {
+    auto f = EastAndNorthOf(row.lon, row.lat);
+    const trackPointsT t = TrackPoints(*f, row.coord);
+    const double east = std::hypot(t.X[1] - t.X[0], t.Y[1] - t.Y[0]);
+    const double north = std::hypot(t.X[2] - t.X[0], t.Y[2] - t.Y[0]);
+    EXPECT_NEAR(east / north, 1.0, 0.003) << row.name;
+    // Back from chart values to the position (the Swiss grid's formulas
+    // within a metre).
+    double lon = 0, lat = 0;
+    ChartToWgs(t.X[1], t.Y[1], t.Frame, lon, lat);
+    EXPECT_NEAR(lon, f->Track()[1].trLon, 1e-5) << row.name;
+    EXPECT_NEAR(lat, f->Track()[1].trLat, 1e-5) << row.name;
+  }
+}
+
+TEST(TrackChart, UtmFrameKeepsATrackAcrossAZoneBorderInOnePiece) {
+  // 11.4 to 12.4 degrees east along 47 north: zone 32 ends at 12 degrees.
+  auto f = MakeFlight(11, 1);
+  AddTrack(*f, 11.4, 47.0, 0.1, 0.0);
+  const trackPointsT t = TrackPoints(*f, kCoordUtm);
+  EXPECT_EQ(t.Frame.Zone, 32);
+  EXPECT_EQ(t.Frame.Band, 'T');
+  for (std::size_t i = 1; i < t.X.size(); ++i) EXPECT_NEAR(t.X[i] - t.X[i - 1], 7.6, 0.1) << i;
+  // Beyond the UTM band the flight is shown in degrees.
+  auto arctic = MakeFlight(2, 1);
+  AddTrack(*arctic, 15.0, 85.0, 0.1, 0.0);
+  EXPECT_EQ(TrackPoints(*arctic, kCoordUtm).Frame.Zone, 0);
 }
 
 TEST(TrackChart, NoFixStretchesAreHiddenAndDoNotWidenTheExtents) {
@@ -47,9 +106,10 @@ TEST(TrackChart, NoFixStretchesAreHiddenAndDoNotWidenTheExtents) {
   const std::vector<bool> expected = {true, true, true, false, false, false, true, true, false, false};
   EXPECT_EQ(VisibleFixes(*f), expected);
   const trackPointsT t = TrackPoints(*f, 1);
-  EXPECT_DOUBLE_EQ(t.Extents.XMin, 8.0);
-  EXPECT_DOUBLE_EQ(t.Extents.XMax, 8.07);
+  EXPECT_DOUBLE_EQ(t.Extents.XMin, t.X[0]);
+  EXPECT_DOUBLE_EQ(t.Extents.XMax, t.X[7]);
   EXPECT_DOUBLE_EQ(t.Extents.YMin, 46.0);
+  EXPECT_DOUBLE_EQ(t.Extents.YMax, t.Y[7]);
 }
 
 TEST(TrackChart, EqualScaleFit) {
@@ -105,24 +165,58 @@ TEST(TrackChart, CursorOutsideTheAxesMovesThemToIt) {
   EXPECT_EQ(FollowPoint(empty, 5, 5), empty);
 }
 
-TEST(TrackChart, AxisLabelsByCoordinateFormat) {
-  // A Swiss-grid user flying abroad: the flight is shown in degrees, and the
-  // labels are those degrees with three decimals.
-  CoordGuard swiss(kCoordSwissGrid);
-  EXPECT_EQ(AxisLabel(true, 13.25, 47.0, kCoordSwissGrid), "13.250");
-  EXPECT_EQ(AxisLabel(false, 600.5, 600.0, kCoordSwissGrid), "600.500");
-  {
-    CoordGuard degrees(1);
-    EXPECT_EQ(AxisLabel(true, 13.25, 47.0, 1), LonToStr(13.25));
-    EXPECT_EQ(AxisLabel(false, 47.5, 13.0, 1), LatToStr(47.5));
+// Ticks of an axis: round values of what the labels show, a step that
+// leaves the labels room.
+TEST(TrackChart, TicksAtRoundValuesByCoordinateFormat) {
+  chartFrameT grid, utm, degrees;
+  grid.Coord = kCoordSwissGrid;
+  utm.Coord = kCoordUtm, utm.Zone = 32, utm.Band = 'T';
+  degrees.Coord = 1, degrees.LonFactor = 0.5;  // chart x = longitude / 2
+  const struct {
+    const char *name;
+    const chartFrameT *frame;
+    int userCoord;
+    bool east;
+    double lo, hi, pixelsPerUnit;
+    int minPixels;
+    std::vector<chartTickT> ticks;
+  } rows[] = {
+      {"grid km every 2 km", &grid, kCoordSwissGrid, true, 598.3, 606.9, 30, 60,
+       {{600, "600.000"}, {602, "602.000"}, {604, "604.000"}, {606, "606.000"}}},
+      {"UTM easting every 5 km with zone and band", &utm, kCoordUtm, true, 492.0, 506.1, 40, 90,
+       {{495, "32T 495000"}, {500, "32T 500000"}, {505, "32T 505000"}}},
+      {"UTM northing every km", &utm, kCoordUtm, false, 5163.2, 5166.5, 40, 30,
+       {{5164, "5164000"}, {5165, "5165000"}, {5166, "5166000"}}},
+      {"UTM northing every 100 m", &utm, kCoordUtm, false, 5163.95, 5164.25, 400, 30,
+       {{5164.0, "5164000"}, {5164.1, "5164100"}, {5164.2, "5164200"}}},
+      {"decimal degrees east, chart x shortened", &degrees, 1, true, 3.99, 4.11, 1000, 45,
+       {{4.0, "8.000000°E"}, {4.05, "8.100000°E"}, {4.1, "8.200000°E"}}},
+      {"decimal degrees north", &degrees, 1, false, 46.98, 47.13, 400, 30,
+       {{47.0, "47.000000°N"}, {47.1, "47.100000°N"}}},
+      {"whole minutes", &degrees, 2, false, 47.01, 47.06, 1200, 18,
+       {{47.0 + 1 / 60.0, "47°01.0000'N"}, {47.0 + 2 / 60.0, "47°02.0000'N"},
+        {47.0 + 3 / 60.0, "47°03.0000'N"}}},
+      {"minutes every 5", &degrees, 2, true, 3.99, 4.06, 1200, 45,
+       {{4.0, "8°00.0000'E"}, {4.0 + 2.5 / 60, "8°05.0000'E"}}},
+      {"seconds every 30", &degrees, 3, false, 46.999, 47.02, 6000, 45,
+       {{47.0, "47°00'00.00\"N"}, {47.0 + 30 / 3600.0, "47°00'30.00\"N"},
+        {47.0 + 60 / 3600.0, "47°01'00.00\"N"}}},
+      {"west of Greenwich and across it", &degrees, 1, true, -0.06, 0.06, 1000, 45,
+       {{-0.05, "0.100000°W"}, {0.0, "0.000000°E"}, {0.05, "0.100000°E"}}},
+      {"Swiss grid user abroad: degrees with three decimals", &degrees, kCoordSwissGrid, false, 47.03, 47.21, 500,
+       45, {{47.1, "47.100"}, {47.2, "47.200"}}},
+      {"no extent", &grid, kCoordSwissGrid, true, 600, 600, 30, 60, {}},
+  };
+  for (const auto &row : rows) {
+    CoordGuard user(row.userCoord);
+    const auto ticks =
+        ChartTicks(row.east, row.lo, row.hi, row.pixelsPerUnit, row.minPixels, *row.frame, row.userCoord);
+    ASSERT_EQ(ticks.size(), row.ticks.size()) << row.name;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+      EXPECT_NEAR(ticks[i].Value, row.ticks[i].Value, 1e-9) << row.name << " " << i;
+      EXPECT_EQ(ticks[i].Label, row.ticks[i].Label) << row.name << " " << i;
+    }
   }
-  double e = 0, n = 0;
-  std::int32_t zone = 0;
-  char band = 0;
-  ASSERT_TRUE(WGStoUTM(9.0, 47.0, e, n, zone, band));
-  EXPECT_EQ(AxisLabel(true, 9.0, 47.0, kCoordUtm), std::to_string(zone) + " " + std::to_string(std::lround(e)));
-  ASSERT_TRUE(WGStoUTM(8.5, 47.25, e, n, zone, band));
-  EXPECT_EQ(AxisLabel(false, 47.25, 8.5, kCoordUtm), std::string(1, band) + " " + std::to_string(std::lround(n)));
 }
 
 // A flight with start, three turnpoints and goal at distinct positions.
@@ -161,7 +255,7 @@ TEST(TrackChart, CourseLinesByTypeAndState) {
   };
   for (const Case &c : cases) {
     auto f = TaskFlight(c.type, c.state);
-    const auto lines = CourseLines(*f, 1);
+    const auto lines = CourseLines(*f, chartFrameT{});
     std::vector<legPenET> pens;
     for (const auto &l : lines) pens.push_back(l.Pen);
     EXPECT_EQ(pens, c.pens) << c.type << "/" << c.state;
@@ -174,7 +268,7 @@ TEST(TrackChart, CourseLinesByTypeAndState) {
   auto f = TaskFlight(ttStraightEC, 3);
   f->WP()[1].wpKind = wkWaypointEC;
   f->WP()[5].wpKind = wkWaypointEC;
-  const auto lines = CourseLines(*f, 1);
+  const auto lines = CourseLines(*f, chartFrameT{});
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_DOUBLE_EQ(lines[0].X1, 8.0);
   EXPECT_DOUBLE_EQ(lines[0].X2, 8.6);

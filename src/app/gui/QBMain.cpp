@@ -92,7 +92,7 @@ const std::array<TMainForm::ActionDefT, ActionCount> &TMainForm::Actions() {
       {A::acDbClose, "{104,C&lose database}", LangId(105), 31, ""},
       {A::acReceive, "{124, &Receive flight}...", LangId(125), 1, ""},
       {A::acNew, "{126,&New flight}", LangId(127), 2, ""},
-      {A::acNewPolar, "{130,New po&lare}", LangId(131), kNoImage, ""},
+      {A::acNewPolar, "{130,New po&lar}", LangId(131), kNoImage, ""},
       {A::acOpenFile, "{128,&Open file}...", LangId(129), 23, ""},
       {A::acSave, "{122,&Save}", LangId(123), 3, ""},
       {A::acPreview, "{106,Print Pre&view}...", LangId(107), 5, ""},
@@ -227,6 +227,16 @@ TMainForm::TMainForm(std::shared_ptr<MainImagesIntf> images)
   // Each child closes alone from the close button on its tab, as Ctrl+F4
   // closes the active one.
   InstallTabCloseButtons(*this, [this](wxMDIChildFrame &child) { CloseChild(child); });
+  // A click on a tab tells the child before the frame names it the active
+  // one, so the child's own command update still sees the one before it:
+  // the commands follow again once the tab is the current one.
+  WhenActiveChildChanged(*this, [this] {
+    if (closing_ || closed_) return;
+    if (QbChildWindowIntf *active = ActiveChildIntf())
+      active->UpdateMenuState();
+    else
+      UpdateMenuState();
+  });
 
   // The menus and tools were made after the base form's translation.
   TranslateForm();
@@ -234,6 +244,8 @@ TMainForm::TMainForm(std::shared_ptr<MainImagesIntf> images)
 }
 
 TMainForm::~TMainForm() {
+  // The tabs close after this destructor: their switches find no main window.
+  WhenActiveChildChanged(*this, {});
   if (MainForm == this) MainForm = nullptr;
   if (MainWindow == this) MainWindow = nullptr;
   // The child windows outlive this destructor (the frame's base destroys

@@ -73,17 +73,6 @@ int ExtKindOf(int kind) { return kind == skAltiEC ? 1 : kind == skSpeedEC ? 2 : 
 
 void Rect(wxDC &dc, const flRectT &r) { dc.DrawRectangle(r.Left, r.Top, r.Width(), r.Height()); }
 
-// A round step (1, 2 or 5 times a power of ten) for labels at least
-// `minPixels` apart at `pixelsPerUnit`.
-double NiceStep(double pixelsPerUnit, int minPixels) {
-  if (!(pixelsPerUnit > 0)) return 0;
-  const double raw = minPixels / pixelsPerUnit;
-  const double p = std::pow(10.0, std::floor(std::log10(raw)));
-  for (double m : {1.0, 2.0, 5.0, 10.0})
-    if (m * p >= raw) return m * p;
-  return 10 * p;
-}
-
 }  // namespace
 
 wxColour flightLookT::Color(flColorT c) const {
@@ -277,8 +266,31 @@ void DrawGraph(wxDC &dc, const flightLookT &look, const baroViewT &view, int kin
 flRectT ChartPlotRect(wxDC &dc, const flRectT &rect, const flightLookT &look) {
   dc.SetFont(look.Font);
   const int th = dc.GetCharHeight();
-  const int lw = dc.GetTextExtent(wxT("000.000000N")).GetWidth();
+  // The widest label of the right axis: a latitude in degrees, minutes and
+  // seconds.
+  const int lw = dc.GetTextExtent(wxString::FromUTF8("00\u00b000'00.00\"N")).GetWidth();
   return {rect.Left + 2, rect.Top + th + 4, rect.Right - lw - 4, rect.Bottom - 2};
+}
+
+std::vector<chartTickT> TrackChartTicks(wxDC &dc, const flRectT &rect, const flightLookT &look,
+                                        const trackChartT &chart, bool east) {
+  if (!chart.Points) return {};
+  const flRectT plot = ChartPlotRect(dc, rect, look);
+  const chartBoxT &a = chart.Axes;
+  const chartFrameT &frame = chart.Points->Frame;
+  if (!east) {
+    const double sy = plot.Height() / std::max(a.YMax - a.YMin, 1e-12);
+    return ChartTicks(false, a.YMin, a.YMax, sy, 2 * dc.GetCharHeight(), frame, chart.UserCoord);
+  }
+  const double sx = plot.Width() / std::max(a.XMax - a.XMin, 1e-12);
+  const int labelWidth = dc.GetTextExtent(wxT("000.000000N")).GetWidth();
+  std::vector<chartTickT> ticks = ChartTicks(true, a.XMin, a.XMax, sx, labelWidth + 8, frame, chart.UserCoord);
+  // Labels wider than the sample (degrees, minutes and seconds) take more
+  // room.
+  int widest = 0;
+  for (const chartTickT &t : ticks) widest = std::max(widest, dc.GetTextExtent(wxString::FromUTF8(t.Label)).GetWidth());
+  if (widest > labelWidth) ticks = ChartTicks(true, a.XMin, a.XMax, sx, widest + 8, frame, chart.UserCoord);
+  return ticks;
 }
 
 void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, const trackChartT &chart,
@@ -291,31 +303,23 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
   const int th = dc.GetCharHeight();
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
 
-  // Grid and axis labels: east on top, north on the right.
-  const double sx = plot.Width() / std::max(a.XMax - a.XMin, 1e-12);
-  const double sy = plot.Height() / std::max(a.YMax - a.YMin, 1e-12);
-  const int labelWidth = dc.GetTextExtent(wxT("000.000000N")).GetWidth();
-  const double xStep = NiceStep(sx, labelWidth + 8), yStep = NiceStep(sy, 2 * th);
+  // Grid and axis labels at round values: east on top, north on the right.
+  const std::vector<chartTickT> east = TrackChartTicks(dc, rect, look, chart, true);
+  const std::vector<chartTickT> north = TrackChartTicks(dc, rect, look, chart, false);
   dc.SetTextForeground(look.Color(kBlack));
-  const double midX = (a.XMin + a.XMax) / 2, midY = (a.YMin + a.YMax) / 2;
-  double midLon = 0, midLat = 0;
-  ChartToWgs(midX, midY, chart.FlightCoord, midLon, midLat);
-  if (xStep > 0)
-    for (double v = std::ceil(a.XMin / xStep) * xStep; v <= a.XMax; v += xStep) {
-      const int x = ChartPixel(a, plot, v, a.YMin).X;
-      dc.SetPen(Pen(look, look.GridColor, 1));
-      dc.DrawLine(x, plot.Top, x, plot.Bottom);
-      const wxString text = wxString::FromUTF8(AxisLabel(true, v, midLat, chart.UserCoord));
-      dc.DrawText(text, x - dc.GetTextExtent(text).GetWidth() / 2, rect.Top + 1);
-    }
-  if (yStep > 0)
-    for (double v = std::ceil(a.YMin / yStep) * yStep; v <= a.YMax; v += yStep) {
-      const int y = ChartPixel(a, plot, a.XMin, v).Y;
-      dc.SetPen(Pen(look, look.GridColor, 1));
-      dc.DrawLine(plot.Left, y, plot.Right, y);
-      const wxString text = wxString::FromUTF8(AxisLabel(false, v, midLon, chart.UserCoord));
-      dc.DrawText(text, plot.Right + 3, y - th / 2);
-    }
+  for (const chartTickT &t : east) {
+    const int x = ChartPixel(a, plot, t.Value, a.YMin).X;
+    dc.SetPen(Pen(look, look.GridColor, 1));
+    dc.DrawLine(x, plot.Top, x, plot.Bottom);
+    const wxString text = wxString::FromUTF8(t.Label);
+    dc.DrawText(text, x - dc.GetTextExtent(text).GetWidth() / 2, rect.Top + 1);
+  }
+  for (const chartTickT &t : north) {
+    const int y = ChartPixel(a, plot, a.XMin, t.Value).Y;
+    dc.SetPen(Pen(look, look.GridColor, 1));
+    dc.DrawLine(plot.Left, y, plot.Right, y);
+    dc.DrawText(wxString::FromUTF8(t.Label), plot.Right + 3, y - th / 2);
+  }
   dc.SetPen(Pen(look, kBlack, 1));
   dc.SetBrush(*wxTRANSPARENT_BRUSH);
   Rect(dc, plot);
@@ -387,7 +391,7 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
     dc.DrawRectangle(e.X - u, e.Y - u, 2 * u + 1, 2 * u + 1);
   }
   // The task's course.
-  for (const courseLineT &c : CourseLines(f, chart.FlightCoord)) {
+  for (const courseLineT &c : CourseLines(f, tp.Frame)) {
     switch (c.Pen) {
       case lpFlown:
         dc.SetPen(Pen(look, kRed, 3));
@@ -408,7 +412,7 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
   for (std::size_t i = 0; i < wp.size(); ++i) {
     if (wp[i].wpLon == 0 && wp[i].wpLat == 0) continue;
     double x = 0, y = 0;
-    ChartPoint(wp[i].wpLon, wp[i].wpLat, chart.FlightCoord, x, y);
+    ChartPoint(wp[i].wpLon, wp[i].wpLat, tp.Frame, x, y);
     const flPointT p = ChartPixel(a, plot, x, y);
     const int u = 3 * look.Unit;
     const wxPoint tri[] = {{p.X - u, p.Y - u}, {p.X + u, p.Y - u}, {p.X, p.Y + u}};

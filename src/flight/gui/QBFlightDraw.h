@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <wx/dc.h>
 #include <wx/font.h>
@@ -54,9 +55,9 @@ void DrawGraph(wxDC &dc, const flightLookT &look, const baroViewT &view, int kin
 // What the track chart shows.
 struct trackChartT {
   const flDataT *Flight = nullptr;
-  const trackPointsT *Points = nullptr;
+  const trackPointsT *Points = nullptr;  // in the frame of the flight's format
   chartBoxT Axes;
-  int FlightCoord = 1;
+  int FlightCoord = 1;  // the flight's coordinate format
   int UserCoord = 1;
   correctedAltFnT Corrected;
   int AltiSetting = 0;
@@ -64,6 +65,11 @@ struct trackChartT {
 // The plot area of a chart in `rect`: room for the axis labels at the top
 // and right.
 flRectT ChartPlotRect(wxDC &dc, const flRectT &rect, const flightLookT &look);
+// The ticks that DrawTrackChart draws on the top axis (`east`) or the
+// right axis of the chart in `rect`: round values of the user's coordinate
+// format, far enough apart for their labels (ChartTicks).
+std::vector<chartTickT> TrackChartTicks(wxDC &dc, const flRectT &rect, const flightLookT &look,
+                                        const trackChartT &chart, bool east);
 // Draws the track chart into `rect`: grid and axis labels, the track's
 // points and line in altitude colours (hidden fixes left out), first and
 // last fix, the task's course lines, the waypoints with their labels, the

@@ -648,7 +648,7 @@ void TTrackChart::OnMouse(wxMouseEvent &e) {
   double x = 0, y = 0;
   PixelToChart(axes_, plot, e.GetX(), e.GetY(), x, y);
   if (e.Moving() || e.Dragging())
-    page_.TrackReadout()->SetLabel(W(ChartPositionText(x, y, page_.Window().CoordFormat())));
+    page_.TrackReadout()->SetLabel(W(ChartPositionText(x, y, points_.Frame)));
   if (e.LeftDown()) {
     CaptureMouse();
     if (e.AltDown()) {

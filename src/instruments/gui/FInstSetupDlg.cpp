@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -59,6 +60,22 @@ void SetButtonGlyph(wxButton *button, const char *image) {
   wxImage picture;
   if (!std::filesystem::exists(file) || !picture.LoadFile(wxString(file.string()), wxBITMAP_TYPE_PNG)) return;
   button->SetBitmap(wxBitmap(picture));
+}
+
+// The buttons of the column at one width that holds the widest of them:
+// the form's 110 pixels are too few for a glyph beside a label
+// ("Empfangen..."), and GTK then draws the glyph over the label.
+void FitButtonColumn(wxWindow &column, std::initializer_list<wxButton *> buttons) {
+  wxSize size = column.FromDIP(wxSize(110, 28));
+  for (wxButton *button : buttons) {
+    button->SetMinSize(wxDefaultSize);
+    button->InvalidateBestSize();
+    size.IncTo(button->GetBestSize());
+  }
+  for (wxButton *button : buttons) button->SetMinSize(size);
+  // The column is as wide as its buttons and their borders.
+  column.SetMinSize(wxDefaultSize);
+  column.InvalidateBestSize();
 }
 
 }  // namespace
@@ -112,6 +129,7 @@ void TInstSetupDlg::DoOnFormCreate() {
   SetButtonGlyph(bnSave, "03");     // document-save
   SetButtonGlyph(bnReceive, "28");  // network-receive
   SetButtonGlyph(bnSend, "27");     // network-transmit
+  FitButtonColumn(*pnButtons, {bnOk, bnCancel, bnHelp, bnLoad, bnSave, bnReceive, bnSend});
   tvPageTree->SetImageList(&imlIndex_);
   tvPageTree->SetIndent(25);
 

@@ -3,6 +3,7 @@
 #include <GeographicLib/AzimuthalEquidistant.hpp>
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/Math.hpp>
+#include <GeographicLib/TransverseMercator.hpp>
 #include <GeographicLib/UTMUPS.hpp>
 
 #include <algorithm>
@@ -101,6 +102,41 @@ bool UTMtoWGS(double east, double north, int32_t zone, char band, double &lon, d
   } catch (const std::exception &) {
     return false;
   }
+}
+
+namespace {
+
+constexpr double kFalseEasting = 500000.0, kFalseNorthingSouth = 10000000.0;
+
+bool UtmZone(int32_t zone) {
+  return zone >= GeographicLib::UTMUPS::MINUTMZONE && zone <= GeographicLib::UTMUPS::MAXUTMZONE;
+}
+
+double CentralMeridian(int32_t zone) { return 6.0 * zone - 183.0; }
+
+}  // namespace
+
+bool WGStoUTMInZone(double lon, double lat, int32_t zone, bool south, double &east, double &north) {
+  if (!UtmZone(zone) || !ValidPosition(lon, lat)) return false;
+  const double lon0 = CentralMeridian(zone);
+  if (std::fabs(GeographicLib::Math::AngDiff(lon0, lon)) > 60.0) return false;
+  double x = 0, y = 0;
+  GeographicLib::TransverseMercator::UTM().Forward(lon0, lat, lon, x, y);
+  if (!std::isfinite(x) || !std::isfinite(y)) return false;
+  east = x + kFalseEasting;
+  north = south ? y + kFalseNorthingSouth : y;
+  return true;
+}
+
+bool UTMInZoneToWGS(double east, double north, int32_t zone, bool south, double &lon, double &lat) {
+  if (!UtmZone(zone) || !std::isfinite(east) || !std::isfinite(north)) return false;
+  double la = 0, lo = 0;
+  GeographicLib::TransverseMercator::UTM().Reverse(CentralMeridian(zone), east - kFalseEasting,
+                                                  south ? north - kFalseNorthingSouth : north, la, lo);
+  if (!ValidPosition(lo, la)) return false;
+  lat = la;
+  lon = lo;
+  return true;
 }
 
 bool WGSDist(double lon1, double lat1, double lon2, double lat2, double &distKm, double &course1,

@@ -26,6 +26,16 @@ bool WGStoUTM(double lon, double lat, double &east, double &north, int32_t &zone
 // band, or coordinates outside the zone's range.
 bool UTMtoWGS(double east, double north, int32_t zone, char band, double &lon, double &lat);
 
+// Easting and northing in metres of (lon, lat) in the transverse Mercator
+// of UTM zone `zone` (1..60) whatever zone the position lies in, so that a
+// track across a zone border stays in one piece: easting with the false
+// 500 km; northing from the equator (negative south of it), plus the false
+// 10000 km when `south`. False for a zone outside 1..60, a position that is
+// no position, or one more than 60 degrees of longitude from the zone.
+bool WGStoUTMInZone(double lon, double lat, int32_t zone, bool south, double &east, double &north);
+// The inverse for the same zone and hemisphere.
+bool UTMInZoneToWGS(double east, double north, int32_t zone, bool south, double &lon, double &lat);
+
 // Geodesic distance in km between two positions, and the courses in degrees
 // (clockwise from north) at the first point towards the second and at the
 // second point onwards. False for a position that is no position (latitude

@@ -19,6 +19,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
+#include <wx/stockitem.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/tooltip.h>
@@ -46,6 +47,10 @@ void TranslateProperty(Get get, Set set) {
 
 void TranslateLabel(wxWindow *w) {
   TranslateProperty([w] { return w->GetLabel(); }, [w](const wxString &t) { w->SetLabel(t); });
+}
+
+void TranslateButtonLabel(wxButton *b) {
+  TranslateProperty([b] { return b->GetLabel(); }, [b](const wxString &t) { SetButtonLabelAsIs(*b, t); });
 }
 
 void TranslateToolTip(wxWindow *w) {
@@ -81,7 +86,10 @@ void TranslateOwn(wxWindow *w) {
     TranslateToolTip(w);
   } else if (dynamic_cast<wxStatusBar *>(w)) {
     // Status texts are written while the program runs.
-  } else if (dynamic_cast<wxCheckBox *>(w) || dynamic_cast<wxRadioButton *>(w) || dynamic_cast<wxButton *>(w) ||
+  } else if (auto *button = dynamic_cast<wxButton *>(w)) {
+    TranslateButtonLabel(button);
+    TranslateToolTip(w);
+  } else if (dynamic_cast<wxCheckBox *>(w) || dynamic_cast<wxRadioButton *>(w) ||
              dynamic_cast<wxBitmapButton *>(w) || dynamic_cast<wxStaticText *>(w) ||
              dynamic_cast<wxStaticBitmap *>(w) || dynamic_cast<wxPanel *>(w) || dynamic_cast<wxStaticBox *>(w)) {
     TranslateLabel(w);
@@ -112,6 +120,22 @@ void TranslateOwn(wxWindow *w) {
 }
 
 }  // namespace
+
+void SetButtonLabelAsIs(wxButton &button, const wxString &label) {
+  const wxWindowID id = button.GetId();
+  if (!wxIsStockID(id) || !wxIsStockLabel(id, label)) {
+    button.SetLabel(label);
+    return;
+  }
+  // wxGTK hands a standard id's button whose label matches the standard one
+  // to GTK as a stock item, and GTK labels that from its own catalogue by
+  // the desktop's locale. Under a plain id the label goes on as it stands;
+  // the id is put back at once, so the button's events and the dialog's
+  // answers stay as they were.
+  button.SetId(wxID_ANY);
+  button.SetLabel(label);
+  button.SetId(id);
+}
 
 void TranslateComponent(wxMenu *menu) {
   if (!menu) return;

@@ -13,6 +13,8 @@
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
+class wxButton;
+
 // Translates `window` and everything below it, depth first in child order.
 // By class, the first match wins:
 //   menu bar of a frame          every menu title and item (below)
@@ -35,6 +37,13 @@ void TranslateComponent(wxWindow *window);
 // Pop-up menus are no windows: their owner translates them with these.
 void TranslateComponent(wxMenu *menu);
 void TranslateComponent(wxMenuBar *menuBar);
+
+// Gives `button` the label `label` as it stands. A button with one of the
+// toolkit's standard ids (OK, Cancel, Yes, No, ...) whose label reads like
+// the toolkit's own ("&Yes", "Cancel") would show the toolkit's text in the
+// desktop's language in its place ("Abbrechen" in an English program on a
+// German desktop); this one shows the program's text whatever the desktop.
+void SetButtonLabelAsIs(wxButton &button, const wxString &label);
 
 // Translates `form` and, when the application has a main window other than
 // `form` and `form` is a top-level window that is not an MDI child, centres

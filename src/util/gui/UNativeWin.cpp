@@ -18,6 +18,7 @@ constexpr const char *kTabBox = "qb-tab-box";
 constexpr const char *kTabButton = "qb-tab-button";
 constexpr const char *kTabPage = "qb-tab-page";
 constexpr const char *kTabHook = "qb-tab-hook";
+constexpr const char *kSwitchHook = "qb-switch-hook";
 
 struct tabHookT {
   wxMDIParentFrame *frame = nullptr;
@@ -106,6 +107,15 @@ void OnPageRemoved(GtkNotebook *, GtkWidget *page, guint, gpointer data) {
 
 void DeleteHook(gpointer data) { delete static_cast<tabHookT *>(data); }
 
+using switchHookT = std::function<void()>;
+
+// Connected after the notebook's own handler, which makes the page current.
+void OnPageSwitched(GtkNotebook *, GtkWidget *, guint, gpointer data) {
+  if (const auto &changed = *static_cast<switchHookT *>(data)) changed();
+}
+
+void DeleteSwitchHook(gpointer data) { delete static_cast<switchHookT *>(data); }
+
 }  // namespace
 
 void InstallTabCloseButtons(wxMDIParentFrame &frame, std::function<void(wxMDIChildFrame &)> close) {
@@ -121,6 +131,19 @@ void InstallTabCloseButtons(wxMDIParentFrame &frame, std::function<void(wxMDIChi
   g_signal_connect(nb, "page-added", G_CALLBACK(OnPageAdded), hook);
   g_signal_connect(nb, "page-removed", G_CALLBACK(OnPageRemoved), hook);
   for (int i = 0, n = gtk_notebook_get_n_pages(nb); i < n; ++i) WatchPage(nb, gtk_notebook_get_nth_page(nb, i), hook);
+}
+
+void WhenActiveChildChanged(wxMDIParentFrame &frame, std::function<void()> changed) {
+  GtkNotebook *nb = NotebookOf(frame);
+  if (!nb) return;
+  if (auto *hook = static_cast<switchHookT *>(g_object_get_data(G_OBJECT(nb), kSwitchHook))) {
+    *hook = std::move(changed);
+    return;
+  }
+  auto *hook = new switchHookT(std::move(changed));
+  // Freed with the notebook.
+  g_object_set_data_full(G_OBJECT(nb), kSwitchHook, hook, DeleteSwitchHook);
+  g_signal_connect_after(nb, "switch-page", G_CALLBACK(OnPageSwitched), hook);
 }
 
 wxRect TabCloseButtonRect(const wxMDIChildFrame &child) {
@@ -175,6 +198,7 @@ bool MenuItemShown(const wxMenuItem &item) {
 #else  // no native window system to ask
 
 void InstallTabCloseButtons(wxMDIParentFrame &, std::function<void(wxMDIChildFrame &)>) {}
+void WhenActiveChildChanged(wxMDIParentFrame &, std::function<void()>) {}
 wxRect TabCloseButtonRect(const wxMDIChildFrame &) { return {}; }
 wxString TabTitle(const wxMDIChildFrame &) { return {}; }
 bool WindowOnScreen(const wxWindow &window) { return window.IsShownOnScreen(); }

@@ -19,6 +19,12 @@ class wxWindow;
 // click's own event has ended). Titles set later keep their button.
 void InstallTabCloseButtons(wxMDIParentFrame &frame, std::function<void(wxMDIChildFrame &)> close);
 
+// Runs `changed` whenever another child of `frame` has become the current
+// tab, right after the window system made it so (no event is queued for
+// it). The child's own activation event comes before that, while the frame
+// still names the child before it as the active one.
+void WhenActiveChildChanged(wxMDIParentFrame &frame, std::function<void()> changed);
+
 // The close button on the tab of `child` in screen pixels; empty when the
 // tab has none or it is not on the screen.
 wxRect TabCloseButtonRect(const wxMDIChildFrame &child);

@@ -1,20 +1,73 @@
 #include "util/gui/UWxDialogs.h"
 
 #include "platform/langmod/ULangLib.h"
+#include "util/gui/ULangForms.h"
 #include "util/gui/UPrtLib.h"
 #include "util/UInputBox.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
+#include <wx/sizer.h>
 #include <wx/textdlg.h>
 
 #include <algorithm>
 #include <cctype>
 #include <string_view>
 #include <vector>
+
+namespace {
+
+// The language module's text of a standard button; 0 for other ids.
+int StdButtonText(wxWindowID id) {
+  switch (id) {
+    case wxID_OK: return LangId(1);
+    case wxID_CANCEL: return LangId(2);
+    case wxID_YES: return LangId(6);
+    case wxID_NO: return LangId(7);
+    default: return 0;
+  }
+}
+
+void RelabelStdButtons(wxWindow &window) {
+  for (wxWindow *child : window.GetChildren()) {
+    if (auto *button = dynamic_cast<wxButton *>(child))
+      if (const int text = StdButtonText(button->GetId()))
+        SetButtonLabelAsIs(*button, wxString::FromUTF8(GetLangStr(text)));
+    RelabelStdButtons(*child);
+  }
+}
+
+// The toolkit's message box, its buttons in the program's language: the box
+// makes its buttons only when it is shown, so they are relabelled on the
+// way there, before the window system maps it.
+class programMessageBoxT : public wxGenericMessageDialog {
+ public:
+  using wxGenericMessageDialog::wxGenericMessageDialog;
+  bool Show(bool show) override {
+    if (show && !relabelled_) {
+      relabelled_ = true;
+      UseProgramButtonLabels(*this);
+      Centre(wxBOTH | wxCENTER_FRAME);
+    }
+    return wxGenericMessageDialog::Show(show);
+  }
+
+ private:
+  bool relabelled_ = false;
+};
+
+}  // namespace
+
+void UseProgramButtonLabels(wxWindow &dialog) {
+  if (!PrimaryLangModule()) return;
+  RelabelStdButtons(dialog);
+  // Longer texts ("Abbrechen") need wider buttons.
+  if (wxSizer *sizer = dialog.GetSizer()) sizer->SetSizeHints(&dialog);
+}
 
 std::string MessageBoxText(const std::string &text) {
   std::string out;
@@ -68,7 +121,7 @@ MsgResultET WxUserDialogsCT::MessageBox(const std::string &text, const std::stri
   // The box is a wx dialog with a modal loop of its own: the native GTK box
   // runs a loop that nothing else can end, so a box whose owner closes
   // would outlive it.
-  wxGenericMessageDialog dlg(parent, wxString::FromUTF8(MessageBoxText(text)), wxString::FromUTF8(caption), style);
+  programMessageBoxT dlg(parent, wxString::FromUTF8(MessageBoxText(text)), wxString::FromUTF8(caption), style);
   open_.push_back({&dlg, false});
   const int answer = dlg.ShowModal();
   std::erase_if(open_, [&dlg](const OpenBoxT &box) { return box.dialog == &dlg; });
@@ -189,6 +242,8 @@ std::optional<std::string> WxUserDialogsCT::InputBox(const std::string &caption,
                                                      const std::string &value) {
   wxWindow *parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
   wxTextEntryDialog dlg(parent, wxString::FromUTF8(prompt), wxString::FromUTF8(caption), wxString::FromUTF8(value));
+  UseProgramButtonLabels(dlg);
+  dlg.Centre(wxBOTH);
   open_.push_back({&dlg, false});
   const int answer = dlg.ShowModal();
   std::erase_if(open_, [&dlg](const OpenBoxT &box) { return box.dialog == &dlg; });

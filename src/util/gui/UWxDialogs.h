@@ -10,6 +10,7 @@
 #include <vector>
 
 class wxDialog;
+class wxWindow;
 
 class WxUserDialogsCT : public UserDialogsIntf {
  public:
@@ -40,6 +41,11 @@ void InstallWxUserDialogs();
 // The title a file dialog shows: the request's own, else its kind in the
 // user's language ("Open", "Save as"), as the system's dialogs are titled.
 std::string FileDialogTitle(const FileDialogRequestT &request);
+
+// Gives the standard buttons of `dialog` (OK, Cancel, Yes, No: texts 1, 2,
+// 6, 7 of the language module) the program's texts, whatever the desktop's
+// language, and fits the dialog to them. Nothing without a language module.
+void UseProgramButtonLabels(wxWindow &dialog);
 
 // The text as a wx box shows it: "\r\n" and lone "\r" become "\n".
 std::string MessageBoxText(const std::string &text);

@@ -141,6 +141,12 @@ TEST_F(MainWindow, FirstShowOpensTheDatabaseWindowAndEnablesItsCommands) {
   EXPECT_TRUE(boxes_->boxes.empty()) << boxes_->boxes.front().text;
 }
 
+TEST_F(MainWindow, EnglishFileMenuOffersANewPolar) {
+  wxMenuItem *item = main_->GetMenuBar()->FindItem(TMainForm::ActionId(ActionET::acNewPolar));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetItemLabelText(), "New polar");
+}
+
 TEST_F(MainWindow, SaveFollowsTheActiveChildAndReachesIt) {
   FakeChild *flight = AddChild(ChildKindET::ckFlightEC, "flight");
   EXPECT_TRUE(main_->ActionEnabled(ActionET::acSave));

@@ -5,10 +5,14 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "../FlightDrawFixture.h"
 #include "flight/gui/QBFlightDraw.h"
+#include "platform/geodesy/Geoframe.h"
 #include "platform/langmod/ULangLib.h"
 #include "support/GuiTest.h"
 
@@ -158,8 +162,10 @@ TEST_F(FlightDrawTest, NoFixPointsAreAbsentFromTheChart) {
     chart.Axes = FitEqualScale(points.Extents, plot.Width(), plot.Height());
     DrawTrackChart(dc, rect, look, chart, {});
   });
-  const flPointT hidden = ChartPixel(chart.Axes, plot, 8.01, 46.06);
-  const flPointT shown = ChartPixel(chart.Axes, plot, f->Track()[80].trLon, f->Track()[80].trLat);
+  double hiddenX = 0, hiddenY = 0;
+  ChartPoint(8.01, 46.06, points.Frame, hiddenX, hiddenY);
+  const flPointT hidden = ChartPixel(chart.Axes, plot, hiddenX, hiddenY);
+  const flPointT shown = ChartPixel(chart.Axes, plot, points.X[80], points.Y[80]);
   EXPECT_TRUE(c.Inked(shown.X - 2, shown.Y - 2, shown.X + 2, shown.Y + 2));
   // Only the grid may cross the hidden fixes' spot.
   int coloured = 0;
@@ -227,6 +233,109 @@ TEST_F(FlightDrawTest, TaskGraphicWithoutPositionsDrawsNothing) {
   look.Font = wxFont(wxFontInfo(8));
   const Canvas c(100, 100, [&](wxDC &dc) { DrawTaskGraphic(dc, {0, 0, 100, 100}, look, *f, {}); });
   EXPECT_FALSE(c.Inked(0, 0, 99, 99));
+}
+
+// A triangle near 47 N 8 E as a flight: from A 0.25 degrees east along the
+// parallel to B, back to the meridian of A 0.15 degrees further north (C),
+// and home; 60 fixes a leg, all at 1000 m.
+std::unique_ptr<flDataT> TriangleFlight(const double a[2], const double b[2], const double c[2]) {
+  constexpr int kLeg = 60;
+  auto f = MakeFlight(3 * kLeg + 1, 1);
+  f->AltMax = 3000;  // 1000 m in a colour of its own, not the grid's silver
+  f->DataTypes.Include(dtTrackEC);
+  const double *corners[] = {a, b, c, a};
+  for (int leg = 0; leg < 3; ++leg)
+    for (int k = 0; k <= kLeg; ++k) {
+      const double t = static_cast<double>(k) / kLeg;
+      auto &fix = f->Track()[static_cast<std::size_t>(leg * kLeg + k)];
+      fix.trLon = corners[leg][0] + (corners[leg + 1][0] - corners[leg][0]) * t;
+      fix.trLat = corners[leg][1] + (corners[leg + 1][1] - corners[leg][1]) * t;
+    }
+  return f;
+}
+
+// A step of 1, 2 or 5 times a power of ten, or 15 or 30.
+bool NiceNumber(double x) {
+  if (!(x > 0)) return false;
+  const double m = x / std::pow(10.0, std::floor(std::log10(x) + 1e-9));
+  for (double nice : {1.0, 2.0, 5.0, 10.0})
+    if (std::abs(m - nice) < 1e-6) return true;
+  return std::abs(x - 15) < 1e-6 || std::abs(x - 30) < 1e-6;
+}
+
+TEST_F(FlightDrawTest, TrackChartIsToScaleWithTicksAtRoundValuesInEveryFormat) {
+  const double a[2] = {8.0, 47.0}, b[2] = {8.25, 47.0}, c[2] = {8.0, 47.15};
+  double eastKm = 0, northKm = 0, c1 = 0, c2 = 0;
+  ASSERT_TRUE(WGSDist(a[0], a[1], b[0], b[1], eastKm, c1, c2));
+  ASSERT_TRUE(WGSDist(a[0], a[1], c[0], c[1], northKm, c1, c2));
+  auto f = TriangleFlight(a, b, c);
+  const flColorT track = AltitudeColor(1000, 0, f->AltMax);
+  const Rgb trackRgb{static_cast<int>(track & 0xFF), static_cast<int>((track >> 8) & 0xFF),
+                     static_cast<int>((track >> 16) & 0xFF)};
+  const qbUnitsT saved = Units();
+  for (int coord = 0; coord <= 4; ++coord) {
+    Units().CoordFormat = static_cast<std::uint8_t>(coord);
+    const trackPointsT points = TrackPoints(*f, coord);
+    trackChartT chart;
+    chart.Flight = f.get();
+    chart.Points = &points;
+    chart.FlightCoord = chart.UserCoord = coord;
+    flightLookT look;
+    look.Font = wxFont(wxFontInfo(8));
+    const flRectT rect{0, 0, 800, 600};
+    flRectT plot;
+    std::vector<chartTickT> east, north;
+    const Canvas canvas(800, 600, [&](wxDC &dc) {
+      plot = ChartPlotRect(dc, rect, look);
+      chart.Axes = FitEqualScale(points.Extents, plot.Width(), plot.Height());
+      DrawTrackChart(dc, rect, look, chart, {});
+      east = TrackChartTicks(dc, rect, look, chart, true);
+      north = TrackChartTicks(dc, rect, look, chart, false);
+    });
+    // The drawn triangle, measured: its width is the leg A-B, its height
+    // the leg A-C.
+    int x0 = plot.Right, x1 = plot.Left, y0 = plot.Bottom, y1 = plot.Top;
+    for (int y = plot.Top; y <= plot.Bottom; ++y)
+      for (int x = plot.Left; x <= plot.Right; ++x)
+        if (canvas.Near(x, y, trackRgb, 12)) {
+          x0 = std::min(x0, x), x1 = std::max(x1, x);
+          y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    ASSERT_GT(x1 - x0, 100) << coord;
+    ASSERT_GT(y1 - y0, 100) << coord;
+    const double kmPerPixelEast = eastKm / (x1 - x0), kmPerPixelNorth = northKm / (y1 - y0);
+    EXPECT_NEAR(kmPerPixelEast / kmPerPixelNorth, 1.0, 0.02) << "coordinate format " << coord;
+
+    // Ticks: evenly spaced whole multiples of a round step of what the
+    // labels show; those of the top axis with their grid lines.
+    for (bool isEast : {true, false}) {
+      const std::vector<chartTickT> &ticks = isEast ? east : north;
+      ASSERT_GE(ticks.size(), 2u) << coord;
+      const bool degrees = coord >= 1 && coord <= 3;
+      const double perUnit = degrees && isEast ? 1 / points.Frame.LonFactor : 1;
+      const double step = (ticks[1].Value - ticks[0].Value) * perUnit;
+      for (const chartTickT &t : ticks) {
+        const double steps = t.Value * perUnit / step;
+        EXPECT_NEAR(steps, std::round(steps), 1e-6) << coord << " " << t.Label;
+        if (isEast) {
+          const int x = ChartPixel(chart.Axes, plot, t.Value, chart.Axes.YMin).X;
+          EXPECT_TRUE(canvas.InColumn(x, plot.Top + 1, plot.Top + 20, {192, 192, 192}, 8)) << coord << " " << t.Label;
+        }
+      }
+      const bool nice = coord == 2   ? NiceNumber(step * 60) || NiceNumber(step)
+                        : coord == 3 ? NiceNumber(step * 3600) || NiceNumber(step * 60) || NiceNumber(step)
+                                     : NiceNumber(step);
+      EXPECT_TRUE(nice) << coord << " step " << step;
+    }
+    if (coord == kCoordUtm) {
+      // Zone and band of the middle, then the easting in metres; northings
+      // in metres.
+      EXPECT_EQ(east.front().Label.rfind("32T ", 0), 0u) << east.front().Label;
+      EXPECT_EQ(std::stoll(east.front().Label.substr(4)) % 100, 0) << east.front().Label;
+      EXPECT_EQ(std::stoll(north.front().Label) % 100, 0) << north.front().Label;
+    }
+  }
+  Units() = saved;
 }
 
 }  // namespace

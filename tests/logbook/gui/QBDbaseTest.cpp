@@ -126,7 +126,7 @@ class DatabaseWindow : public GuiTest {
   qbUnitsT units_;
 };
 
-TEST_F(DatabaseWindow, OpensTheSeedLogBookWithEveryPageEmpty) {
+TEST_F(DatabaseWindow, OpensTheSeedLogBookWithOnlyItsCountries) {
   const fs::path seed = qbtest::RuntimeDataDir() / "Quillbar.qbdb";
   if (!fs::exists(seed)) GTEST_SKIP() << "no seed log book built";
   fs::copy_file(seed, file_);
@@ -134,9 +134,12 @@ TEST_F(DatabaseWindow, OpensTheSeedLogBookWithEveryPageEmpty) {
   ASSERT_NE(Window(), nullptr);
   EXPECT_EQ(main_->DatabaseWindow(), Window());
   EXPECT_TRUE(Window()->DatabaseConnected());
+  // The seed holds the countries; every other list is empty.
   for (int k = 0; k < kListCount; ++k) {
-    EXPECT_EQ(Rows(static_cast<dbListET>(k)), 0);
-    EXPECT_EQ(Window()->List(static_cast<dbListET>(k)).HeaderText(), "0 records");
+    const auto kind = static_cast<dbListET>(k);
+    const int rows = kind == dbListET::dlCntryEC ? 249 : 0;
+    EXPECT_EQ(Rows(kind), rows) << k;
+    EXPECT_EQ(Window()->List(kind).HeaderText(), std::to_string(rows) + " records") << k;
   }
   EXPECT_TRUE(main_->ActionEnabled(ActionET::acDbClose));
   EXPECT_FALSE(main_->ActionEnabled(ActionET::acDbOpen));

@@ -1,10 +1,11 @@
-// Build tool: writes the empty log book that the first start copies into
-// the user's data folder.
+// Build tool: writes the log book that the first start copies into the
+// user's data folder: no flights, places or pilots, the glider types and
+// the countries.
 //   qbseeddb <file>
 #include <cstdio>
 #include <exception>
 
-#include "converter/UDbTables.h"
+#include "converter/UDbSeed.h"
 
 int main(int argc, char **argv) {
   if (argc != 2) {
@@ -12,7 +13,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   try {
-    CreateEmptyLogBook(argv[1]);
+    CreateSeedLogBook(argv[1]);
   } catch (const std::exception &e) {
     std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
     return 1;
