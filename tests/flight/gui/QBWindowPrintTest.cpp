@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/log.h>
+#include <wx/choice.h>
 #include <wx/textctrl.h>
 
 #include "FlightWindowFixture.h"
@@ -19,6 +20,7 @@
 #include "logbook/QBDbaseCalls.h"
 #include "support/GtkPrintDialog.h"
 #include "support/PdfTools.h"
+#include "support/PrintChecks.h"
 #include "util/gui/UPrtPdf.h"
 
 namespace fs = std::filesystem;
@@ -83,18 +85,28 @@ class WindowPrinting : public FlightWindowTest {
     Pump();
     return w;
   }
-  // The Print command on the PDF back end (the dialog seam answers).
+  // The Print command on the PDF back end (the dialog seam answers); the
+  // texts and rules as drawn are kept for LayoutFaults.
   void PrintToPdf(const fs::path &pdf) {
-    MainForm->Printer().SetBackend(std::make_unique<pdfPrintBackendT>(pdf.string()));
+    auto backend = std::make_unique<qbtest::recordingPdfBackendT>(pdf.string());
+    drawn_ = backend.get();
+    MainForm->Printer().SetBackend(std::move(backend));
     MainForm->Printer().CurPage = 0;
     dialogs_->printAnswers.push_back(PrintDialogRequestT{1, 999, 1, 999, true, 1});
     MainForm->ExecuteAction(ActionET::acPrint);
     Pump();
   }
   // Words of every page that run into one another or stand outside the
-  // printable area with its header and footer bands (A4, 20 mm margins).
-  static std::string LayoutFaults(const fs::path &pdf) {
-    std::string faults;
+  // printable area with its header and footer bands (A4, 20 mm margins);
+  // texts printed through PrintToPdf that stand without a gap beside
+  // another or a rule; rules on words and drawings in the margins.
+  std::string LayoutFaults(const fs::path &pdf) {
+    std::string faults = PageFaults(pdf);
+    if (drawn_)
+      for (std::size_t page = 0; page < drawn_->Pages().size(); ++page)
+        if (const std::string f = qbtest::TextFaults(drawn_->Pages()[page]); !f.empty())
+          faults += "page " + std::to_string(page + 1) + " as drawn:\n" + f;
+    drawn_ = nullptr;
     for (int page = 1; page <= qbtest::PdfPages(pdf); ++page) {
       const auto words = qbtest::PdfWords(pdf, page);
       if (words.empty()) faults += "page " + std::to_string(page) + ": no text\n";
@@ -106,6 +118,10 @@ class WindowPrinting : public FlightWindowTest {
     }
     return faults;
   }
+  // The shared page checks; nothing when they cannot run here.
+  static std::string PageFaults(const fs::path &pdf) { return qbtest::PageFaults(pdf).value_or(""); }
+
+  qbtest::recordingPdfBackendT *drawn_ = nullptr;
 };
 
 TEST_F(WindowPrinting, FlightAndPolarPrintThroughThePlatformDialogToAFile) {
@@ -161,8 +177,9 @@ TEST_F(WindowPrinting, FlightAndPolarPrintThroughThePlatformDialogToAFile) {
     EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
 }
 
-// The pages of a real long flight and of a polar, in both languages: every
-// word clear of every other, all on the paper.
+// The pages of a real long flight (with its task in English, without one in
+// German) and of a polar, in both languages: every text a gap clear of
+// every other and of every rule, all on the paper, nothing in the margins.
 TEST_F(WindowPrinting, PrintedTextsDoNotOverlap) {
   if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
   const fs::path log = Log(kLongLog);
@@ -175,6 +192,16 @@ TEST_F(WindowPrinting, PrintedTextsDoNotOverlap) {
     ASSERT_NE(flight, nullptr);
     dynamic_cast<wxTextCtrl *>(flight->FindWindow("edMemo"))
         ->ChangeValue("Thermals along the ridge; base 2900 m, strong north wind at the last turn point.");
+    // In German without a task: the comment then starts at the top of the
+    // area right of the data, under the header's rule.
+    const bool german = std::string(module) == "QBWResGE.dll";
+    if (german) {
+      auto *task = dynamic_cast<wxChoice *>(flight->FindWindow("cbTask"));
+      ASSERT_NE(task, nullptr);
+      task->SetSelection(0);
+      flight->DoOnTaskChange();
+      ASSERT_EQ(flight->Flight().flTaNr, 0);
+    }
     const std::uint16_t flags = qbFlightPrintFlags;
     qbFlightPrintFlags = 31 & ~1;
     const fs::path flightPdf = out / (std::string("layout-flight-") + module + ".pdf");

@@ -18,6 +18,7 @@
 #include "platform/langmod/RuntimeFiles.h"
 #include "support/GuiTest.h"
 #include "support/PdfTools.h"
+#include "support/PrintChecks.h"
 #include "support/LogBookFixture.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
@@ -110,10 +111,27 @@ class ListPrinting : public GuiTest {
   }
   // Prints the focused list to `pdf` through the Print command (all pages).
   void PrintTo(const fs::path &pdf, printPaperT paper = {}) {
-    main_->Printer().SetBackend(std::make_unique<pdfPrintBackendT>(pdf.string(), paper));
+    auto backend = std::make_unique<qbtest::recordingPdfBackendT>(pdf.string(), paper);
+    drawn_ = backend.get();
+    main_->Printer().SetBackend(std::move(backend));
     boxes_->printAnswers.push_back(PrintDialogRequestT{1, 999, 1, 999, true, 1});
     main_->ExecuteAction(ActionET::acPrint);
     Pump();
+  }
+  // What is wrong on the pages PrintTo printed last: texts without a gap
+  // beside another text or a rule (as drawn), rules on words and drawings
+  // in the margins (the shared page checks, where they can run).
+  std::string PageFaults(const fs::path &pdf) const {
+    std::string faults = qbtest::PageFaults(pdf).value_or("");
+    for (std::size_t page = 0; drawn_ && page < drawn_->Pages().size(); ++page)
+      if (const std::string f = qbtest::TextFaults(drawn_->Pages()[page]); !f.empty())
+        faults += "page " + std::to_string(page + 1) + ":\n" + f;
+    return faults;
+  }
+  // The footer's left text: the product's name, its version after a comma
+  // when there is one.
+  static std::string Footer() {
+    return qbIdentity.VersionText.empty() ? qbIdentity.ProductName : qbIdentity.ProductName + "," + qbIdentity.VersionText;
   }
 
   qbtest::TempHome home_;
@@ -121,6 +139,7 @@ class ListPrinting : public GuiTest {
   qbtest::ScopedRecordingDialogs boxes_;
   std::string file_;
   TMainForm *main_ = nullptr;
+  qbtest::recordingPdfBackendT *drawn_ = nullptr;
 };
 
 TEST_F(ListPrinting, TheFlightListOnPaperInEnglishGermanAndLandscape) {
@@ -142,7 +161,10 @@ TEST_F(ListPrinting, TheFlightListOnPaperInEnglishGermanAndLandscape) {
   const std::string page1 = PdfText(kept, 1);
   EXPECT_NE(page1.find("Quillbar : Flights"), std::string::npos) << page1;
   EXPECT_NE(page1.find("Page 1 of " + std::to_string(pages)), std::string::npos) << page1;
-  EXPECT_NE(page1.find(qbIdentity.ProductName + "," + qbIdentity.VersionText), std::string::npos) << page1;
+  EXPECT_NE(page1.find(Footer()), std::string::npos) << page1;
+  if (qbIdentity.VersionText.empty())
+    EXPECT_EQ(page1.find(qbIdentity.ProductName + ","), std::string::npos) << "no comma without a version\n" << page1;
+  EXPECT_EQ(PageFaults(kept), "");
   TDbGrid *grid = MDIDbase->Grid(dbListET::dlFlightEC);
   // Every printed column's label is on the page; with three lines per
   // record the labels that do not fit line 1 continue below it.
@@ -177,8 +199,11 @@ TEST_F(ListPrinting, GermanKeepsItsUmlautsOnPaper) {
   if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
   MakeLogBook(5);
   StartMain("QBWResGE.dll");
-  const fs::path pdf = root_.path() / "flüge.pdf";
+  // Kept for the bar beside the English list.
+  const fs::path pdf = fs::current_path() / "print-out" / "flight-list-GE.pdf";
+  fs::create_directories(pdf.parent_path());
   PrintTo(pdf);
+  EXPECT_EQ(PageFaults(pdf), "");
   const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("Quillbar : Flüge"), std::string::npos) << text;
   EXPECT_NE(text.find("Seite 1 von 1"), std::string::npos) << text;
