@@ -5,12 +5,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "app/QBCnvLib.h"
 #include "app/QBSetup.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UPrtModel.h"
 #include "util/UCnvLib.h"
+#include "util/gui/UDcClip.h"
 #include "util/gui/UPrtLib.h"
 
 namespace {
@@ -141,8 +143,11 @@ polarAxesT PolarGraphAxes(wxDC &dc, const polarLookT &look, const polarModelT &m
   polarAxisInputT in;
   in.Width = width;
   in.Height = height;
-  in.TextW = e.x;
-  in.TextH = e.y;
+  // On paper the labels keep a fifth of a line from the graph's frame
+  // (DrawPolarGraph): the margins grow by that.
+  const int gap = look.Printer ? std::max(1, e.y / 5) : 0;
+  in.TextW = e.x + gap;
+  in.TextH = e.y + gap;
   in.ShowRatio = look.ShowRatio;
   in.ShowInst = look.ShowIPol;
   return CalcPolarAxes(model, in, Globals().Scales, Units());
@@ -174,6 +179,9 @@ void DrawPolarGraph(wxDC &dc, const wxRect &rect, const polarLookT &look, const 
   const wxSize e = dc.GetTextExtent("-99.9");
   p.w = e.x;
   p.h = e.y;
+  // Room between a label and its line or the graph's frame: on paper a
+  // fifth of a line, so that no rule runs onto the letters.
+  const int lg = look.Printer ? std::max(1, p.h / 5) : 1;
   const bool man = look.ManFit;
   const wxPen grid(man ? p.Col(Rgb(128, 128, 128), false) : p.Col(Rgb(192, 192, 192)), 1, wxPENSTYLE_DOT);
   const wxPen black(p.Col(0), 1);
@@ -200,7 +208,7 @@ void DrawPolarGraph(wxDC &dc, const wxRect &rect, const polarLookT &look, const 
     const int y = ar.Bottom - off;
     char buf[32];
     std::snprintf(buf, sizeof buf, p.units.VarioUnit == 1 ? "%.0f" : "%.1f", a.Sink.Step * i / 10.0);
-    p.Text(p.units.VarioUnit == 1 ? buf : FloatToLocalStr(1, a.Sink.Step * i / 10.0), ar.Left - 1, y + p.h / 2, 1, 1);
+    p.Text(p.units.VarioUnit == 1 ? buf : FloatToLocalStr(1, a.Sink.Step * i / 10.0), ar.Left - lg, y + p.h / 2, 1, 1);
     if (!edge) {
       dc.SetPen(i == 0 ? black : grid);
       dc.DrawLine(ar.Left + 1, y, ar.Right - 1, y);
@@ -213,7 +221,7 @@ void DrawPolarGraph(wxDC &dc, const wxRect &rect, const polarLookT &look, const 
     dc.SetTextForeground(p.Col(0));
     ticks(a.Ratio, p.h, [&](long i, int off, bool edge) {
       const int y = ar.Bottom - off;
-      p.Text(std::to_string(a.Ratio.Step * i), ar.Right + 1, y + p.h / 2, -1, 1);
+      p.Text(std::to_string(a.Ratio.Step * i), ar.Right + lg, y + p.h / 2, -1, 1);
       if (!edge) {
         dc.SetPen(i == 0 ? black : grid);
         dc.DrawLine(ar.Left + 1, y, ar.Right - 1, y);
@@ -226,15 +234,20 @@ void DrawPolarGraph(wxDC &dc, const wxRect &rect, const polarLookT &look, const 
     ticks(a.Speed, p.w, [&](long i, int off, bool edge) {
       const int x = ar.Left + off;
       // On paper the labels at the corners stand inside the graph's width,
-      // clear of the sink and ratio labels beside it.
+      // half a line clear of the sink and ratio labels beside them.
       const int align = look.Printer && edge ? (x <= ar.Left ? -1 : 1) : 0;
-      p.Text(std::to_string(std::lround(a.Speed.Step * static_cast<double>(i))), x, ar.Top, align, 1);
+      const int inset = align * -p.h / 2;
+      p.Text(std::to_string(std::lround(a.Speed.Step * static_cast<double>(i))), x + inset, ar.Top - lg + 1, align, 1);
       if (i != std::lround(static_cast<double>(a.Speed.Min) / a.Speed.Step)) {
         dc.SetPen(grid);
         p.SpeedMark(p.ConvBackSpeed(a.Speed.Step * static_cast<double>(i)) / 3.6, 0);
       }
     });
   }
+  // What stands for values stays inside the graph: a curve runs on past
+  // its measured range (dotted), an instrument polar may reach beyond the
+  // axes.
+  std::optional<dcClipT> clip(std::in_place, dc, wxRect(ar.Left, ar.Top, ar.Width() + 1, ar.Height() + 1));
   // Measured points.
   if (!man && look.ShowRawData) {
     const int half = p.Pw(1);
@@ -354,16 +367,19 @@ void DrawPolarGraph(wxDC &dc, const wxRect &rect, const polarLookT &look, const 
       const double x = p.SpeedAxisValue(d.VOpt[k], v);
       const wxPoint ps = p.Sink(d.SOpt[k], x);
       dc.DrawLine(ar.Left, ps.y, ps.x, ps.y);
-      p.Text(VarioToStrDec(d.SOpt[k] * 10, 2, false, false), ar.Left + p.h, ps.y, -1, k == 0 ? 1 : -1);
+      // Labels beside their lines, not on them.
+      p.Text(VarioToStrDec(d.SOpt[k] * 10, 2, false, false), ar.Left + p.h, k == 0 ? ps.y - lg : ps.y + lg, -1,
+             k == 0 ? 1 : -1);
       if (look.ShowRatio) {
         const wxPoint pr = p.Ratio(d.ROpt[k], x);
         if (m.HorzSpeedAxis) dc.DrawLine(ps, pr);
         dc.DrawLine(pr.x, pr.y, ar.Right, pr.y);
-        p.Text(RatioToStr(d.ROpt[k]), ar.Right - p.h, pr.y, 1, k == 0 ? -1 : 1);
+        p.Text(RatioToStr(d.ROpt[k]), ar.Right - p.h, k == 0 ? pr.y + lg : pr.y - lg, 1, k == 0 ? -1 : 1);
       }
     }
     dc.SetTextForeground(p.Col(0));
   }
+  clip.reset();
   // Control polygon.
   if (man) {
     const auto &b = d.WorkBezier;
