@@ -14,6 +14,7 @@
 #include "platform/langmod/ULangLib.h"
 #include "support/DisplaySettingsGuard.h"
 #include "support/GuiTest.h"
+#include "support/PrintChecks.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -130,6 +131,34 @@ TEST_F(PlaceMapDraw, NamesOnOneSpotAreWrittenOnce) {
   for (int y = w.y; y < w.y + 14; ++y)
     for (int x = w.x + 4; x < w.x + 40; ++x) text += !near.Near(x, y, kWhite, 60) && alone.Near(x, y, kWhite, 60);
   EXPECT_GT(text, 10) << "Wimmis written";
+}
+
+// The legend and the scale bar keep above the longitude labels at the
+// bottom; a name keeps off the markers of places beside it and inside the
+// map at its right edge; no text runs into another.
+TEST_F(PlaceMapDraw, TextsKeepClearOfEachOtherAndOfTheMarkers) {
+  const std::vector<plMapPlaceT> places = {
+      {1, "101_Hinterzarten", 7.30, 46.50, 0, true, false},
+      {2, "Feldberg", 7.33, 46.50, 0, true, true},
+      {3, "Titisee", 7.36, 46.505, 0, false, true},
+      {4, "Rand am Ostende", 7.99, 46.70, 0, true, false},
+      {5, "Ganz unten", 7.50, 46.01, 0, false, false},
+  };
+  const wxRect rect(0, 0, 600, 450);
+  const qbtest::DrawnPageT drawn = qbtest::DrawnOnBitmap(rect.GetSize(), [&](wxDC &dc) {
+    DrawMap(dc, wxFont(wxFontInfo(8)), map_, rect, places, 0, nullptr);
+  });
+  EXPECT_EQ(qbtest::TextFaults(drawn, rect.width, rect.height), "");
+  int lonLabels = 0;
+  bool legend = false, edge = false;
+  for (const auto &t : drawn.texts) {
+    lonLabels += t.Height() > t.Width() ? 1 : 0;
+    legend = legend || t.text.rfind(GetLangStr(4350), 0) == 0;
+    edge = edge || t.text == "Rand am Ostende";
+  }
+  EXPECT_GE(lonLabels, 5) << "the longitude labels stay";
+  EXPECT_TRUE(legend);
+  EXPECT_TRUE(edge) << "a name at the map's right edge is written inside it";
 }
 
 TEST_F(PlaceMapDraw, GraticuleInGreyWithASolidPrimeMeridian) {
