@@ -57,8 +57,15 @@ void PrintGrid(const printGridT &grid, printerT &printer, bool frames, printRect
   wxDC &dc = printer.GetDC();
   const wxSize ppi = wxGetDisplayPPI();
   const std::vector<int> onScreen = GridColumnsOnPaper(grid.widths, std::max(ppi.x, ppi.y), rect.Width());
-  const int margin = std::max(1, GridCellMargin() * 254 / std::max(1, std::max(ppi.x, ppi.y)));
+  const int screenMargin = GridCellMargin() * 254 / std::max(1, std::max(ppi.x, ppi.y));
   const int lh = printer.LineHeight;
+  // A cell's text keeps as much room to its borders at the sides as above
+  // and below (beyond the border's pen): a small margin of the screen
+  // would put the letters onto the border.
+  auto marginFor = [&](int height) {
+    return std::max({1, screenMargin, printer.LetterGap(height) + (frames ? printer.PenWidth(1) : 0)});
+  };
+  int margin = marginFor(lh);
   // Each column at least as wide as its widest text in the printer's font
   // (the header row bold) with the margins, and as wide as on the screen
   // as far as the rectangle has room for that: what the texts leave free
@@ -68,6 +75,7 @@ void PrintGrid(const printGridT &grid, printerT &printer, bool frames, printRect
   int height = std::max(1, lh);
   std::vector<int> widths;
   for (;;) {
+    margin = marginFor(height);
     std::vector<int> need(onScreen.size(), 0);
     for (std::size_t r = 0; r < grid.rows.size(); ++r) {
       dc.SetFont(printer.MakeFont(height, r == 0));

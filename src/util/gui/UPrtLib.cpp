@@ -368,8 +368,9 @@ double LetterHeightPerPixel(const std::string &face, bool bold) {
 
 wxFont printerT::MakeFont(int height, bool bold) const {
   const int line = std::max(1, std::abs(height != 0 ? height : LineHeight));
-  const double letters = line * 0.8;
-  const int size = std::max(1, static_cast<int>(std::lround(letters / LetterHeightPerPixel(FontName, bold))));
+  // Rounded down: the letters never take more than the line leaves them.
+  const double letters = std::max(1, line - 2 * LetterGap(line));
+  const int size = std::max(1, static_cast<int>(letters / LetterHeightPerPixel(FontName, bold)));
   wxFontInfo info(wxSize(0, size));
   info.FaceName(wxString::FromUTF8(FontName)).Bold(bold);
   return wxFont(info);
@@ -377,7 +378,10 @@ wxFont printerT::MakeFont(int height, bool bold) const {
 
 int printerT::LetterGap(int height) const {
   const int line = std::max(1, std::abs(height != 0 ? height : LineHeight));
-  return line / 10;
+  // A tenth of the line, rounded: 0.4 mm in lines of 3.5 mm, which leaves
+  // more than a point between the letters and a rule of PenWidth(1) on
+  // the line's edge.
+  return std::max(1, static_cast<int>(std::lround(line / 10.0)));
 }
 
 wxDC &printerT::GetDC() {

@@ -5,6 +5,7 @@
 #include "logbook/gui/QBDbPrint.h"
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,7 @@ class ListPrinting : public GuiTest {
     SetConfirmedPageLayout(pageLayoutT{});
   }
   void TearDown() override {
+    if (savedIdentity_) qbIdentity = *savedIdentity_;
     if (wxTheApp && MainForm) {
       MainForm->Close(true);
       Pump();
@@ -128,10 +130,11 @@ class ListPrinting : public GuiTest {
         faults += "page " + std::to_string(page + 1) + ":\n" + f;
     return faults;
   }
-  // The footer's left text: the product's name, its version after a comma
-  // when there is one.
-  static std::string Footer() {
-    return qbIdentity.VersionText.empty() ? qbIdentity.ProductName : qbIdentity.ProductName + "," + qbIdentity.VersionText;
+  // The footer's product texts for the test, put back after it.
+  void Identity(const std::string &product, const std::string &version) {
+    if (!savedIdentity_) savedIdentity_ = qbIdentity;
+    qbIdentity.ProductName = product;
+    qbIdentity.VersionText = version;
   }
 
   qbtest::TempHome home_;
@@ -140,6 +143,7 @@ class ListPrinting : public GuiTest {
   std::string file_;
   TMainForm *main_ = nullptr;
   qbtest::recordingPdfBackendT *drawn_ = nullptr;
+  std::optional<productIdentityT> savedIdentity_;
 };
 
 TEST_F(ListPrinting, TheFlightListOnPaperInEnglishGermanAndLandscape) {
@@ -152,6 +156,7 @@ TEST_F(ListPrinting, TheFlightListOnPaperInEnglishGermanAndLandscape) {
   // Kept for the bar in the test's working folder.
   const fs::path kept = fs::current_path() / "print-out" / "flight-list.pdf";
   fs::create_directories(kept.parent_path());
+  Identity("Quillbar\xC2\xAE", "");
   PrintTo(kept);
   ASSERT_TRUE(fs::exists(kept)) << (boxes_->boxes.empty() ? "" : boxes_->boxes[0].text);
   EXPECT_TRUE(boxes_->boxes.empty());
@@ -161,9 +166,10 @@ TEST_F(ListPrinting, TheFlightListOnPaperInEnglishGermanAndLandscape) {
   const std::string page1 = PdfText(kept, 1);
   EXPECT_NE(page1.find("Quillbar : Flights"), std::string::npos) << page1;
   EXPECT_NE(page1.find("Page 1 of " + std::to_string(pages)), std::string::npos) << page1;
-  EXPECT_NE(page1.find(Footer()), std::string::npos) << page1;
-  if (qbIdentity.VersionText.empty())
-    EXPECT_EQ(page1.find(qbIdentity.ProductName + ","), std::string::npos) << "no comma without a version\n" << page1;
+  // A program without a version (a malformed file version) has no comma
+  // after its name.
+  EXPECT_NE(page1.find("Quillbar\xC2\xAE"), std::string::npos) << page1;
+  EXPECT_EQ(page1.find("Quillbar\xC2\xAE,"), std::string::npos) << "no comma without a version\n" << page1;
   EXPECT_EQ(PageFaults(kept), "");
   TDbGrid *grid = MDIDbase->Grid(dbListET::dlFlightEC);
   // Every printed column's label is on the page; with three lines per
@@ -202,11 +208,13 @@ TEST_F(ListPrinting, GermanKeepsItsUmlautsOnPaper) {
   // Kept for the bar beside the English list.
   const fs::path pdf = fs::current_path() / "print-out" / "flight-list-GE.pdf";
   fs::create_directories(pdf.parent_path());
+  Identity("Quillbar\xC2\xAE", "Version 4.57, 14.12.2026");
   PrintTo(pdf);
   EXPECT_EQ(PageFaults(pdf), "");
   const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("Quillbar : Flüge"), std::string::npos) << text;
   EXPECT_NE(text.find("Seite 1 von 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("Quillbar\xC2\xAE,Version 4.57, 14.12.2026"), std::string::npos) << text;
   EXPECT_NE(text.find("Filter: alle"), std::string::npos) << text;
   EXPECT_NE(text.find("Wimmis Süd"), std::string::npos) << text;
   EXPECT_NE(text.find("Müller"), std::string::npos) << text;
