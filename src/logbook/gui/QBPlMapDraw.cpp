@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -77,13 +78,14 @@ bool HitsAny(const wxRect &box, const std::vector<wxRect> &boxes) {
 // the text's height.
 int TextGap(wxDC &dc) { return std::max(1, dc.GetCharHeight() / 4); }
 
-// The graticule's lines and labels; a label that would cover a place's
-// marker is left out. Result: the boxes of the longitude labels (the
-// legend keeps clear of them), the latitude labels' boxes added to `labels`.
-std::vector<wxRect> DrawGraticule(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, const wxRect &rect,
-                                  const plMapPaperT &mapper, double step, const std::vector<wxRect> &markers,
-                                  std::vector<wxRect> &labels) {
-  std::vector<wxRect> lonLabels;
+// The graticule's lines and labels; a label whose box grown by the gap is
+// `blocked` (a place's marker, the course) or meets another label, or that
+// would not stand wholly inside `rect`, is left out. The labels' boxes are
+// added to `labels`.
+void DrawGraticule(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, const wxRect &rect,
+                   const plMapPaperT &mapper, double step, const std::function<bool(const wxRect &)> &blocked,
+                   std::vector<wxRect> &labels) {
+  std::vector<wxRect> lonLabels;  // kept apart from the latitudes' until all are placed
   // Over all the map shows, not only its area: the screen may hold more.
   double west = 0, south = 0, east = 0, north = 0;
   map.BoundsOf(rect.GetLeft(), rect.GetTop(), rect.GetRight(), rect.GetBottom(), west, south, east, north);
@@ -106,8 +108,8 @@ std::vector<wxRect> DrawGraticule(wxDC &dc, const wxFont &font, const wgsDisplay
     if (pts.size() >= 2) dc.DrawLines(static_cast<int>(pts.size()), pts.data());
     std::string text = LatToStr(lat);
     if (text.empty()) text = "0°";
-    wxCoord tw = 0, th = 0, descent = 0;
-    dc.GetTextExtent(W(text), &tw, &th, &descent);
+    wxCoord tw = 0, th = 0;
+    dc.GetTextExtent(W(text), &tw, &th);
     // Right-aligned on the baseline at the line's right end or the edge.
     const wxPoint end = *std::max_element(pts.begin(), pts.end(), [](const wxPoint &a, const wxPoint &b) { return a.x < b.x; });
     const int right = std::min(rect.GetRight(), end.x);
@@ -120,9 +122,9 @@ std::vector<wxRect> DrawGraticule(wxDC &dc, const wxFont &font, const wgsDisplay
           break;
         }
     }
-    // Clear of its line: the baseline a gap above it.
-    const wxRect box(right - tw, y - (th - descent) - gap, tw, th);
-    if (HitsAny(Grown(box, gap, gap), markers)) continue;
+    // Clear of its line: the box's bottom (the descent's too) a gap above it.
+    const wxRect box(right - tw, y - th - gap, tw, th);
+    if (!rect.Contains(box) || blocked(Grown(box, gap, gap))) continue;
     labels.push_back(box);
     dc.DrawText(W(text), box.x, box.y);
   }
@@ -133,10 +135,10 @@ std::vector<wxRect> DrawGraticule(wxDC &dc, const wxFont &font, const wgsDisplay
     if (pts.size() >= 2) dc.DrawLines(static_cast<int>(pts.size()), pts.data());
     std::string text = LonToStr(lon);
     if (text.empty()) text = "0°";
-    wxCoord tw = 0, th = 0, descent = 0;
-    dc.GetTextExtent(W(text), &tw, &th, &descent);
+    wxCoord tw = 0, th = 0;
+    dc.GetTextExtent(W(text), &tw, &th);
     // Turned by 90 degrees the text runs upwards from its anchor, its
-    // baseline th - descent pixels right of the anchor.
+    // letters' tops at the anchor's x, their descents th pixels right of it.
     int x = 0, y = 0;
     if (south > 0) {
       map.WgsToScreen(lon, south, x, y);  // starts at the southern edge
@@ -148,14 +150,14 @@ std::vector<wxRect> DrawGraticule(wxDC &dc, const wxFont &font, const wgsDisplay
       y += tw;  // ends at the northern edge
     }
     y = std::clamp(y, rect.GetTop() + tw, std::max(rect.GetTop() + tw, rect.GetBottom()));
-    // Clear of its line: the turned baseline a gap left of it.
-    const wxRect box(x - (th - descent) - gap, y - tw, th, tw);
-    if (HitsAny(Grown(box, gap, gap), markers)) continue;
+    // Clear of its line: the turned box's right side (the descent's) a gap
+    // left of it; in a corner the latitude's label keeps its room.
+    const wxRect box(x - th - gap, y - tw, th, tw);
+    if (!rect.Contains(box) || blocked(Grown(box, gap, gap)) || HitsAny(Grown(box, gap, gap), labels)) continue;
     lonLabels.push_back(box);
     dc.DrawRotatedText(W(text), box.x, y, 90);
   }
   labels.insert(labels.end(), lonLabels.begin(), lonLabels.end());
-  return lonLabels;
 }
 
 // The course's marks from the map's geometry (app/UWgsMap.h): a cross line
@@ -242,33 +244,109 @@ class nameRoomT {
   std::unordered_map<long long, std::vector<wxRect>> cells_;
 };
 
-// The boxes a place's name may take, in the order tried, beside its marker
-// (of 2s + 1): its top on the place's height to the right of the marker,
-// else to its left, else its bottom on the place's height to the right,
-// to the left.
-std::array<wxRect, 4> NameBoxes(wxDC &dc, const wgsDisplayMapT &map, const plMapPlaceT &p, int s) {
+// The boxes a place's name may take, in the order tried, a gap beside its
+// marker (of 2s + 1), its top on the place's height: to the right of the
+// marker, else to its left.
+std::array<wxRect, 2> NameBoxes(wxDC &dc, const wgsDisplayMapT &map, const plMapPlaceT &p, int s) {
   const wxPoint at = Projected(map, p.lon, p.lat);
   const wxSize e = dc.GetTextExtent(W(p.name));
-  const int right = at.x + 2 * s + 1, left = at.x - 2 * s - 1 - e.x;
-  return {wxRect(wxPoint(right, at.y), e), wxRect(wxPoint(left, at.y), e), wxRect(wxPoint(right, at.y - e.y), e),
-          wxRect(wxPoint(left, at.y - e.y), e)};
+  const int gap = TextGap(dc);
+  const int right = at.x + s + 1 + gap, left = at.x - s - gap - e.x;
+  return {wxRect(wxPoint(right, at.y), e), wxRect(wxPoint(left, at.y), e)};
 }
 
-// The selected place's name: on the place, or to its left where it would
-// run past the map's right edge.
+// The selected place's name: right of the place, or to its left where it
+// would run past the map's right edge.
 wxRect SelectedNameBox(wxDC &dc, const wgsDisplayMapT &map, const plMapPlaceT &p, int s) {
-  const std::array<wxRect, 4> boxes = NameBoxes(dc, map, p, s);
+  const std::array<wxRect, 2> boxes = NameBoxes(dc, map, p, s);
   return boxes[0].GetRight() > map.ScreenRight && boxes[1].GetLeft() >= map.ScreenLeft ? boxes[1] : boxes[0];
 }
 
 // Where a place's name is written: the first of its boxes that stays
 // inside `rect`, a gap away from every name, label and legend in `texts`
-// and from every marker; none when no box is free.
+// and not `blocked` (markers, the course) when grown by the gap; none when
+// no box is free.
 std::optional<wxRect> PlaceNameBox(wxDC &dc, const wgsDisplayMapT &map, const wxRect &rect, const plMapPlaceT &p,
-                                   int s, const nameRoomT &texts, const nameRoomT &markers, int gap) {
+                                   int s, const nameRoomT &texts, const std::function<bool(const wxRect &)> &blocked,
+                                   int gap) {
   for (const wxRect &box : NameBoxes(dc, map, p, s))
-    if (rect.Contains(box) && texts.Free(Grown(box, gap, 0)) && markers.Free(Grown(box, gap, gap))) return box;
+    if (rect.Contains(box) && texts.Free(Grown(box, gap, 0)) && !blocked(Grown(box, gap, gap))) return box;
   return std::nullopt;
+}
+
+// True when the segment from `a` to `b` passes through `box` (clipped to
+// it as in Liang and Barsky's line clipping).
+bool SegmentHits(const wxRect &box, wxPoint a, wxPoint b) {
+  double t0 = 0, t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {static_cast<double>(a.x - box.GetLeft()), static_cast<double>(box.GetRight() - a.x),
+                       static_cast<double>(a.y - box.GetTop()), static_cast<double>(box.GetBottom() - a.y)};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+// What the course takes on the map: its line's points (the first again at
+// the end when closed) and its points' label boxes.
+struct courseRoomT {
+  std::vector<wxPoint> line;
+  std::vector<wxRect> labels;
+  bool Hits(const wxRect &box) const {
+    for (std::size_t i = 1; i < line.size(); ++i)
+      if (SegmentHits(box, line[i - 1], line[i])) return true;
+    return HitsAny(box, labels);
+  }
+};
+
+std::vector<wxPoint> CoursePoints(const wgsDisplayMapT &map, const courseT &course) {
+  std::vector<wxPoint> pts;
+  for (int i = 0; i < course.Count(); ++i) pts.push_back(Projected(map, course.At(i).Lon, course.At(i).Lat));
+  if (course.Closed && pts.size() > 1) pts.push_back(pts.front());
+  return pts;
+}
+
+// A route point's label drawn with its stem's foot at (x, y): the font, the
+// box of the label (h high with its stem, the label's face lh of it) and
+// where its text stands, a gap inside the face.
+struct routeLabelT {
+  wxFont font;
+  wxString text;
+  wxRect box;
+  int lh = 0;
+  wxPoint at;
+};
+routeLabelT RouteLabel(wxDC &dc, const routePointT &point, int x, int y, const plMapPaperT &mapper) {
+  routeLabelT l;
+  const int h = mapper.Pen(point.Height);
+  l.lh = MulDiv(h, 2, 3);
+  const int gap = std::max(1, l.lh / 8);
+  l.text = W(point.LabelText());
+  // Letters lh - 5 high unless the text then stands closer than the gap to
+  // the face's edges.
+  int size = std::max(l.lh - 5, 6);
+  wxSize te;
+  for (int tries = 0; tries < 8; ++tries) {
+    l.font = wxFont(wxFontInfo(wxSize(0, size)).Family(wxFONTFAMILY_SWISS).FaceName("Arial"));
+    dc.SetFont(l.font);
+    te = dc.GetTextExtent(l.text);
+    if (te.y <= l.lh - 2 * gap || size <= 6) break;
+    size = std::max(6, size * (l.lh - 2 * gap) / std::max(1, te.y));
+  }
+  const int w = std::max(mapper.Pen(point.Width), te.x + 2 * gap);
+  l.box = wxRect(x - w / 2, y - h, w, h);
+  l.at = wxPoint(x - te.x / 2, y - h + (l.lh - te.y) / 2);
+  return l;
 }
 
 // The user's distance unit and back: km <-> km or miles.
@@ -342,15 +420,23 @@ void DrawMap(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, const wxRe
   const plMapPlaceT *selected = nullptr;
   for (const plMapPlaceT &p : places)
     if (actual != 0 && p.nr == actual) selected = &p;
-  // Every marker is drawn; the texts keep off them and off each other.
+  // Every marker is drawn, and the course over all; the texts keep off
+  // them and off each other.
   nameRoomT markers;
-  std::vector<wxRect> markerBoxes;
-  markerBoxes.reserve(places.size() + 1);
-  for (const plMapPlaceT &p : places) markerBoxes.push_back(MarkerBox(map, p, s));
-  if (drawnOver) markerBoxes.push_back(MarkerBox(map, *drawnOver, s));
-  for (const wxRect &m : markerBoxes) markers.Keep(m);
+  for (const plMapPlaceT &p : places) markers.Keep(MarkerBox(map, p, s));
+  if (drawnOver) markers.Keep(MarkerBox(map, *drawnOver, s));
+  courseRoomT onCourse;
+  if (course && !course->Empty()) {
+    onCourse.line = CoursePoints(map, *course);
+    for (int i = 0; i < course->Count(); ++i)
+      onCourse.labels.push_back(RouteLabel(dc, course->At(i), onCourse.line[static_cast<std::size_t>(i)].x,
+                                           onCourse.line[static_cast<std::size_t>(i)].y, mapper)
+                                    .box);
+    dc.SetFont(font);
+  }
+  const auto blocked = [&](const wxRect &box) { return !markers.Free(box) || onCourse.Hits(box); };
   std::vector<wxRect> labels;
-  DrawGraticule(dc, font, map, rect, mapper, step, markerBoxes, labels);
+  DrawGraticule(dc, font, map, rect, mapper, step, blocked, labels);
   dc.SetFont(font);
   // A name is written only where no other text stands yet: places close
   // together (all of them, seen from far away) would otherwise print over
@@ -367,7 +453,7 @@ void DrawMap(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, const wxRe
   for (std::size_t i = 0; i < places.size(); ++i) {
     const plMapPlaceT &p = places[i];
     if (&p == selected) continue;
-    const std::optional<wxRect> name = PlaceNameBox(dc, map, rect, p, s, texts, markers, gap);
+    const std::optional<wxRect> name = PlaceNameBox(dc, map, rect, p, s, texts, blocked, gap);
     if (name) texts.Keep(*name);
     std::uint32_t fill = 0, text = 0;
     PlaceColours(p, fill, text);
@@ -390,13 +476,7 @@ void DrawSelectedPlace(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, 
 void DrawCourse(wxDC &dc, const wgsDisplayMapT &map, const courseT &course, const plMapPaperT &mapper) {
   const int n = course.Count();
   if (n == 0) return;
-  std::vector<wxPoint> pts;
-  for (int i = 0; i < n; ++i) {
-    int x = 0, y = 0;
-    map.WgsToScreen(course.At(i).Lon, course.At(i).Lat, x, y);
-    pts.emplace_back(x, y);
-  }
-  if (course.Closed && n > 1) pts.push_back(pts.front());
+  const std::vector<wxPoint> pts = CoursePoints(map, course);
   dc.SetPen(wxPen(Colour(mapper.Color(C::kCourse)), mapper.Pen(3)));
   if (pts.size() >= 2) dc.DrawLines(static_cast<int>(pts.size()), pts.data());
   for (const courseShapeT &sh : CourseShapes(course)) {
@@ -412,14 +492,9 @@ void DrawCourse(wxDC &dc, const wgsDisplayMapT &map, const courseT &course, cons
 }
 
 void DrawRoutePointLabel(wxDC &dc, const routePointT &point, int x, int y, const plMapPaperT &mapper) {
-  const int h = mapper.Pen(point.Height);
-  const int lh = MulDiv(h, 2, 3);
-  wxFont font(wxFontInfo(wxSize(0, std::max(lh - 5, 6))).Family(wxFONTFAMILY_SWISS).FaceName("Arial"));
-  dc.SetFont(font);
-  const wxString text = W(point.LabelText());
-  const wxSize te = dc.GetTextExtent(text);
-  const int w = std::max(mapper.Pen(point.Width), te.x + 4);
-  const int left = x - w / 2, top = y - h;
+  const routeLabelT l = RouteLabel(dc, point, x, y, mapper);
+  dc.SetFont(l.font);
+  const int left = l.box.GetLeft(), top = l.box.GetTop(), w = l.box.GetWidth(), lh = l.lh;
   // A raised box: light grey face, white upper-left and grey lower-right edges.
   const wxColour face(0xC0, 0xC0, 0xC0), light(255, 255, 255), shade(128, 128, 128);
   dc.SetPen(*wxTRANSPARENT_PEN);
@@ -438,7 +513,7 @@ void DrawRoutePointLabel(wxDC &dc, const routePointT &point, int x, int y, const
   dc.DrawLine(x, top + lh, x, y);
   dc.SetTextForeground(*wxBLACK);
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-  dc.DrawText(text, x - te.x / 2, top + 1);
+  dc.DrawText(l.text, l.at);
 }
 
 void MeasureRoutePoint(wxDC &dc, const wxFont &font, routePointT &point) {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 #include "app/QBCnvLib.h"
 #include "logbook/gui/QBPlMapDraw.h"
@@ -149,14 +150,16 @@ TEST_F(PlaceMapDraw, TextsKeepClearOfEachOtherAndOfTheMarkers) {
     DrawMap(dc, wxFont(wxFontInfo(8)), map_, rect, places, 0, nullptr);
   });
   EXPECT_EQ(qbtest::TextFaults(drawn, rect.width, rect.height), "");
-  int lonLabels = 0;
+  std::set<std::string> lonLabels;
   bool legend = false, edge = false;
   for (const auto &t : drawn.texts) {
-    lonLabels += t.Height() > t.Width() ? 1 : 0;
+    if (t.turned) lonLabels.insert(t.text);
     legend = legend || t.text.rfind(GetLangStr(4350), 0) == 0;
     edge = edge || t.text == "Rand am Ostende";
   }
-  EXPECT_GE(lonLabels, 5) << "the longitude labels stay";
+  // The map shows 6.5 to 8.5 degrees east: the labels of 7 and 8 stay,
+  // that of 7.5 would cover the marker of "Ganz unten".
+  EXPECT_EQ(lonLabels, (std::set<std::string>{LonToStr(7), LonToStr(8)}));
   EXPECT_TRUE(legend);
   EXPECT_TRUE(edge) << "a name at the map's right edge is written inside it";
 }

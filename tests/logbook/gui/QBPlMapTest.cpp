@@ -12,6 +12,7 @@
 #include "logbook/gui/QBRecDlg.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
+#include "util/gui/UPrtHelp.h"
 #include "util/gui/UPrtPdf.h"
 #include "util/gui/XPaintBox.h"
 #include "util/gui/XToolWin.h"
@@ -412,9 +413,11 @@ TEST_F(PlaceMapWindow, ReadOutAtADrawnGraticuleLineIsItsValue) {
       return best;
     };
     // Lines at least a fifth of the map apart, so a few probes cover it.
+    // Rows keep above the longitude labels at the bottom and the legend
+    // standing over them at the left.
     const int gapX = size.x / 5, gapY = size.y / 5;
     for (int y : rows) {
-      if (y < 20 || y >= size.y - 90) continue;
+      if (y < 20 || y >= size.y - 220) continue;
       for (int x = 20, last = -gapX; x < size.x - 90; ++x) {
         const wxPoint p = darkest(x, y, true);
         if (p.x >= 0 && darkest(x - 1, y, true).x < 0 && x - last >= gapX) probe(p, meridians), last = x;
@@ -619,10 +622,13 @@ TEST_F(PlaceMapWindow, PrintedWithHeaderAndTheRouteTable) {
   EXPECT_NE(text.find("Niesen"), std::string::npos) << text;
   EXPECT_EQ(text.find("Total"), std::string::npos) << "no route table without its window";
 
-  // With the tool window: its table too.
+  // With the tool window: its table too. The footer of a program without
+  // a version (a malformed file version) has no comma after its name.
+  SetPrintPageTexts([] { return printPageTextsT{"Quillbar\xC2\xAE", "", "2026-12-14"}; });
   text = PrintKept(map, "place-map.pdf");
-  EXPECT_NE(text.find("Quillbar"), std::string::npos) << text;
-  EXPECT_EQ(text.find("Quillbar,"), std::string::npos) << "no comma without a version\n" << text;
+  SetPrintPageTexts({});
+  EXPECT_NE(text.find("Quillbar\xC2\xAE"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Quillbar\xC2\xAE,"), std::string::npos) << "no comma without a version\n" << text;
   EXPECT_NE(text.find("Total"), std::string::npos) << text;
   EXPECT_NE(text.find("Grindelwald First,"), std::string::npos) << text;
 }
