@@ -178,48 +178,51 @@ TEST_F(WindowPrinting, FlightAndPolarPrintThroughThePlatformDialogToAFile) {
 }
 
 // The pages of a real long flight (with its task in English, without one in
-// German) and of a polar, in both languages: every text a gap clear of
+// German) and of a polar, in each language: every text a gap clear of
 // every other and of every rule, all on the paper, nothing in the margins.
-TEST_F(WindowPrinting, PrintedTextsDoNotOverlap) {
+class LayoutPrinting : public WindowPrinting, public testing::WithParamInterface<const char *> {};
+
+TEST_P(LayoutPrinting, PrintedTextsDoNotOverlap) {
   if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
   const fs::path log = Log(kLongLog);
   if (log.empty()) GTEST_SKIP() << "no shared IGC logs";
   const fs::path out = fs::current_path() / "print-out";
   fs::create_directories(out);
-  for (const char *module : {"QBWResEN.dll", "QBWResGE.dll"}) {
-    SCOPED_TRACE(module);
-    TMDIFlight *flight = OpenFlight(log, module);
-    ASSERT_NE(flight, nullptr);
-    dynamic_cast<wxTextCtrl *>(flight->FindWindow("edMemo"))
-        ->ChangeValue("Thermals along the ridge; base 2900 m, strong north wind at the last turn point.");
-    // In German without a task: the comment then starts at the top of the
-    // area right of the data, under the header's rule.
-    const bool german = std::string(module) == "QBWResGE.dll";
-    if (german) {
-      auto *task = dynamic_cast<wxChoice *>(flight->FindWindow("cbTask"));
-      ASSERT_NE(task, nullptr);
-      task->SetSelection(0);
-      flight->DoOnTaskChange();
-      ASSERT_EQ(flight->Flight().flTaNr, 0);
-    }
-    const std::uint16_t flags = qbFlightPrintFlags;
-    qbFlightPrintFlags = 31 & ~1;
-    const fs::path flightPdf = out / (std::string("layout-flight-") + module + ".pdf");
-    PrintToPdf(flightPdf);
-    qbFlightPrintFlags = flags;
-    ASSERT_TRUE(fs::exists(flightPdf));
-    EXPECT_GE(qbtest::PdfPages(flightPdf), 2);
-    EXPECT_EQ(LayoutFaults(flightPdf), "");
-
-    ASSERT_NE(OpenPolar("Gemessen am Niesen, Nordwind 10 km/h."), nullptr);
-    const fs::path polarPdf = out / (std::string("layout-polar-") + module + ".pdf");
-    PrintToPdf(polarPdf);
-    ASSERT_TRUE(fs::exists(polarPdf));
-    EXPECT_EQ(LayoutFaults(polarPdf), "");
-    for (TMDIPolar *w : PolarWindows()) w->SetModified(false);
-    CloseMain();
+  const std::string module = GetParam();
+  TMDIFlight *flight = OpenFlight(log, module.c_str());
+  ASSERT_NE(flight, nullptr);
+  dynamic_cast<wxTextCtrl *>(flight->FindWindow("edMemo"))
+      ->ChangeValue("Thermals along the ridge; base 2900 m, strong north wind at the last turn point.");
+  // In German without a task: the comment then starts at the top of the
+  // area right of the data, under the header's rule.
+  if (module == "QBWResGE.dll") {
+    auto *task = dynamic_cast<wxChoice *>(flight->FindWindow("cbTask"));
+    ASSERT_NE(task, nullptr);
+    task->SetSelection(0);
+    flight->DoOnTaskChange();
+    ASSERT_EQ(flight->Flight().flTaNr, 0);
   }
+  const std::uint16_t flags = qbFlightPrintFlags;
+  qbFlightPrintFlags = 31 & ~1;
+  const fs::path flightPdf = out / ("layout-flight-" + module + ".pdf");
+  PrintToPdf(flightPdf);
+  qbFlightPrintFlags = flags;
+  ASSERT_TRUE(fs::exists(flightPdf));
+  EXPECT_GE(qbtest::PdfPages(flightPdf), 2);
+  EXPECT_EQ(LayoutFaults(flightPdf), "");
+
+  ASSERT_NE(OpenPolar("Gemessen am Niesen, Nordwind 10 km/h."), nullptr);
+  const fs::path polarPdf = out / ("layout-polar-" + module + ".pdf");
+  PrintToPdf(polarPdf);
+  ASSERT_TRUE(fs::exists(polarPdf));
+  EXPECT_EQ(LayoutFaults(polarPdf), "");
+  for (TMDIPolar *w : PolarWindows()) w->SetModified(false);
 }
+
+INSTANTIATE_TEST_SUITE_P(InBothLanguages, LayoutPrinting, testing::Values("QBWResEN.dll", "QBWResGE.dll"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                           return std::string(info.param).substr(6, 2);
+                         });
 
 // The polar's comment: a line of 40 words wraps inside its area, a tab
 // stays a gap, nothing is cut at the page's edge.
