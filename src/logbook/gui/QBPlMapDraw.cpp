@@ -124,7 +124,8 @@ void DrawGraticule(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, cons
     }
     // Clear of its line: the box's bottom (the descent's too) a gap above it.
     const wxRect box(right - tw, y - th - gap, tw, th);
-    if (!rect.Contains(box) || blocked(Grown(box, gap, gap))) continue;
+    const wxRect room = Grown(box, gap, gap);
+    if (!rect.Contains(box) || blocked(room) || HitsAny(room, labels)) continue;
     labels.push_back(box);
     dc.DrawText(W(text), box.x, box.y);
   }
@@ -153,7 +154,8 @@ void DrawGraticule(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, cons
     // Clear of its line: the turned box's right side (the descent's) a gap
     // left of it; in a corner the latitude's label keeps its room.
     const wxRect box(x - th - gap, y - tw, th, tw);
-    if (!rect.Contains(box) || blocked(Grown(box, gap, gap)) || HitsAny(Grown(box, gap, gap), labels)) continue;
+    const wxRect room = Grown(box, gap, gap);
+    if (!rect.Contains(box) || blocked(room) || HitsAny(room, labels) || HitsAny(room, lonLabels)) continue;
     lonLabels.push_back(box);
     dc.DrawRotatedText(W(text), box.x, y, 90);
   }

@@ -164,6 +164,27 @@ TEST_F(PlaceMapDraw, TextsKeepClearOfEachOtherAndOfTheMarkers) {
   EXPECT_TRUE(edge) << "a name at the map's right edge is written inside it";
 }
 
+// The whole world, as the map opens: the parallels crowd towards the poles
+// and the meridians' labels meet at the date line; a label that would run
+// into another is left out, on a small window and on a large one.
+TEST_F(PlaceMapDraw, OnTheWholeWorldNoGridLabelRunsIntoAnother) {
+  const std::vector<plMapPlaceT> places = {{1, "Niesen", 7.65, 46.65, 0, true, false},
+                                           {2, "Fiesch", 8.14, 46.40, 0, false, true}};
+  for (const wxSize size : {wxSize(600, 450), wxSize(1250, 780)}) {
+    wgsDisplayMapT map;
+    map.SetScreen(0, 0, size.x, size.y);
+    map.SetArea(kWorldArea[0], kWorldArea[1], kWorldArea[2], kWorldArea[3]);
+    const wxRect rect(size);
+    const qbtest::DrawnPageT drawn = qbtest::DrawnOnBitmap(size, [&](wxDC &dc) {
+      DrawMap(dc, wxFont(wxFontInfo(8)), map, rect, places, 2, nullptr);
+    });
+    EXPECT_EQ(qbtest::TextFaults(drawn, rect.width, rect.height), "") << size.x << "x" << size.y;
+    int parallels = 0;
+    for (const auto &t : drawn.texts) parallels += !t.turned && t.text.find("°N") != std::string::npos ? 1 : 0;
+    EXPECT_GE(parallels, 3) << "the parallels keep labels where there is room";
+  }
+}
+
 TEST_F(PlaceMapDraw, GraticuleInGreyWithASolidPrimeMeridian) {
   // Half a degree: lines every 0.1 degree.
   const Canvas c = Draw({}, 0);
