@@ -7,6 +7,7 @@
 #include "app/QBCnvLib.h"
 #include "flight/QBFlightTask.h"
 #include "platform/langmod/ULangLib.h"
+#include "util/UFormatParts.h"
 #include "util/UStrLib.h"
 
 namespace {
@@ -79,7 +80,8 @@ flPageTextsT FlightPageTexts(const flDataT &f) {
 }
 
 std::string FlightCaption(const std::string &num, const std::string &date, const std::string &recordStart) {
-  return FormatLangStr(4001, {num, date, recordStart});
+  // A flight without a recording has no start time: no comma after the date.
+  return FormatWithoutEmptyParts(GetLangStr(4001), {num, date, recordStart});
 }
 
 std::string FlightCaption(const flDataT &f) {

@@ -33,7 +33,8 @@ struct flPageTextsT {
 flPageTextsT FlightPageTexts(const flDataT &flight);
 
 // Text 4001 with the flight's number, date and recording start: the
-// caption of a flight window.
+// caption of a flight window. An empty part is left out with the text that
+// joins it ("Flight 1 of 14.12.26" without a recording start).
 std::string FlightCaption(const std::string &num, const std::string &date, const std::string &recordStart);
 std::string FlightCaption(const flDataT &flight);
 

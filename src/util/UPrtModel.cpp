@@ -80,3 +80,17 @@ std::vector<labelBoxT> SeparateLabels(std::vector<labelBoxT> boxes, int gap, boo
   }
   return boxes;
 }
+
+int FirstFreeBox(const std::vector<labelBoxT> &boxes, const labelBoxT &area, const std::vector<labelBoxT> &taken,
+                 int gap) {
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const labelBoxT &b = boxes[i];
+    if (b.X < area.X || b.Y < area.Y || b.X + b.W > area.X + area.W || b.Y + b.H > area.Y + area.H) continue;
+    // Closer than `gap` to a taken box: the box grown by the gap overlaps it.
+    const auto near = [&](const labelBoxT &t) {
+      return b.X - gap < t.X + t.W && t.X < b.X + b.W + gap && b.Y - gap < t.Y + t.H && t.Y < b.Y + b.H + gap;
+    };
+    if (std::none_of(taken.begin(), taken.end(), near)) return static_cast<int>(i);
+  }
+  return -1;
+}

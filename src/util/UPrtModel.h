@@ -41,3 +41,8 @@ struct labelBoxT {
 // that overlaps one moves right (with `down`: down), `gap` past that box's
 // edge, until it is clear. Returns the boxes as placed.
 std::vector<labelBoxT> SeparateLabels(std::vector<labelBoxT> boxes, int gap, bool down = false);
+// The index of the first of `boxes` that lies wholly inside `area` and
+// keeps at least `gap` from every box in `taken`; -1 when none does. A
+// label tries its places in turn (beside its mark, then further off).
+int FirstFreeBox(const std::vector<labelBoxT> &boxes, const labelBoxT &area, const std::vector<labelBoxT> &taken,
+                 int gap);

@@ -85,4 +85,29 @@ TEST(PrintHelpersModel, LabelsMoveApartInTheOrderPlaced) {
   EXPECT_EQ(down[2].X, 10);
 }
 
+// A label tries its places in turn: the first inside the area and at least
+// the gap from every taken box (a mark, a line, a label) wins.
+TEST(PrintHelpersModel, ALabelTakesTheFirstPlaceFreeOfMarksAndLines) {
+  const labelBoxT area{0, 0, 100, 50};
+  const std::vector<labelBoxT> taken = {{40, 0, 1, 50},    // a line from top to bottom
+                                        {60, 20, 5, 5}};  // a mark
+  struct Case {
+    const char *name;
+    std::vector<labelBoxT> spots;
+    int chosen;
+  };
+  const Case cases[] = {
+      {"the first when free", {{10, 10, 20, 8}, {70, 10, 20, 8}}, 0},
+      {"a gap short of the line", {{19, 10, 20, 8}, {70, 10, 20, 8}}, 1},
+      {"just the gap from the line", {{18, 10, 20, 8}}, 0},
+      {"just the gap right of the line", {{43, 0, 10, 8}}, 0},
+      {"on the line, then near the mark", {{30, 10, 20, 8}, {44, 20, 15, 8}}, -1},
+      {"a gap right of the mark", {{52, 22, 8, 8}, {66, 22, 8, 8}, {67, 22, 8, 8}}, 2},
+      {"out of the area", {{-1, 10, 20, 8}, {90, 10, 20, 8}, {70, 45, 20, 8}, {70, 42, 20, 8}}, 3},
+      {"no place", {}, -1},
+  };
+  for (const Case &c : cases) EXPECT_EQ(FirstFreeBox(c.spots, area, taken, 2), c.chosen) << c.name;
+  EXPECT_EQ(FirstFreeBox({{10, 10, 20, 8}}, area, {}, 2), 0) << "nothing taken";
+}
+
 }  // namespace

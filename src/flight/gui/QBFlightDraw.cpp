@@ -139,20 +139,23 @@ void DrawScale(wxDC &dc, const flRectT &strip, const flightLookT &look, const ba
     const int y = (strip.Top + strip.Bottom) / 2 + ext.GetWidth() / 2;
     dc.DrawRotatedText(shown, x, y, 90);
     dc.SetFont(font);
+    return ext.GetHeight();
   };
+  // Side by side, a quarter line apart: each title as wide as its font
+  // is high.
+  const int gap = th / 4;
   dc.SetTextForeground(look.Color(positive));
-  rotated(ChannelTitle(kind), strip.Left + 1);
+  int x = strip.Left + 1;
+  x += rotated(ChannelTitle(kind), x) + gap;
   const int extKind = ExtKindOf(kind);
   if (extKind) {
     const auto extras = ExtrasOfKind(*view.Flight, extKind, true);
     wxFont bigger = look.Font;
     bigger.SetPointSize(look.Font.GetPointSize() + 1);
     dc.SetFont(bigger);
-    int x = strip.Left + 1;
     for (const FlExtDataCT *c : extras) {
-      x += th;
       dc.SetTextForeground(look.Color(c->Color));
-      rotated(c->DisplayName(), x);
+      x += rotated(c->DisplayName(), x) + gap;
     }
     dc.SetFont(look.Font);
   }
@@ -237,12 +240,14 @@ void DrawGraph(wxDC &dc, const flightLookT &look, const baroViewT &view, int kin
   if (look.Printing()) labelFont.SetWeight(wxFONTWEIGHT_BOLD);
   std::vector<labelBoxT> labels;
   dc.SetFont(labelFont);
+  // On paper above and right of the mark a gap off its box.
+  const int gap = look.Printing() ? std::max(1, th / 5) : 0;
   for (const baroWaypointT &w : points) {
     const wxSize ext = w.Label.empty() ? wxSize() : dc.GetTextExtent(wxString::FromUTF8(w.Label));
-    labels.push_back({w.At.X + half, w.At.Y - th - half, ext.x, ext.y});
+    labels.push_back({w.At.X + half + gap, w.At.Y - (look.Printing() ? half + gap + ext.y : th + half), ext.x, ext.y});
   }
   dc.SetFont(look.Font);
-  if (look.Printing()) labels = SeparateLabels(std::move(labels), half);
+  if (look.Printing()) labels = SeparateLabels(std::move(labels), std::max(half, gap));
   for (std::size_t i = 0; i < points.size(); ++i) {
     const baroWaypointT &w = points[i];
     if (!look.Printing()) {
@@ -374,6 +379,9 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
       lastColor = colors[i];
     }
   }
+  // What printed waypoint labels keep clear of: the marks of the first and
+  // last fix and of every waypoint.
+  std::vector<labelBoxT> taken;
   // First and last fix.
   auto firstVisible = std::find(tp.Visible.begin(), tp.Visible.end(), true);
   if (firstVisible != tp.Visible.end()) {
@@ -389,6 +397,8 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
     const flPointT e = ChartPixel(a, plot, tp.X[i1], tp.Y[i1]);
     dc.SetBrush(wxBrush(look.Color(kRed)));
     dc.DrawRectangle(e.X - u, e.Y - u, 2 * u + 1, 2 * u + 1);
+    taken.push_back({s.X - u, s.Y - u, 2 * u + 1, 2 * u + 1});
+    taken.push_back({e.X - u, e.Y - u, 2 * u + 1, 2 * u + 1});
   }
   // The task's course.
   for (const courseLineT &c : CourseLines(f, tp.Frame)) {
@@ -405,42 +415,65 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
     }
     dc.DrawLine(P(ChartPixel(a, plot, c.X1, c.Y1)), P(ChartPixel(a, plot, c.X2, c.Y2)));
   }
-  // Waypoints: down triangles with their label (and place on screen);
-  // printed labels are kept apart (take-off and start often share a place).
+  // Waypoints: down triangles with their label (and place on screen).
+  // Printed labels stand beside their triangle, a gap clear of the other
+  // labels, the marks and the chart's frame, on a white room that keeps
+  // the grid's lines that gap from the letters; a waypoint outside the
+  // chart has no printed label.
   const auto wp = f.WP();
-  std::vector<labelBoxT> placed;
+  const int u = 3 * look.Unit;
+  const int gap = th / 4 + 1;  // about a blank
+  std::vector<flPointT> at(wp.size());
   for (std::size_t i = 0; i < wp.size(); ++i) {
     if (wp[i].wpLon == 0 && wp[i].wpLat == 0) continue;
     double x = 0, y = 0;
     ChartPoint(wp[i].wpLon, wp[i].wpLat, tp.Frame, x, y);
-    const flPointT p = ChartPixel(a, plot, x, y);
-    const int u = 3 * look.Unit;
+    at[i] = ChartPixel(a, plot, x, y);
+    taken.push_back({at[i].X - u, at[i].Y - u, 2 * u + 1, 2 * u + 1});
+  }
+  const labelBoxT inside{plot.Left + gap, plot.Top + gap, plot.Width() - 2 * gap, plot.Height() - 2 * gap};
+  for (std::size_t i = 0; i < wp.size(); ++i) {
+    if (wp[i].wpLon == 0 && wp[i].wpLat == 0) continue;
+    const flPointT p = at[i];
     const wxPoint tri[] = {{p.X - u, p.Y - u}, {p.X + u, p.Y - u}, {p.X, p.Y + u}};
     dc.SetPen(Pen(look, WaypointColor(wp[i].wpKind), 1));
     dc.SetBrush(wxBrush(look.Color(WaypointColor(wp[i].wpKind))));
     dc.DrawPolygon(3, tri);
     const std::string label = WaypointLabel(f, i);
-    std::vector<std::string> lines;
-    if (look.Printing()) {
-      if (!label.empty()) lines.push_back(label);
-    } else {
-      lines.push_back("(" + label + ")");
-      lines.push_back(PlaceOrPosition(placeText, wp[i], 1));
-    }
     dc.SetTextForeground(look.Color(kBlack));
-    int y0 = p.Y - u - 2 - static_cast<int>(lines.size()) * th;
-    for (const std::string &s : lines) {
-      const wxString text = wxString::FromUTF8(s);
-      const int w = dc.GetTextExtent(text).GetWidth();
-      int x = p.X - w / 2;
-      if (look.Printing()) {
-        placed.push_back({x, y0, w, th});
-        placed = SeparateLabels(std::move(placed), u);
-        x = placed.back().X;
+    if (!look.Printing()) {
+      int y0 = p.Y - u - 2 - 2 * th;
+      for (const std::string &s : {"(" + label + ")", PlaceOrPosition(placeText, wp[i], 1)}) {
+        const wxString text = wxString::FromUTF8(s);
+        dc.DrawText(text, p.X - dc.GetTextExtent(text).GetWidth() / 2, y0);
+        y0 += th;
       }
-      dc.DrawText(text, x, y0);
-      y0 += th;
+      continue;
     }
+    if (label.empty()) continue;
+    const wxString text = wxString::FromUTF8(label);
+    const int w = dc.GetTextExtent(text).GetWidth();
+    // Above, below, right and left of the triangle, then further right and
+    // left on its height.
+    std::vector<labelBoxT> spots = {{p.X - w / 2, p.Y - u - gap - th, w, th},
+                                    {p.X - w / 2, p.Y + u + gap, w, th},
+                                    {p.X + u + gap, p.Y - th / 2, w, th},
+                                    {p.X - u - gap - w, p.Y - th / 2, w, th}};
+    for (int k = 1; k <= 4; ++k) {
+      spots.push_back({p.X + u + gap + k * (w + gap), p.Y - th / 2, w, th});
+      spots.push_back({p.X - u - gap - w - k * (w + gap), p.Y - th / 2, w, th});
+    }
+    const int free = FirstFreeBox(spots, inside, taken, gap);
+    const bool visible = p.X >= plot.Left && p.X <= plot.Right && p.Y >= plot.Top && p.Y <= plot.Bottom;
+    if (free < 0 && !visible) continue;
+    labelBoxT box = spots[free < 0 ? 0 : static_cast<std::size_t>(free)];
+    box.X = std::clamp(box.X, inside.X, std::max(inside.X, inside.X + inside.W - box.W));
+    box.Y = std::clamp(box.Y, inside.Y, std::max(inside.Y, inside.Y + inside.H - box.H));
+    taken.push_back(box);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(look.Color(kWhite)));
+    dc.DrawRectangle(box.X - gap, box.Y - gap, box.W + 2 * gap, box.H + 2 * gap);
+    dc.DrawText(text, box.X, box.Y);
   }
   // Event marks: black diamonds.
   dc.SetPen(Pen(look, kBlack, 1));

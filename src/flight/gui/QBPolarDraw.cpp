@@ -5,12 +5,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "app/QBCnvLib.h"
 #include "app/QBSetup.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UPrtModel.h"
 #include "util/UCnvLib.h"
+#include "util/gui/UDcClip.h"
 #include "util/gui/UPrtLib.h"
 
 namespace {
@@ -61,12 +63,14 @@ struct painterT {
     const int ty = vAlign < 0 ? y : y - e.y;
     if (look.Printer && dc.GetBackgroundMode() == wxBRUSHSTYLE_SOLID) {
       // The platform's printer puts a text with a solid background at the
-      // page's corner: on paper the background is a rectangle of its own.
+      // page's corner: on paper the background is a rectangle of its own,
+      // a gap wider than the text so that the lines it hides stop short of
+      // the letters.
       const wxBrush brush = dc.GetBrush();
       const wxPen pen = dc.GetPen();
       dc.SetBrush(wxBrush(dc.GetTextBackground()));
       dc.SetPen(*wxTRANSPARENT_PEN);
-      dc.DrawRectangle(tx, ty, e.x, e.y);
+      dc.DrawRectangle(tx - gap, ty - gap, e.x + 2 * gap, e.y + 2 * gap);
       dc.SetBrush(brush);
       dc.SetPen(pen);
       dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
@@ -81,7 +85,8 @@ struct painterT {
     dc.DrawRotatedText(W(s), x, yMid + e.x / 2, 90);
   }
 
-  // A mark of constant airspeed x (m/s), with a text id or none.
+  // A mark of constant airspeed x (m/s): its line, and its label (text id;
+  // none with 0).
   void SpeedMark(double x, int textId) {
     const wxRect r(a.Speed.Rect.Left, a.Speed.Rect.Top, a.Speed.Rect.Width(), a.Speed.Rect.Height());
     if (m.HorzSpeedAxis) {
@@ -102,14 +107,48 @@ struct painterT {
     if (textId == 0) return;
     const std::string label = GetLangStr(textId) + " " + SpeedToStr(x * 3.6, false, false);
     if (!look.Printer) return Text(label, p.x, a.Speed.Rect.Top + h, 1, -1);
-    // On paper the marks' labels stay apart: one that would run into
-    // another goes a line lower.
+    // On paper beside its line near the graph's top: left of it, else
+    // right of it, a line lower where that runs into another label or
+    // line.
     const wxSize e = dc.GetTextExtent(W(label));
-    marks.push_back({p.x - e.x, a.Speed.Rect.Top + h, e.x, e.y});
-    marks = SeparateLabels(std::move(marks), 0, true);
-    dc.DrawText(W(label), marks.back().X, marks.back().Y);
+    std::vector<wxPoint> spots;
+    for (int row = 0; row < 4; ++row) {
+      const int y = a.Speed.Rect.Top + gap + row * (e.y + gap);
+      spots.push_back({p.x - gap - e.x, y});
+      spots.push_back({p.x + gap + 1, y});
+    }
+    Label(label, spots, e);
   }
-  std::vector<labelBoxT> marks;  // labels of the speed marks on paper
+
+  // Where a label on paper goes: the first of `spots` (top left corners)
+  // where it stays inside the graph a gap from its frame and from every
+  // box in `keepOff` and every label placed before; the first spot when
+  // none is free. The label is drawn there and keeps its place.
+  void Label(const std::string &s, const std::vector<wxPoint> &spots, wxSize e) {
+    const flRectT &ar = a.Speed.Rect;
+    std::vector<labelBoxT> boxes;
+    for (const wxPoint &spot : spots) boxes.push_back({spot.x, spot.y, e.x, e.y});
+    std::vector<labelBoxT> taken = keepOff;
+    taken.insert(taken.end(), labels.begin(), labels.end());
+    const int free = FirstFreeBox(boxes, {ar.Left + gap, ar.Top + gap, ar.Width() - 2 * gap, ar.Height() - 2 * gap},
+                                  taken, gap);
+    const labelBoxT &box = labels.emplace_back(boxes[free < 0 ? 0 : static_cast<std::size_t>(free)]);
+    // On a white room that hides the dotted grid and the curves behind the
+    // letters, short of the lines the label keeps clear of.
+    const int room = std::max(1, gap - Pw(1));
+    const wxBrush brush = dc.GetBrush();
+    const wxPen pen = dc.GetPen();
+    dc.SetBrush(*wxWHITE_BRUSH);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(box.X - room, box.Y - room, box.W + 2 * room, box.H + 2 * room);
+    dc.SetBrush(brush);
+    dc.SetPen(pen);
+    dc.DrawText(W(s), box.X, box.Y);
+  }
+
+  int gap = 1;                     // between a label and its lines on paper
+  std::vector<labelBoxT> keepOff;  // what labels on paper keep clear of
+  std::vector<labelBoxT> labels;   // labels placed on paper
 };
 
 std::string Num(double v, bool first) {
@@ -141,8 +180,11 @@ polarAxesT PolarGraphAxes(wxDC &dc, const polarLookT &look, const polarModelT &m
   polarAxisInputT in;
   in.Width = width;
   in.Height = height;
-  in.TextW = e.x;
-  in.TextH = e.y;
+  // On paper the labels keep a fifth of a line from the graph's frame
+  // (DrawPolarGraph): the margins grow by that.
+  const int gap = look.Printer ? std::max(1, e.y / 5) : 0;
+  in.TextW = e.x + gap;
+  in.TextH = e.y + gap;
   in.ShowRatio = look.ShowRatio;
   in.ShowInst = look.ShowIPol;
   return CalcPolarAxes(model, in, Globals().Scales, Units());
@@ -174,6 +216,10 @@ void DrawPolarGraph(wxDC &dc, const wxRect &rect, const polarLookT &look, const 
   const wxSize e = dc.GetTextExtent("-99.9");
   p.w = e.x;
   p.h = e.y;
+  // Room between a label and its line or the graph's frame: on paper a
+  // fifth of a line, so that no rule runs onto the letters.
+  const int lg = look.Printer ? std::max(1, p.h / 5) : 1;
+  p.gap = lg;
   const bool man = look.ManFit;
   const wxPen grid(man ? p.Col(Rgb(128, 128, 128), false) : p.Col(Rgb(192, 192, 192)), 1, wxPENSTYLE_DOT);
   const wxPen black(p.Col(0), 1);
@@ -200,7 +246,7 @@ void DrawPolarGraph(wxDC &dc, const wxRect &rect, const polarLookT &look, const 
     const int y = ar.Bottom - off;
     char buf[32];
     std::snprintf(buf, sizeof buf, p.units.VarioUnit == 1 ? "%.0f" : "%.1f", a.Sink.Step * i / 10.0);
-    p.Text(p.units.VarioUnit == 1 ? buf : FloatToLocalStr(1, a.Sink.Step * i / 10.0), ar.Left - 1, y + p.h / 2, 1, 1);
+    p.Text(p.units.VarioUnit == 1 ? buf : FloatToLocalStr(1, a.Sink.Step * i / 10.0), ar.Left - lg, y + p.h / 2, 1, 1);
     if (!edge) {
       dc.SetPen(i == 0 ? black : grid);
       dc.DrawLine(ar.Left + 1, y, ar.Right - 1, y);
@@ -213,7 +259,7 @@ void DrawPolarGraph(wxDC &dc, const wxRect &rect, const polarLookT &look, const 
     dc.SetTextForeground(p.Col(0));
     ticks(a.Ratio, p.h, [&](long i, int off, bool edge) {
       const int y = ar.Bottom - off;
-      p.Text(std::to_string(a.Ratio.Step * i), ar.Right + 1, y + p.h / 2, -1, 1);
+      p.Text(std::to_string(a.Ratio.Step * i), ar.Right + lg, y + p.h / 2, -1, 1);
       if (!edge) {
         dc.SetPen(i == 0 ? black : grid);
         dc.DrawLine(ar.Left + 1, y, ar.Right - 1, y);
@@ -226,15 +272,22 @@ void DrawPolarGraph(wxDC &dc, const wxRect &rect, const polarLookT &look, const 
     ticks(a.Speed, p.w, [&](long i, int off, bool edge) {
       const int x = ar.Left + off;
       // On paper the labels at the corners stand inside the graph's width,
-      // clear of the sink and ratio labels beside it.
+      // half a line clear of the sink and ratio labels beside them.
       const int align = look.Printer && edge ? (x <= ar.Left ? -1 : 1) : 0;
-      p.Text(std::to_string(std::lround(a.Speed.Step * static_cast<double>(i))), x, ar.Top, align, 1);
+      const int inset = align * -p.h / 2;
+      p.Text(std::to_string(std::lround(a.Speed.Step * static_cast<double>(i))), x + inset, ar.Top - lg + 1, align, 1);
       if (i != std::lround(static_cast<double>(a.Speed.Min) / a.Speed.Step)) {
         dc.SetPen(grid);
         p.SpeedMark(p.ConvBackSpeed(a.Speed.Step * static_cast<double>(i)) / 3.6, 0);
       }
     });
   }
+  // What stands for values stays inside the graph: a curve runs on past
+  // its measured range (dotted), an instrument polar may reach beyond the
+  // axes.
+  std::optional<dcClipT> clip(std::in_place, dc, wxRect(ar.Left, ar.Top, ar.Width() + 1, ar.Height() + 1));
+  // The boxes of the points drawn, which labels on paper keep clear of.
+  std::vector<labelBoxT> points;
   // Measured points.
   if (!man && look.ShowRawData) {
     const int half = p.Pw(1);
@@ -249,6 +302,7 @@ void DrawPolarGraph(wxDC &dc, const wxRect &rect, const polarLookT &look, const 
         dc.SetBrush(wxBrush(p.Col(Rgb(128, 128, 128))));
       }
       dc.DrawRectangle(q.x - half, q.y - half, 2 * half + 1, 2 * half + 1);
+      points.push_back({q.x - half, q.y - half, 2 * half + 1, 2 * half + 1});
     }
   }
   // Averaged points.
@@ -259,8 +313,12 @@ void DrawPolarGraph(wxDC &dc, const wxRect &rect, const polarLookT &look, const 
     for (const paValT &av : d.Averaged) {
       const double x = p.SpeedAxisValue(av.HorizontalSpeed(), av.V);
       const wxPoint q = p.Sink(av.S, x);
-      dc.DrawCircle(q, 3 * p.Pw(1));
-      dc.DrawLine(p.Sink(av.S + av.Sigma, x), p.Sink(av.S - av.Sigma, x));
+      const int radius = 3 * p.Pw(1);
+      const wxPoint hi = p.Sink(av.S + av.Sigma, x), lo = p.Sink(av.S - av.Sigma, x);
+      dc.DrawCircle(q, radius);
+      dc.DrawLine(hi, lo);
+      const wxRect box = wxRect(q.x - radius, q.y - radius, 2 * radius + 1, 2 * radius + 1).Union(wxRect(hi, lo));
+      points.push_back({box.x, box.y, box.width, box.height});
     }
   }
   // Curve.
@@ -346,24 +404,71 @@ void DrawPolarGraph(wxDC &dc, const wxRect &rect, const polarLookT &look, const 
     const wxColour c = p.Col(Rgb(0, 128, 128));
     dc.SetPen(wxPen(c, p.Pw(1)));
     dc.SetTextForeground(c);
+    // Their lines and the points first: on paper the labels keep clear of
+    // them (and of the averaged points' error bars and the measured points).
+    struct optT {
+      double v, x;
+      wxPoint ps, pr;
+    };
+    optT opt[2];
+    for (int k = 0; k < 2; ++k) {
+      opt[k].v = std::hypot(d.VOpt[k], d.SOpt[k]);
+      opt[k].x = p.SpeedAxisValue(d.VOpt[k], opt[k].v);
+      opt[k].ps = p.Sink(d.SOpt[k], opt[k].x);
+      opt[k].pr = p.Ratio(d.ROpt[k], opt[k].x);
+    }
+    if (look.Printer) {
+      for (const double v : {d.VMin, d.VMax, opt[0].v, opt[1].v}) {
+        const int x = p.Sink(0, v).x;
+        p.keepOff.push_back({x, ar.Top, 1, ar.Height()});
+      }
+      for (const optT &o : opt) {
+        p.keepOff.push_back({ar.Left, o.ps.y, o.ps.x - ar.Left + 1, 1});
+        if (look.ShowRatio) p.keepOff.push_back({o.pr.x, o.pr.y, ar.Right - o.pr.x + 1, 1});
+      }
+      p.keepOff.insert(p.keepOff.end(), points.begin(), points.end());
+    }
     p.SpeedMark(d.VMin, 5021);
     p.SpeedMark(d.VMax, 5022);
     for (int k = 0; k < 2; ++k) {
-      const double v = std::hypot(d.VOpt[k], d.SOpt[k]);
-      p.SpeedMark(v, k == 0 ? 5023 : 5024);
-      const double x = p.SpeedAxisValue(d.VOpt[k], v);
-      const wxPoint ps = p.Sink(d.SOpt[k], x);
-      dc.DrawLine(ar.Left, ps.y, ps.x, ps.y);
-      p.Text(VarioToStrDec(d.SOpt[k] * 10, 2, false, false), ar.Left + p.h, ps.y, -1, k == 0 ? 1 : -1);
+      const optT &o = opt[k];
+      p.SpeedMark(o.v, k == 0 ? 5023 : 5024);
+      dc.DrawLine(ar.Left, o.ps.y, o.ps.x, o.ps.y);
+      const std::string sink = VarioToStrDec(d.SOpt[k] * 10, 2, false, false);
       if (look.ShowRatio) {
-        const wxPoint pr = p.Ratio(d.ROpt[k], x);
-        if (m.HorzSpeedAxis) dc.DrawLine(ps, pr);
-        dc.DrawLine(pr.x, pr.y, ar.Right, pr.y);
-        p.Text(RatioToStr(d.ROpt[k]), ar.Right - p.h, pr.y, 1, k == 0 ? -1 : 1);
+        if (m.HorzSpeedAxis) dc.DrawLine(o.ps, o.pr);
+        dc.DrawLine(o.pr.x, o.pr.y, ar.Right, o.pr.y);
       }
+      const std::string ratio = RatioToStr(d.ROpt[k]);
+      if (!look.Printer) {
+        p.Text(sink, ar.Left + p.h, o.ps.y, -1, k == 0 ? 1 : -1);
+        if (look.ShowRatio) p.Text(ratio, ar.Right - p.h, o.pr.y, 1, k == 0 ? -1 : 1);
+        continue;
+      }
+      // On paper beside their lines, off the points and marks: the sink
+      // from the left along its line (above it for the best glide's, below
+      // for the minimum sink's), then on its other side; the ratio from
+      // the right the same way.
+      const int above = k == 0 ? -1 : 1;
+      auto along = [&](const std::string &text, int y, int from, int to) {
+        const wxSize e = dc.GetTextExtent(W(text));
+        std::vector<wxPoint> spots;
+        for (const int side : {above, -above}) {
+          const int top = side < 0 ? y - p.gap - e.y : y + p.gap + 1;
+          const int step = std::max(1, e.y / 2), n = std::abs(to - from) / step;
+          for (int i = 0; i <= n; ++i) {
+            const int x = from < to ? from + i * step : from - i * step - e.x;
+            spots.push_back({x, top});
+          }
+        }
+        p.Label(text, spots, e);
+      };
+      along(sink, o.ps.y, ar.Left + p.h, o.ps.x);
+      if (look.ShowRatio) along(ratio, o.pr.y, ar.Right - p.h, o.pr.x);
     }
     dc.SetTextForeground(p.Col(0));
   }
+  clip.reset();
   // Control polygon.
   if (man) {
     const auto &b = d.WorkBezier;
@@ -381,19 +486,40 @@ void DrawPolarGraph(wxDC &dc, const wxRect &rect, const polarLookT &look, const 
   dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
   dc.SetTextBackground(*wxWHITE);
   dc.SetTextForeground(*wxBLACK);
-  const int x0 = ar.Left + 5, y0 = ar.Bottom - 5, h = p.h;
+  // On paper the block keeps a gap inside the frame beyond the white
+  // room around its lines.
+  const int inset = look.Printer ? 2 * lg : 5;
+  const int x0 = ar.Left + inset, y0 = ar.Bottom - inset, h = p.h;
+  struct lineT {
+    std::string text;
+    int x, bottom;
+  };
+  std::vector<lineT> block;
   if (!man) {
     const std::vector<std::string> lines = PolarFormulaLines(m);
     const int top = static_cast<int>(lines.size()) + 2;
     for (std::size_t i = 0; i < lines.size(); ++i)
-      p.Text(lines[i], i == 0 ? x0 : x0 + h, y0 - (top - static_cast<int>(i)) * h, -1, 1);
+      block.push_back({lines[i], i == 0 ? x0 : x0 + h, y0 - (top - static_cast<int>(i)) * h});
   }
   const int kind = d.Stat < 0 ? 5055 : d.Stat == 3 ? 5056 : 5057;
-  p.Text(FormatLangStr(5054, {GetLangStr(kind)}), x0, y0 - h, -1, 1);
+  block.push_back({FormatLangStr(5054, {GetLangStr(kind)}), x0, y0 - h});
   if (d.Stat >= 0)
-    p.Text(FormatLangStr(5058, {VarioToStrDec(d.Dev[0] * 10, 2, true, true), VarioToStrDec(d.Dev[1] * 10, 2, false, true),
-                                VarioToStrDec(d.Dev[2] * 10, 2, false, true)}),
-           x0 + h, y0, -1, 1);
+    block.push_back({FormatLangStr(5058, {VarioToStrDec(d.Dev[0] * 10, 2, true, true),
+                                          VarioToStrDec(d.Dev[1] * 10, 2, false, true),
+                                          VarioToStrDec(d.Dev[2] * 10, 2, false, true)}),
+                     x0 + h, y0});
+  if (look.Printer) {
+    // The white room of every line first: a line's room must not hide the
+    // letters of the line above it.
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(*wxWHITE_BRUSH);
+    for (const lineT &l : block) {
+      const wxSize e = dc.GetTextExtent(W(l.text));
+      dc.DrawRectangle(l.x - lg, l.bottom - e.y - lg, e.x + 2 * lg, e.y + 2 * lg);
+    }
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  }
+  for (const lineT &l : block) p.Text(l.text, l.x, l.bottom, -1, 1);
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   dc.SetFont(oldFont);
   dc.SetPen(oldPen);

@@ -37,14 +37,12 @@ double AverageCharWidth(wxDC &dc, const wxFont &font) {
 }
 
 // Screen widths of the grid's columns scaled by the ratio of the printer's
-// bold font (its line height taken as pixels) to the grid's own font, both
+// bold font (its 0.1 mm taken as pixels) to the grid's own font, both
 // measured on the grid's screen canvas: a column that holds k characters on
 // the screen holds k characters on paper.
 listLayoutT ComputeLayout(TDbGrid &grid, const printerT &printer, const listPrintOptionsT &options, bool stretch) {
   wxClientDC dc(&grid);
-  wxFontInfo info(wxSize(0, std::max(1, printer.LineHeight)));
-  info.FaceName(W(printer.FontName)).Bold();
-  const double printerWidth = AverageCharWidth(dc, wxFont(info));
+  const double printerWidth = AverageCharWidth(dc, printer.MakeFont(0, true));
   const double screenWidth = AverageCharWidth(dc, grid.GetDefaultCellFont());
   const double factor = screenWidth > 0 ? printerWidth / screenWidth : 1.0;
   std::vector<listColumnInT> columns;

@@ -41,20 +41,26 @@ void PlaceColours(const plMapPlaceT &place, std::uint32_t &fill, std::uint32_t &
 
 // The whole map into `rect`: the graticule over all the rectangle shows
 // (solid equator and prime meridian, dotted other lines, latitude labels
-// and turned longitude labels), every place but the selected one, the
-// selected place last in red and bold (when it is among `places`), legend
-// and scale bar at the bottom left, and the course when given and not
-// empty. A place's name is left out where another name stands already, so
-// names never print over each other; the selected place's name, or that of
-// `drawnOver` (a place the caller draws over the map afterwards), keeps its
-// room. Marker sizes and pens grow on paper through `mapper`.
+// and turned longitude labels, each a gap off its line), every place but
+// the selected one, the selected place last in red and bold (when it is
+// among `places`), legend and scale bar at the bottom left (moved up above
+// the graticule's labels there), and the course when given and not empty.
+// Every place's marker is drawn; texts keep off the markers of other
+// places and off each other: a graticule label that would cover a marker
+// is left out, a place's name stands right of its marker with its top on
+// the place's height, else, where that leaves `rect` or comes near another
+// text or marker, left of its marker, or with its bottom on the place's
+// height right or left of it, else it is left out. The selected place's name, or that of `drawnOver` (a place the
+// caller draws over the map afterwards), keeps its room. Marker sizes and
+// pens grow on paper through `mapper`.
 void DrawMap(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, const wxRect &rect,
              const std::vector<plMapPlaceT> &places, long long actual, const courseT *course,
              const plMapPaperT &mapper = {}, const plMapPlaceT *drawnOver = nullptr);
 
-// The selected place alone, red with its name in bold: the window draws
-// it over its cached map, so a change of selection repaints only the old
-// and the new highlight.
+// The selected place alone, red with its name in bold (to the left of the
+// place where it would run past the map's right edge): the window draws it
+// over its cached map, so a change of selection repaints only the old and
+// the new highlight.
 void DrawSelectedPlace(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, const plMapPlaceT &place,
                        const plMapPaperT &mapper = {});
 

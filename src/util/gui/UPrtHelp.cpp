@@ -7,6 +7,7 @@
 
 #include "util/UPrtModel.h"
 #include "platform/langmod/ULangLib.h"
+#include "util/UFormatParts.h"
 #include "util/USafeFormat.h"
 
 namespace {
@@ -56,25 +57,43 @@ void PrintGrid(const printGridT &grid, printerT &printer, bool frames, printRect
   wxDC &dc = printer.GetDC();
   const wxSize ppi = wxGetDisplayPPI();
   const std::vector<int> onScreen = GridColumnsOnPaper(grid.widths, std::max(ppi.x, ppi.y), rect.Width());
-  const int margin = std::max(1, GridCellMargin() * 254 / std::max(1, std::max(ppi.x, ppi.y)));
+  const int screenMargin = GridCellMargin() * 254 / std::max(1, std::max(ppi.x, ppi.y));
   const int lh = printer.LineHeight;
+  // A cell's text keeps as much room to its borders at the sides as above
+  // and below (beyond the border's pen): a small margin of the screen
+  // would put the letters onto the border.
+  auto marginFor = [&](int height) {
+    return std::max({1, screenMargin, printer.LetterGap(height) + (frames ? printer.PenWidth(1) : 0)});
+  };
+  int margin = marginFor(lh);
   // Each column at least as wide as its widest text in the printer's font
-  // (the header row bold) with the margins; a grid that is then wider than
-  // the rectangle is printed in a smaller font, as large as lets it fit
-  // (down to half the line height).
+  // (the header row bold) with the margins, and as wide as on the screen
+  // as far as the rectangle has room for that: what the texts leave free
+  // goes to the columns in proportion to the width they lack. Only a grid
+  // whose texts alone are wider than the rectangle is printed in a smaller
+  // font, as large as lets it fit (down to half the line height).
   int height = std::max(1, lh);
   std::vector<int> widths;
   for (;;) {
-    widths = onScreen;
+    margin = marginFor(height);
+    std::vector<int> need(onScreen.size(), 0);
     for (std::size_t r = 0; r < grid.rows.size(); ++r) {
       dc.SetFont(printer.MakeFont(height, r == 0));
-      for (std::size_t c = 0; c < grid.rows[r].size() && c < widths.size(); ++c) {
-        const int need = dc.GetTextExtent(W(CutCellText(grid.rows[r][c]))).x + 2 * margin + 1;
-        widths[c] = std::max(widths[c], need);
-      }
+      for (std::size_t c = 0; c < grid.rows[r].size() && c < need.size(); ++c)
+        need[c] = std::max(need[c], dc.GetTextExtent(W(CutCellText(grid.rows[r][c]))).x + 2 * margin + 1);
     }
-    int total = 0;
-    for (int w : widths) total += w - 1;
+    // Neighbouring cells share their border: a column takes its width less one.
+    long long total = 0, lacking = 0;
+    for (std::size_t c = 0; c < need.size(); ++c) {
+      total += need[c] - 1;
+      lacking += std::max(0, onScreen[c] - need[c]);
+    }
+    const long long room = std::max(0LL, rect.Width() - total);
+    widths = need;
+    for (std::size_t c = 0; c < need.size(); ++c) {
+      const long long lack = std::max(0, onScreen[c] - need[c]);
+      widths[c] += static_cast<int>(lacking <= room ? lack : lack * room / lacking);
+    }
     if (total <= rect.Width() || height <= std::max(1, lh / 2)) break;
     height = std::max(std::max(1, lh / 2),
                       std::min(height - 1, static_cast<int>(static_cast<long long>(height) * rect.Width() / total)));
@@ -108,12 +127,12 @@ void PrintPageHeader(printerT &printer) {
   dc.SetPen(wxPen(*wxBLACK, printer.PenWidth(1)));
   dc.DrawLine(pr.Left, pr.Top, pr.Right, pr.Top);
   dc.SetTextForeground(*wxBLACK);
-  // Both texts stand on the band's bottom less the descent.
+  // Both texts stand on one baseline, the title's descent clear of the rule.
   dc.SetFont(printer.MakeFont(h, true));
   const wxString title = W("Quillbar : " + printer.Title);
   wxCoord w = 0, th = 0, descent = 0;
   dc.GetTextExtent(title, &w, &th, &descent);
-  const int baseline = pr.Top - descent;
+  const int baseline = pr.Top - printer.LetterGap(h) - descent;
   dc.DrawText(title, pr.Left, baseline - (th - descent));
   dc.SetFont(printer.MakeFont(printer.LineHeight, false));
   const wxString date = W(PrintPageTexts().Today);
@@ -130,11 +149,13 @@ void PrintPageFooter(printerT &printer) {
   dc.SetTextForeground(*wxBLACK);
   dc.SetFont(printer.MakeFont(printer.LineHeight, false));
   const printPageTextsT texts = PrintPageTexts();
-  dc.DrawText(W(texts.ProductName + "," + texts.VersionText), pr.Left, pr.Bottom);
+  // The texts clear of the rule above them.
+  const int top = pr.Bottom + printer.LetterGap();
+  dc.DrawText(W(FormatWithoutEmptyParts("%s,%s", {texts.ProductName, texts.VersionText})), pr.Left, top);
   const wxString page = W(FormatLangStr(1005, {printer.CurPage, printer.PageCount}));
   wxCoord w = 0, th = 0;
   dc.GetTextExtent(page, &w, &th);
-  dc.DrawText(page, pr.Right - w, pr.Bottom);
+  dc.DrawText(page, pr.Right - w, top);
 }
 
 namespace {

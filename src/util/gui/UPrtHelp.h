@@ -44,8 +44,9 @@ void PrintGrid(const printGridT &grid, printerT &printer, bool frames, printRect
 // "Quillbar : <Title>" in bold on a rule above PrintRect, today's date at
 // the right.
 void PrintPageHeader(printerT &printer);
-// Below PrintRect: a rule, the product name and version at the left, text
-// 1005 with CurPage and PageCount at the right.
+// Below PrintRect: a rule, the product name and version at the left (no
+// comma without a version), text 1005 with CurPage and PageCount at the
+// right.
 void PrintPageFooter(printerT &printer);
 
 // Prints the whole tree (expanded) as an indented list with the title line

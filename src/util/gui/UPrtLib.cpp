@@ -1,9 +1,14 @@
 #include "util/gui/UPrtLib.h"
 
+#include <cmath>
+#include <map>
 #include <optional>
+#include <utility>
 #include <stdexcept>
 
 #include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
 #include <wx/cmndata.h>
 #include <wx/paper.h>
 #include <wx/print.h>
@@ -339,11 +344,44 @@ std::uint32_t printerT::PrintColor(std::uint32_t colour) const {
   return 0x80807F;
 }
 
+namespace {
+
+// The height of a face's letters, ascent to descent, per pixel of the font
+// size given, measured once per face (a font of a given size is as tall
+// as that on no face: 1.16 times on some).
+double LetterHeightPerPixel(const std::string &face, bool bold) {
+  static std::map<std::pair<std::string, bool>, double> measured;
+  const auto key = std::make_pair(face, bold);
+  if (const auto it = measured.find(key); it != measured.end()) return it->second;
+  constexpr int kSize = 1000;
+  wxBitmap bitmap(1, 1);
+  wxMemoryDC dc(bitmap);
+  dc.SetFont(wxFont(wxFontInfo(wxSize(0, kSize)).FaceName(wxString::FromUTF8(face)).Bold(bold)));
+  wxCoord w = 0, h = 0;
+  dc.GetTextExtent(wxT("Ag"), &w, &h);
+  const double ratio = h > 0 ? static_cast<double>(h) / kSize : 1.0;
+  measured.emplace(key, ratio);
+  return ratio;
+}
+
+}  // namespace
+
 wxFont printerT::MakeFont(int height, bool bold) const {
-  const int h = std::max(1, std::abs(height != 0 ? height : LineHeight));
-  wxFontInfo info(wxSize(0, h));
+  const int line = std::max(1, std::abs(height != 0 ? height : LineHeight));
+  // Rounded down: the letters never take more than the line leaves them.
+  const double letters = std::max(1, line - 2 * LetterGap(line));
+  const int size = std::max(1, static_cast<int>(letters / LetterHeightPerPixel(FontName, bold)));
+  wxFontInfo info(wxSize(0, size));
   info.FaceName(wxString::FromUTF8(FontName)).Bold(bold);
   return wxFont(info);
+}
+
+int printerT::LetterGap(int height) const {
+  const int line = std::max(1, std::abs(height != 0 ? height : LineHeight));
+  // A tenth of the line, rounded: 0.4 mm in lines of 3.5 mm, which leaves
+  // more than a point between the letters and a rule of PenWidth(1) on
+  // the line's edge.
+  return std::max(1, static_cast<int>(std::lround(line / 10.0)));
 }
 
 wxDC &printerT::GetDC() {

@@ -142,8 +142,16 @@ class printerT {
   int PrintWidth() const { return PrintRect.Width(); }
   int PrintHeight() const { return PrintRect.Height(); }
 
-  // A font of the printer's face, `height` in 0.1 mm (the line height when 0).
+  // A font of the printer's face for lines `height` high (0.1 mm; the line
+  // height when 0): its letters, ascent to descent, take the line less
+  // LetterGap(height) above and below (about four fifths of it), so that a
+  // text centred in its line keeps that gap to rules and borders at the
+  // line's edges.
   wxFont MakeFont(int height = 0, bool bold = false) const;
+  // The room left above and below the letters of MakeFont(height) when
+  // they are centred in a line of that height: a tenth of it, rounded, at
+  // least 1.
+  int LetterGap(int height = 0) const;
 
   // Fields (see the Part's table); read by the targets.
   wxWindow *OwnerForm = nullptr;

@@ -43,6 +43,8 @@ void pdfPrintBackendT::ApplySetup(const PrinterSetupRequestT &setup) {
   paper_.Height = setup.portrait ? longSide : shortSide;
 }
 
+std::unique_ptr<wxDC> pdfPrintBackendT::MakePageDC(wxGraphicsContext *gc) { return std::make_unique<wxGCDC>(gc); }
+
 bool pdfPrintBackendT::PrintPages(const std::string &title, int first, int last, const pageFnT &page) {
   pagesWritten_ = 0;
   lastAborted_ = false;
@@ -71,8 +73,8 @@ bool pdfPrintBackendT::PrintPages(const std::string &title, int first, int last,
     cairo_t *cr = cairo_create(surface.s);
     bool go = false;
     try {
-      wxGraphicsContext *gc = renderer->CreateContextFromNativeContext(cr);
-      wxGCDC dc(gc);
+      const std::unique_ptr<wxDC> pageDC = MakePageDC(renderer->CreateContextFromNativeContext(cr));
+      wxDC &dc = *pageDC;
       MapPaperToDevice(dc, paper_.Width, paper_.Height,
                        wxSize(static_cast<int>(paper_.Width * kPointsPerUnit + 0.5),
                               static_cast<int>(paper_.Height * kPointsPerUnit + 0.5)));

@@ -4,9 +4,12 @@
 // "print to a file" use it; the document title becomes the file's title.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "util/gui/UPrtLib.h"
+
+class wxGraphicsContext;
 
 class pdfPrintBackendT : public printBackendIntf {
  public:
@@ -25,6 +28,12 @@ class pdfPrintBackendT : public printBackendIntf {
   // What the last document did: pages ended, ended as aborted.
   int PagesWritten() const { return pagesWritten_; }
   bool LastAborted() const { return lastAborted_; }
+
+ protected:
+  // The device context a page is drawn through, owning `gc` (the page's
+  // graphics context on the PDF surface): a wxGCDC; tests put a recorder
+  // of what is drawn in its place.
+  virtual std::unique_ptr<wxDC> MakePageDC(wxGraphicsContext *gc);
 
  private:
   std::string path_;

@@ -58,7 +58,9 @@ bool printTextBlockT::NewLine() {
 void printTextBlockT::NextArea() {
   if (measuring_ || area_ + 1 >= areas_.size()) return;
   ++area_;
-  y_ = -printer_.LineHeight;
+  // As NewLine enters it: an area to the right of the one before starts one
+  // line below its top, clear of what stands above it.
+  y_ = areas_[area_].rect.Left > areas_[area_ - 1].rect.Left ? 0 : -printer_.LineHeight;
 }
 
 void printTextBlockT::Cell(int column, const std::string &text) {
@@ -77,9 +79,10 @@ void printTextBlockT::Cell(int column, const std::string &text) {
   const int next = NextColumn(line_, column);
   const int right = next < 0 ? a.Right : a.Left + table->second.x[static_cast<std::size_t>(next)] - table->second.gap;
   wxString shown = wxString::FromUTF8(t);
-  if (dc_.GetTextExtent(shown).x > right - x)
+  const wxSize extent = dc_.GetTextExtent(shown);
+  if (extent.x > right - x)
     shown = wxControl::Ellipsize(shown, dc_, wxELLIPSIZE_END, std::max(0, right - x), wxELLIPSIZE_FLAGS_NONE);
-  dc_.DrawText(shown, x, a.Top + y_);
+  dc_.DrawText(shown, x, a.Top + y_ + (printer_.LineHeight - extent.y) / 2);
   dc_.SetFont(printer_.MakeFont());
 }
 
@@ -97,11 +100,12 @@ void printTextBlockT::Wrapped(const std::string &text, int indent) {
   const int left = a.Left + indent * dc_.GetTextExtent(wxT("A")).x;
   const int width = a.Right - left;
   auto fits = [&](const wxString &s) { return dc_.GetTextExtent(s).x <= width; };
+  const int inset = (lh - dc_.GetCharHeight()) / 2;
   // One printed line; false when the area is full.
   auto emit = [&](const wxString &s) {
     y_ += lh;
     if (y_ + lh > a.Height()) return false;
-    dc_.DrawText(s, left, a.Top + y_);
+    dc_.DrawText(s, left, a.Top + y_ + inset);
     return true;
   };
   std::string expanded;

@@ -36,8 +36,9 @@ class printTextBlockT {
   // the right of the one before). False when no area has room left: what
   // follows is not drawn.
   bool NewLine();
-  // Continues in the next area (its top line comes with the next NewLine)
-  // when there is one.
+  // Continues in the next area when there is one; its first line comes
+  // with the next NewLine, at its top or, as NewLine enters an area to the
+  // right of the one before, one line below it.
   void NextArea();
   // The index in `areas` of the area being written.
   std::size_t Area() const { return area_ < areas_.size() ? areas_[area_].index : areas_.size(); }

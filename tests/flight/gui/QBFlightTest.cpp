@@ -31,6 +31,7 @@
 #include "support/TestSupport.h"
 #include "../IgcFixture.h"
 
+#include <cctype>
 #include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/grid.h>
@@ -251,6 +252,11 @@ TEST_F(FlightWindow, NewFlightTakesOverTheLastPilotAndIsStoredUnderTheLowestFree
   EXPECT_TRUE(w->Modified());
   // The caption "new" gives way to the flight's own once the page is filled.
   EXPECT_NE(w->GetTitle().utf8_string().find("14"), std::string::npos) << w->GetTitle();
+  // Nothing recorded, no start time: the caption ends with the date, no
+  // comma after it ("Flight 14 of 14.12.26").
+  const std::string title = w->GetTitle().utf8_string();
+  EXPECT_EQ(title.find(','), std::string::npos) << title;
+  EXPECT_TRUE(!title.empty() && std::isdigit(static_cast<unsigned char>(title.back()))) << title;
   EXPECT_EQ(w->Flight().flNum, 14);
   EXPECT_EQ(w->Flight().flPiNr, 2);
   EXPECT_EQ(w->Flight().flGlNr, 2);

@@ -18,6 +18,7 @@
 #include "app/QBPgLaytModel.h"
 #include "app/gui/QBPrintCmds.h"
 #include "support/PdfTools.h"
+#include "support/PrintChecks.h"
 #include "util/gui/UPrtPdf.h"
 #include "util/gui/UPrtPrev.h"
 #include "flight/QBFlightPage.h"
@@ -166,7 +167,8 @@ TEST_F(FlightViews, AClickOnTheTrackChartLeavesNoCursorBehind) {
 }
 
 // The flight printed to PDF and read back: the data block, the
-// waypoints and the page count of a recording longer than two hours.
+// waypoints and the page count of a recording longer than two hours; every
+// text a gap clear of the others and of every rule, nothing in the margins.
 TEST_F(FlightViews, PrintedToPdf) {
   if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
   const auto logs = qbtest::SharedDataFiles("igc", {".igc", ".IGC"});
@@ -187,7 +189,9 @@ TEST_F(FlightViews, PrintedToPdf) {
   memo->ChangeValue("Thermals along the ridge");
   task->SetSelection(1);
   w->DoOnTaskChange();
-  MainForm->Printer().SetBackend(std::make_unique<pdfPrintBackendT>(pdf.string()));
+  auto backend = std::make_unique<qbtest::recordingPdfBackendT>(pdf.string());
+  const qbtest::recordingPdfBackendT &drawn = *backend;
+  MainForm->Printer().SetBackend(std::move(backend));
   dialogs_->printAnswers.push_back(PrintDialogRequestT{1, 999, 1, 999, true, 1});
   const std::uint16_t flags = qbFlightPrintFlags;
   qbFlightPrintFlags = 30;  // not on a single page
@@ -199,6 +203,10 @@ TEST_F(FlightViews, PrintedToPdf) {
   const int pages = rtime <= 7200 ? 1 : 1 + (rtime - 7200 + 14399) / 14400;
   EXPECT_NE(qbtest::PdfInfo(pdf).find("Pages:           " + std::to_string(pages)), std::string::npos)
       << qbtest::PdfInfo(pdf);
+  ASSERT_EQ(drawn.Pages().size(), static_cast<std::size_t>(pages));
+  for (std::size_t page = 0; page < drawn.Pages().size(); ++page)
+    EXPECT_EQ(qbtest::TextFaults(drawn.Pages()[page]), "") << "page " << page + 1;
+  EXPECT_EQ(qbtest::PageFaults(pdf).value_or(""), "");
   const std::string first = qbtest::PdfText(pdf, 1);
   for (const char *caption : {"Flight nr.:", "Duration:", "max.Alti:", "Waypoints:"})
     EXPECT_NE(first.find(caption), std::string::npos) << caption;

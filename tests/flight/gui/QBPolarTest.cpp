@@ -22,6 +22,7 @@
 #include "support/GuiTest.h"
 #include "support/LogBookFixture.h"
 #include "support/PdfTools.h"
+#include "support/PrintChecks.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 
@@ -64,7 +65,7 @@ class PolarWindow : public GuiTest {
       qbtest::AddPolar(lb.db, 1, "Ridge", 7, 9, 14, -1.1, 8);
       qbtest::AddPolar(lb.db, 3, "Dune", 6, 8, 12, -1.0, 7);
     }
-    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, "QBWResEN.dll");
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, module_);
     qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValDatabase, file_);
     LoadGlobals(kKeyQuillbar);
     Units() = qbUnitsT{};
@@ -141,6 +142,46 @@ class PolarWindow : public GuiTest {
     return w;
   }
 
+  // A fitted new polar with the speed-to-fly table printed through the
+  // Print command to `pdf` in the build's print-out folder (kept for a
+  // look); nullptr when the window did not open. Every text stands a gap
+  // clear of the others and of every rule, nothing is drawn into the
+  // margins.
+  TMDIPolar *PrintWithTheTable(const std::string &pdf) {
+    TMDIPolar *w = FittedNewPolar();
+    if (!w) return nullptr;
+    w->Model().Data.VMin = 25 * kKmh;
+    w->Model().Data.VMax = 60 * kKmh;
+    w->ShowData();
+    auto *box = dynamic_cast<wxCheckBox *>(w->FindWindow("cbxMcCready"));
+    box->SetValue(true);
+    w->UpdateSpeedToFly();
+    EXPECT_TRUE(w->SpeedToFlyGrid()->IsShown());
+    out_ = fs::current_path() / "print-out";
+    fs::create_directories(out_);
+    pdf_ = out_ / pdf;
+    fs::remove(pdf_);
+    w->Activate();
+    Pump();
+    auto backend = std::make_unique<qbtest::recordingPdfBackendT>(pdf_.string());
+    const qbtest::recordingPdfBackendT &drawn = *backend;
+    MainForm->Printer().SetBackend(std::move(backend));
+    dialogs_->printAnswers.push_back(PrintDialogRequestT{1, 1, 1, 1, true, 1});
+    PrintActiveChild(*MainForm);
+    Pump();
+    EXPECT_TRUE(fs::exists(pdf_));
+    EXPECT_EQ(drawn.Pages().size(), 1u);
+    if (!drawn.Pages().empty()) {
+      drawn_ = drawn.Pages().front();
+      EXPECT_EQ(qbtest::TextFaults(drawn_), "");
+    }
+    EXPECT_EQ(qbtest::PageFaults(pdf_).value_or(""), "");
+    return w;
+  }
+
+  const char *module_ = "QBWResEN.dll";
+  fs::path out_, pdf_;
+  qbtest::DrawnPageT drawn_;
   qbtest::TempDir root_;
   std::string file_;
   qbUnitsT units_;
@@ -282,28 +323,25 @@ TEST_F(PolarWindow, ManualFittingKeepsTheGraphPageAndDragsAControlPoint) {
   EXPECT_TRUE(w->SelectPage(0));
 }
 
+// The speed-to-fly table's texts as large as the data's: a table that fits
+// its area keeps the printer's font.
+void ExpectTheTableInTheTextsFont(const qbtest::DrawnPageT &page, const std::string &caption, const std::string &cell) {
+  const qbtest::DrawnTextT *label = nullptr, *value = nullptr;
+  for (const auto &t : page.texts) {
+    if (t.text == caption) label = &t;
+    if (t.text == cell) value = &t;
+  }
+  ASSERT_TRUE(label && value) << caption << " / " << cell;
+  EXPECT_GT(value->Height(), 0.9 * label->Height()) << cell << " beside " << caption;
+}
+
 TEST_F(PolarWindow, PrintedToPdfWithTheSpeedToFlyTable) {
   if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
-  TMDIPolar *w = FittedNewPolar();
+  TMDIPolar *w = PrintWithTheTable("polar.pdf");
   ASSERT_NE(w, nullptr);
-  w->Model().Data.VMin = 25 * kKmh;
-  w->Model().Data.VMax = 60 * kKmh;
-  w->ShowData();
-  auto *box = dynamic_cast<wxCheckBox *>(w->FindWindow("cbxMcCready"));
-  box->SetValue(true);
-  w->UpdateSpeedToFly();
-  ASSERT_TRUE(w->SpeedToFlyGrid()->IsShown());
-  const fs::path out = fs::current_path() / "print-out";
-  fs::create_directories(out);
-  const fs::path pdf = out / "polar.pdf";
-  fs::remove(pdf);
-  w->Activate();
-  Pump();
-  MainForm->Printer().SetBackend(std::make_unique<pdfPrintBackendT>(pdf.string()));
-  dialogs_->printAnswers.push_back(PrintDialogRequestT{1, 1, 1, 1, true, 1});
-  PrintActiveChild(*MainForm);
-  Pump();
+  const fs::path &out = out_, &pdf = pdf_;
   ASSERT_TRUE(fs::exists(pdf));
+  ExpectTheTableInTheTextsFont(drawn_, "Glider:", "60.0+");
   const std::string text = qbtest::PdfText(pdf, 1);
   for (const char *t : {"Nr.:", "Glider:", "Technical data by manufacturer:", "Polare:", "min. sink", "best glide",
                         "25.0 km/h", "60.0 km/h", "Nominal speed (Mac Cready) (m/s, km/h):", "60.0+", "Polar curve:",
@@ -317,6 +355,19 @@ TEST_F(PolarWindow, PrintedToPdfWithTheSpeedToFlyTable) {
   w->SelectPage(1);
   Pump();
   Picture(w->FindWindow("pbxGraf")).SaveFile((out / "polar-graph.png").string(), wxBITMAP_TYPE_PNG);
+}
+
+class PolarWindowInGerman : public PolarWindow {
+ protected:
+  PolarWindowInGerman() { module_ = "QBWResGE.dll"; }
+};
+
+TEST_F(PolarWindowInGerman, PrintedToPdfWithTheSpeedToFlyTable) {
+  if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
+  ASSERT_NE(PrintWithTheTable("polar-GE.pdf"), nullptr);
+  ExpectTheTableInTheTextsFont(drawn_, "Gleitschirm:", "60.0+");
+  const std::string text = qbtest::PdfText(pdf_, 1);
+  for (const char *t : {"Nr.:", "Polare:", "60.0+"}) EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
 }
 
 // The graph's popup, opened by a right click through the window system,

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/log.h>
+#include <wx/choice.h>
 #include <wx/textctrl.h>
 
 #include "FlightWindowFixture.h"
@@ -19,6 +20,7 @@
 #include "logbook/QBDbaseCalls.h"
 #include "support/GtkPrintDialog.h"
 #include "support/PdfTools.h"
+#include "support/PrintChecks.h"
 #include "util/gui/UPrtPdf.h"
 
 namespace fs = std::filesystem;
@@ -83,18 +85,28 @@ class WindowPrinting : public FlightWindowTest {
     Pump();
     return w;
   }
-  // The Print command on the PDF back end (the dialog seam answers).
+  // The Print command on the PDF back end (the dialog seam answers); the
+  // texts and rules as drawn are kept for LayoutFaults.
   void PrintToPdf(const fs::path &pdf) {
-    MainForm->Printer().SetBackend(std::make_unique<pdfPrintBackendT>(pdf.string()));
+    auto backend = std::make_unique<qbtest::recordingPdfBackendT>(pdf.string());
+    drawn_ = backend.get();
+    MainForm->Printer().SetBackend(std::move(backend));
     MainForm->Printer().CurPage = 0;
     dialogs_->printAnswers.push_back(PrintDialogRequestT{1, 999, 1, 999, true, 1});
     MainForm->ExecuteAction(ActionET::acPrint);
     Pump();
   }
   // Words of every page that run into one another or stand outside the
-  // printable area with its header and footer bands (A4, 20 mm margins).
-  static std::string LayoutFaults(const fs::path &pdf) {
-    std::string faults;
+  // printable area with its header and footer bands (A4, 20 mm margins);
+  // texts printed through PrintToPdf that stand without a gap beside
+  // another or a rule; rules on words and drawings in the margins.
+  std::string LayoutFaults(const fs::path &pdf) {
+    std::string faults = PageFaults(pdf);
+    if (drawn_)
+      for (std::size_t page = 0; page < drawn_->Pages().size(); ++page)
+        if (const std::string f = qbtest::TextFaults(drawn_->Pages()[page]); !f.empty())
+          faults += "page " + std::to_string(page + 1) + " as drawn:\n" + f;
+    drawn_ = nullptr;
     for (int page = 1; page <= qbtest::PdfPages(pdf); ++page) {
       const auto words = qbtest::PdfWords(pdf, page);
       if (words.empty()) faults += "page " + std::to_string(page) + ": no text\n";
@@ -106,6 +118,10 @@ class WindowPrinting : public FlightWindowTest {
     }
     return faults;
   }
+  // The shared page checks; nothing when they cannot run here.
+  static std::string PageFaults(const fs::path &pdf) { return qbtest::PageFaults(pdf).value_or(""); }
+
+  qbtest::recordingPdfBackendT *drawn_ = nullptr;
 };
 
 TEST_F(WindowPrinting, FlightAndPolarPrintThroughThePlatformDialogToAFile) {
@@ -161,38 +177,52 @@ TEST_F(WindowPrinting, FlightAndPolarPrintThroughThePlatformDialogToAFile) {
     EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
 }
 
-// The pages of a real long flight and of a polar, in both languages: every
-// word clear of every other, all on the paper.
-TEST_F(WindowPrinting, PrintedTextsDoNotOverlap) {
+// The pages of a real long flight (with its task in English, without one in
+// German) and of a polar, in each language: every text a gap clear of
+// every other and of every rule, all on the paper, nothing in the margins.
+class LayoutPrinting : public WindowPrinting, public testing::WithParamInterface<const char *> {};
+
+TEST_P(LayoutPrinting, PrintedTextsDoNotOverlap) {
   if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
   const fs::path log = Log(kLongLog);
   if (log.empty()) GTEST_SKIP() << "no shared IGC logs";
   const fs::path out = fs::current_path() / "print-out";
   fs::create_directories(out);
-  for (const char *module : {"QBWResEN.dll", "QBWResGE.dll"}) {
-    SCOPED_TRACE(module);
-    TMDIFlight *flight = OpenFlight(log, module);
-    ASSERT_NE(flight, nullptr);
-    dynamic_cast<wxTextCtrl *>(flight->FindWindow("edMemo"))
-        ->ChangeValue("Thermals along the ridge; base 2900 m, strong north wind at the last turn point.");
-    const std::uint16_t flags = qbFlightPrintFlags;
-    qbFlightPrintFlags = 31 & ~1;
-    const fs::path flightPdf = out / (std::string("layout-flight-") + module + ".pdf");
-    PrintToPdf(flightPdf);
-    qbFlightPrintFlags = flags;
-    ASSERT_TRUE(fs::exists(flightPdf));
-    EXPECT_GE(qbtest::PdfPages(flightPdf), 2);
-    EXPECT_EQ(LayoutFaults(flightPdf), "");
-
-    ASSERT_NE(OpenPolar("Gemessen am Niesen, Nordwind 10 km/h."), nullptr);
-    const fs::path polarPdf = out / (std::string("layout-polar-") + module + ".pdf");
-    PrintToPdf(polarPdf);
-    ASSERT_TRUE(fs::exists(polarPdf));
-    EXPECT_EQ(LayoutFaults(polarPdf), "");
-    for (TMDIPolar *w : PolarWindows()) w->SetModified(false);
-    CloseMain();
+  const std::string module = GetParam();
+  TMDIFlight *flight = OpenFlight(log, module.c_str());
+  ASSERT_NE(flight, nullptr);
+  dynamic_cast<wxTextCtrl *>(flight->FindWindow("edMemo"))
+      ->ChangeValue("Thermals along the ridge; base 2900 m, strong north wind at the last turn point.");
+  // In German without a task: the comment then starts at the top of the
+  // area right of the data, under the header's rule.
+  if (module == "QBWResGE.dll") {
+    auto *task = dynamic_cast<wxChoice *>(flight->FindWindow("cbTask"));
+    ASSERT_NE(task, nullptr);
+    task->SetSelection(0);
+    flight->DoOnTaskChange();
+    ASSERT_EQ(flight->Flight().flTaNr, 0);
   }
+  const std::uint16_t flags = qbFlightPrintFlags;
+  qbFlightPrintFlags = 31 & ~1;
+  const fs::path flightPdf = out / ("layout-flight-" + module + ".pdf");
+  PrintToPdf(flightPdf);
+  qbFlightPrintFlags = flags;
+  ASSERT_TRUE(fs::exists(flightPdf));
+  EXPECT_GE(qbtest::PdfPages(flightPdf), 2);
+  EXPECT_EQ(LayoutFaults(flightPdf), "");
+
+  ASSERT_NE(OpenPolar("Gemessen am Niesen, Nordwind 10 km/h."), nullptr);
+  const fs::path polarPdf = out / ("layout-polar-" + module + ".pdf");
+  PrintToPdf(polarPdf);
+  ASSERT_TRUE(fs::exists(polarPdf));
+  EXPECT_EQ(LayoutFaults(polarPdf), "");
+  for (TMDIPolar *w : PolarWindows()) w->SetModified(false);
 }
+
+INSTANTIATE_TEST_SUITE_P(InBothLanguages, LayoutPrinting, testing::Values("QBWResEN.dll", "QBWResGE.dll"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                           return std::string(info.param).substr(6, 2);
+                         });
 
 // The polar's comment: a line of 40 words wraps inside its area, a tab
 // stays a gap, nothing is cut at the page's edge.

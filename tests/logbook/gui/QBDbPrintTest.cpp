@@ -5,6 +5,7 @@
 #include "logbook/gui/QBDbPrint.h"
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "platform/langmod/RuntimeFiles.h"
 #include "support/GuiTest.h"
 #include "support/PdfTools.h"
+#include "support/PrintChecks.h"
 #include "support/LogBookFixture.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
@@ -53,6 +55,7 @@ class ListPrinting : public GuiTest {
     SetConfirmedPageLayout(pageLayoutT{});
   }
   void TearDown() override {
+    if (savedIdentity_) qbIdentity = *savedIdentity_;
     if (wxTheApp && MainForm) {
       MainForm->Close(true);
       Pump();
@@ -110,10 +113,28 @@ class ListPrinting : public GuiTest {
   }
   // Prints the focused list to `pdf` through the Print command (all pages).
   void PrintTo(const fs::path &pdf, printPaperT paper = {}) {
-    main_->Printer().SetBackend(std::make_unique<pdfPrintBackendT>(pdf.string(), paper));
+    auto backend = std::make_unique<qbtest::recordingPdfBackendT>(pdf.string(), paper);
+    drawn_ = backend.get();
+    main_->Printer().SetBackend(std::move(backend));
     boxes_->printAnswers.push_back(PrintDialogRequestT{1, 999, 1, 999, true, 1});
     main_->ExecuteAction(ActionET::acPrint);
     Pump();
+  }
+  // What is wrong on the pages PrintTo printed last: texts without a gap
+  // beside another text or a rule (as drawn), rules on words and drawings
+  // in the margins (the shared page checks, where they can run).
+  std::string PageFaults(const fs::path &pdf) const {
+    std::string faults = qbtest::PageFaults(pdf).value_or("");
+    for (std::size_t page = 0; drawn_ && page < drawn_->Pages().size(); ++page)
+      if (const std::string f = qbtest::TextFaults(drawn_->Pages()[page]); !f.empty())
+        faults += "page " + std::to_string(page + 1) + ":\n" + f;
+    return faults;
+  }
+  // The footer's product texts for the test, put back after it.
+  void Identity(const std::string &product, const std::string &version) {
+    if (!savedIdentity_) savedIdentity_ = qbIdentity;
+    qbIdentity.ProductName = product;
+    qbIdentity.VersionText = version;
   }
 
   qbtest::TempHome home_;
@@ -121,6 +142,8 @@ class ListPrinting : public GuiTest {
   qbtest::ScopedRecordingDialogs boxes_;
   std::string file_;
   TMainForm *main_ = nullptr;
+  qbtest::recordingPdfBackendT *drawn_ = nullptr;
+  std::optional<productIdentityT> savedIdentity_;
 };
 
 TEST_F(ListPrinting, TheFlightListOnPaperInEnglishGermanAndLandscape) {
@@ -133,6 +156,7 @@ TEST_F(ListPrinting, TheFlightListOnPaperInEnglishGermanAndLandscape) {
   // Kept for the bar in the test's working folder.
   const fs::path kept = fs::current_path() / "print-out" / "flight-list.pdf";
   fs::create_directories(kept.parent_path());
+  Identity("Quillbar\xC2\xAE", "");
   PrintTo(kept);
   ASSERT_TRUE(fs::exists(kept)) << (boxes_->boxes.empty() ? "" : boxes_->boxes[0].text);
   EXPECT_TRUE(boxes_->boxes.empty());
@@ -142,7 +166,11 @@ TEST_F(ListPrinting, TheFlightListOnPaperInEnglishGermanAndLandscape) {
   const std::string page1 = PdfText(kept, 1);
   EXPECT_NE(page1.find("Quillbar : Flights"), std::string::npos) << page1;
   EXPECT_NE(page1.find("Page 1 of " + std::to_string(pages)), std::string::npos) << page1;
-  EXPECT_NE(page1.find(qbIdentity.ProductName + "," + qbIdentity.VersionText), std::string::npos) << page1;
+  // A program without a version (a malformed file version) has no comma
+  // after its name.
+  EXPECT_NE(page1.find("Quillbar\xC2\xAE"), std::string::npos) << page1;
+  EXPECT_EQ(page1.find("Quillbar\xC2\xAE,"), std::string::npos) << "no comma without a version\n" << page1;
+  EXPECT_EQ(PageFaults(kept), "");
   TDbGrid *grid = MDIDbase->Grid(dbListET::dlFlightEC);
   // Every printed column's label is on the page; with three lines per
   // record the labels that do not fit line 1 continue below it.
@@ -177,11 +205,16 @@ TEST_F(ListPrinting, GermanKeepsItsUmlautsOnPaper) {
   if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
   MakeLogBook(5);
   StartMain("QBWResGE.dll");
-  const fs::path pdf = root_.path() / "flüge.pdf";
+  // Kept for the bar beside the English list.
+  const fs::path pdf = fs::current_path() / "print-out" / "flight-list-GE.pdf";
+  fs::create_directories(pdf.parent_path());
+  Identity("Quillbar\xC2\xAE", "Version 4.57, 14.12.2026");
   PrintTo(pdf);
+  EXPECT_EQ(PageFaults(pdf), "");
   const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("Quillbar : Flüge"), std::string::npos) << text;
   EXPECT_NE(text.find("Seite 1 von 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("Quillbar\xC2\xAE,Version 4.57, 14.12.2026"), std::string::npos) << text;
   EXPECT_NE(text.find("Filter: alle"), std::string::npos) << text;
   EXPECT_NE(text.find("Wimmis Süd"), std::string::npos) << text;
   EXPECT_NE(text.find("Müller"), std::string::npos) << text;

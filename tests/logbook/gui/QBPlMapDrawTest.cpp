@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 #include "app/QBCnvLib.h"
 #include "logbook/gui/QBPlMapDraw.h"
@@ -14,6 +15,7 @@
 #include "platform/langmod/ULangLib.h"
 #include "support/DisplaySettingsGuard.h"
 #include "support/GuiTest.h"
+#include "support/PrintChecks.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -130,6 +132,57 @@ TEST_F(PlaceMapDraw, NamesOnOneSpotAreWrittenOnce) {
   for (int y = w.y; y < w.y + 14; ++y)
     for (int x = w.x + 4; x < w.x + 40; ++x) text += !near.Near(x, y, kWhite, 60) && alone.Near(x, y, kWhite, 60);
   EXPECT_GT(text, 10) << "Wimmis written";
+}
+
+// The legend and the scale bar keep above the longitude labels at the
+// bottom; a name keeps off the markers of places beside it and inside the
+// map at its right edge; no text runs into another.
+TEST_F(PlaceMapDraw, TextsKeepClearOfEachOtherAndOfTheMarkers) {
+  const std::vector<plMapPlaceT> places = {
+      {1, "101_Hinterzarten", 7.30, 46.50, 0, true, false},
+      {2, "Feldberg", 7.33, 46.50, 0, true, true},
+      {3, "Titisee", 7.36, 46.505, 0, false, true},
+      {4, "Rand am Ostende", 7.99, 46.70, 0, true, false},
+      {5, "Ganz unten", 7.50, 46.01, 0, false, false},
+  };
+  const wxRect rect(0, 0, 600, 450);
+  const qbtest::DrawnPageT drawn = qbtest::DrawnOnBitmap(rect.GetSize(), [&](wxDC &dc) {
+    DrawMap(dc, wxFont(wxFontInfo(8)), map_, rect, places, 0, nullptr);
+  });
+  EXPECT_EQ(qbtest::TextFaults(drawn, rect.width, rect.height), "");
+  std::set<std::string> lonLabels;
+  bool legend = false, edge = false;
+  for (const auto &t : drawn.texts) {
+    if (t.turned) lonLabels.insert(t.text);
+    legend = legend || t.text.rfind(GetLangStr(4350), 0) == 0;
+    edge = edge || t.text == "Rand am Ostende";
+  }
+  // The map shows 6.5 to 8.5 degrees east: the labels of 7 and 8 stay,
+  // that of 7.5 would cover the marker of "Ganz unten".
+  EXPECT_EQ(lonLabels, (std::set<std::string>{LonToStr(7), LonToStr(8)}));
+  EXPECT_TRUE(legend);
+  EXPECT_TRUE(edge) << "a name at the map's right edge is written inside it";
+}
+
+// The whole world, as the map opens: the parallels crowd towards the poles
+// and the meridians' labels meet at the date line; a label that would run
+// into another is left out, on a small window and on a large one.
+TEST_F(PlaceMapDraw, OnTheWholeWorldNoGridLabelRunsIntoAnother) {
+  const std::vector<plMapPlaceT> places = {{1, "Niesen", 7.65, 46.65, 0, true, false},
+                                           {2, "Fiesch", 8.14, 46.40, 0, false, true}};
+  for (const wxSize size : {wxSize(600, 450), wxSize(1250, 780)}) {
+    wgsDisplayMapT map;
+    map.SetScreen(0, 0, size.x, size.y);
+    map.SetArea(kWorldArea[0], kWorldArea[1], kWorldArea[2], kWorldArea[3]);
+    const wxRect rect(size);
+    const qbtest::DrawnPageT drawn = qbtest::DrawnOnBitmap(size, [&](wxDC &dc) {
+      DrawMap(dc, wxFont(wxFontInfo(8)), map, rect, places, 2, nullptr);
+    });
+    EXPECT_EQ(qbtest::TextFaults(drawn, rect.width, rect.height), "") << size.x << "x" << size.y;
+    int parallels = 0;
+    for (const auto &t : drawn.texts) parallels += !t.turned && t.text.find("°N") != std::string::npos ? 1 : 0;
+    EXPECT_GE(parallels, 3) << "the parallels keep labels where there is room";
+  }
 }
 
 TEST_F(PlaceMapDraw, GraticuleInGreyWithASolidPrimeMeridian) {

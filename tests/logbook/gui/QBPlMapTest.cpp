@@ -12,6 +12,7 @@
 #include "logbook/gui/QBRecDlg.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
+#include "util/gui/UPrtHelp.h"
 #include "util/gui/UPrtPdf.h"
 #include "util/gui/XPaintBox.h"
 #include "util/gui/XToolWin.h"
@@ -20,6 +21,7 @@
 #include "support/GuiTest.h"
 #include "support/LogBookFixture.h"
 #include "support/PdfTools.h"
+#include "support/PrintChecks.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 
@@ -59,7 +61,7 @@ class PlaceMapWindow : public GuiTest {
       qbtest::AddPlace(lb.db, {4, "Greenwich", 0, 50, 0.0, 51.4779, true, true, ""});
       qbtest::AddPlace(lb.db, {5, "Fiesch", 0, 1049, 8.1352, 46.3998, false, true, ""});
     }
-    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, "QBWResEN.dll");
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, module_);
     qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValDatabase, file_);
     // The map opens on the Bernese Oberland.
     qbIniFileT(kKeyQuillbar).WriteFloats(kSecDatabase, kValDbBounds, {7.4, 46.3, 8.3, 46.8});
@@ -145,6 +147,31 @@ class PlaceMapWindow : public GuiTest {
     Pump();
   }
 
+  // The map with the planned course's table printed to `name` in the
+  // build's print-out folder (kept for a look), the tool window near the
+  // map's top left: its table prints at twice that offset. Every text
+  // stands a gap clear of the others and of every rule, nothing is drawn
+  // into the margins. The page's text; "" when it did not print.
+  std::string PrintKept(TfrmPlMap *map, const std::string &name) {
+    PlanCourse(map);
+    map->RouteWindow()->Move(map->PaintBox()->GetScreenPosition() + wxPoint(10, 10));
+    map->PaintBox()->SetFocus();
+    Pump();
+    const fs::path kept = fs::current_path() / "print-out" / name;
+    fs::create_directories(kept.parent_path());
+    auto backend = std::make_unique<qbtest::recordingPdfBackendT>(kept.string());
+    const qbtest::recordingPdfBackendT &drawn = *backend;
+    printerT &printer = main_->Printer();
+    printer.SetBackend(std::move(backend));
+    MDIDbase->Print(kPrintPrepare, printer);
+    if (!printer.Print(main_, MDIDbase)) return "";
+    EXPECT_EQ(drawn.Pages().size(), 1u);
+    for (const qbtest::DrawnPageT &page : drawn.Pages()) EXPECT_EQ(qbtest::TextFaults(page), "");
+    EXPECT_EQ(qbtest::PageFaults(kept).value_or(""), "");
+    return qbtest::PdfText(kept);
+  }
+
+  const char *module_ = "QBWResEN.dll";
   qbtest::TempHome home_;
   qbtest::TempDir root_;
   qbtest::ScopedRecordingDialogs boxes_;
@@ -386,9 +413,11 @@ TEST_F(PlaceMapWindow, ReadOutAtADrawnGraticuleLineIsItsValue) {
       return best;
     };
     // Lines at least a fifth of the map apart, so a few probes cover it.
+    // Rows keep above the longitude labels at the bottom and the legend
+    // standing over them at the left.
     const int gapX = size.x / 5, gapY = size.y / 5;
     for (int y : rows) {
-      if (y < 20 || y >= size.y - 90) continue;
+      if (y < 20 || y >= size.y - 220) continue;
       for (int x = 20, last = -gapX; x < size.x - 90; ++x) {
         const wxPoint p = darkest(x, y, true);
         if (p.x >= 0 && darkest(x - 1, y, true).x < 0 && x - last >= gapX) probe(p, meridians), last = x;
@@ -593,21 +622,29 @@ TEST_F(PlaceMapWindow, PrintedWithHeaderAndTheRouteTable) {
   EXPECT_NE(text.find("Niesen"), std::string::npos) << text;
   EXPECT_EQ(text.find("Total"), std::string::npos) << "no route table without its window";
 
-  // With the tool window: its table too. Kept for the bar.
-  PlanCourse(map);
-  // The tool window near the map's top left: its table prints at twice that offset.
-  map->RouteWindow()->Move(map->PaintBox()->GetScreenPosition() + wxPoint(10, 10));
-  map->PaintBox()->SetFocus();
-  Pump();
-  const fs::path kept = fs::current_path() / "print-out" / "place-map.pdf";
-  fs::create_directories(kept.parent_path());
-  printer.SetBackend(std::make_unique<pdfPrintBackendT>(kept.string()));
-  MDIDbase->Print(kPrintPrepare, printer);
-  ASSERT_TRUE(printer.Print(main_, MDIDbase));
-  text = qbtest::PdfText(kept);
-  EXPECT_NE(text.find("Quillbar"), std::string::npos) << text;
+  // With the tool window: its table too. The footer of a program without
+  // a version (a malformed file version) has no comma after its name.
+  SetPrintPageTexts([] { return printPageTextsT{"Quillbar\xC2\xAE", "", "2026-12-14"}; });
+  text = PrintKept(map, "place-map.pdf");
+  SetPrintPageTexts({});
+  EXPECT_NE(text.find("Quillbar\xC2\xAE"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Quillbar\xC2\xAE,"), std::string::npos) << "no comma without a version\n" << text;
   EXPECT_NE(text.find("Total"), std::string::npos) << text;
   EXPECT_NE(text.find("Grindelwald First,"), std::string::npos) << text;
+}
+
+class PlaceMapWindowInGerman : public PlaceMapWindow {
+ protected:
+  PlaceMapWindowInGerman() { module_ = "QBWResGE.dll"; }
+};
+
+TEST_F(PlaceMapWindowInGerman, PrintedWithHeaderAndTheRouteTable) {
+  if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
+  TfrmPlMap *map = ShowMap();
+  map->PaintBox()->SetFocus();
+  Pump();
+  const std::string text = PrintKept(map, "place-map-GE.pdf");
+  for (const char *t : {"Gebiet", "Maßstab", "Niesen", "Seite 1 von 1"}) EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
 }
 
 TEST_F(PlaceMapWindow, ThePlaceDialogsMapMovesItsListAndLoadsThePlace) {

@@ -1,5 +1,6 @@
-// Printed text in measured columns, read back from the PDF back end: no
-// word's box runs into another's, a table too wide for its area gets a
+// Printed text in measured columns, read back from the PDF back end and as
+// drawn: no text runs into another or stands without a gap beside it, a
+// label over two columns is written whole, a table too wide for its area gets a
 // smaller font and stays inside, the text flows into the next area and
 // stops when the last one is full, and a long wrapped line with a tab
 // keeps every word inside its area.
@@ -15,6 +16,7 @@
 #include "platform/langmod/ULangLib.h"
 #include "support/GuiTest.h"
 #include "support/PdfTools.h"
+#include "support/PrintChecks.h"
 #include "support/TestSupport.h"
 #include "util/gui/UPrtPdf.h"
 
@@ -53,7 +55,9 @@ class TextBlock : public GuiTest {
     GuiTest::SetUp();
     if (IsSkipped()) return;
     if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
-    printer_ = std::make_unique<printerT>(std::make_unique<pdfPrintBackendT>((dir_.path() / "block.pdf").string()));
+    auto backend = std::make_unique<qbtest::recordingPdfBackendT>((dir_.path() / "block.pdf").string());
+    recorder_ = backend.get();
+    printer_ = std::make_unique<printerT>(std::move(backend));
     printer_->SetLineHeight(40);
   }
   std::vector<qbtest::PdfWordT> PrintPage(BlockTarget &target) {
@@ -61,6 +65,16 @@ class TextBlock : public GuiTest {
     printer_->Range = {1, 1, 1, 1, true};
     EXPECT_TRUE(printer_->Print(nullptr, &target));
     return qbtest::PdfWords(dir_.path() / "block.pdf", 1);
+  }
+  // The texts and rules as drawn on the page printed last.
+  const qbtest::DrawnPageT &Drawn() const {
+    static const qbtest::DrawnPageT none;
+    return recorder_->Pages().empty() ? none : recorder_->Pages().front();
+  }
+  const qbtest::DrawnTextT *DrawnText(const std::string &text) const {
+    for (const auto &t : Drawn().texts)
+      if (t.text == text) return &t;
+    return nullptr;
   }
   static bool Inside(const qbtest::PdfWordT &w, const printRectT &r) {
     return w.xMin >= r.Left * kPt - 0.5 && w.xMax <= r.Right * kPt + 0.5 && w.yMin >= r.Top * kPt - 0.5 &&
@@ -74,6 +88,7 @@ class TextBlock : public GuiTest {
 
   qbtest::TempDir dir_;
   std::unique_ptr<printerT> printer_;
+  qbtest::recordingPdfBackendT *recorder_ = nullptr;
 };
 
 TEST_F(TextBlock, ColumnsTakeTheWidthOfTheirWidestText) {
@@ -90,6 +105,9 @@ TEST_F(TextBlock, ColumnsTakeTheWidthOfTheirWidestText) {
   const auto words = PrintPage(target);
   ASSERT_FALSE(words.empty());
   EXPECT_EQ(qbtest::OverlappingWords(words), "");
+  // Every column a gap from the next: pdftotext would read two texts less
+  // than about 3 pt apart as one word.
+  EXPECT_EQ(qbtest::TextFaults(Drawn()), "");
   // Column 1 starts right of the widest text of column 0.
   const auto *wide = Find(words, "Startplatzname:");
   const auto *seven = Find(words, "7");
@@ -173,6 +191,52 @@ TEST_F(TextBlock, AWrappedLineKeepsEveryWordAndItsTab) {
   ASSERT_TRUE(left && tabbed);
   EXPECT_NEAR(left->yMin, tabbed->yMin, 0.5);
   EXPECT_GT(tabbed->xMin - left->xMax, 3.0) << "the tab stays a gap of more than one blank";
+}
+
+// A label over two columns that is wider than both with the gap between
+// them, by less than another gap, widens the second column: it is written
+// whole and keeps a gap to the cell after it.
+TEST_F(TextBlock, ACellOverTwoColumnsIsWrittenWhole) {
+  BlockTarget target;
+  const std::string label = "0000A1111i";
+  target.write = [&](printTextBlockT &b) {
+    b.Line({"0000", "1111", "A"});
+    b.NewLine();
+    b.Cell(0, label);
+    b.Cell(2, "x");
+  };
+  PrintPage(target);
+  const auto *zeros = DrawnText("0000"), *ones = DrawnText("1111"), *gap = DrawnText("A");
+  const auto *span = DrawnText(label), *next = DrawnText("x");
+  ASSERT_TRUE(zeros && ones && gap && next);
+  ASSERT_NE(span, nullptr) << "cut: " << [&] {
+    std::string all;
+    for (const auto &t : Drawn().texts) all += t.text + " | ";
+    return all;
+  }();
+  // The case: more than both columns and one gap, less than with two.
+  const double both = zeros->Width() + gap->Width() + ones->Width();
+  ASSERT_GT(span->Width(), both);
+  ASSERT_LT(span->Width(), both + gap->Width());
+  EXPECT_EQ(qbtest::TextFaults(Drawn()), "");
+  EXPECT_GE(next->left - span->right, 0.9 * gap->Width());
+}
+
+// The text continued in an area to the right of the one before starts a
+// line below that area's top, where a rule above the areas runs.
+TEST_F(TextBlock, TheNextAreaToTheRightStartsALineBelowItsTop) {
+  BlockTarget target;
+  target.write = [](printTextBlockT &b) {
+    b.Line({"Erste"});
+    b.NextArea();
+    b.Line({"Kommentar:"});
+  };
+  PrintPage(target);
+  const auto *first = DrawnText("Erste"), *comment = DrawnText("Kommentar:");
+  ASSERT_TRUE(first && comment);
+  EXPECT_GT(comment->left, target.areas[1].Left * kPt - 0.5);
+  EXPECT_NEAR(comment->top, first->top, 0.5);
+  EXPECT_GT(comment->top, (target.areas[1].Top + printer_->LineHeight) * kPt - 0.5);
 }
 
 }  // namespace
