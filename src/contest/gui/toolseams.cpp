@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "charset.h"
+#include "translate.h"
 
 namespace hm {
 
@@ -22,13 +23,21 @@ ModalAnswer &InstalledAnswer() {
 }  // namespace
 
 MessageAnswer WxToolMessages::Show(const MessageBox &box) {
-  long style = box.buttons == MessageButtons::OkCancel ? wxOK | wxCANCEL : wxOK;
-  if (box.icon == MessageIcon::Information) style |= wxICON_INFORMATION;
-  if (box.icon == MessageIcon::Error) style |= wxICON_ERROR;
+  const bool cancel = box.buttons == MessageButtons::OkCancel;
+  long style = cancel ? wxOK | wxCANCEL : wxOK;
+  // A box without an icon of its own shows the information icon.
+  style |= box.icon == MessageIcon::Error ? wxICON_ERROR : wxICON_INFORMATION;
   if (box.centred) style |= wxCENTRE;
   // A box may name a file whose name is not UTF-8.
-  int answer = wxMessageBox(wxString::FromUTF8(ShownText(box.text)), wxString::FromUTF8(ShownText(box.caption)), style);
-  return answer == wxCANCEL ? MessageAnswer::Cancel : MessageAnswer::Ok;
+  wxMessageDialog dialog(nullptr, wxString::FromUTF8(ShownText(box.text)), wxString::FromUTF8(ShownText(box.caption)),
+                         style);
+  // Left to itself the toolkit labels the buttons from its own catalogue,
+  // that is in the desktop's language, not in the tool's.
+  if (cancel)
+    dialog.SetOKCancelLabels(TrWx("&OK"), TrWx("&Abbrechen"));
+  else
+    dialog.SetOKLabel(TrWx("&OK"));
+  return dialog.ShowModal() == wxID_CANCEL ? MessageAnswer::Cancel : MessageAnswer::Ok;
 }
 
 MessageAnswer LoggedToolMessages::Show(const MessageBox &box) {

@@ -11,9 +11,6 @@
 #include <wx/sizer.h>
 #include <wx/textdlg.h>
 
-#include <algorithm>
-#include <clocale>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +18,7 @@
 
 #include "platform/langmod/LangModule.h"
 #include "platform/langmod/ULangLib.h"
+#include "support/GtkButtonTexts.h"
 #include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/TestSupport.h"
@@ -30,69 +28,8 @@
 
 namespace {
 
-// The desktop's message language for the life of the object (LC_MESSAGES
-// and LANGUAGE, which GTK's catalogue follows); put back afterwards.
-class desktopLanguageT {
- public:
-  explicit desktopLanguageT(const char *locale) {
-    saved_ = std::setlocale(LC_MESSAGES, nullptr);
-    if (const char *language = std::getenv("LANGUAGE")) savedLanguage_ = language;
-    ok_ = std::setlocale(LC_MESSAGES, locale) != nullptr;
-    // LANGUAGE outranks the locale (unless that is "C"): it names the locale's
-    // language here, as a desktop would.
-    if (std::string(locale).rfind("de", 0) == 0)
-      setenv("LANGUAGE", "de", 1);
-    else
-      unsetenv("LANGUAGE");
-  }
-  ~desktopLanguageT() {
-    std::setlocale(LC_MESSAGES, saved_.c_str());
-    if (savedLanguage_)
-      setenv("LANGUAGE", savedLanguage_->c_str(), 1);
-    else
-      unsetenv("LANGUAGE");
-  }
-  bool ok() const { return ok_; }
-
- private:
-  std::string saved_;
-  std::optional<std::string> savedLanguage_;
-  bool ok_ = false;
-};
-
-// The texts that the GTK labels inside `widget` show, depth first.
-void CollectLabelTexts(GtkWidget *widget, std::string &out) {
-  if (GTK_IS_LABEL(widget)) {
-    out += gtk_label_get_text(GTK_LABEL(widget));
-    return;
-  }
-  if (!GTK_IS_CONTAINER(widget)) return;
-  gtk_container_forall(
-      GTK_CONTAINER(widget),
-      [](GtkWidget *child, gpointer data) { CollectLabelTexts(child, *static_cast<std::string *>(data)); }, &out);
-}
-
-// What each button of the window shows, sorted (the order of the buttons
-// is the toolkit's business).
-void CollectButtons(GtkWidget *widget, std::vector<std::string> &out) {
-  if (GTK_IS_BUTTON(widget)) {
-    std::string text;
-    CollectLabelTexts(widget, text);
-    out.push_back(text);
-    return;
-  }
-  if (!GTK_IS_CONTAINER(widget)) return;
-  gtk_container_forall(
-      GTK_CONTAINER(widget),
-      [](GtkWidget *child, gpointer data) { CollectButtons(child, *static_cast<std::vector<std::string> *>(data)); },
-      &out);
-}
-
 std::vector<std::string> ShownButtonTexts(wxWindow &dialog) {
-  std::vector<std::string> texts;
-  CollectButtons(static_cast<GtkWidget *>(dialog.GetHandle()), texts);
-  std::sort(texts.begin(), texts.end());
-  return texts;
+  return qbtest::GtkButtonTexts(static_cast<GtkWidget *>(dialog.GetHandle()));
 }
 
 std::string Join(const std::vector<std::string> &texts) {
@@ -209,7 +146,7 @@ class StdButtonLabels : public GuiTest, public ::testing::WithParamInterface<box
 
 TEST_P(StdButtonLabels, MessageBoxShowsTheProgramsTextsAndAnswers) {
   const boxCaseT &c = GetParam();
-  desktopLanguageT desktop(c.desktop);
+  qbtest::DesktopLanguageT desktop(c.desktop);
   if (!desktop.ok()) GTEST_SKIP() << "locale " << c.desktop << " is not installed";
   WxUserDialogsCT dialogs;
   MsgResultET answer = MsgResultET::mrOkEC;
@@ -240,7 +177,7 @@ TEST_F(StdButtonLabelsOfForms, InputBoxInTheProgramsLanguage) {
   };
   for (const auto &row : rows) {
     LoadModule(row.module);
-    desktopLanguageT desktop(row.desktop);
+    qbtest::DesktopLanguageT desktop(row.desktop);
     if (!desktop.ok()) GTEST_SKIP() << "locale " << row.desktop << " is not installed";
     WxUserDialogsCT dialogs;
     std::optional<std::string> answer;
@@ -253,7 +190,7 @@ TEST_F(StdButtonLabelsOfForms, InputBoxInTheProgramsLanguage) {
 
 TEST_F(StdButtonLabelsOfForms, FormButtonsWithStandardIdsKeepTheModulesTexts) {
   LoadModule("QBWResEN.lng");
-  desktopLanguageT desktop("de_DE.UTF-8");
+  qbtest::DesktopLanguageT desktop("de_DE.UTF-8");
   if (!desktop.ok()) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
   // As a form's XRC makes them: standard ids, captions as placeholders.
   wxDialog form(nullptr, wxID_ANY, "{5151,Datafilter}");
