@@ -1,5 +1,5 @@
-// The tool's message boxes label their OK and Cancel buttons in the tool's
-// language whatever the desktop's language: the labels are read off GTK's
+// The tool's message boxes and forms label their OK and Cancel buttons in
+// the tool's language whatever the desktop's language: the labels are read off GTK's
 // widgets while the box is up, on a desktop whose language is not the
 // tool's, and the box is answered by a click through the window system, so
 // the relabelled buttons must still give their answers.
@@ -7,6 +7,7 @@
 #include <wx/frame.h>
 #include <wx/translation.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "HollowmapGuiSupport.h"
+#include "contestapp.h"
+#include "gui/optiondlg.h"
 #include "gui/toolseams.h"
 #include "gui/translate.h"
 #include "support/GtkButtonTexts.h"
@@ -184,6 +187,49 @@ TEST_P(MessageBoxButtons, ShowTheToolsTextsAndAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxButtons, ::testing::ValuesIn(kBoxCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A form's OK and Cancel buttons carry the toolkit's standard ids; their
+// labels, read off GTK's widgets once the form is on the screen, are the
+// tool's texts, not the desktop's.
+struct FormCase {
+  const char *name;
+  const char *language;
+  const char *desktop;
+  const char *cancel;      // shown
+  const char *notShown;    // the desktop's word for it
+};
+
+void PrintTo(const FormCase &c, std::ostream *os) { *os << c.name; }
+
+const FormCase kFormCases[] = {
+    {"GermanOnEnglishDesktop", "", "C", "Abbrechen", "Cancel"},
+    {"EnglishOnGermanDesktop", "en", "de_DE.UTF-8", "Cancel", "Abbrechen"},
+};
+
+class FormButtons : public GuiTest, public ::testing::WithParamInterface<FormCase> {
+ protected:
+  qbtest::TempHome home_;
+};
+
+TEST_P(FormButtons, ShowTheToolsTexts) {
+  const FormCase &c = GetParam();
+  qbtest::DesktopLanguageT desktop(c.desktop);
+  if (!desktop.ok()) GTEST_SKIP() << "locale " << c.desktop << " is not installed";
+  ToolLanguage tool(c.language);
+  hm::ContestApp app;
+  hm::OptionDlg dlg(nullptr, app);
+  dlg.Show();
+  GtkWidget *window = dlg.GetHandle();
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return OnScreen(window); }, 60)) << "the form did not come up";
+  const std::vector<std::string> shown = qbtest::GtkButtonTexts(window);
+  dlg.Hide();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), c.cancel), shown.end()) << Join(shown);
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "OK"), shown.end()) << Join(shown);
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), c.notShown), shown.end()) << Join(shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FormButtons, ::testing::ValuesIn(kFormCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
