@@ -2,7 +2,10 @@
 
 #include <wx/mdi.h>
 #include <wx/menuitem.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
+
+#include <algorithm>
 
 #include <string>
 #include <utility>
@@ -172,7 +175,51 @@ bool MenuItemShown(const wxMenuItem &item) {
   return !w || gtk_widget_get_visible(w);
 }
 
+namespace {
+
+GtkWidget *TopWidget(wxWindow &window) {
+  GtkWidget *w = window.GetHandle();
+  return w && GTK_IS_WINDOW(w) ? w : nullptr;
+}
+
+// The modal windows that hold the input now, the oldest first.
+std::vector<wxWeakRef<wxWindow>> InputHolds() {
+  std::vector<wxWeakRef<wxWindow>> holds;
+  for (wxWindow *top : wxTopLevelWindows)
+    if (GtkWidget *w = TopWidget(*top); w && gtk_widget_has_grab(w)) holds.emplace_back(top);
+  return holds;
+}
+
+void SetInputOnWindowSystem(wxWindow &window, bool on) {
+  if (GtkWidget *w = TopWidget(window)) gtk_widget_set_sensitive(w, on);
+}
+
+void ReleaseInputHold(wxWindow &window) {
+  if (GtkWidget *w = TopWidget(window); w && gtk_widget_has_grab(w)) gtk_grab_remove(w);
+}
+
+// Gives `window` its hold on the input again when it still is a modal
+// window that shows and takes input.
+void RestoreInputHold(wxWindow &window) {
+  GtkWidget *w = TopWidget(window);
+  if (w && !gtk_widget_has_grab(w) && gtk_window_get_modal(GTK_WINDOW(w)) && gtk_widget_get_visible(w) &&
+      gtk_widget_is_sensitive(w))
+    gtk_grab_add(w);
+}
+
+}  // namespace
+
 #else  // no native window system to ask
+
+namespace {
+
+std::vector<wxWeakRef<wxWindow>> InputHolds() { return {}; }
+// Without a window system to ask, the window is disabled as wx does it.
+void SetInputOnWindowSystem(wxWindow &window, bool on) { window.Enable(on); }
+void ReleaseInputHold(wxWindow &) {}
+void RestoreInputHold(wxWindow &) {}
+
+}  // namespace
 
 void InstallTabCloseButtons(wxMDIParentFrame &, std::function<void(wxMDIChildFrame &)>) {}
 wxRect TabCloseButtonRect(const wxMDIChildFrame &) { return {}; }
@@ -182,3 +229,37 @@ void ShowMenuItem(wxMenuItem &, bool) {}
 bool MenuItemShown(const wxMenuItem &) { return true; }
 
 #endif
+
+InputTakerCT::InputTakerCT(wxWindow &window, wxWindow *closable) : holds_(InputHolds()), focus_(wxWindow::FindFocus()) {
+  // A hold left to a modal window below would take the input from
+  // `window` (the window system gives it to the newest hold).
+  for (const auto &hold : holds_) ReleaseInputHold(*hold);
+  for (wxWindow *top : wxTopLevelWindows) {
+    if (top == &window || !top->IsShown() || !top->IsEnabled() || top->IsBeingDeleted()) continue;
+    heldT held{top, top != closable};
+    if (held.disabled)
+      top->Disable();
+    else
+      SetInputOnWindowSystem(*top, false);
+    held_.push_back(held);
+  }
+}
+
+InputTakerCT::~InputTakerCT() {
+  for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
+    if (!it->window) continue;
+    if (it->disabled)
+      it->window->Enable();
+    else
+      SetInputOnWindowSystem(*it->window, true);
+  }
+  for (const auto &hold : holds_)
+    if (hold) RestoreInputHold(*hold);
+  wxWindow *focus = focus_.get();
+  if (!focus || !focus->IsShownOnScreen() || !focus->IsEnabled()) {
+    focus = nullptr;
+    for (auto it = held_.rbegin(); it != held_.rend() && !focus; ++it)
+      if (it->window && it->window->IsShown()) focus = it->window.get();
+  }
+  if (focus) focus->SetFocus();
+}
