@@ -6,7 +6,7 @@
 #include <wx/window.h>
 
 #include <algorithm>
-
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -198,6 +198,29 @@ void ReleaseInputHold(wxWindow &window) {
   if (GtkWidget *w = TopWidget(window); w && gtk_widget_has_grab(w)) gtk_grab_remove(w);
 }
 
+// The control that has the keyboard inside `window`, also while another
+// window is the active one; held, so that it outlives its window. Null
+// when none has it.
+std::shared_ptr<void> KeyboardControl(wxWindow &window) {
+  GtkWidget *w = TopWidget(window);
+  GtkWidget *focus = w ? gtk_window_get_focus(GTK_WINDOW(w)) : nullptr;
+  if (!focus) return {};
+  return std::shared_ptr<void>(g_object_ref(focus), [](void *p) { g_object_unref(p); });
+}
+
+// Gives `window` its keyboard control back: a window that loses the input
+// on the window system forgets it, and then no key reaches its controls
+// (Escape no longer presses its Cancel) until one is clicked.
+void RestoreKeyboardControl(wxWindow &window, const std::shared_ptr<void> &control) {
+  GtkWidget *w = TopWidget(window);
+  auto *focus = static_cast<GtkWidget *>(control.get());
+  if (!w || !focus || gtk_window_get_focus(GTK_WINDOW(w))) return;
+  // Still a control of this window that can take the keyboard.
+  if (gtk_widget_get_toplevel(focus) == w && gtk_widget_is_sensitive(focus) && gtk_widget_is_visible(focus) &&
+      gtk_widget_get_can_focus(focus))
+    gtk_window_set_focus(GTK_WINDOW(w), focus);
+}
+
 // Gives `window` its hold on the input again when it still is a modal
 // window that shows and takes input.
 void RestoreInputHold(wxWindow &window) {
@@ -214,6 +237,9 @@ void RestoreInputHold(wxWindow &window) {
 namespace {
 
 std::vector<wxWeakRef<wxWindow>> InputHolds() { return {}; }
+// wx keeps the keyboard control of a window that it disables.
+std::shared_ptr<void> KeyboardControl(wxWindow &) { return {}; }
+void RestoreKeyboardControl(wxWindow &, const std::shared_ptr<void> &) {}
 // Without a window system to ask, the window is disabled as wx does it.
 void SetInputOnWindowSystem(wxWindow &window, bool on) { window.Enable(on); }
 void ReleaseInputHold(wxWindow &) {}
@@ -236,7 +262,7 @@ InputTakerCT::InputTakerCT(wxWindow &window, wxWindow *closable) : holds_(InputH
   for (const auto &hold : holds_) ReleaseInputHold(*hold);
   for (wxWindow *top : wxTopLevelWindows) {
     if (top == &window || !top->IsShown() || !top->IsEnabled() || top->IsBeingDeleted()) continue;
-    heldT held{top, top != closable};
+    heldT held{top, top != closable, KeyboardControl(*top)};
     if (held.disabled)
       top->Disable();
     else
@@ -252,6 +278,7 @@ InputTakerCT::~InputTakerCT() {
       it->window->Enable();
     else
       SetInputOnWindowSystem(*it->window, true);
+    RestoreKeyboardControl(*it->window, it->keyboard);
   }
   for (const auto &hold : holds_)
     if (hold) RestoreInputHold(*hold);

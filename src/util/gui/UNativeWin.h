@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <wx/gdicmn.h>
@@ -48,11 +49,12 @@ bool MenuItemShown(const wxMenuItem &item);
 // request still reaches its close handler (the toolkit drops it for a
 // disabled window).
 //
-// A modal window loses its hold on the input (its grab) while it is
-// disabled, and enabling it does not give that back; the end gives back
-// each window's state, the holds in their order, and the keyboard to the
-// control that had it (else to the newest window given back), so Escape
-// and Enter act there as before.
+// A modal window loses its hold on the input (its grab) and the control
+// that has its keyboard while it is disabled, and enabling it gives back
+// neither; the end gives back each window's state, its keyboard control,
+// the holds in their order, and the keyboard to the control that had it
+// (else to the newest window given back), so Escape and Enter act there as
+// before, also in a window below that becomes the active one later.
 class InputTakerCT {
  public:
   InputTakerCT(wxWindow &window, wxWindow *closable);
@@ -64,6 +66,9 @@ class InputTakerCT {
   struct heldT {
     wxWeakRef<wxWindow> window;
     bool disabled = false;  // by wx; else on the window system only
+    // The control inside the window that had the keyboard (a window
+    // system object; null when none or without one).
+    std::shared_ptr<void> keyboard;
   };
   std::vector<heldT> held_;
   // The modal windows that held the input, the oldest first.

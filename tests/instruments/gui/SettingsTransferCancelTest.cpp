@@ -118,9 +118,7 @@ class ModalRun {
   // The steps of one transfer that the user starts with the start button
   // and ends with `how` while the instrument keeps silent.
   ModalRun &CancelledTransfer(CancelET how, qbsim::SimInstrument &silent) {
-    const std::string way = how == CancelET::ccClickEC    ? "click on Cancel"
-                            : how == CancelET::ccEscapeEC ? "Escape"
-                                                          : "settings window's close";
+    const std::string way = Way(how);
     Until("the settings window is ready", [this] {
       wxWindow *start = start_();
       return window_() && window_()->IsShownOnScreen() && start && start->IsEnabled();
@@ -134,19 +132,7 @@ class ModalRun {
       TDlgInstBaseCom *t = qbtest::FindShown<TDlgInstBaseCom>();
       return t && t->IsShownOnScreen() && InstTransfersRunning() == 1 && silent.Received().size() > received_;
     });
-    Then([this, how] {
-      TDlgInstBaseCom *t = qbtest::FindShown<TDlgInstBaseCom>();
-      EXPECT_EQ(t->GetParent(), window_()) << "the transfer belongs to the window that started it";
-      EXPECT_FALSE(TakesInput(*window_())) << "the settings window waits while its transfer runs";
-      if (wxDialog *outer = SystemSettings(); outer && outer != window_())
-        EXPECT_FALSE(TakesInput(*outer)) << "the System settings dialog waits while the transfer runs";
-      switch (how) {
-        case CancelET::ccClickEC: qbtest::ClickThroughWindowSystem(t->CancelButton()); break;
-        case CancelET::ccEscapeEC: qbtest::KeyThroughWindowSystem(WXK_ESCAPE); break;
-        // What the window manager's close box does.
-        case CancelET::ccCloseSettingsEC: qbtest::CloseThroughWindowManager(*window_()); break;
-      }
-    });
+    Then([this, how] { EndWaitingTransfer(how); });
     Until("the transfer ends after the " + way,
           [] { return InstTransfersRunning() == 0 && !qbtest::FindShown<TDlgInstBaseCom>(); });
     Then([this, way] { ExpectUsable("after the " + way); });
@@ -181,20 +167,23 @@ class ModalRun {
   }
 
   // The receive that the window starts by itself when its settings file is
-  // gone, ended with a click on Cancel: the window then closes, and nothing
-  // else opens.
-  ModalRun &CancelledFirstStart(qbsim::SimInstrument &silent) {
-    Until("the first start's receive waits for the instrument", [this, &silent] {
+  // gone, ended by `how` while it waits for the silent instrument, or
+  // without `silent` for the user after the port of "no port" failed: the
+  // window then closes, and nothing else opens.
+  ModalRun &CancelledFirstStart(qbsim::SimInstrument *silent, CancelET how = CancelET::ccClickEC) {
+    const std::string way = Way(how);
+    Until("the first start's receive waits (" + way + ")", [this, silent] {
       TDlgInstBaseCom *t = qbtest::FindShown<TDlgInstBaseCom>();
-      return t && t->IsShownOnScreen() && InstTransfersRunning() == 1 && !silent.Received().empty();
+      if (!t || !t->IsShownOnScreen() || InstTransfersRunning() != 1) return false;
+      return silent ? silent->Received().size() > received_ : t->ErrorLine()->IsShownOnScreen();
     });
-    Then([this] {
-      TDlgInstBaseCom *t = qbtest::FindShown<TDlgInstBaseCom>();
-      EXPECT_EQ(t->GetParent(), window_()) << "the transfer belongs to the window that started it";
-      qbtest::ClickThroughWindowSystem(t->CancelButton());
+    Then([this, how] { EndWaitingTransfer(how); });
+    Until("the first start's receive ends after the " + way + " and the settings window closes", [this] {
+      return InstTransfersRunning() == 0 && !qbtest::FindShown<TDlgInstBaseCom>() && window_() == nullptr;
     });
-    Until("the first start's receive ends",
-          [] { return InstTransfersRunning() == 0 && !qbtest::FindShown<TDlgInstBaseCom>(); });
+    Then([this, silent] {
+      if (silent) received_ = silent->Received().size();
+    });
     return *this;
   }
 
@@ -227,7 +216,8 @@ class ModalRun {
       if (!outer || !button || !outer->IsShownOnScreen()) return false;
       if (auto *pages = XRCCTRL(*outer, "pctlPages", wxNotebook); pages && pages->GetSelection() != 0)
         pages->SetSelection(0);
-      return button->IsShownOnScreen() && button->IsEnabled();
+      return button->IsShownOnScreen() && button->IsEnabled() && TakesInput(*outer) &&
+             qbtest::ShownTopLevels().back() == outer;
     });
     // Queued: the settings window runs its modal loop outside the step.
     Then([] { SystemSettings()->CallAfter([] { qbtest::ClickThroughWindowSystem(Named(SystemSettings(), "btnVarioSetup")); }); });
@@ -235,8 +225,9 @@ class ModalRun {
   }
 
   // Back in the System settings dialog, which still shows and takes the
-  // input; its Cancel button closes it.
-  ModalRun &CloseSystemSettings() {
+  // input; its Cancel button, or Escape typed with the pointer over it and
+  // the keyboard where the dialog kept it, closes it.
+  ModalRun &CloseSystemSettings(bool escape = false) {
     // The click that opened the settings window ran it inside the events
     // that the click helper processes; the dialog's modal loop ends cleanly
     // only once that processing has returned to it.
@@ -245,7 +236,17 @@ class ModalRun {
       wxEventLoopBase *loop = wxEventLoopBase::GetActive();
       return outer && qbtest::ShownTopLevels().back() == outer && TakesInput(*outer) && loop && !loop->IsYielding();
     });
-    Then([] { qbtest::ClickThroughWindowSystem(Named(SystemSettings(), "btnCancel")); });
+    if (!escape) {
+      Then([] { qbtest::ClickThroughWindowSystem(Named(SystemSettings(), "btnCancel")); });
+      return *this;
+    }
+    Then([] {
+      const wxRect r = SystemSettings()->GetScreenRect();
+      wxUIActionSimulator().MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + 8);
+      qbtest::PumpPending();
+      qbtest::KeyThroughWindowSystem(WXK_ESCAPE);
+    });
+    Until("Escape closes the System settings dialog", [] { return SystemSettings() == nullptr; });
     return *this;
   }
 
@@ -282,6 +283,27 @@ class ModalRun {
   }
 
  private:
+  static std::string Way(CancelET how) {
+    return how == CancelET::ccClickEC    ? "click on Cancel"
+           : how == CancelET::ccEscapeEC ? "Escape"
+                                         : "settings window's close";
+  }
+  // Checks that the transfer window alone takes the input, and ends the
+  // transfer by `how`.
+  void EndWaitingTransfer(CancelET how) {
+    TDlgInstBaseCom *t = qbtest::FindShown<TDlgInstBaseCom>();
+    EXPECT_EQ(t->GetParent(), window_()) << "the transfer belongs to the window that started it";
+    EXPECT_FALSE(TakesInput(*window_())) << "the settings window waits while its transfer runs";
+    if (wxDialog *outer = SystemSettings(); outer && outer != window_()) {
+      EXPECT_FALSE(TakesInput(*outer)) << "the System settings dialog waits while the transfer runs";
+    }
+    switch (how) {
+      case CancelET::ccClickEC: qbtest::ClickThroughWindowSystem(t->CancelButton()); break;
+      case CancelET::ccEscapeEC: qbtest::KeyThroughWindowSystem(WXK_ESCAPE); break;
+      // What the window manager's close box does.
+      case CancelET::ccCloseSettingsEC: qbtest::CloseThroughWindowManager(*window_()); break;
+    }
+  }
   // The click that starts a transfer is queued: the transfer then runs
   // outside the script's step, and later steps act while it waits.
   void StartTransfer() {
@@ -472,7 +494,7 @@ TEST_P(SettingsTransferOf, FirstStartReceiveIsCancelledFromTheTransferWindow) {
   Globals().VarioType = static_cast<uint8_t>(c.type);
   c.storeSettings(root_.path() / "Config", false);
   ModalRun run(c.window, [&c] { return Named(c.window(), c.receiveButton); });
-  run.CancelledFirstStart(silent_);
+  run.CancelledFirstStart(&silent_);
   EXPECT_EQ(run.Run([this, &c] { return c.execute(owner_); }), wxID_CANCEL);
   EXPECT_EQ(c.window(), nullptr) << "the window closed";
 }
@@ -544,6 +566,29 @@ TEST_P(SettingsTransferInSystemSettings, ReceiveIsCancelledAndTheProgramCloses) 
   else
     run.CloseWith([&c] { return Named(c.window(), c.cancelButton); });
   run.CloseSystemSettings();
+  run.Run([this] {
+    RunSystemCommand();
+    return 0;
+  });
+  EXPECT_EQ(SystemSettings(), nullptr);
+  EXPECT_TRUE(Quit(c.quit)) << "the program did not end";
+}
+
+// A fresh start: no settings file and no port chosen. The settings window
+// opened from the System settings dialog receives at once, and the transfer
+// waits for the user with the port's error; each way of cancelling it (a
+// click, Escape, the window's close box) ends it and closes the window;
+// back in the System settings dialog, Escape closes it, and the program
+// ends.
+TEST_P(SettingsTransferInSystemSettings, FirstStartReceiveIsCancelledAndTheProgramCloses) {
+  const FamilyCaseT &c = GetParam();
+  Globals().VarioType = static_cast<uint8_t>(c.type);
+  c.storeSettings(root_.path() / "Config", false);
+  SetVarioPort(0);
+  ModalRun run(c.window, [&c] { return Named(c.window(), c.receiveButton); });
+  for (CancelET how : {CancelET::ccClickEC, CancelET::ccEscapeEC, CancelET::ccCloseSettingsEC})
+    run.OpenFromSystemSettings().CancelledFirstStart(nullptr, how);
+  run.CloseSystemSettings(true);
   run.Run([this] {
     RunSystemCommand();
     return 0;
