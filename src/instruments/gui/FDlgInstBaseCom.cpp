@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 
 #include <algorithm>
@@ -69,13 +70,9 @@ TDlgInstBaseCom::~TDlgInstBaseCom() {
 bool TDlgInstBaseCom::Show(bool show) {
   bool changed = TDlgInstBaseComBase::Show(show);
   if (show && !IsRunning()) {
-    // Disabling a modal owner also ends its hold on the program's input
-    // (the toolkit gives no input grab to a disabled window), so clicks and
-    // keys reach this window while the owner's modal loop runs.
-    if (wxWindow *owner = GetParent(); owner && owner->IsEnabled()) {
-      owner->Disable();
-      ownerDisabled_ = true;
-    }
+    // Clicks and keys reach this window while the modal loops below run;
+    // a settings window that started the transfer keeps its close box.
+    if (!input_) input_ = std::make_unique<InputTakerCT>(*this, dynamic_cast<wxDialog *>(GetParent()));
     Start();
   } else if (!show) {
     EndTransfer();
@@ -90,10 +87,7 @@ void TDlgInstBaseCom::SetCaption(const std::string &text) {
 
 void TDlgInstBaseCom::EndTransfer() {
   Stop();
-  if (ownerDisabled_) {
-    ownerDisabled_ = false;
-    if (wxWindow *owner = GetParent()) owner->Enable();
-  }
+  input_.reset();
 }
 
 void TDlgInstBaseCom::CloseView() {

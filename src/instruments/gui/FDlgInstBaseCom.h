@@ -2,15 +2,19 @@
 // tool window that owns the port (through its transfer), opens it when shown
 // and closes it when closed, with a message line, a yellow error line, a
 // progress bar, the TX and RX lamps and a cancel button that stops a running
-// read. While it is shown its owner is disabled; the owner is enabled again
-// however the window ends.
+// read. While it is shown it takes the program's clicks and keys: every
+// other window waits, however many modal windows are open below it, and
+// gets its state, its hold on the input and its keyboard focus back however
+// the window ends. So the cancel button (or Escape) of the transfer window
+// always works, and no window below ends under the transfer.
 //
 // Closing the window by the window manager during a transfer counts as
 // Cancel; the window then closes when the transfer finishes.
 //
 // Its owner is the window that started the transfer (TransferOwner), also
-// a modal settings window; disabled, that window gives up the input, so the
-// cancel button (or Escape) of the transfer window always works.
+// a modal settings window. An owner that is a dialog still gets the window
+// manager's close request (its close box), which its close handler turns
+// into Cancel of the transfer.
 //
 // The caller creates the window for one transfer and frees it (with its
 // port) when the transfer is done, before its owner goes:
@@ -21,9 +25,11 @@
 #include "forms/TDlgInstBaseCom.h"
 #include "instruments/FInstTransfer.h"
 #include "util/gui/ULangForms.h"
+#include "util/gui/UNativeWin.h"
 
 #include <wx/timer.h>
 
+#include <memory>
 #include <string>
 
 class TDlgInstBaseCom : public llFormT<TDlgInstBaseComBase>, public InstTransferCT {
@@ -32,7 +38,7 @@ class TDlgInstBaseCom : public llFormT<TDlgInstBaseComBase>, public InstTransfer
   TDlgInstBaseCom(wxWindow *owner, const std::string &portName);
   ~TDlgInstBaseCom() override;
 
-  // Showing starts the transfer (owner disabled, port opened, lines reset);
+  // Showing starts the transfer (input taken, port opened, lines reset);
   // hiding ends it.
   bool Show(bool show = true) override;
 
@@ -66,7 +72,8 @@ class TDlgInstBaseCom : public llFormT<TDlgInstBaseComBase>, public InstTransfer
   void ShowProgressBar();
 
   wxTimer marquee_;
-  bool ownerDisabled_ = false;
+  // The other windows' input while the transfer runs.
+  std::unique_ptr<InputTakerCT> input_;
 };
 
 // The window a transfer belongs to: the newest modal window that shows (a

@@ -247,6 +247,18 @@ void TRecordDlgCore::DoOnDelete() {
 }
 
 void TRecordDlgCore::DoOnGridKey(wxKeyEvent &event) {
+  // The list is read-only: Enter is the dialog's default button (OK), as
+  // in the edits, not a move to the next row.
+  const int key = event.GetKeyCode();
+  if (!event.HasAnyModifiers() && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER)) {
+    auto *button = dynamic_cast<wxButton *>(dlg_.GetDefaultItem());
+    if (button && button->IsShown() && button->IsEnabled()) {
+      wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+      click.SetEventObject(button);
+      button->GetEventHandler()->ProcessEvent(click);
+    }
+    return;
+  }
   if (!event.HasAnyModifiers() && event.GetKeyCode() == WXK_INSERT && c_.insert->IsEnabled()) {
     DoOnAdd();
     return;

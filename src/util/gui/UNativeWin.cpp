@@ -2,8 +2,11 @@
 
 #include <wx/mdi.h>
 #include <wx/menuitem.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -195,7 +198,77 @@ bool MenuItemShown(const wxMenuItem &item) {
   return !w || gtk_widget_get_visible(w);
 }
 
+namespace {
+
+GtkWidget *TopWidget(wxWindow &window) {
+  GtkWidget *w = window.GetHandle();
+  return w && GTK_IS_WINDOW(w) ? w : nullptr;
+}
+
+// The modal windows that hold the input now, the oldest first.
+std::vector<wxWeakRef<wxWindow>> InputHolds() {
+  std::vector<wxWeakRef<wxWindow>> holds;
+  for (wxWindow *top : wxTopLevelWindows)
+    if (GtkWidget *w = TopWidget(*top); w && gtk_widget_has_grab(w)) holds.emplace_back(top);
+  return holds;
+}
+
+void SetInputOnWindowSystem(wxWindow &window, bool on) {
+  if (GtkWidget *w = TopWidget(window)) gtk_widget_set_sensitive(w, on);
+}
+
+void ReleaseInputHold(wxWindow &window) {
+  if (GtkWidget *w = TopWidget(window); w && gtk_widget_has_grab(w)) gtk_grab_remove(w);
+}
+
+// The control that has the keyboard inside `window`, also while another
+// window is the active one; held, so that it outlives its window. Null
+// when none has it.
+std::shared_ptr<void> KeyboardControl(wxWindow &window) {
+  GtkWidget *w = TopWidget(window);
+  GtkWidget *focus = w ? gtk_window_get_focus(GTK_WINDOW(w)) : nullptr;
+  if (!focus) return {};
+  return std::shared_ptr<void>(g_object_ref(focus), [](void *p) { g_object_unref(p); });
+}
+
+// Gives `window` its keyboard control back: a window that loses the input
+// on the window system forgets it, and then no key reaches its controls
+// (Escape no longer presses its Cancel) until one is clicked.
+void RestoreKeyboardControl(wxWindow &window, const std::shared_ptr<void> &control) {
+  GtkWidget *w = TopWidget(window);
+  auto *focus = static_cast<GtkWidget *>(control.get());
+  if (!w || !focus || gtk_window_get_focus(GTK_WINDOW(w))) return;
+  // Still a control of this window that can take the keyboard.
+  if (gtk_widget_get_toplevel(focus) == w && gtk_widget_is_sensitive(focus) && gtk_widget_is_visible(focus) &&
+      gtk_widget_get_can_focus(focus))
+    gtk_window_set_focus(GTK_WINDOW(w), focus);
+}
+
+// Gives `window` its hold on the input again when it still is a modal
+// window that shows and takes input.
+void RestoreInputHold(wxWindow &window) {
+  GtkWidget *w = TopWidget(window);
+  if (w && !gtk_widget_has_grab(w) && gtk_window_get_modal(GTK_WINDOW(w)) && gtk_widget_get_visible(w) &&
+      gtk_widget_is_sensitive(w))
+    gtk_grab_add(w);
+}
+
+}  // namespace
+
 #else  // no native window system to ask
+
+namespace {
+
+std::vector<wxWeakRef<wxWindow>> InputHolds() { return {}; }
+// wx keeps the keyboard control of a window that it disables.
+std::shared_ptr<void> KeyboardControl(wxWindow &) { return {}; }
+void RestoreKeyboardControl(wxWindow &, const std::shared_ptr<void> &) {}
+// Without a window system to ask, the window is disabled as wx does it.
+void SetInputOnWindowSystem(wxWindow &window, bool on) { window.Enable(on); }
+void ReleaseInputHold(wxWindow &) {}
+void RestoreInputHold(wxWindow &) {}
+
+}  // namespace
 
 void InstallTabCloseButtons(wxMDIParentFrame &, std::function<void(wxMDIChildFrame &)>) {}
 void WhenActiveChildChanged(wxMDIParentFrame &, std::function<void()>) {}
@@ -206,3 +279,38 @@ void ShowMenuItem(wxMenuItem &, bool) {}
 bool MenuItemShown(const wxMenuItem &) { return true; }
 
 #endif
+
+InputTakerCT::InputTakerCT(wxWindow &window, wxWindow *closable) : holds_(InputHolds()), focus_(wxWindow::FindFocus()) {
+  // A hold left to a modal window below would take the input from
+  // `window` (the window system gives it to the newest hold).
+  for (const auto &hold : holds_) ReleaseInputHold(*hold);
+  for (wxWindow *top : wxTopLevelWindows) {
+    if (top == &window || !top->IsShown() || !top->IsEnabled() || top->IsBeingDeleted()) continue;
+    heldT held{top, top != closable, KeyboardControl(*top)};
+    if (held.disabled)
+      top->Disable();
+    else
+      SetInputOnWindowSystem(*top, false);
+    held_.push_back(held);
+  }
+}
+
+InputTakerCT::~InputTakerCT() {
+  for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
+    if (!it->window) continue;
+    if (it->disabled)
+      it->window->Enable();
+    else
+      SetInputOnWindowSystem(*it->window, true);
+    RestoreKeyboardControl(*it->window, it->keyboard);
+  }
+  for (const auto &hold : holds_)
+    if (hold) RestoreInputHold(*hold);
+  wxWindow *focus = focus_.get();
+  if (!focus || !focus->IsShownOnScreen() || !focus->IsEnabled()) {
+    focus = nullptr;
+    for (auto it = held_.rbegin(); it != held_.rend() && !focus; ++it)
+      if (it->window && it->window->IsShown()) focus = it->window.get();
+  }
+  if (focus) focus->SetFocus();
+}

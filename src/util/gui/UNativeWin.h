@@ -1,13 +1,18 @@
 // What the toolkit leaves out, done on the native window system (GTK):
-// close buttons on the tabs of the MDI children, and menu items that are
-// hidden rather than only disabled. Without GTK the calls do nothing and
-// the queries answer "none".
+// close buttons on the tabs of the MDI children, menu items that are
+// hidden rather than only disabled, and one window taking the program's
+// input over any number of modal windows. Without GTK the calls do nothing
+// (or only what wx itself can) and the queries answer "none".
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <wx/gdicmn.h>
 #include <wx/string.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 class wxMDIChildFrame;
 class wxMDIParentFrame;
@@ -41,3 +46,38 @@ bool WindowOnScreen(const wxWindow &window);
 void ShowMenuItem(wxMenuItem &item, bool show);
 // False when the item is hidden; true without a native item to ask.
 bool MenuItemShown(const wxMenuItem &item);
+
+// While it lives, `window` alone takes the clicks and keys of the program,
+// as the newest modal window would, however many modal windows are open
+// below it: every other shown and enabled top-level window is disabled.
+// `closable` (may be null) loses its clicks and keys on the window system
+// only and stays enabled for wx, so that the window manager's close
+// request still reaches its close handler (the toolkit drops it for a
+// disabled window).
+//
+// A modal window loses its hold on the input (its grab) and the control
+// that has its keyboard while it is disabled, and enabling it gives back
+// neither; the end gives back each window's state, its keyboard control,
+// the holds in their order, and the keyboard to the control that had it
+// (else to the newest window given back), so Escape and Enter act there as
+// before, also in a window below that becomes the active one later.
+class InputTakerCT {
+ public:
+  InputTakerCT(wxWindow &window, wxWindow *closable);
+  ~InputTakerCT();
+  InputTakerCT(const InputTakerCT &) = delete;
+  InputTakerCT &operator=(const InputTakerCT &) = delete;
+
+ private:
+  struct heldT {
+    wxWeakRef<wxWindow> window;
+    bool disabled = false;  // by wx; else on the window system only
+    // The control inside the window that had the keyboard (a window
+    // system object; null when none or without one).
+    std::shared_ptr<void> keyboard;
+  };
+  std::vector<heldT> held_;
+  // The modal windows that held the input, the oldest first.
+  std::vector<wxWeakRef<wxWindow>> holds_;
+  wxWeakRef<wxWindow> focus_;
+};

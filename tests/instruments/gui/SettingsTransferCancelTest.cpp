@@ -1,13 +1,17 @@
 // Transfers started from the modal settings windows of every family, as a
 // user starts them, against an instrument that never answers: real clicks
 // and keys go through the window system while the settings window runs its
-// modal loop. Cancel, Escape and closing the settings window end the
-// waiting transfer at once, nothing else opens, and the settings window
-// stays usable; a port that cannot be opened ends the transfer with the
-// port's name and the reason.
+// modal loop, opened by its own entry or from inside the System settings
+// dialog. Cancel, Escape and the window manager's close of the settings
+// window end the waiting transfer at once, nothing else opens or ends, and
+// the settings window stays usable (Escape closes it again); a port that
+// cannot be opened ends the transfer with the port's name and the reason;
+// the program closes afterwards.
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
+#include "app/gui/QBMain.h"
+#include "app/gui/QBSetupDlg.h"
 #include "instruments/FInstTransfer.h"
 #include "instruments/FInstTypes.h"
 #include "instruments/L000/FInstL0Setup.h"
@@ -28,11 +32,14 @@
 #include "support/GuiTest.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
+#include "support/WindowManager.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/notebook.h>
 #include <wx/stattext.h>
+#include <wx/weakref.h>
 
 #include <chrono>
 #include <filesystem>
@@ -49,9 +56,26 @@ namespace {
 constexpr int kPort = 77;
 const char *const kBrokenDevice = "/nonexistent/ttyQBsettings";
 
+// A button of a window by its name.
+wxWindow *Named(wxWindow *window, const char *name) {
+  return window ? wxWindow::FindWindowByName(name, window) : nullptr;
+}
+
 // How the user ends a waiting transfer: Cancel of the transfer window
 // clicked, Escape, or the settings window closed (its close box).
 enum class CancelET { ccClickEC, ccEscapeEC, ccCloseSettingsEC };
+
+// Whether clicks and keys reach `window`: enabled, and so on the window
+// system too.
+bool TakesInput(wxWindow &window) {
+#ifdef __WXGTK__
+  if (GtkWidget *w = window.GetHandle(); w && !gtk_widget_is_sensitive(w)) return false;
+#endif
+  return window.IsEnabled();
+}
+
+// The System settings dialog while it shows.
+wxDialog *SystemSettings() { return qbtest::FindShown<TSetupForm>(); }
 
 // The windows that show, by their titles (for the messages of failures).
 std::string Titles(const std::vector<wxTopLevelWindow *> &windows) {
@@ -94,9 +118,7 @@ class ModalRun {
   // The steps of one transfer that the user starts with the start button
   // and ends with `how` while the instrument keeps silent.
   ModalRun &CancelledTransfer(CancelET how, qbsim::SimInstrument &silent) {
-    const std::string way = how == CancelET::ccClickEC    ? "click on Cancel"
-                            : how == CancelET::ccEscapeEC ? "Escape"
-                                                          : "settings window's close";
+    const std::string way = Way(how);
     Until("the settings window is ready", [this] {
       wxWindow *start = start_();
       return window_() && window_()->IsShownOnScreen() && start && start->IsEnabled();
@@ -110,17 +132,7 @@ class ModalRun {
       TDlgInstBaseCom *t = qbtest::FindShown<TDlgInstBaseCom>();
       return t && t->IsShownOnScreen() && InstTransfersRunning() == 1 && silent.Received().size() > received_;
     });
-    Then([this, how] {
-      TDlgInstBaseCom *t = qbtest::FindShown<TDlgInstBaseCom>();
-      EXPECT_EQ(t->GetParent(), window_()) << "the transfer belongs to the window that started it";
-      EXPECT_FALSE(window_()->IsEnabled()) << "the settings window waits while its transfer runs";
-      switch (how) {
-        case CancelET::ccClickEC: qbtest::ClickThroughWindowSystem(t->CancelButton()); break;
-        case CancelET::ccEscapeEC: qbtest::KeyThroughWindowSystem(WXK_ESCAPE); break;
-        // What the window manager's close box does.
-        case CancelET::ccCloseSettingsEC: EXPECT_FALSE(window_()->Close()) << "closed while its transfer ran"; break;
-      }
-    });
+    Then([this, how] { EndWaitingTransfer(how); });
     Until("the transfer ends after the " + way,
           [] { return InstTransfersRunning() == 0 && !qbtest::FindShown<TDlgInstBaseCom>(); });
     Then([this, way] { ExpectUsable("after the " + way); });
@@ -155,20 +167,23 @@ class ModalRun {
   }
 
   // The receive that the window starts by itself when its settings file is
-  // gone, ended with a click on Cancel: the window then closes, and nothing
-  // else opens.
-  ModalRun &CancelledFirstStart(qbsim::SimInstrument &silent) {
-    Until("the first start's receive waits for the instrument", [this, &silent] {
+  // gone, ended by `how` while it waits for the silent instrument, or
+  // without `silent` for the user after the port of "no port" failed: the
+  // window then closes, and nothing else opens.
+  ModalRun &CancelledFirstStart(qbsim::SimInstrument *silent, CancelET how = CancelET::ccClickEC) {
+    const std::string way = Way(how);
+    Until("the first start's receive waits (" + way + ")", [this, silent] {
       TDlgInstBaseCom *t = qbtest::FindShown<TDlgInstBaseCom>();
-      return t && t->IsShownOnScreen() && InstTransfersRunning() == 1 && !silent.Received().empty();
+      if (!t || !t->IsShownOnScreen() || InstTransfersRunning() != 1) return false;
+      return silent ? silent->Received().size() > received_ : t->ErrorLine()->IsShownOnScreen();
     });
-    Then([this] {
-      TDlgInstBaseCom *t = qbtest::FindShown<TDlgInstBaseCom>();
-      EXPECT_EQ(t->GetParent(), window_()) << "the transfer belongs to the window that started it";
-      qbtest::ClickThroughWindowSystem(t->CancelButton());
+    Then([this, how] { EndWaitingTransfer(how); });
+    Until("the first start's receive ends after the " + way + " and the settings window closes", [this] {
+      return InstTransfersRunning() == 0 && !qbtest::FindShown<TDlgInstBaseCom>() && window_() == nullptr;
     });
-    Until("the first start's receive ends",
-          [] { return InstTransfersRunning() == 0 && !qbtest::FindShown<TDlgInstBaseCom>(); });
+    Then([this, silent] {
+      if (silent) received_ = silent->Received().size();
+    });
     return *this;
   }
 
@@ -178,8 +193,85 @@ class ModalRun {
     return *this;
   }
 
+  // Escape, typed with the pointer over the settings window and the
+  // keyboard where the window left it, closes the window.
+  ModalRun &CloseWithEscape() {
+    Then([this] {
+      wxDialog *w = window_();
+      const wxRect r = w->GetScreenRect();
+      wxUIActionSimulator().MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + 8);
+      qbtest::PumpPending();
+      qbtest::KeyThroughWindowSystem(WXK_ESCAPE);
+    });
+    Until("Escape closes the settings window", [this] { return window_() == nullptr; });
+    return *this;
+  }
+
+  // The user opens the settings window from the System settings dialog
+  // with its "Settings..." button on the first page.
+  ModalRun &OpenFromSystemSettings() {
+    Until("the System settings dialog is ready", [] {
+      wxDialog *outer = SystemSettings();
+      wxWindow *button = Named(outer, "btnVarioSetup");
+      if (!outer || !button || !outer->IsShownOnScreen()) return false;
+      if (auto *pages = XRCCTRL(*outer, "pctlPages", wxNotebook); pages && pages->GetSelection() != 0)
+        pages->SetSelection(0);
+      return button->IsShownOnScreen() && button->IsEnabled() && TakesInput(*outer) &&
+             qbtest::ShownTopLevels().back() == outer;
+    });
+    // Queued: the settings window runs its modal loop outside the step.
+    Then([] { SystemSettings()->CallAfter([] { qbtest::ClickThroughWindowSystem(Named(SystemSettings(), "btnVarioSetup")); }); });
+    return *this;
+  }
+
+  // Back in the System settings dialog, which still shows and takes the
+  // input; its Cancel button, or Escape typed with the pointer over it and
+  // the keyboard where the dialog kept it, closes it.
+  ModalRun &CloseSystemSettings(bool escape = false) {
+    // The click that opened the settings window ran it inside the events
+    // that the click helper processes; the dialog's modal loop ends cleanly
+    // only once that processing has returned to it.
+    Until("the System settings dialog takes the input again", [] {
+      wxDialog *outer = SystemSettings();
+      wxEventLoopBase *loop = wxEventLoopBase::GetActive();
+      return outer && qbtest::ShownTopLevels().back() == outer && TakesInput(*outer) && loop && !loop->IsYielding();
+    });
+    if (!escape) {
+      Then([] { qbtest::ClickThroughWindowSystem(Named(SystemSettings(), "btnCancel")); });
+      return *this;
+    }
+    Then([] {
+      const wxRect r = SystemSettings()->GetScreenRect();
+      wxUIActionSimulator().MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + 8);
+      qbtest::PumpPending();
+      qbtest::KeyThroughWindowSystem(WXK_ESCAPE);
+    });
+    Until("Escape closes the System settings dialog", [] { return SystemSettings() == nullptr; });
+    return *this;
+  }
+
   // Runs `execute` (the program's entry of the window) with the script.
   int Run(const std::function<int()> &execute) {
+    // The modal loops return only when their windows end: a last step
+    // that missed must fail the test, not hold it. After a failure this
+    // step ends what is still open.
+    auto deadline = std::make_shared<std::chrono::steady_clock::time_point>();
+    script_.Then([this, deadline] {
+      wxDialog *open = NewestModal();
+      if (!open) return true;
+      if (!failed_) {
+        if (*deadline == std::chrono::steady_clock::time_point{})
+          *deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        if (std::chrono::steady_clock::now() < *deadline) return false;
+        ADD_FAILURE() << "a modal window stayed: " << Titles(qbtest::ShownTopLevels());
+        Rescue();
+      }
+      // A modal loop ends cleanly only from its own turn, not from inside
+      // events that another step is processing.
+      wxEventLoopBase *loop = wxEventLoopBase::GetActive();
+      if (!loop || !loop->IsYielding()) open->EndModal(wxID_ABORT);
+      return false;
+    });
     script_.Start();
     const int result = execute();
     EXPECT_TRUE(qbtest::PumpUntil([this] { return script_.Finished(); }, 20)) << "the script did not end";
@@ -191,6 +283,27 @@ class ModalRun {
   }
 
  private:
+  static std::string Way(CancelET how) {
+    return how == CancelET::ccClickEC    ? "click on Cancel"
+           : how == CancelET::ccEscapeEC ? "Escape"
+                                         : "settings window's close";
+  }
+  // Checks that the transfer window alone takes the input, and ends the
+  // transfer by `how`.
+  void EndWaitingTransfer(CancelET how) {
+    TDlgInstBaseCom *t = qbtest::FindShown<TDlgInstBaseCom>();
+    EXPECT_EQ(t->GetParent(), window_()) << "the transfer belongs to the window that started it";
+    EXPECT_FALSE(TakesInput(*window_())) << "the settings window waits while its transfer runs";
+    if (wxDialog *outer = SystemSettings(); outer && outer != window_()) {
+      EXPECT_FALSE(TakesInput(*outer)) << "the System settings dialog waits while the transfer runs";
+    }
+    switch (how) {
+      case CancelET::ccClickEC: qbtest::ClickThroughWindowSystem(t->CancelButton()); break;
+      case CancelET::ccEscapeEC: qbtest::KeyThroughWindowSystem(WXK_ESCAPE); break;
+      // What the window manager's close box does.
+      case CancelET::ccCloseSettingsEC: qbtest::CloseThroughWindowManager(*window_()); break;
+    }
+  }
   // The click that starts a transfer is queued: the transfer then runs
   // outside the script's step, and later steps act while it waits.
   void StartTransfer() {
@@ -200,13 +313,20 @@ class ModalRun {
     wxDialog *w = window_();
     ASSERT_NE(w, nullptr) << when << ": the settings window closed";
     EXPECT_TRUE(w->IsShownOnScreen()) << when;
-    EXPECT_TRUE(w->IsEnabled()) << when;
+    EXPECT_TRUE(TakesInput(*w)) << when;
     EXPECT_EQ(qbtest::ShownTopLevels(), before_) << when << ": " << Titles(qbtest::ShownTopLevels());
   }
+  // Ends every transfer; the script's last step then ends the modal
+  // windows, the newest first, and the later steps do nothing.
   void Rescue() {
     failed_ = true;
     CancelInstTransfers();
-    if (wxDialog *w = window_(); w && w->IsModal()) w->EndModal(wxID_ABORT);
+  }
+  static wxDialog *NewestModal() {
+    auto shown = qbtest::ShownTopLevels();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+      if (auto *d = dynamic_cast<wxDialog *>(*it); d && d->IsModal()) return d;
+    return nullptr;
   }
 
   std::function<wxDialog *()> window_;
@@ -216,11 +336,6 @@ class ModalRun {
   std::vector<wxTopLevelWindow *> before_;
   size_t received_ = 0;
 };
-
-// A button of a window by its name.
-wxWindow *Named(wxWindow *window, const char *name) {
-  return window ? wxWindow::FindWindowByName(name, window) : nullptr;
-}
 
 class SettingsTransfer : public GuiTest {
  protected:
@@ -239,8 +354,15 @@ class SettingsTransfer : public GuiTest {
     qbPaths.DataDir = root_.path().string() + "/";
     dialogs_->boxes.clear();
     // The main window, and the program's transfer windows over it.
-    owner_ = new wxFrame(nullptr, wxID_ANY, "Quillbar", wxPoint(40, 40), wxSize(700, 500));
+    if (programMain_) {
+      auto *main = new TMainForm();
+      main->SetActionHandler(ActionET::acSystemSetup, [](TMainForm &) { ExecuteSetupDialog(); });
+      owner_ = main;
+    } else {
+      owner_ = new wxFrame(nullptr, wxID_ANY, "Quillbar", wxPoint(40, 40), wxSize(700, 500));
+    }
     owner_->Show();
+    qbtest::PumpPending();
     beforeFactory_ = SetInstTransferFactory({});
     InstallTransferWindows(owner_);
     port_ = std::make_unique<qbsim::ScopedComPort>(kPort, silent_.Device());
@@ -259,7 +381,7 @@ class SettingsTransfer : public GuiTest {
     ini.DeleteValue(kSecVario, TVarioN0SetupForm::kCfgValue);
     broken_.reset();
     port_.reset();
-    owner_->Destroy();
+    if (owner_) owner_->Destroy();
     qbtest::PumpPending();
     ReleaseGlobals();
     ReleaseLanguage();
@@ -268,7 +390,9 @@ class SettingsTransfer : public GuiTest {
 
   qbtest::TempDir root_;
   qbtest::ScopedRecordingDialogs dialogs_;
-  wxFrame *owner_ = nullptr;
+  // The program's main window (TMainForm) in place of a plain frame.
+  bool programMain_ = false;
+  wxWeakRef<wxFrame> owner_;
   instTransferFactoryT beforeFactory_;
   qbsim::ScriptSim silent_;  // an instrument that answers nothing
   std::unique_ptr<qbsim::ScopedComPort> port_, broken_;
@@ -312,6 +436,9 @@ wxDialog *Shown() {
   return qbtest::FindShown<T>();
 }
 
+// How the user ends the program.
+enum class QuitET { qtAltF4EC, qtFileExitEC };
+
 struct FamilyCaseT {
   const char *name;
   int type;
@@ -319,17 +446,26 @@ struct FamilyCaseT {
   wxDialog *(*window)();  // the family's settings window while it shows
   const char *receiveButton, *cancelButton;
   int (*execute)(wxWindow *owner);  // the program's entry of the window
+  InstSetupEntryET form;            // the form slot the entry fills in the program
+  QuitET quit;                      // how the program ends after the nested transfers
+  // Escape closes the window as Cancel (the M000 and N079 windows have no
+  // Escape of their own: their trees keep it for label edits).
+  bool escapeCloses;
 };
 void PrintTo(const FamilyCaseT &c, std::ostream *os) { *os << c.name; }
 
 const FamilyCaseT kFamilies[] = {
-    {"L000", 3, StoreL0Settings, Shown<TVarioL0SetupForm>, "btnReceiveData", "btnCancel", ExecuteVarioL0Setup},
-    {"N000", 16, StoreN0Settings, Shown<TVarioN0SetupForm>, "btnReceiveData", "btnCancel", ExecuteVarioN0Setup},
-    {"M000", 8, StoreM0Settings, Shown<TVarioM0SetupForm>, "bnReceive", "bnCancel", ExecuteVarioM0Setup},
+    {"L000", 3, StoreL0Settings, Shown<TVarioL0SetupForm>, "btnReceiveData", "btnCancel", ExecuteVarioL0Setup,
+     InstSetupEntryET::iseVarioL0EC, QuitET::qtAltF4EC, true},
+    {"N000", 16, StoreN0Settings, Shown<TVarioN0SetupForm>, "btnReceiveData", "btnCancel", ExecuteVarioN0Setup,
+     InstSetupEntryET::iseVarioN0EC, QuitET::qtFileExitEC, true},
+    {"M000", 8, StoreM0Settings, Shown<TVarioM0SetupForm>, "bnReceive", "bnCancel", ExecuteVarioM0Setup,
+     InstSetupEntryET::iseVarioM0EC, QuitET::qtAltF4EC, false},
     {"N079", 23, StoreN079Settings, Shown<TInstSetupDlg>, "bnReceive", "bnCancel",
      [](wxWindow *owner) {
        return ExecuteInstSetupDlg(owner, [](wxWindow *parent) { return new TInstSetupN079Frame(parent); });
-     }},
+     },
+     InstSetupEntryET::iseInstSetupN079EC, QuitET::qtFileExitEC, false},
 };
 
 class SettingsTransferOf : public SettingsTransfer, public ::testing::WithParamInterface<FamilyCaseT> {};
@@ -358,12 +494,110 @@ TEST_P(SettingsTransferOf, FirstStartReceiveIsCancelledFromTheTransferWindow) {
   Globals().VarioType = static_cast<uint8_t>(c.type);
   c.storeSettings(root_.path() / "Config", false);
   ModalRun run(c.window, [&c] { return Named(c.window(), c.receiveButton); });
-  run.CancelledFirstStart(silent_);
+  run.CancelledFirstStart(&silent_);
   EXPECT_EQ(run.Run([this, &c] { return c.execute(owner_); }), wxID_CANCEL);
   EXPECT_EQ(c.window(), nullptr) << "the window closed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, SettingsTransferOf, ::testing::ValuesIn(kFamilies),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The program's main window, whose System command runs the System settings
+// dialog, and the family's settings form in the slot that the dialog's
+// "Settings..." button starts.
+class SettingsTransferInSystemSettings : public SettingsTransferOf {
+ protected:
+  SettingsTransferInSystemSettings() { programMain_ = true; }
+  void SetUp() override {
+    SettingsTransferOf::SetUp();
+    if (IsSkipped()) return;
+    RegisterInstSetupForm(GetParam().form, GetParam().execute);
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    RegisterInstSetupForm(GetParam().form, {});
+    SettingsTransferOf::TearDown();
+  }
+
+  // Runs the main window's System command, as its menu item does.
+  void RunSystemCommand() {
+    wxCommandEvent command(wxEVT_MENU, TMainForm::ActionId(ActionET::acSystemSetup));
+    command.SetEventObject(owner_.get());
+    owner_->ProcessWindowEvent(command);
+  }
+
+  // Ends the program as the user does; true when the main window went
+  // within a generous cap. The close waits for the idle time of the main
+  // loop, so the events are processed outside any nested loop.
+  bool Quit(QuitET how) {
+    if (how == QuitET::qtAltF4EC) {
+      qbtest::KeyThroughWindowSystem(WXK_F4, wxMOD_ALT, owner_.get());
+    } else {
+      wxCommandEvent command(wxEVT_MENU, TMainForm::ActionId(ActionET::acExit));
+      command.SetEventObject(owner_.get());
+      owner_->ProcessWindowEvent(command);
+    }
+    const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (MainForm && std::chrono::steady_clock::now() < cap) {
+      wxTheApp->Yield(true);
+      wxTheApp->ProcessPendingEvents();
+      wxTheApp->ProcessIdle();
+    }
+    return MainForm == nullptr;
+  }
+};
+
+// The settings window opened from the System settings dialog: its transfer
+// takes the clicks and keys over both modal windows and ends on Cancel,
+// Escape and the settings window's close box; the System settings dialog
+// stays until its own Cancel, Escape closes the settings window afterwards,
+// and the program ends.
+TEST_P(SettingsTransferInSystemSettings, ReceiveIsCancelledAndTheProgramCloses) {
+  const FamilyCaseT &c = GetParam();
+  Globals().VarioType = static_cast<uint8_t>(c.type);
+  c.storeSettings(root_.path() / "Config", true);
+  ModalRun run(c.window, [&c] { return Named(c.window(), c.receiveButton); });
+  run.OpenFromSystemSettings()
+      .CancelledTransfer(CancelET::ccClickEC, silent_)
+      .CancelledTransfer(CancelET::ccEscapeEC, silent_)
+      .CancelledTransfer(CancelET::ccCloseSettingsEC, silent_);
+  if (c.escapeCloses)
+    run.CloseWithEscape();
+  else
+    run.CloseWith([&c] { return Named(c.window(), c.cancelButton); });
+  run.CloseSystemSettings();
+  run.Run([this] {
+    RunSystemCommand();
+    return 0;
+  });
+  EXPECT_EQ(SystemSettings(), nullptr);
+  EXPECT_TRUE(Quit(c.quit)) << "the program did not end";
+}
+
+// A fresh start: no settings file and no port chosen. The settings window
+// opened from the System settings dialog receives at once, and the transfer
+// waits for the user with the port's error; each way of cancelling it (a
+// click, Escape, the window's close box) ends it and closes the window;
+// back in the System settings dialog, Escape closes it, and the program
+// ends.
+TEST_P(SettingsTransferInSystemSettings, FirstStartReceiveIsCancelledAndTheProgramCloses) {
+  const FamilyCaseT &c = GetParam();
+  Globals().VarioType = static_cast<uint8_t>(c.type);
+  c.storeSettings(root_.path() / "Config", false);
+  SetVarioPort(0);
+  ModalRun run(c.window, [&c] { return Named(c.window(), c.receiveButton); });
+  for (CancelET how : {CancelET::ccClickEC, CancelET::ccEscapeEC, CancelET::ccCloseSettingsEC})
+    run.OpenFromSystemSettings().CancelledFirstStart(nullptr, how);
+  run.CloseSystemSettings(true);
+  run.Run([this] {
+    RunSystemCommand();
+    return 0;
+  });
+  EXPECT_EQ(SystemSettings(), nullptr);
+  EXPECT_TRUE(Quit(c.quit)) << "the program did not end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, SettingsTransferInSystemSettings, ::testing::ValuesIn(kFamilies),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -223,8 +223,9 @@ TEST_F(RecordDialogs, PilotBrowseEditStoreCancelAndOkWhileEditing) {
 
 // Store hides the button that was pressed; the keyboard must not go with
 // it: Escape, sent through the window system as a user types it, then
-// closes the dialog.
-TEST_F(RecordDialogs, AfterStoreEscapeClosesThePilotGliderAndPlaceDialogs) {
+// closes the dialog as Cancel, and Enter presses the default button (OK),
+// as both did before the record was edited.
+TEST_F(RecordDialogs, AfterStoreEscapeAndEnterCloseThePilotGliderAndPlaceDialogs) {
   struct caseT {
     const char *name;
     dbListET kind;
@@ -236,49 +237,65 @@ TEST_F(RecordDialogs, AfterStoreEscapeClosesThePilotGliderAndPlaceDialogs) {
       {"glider", dbListET::dlGliderEC, "edName", "Mantra M8", [] { return static_cast<wxDialog *>(GliderDlg()); }},
       {"place", dbListET::dlPlaceEC, "edName", "Niesen Kulm", [] { return static_cast<wxDialog *>(PlaceDlg()); }},
   };
-  for (const caseT &c : cases) {
-    SCOPED_TRACE(c.name);
-    Open(c.kind, 1);
-    wxDialog *dlg = nullptr;
-    bool ignored = false;
-    std::chrono::steady_clock::time_point sent;
-    qbtest::GuiScript script;
-    script.Then([&] { return (dlg = c.running()) != nullptr && dlg->IsShownOnScreen(); })
-        .Then([&] {
-          Type(dlg, c.edit, c.text);
-          return true;
-        })
-        .Then([&] {
-          wxButton *store = Button(dlg, "btnStore");
-          if (!WindowOnScreen(*store)) return false;
-          qbtest::ClickThroughWindowSystem(store);
-          return true;
-        })
-        .Then([&] { return !Button(dlg, "btnStore")->IsShown(); })
-        .Then([&] {
-          sent = std::chrono::steady_clock::now();
-          qbtest::KeyThroughWindowSystem(WXK_ESCAPE);
-          return true;
-        })
-        .Then([&] {
-          wxDialog *still = c.running();
-          if (!still) return true;
-          // A generous cap: the key reached nothing.
-          if (std::chrono::steady_clock::now() - sent < std::chrono::seconds(10)) return false;
-          ignored = true;
-          still->EndModal(wxID_ABORT);
-          return true;
-        });
-    script.Start();
-    MDIDbase->RecordCommand(0);
-    EXPECT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
-    EXPECT_FALSE(ignored) << "Escape after Store did not close the dialog";
-    EXPECT_EQ(Int(std::string("SELECT COUNT(*) FROM ") +
-                  (c.kind == dbListET::dlPilotEC    ? "QBPILOT WHERE PIFNAME = 'Anne'"
-                   : c.kind == dbListET::dlGliderEC ? "QBGLIDER WHERE GLNAME = 'Mantra M8'"
-                                                    : "QBPLACE WHERE PLNAME = 'Niesen Kulm'")),
-              1)
-        << "stored";
+  struct keyT {
+    const char *name;
+    int code;
+    int result;  // how the dialog ends
+  };
+  const keyT keys[] = {{"Escape", WXK_ESCAPE, wxID_CANCEL}, {"Enter", WXK_RETURN, wxID_OK}};
+  for (const keyT &k : keys) {
+    for (const caseT &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + k.name);
+      Open(c.kind, 1);
+      const std::string text = c.text + std::string(k.code == WXK_RETURN ? " II" : "");
+      wxDialog *dlg = nullptr;
+      bool ignored = false;
+      int result = -1;
+      std::chrono::steady_clock::time_point sent;
+      qbtest::GuiScript script;
+      script.Then([&] { return (dlg = c.running()) != nullptr && dlg->IsShownOnScreen(); })
+          .Then([&] {
+            dlg->Bind(wxEVT_SHOW, [&](wxShowEvent &e) {
+              if (!e.IsShown()) result = dlg->GetReturnCode();
+              e.Skip();
+            });
+            Type(dlg, c.edit, text);
+            return true;
+          })
+          .Then([&] {
+            wxButton *store = Button(dlg, "btnStore");
+            if (!WindowOnScreen(*store)) return false;
+            qbtest::ClickThroughWindowSystem(store);
+            return true;
+          })
+          .Then([&] { return !Button(dlg, "btnStore")->IsShown(); })
+          .Then([&] {
+            sent = std::chrono::steady_clock::now();
+            qbtest::KeyThroughWindowSystem(k.code);
+            return true;
+          })
+          .Then([&] {
+            wxDialog *still = c.running();
+            if (!still) return true;
+            // A generous cap: the key reached nothing.
+            if (std::chrono::steady_clock::now() - sent < std::chrono::seconds(10)) return false;
+            ignored = true;
+            still->EndModal(wxID_ABORT);
+            return true;
+          });
+      script.Start();
+      MDIDbase->RecordCommand(0);
+      EXPECT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
+      EXPECT_FALSE(ignored) << k.name << " after Store did not close the dialog";
+      EXPECT_EQ(result, k.result);
+      const std::string quoted = "'" + text + "'";
+      EXPECT_EQ(Int(std::string("SELECT COUNT(*) FROM ") +
+                    (c.kind == dbListET::dlPilotEC    ? "QBPILOT WHERE PIFNAME = " + quoted
+                     : c.kind == dbListET::dlGliderEC ? "QBGLIDER WHERE GLNAME = " + quoted
+                                                      : "QBPLACE WHERE PLNAME = " + quoted)),
+                1)
+          << "stored";
+    }
   }
 }
 
