@@ -15,6 +15,7 @@
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/serial/UComPortTable.h"
 #include "support/RecordingDialogs.h"
+#include "app/SettingsFileCases.h"
 #include "support/TestSupport.h"
 #include "platform/langmod/ULangLib.h"
 
@@ -524,8 +525,7 @@ TEST_F(QBSetup, ASettingsFileThatCannotBeUsedIsNamedAndLeftAsItIs) {
   const fs::path file = ConfFile();
   fs::create_directories(file.parent_path());
   const std::string settings = "[Desktop]\nSpeedBar=2\n";
-  std::string longFilter;
-  for (int i = 0; i < 100000; ++i) longFilter += (i ? " .AND. " : "") + std::string("(FLNUM > 1)");
+  const std::string longFilter = qbtest::HundredThousandConditionFilter();
   using K = qbtest::StandInFile::KindET;
   const struct {
     const char *name;
@@ -543,11 +543,7 @@ TEST_F(QBSetup, ASettingsFileThatCannotBeUsedIsNamedAndLeftAsItIs) {
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);
-    std::optional<qbtest::StandInFile> standIn;
-    if (r.standIn)
-      standIn.emplace(file, *r.standIn, r.text, RegStoreCT::kMaxFileBytes);
-    else
-      qbtest::WriteFileBytes(file, r.text);
+    const auto standIn = qbtest::PutSettingsFile(file, r.standIn, r.text);
     boxes_->boxes.clear();
 
     LoadGlobals(kKeyQuillbar);

@@ -4,6 +4,7 @@
 // without a box of the start-up open, it ends cleanly.
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
+#include "app/SettingsFileCases.h"
 
 #include "support/GuiTest.h"
 #include "support/TestSupport.h"
@@ -80,8 +81,7 @@ TEST_F(QuillbarProgram, StartsInEitherLanguageAndKeepsTheChoice) {
 TEST_F(QuillbarProgram, StartsAndEndsWithASettingsFileItCannotUse) {
   const fs::path file = home_.ConfigDir() / "Velmar" / "Quillbar.conf";
   fs::create_directories(file.parent_path());
-  std::string longFilter;
-  for (int i = 0; i < 100000; ++i) longFilter += (i ? " .AND. " : "") + std::string("(FLNUM > 1)");
+  const std::string longFilter = qbtest::HundredThousandConditionFilter();
   const std::string marked = "!DataDir=" + (home_.path() / "Documents" / "Quillbar").string() + "\n";
   using K = qbtest::StandInFile::KindET;
   const struct {
@@ -97,11 +97,7 @@ TEST_F(QuillbarProgram, StartsAndEndsWithASettingsFileItCannotUse) {
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);
-    std::optional<qbtest::StandInFile> standIn;
-    if (r.standIn)
-      standIn.emplace(file, *r.standIn, r.text, RegStoreCT::kMaxFileBytes);
-    else
-      qbtest::WriteFileBytes(file, r.text);
+    const auto standIn = qbtest::PutSettingsFile(file, r.standIn, r.text);
 
     EXPECT_EQ(Run(), "exit 0");
     if (standIn) {
