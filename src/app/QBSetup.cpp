@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -70,6 +71,35 @@ std::string HelpBookFor(const std::string &module) {
   if (auto path = ResolveRuntimeFile(stem + ".CHM", RuntimeFileKindET::rfHelpEC)) return path->string();
   if (auto path = ResolveRuntimeFile("QBWResEN.chm", RuntimeFileKindET::rfHelpEC)) return path->string();
   return {};
+}
+
+// Why a settings file was not read, in the loaded language where the
+// reason has a text.
+std::string UnreadFileReason(const RegFileProblemT &problem) {
+  switch (problem.error) {
+    case EISDIR: return GetLangStr(6471);
+    case EINVAL: return GetLangStr(6472);
+    case EFBIG:
+      // A file that grew past the bound while it was read: its size at the open says nothing.
+      if (problem.size > RegStoreCT::kMaxFileBytes)
+        return FormatLangStr(6473, {IntToStrDot(static_cast<long long>(problem.size)),
+                                    IntToStrDot(static_cast<long long>(RegStoreCT::kMaxFileBytes))});
+      return problem.reason;
+    default: return problem.reason;
+  }
+}
+
+// A settings file that is there but was not read (a FIFO, a folder, a file
+// too large or not readable) is named with the reason; the program goes on
+// with its defaults, and the user's file is left as it is for the user to
+// repair: what this run changes stays in memory.
+void ReportUnreadSettingsFiles(qbIniFileT &ini) {
+  if (auto problem = ini.UserFileProblem()) {
+    ShowMessage(FormatLangStr(6470, {problem->file.string(), UnreadFileReason(*problem)}), MsgIconET::miWarningEC);
+    ini.KeepUnreadUserFile();
+  }
+  if (auto problem = ini.MachineFileProblem())
+    ShowMessage(FormatLangStr(6474, {problem->file.string(), UnreadFileReason(*problem)}), MsgIconET::miWarningEC);
 }
 
 // Copies the seed folder into the data folder; files already there stay as
@@ -299,6 +329,7 @@ void LoadGlobals(std::string_view keyPath) {
     g.LanguageDll = LanguageModuleName(ini.ReadString(kSecDesktop, kValLanguageDll, g.LanguageDll));
     InitLanguage(g.LanguageDll, "");
     g.HelpFile = HelpBookFor(g.LanguageDll);
+    ReportUnreadSettingsFiles(ini);
 
     g.SpeedBar = ReadChoice(ini, kSecDesktop, kValSpeedBar, g.SpeedBar, 0, 2);
     g.IconSize = ReadChoice(ini, kSecDesktop, kValIconSize, g.IconSize, 0, 2);

@@ -1,7 +1,6 @@
 #include "toolconfig.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
@@ -11,6 +10,9 @@
 #include <wx/strconv.h>
 
 #include "filesave.h"
+#include "inputfile.h"
+#include "numtext.h"
+#include "toolui.h"
 
 namespace hm {
 
@@ -30,16 +32,35 @@ fs::path ProgramFolder() {
 
 wxString ToWx(const std::string &text) { return wxString::FromUTF8(text); }
 
-// The settings of a file: empty when the file is missing or unreadable. The
-// file is parsed from memory, so no application object is needed. A file
-// that is not UTF-8 is read as Latin-1; lines with an empty key (which only
-// a damaged file holds) are left out.
-std::unique_ptr<wxFileConfig> LoadFile(const fs::path &path) {
+// Why a value was not stored: the value's name, then the file's.
+constexpr const char *kValueLocked =
+    "Die Einstellung %s wurde nicht gespeichert: die Einstellungsdatei %s sperrt sie mit einem \"!\" vor ihrem Namen.";
+constexpr const char *kFileNotWritten =
+    "Die Einstellung %s wurde nicht gespeichert: die Einstellungsdatei %s kann nicht geschrieben werden.";
+
+std::function<void(const std::string &)> &WriteFailureReport() {
+  static std::function<void(const std::string &)> report;
+  return report;
+}
+
+// The settings of a file: empty when the file is missing or was not read,
+// and then `problem` says why (nothing for a missing file). The file is
+// parsed from memory, so no application object is needed. A file that is
+// not UTF-8 is read as Latin-1; lines with an empty key (which only a
+// damaged file holds) are left out.
+std::unique_ptr<wxFileConfig> LoadFile(const fs::path &path, std::string &problem) {
+  problem.clear();
   std::string text;
-  if (std::ifstream in{path, std::ios::binary}) {
-    std::ostringstream all;
-    all << in.rdbuf();
-    std::istringstream lines(all.str());
+  std::error_code ec;
+  const bool there = !path.empty() && fs::exists(path, ec);
+  if (there || (ec && ec != std::errc::no_such_file_or_directory)) {
+    InputFile in(path.string(), ToolConfig::kMaxFileBytes);
+    std::optional<std::string> all = in.ReadAll();
+    if (!all) {
+      problem = in.Reason();
+      all.emplace();
+    }
+    std::istringstream lines(*all);
     for (std::string line; std::getline(lines, line);) {
       std::size_t first = line.find_first_not_of(" \t");
       if (first != std::string::npos && line[first] == '=') continue;
@@ -74,10 +95,15 @@ fs::path ToolConfig::MachineFile() {
 
 void ToolConfig::SetMachineFile(const fs::path &path) { MachineFileOverride() = path; }
 
-ToolConfig::ToolConfig() : user_(LoadFile(UserFile())) {
+ToolConfig::ToolConfig() {
+  user_ = LoadFile(UserFile(), userProblem_);
   fs::path machine = MachineFile();
   std::error_code ec;
-  if (!machine.empty() && fs::is_regular_file(machine, ec)) machine_ = LoadFile(machine);
+  if (!machine.empty() && fs::exists(machine, ec)) machine_ = LoadFile(machine, machineProblem_);
+}
+
+void ToolConfig::SetWriteFailureReport(std::function<void(const std::string &)> report) {
+  WriteFailureReport() = std::move(report);
 }
 
 ToolConfig::~ToolConfig() = default;
@@ -95,17 +121,34 @@ std::string ToolConfig::Read(const std::string &key, const std::string &fallback
 
 bool ToolConfig::Write(const std::string &key, const std::string &value) {
   const fs::path file = UserFile();
-  user_ = LoadFile(file);
+  user_ = LoadFile(file, userProblem_);
+  // The user was told at the start that the file is not read, and that
+  // nothing of this run is stored in it.
+  if (!userProblem_.empty()) return false;
+  const auto fail = [&](const char *why) {
+    if (WriteFailureReport())
+      WriteFailureReport()(FillPlaceholder(FillPlaceholder(Tr(why), key), file.string()));
+    return false;
+  };
   wxLogNull quiet;
-  if (!user_->Write(ToWx(key), ToWx(value))) return false;
+  // "!key=..." in the file holds the value unchangeable: wx then keeps the
+  // old value, and may still answer true. The value is read back as it is
+  // stored, "$HOME" unexpanded.
+  wxString stored;
+  user_->SetExpandEnvVars(false);
+  const bool taken = user_->Write(ToWx(key), ToWx(value)) && user_->Read(ToWx(key), &stored) && stored == ToWx(value);
+  user_->SetExpandEnvVars(true);
+  if (!taken)
+    return fail(kValueLocked);
   wxMemoryOutputStream out;
-  if (!user_->Save(out, wxConvUTF8)) return false;
+  if (!user_->Save(out, wxConvUTF8)) return fail(kFileNotWritten);
   std::string bytes(out.GetLength(), '\0');
   out.CopyTo(bytes.data(), bytes.size());
 
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  return ReplaceFileContents(file, bytes);
+  if (!ReplaceFileContents(file, bytes)) return fail(kFileNotWritten);
+  return true;
 }
 
 }  // namespace hm

@@ -3,8 +3,15 @@
 // with machine-wide defaults from a read-only Hollowmap.conf in the program
 // folder. Each ToolConfig object reads the file afresh, so a value that the
 // log book program wrote meanwhile is seen; every write is flushed at once.
+//
+// Only a regular file of at most kMaxFileBytes is read: a FIFO, a folder, a
+// device or a larger file is refused (a FIFO would hold the start for
+// ever), reads as empty, and a user's file refused so is never written
+// over: the user may still repair it.
 #pragma once
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,8 +33,24 @@ class ToolConfig {
   std::string Read(const std::string &key, const std::string &fallback) const;
   // Reads the user's file again (another program may have changed it),
   // stores the value and writes the file at once, through a temporary file so
-  // a failed write keeps the old one. False when the file could not be written.
+  // a failed write keeps the old one. False, with the file as it was, when
+  // the user's file is there but was not read (see UserFileProblem), holds
+  // the value unchangeable ("!key=..."), or could not be written; the last
+  // two are also handed to the reporter of SetWriteFailureReport.
   bool Write(const std::string &key, const std::string &value);
+
+  // Why the user's file, or the machine-wide one, is there but was not read
+  // (translated: "Sie ist eine FIFO (benannte Pipe), keine gewöhnliche
+  // Datei."); empty when it was read or is missing.
+  const std::string &UserFileProblem() const { return userProblem_; }
+  const std::string &MachineFileProblem() const { return machineProblem_; }
+
+  // Who tells the user of a value that could not be stored: called with
+  // the translated text, naming the value and the file. None: not told.
+  static void SetWriteFailureReport(std::function<void(const std::string &text)> report);
+
+  // The largest settings file that is read.
+  static constexpr std::uint64_t kMaxFileBytes = 1024 * 1024;
 
   // The user's settings file.
   static std::filesystem::path UserFile();
@@ -41,6 +64,8 @@ class ToolConfig {
  private:
   std::unique_ptr<wxFileConfig> user_;
   std::unique_ptr<wxFileConfig> machine_;  // null without a machine-wide file
+  std::string userProblem_;
+  std::string machineProblem_;
 };
 
 // Names of the values under the tool's key.

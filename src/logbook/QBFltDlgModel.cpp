@@ -56,6 +56,11 @@ db::Value BindValue(const qbVariantT &v, dbValueKindET kind) {
   return {};
 }
 
+// Why a stored filter text is refused: "it is not a filter that Quillbar
+// writes", "it holds more than the %d conditions that a filter may hold".
+constexpr int kTextUnreadable = 6477;
+constexpr int kTextTooManyConditions = 6476;
+
 // The join code a text between two stored conditions stands for; 0 when
 // it names none.
 int JoinCodeOf(std::string_view between) {
@@ -226,13 +231,18 @@ std::string dbFilterItemT::ConditionDisplay() const { return Label() + " " + Ope
 dbFilterT::dbFilterT(const dbFilterFieldsT &fields, std::string_view text) : fields_(&fields) { SetText(text); }
 
 bool dbFilterT::SetText(std::string_view text) {
+  refusal_.clear();
   if (text == GetText()) return true;
   items_.clear();
+  const auto refuse = [this](int textId) {
+    refusal_ = textId == kTextTooManyConditions ? FormatLangStr(textId, {kMaxFilterConditions}) : GetLangStr(textId);
+    return false;
+  };
   std::vector<dbFilterItemT> items;
   std::string between;  // the text since the last condition: its join
   size_t i = 0;
   while (i < text.size()) {
-    if (text[i] == ')') return false;
+    if (text[i] == ')') return refuse(kTextUnreadable);
     if (text[i] != '(') {
       between += text[i++];
       continue;
@@ -250,30 +260,31 @@ bool dbFilterT::SetText(std::string_view text) {
         ++i;
         break;
       } else if (c == '(') {
-        return false;
+        return refuse(kTextUnreadable);
       } else {
         word += c;
       }
     }
-    if (!closed) return false;
+    if (!closed) return refuse(kTextUnreadable);
     const int pending = JoinCodeOf(between);
     between.clear();
     if (word.empty()) continue;
     const size_t nameEnd = word.find(' ');
-    if (nameEnd == std::string::npos) return false;
+    if (nameEnd == std::string::npos) return refuse(kTextUnreadable);
     const size_t opEnd = word.find(' ', nameEnd + 1);
     const std::string op = word.substr(nameEnd + 1, opEnd == std::string::npos ? std::string::npos : opEnd - nameEnd - 1);
     int type = -1;
     for (int t = kFilterOperatorCount - 1; t >= 0 && type < 0; --t)
       if (FilterOperators()[static_cast<size_t>(t)] == op) type = t;
-    if (type < 0) return false;
+    if (type < 0) return refuse(kTextUnreadable);
     const std::string valueText = opEnd == std::string::npos ? std::string() : UnescapeStored(word.substr(opEnd + 1));
     const dbFilterFieldT *field = fields_->Find(word.substr(0, nameEnd));
     if (!field) continue;  // a field this list does not have: the condition is left out
     qbVariantT value;
-    if (!ReadStoredFilterValue(field->kind, valueText, value)) return false;
+    if (!ReadStoredFilterValue(field->kind, valueText, value)) return refuse(kTextUnreadable);
     dbFilterItemT item(*field, 0, std::move(value), type);
     if (!item.InUse()) continue;
+    if (items.size() == static_cast<size_t>(kMaxFilterConditions)) return refuse(kTextTooManyConditions);
     if (!items.empty()) items.back().SetJoin(pending);
     items.push_back(std::move(item));
   }
@@ -287,29 +298,32 @@ std::string dbFilterT::GetText() const {
   return text;
 }
 
-dbSqlT dbFilterT::SqlFrom(size_t i) const {
-  const dbFilterItemT &item = items_[i];
-  dbSqlT sql = item.ConditionSql();
-  if (i + 1 < items_.size() && item.Join() != 0) {
-    dbSqlT rest = SqlFrom(i + 1);
-    sql.text += item.JoinText(0) + rest.text;
-    sql.params.insert(sql.params.end(), rest.params.begin(), rest.params.end());
-    if (item.Join() >= 3) sql.text = "(" + sql.text + ")";
+template <class Part>
+size_t dbFilterT::WalkChain(Part part) const {
+  size_t opened = 0;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const dbFilterItemT &item = items_[i];
+    const bool linked = i + 1 < items_.size() && item.Join() != 0;
+    const bool opens = linked && item.Join() >= 3;
+    if (opens) ++opened;
+    part(item, opens, linked);
+    if (!linked) break;
   }
+  return opened;
+}
+
+dbSqlT dbFilterT::Condition() const {
+  dbSqlT sql;
+  const size_t opened = WalkChain([&sql](const dbFilterItemT &item, bool opens, bool linked) {
+    dbSqlT condition = item.ConditionSql();
+    if (opens) sql.text += '(';
+    sql.text += condition.text;
+    if (linked) sql.text += item.JoinText(0);
+    sql.params.insert(sql.params.end(), condition.params.begin(), condition.params.end());
+  });
+  sql.text.append(opened, ')');
   return sql;
 }
-
-std::string dbFilterT::DisplayFrom(size_t i) const {
-  const dbFilterItemT &item = items_[i];
-  std::string text = item.ConditionDisplay();
-  if (i + 1 < items_.size() && item.Join() != 0) {
-    text += item.JoinText(1) + DisplayFrom(i + 1);
-    if (item.Join() >= 3) text = "(" + text + ")";
-  }
-  return text;
-}
-
-dbSqlT dbFilterT::Condition() const { return items_.empty() ? dbSqlT{} : SqlFrom(0); }
 
 dbSqlT dbFilterT::WhereClause() const {
   dbSqlT sql = Condition();
@@ -317,7 +331,16 @@ dbSqlT dbFilterT::WhereClause() const {
   return sql;
 }
 
-std::string dbFilterT::DisplayText() const { return items_.empty() ? std::string() : DisplayFrom(0); }
+std::string dbFilterT::DisplayText() const {
+  std::string text;
+  const size_t opened = WalkChain([&text](const dbFilterItemT &item, bool opens, bool linked) {
+    if (opens) text += '(';
+    text += item.ConditionDisplay();
+    if (linked) text += item.JoinText(1);
+  });
+  text.append(opened, ')');
+  return text;
+}
 
 // ---------------------------------------------------------------- dialog model
 

@@ -16,6 +16,10 @@
 // Joins (by code): 0 none, 1 and, 2 or, 3 and with grouping, 4 or with
 // grouping; a grouping join puts its condition and all that follow in
 // parentheses.
+//
+// The dialog makes at most three conditions; a stored text of more than
+// kMaxFilterConditions (written by hand into the settings) is refused as a
+// whole, since the database could not run its SQL.
 #pragma once
 
 #include <array>
@@ -64,6 +68,10 @@ struct dbSqlT {
   bool empty() const { return text.empty(); }
   friend bool operator==(const dbSqlT &, const dbSqlT &) = default;
 };
+
+// The most conditions a filter holds: each grouping join nests the SQL one
+// level deeper, and the database parses about 27 levels of the list's query.
+constexpr int kMaxFilterConditions = 20;
 
 // The operators by type: "=", "<>", ">", ">=", "<", "<=".
 constexpr int kFilterOperatorCount = 6;
@@ -116,9 +124,14 @@ class dbFilterT {
   explicit dbFilterT(const dbFilterFieldsT &fields, std::string_view text = {});
 
   // Reads a stored text. Nothing happens when it equals the current stored
-  // form. Result: false when the text did not read; the filter is then
-  // empty.
+  // form. Result: false when the text did not read or holds more than
+  // kMaxFilterConditions conditions; the filter is then empty and Refusal
+  // says why.
   bool SetText(std::string_view text);
+  // Why the last SetText refused its text, in the loaded language ("it
+  // holds more than the 20 conditions that a filter may hold"); empty
+  // when it read.
+  const std::string &Refusal() const { return refusal_; }
   // The stored form; empty without conditions.
   std::string GetText() const;
   // The SQL condition of the chain (empty without conditions): each
@@ -135,11 +148,17 @@ class dbFilterT {
   void Add(const dbFilterItemT &item) { items_.push_back(item); }
 
  private:
-  dbSqlT SqlFrom(size_t i) const;
-  std::string DisplayFrom(size_t i) const;
+  // Walks the chain from its first condition as the SQL and the display
+  // forms read it: part(item, opens, linked) for each condition, where
+  // `opens` says that a grouping join puts it and all that follow in
+  // parentheses and `linked` that its join and the next condition follow.
+  // Returns how many parentheses were opened; all close at the chain's end.
+  template <class Part>
+  size_t WalkChain(Part part) const;
 
   const dbFilterFieldsT *fields_;
   std::vector<dbFilterItemT> items_;
+  std::string refusal_;
 };
 
 // The value of a condition read from its text in the stored form (escapes

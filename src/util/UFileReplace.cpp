@@ -23,6 +23,9 @@ constexpr std::size_t kUniqueChars = 6;
 
 bool IsUniqueChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
+// What follows a working file's name in the name of a companion.
+bool IsCompanionSeparator(char c) { return c == '.' || c == '-'; }
+
 // "/data/Config/" and "x.qbv" of "/data/Config/x.qbv"; the folder keeps its
 // slash and is empty for a bare name.
 std::pair<std::string, std::string> SplitPath(const std::string &path) {
@@ -63,42 +66,59 @@ std::vector<std::string> NamesBeginningWith(const std::string &folder, const std
   return names;
 }
 
-// Removes a working file's companions ("<working file>.<anything>") that
-// are not locked, then the working file itself, in this order, so that no
-// companion outlives it. A working file of another writer is removed only
-// when it is not locked; `ours` is locked by the caller.
+// Removes `path` unless another process holds its lock.
+void RemoveUnlocked(const std::string &path) {
+  const int held = LockUnlocked(path);
+  if (held < 0) return;
+  ::unlink(path.c_str());
+  ::close(held);
+}
+
+// Removes a working file's companions ("<working file>.<anything>",
+// "<working file>-<anything>") that are not locked, then the working file
+// itself, in this order, so that no companion outlives it. A working file
+// of another writer is removed only when it is not locked; `ours` is
+// locked by the caller.
 void RemoveWorkingFile(const std::string &folder, const std::string &name, bool ours) {
   const std::string path = folder + name;
   const int fd = ours ? -1 : LockUnlocked(path);
   if (!ours && fd < 0) return;
-  for (const std::string &companion : NamesBeginningWith(folder, name + ".")) {
-    const int held = LockUnlocked(folder + companion);
-    if (held < 0) continue;
-    ::unlink((folder + companion).c_str());
-    ::close(held);
-  }
+  for (const std::string &companion : NamesBeginningWith(folder, name))
+    if (IsCompanionSeparator(companion[name.size()])) RemoveUnlocked(folder + companion);
   ::unlink(path.c_str());
   if (fd >= 0) ::close(fd);
 }
 
 }  // namespace
 
-void RemoveStaleWorkingFiles(const std::string &folder, const std::string &prefix) {
+void RemoveStaleWorkingFiles(const std::string &folder, const std::string &prefix, bool orphanCompanions) {
   std::string dir = folder;
   if (!dir.empty() && dir.back() != '/') dir += '/';
+  const std::size_t workingSize = prefix.size() + kUniqueChars;
+  std::vector<std::string> orphans;
   for (const std::string &name : NamesBeginningWith(dir, prefix)) {
-    if (name.size() != prefix.size() + kUniqueChars) continue;
+    if (name.size() < workingSize) continue;
     bool unique = true;
-    for (std::size_t i = prefix.size(); i < name.size(); ++i) unique = unique && IsUniqueChar(name[i]);
-    if (unique) RemoveWorkingFile(dir, name, false);
+    for (std::size_t i = prefix.size(); i < workingSize; ++i) unique = unique && IsUniqueChar(name[i]);
+    if (!unique) continue;
+    if (name.size() == workingSize)
+      RemoveWorkingFile(dir, name, false);
+    else if (orphanCompanions && IsCompanionSeparator(name[workingSize]))
+      orphans.push_back(name);
   }
+  // After the working files: a companion whose working file is still there
+  // belongs to a writer that runs.
+  struct stat st {};
+  for (const std::string &name : orphans)
+    if (::lstat((dir + name.substr(0, workingSize)).c_str(), &st) != 0 && errno == ENOENT) RemoveUnlocked(dir + name);
 }
 
-FileReplacerCT::FileReplacerCT(const std::string &path, const std::string &prefix) : path_(path) {
+FileReplacerCT::FileReplacerCT(const std::string &path, const std::string &prefix, bool orphanCompanions)
+    : path_(path) {
   const auto [folder, name] = SplitPath(path);
   if (name.empty()) Fail(EISDIR, path);
   const std::string stem = prefix.empty() ? "." + name + "." : prefix;
-  RemoveStaleWorkingFiles(folder, stem);
+  RemoveStaleWorkingFiles(folder, stem, orphanCompanions);
   // Another replacement's clean-up may take a working file between its
   // making and its lock; it then no longer bears its name, and a new one is made.
   for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
@@ -143,6 +163,13 @@ void FileReplacerCT::Commit() {
   mode_t mode = 0666;
   if (::stat(path_.c_str(), &old) == 0) {
     mode = old.st_mode & 07777;
+    // The owner only root may give, the group any member of it. Before the
+    // mode, whose set-id bits a change of owner clears.
+    if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+      if (::fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Neither: the new file is this user's, with the old mode.
+      }
+    }
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);

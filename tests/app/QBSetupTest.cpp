@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include "app/QBCnvLib.h"
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
+#include "logbook/QBDbaseModel.h"
+#include "logbook/QBFltDlgModel.h"
+#include "platform/db/DbDatabase.h"
 #include "util/UCnvLib.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/serial/UComPortTable.h"
 #include "support/RecordingDialogs.h"
+#include "app/SettingsFileCases.h"
 #include "support/TestSupport.h"
 #include "platform/langmod/ULangLib.h"
 
@@ -507,6 +512,84 @@ TEST_F(QBSetup, GridColumnLayouts) {
   qbGridLayoutT other{"dgPilot", 3, {{"PINR", true, false, 30}}, {}};
   EXPECT_EQ(ini.ReadGridColumns(kSecDatabase, other), 3);
   EXPECT_EQ(other.Columns.size(), 1u);
+}
+
+// What may stand under the name of the user's settings file. The start
+// neither hangs (a FIFO), nor crashes (a filter of 100,000 conditions),
+// nor reads what is no settings file; a file it refuses is named with the
+// reason in the program's language (German, the default, since the chosen
+// language is in the file) and is never written over. A value that the
+// file marks unchangeable ("!DataDir") is reported when the settings are
+// saved, and the other values are saved.
+TEST_F(QBSetup, ASettingsFileThatCannotBeUsedIsNamedAndLeftAsItIs) {
+  const fs::path file = ConfFile();
+  fs::create_directories(file.parent_path());
+  const std::string settings = "[Desktop]\nSpeedBar=2\n";
+  const std::string longFilter = qbtest::HundredThousandConditionFilter();
+  using K = qbtest::StandInFile::KindET;
+  const struct {
+    const char *name;
+    std::optional<K> standIn;  // else the file holds `text`
+    std::string text;
+    const char *box;        // what the box at the start names besides the file; null: no box
+    const char *saveError;  // what the error of the save names; null: it saves
+  } rows[] = {
+      {"FIFO", K::kFifo, settings, "sie ist keine gewöhnliche Datei", nullptr},
+      {"folder", K::kFolder, settings, "sie ist ein Ordner", nullptr},
+      {"oversized", K::kOversized, settings, "sie enthält 4194305 Bytes, mehr als die 4194304", nullptr},
+      {"long filter", std::nullopt, settings + "[Database/dgFlight]\nfilter=" + longFilter + "\n", nullptr, nullptr},
+      {"marked value", std::nullopt, settings + "!DataDir=" + (root_.path() / "mine").string() + "\n", nullptr,
+       "Desktop\\DataDir"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto standIn = qbtest::PutSettingsFile(file, r.standIn, r.text);
+    boxes_->boxes.clear();
+
+    LoadGlobals(kKeyQuillbar);
+    if (r.box) {
+      ASSERT_EQ(boxes_->boxes.size(), 1u);
+      const std::string &text = boxes_->boxes[0].text;
+      EXPECT_NE(text.find("'" + file.string() + "'"), std::string::npos) << text;
+      EXPECT_NE(text.find(r.box), std::string::npos) << text;
+      EXPECT_NE(text.find("Grundeinstellungen"), std::string::npos) << text;
+      EXPECT_EQ(Globals().SpeedBar, 1);  // the default: nothing was read
+    } else {
+      EXPECT_TRUE(boxes_->boxes.empty()) << boxes_->boxes[0].text;
+      EXPECT_EQ(Globals().SpeedBar, 2);
+    }
+    // The flight list's filter as the log book window makes it: refused
+    // whole, and no crash.
+    db::Database db;
+    qbDbListT flights(dbListET::dlFlightEC, db);
+    dbFilterT filter(flights.FilterFields());
+    const bool filterRead = filter.SetText(IniFile()->ReadString("Database\\dgFlight", kValFilter, ""));
+    EXPECT_EQ(filterRead, std::string(r.name) != "long filter");
+    EXPECT_TRUE(filter.Condition().empty());
+    EXPECT_EQ(filter.DisplayText(), "");
+
+    // The settings of this run are saved, or the save says which value the file refused.
+    const std::string dataDir = (root_.path() / "elsewhere").string() + "/";
+    qbPaths.DataDir = dataDir;
+    Globals().SpeedBar = 0;
+    try {
+      SaveGlobals();
+      EXPECT_EQ(r.saveError, nullptr) << "no error";
+    } catch (const ERegStoreError &e) {
+      ASSERT_NE(r.saveError, nullptr) << e.what();
+      EXPECT_NE(std::string(e.what()).find(r.saveError), std::string::npos) << e.what();
+    }
+    ReleaseGlobals();
+    if (standIn) {
+      EXPECT_TRUE(standIn->Unchanged());
+    } else {
+      // Read and written: the values of the run are there, the marked one as it was.
+      const qbIniFileT after(kKeyQuillbar);
+      EXPECT_EQ(after.Read(kSecDesktop, kValSpeedBar), "0");
+      EXPECT_EQ(after.Read(kSecDesktop, kValDataDir), r.saveError ? (root_.path() / "mine").string() : dataDir);
+      fs::remove(file);
+    }
+  }
 }
 
 TEST_F(QBSetup, PortsSectionPointsNumbersAtDevices) {

@@ -4,6 +4,7 @@
 // pack killed in the middle.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +110,22 @@ char KillInTheMiddle(const std::function<void(const std::function<void()> &hang)
   int status = 0;
   waitpid(child, &status, 0);
   return c;
+}
+
+// Packs `file` in a child process that is killed at the first progress
+// call for which `at(percent)` holds; the answer as KillInTheMiddle's.
+char KillPackWhen(const std::string &file, const std::function<bool(int)> &at) {
+  return KillInTheMiddle([&](const std::function<void()> &hang) {
+    db::Database d;
+    d.SetFileName(file);
+    bool stopped = false;
+    d.Compact(
+        [&](int percent) {
+          if (at(percent)) hang();
+          return true;
+        },
+        stopped);
+  });
 }
 
 TEST(BackupNames, ProposedArchiveAndEntryNames) {
@@ -306,20 +323,100 @@ TEST_F(Maintenance, APackKilledInTheMiddleLeavesAFileWithEveryRow) {
   const BookStateT before = StateOf(file_);
   // Killed in the check (the bar below 10) and in the copy (from 10 on).
   for (bool copying : {false, true}) {
-    const char c = KillInTheMiddle([&](const std::function<void()> &hang) {
-      db::Database d;
-      d.SetFileName(file_);
-      bool stopped = false;
-      d.Compact(
-          [&](int percent) {
-            if ((percent >= 10) == copying) hang();
-            return true;
-          },
-          stopped);
-    });
+    const char c = KillPackWhen(file_, [copying](int percent) { return (percent >= 10) == copying; });
     EXPECT_EQ(c, 'k') << "no progress call in this phase: " << copying;
     EXPECT_EQ(StateOf(file_), before) << copying;
   }
+}
+
+TEST_F(Maintenance, APackKeepsTheLogBooksModeAndOwner) {
+  struct stat st {};
+  for (mode_t mode : {0664, 0644, 0640, 0600}) {
+    ASSERT_EQ(::chmod(file_.c_str(), mode), 0);
+    NullOperationCT op;
+    EXPECT_FALSE(PackLogBook(database_, op).aborted);
+    ASSERT_EQ(::stat(file_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+  }
+  // Another owner only root can give (a log book shared by a group of users).
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives a file another owner";
+  ASSERT_EQ(::chown(file_.c_str(), 65534, 65534), 0);
+  NullOperationCT op;
+  PackLogBook(database_, op);
+  ASSERT_EQ(::stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// What a pack killed while it copies leaves beside the log book (its
+// working file and the engine's journal of it), and the journal that a
+// pack of an earlier version stopped by a full disk left alone, go at the
+// next pack; files of the user that only look alike stay.
+TEST_F(Maintenance, WhatAKilledPackLeftGoesAtTheNextPack) {
+  const char c = KillPackWhen(file_, [](int percent) { return percent >= 10; });
+  ASSERT_EQ(c, 'k') << "no progress call while the pack copies";
+  std::set<std::string> left = FilesIn(dir_.path());
+  left.erase("Quillbar.qbdb");
+  ASSERT_FALSE(left.empty()) << "nothing left behind to test";
+  bool journal = false;
+  for (const std::string &name : left) journal = journal || name.size() > 8 && name.substr(name.size() - 8) == "-journal";
+  EXPECT_TRUE(journal) << "no journal among the files left";
+
+  const std::set<std::string> users = {".Quillbar.qbdb-pack-notes.txt", "Quillbar.qbdb-pack-AbC123-journal",
+                                       ".Other.qbdb-pack-AbC123-journal", ".Quillbar.qbdb-pack-AbC12-journal"};
+  for (const std::string &name : users) qbtest::WriteFileBytes(dir_.path() / name, "mine");
+  qbtest::WriteFileBytes(dir_.path() / ".Quillbar.qbdb-pack-Zz9900-journal", "left by an earlier version");
+
+  const BookStateT before = StateOf(file_);
+  NullOperationCT op;
+  EXPECT_FALSE(PackLogBook(database_, op).aborted);
+  std::set<std::string> expected = users;
+  expected.insert("Quillbar.qbdb");
+  EXPECT_EQ(FilesIn(dir_.path()), expected);
+  EXPECT_EQ(StateOf(file_), before);
+}
+
+// A pack stopped by a full disk (here the process's file size limit, which
+// fails the engine's writes the same way): the error names the log book,
+// which is as it was, and nothing is left beside it.
+TEST_F(Maintenance, APackStoppedByAFullDiskLeavesNothingBehind) {
+  const BookStateT before = StateOf(file_);
+  const rlim_t limit = fs::file_size(file_) / 4;
+  int pipeFd[2];
+  ASSERT_EQ(pipe(pipeFd), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeFd[0]);
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{limit, limit};
+    char outcome = 'n';
+    if (setrlimit(RLIMIT_FSIZE, &small) == 0) {
+      try {
+        db::Database d;
+        d.SetFileName(file_);
+        bool stopped = false;
+        d.Compact({}, stopped);
+        outcome = 'p';  // packed: the limit did not bite
+      } catch (const db::EDatabaseError &e) {
+        outcome = std::string(e.what()).find(file_) != std::string::npos ? 'e' : 'u';
+      } catch (...) {
+        outcome = 'x';
+      }
+    }
+    if (write(pipeFd[1], &outcome, 1) != 1) _exit(3);
+    _exit(0);
+  }
+  close(pipeFd[1]);
+  char outcome = 0;
+  if (read(pipeFd[0], &outcome, 1) != 1) outcome = 0;
+  close(pipeFd[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(outcome, 'e') << "e: the error named the log book; u: it did not; p: packed; n: no limit; x: other";
+  EXPECT_EQ(StateOf(file_), before);
+  EXPECT_EQ(FilesIn(dir_.path()), std::set<std::string>{"Quillbar.qbdb"});
 }
 
 }  // namespace

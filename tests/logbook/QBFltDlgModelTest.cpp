@@ -81,9 +81,89 @@ TEST_F(Filters, TextsThatDoNotReadGiveTheEmptyFilter) {
     SCOPED_TRACE(bad);
     dbFilterT f(flights_.FilterFields(), "(FLNUM > 5)");
     EXPECT_FALSE(f.SetText(bad));
+    EXPECT_EQ(f.Refusal(), "it is not a filter that Quillbar writes");
     EXPECT_TRUE(f.Items().empty());
     EXPECT_TRUE(f.Condition().empty());
     EXPECT_EQ(f.GetText(), "");
+  }
+}
+
+// `count` times `condition` joined by `join`, as a stored text:
+// "(FLNUM > 1) AND (FLNUM > 1) AND ...".
+std::string LongFilterText(int count, const char *join, const std::string &condition = "(FLNUM > 1)") {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += condition + (i + 1 < count ? join : "");
+  return text;
+}
+
+// A chain far longer than the dialog makes (100,000 conditions, as a hand-
+// edited settings file may hold): both forms are built in one pass, with
+// a fixed amount of stack, each grouping join's parenthesis closed at the
+// chain's end.
+TEST_F(Filters, AChainOfAnyLengthGivesItsSqlAndDisplayForms) {
+  constexpr int kCount = 100000;
+  const dbFilterFieldT &number = *flights_.FilterFields().Find("FLNUM");
+  for (int join : {1, 3}) {
+    SCOPED_TRACE(join);
+    dbFilterT f(flights_.FilterFields());
+    for (int i = 0; i < kCount; ++i)
+      f.Add(dbFilterItemT(number, i + 1 < kCount ? join : 0, static_cast<long long>(i), 2));
+    std::string sql, display;
+    for (int i = 0; i < kCount; ++i) {
+      const std::string open = join == 3 && i + 1 < kCount ? "(" : "";
+      sql += open + "FLNUM > ?" + (i + 1 < kCount ? " AND " : "");
+      display += open + "No. > " + std::to_string(i) + (i + 1 < kCount ? " and " : "");
+    }
+    const std::string close(join == 3 ? kCount - 1 : 0, ')');
+    sql += close;
+    display += close;
+    const dbSqlT condition = f.Condition();
+    EXPECT_TRUE(condition.text == sql) << condition.text.substr(0, 80);
+    ASSERT_EQ(condition.params.size(), static_cast<size_t>(kCount));
+    EXPECT_EQ(condition.params.back(), db::Value(kCount - 1));
+    EXPECT_TRUE(f.DisplayText() == display) << f.DisplayText().substr(0, 80);
+  }
+  // A join of 0 ends the chain: what follows is in neither form.
+  dbFilterT cut(flights_.FilterFields());
+  for (int join : {3, 0, 1, 0}) cut.Add(dbFilterItemT(number, join, 5LL, 2));
+  EXPECT_EQ(cut.Condition().text, "(FLNUM > ? AND FLNUM > ?)");
+  EXPECT_EQ(cut.DisplayText(), "(No. > 5 and No. > 5)");
+}
+
+// A stored text of more conditions than a filter may hold is refused as a
+// whole, however long (the 1.8 MB of 100,000 conditions too), with the
+// reason; one of the most conditions reads.
+TEST_F(Filters, AStoredTextOfMoreConditionsThanAFilterHoldsIsRefused) {
+  struct Row {
+    int count;
+    const char *join;
+    bool read;
+  } rows[] = {{kMaxFilterConditions, " AND ", true},
+              {kMaxFilterConditions, " .OR. ", true},
+              {kMaxFilterConditions + 1, " AND ", false},
+              {100000, " .AND. ", false}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(std::to_string(r.count) + r.join);
+    dbFilterT f(flights_.FilterFields(), "(FLNUM > 5)");
+    EXPECT_EQ(f.SetText(LongFilterText(r.count, r.join)), r.read);
+    EXPECT_EQ(f.Items().size(), r.read ? static_cast<size_t>(r.count) : 0u);
+    EXPECT_EQ(f.Refusal(), r.read ? "" : "it holds more than the 20 conditions that a filter may hold");
+  }
+}
+
+// The most conditions a filter holds, joined either way (each grouping
+// join one level of parentheses deeper), on the field of the most complex
+// SQL, make a flight list that the database opens.
+using FilterInALogBook = EmptyLogBookTest;
+
+TEST_F(FilterInALogBook, TheLongestFilterOpensItsList) {
+  for (const char *join : {" AND ", " .AND. ", " .OR. "}) {
+    SCOPED_TRACE(join);
+    qbDbListT flights(dbListET::dlFlightEC, lb_.db);
+    const dbFilterT f(flights.FilterFields(), LongFilterText(kMaxFilterConditions, join, "(flPilot = Meier*)"));
+    ASSERT_EQ(f.Items().size(), static_cast<size_t>(kMaxFilterConditions));
+    flights.SetCondition(f.Condition());
+    EXPECT_NO_THROW(flights.Open());
   }
 }
 

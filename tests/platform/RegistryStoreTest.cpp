@@ -241,3 +241,106 @@ TEST(RegistryStore, AValueAbove64KiBIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A settings file is read like every file of the user's: one that is no
+// regular file, or larger than a settings file may be, is refused without
+// being opened or read, reads as empty and says why; a write then names
+// the file and the reason, and the file stays as the user may still repair
+// it. Once the program has told the user so, writes stay in memory.
+TEST(RegistryStore, ASettingsFileThatIsNoFileToReadIsRefusedAndLeftAlone) {
+  qbtest::TempHome home;
+  const fs::path file = home.ConfigDir() / "Velmar" / "Quillbar.conf";
+  fs::create_directories(file.parent_path());
+  const std::string settings = "[Desktop]\nSpeedBar=2\n";
+  using K = qbtest::StandInFile::KindET;
+  const struct {
+    K kind;
+    const char *why;  // in the reason
+  } rows[] = {{K::kFifo, "FIFO"}, {K::kFolder, "folder"}, {K::kDevice, "device"}, {K::kOversized, "more than the 4194304"}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.why);
+    const qbtest::StandInFile standIn(file, r.kind, settings, RegStoreCT::kMaxFileBytes);
+    RegStoreCT store(kKey);
+    EXPECT_EQ(store.Read("Desktop", "SpeedBar"), std::nullopt);
+    const auto problem = store.UserFileProblem();
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(problem->file, file);
+    EXPECT_NE(problem->reason.find(r.why), std::string::npos) << problem->reason;
+    try {
+      store.Write("Desktop", "SpeedBar", "1");
+      ADD_FAILURE() << "written over";
+    } catch (const ERegStoreError &e) {
+      EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(r.why), std::string::npos) << e.what();
+    }
+    store.KeepUnreadUserFile();
+    EXPECT_NO_THROW(store.Write("Desktop", "SpeedBar", "3"));
+    EXPECT_EQ(store.Read("Desktop", "SpeedBar"), "3");
+    EXPECT_TRUE(standIn.Unchanged());
+  }
+  // A file of the bound is read, whatever it holds after the settings.
+  qbtest::WriteFileBytes(file, settings);
+  fs::resize_file(file, RegStoreCT::kMaxFileBytes);
+  RegStoreCT store(kKey);
+  EXPECT_EQ(store.Read("Desktop", "SpeedBar"), "2");
+  EXPECT_EQ(store.UserFileProblem(), std::nullopt);
+}
+
+// "!DataDir=..." marks the value unchangeable in the file. A write of
+// another value is reported rather than dropped: on its own at once, in a
+// save at its end, after the other values of the save were written. The
+// file keeps the marked value; names the file could not hold are refused.
+TEST(RegistryStore, AValueTheFileMarksUnchangeableIsReportedNotDropped) {
+  qbtest::TempHome home;
+  const fs::path file = home.ConfigDir() / "Velmar" / "Quillbar.conf";
+  fs::create_directories(file.parent_path());
+  qbtest::WriteFileBytes(file, "[Desktop]\n!DataDir=/data/old/\nSpeedBar=2\n");
+  const std::string before = qbtest::ReadFileBytes(file);
+  RegStoreCT store(kKey);
+  EXPECT_EQ(store.Read("Desktop", "DataDir"), "/data/old/");
+  const auto expectNamed = [&](const ERegStoreError &e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find("Desktop\\DataDir"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"!\""), std::string::npos) << text;
+    EXPECT_NE(text.find(file.string()), std::string::npos) << text;
+    EXPECT_EQ(text.find("SpeedBar"), std::string::npos) << text;
+  };
+  try {
+    store.Write("Desktop", "DataDir", "/data/new/");
+    ADD_FAILURE() << "no error";
+  } catch (const ERegStoreError &e) {
+    expectNamed(e);
+  }
+  EXPECT_TRUE(qbtest::ReadFileBytes(file) == before);
+  // The value it holds may be written again.
+  EXPECT_NO_THROW(store.Write("Desktop", "DataDir", "/data/old/"));
+
+  {
+    RegStoreCT::UpdateScope save(store);
+    store.Write("Desktop", "DataDir", "/data/new/");
+    store.Write("Desktop", "SpeedBar", "0");
+    store.Write("Units", "Alti", "1");
+    try {
+      save.Commit();
+      ADD_FAILURE() << "no error";
+    } catch (const ERegStoreError &e) {
+      expectNamed(e);
+    }
+  }
+  RegStoreCT fresh(kKey);
+  EXPECT_EQ(fresh.Read("Desktop", "DataDir"), "/data/old/");
+  EXPECT_EQ(fresh.Read("Desktop", "SpeedBar"), "0");
+  EXPECT_EQ(fresh.Read("Units", "Alti"), "1");
+  EXPECT_NE(qbtest::ReadFileBytes(file).find("!DataDir=/data/old/\n"), std::string::npos);
+
+  const std::string kept = qbtest::ReadFileBytes(file);
+  for (const char *name : {"!DataDir", "DataDir "}) {
+    EXPECT_THROW(store.Write("Desktop", name, "x"), std::invalid_argument) << name;
+    EXPECT_EQ(store.Read("Desktop", name), std::nullopt) << name;
+  }
+  EXPECT_TRUE(qbtest::ReadFileBytes(file) == kept);
+}
+
+}  // namespace

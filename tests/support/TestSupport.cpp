@@ -165,6 +165,50 @@ GuardedFifo::~GuardedFifo() {
   fs::remove(path_, ec);
 }
 
+StandInFile::StandInFile(fs::path path, KindET kind, const std::string &text, std::uint64_t bound)
+    : path_(std::move(path)), kind_(kind), text_(text), bound_(bound) {
+  switch (kind_) {
+    case KindET::kFifo: fifo_.emplace(path_); break;
+    case KindET::kFolder: fs::create_directory(path_); break;
+    case KindET::kDevice: fs::create_symlink("/dev/null", path_); break;
+    case KindET::kOversized:
+      WriteFileBytes(path_, text_);
+      fs::resize_file(path_, bound_ + 1);
+      break;
+  }
+}
+
+StandInFile::~StandInFile() {
+  fifo_.reset();
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+::testing::AssertionResult StandInFile::Unchanged() const {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path_, ec);
+  switch (kind_) {
+    case KindET::kFifo:
+      if (status.type() != fs::file_type::fifo) return ::testing::AssertionFailure() << path_ << " is no FIFO any more";
+      if (fifo_->Opens() > 0) return ::testing::AssertionFailure() << path_ << ": the FIFO was opened";
+      break;
+    case KindET::kFolder:
+      if (status.type() != fs::file_type::directory)
+        return ::testing::AssertionFailure() << path_ << " is no folder any more";
+      break;
+    case KindET::kDevice:
+      if (status.type() != fs::file_type::symlink || fs::read_symlink(path_, ec) != "/dev/null")
+        return ::testing::AssertionFailure() << path_ << " no longer names the device";
+      break;
+    case KindET::kOversized:
+      if (status.type() != fs::file_type::regular || fs::file_size(path_, ec) != bound_ + 1 ||
+          ReadFileBytes(path_).compare(0, text_.size(), text_) != 0)
+        return ::testing::AssertionFailure() << path_ << " changed";
+      break;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 ScopedEnv::~ScopedEnv() {
   for (const auto &[name, old] : saved_) {
     if (old) setenv(name.c_str(), old->c_str(), 1);

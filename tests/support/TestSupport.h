@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -77,6 +78,30 @@ class GuardedFifo {
   std::atomic<bool> stop_{false};
   std::atomic<int> opens_{0};
   std::thread guard_;
+};
+
+// What may stand under the name of a file that a program reads, instead of
+// the file: a FIFO (guarded as above), a folder, a device (a link to
+// /dev/null, which a reader that took it would read to its end), or a
+// sparse file one byte above `bound` that begins with `text`. Removed with
+// the object.
+class StandInFile {
+ public:
+  enum class KindET { kFifo, kFolder, kDevice, kOversized };
+  StandInFile(std::filesystem::path path, KindET kind, const std::string &text = {}, std::uint64_t bound = 0);
+  ~StandInFile();
+  StandInFile(const StandInFile &) = delete;
+  StandInFile &operator=(const StandInFile &) = delete;
+  // Success when the name holds what was made there, as it was made, and
+  // the FIFO was never opened.
+  ::testing::AssertionResult Unchanged() const;
+
+ private:
+  std::filesystem::path path_;
+  KindET kind_;
+  std::string text_;
+  std::uint64_t bound_;
+  std::optional<GuardedFifo> fifo_;
 };
 
 // Sets environment variables for the lifetime of the object and restores the

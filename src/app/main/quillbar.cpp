@@ -82,19 +82,21 @@ class QuillbarApp : public wxApp {
     // The time counts from here, so the boxes of the start-up (a language
     // module or settings that do not read) wait for no one: a box still
     // open then is closed, and a main window not built yet closes as soon
-    // as it shows.
+    // as it shows. Boxes that open after that, those of the close itself
+    // (settings that cannot be saved) among them, are closed too.
     if (std::optional<int> ms = AutoCloseMs()) {
       autoClose_.Bind(wxEVT_TIMER, [this](wxTimerEvent &) {
         autoCloseDue_ = true;
         if (AboutDlg) CloseSplash(0);
-        if (MainForm) {
+        autoClose_.StartOnce(100);
+        if (MainForm && !closeAsked_) {
+          closeAsked_ = true;
           MainForm->Close(false);
           return;
         }
-        // No main window yet: the box that holds the start-up closes, and
-        // so does each one after it until the main window is built.
+        // No main window yet, or one that closes: the box that holds it
+        // closes, and so does each one after it.
         UserDialogs().CloseOpenBoxes();
-        autoClose_.StartOnce(100);
       });
       autoClose_.StartOnce(*ms);
     }
@@ -170,7 +172,7 @@ class QuillbarApp : public wxApp {
     SetTopWindow(main);
     main->Show();
     if (autoCloseDue_) {
-      autoClose_.Stop();
+      closeAsked_ = true;
       main->CallAfter([main] { main->Close(false); });
     }
     return true;
@@ -192,6 +194,7 @@ class QuillbarApp : public wxApp {
  private:
   wxTimer autoClose_;
   bool autoCloseDue_ = false;
+  bool closeAsked_ = false;
 };
 
 }  // namespace

@@ -54,6 +54,7 @@ ContestFrame::ContestFrame(ContestApp &app)
   Bind(wxEVT_MENU, &ContestFrame::OnSettings, this, kCmdSettings);
   Bind(wxEVT_MENU, &ContestFrame::OnExport, this, kCmdExport);
   Bind(wxEVT_CLOSE_WINDOW, &ContestFrame::OnClose, this);
+  ToolConfig::SetWriteFailureReport([this](const std::string &text) { ReportUnstoredValue(text); });
 }
 
 ContestFrame::~ContestFrame() {
@@ -65,6 +66,33 @@ ContestFrame::~ContestFrame() {
   }
   // The dialog stores its own place as it goes.
   delete details_;
+  ToolConfig::SetWriteFailureReport(nullptr);
+}
+
+void ContestFrame::ReportUnreadSettings() {
+  ToolConfig config;
+  const std::pair<std::filesystem::path, std::string> unread[] = {
+      {ToolConfig::UserFile(), config.UserFileProblem()}, {ToolConfig::MachineFile(), config.MachineFileProblem()}};
+  for (const auto &[file, problem] : unread) {
+    if (problem.empty()) continue;
+    MessageBox box;
+    box.text = FillPlaceholder(Tr("Die Einstellungsdatei %s wird nicht gelesen."), file.string()) + "\n" + problem;
+    if (file == ToolConfig::UserFile())
+      box.text += "\n" + Tr("Hollowmap startet mit den Grundeinstellungen und lässt die Datei, wie sie ist;\n"
+                            "in diesem Lauf geänderte Einstellungen werden nicht gespeichert.");
+    box.caption = Tr("Fehler !");
+    box.icon = MessageIcon::Error;
+    Boxes().Show(box);
+  }
+}
+
+void ContestFrame::ReportUnstoredValue(const std::string &text) {
+  if (!unstoredTold_.insert(text).second) return;
+  MessageBox box;
+  box.text = text;
+  box.caption = Tr("Fehler !");
+  box.icon = MessageIcon::Error;
+  Boxes().Show(box);
 }
 
 void ContestFrame::BuildMenus() {
@@ -135,7 +163,9 @@ void ContestFrame::ApplyStoredSettings() {
 int ContestFrame::StartUp(const std::vector<std::string> &args) {
   app_.profileName = "Standard";
   SetTitle("Quillbar");
-  if (!ToolConfig().Read(keys::kPosition)) {
+  ReportUnreadSettings();
+  // A settings file that is there but was not read makes no first start.
+  if (ToolConfig().UserFileProblem().empty() && !ToolConfig().Read(keys::kPosition)) {
     // First start: the pilot's data come before anything is read.
     OptionDlg options(this, app_);
     ShowModalDialog(options);

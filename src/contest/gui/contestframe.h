@@ -3,6 +3,7 @@
 // optimise, write the claim, show the flight data) and the commands that
 // switch the shown result, compute again and edit the basic settings.
 #pragma once
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,10 @@ class ContestFrame : public wxFrame {
   void ShowDetails();
   void EnableResultCommands(bool resultCommands, bool calculate);
   void EnableAllCommands(bool enable);
+  // Tells the user of a settings file that is there but not read.
+  void ReportUnreadSettings();
+  // Tells the user, once per text, of a value the settings did not store.
+  void ReportUnstoredValue(const std::string &text);
 
   void OnQuit(wxCommandEvent &event);
   void OnShowDetails(wxCommandEvent &event);
@@ -94,6 +99,7 @@ class ContestFrame : public wxFrame {
   bool closeRequested_ = false;
   bool abandoned_ = false;
   int computations_ = 0;
+  std::set<std::string> unstoredTold_;
 };
 
 }  // namespace hm

@@ -207,10 +207,18 @@ void TMDIDbase::SetupLists() {
     }
     recNr_[static_cast<size_t>(k)] = ini ? list.ReadLayout(*ini) : 0;
   }
-  // The filters as stored; one that does not read leaves its list unfiltered.
+  // The filters as stored; one that is refused (it does not read, or holds
+  // more conditions than the database can take) leaves its list unfiltered,
+  // and the user is told which and why.
   if (ini) {
-    flightFilter_->SetText(ini->ReadString(GridKey(List(L::dlFlightEC).Def()), qbreg::kValFilter, ""));
-    placeFilter_->SetText(ini->ReadString(GridKey(List(L::dlPlaceEC).Def()), qbreg::kValFilter, ""));
+    const auto readFilter = [&](dbFilterT &filter, dbListET kind, int listName) {
+      if (filter.SetText(ini->ReadString(GridKey(List(kind).Def()), qbreg::kValFilter, ""))) return false;
+      ShowMessage(FormatLangStr(6475, {RemoveChars(GetLangStr(listName), "&"), filter.Refusal()}),
+                  MsgIconET::miWarningEC);
+      return true;
+    };
+    flightFilterRefused_ = readFilter(*flightFilter_, L::dlFlightEC, 2020);
+    placeFilterRefused_ = readFilter(*placeFilter_, L::dlPlaceEC, 2040);
   }
   List(L::dlFlightEC).SetCondition(flightFilter_->Condition());
   List(L::dlPlaceEC).SetCondition(placeFilter_->Condition());
@@ -768,8 +776,10 @@ void TMDIDbase::SaveAndDisconnect() {
         const long long recNr = List(kind).Query().Active() ? List(kind).CurrentNumber() : recNr_[static_cast<size_t>(k)];
         List(kind).WriteLayout(*ini, recNr);
       }
-      ini->WriteString(GridKey(List(L::dlFlightEC).Def()), qbreg::kValFilter, flightFilter_->GetText());
-      ini->WriteString(GridKey(List(L::dlPlaceEC).Def()), qbreg::kValFilter, placeFilter_->GetText());
+      if (!flightFilterRefused_ || !flightFilter_->GetText().empty())
+        ini->WriteString(GridKey(List(L::dlFlightEC).Def()), qbreg::kValFilter, flightFilter_->GetText());
+      if (!placeFilterRefused_ || !placeFilter_->GetText().empty())
+        ini->WriteString(GridKey(List(L::dlPlaceEC).Def()), qbreg::kValFilter, placeFilter_->GetText());
       if (placeMap_) {
         ini->WriteInteger(qbreg::kSecDatabase, qbreg::kValDbMap, mapShown_ ? 1 : 0);
         double w = 0, so = 0, e = 0, n = 0;

@@ -198,6 +198,10 @@ class TMDIDbase : public llFormT<TMDIDbaseBase>, public QbChildWindowIntf {
   std::array<std::vector<int>, kListCount> shown_;
   std::unique_ptr<dbFilterT> flightFilter_;
   std::unique_ptr<dbFilterT> placeFilter_;
+  // The stored filter was refused: it stays in the settings, for the user
+  // to repair, until the list has a filter again.
+  bool flightFilterRefused_ = false;
+  bool placeFilterRefused_ = false;
   bool connected_ = false;
   bool firstShown_ = false;
   bool saved_ = false;

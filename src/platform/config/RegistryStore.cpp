@@ -4,10 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <system_error>
 
 #include <wx/fileconf.h>
@@ -16,6 +14,7 @@
 
 #include "platform/langmod/RuntimeFiles.h"
 #include "util/UFileReplace.h"
+#include "util/UInputFile.h"
 #include "util/UUtf8.h"
 
 namespace fs = std::filesystem;
@@ -57,6 +56,9 @@ std::optional<std::string> GroupPath(const std::string &base, std::string_view s
 std::optional<std::string> EntryPath(const std::string &base, std::string_view section, std::string_view name) {
   std::string n(name);
   if (!ValidKeyName(n) || n.find('/') != std::string::npos) return std::nullopt;
+  // "!x=1" marks x unchangeable in the file, and a blank at the end of a
+  // name is lost when the file is read back: neither name can be stored.
+  if (n.front() == '!' || n.back() == ' ') return std::nullopt;
   auto group = GroupPath(base, section);
   if (!group) return std::nullopt;
   return (*group == "/" ? std::string() : *group) + "/" + n;
@@ -117,7 +119,9 @@ struct RegStoreCT::FileStateT {
   std::unique_ptr<wxFileConfig> cfg;
   bool loaded = false;
   bool exists = false;
-  bool unreadable = false;  // present but not readable: never overwritten
+  bool unreadable = false;  // present but not read: never overwritten
+  std::optional<RegFileProblemT> problem;  // why, when unreadable
+  bool memoryOnly = false;  // unreadable, and the user was told: writes stay in memory
   fs::file_time_type mtime{};
   std::uintmax_t size = 0;
   int batch = 0;
@@ -125,7 +129,7 @@ struct RegStoreCT::FileStateT {
 
   // Reads the file again when it changed on disk since the last read.
   void Refresh() {
-    if (batch > 0) return;
+    if (batch > 0 || memoryOnly) return;
     std::error_code ec;
     bool nowExists = fs::exists(path, ec);
     if (loaded && nowExists == exists) {
@@ -138,20 +142,22 @@ struct RegStoreCT::FileStateT {
   }
 
   void Load() {
-    std::error_code ec;
-    exists = fs::exists(path, ec);
     unreadable = false;
+    problem.reset();
     std::string bytes;
+    // Only a regular file of a settings file's size is read; a FIFO would
+    // hold the start-up for ever.
+    InputFileCT in(path.string());
+    exists = in.IsOpen() || (in.Error() != ENOENT && in.Error() != ENOTDIR);
     if (exists) {
+      std::error_code ec;
       mtime = fs::last_write_time(path, ec);
       size = fs::file_size(path, ec);
-      std::ifstream in(path, std::ios::binary);
-      if (in) {
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        bytes = ss.str();
+      if (auto all = in.ReadAll(kMaxFileBytes)) {
+        bytes = std::move(*all);
       } else {
         unreadable = true;
+        problem = RegFileProblemT{path, in.Error(), in.Reason(), in.Size()};
       }
     }
     // A NUL byte would end the text for the parser; a settings file holds none.
@@ -166,7 +172,9 @@ struct RegStoreCT::FileStateT {
 
   void Save() {
     if (readOnly) throw ERegStoreError("settings file '" + path.string() + "' is read only");
-    if (unreadable) throw ERegStoreError("cannot read settings file '" + path.string() + "'; it is left as it is");
+    if (unreadable)
+      throw ERegStoreError("settings file '" + path.string() + "' was not read (" + problem->reason +
+                           "); it is left as it is");
     wxMemoryOutputStream out;
     {
       wxLogNull quiet;
@@ -203,22 +211,47 @@ struct RegStoreCT::FileStateT {
   // The changes of the open update scope, in order.
   std::vector<ChangeT> pending;
 
-  static void Apply(const ChangeT &c, wxFileConfig &cfg) {
+  // Makes the change; false when the file holds the value unchangeable
+  // ("!name=..."): wx then keeps the old value and still answers true.
+  static bool Apply(const ChangeT &c, wxFileConfig &cfg) {
+    wxLogNull quiet;  // wx warns of the unchangeable value in a box of its own
     switch (c.kind) {
-      case ChangeT::Kind::Write: cfg.Write(c.path, c.value); break;
+      case ChangeT::Kind::Write: {
+        wxString now;
+        return cfg.Write(c.path, c.value) && cfg.Read(c.path, &now) && now == c.value;
+      }
       case ChangeT::Kind::DeleteValue: cfg.DeleteEntry(c.path, false); break;
       case ChangeT::Kind::DeleteGroup: cfg.DeleteGroup(c.path); break;
       case ChangeT::Kind::DeleteAll: cfg.DeleteAll(); break;
     }
+    return true;
+  }
+
+  // The error of writes that the file did not take.
+  ERegStoreError Unchangeable(const std::vector<wxString> &paths) const {
+    std::string names;
+    for (const wxString &p : paths) {
+      std::string name = p.utf8_string().substr(1);  // "/Desktop/DataDir" -> "Desktop\DataDir"
+      std::replace(name.begin(), name.end(), '/', '\\');
+      names += (names.empty() ? "" : ", ") + name;
+    }
+    const bool one = paths.size() == 1;
+    return ERegStoreError(std::string(one ? "the setting " : "the settings ") + names +
+                          (one ? " was" : " were") + " not written: settings file '" + path.string() + "' marks " +
+                          (one ? "it" : "them") + " unchangeable (\"!\" before the name)");
   }
 
   // Runs a change. Outside an update scope the file is read first and
   // written at once. Inside one, the change is made in memory (reads see
   // it) and kept for the end of the scope.
   void Change(ChangeT change) {
+    if (memoryOnly) {
+      Apply(change, *cfg);
+      return;
+    }
     if (batch == 0) {
       Load();
-      Apply(change, *cfg);
+      if (!Apply(change, *cfg)) throw Unchangeable({change.path});
       dirty = true;
       Save();
       return;
@@ -230,15 +263,19 @@ struct RegStoreCT::FileStateT {
 
   // The end of the outermost update scope: the file is read again (another
   // process may have written values meanwhile), the scope's changes are
-  // made on what it holds, and the whole is written once.
+  // made on what it holds, and the whole is written once. Values that the
+  // file holds unchangeable are reported after the others were written.
   void Flush() {
     std::vector<ChangeT> changes = std::move(pending);
     pending.clear();
-    if (!dirty) return;
+    if (!dirty || memoryOnly) return;
     Load();
-    for (const ChangeT &c : changes) Apply(c, *cfg);
+    std::vector<wxString> refused;
+    for (const ChangeT &c : changes)
+      if (!Apply(c, *cfg)) refused.push_back(c.path);
     dirty = true;
     Save();
+    if (!refused.empty()) throw Unchangeable(refused);
   }
 
   static std::shared_ptr<FileStateT> Get(const fs::path &path, bool readOnly) {
@@ -288,6 +325,21 @@ std::optional<std::string> RegStoreCT::Read(std::string_view section, std::strin
   wxString value;
   if (!user_->cfg->Read(W(*entry), &value)) return std::nullopt;
   return value.utf8_string();
+}
+
+std::optional<RegFileProblemT> RegStoreCT::UserFileProblem() const {
+  user_->Refresh();
+  return user_->problem;
+}
+
+std::optional<RegFileProblemT> RegStoreCT::MachineFileProblem() const {
+  machine_->Refresh();
+  return machine_->problem;
+}
+
+void RegStoreCT::KeepUnreadUserFile() {
+  user_->Refresh();
+  if (user_->unreadable) user_->memoryOnly = true;
 }
 
 std::optional<std::string> RegStoreCT::ReadMachine(std::string_view section, std::string_view name) const {

@@ -18,9 +18,16 @@
 // the scope's changes on it and writes it once, so values that another
 // process wrote meanwhile stay. Reads see changes that another process
 // wrote since.
+//
+// A settings file is read like every file the user may have put there:
+// only a regular file of at most kMaxFileBytes is read. One that is
+// refused (a FIFO, a folder, a device, a file too large) or cannot be read
+// reads as empty, is never written over, and UserFileProblem or
+// MachineFileProblem says why.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -42,6 +49,14 @@ struct RegKeyFilesT {
   std::filesystem::path userFile;
   std::filesystem::path machineFile;
   std::string group;  // "/Vario/Waypoints", or "" for the program key itself
+};
+
+// Why a settings file that is there was not read.
+struct RegFileProblemT {
+  std::filesystem::path file;
+  int error = 0;       // as InputFileCT::Error: EISDIR, EINVAL, EFBIG or the system's
+  std::string reason;  // as InputFileCT::Reason: "it is a folder, not a file"
+  std::uint64_t size = 0;  // the file's size, for EFBIG
 };
 
 // Where a key path lives. Throws std::invalid_argument when the path does
@@ -71,14 +86,35 @@ class RegStoreCT {
   std::vector<std::string> ValueNames(std::string_view section) const;
   std::vector<std::string> SubKeys(std::string_view section) const;
 
+  // Why the user's file, or the machine's, is there but was not read; empty
+  // when it was read or is missing.
+  std::optional<RegFileProblemT> UserFileProblem() const;
+  std::optional<RegFileProblemT> MachineFileProblem() const;
+  // For a program that told the user that its file was not read and that
+  // the settings of this run are not saved: from now on the writes to the
+  // user's file change only the settings in memory, and the file stays as
+  // it is. Nothing when the file was read.
+  void KeepUnreadUserFile();
+
   // The longest value a setting holds (64 KiB); the file is read and
   // written whole, so one huge value would slow every save.
   static constexpr std::size_t kMaxValueBytes = 64 * 1024;
+  // The largest settings file that is read (4 MiB): far above what the
+  // program writes, and a file larger than this is no settings file.
+  static constexpr std::uint64_t kMaxFileBytes = 4 * 1024 * 1024;
 
   // Writes, deletes a value, deletes a section with everything below it.
-  // Throws ERegStoreError when the file cannot be written or the value is
-  // longer than kMaxValueBytes (nothing is written then), and
-  // std::invalid_argument for names that are no valid key names.
+  // Throws ERegStoreError when the file cannot be written, was not read
+  // (see UserFileProblem), or the value is longer than kMaxValueBytes
+  // (nothing is written then), and std::invalid_argument for names that are
+  // no valid key names (a value name may not begin with "!" nor end in a
+  // blank: the file could not hold it).
+  //
+  // A value that the file marks unchangeable ("!DataDir=..." holds
+  // DataDir) is not written either: outside an update scope Write throws
+  // ERegStoreError naming it and the file is left as it is; inside one,
+  // the other values are written at the end of the scope and Commit then
+  // throws ERegStoreError naming every value that was not written.
   void Write(std::string_view section, std::string_view name, std::string_view value);
   void DeleteValue(std::string_view section, std::string_view name);
   void DeleteSection(std::string_view section);

@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "platform/db/DbCollation.h"
 #include "platform/db/DbField.h"
+#include "util/UFileReplace.h"
 #include "util/UNumText.h"
 
 namespace db {
@@ -479,18 +481,6 @@ class ProgressHook {
   bool stopped_ = false;
 };
 
-// A new empty file of a unique name in `folder` ("<stem>-XXXXXX" made unique).
-std::filesystem::path UniqueFileBeside(const std::filesystem::path &folder, const std::string &stem) {
-  std::string pattern = (folder / (stem + "-XXXXXX")).string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  const int fd = mkstemp(buf.data());
-  if (fd < 0)
-    throw EDatabaseError("No working file can be made in '" + PathText(folder) + "': " + std::strerror(errno) + ".");
-  ::close(fd);
-  return std::filesystem::path(buf.data());
-}
-
 // Writes the file's data and then its folder's entry to the disk.
 void SyncToDisk(const std::filesystem::path &file) {
   for (const std::filesystem::path &p : {file, file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path()}) {
@@ -517,13 +507,12 @@ RepairReport Database::Compact(const ProgressFn &progress, bool &stopped) {
   const long long pageSize = PragmaNumber(*this, "PRAGMA page_size");
   const long long used = PragmaNumber(*this, "PRAGMA page_count") - PragmaNumber(*this, "PRAGMA freelist_count");
   const double expected = static_cast<double>(std::max(1LL, used * pageSize));
-  const std::filesystem::path folder = file_.parent_path().empty() ? std::filesystem::path(".") : file_.parent_path();
-  std::filesystem::path temp;
-  std::error_code ec;
-  auto dropTemp = [&] {
-    if (!temp.empty()) std::filesystem::remove(temp, ec);
-    temp.clear();
-  };
+  // The packed copy is written into a working file beside the log book
+  // (".Quillbar.qbdb-pack-AbC123"), locked while this pack runs, which then
+  // takes the log book's place with its mode and owner. What a pack killed
+  // or stopped by a full disk left (the working file, the engine's
+  // "-journal" beside it) goes at the next pack.
+  std::optional<FileReplacerCT> work;
   try {
     {
       // The check: the first tenth of the bar.
@@ -538,14 +527,13 @@ RepairReport Database::Compact(const ProgressFn &progress, bool &stopped) {
     if (!stopped) {
       report.intact = report.problems.empty();
       if (!report.intact) Execute("REINDEX");
-      // Working files of an earlier pack that was killed: this connection
-      // holds the file exclusively, so no other pack can own them.
-      const std::string stale = "." + file_.filename().string() + "-pack-";
-      for (const auto &e : std::filesystem::directory_iterator(folder, ec))
-        if (e.path().filename().string().rfind(stale, 0) == 0 && e.path().filename().string().size() == stale.size() + 6)
-          std::filesystem::remove(e.path(), ec);
-      temp = UniqueFileBeside(folder, "." + file_.filename().string() + "-pack");
-      const std::filesystem::path copy = temp;
+      try {
+        work.emplace(PathText(file_), "." + file_.filename().string() + "-pack-", true);
+      } catch (const std::system_error &e) {
+        throw EDatabaseError("No working file can be made beside '" + PathText(file_) + "': " + e.code().message() +
+                             ".");
+      }
+      const std::filesystem::path copy = work->WorkingPath();
       ProgressHook hook(
           handle_,
           [&copy, expected] {
@@ -556,21 +544,20 @@ RepairReport Database::Compact(const ProgressFn &progress, bool &stopped) {
           progress);
       try {
         auto st = Prepare("VACUUM INTO ?1");
-        st.Bind(1, Value(PathText(temp)));
+        st.Bind(1, Value(work->WorkingPath()));
         st.Step();
-      } catch (const EDatabaseError &) {
-        if (!hook.Stopped()) throw;
+      } catch (const EDatabaseError &e) {
+        // A full disk ends here.
+        if (!hook.Stopped())
+          throw EDatabaseError("The database '" + PathText(file_) + "' could not be packed: " + e.what());
         stopped = true;
       }
     }
     Disconnect();
-    if (stopped) {
-      dropTemp();
-      return report;
-    }
+    if (stopped) return report;
     // The copy must hold a sound database before it takes the file's place.
     sqlite3 *check = nullptr;
-    int rc = sqlite3_open_v2(PathText(temp).c_str(), &check, SQLITE_OPEN_READONLY, nullptr);
+    int rc = sqlite3_open_v2(work->WorkingPath().c_str(), &check, SQLITE_OPEN_READONLY, nullptr);
     std::vector<std::string> found;
     if (rc == SQLITE_OK) {
       sqlite3_stmt *st = nullptr;
@@ -587,15 +574,15 @@ RepairReport Database::Compact(const ProgressFn &progress, bool &stopped) {
     if (!report.intact) report.remaining = found;
     else if (!found.empty())
       throw EDatabaseError("The packed copy of '" + PathText(file_) + "' is damaged; the file was left as it is.");
-    SyncToDisk(temp);
-    std::filesystem::rename(temp, file_, ec);
-    if (ec)
-      throw EDatabaseError("The packed file cannot take the place of '" + PathText(file_) + "': " + ec.message() + ".");
-    temp.clear();
+    try {
+      work->Commit();
+    } catch (const std::system_error &e) {
+      throw EDatabaseError("The packed file cannot take the place of '" + PathText(file_) + "': " +
+                           e.code().message() + ".");
+    }
     SyncToDisk(file_);
   } catch (...) {
     Disconnect();
-    dropTemp();
     throw;
   }
   if (progress) progress(100);

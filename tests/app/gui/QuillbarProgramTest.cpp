@@ -4,6 +4,7 @@
 // without a box of the start-up open, it ends cleanly.
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
+#include "app/SettingsFileCases.h"
 
 #include "support/GuiTest.h"
 #include "support/TestSupport.h"
@@ -69,6 +70,50 @@ TEST_F(QuillbarProgram, StartsInEitherLanguageAndKeepsTheChoice) {
     Store(qbreg::kSecDesktop, qbreg::kValLanguageDll, module);
     ASSERT_EQ(Run(), "exit 0") << module;
     EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValLanguageDll), std::optional<std::string>(module));
+  }
+}
+
+// What may stand under the name of the user's settings file: the program
+// starts, shows its window and ends by itself; what it refuses (the file,
+// or a filter of 100,000 conditions) it leaves as it was, and a value the
+// file marks unchangeable keeps its value while the others of the run are
+// saved.
+TEST_F(QuillbarProgram, StartsAndEndsWithASettingsFileItCannotUse) {
+  const fs::path file = home_.ConfigDir() / "Velmar" / "Quillbar.conf";
+  fs::create_directories(file.parent_path());
+  const std::string longFilter = qbtest::HundredThousandConditionFilter();
+  const std::string marked = "!DataDir=" + (home_.path() / "Documents" / "Quillbar").string() + "\n";
+  using K = qbtest::StandInFile::KindET;
+  const struct {
+    const char *name;
+    std::optional<K> standIn;  // else the file holds `text`
+    std::string text;
+  } rows[] = {
+      {"FIFO", K::kFifo, ""},
+      {"folder", K::kFolder, ""},
+      {"oversized", K::kOversized, "[Desktop]\nSpeedBar=2\n"},
+      {"long filter", std::nullopt, "[Database/dgFlight]\nfilter=" + longFilter + "\n"},
+      {"marked value", std::nullopt, "[Desktop]\n" + marked + "SpeedBar=2\n"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto standIn = qbtest::PutSettingsFile(file, r.standIn, r.text);
+
+    EXPECT_EQ(Run(), "exit 0");
+    if (standIn) {
+      EXPECT_TRUE(standIn->Unchanged());
+      continue;
+    }
+    // The close saved the settings of the run; the refused filter stayed
+    // for the user to repair (the list showed all flights), the marked
+    // value kept its value.
+    EXPECT_TRUE(Stored(qbreg::kSecDesktop, qbreg::kValWindow).has_value());
+    if (std::string(r.name) == "long filter") {
+      EXPECT_TRUE(Stored("Database\\dgFlight", qbreg::kValFilter) == longFilter);
+    } else {
+      EXPECT_NE(qbtest::ReadFileBytes(file).find(marked), std::string::npos);
+    }
+    fs::remove(file);
   }
 }
 
