@@ -223,7 +223,10 @@ TEST_F(DatabaseWindow, AStoredFilterThatDoesNotReadLeavesTheListUnfiltered) {
   StartMain(file_);
   ASSERT_NE(Window(), nullptr);
   EXPECT_EQ(Rows(dbListET::dlFlightEC), 4);
-  EXPECT_TRUE(boxes_->boxes.empty());
+  // The user is told which list's filter is not used and why.
+  ASSERT_EQ(boxes_->boxes.size(), 1u);
+  EXPECT_NE(boxes_->boxes[0].text.find("is not used: it is not a filter that Quillbar writes"), std::string::npos)
+      << boxes_->boxes[0].text;
   std::unique_ptr<wxMenu> popup = Window()->BuildPopup(dbListET::dlFlightEC);
   EXPECT_TRUE(popup->IsChecked(TMDIDbase::idFlAll));
 }
