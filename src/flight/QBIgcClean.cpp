@@ -221,6 +221,45 @@ void HeaviestRun(const std::vector<PlaceT> &places, std::vector<std::size_t> &ke
     if (runOf[i] == heaviest) kept.push_back(i);
 }
 
+// ---- Logs as loggers mostly write them ------------------------------------------
+
+// The fixes from `from` on kept whole, with their continued times, when
+// their times rise throughout and each fix lies within reach of the one
+// before it: no record is then out of sequence and every fix is one run,
+// which is what the time order and the reach above keep of such a log. In
+// a rising log the median of the last three is always the middle one, so
+// one pass does without their working memory. False as soon as a fix
+// breaks either: the whole cleaning decides then.
+bool KeptWhole(const std::vector<IgcFixT> &fixes, std::size_t from, IgcCleanFixesT &clean) {
+  const std::size_t n = fixes.size() - from;
+  clean.kept.resize(n);
+  clean.times.resize(n);
+  std::size_t *const kept = clean.kept.data();
+  std::int32_t *const times = clean.times.data();
+  const IgcFixT *const fix = fixes.data() + from;
+  kept[0] = from;
+  times[0] = 0;
+  std::int64_t before = 0, last = 0;  // the times of the two fixes before
+  std::int64_t since = 0;             // when the run came to the last fix's position
+  for (std::size_t i = 1; i < n; ++i) {
+    const std::size_t ref = i < 3 ? i - 1 : i - 2;
+    std::int64_t step = static_cast<std::int64_t>(fix[i].utc) - fix[ref].utc;
+    if (step > kDay / 2) step -= kDay;
+    if (step <= -kDay / 2) step += kDay;
+    const std::int64_t time = (i < 3 ? last : before) + step;
+    if (time <= last) return false;
+    const PlaceT at{last, fix[i - 1].lat, fix[i - 1].lon, fix[i - 1].south, fix[i - 1].west};
+    const PlaceT to{time, fix[i].lat, fix[i].lon, fix[i].south, fix[i].west};
+    if (!Reachable(at, since, to)) return false;
+    if (!SamePlace(at, to)) since = time;
+    kept[i] = from + i;
+    times[i] = static_cast<std::int32_t>(time);
+    before = last;
+    last = time;
+  }
+  return true;
+}
+
 // ---- Interval -------------------------------------------------------------------
 
 // A step longer than this many most common steps is a gap in the recording,
@@ -335,6 +374,13 @@ void CleanIgcFixes(const std::vector<IgcFixT> &fixes, IgcCleanFixesT &clean) {
   std::size_t first = 0;
   while (first < fixes.size() && fixes[first].valid == 'V') ++first;
   if (first == fixes.size()) return;
+
+  if (KeptWhole(fixes, first, clean)) {
+    ChooseInterval(clean);
+    return;
+  }
+  clean.kept.clear();
+  clean.times.clear();
 
   CleanScratchT &scratch = Scratch();
   ContinuedTimes(fixes, first, scratch.times);
