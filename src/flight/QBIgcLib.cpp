@@ -728,7 +728,8 @@ void IgcDataCT::ReadHeader() {
   HeaderTallyT tally;
   for (std::size_t k = 0; k < clean.kept.size(); ++k) {
     FixT &fix = fixes_[k];
-    fix = fixes_[clean.kept[k]];
+    // Most logs keep every fix where it is.
+    if (clean.kept[k] != k) fix = fixes_[clean.kept[k]];
     fix.time = Header.drStart + clean.times[k];
     tally.Add(fix.time, fix.baro, fix.gps, fix.valid);
   }
