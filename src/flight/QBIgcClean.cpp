@@ -221,6 +221,45 @@ void HeaviestRun(const std::vector<PlaceT> &places, std::vector<std::size_t> &ke
     if (runOf[i] == heaviest) kept.push_back(i);
 }
 
+// ---- Logs as loggers mostly write them ------------------------------------------
+
+// The fixes from `from` on kept whole, with their continued times, when
+// their times rise throughout and each fix lies within reach of the one
+// before it: no record is then out of sequence and every fix is one run,
+// which is what the time order and the reach above keep of such a log. In
+// a rising log the median of the last three is always the middle one, so
+// one pass does without their working memory. False as soon as a fix
+// breaks either: the whole cleaning decides then.
+bool KeptWhole(const std::vector<IgcFixT> &fixes, std::size_t from, IgcCleanFixesT &clean) {
+  const std::size_t n = fixes.size() - from;
+  clean.kept.resize(n);
+  clean.times.resize(n);
+  std::size_t *const kept = clean.kept.data();
+  std::int32_t *const times = clean.times.data();
+  const IgcFixT *const fix = fixes.data() + from;
+  kept[0] = from;
+  times[0] = 0;
+  std::int64_t before = 0, last = 0;  // the times of the two fixes before
+  std::int64_t since = 0;             // when the run came to the last fix's position
+  for (std::size_t i = 1; i < n; ++i) {
+    const std::size_t ref = i < 3 ? i - 1 : i - 2;
+    std::int64_t step = static_cast<std::int64_t>(fix[i].utc) - fix[ref].utc;
+    if (step > kDay / 2) step -= kDay;
+    if (step <= -kDay / 2) step += kDay;
+    const std::int64_t time = (i < 3 ? last : before) + step;
+    if (time <= last) return false;
+    const PlaceT at{last, fix[i - 1].lat, fix[i - 1].lon, fix[i - 1].south, fix[i - 1].west};
+    const PlaceT to{time, fix[i].lat, fix[i].lon, fix[i].south, fix[i].west};
+    if (!Reachable(at, since, to)) return false;
+    if (!SamePlace(at, to)) since = time;
+    kept[i] = from + i;
+    times[i] = static_cast<std::int32_t>(time);
+    before = last;
+    last = time;
+  }
+  return true;
+}
+
 // ---- Interval -------------------------------------------------------------------
 
 // A step longer than this many most common steps is a gap in the recording,
@@ -284,43 +323,6 @@ CleanScratchT &Scratch() {
 
 }  // namespace
 
-std::optional<IgcFixT> ReadIgcFix(std::string_view line, IgcFixFaultET *fault) {
-  auto refuse = [&](IgcFixFaultET why) {
-    if (fault) *fault = why;
-    return std::nullopt;
-  };
-  if (line.size() < kIgcFixLength) return refuse(IgcFixFaultET::Cut);
-  // Straight through the 21 digit columns, each checked on the way: this
-  // runs once per fix of every log.
-  unsigned notDigit = 0;
-  auto d = [&](int col) {
-    const unsigned v = static_cast<unsigned char>(line[static_cast<std::size_t>(col - 1)]) - unsigned{'0'};
-    notDigit |= v > 9 ? 1u : 0u;
-    return static_cast<std::int32_t>(v);
-  };
-  const std::int32_t hh = d(2) * 10 + d(3), mm = d(4) * 10 + d(5), ss = d(6) * 10 + d(7);
-  const std::int32_t latDeg = d(8) * 10 + d(9);
-  const std::int32_t latMin = (((d(10) * 10 + d(11)) * 10 + d(12)) * 10 + d(13)) * 10 + d(14);
-  const std::int32_t lonDeg = (d(16) * 10 + d(17)) * 10 + d(18);
-  const std::int32_t lonMin = (((d(19) * 10 + d(20)) * 10 + d(21)) * 10 + d(22)) * 10 + d(23);
-  const char ns = line[14], ew = line[23];
-  if (notDigit || hh > 23 || mm > 59 || ss > 59 || latMin >= 60000 || latDeg * 60000 + latMin > 90 * 60000 ||
-      lonMin >= 60000 || lonDeg * 60000 + lonMin > 180 * 60000 || (ns != 'N' && ns != 'S') || (ew != 'E' && ew != 'W'))
-    return refuse(IgcFixFaultET::Garbled);
-  return IgcFixT{hh * 3600 + mm * 60 + ss,
-                 static_cast<std::uint32_t>(latDeg * 60000 + latMin),
-                 static_cast<std::uint32_t>(lonDeg * 60000 + lonMin),
-                 ns == 'S',
-                 ew == 'W',
-                 line[24]};
-}
-
-double IgcDegrees(std::uint32_t thousandths, bool negative) {
-  const double v = static_cast<std::int32_t>(thousandths / 60000) +
-                   static_cast<std::int32_t>(thousandths % 60000) / 1000.0 / 60.0;
-  return negative ? -v : v;
-}
-
 IgcCleanFixesT CleanIgcFixes(const std::vector<IgcFixT> &fixes) {
   IgcCleanFixesT clean;
   CleanIgcFixes(fixes, clean);
@@ -335,6 +337,13 @@ void CleanIgcFixes(const std::vector<IgcFixT> &fixes, IgcCleanFixesT &clean) {
   std::size_t first = 0;
   while (first < fixes.size() && fixes[first].valid == 'V') ++first;
   if (first == fixes.size()) return;
+
+  if (KeptWhole(fixes, first, clean)) {
+    ChooseInterval(clean);
+    return;
+  }
+  clean.kept.clear();
+  clean.times.clear();
 
   CleanScratchT &scratch = Scratch();
   ContinuedTimes(fixes, first, scratch.times);

@@ -52,11 +52,44 @@ enum class IgcFixFaultET {
 // its GPS altitude or garbled ("B??????...", a NUL byte in it, latitude 95,
 // minutes 60), with the reason in *fault when given: such a record is no
 // fix, never one at 0:00:00 or at 0/0.
-std::optional<IgcFixT> ReadIgcFix(std::string_view line, IgcFixFaultET *fault = nullptr);
+inline std::optional<IgcFixT> ReadIgcFix(std::string_view line, IgcFixFaultET *fault = nullptr) {
+  auto refuse = [&](IgcFixFaultET why) {
+    if (fault) *fault = why;
+    return std::nullopt;
+  };
+  if (line.size() < kIgcFixLength) return refuse(IgcFixFaultET::Cut);
+  // Straight through the 21 digit columns, each checked on the way: this
+  // runs once per fix of every log.
+  unsigned notDigit = 0;
+  auto d = [&](int col) {
+    const unsigned v = static_cast<unsigned char>(line[static_cast<std::size_t>(col - 1)]) - unsigned{'0'};
+    notDigit |= v > 9 ? 1u : 0u;
+    return static_cast<std::int32_t>(v);
+  };
+  const std::int32_t hh = d(2) * 10 + d(3), mm = d(4) * 10 + d(5), ss = d(6) * 10 + d(7);
+  const std::int32_t latDeg = d(8) * 10 + d(9);
+  const std::int32_t latMin = (((d(10) * 10 + d(11)) * 10 + d(12)) * 10 + d(13)) * 10 + d(14);
+  const std::int32_t lonDeg = (d(16) * 10 + d(17)) * 10 + d(18);
+  const std::int32_t lonMin = (((d(19) * 10 + d(20)) * 10 + d(21)) * 10 + d(22)) * 10 + d(23);
+  const char ns = line[14], ew = line[23];
+  if (notDigit || hh > 23 || mm > 59 || ss > 59 || latMin >= 60000 || latDeg * 60000 + latMin > 90 * 60000 ||
+      lonMin >= 60000 || lonDeg * 60000 + lonMin > 180 * 60000 || (ns != 'N' && ns != 'S') || (ew != 'E' && ew != 'W'))
+    return refuse(IgcFixFaultET::Garbled);
+  return IgcFixT{hh * 3600 + mm * 60 + ss,
+                 static_cast<std::uint32_t>(latDeg * 60000 + latMin),
+                 static_cast<std::uint32_t>(lonDeg * 60000 + lonMin),
+                 ns == 'S',
+                 ew == 'W',
+                 line[24]};
+}
 
 // Degrees of thousandths of a minute, negative south or west (the same bits
 // as degrees + minutes / 1000 / 60 of the record's columns).
-double IgcDegrees(std::uint32_t thousandths, bool negative);
+inline double IgcDegrees(std::uint32_t thousandths, bool negative) {
+  const double v = static_cast<std::int32_t>(thousandths / 60000) +
+                   static_cast<std::int32_t>(thousandths % 60000) / 1000.0 / 60.0;
+  return negative ? -v : v;
+}
 
 // The fixes that stay, with their times and the interval.
 struct IgcCleanFixesT {

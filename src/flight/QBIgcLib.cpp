@@ -293,6 +293,13 @@ inline long long RoundLL(double v) {
   return std::isfinite(v) ? std::llround(std::clamp(v, -9e15, 9e15)) : 0;
 }
 
+// The climb of `rise` m over `step` s (above 0) in 0.1 m/s, as
+// RoundLL(rise / step x 10) gives it: over one second, the step of most
+// logs, that is ten times the rise exactly, without the division.
+inline long long Climb(std::int32_t rise, std::int32_t step) {
+  return step == 1 ? 10LL * rise : RoundLL(static_cast<double>(rise) / step * 10.0);
+}
+
 bool Contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
 
 // ---- UTC offset texts ---------------------------------------------------------
@@ -579,7 +586,7 @@ struct HeaderTallyT {
     baroLo = std::min(baroLo, baro);
     baroHi = std::max(baroHi, baro);
     if (any && prevBaro > baroLo && step > 0) {
-      long long climb = RoundLL(static_cast<double>(baro - prevBaro) / step * 10.0);
+      long long climb = Climb(baro - prevBaro, step);
       vMax = std::max(vMax, climb);
       vMin = std::min(vMin, climb);
     }
@@ -588,7 +595,7 @@ struct HeaderTallyT {
     gpsLo = std::min(gpsLo, gps);
     gpsHi = std::max(gpsHi, gps);
     if (any && prevGps > gpsLo && step > 0) {
-      long long climb = RoundLL(static_cast<double>(gps - prevGps) / step * 10.0);
+      long long climb = Climb(gps - prevGps, step);
       gvMax = std::max(gvMax, climb);
       gvMin = std::min(gvMin, climb);
     }
@@ -728,7 +735,8 @@ void IgcDataCT::ReadHeader() {
   HeaderTallyT tally;
   for (std::size_t k = 0; k < clean.kept.size(); ++k) {
     FixT &fix = fixes_[k];
-    fix = fixes_[clean.kept[k]];
+    // Most logs keep every fix where it is.
+    if (clean.kept[k] != k) fix = fixes_[clean.kept[k]];
     fix.time = Header.drStart + clean.times[k];
     tally.Add(fix.time, fix.baro, fix.gps, fix.valid);
   }
@@ -848,7 +856,7 @@ void FinishGrid(flDataT &data, const std::vector<std::int32_t> &fixTimes) {
   auto vario = data.Vario();
   const std::int32_t count = data.ValCnt();
   for (std::int32_t i = 0; i < count; ++i)
-    vario[i] = i == 0 ? 0 : Clamp16(RoundLL(static_cast<double>(alti[i] - alti[i - 1]) / data.RecInt * 10.0));
+    vario[i] = i == 0 ? 0 : Clamp16(Climb(alti[i] - alti[i - 1], data.RecInt));
   const auto fixes = static_cast<std::int32_t>(fixTimes.size());
   auto move = [&](std::int32_t fix) {
     return fixes == 0 ? 0 : SampleAt(data, fixTimes[static_cast<std::size_t>(std::clamp(fix, 0, fixes - 1))]);
@@ -1031,7 +1039,7 @@ IgcDataCT::RecordsReadT IgcDataCT::ReadRecords(flDataT &data) {
         GpaChannel->SetValue(static_cast<std::size_t>(k), Clamp16(gps));
         alti[k] = Clamp16(baroAltitude ? read.baro : gps);
         if (k > 0 && step > 0 && alti[k - 1] > 0)
-          vario[k] = Clamp16(RoundLL(static_cast<double>(alti[k] - alti[k - 1]) / step * 10.0));
+          vario[k] = Clamp16(Climb(alti[k] - alti[k - 1], step));
 
         std::int16_t groundSpeed = kNoSpeed;
         if (k == 0) {
