@@ -312,18 +312,21 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
   const std::vector<chartTickT> east = TrackChartTicks(dc, rect, look, chart, true);
   const std::vector<chartTickT> north = TrackChartTicks(dc, rect, look, chart, false);
   dc.SetTextForeground(look.Color(kBlack));
+  // A label that would leave the chart's area is left out; its line stays.
   for (const chartTickT &t : east) {
     const int x = ChartPixel(a, plot, t.Value, a.YMin).X;
     dc.SetPen(Pen(look, look.GridColor, 1));
     dc.DrawLine(x, plot.Top, x, plot.Bottom);
     const wxString text = wxString::FromUTF8(t.Label);
-    dc.DrawText(text, x - dc.GetTextExtent(text).GetWidth() / 2, rect.Top + 1);
+    const int w = dc.GetTextExtent(text).GetWidth();
+    if (x - w / 2 >= rect.Left && x - w / 2 + w <= rect.Right) dc.DrawText(text, x - w / 2, rect.Top + 1);
   }
   for (const chartTickT &t : north) {
     const int y = ChartPixel(a, plot, a.XMin, t.Value).Y;
     dc.SetPen(Pen(look, look.GridColor, 1));
     dc.DrawLine(plot.Left, y, plot.Right, y);
-    dc.DrawText(wxString::FromUTF8(t.Label), plot.Right + 3, y - th / 2);
+    if (y - th / 2 >= rect.Top && y - th / 2 + th <= rect.Bottom)
+      dc.DrawText(wxString::FromUTF8(t.Label), plot.Right + 3, y - th / 2);
   }
   dc.SetPen(Pen(look, kBlack, 1));
   dc.SetBrush(*wxTRANSPARENT_BRUSH);
@@ -416,10 +419,10 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
     dc.DrawLine(P(ChartPixel(a, plot, c.X1, c.Y1)), P(ChartPixel(a, plot, c.X2, c.Y2)));
   }
   // Waypoints: down triangles with their label (and place on screen).
-  // Printed labels stand beside their triangle, a gap clear of the other
-  // labels, the marks and the chart's frame, on a white room that keeps
-  // the grid's lines that gap from the letters; a waypoint outside the
-  // chart has no printed label.
+  // Labels stand beside their triangle, a gap clear of the other labels,
+  // the marks and the chart's frame (on paper on a white room that keeps
+  // the grid's lines that gap from the letters); a waypoint outside the
+  // chart has no label.
   const auto wp = f.WP();
   const int u = 3 * look.Unit;
   const int gap = th / 4 + 1;  // about a blank
@@ -441,27 +444,26 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
     dc.DrawPolygon(3, tri);
     const std::string label = WaypointLabel(f, i);
     dc.SetTextForeground(look.Color(kBlack));
-    if (!look.Printing()) {
-      int y0 = p.Y - u - 2 - 2 * th;
-      for (const std::string &s : {"(" + label + ")", PlaceOrPosition(placeText, wp[i], 1)}) {
-        const wxString text = wxString::FromUTF8(s);
-        dc.DrawText(text, p.X - dc.GetTextExtent(text).GetWidth() / 2, y0);
-        y0 += th;
-      }
-      continue;
-    }
-    if (label.empty()) continue;
-    const wxString text = wxString::FromUTF8(label);
-    const int w = dc.GetTextExtent(text).GetWidth();
+    // On screen the label in parentheses and the place below it; on paper
+    // the label alone.
+    std::vector<wxString> lines;
+    if (!look.Printing())
+      lines = {wxString::FromUTF8("(" + label + ")"), wxString::FromUTF8(PlaceOrPosition(placeText, wp[i], 1))};
+    else if (!label.empty())
+      lines = {wxString::FromUTF8(label)};
+    if (lines.empty()) continue;
+    int w = 0;
+    for (const wxString &line : lines) w = std::max(w, dc.GetTextExtent(line).GetWidth());
+    const int h = th * static_cast<int>(lines.size());
     // Above, below, right and left of the triangle, then further right and
     // left on its height.
-    std::vector<labelBoxT> spots = {{p.X - w / 2, p.Y - u - gap - th, w, th},
-                                    {p.X - w / 2, p.Y + u + gap, w, th},
-                                    {p.X + u + gap, p.Y - th / 2, w, th},
-                                    {p.X - u - gap - w, p.Y - th / 2, w, th}};
+    std::vector<labelBoxT> spots = {{p.X - w / 2, p.Y - u - gap - h, w, h},
+                                    {p.X - w / 2, p.Y + u + gap, w, h},
+                                    {p.X + u + gap, p.Y - h / 2, w, h},
+                                    {p.X - u - gap - w, p.Y - h / 2, w, h}};
     for (int k = 1; k <= 4; ++k) {
-      spots.push_back({p.X + u + gap + k * (w + gap), p.Y - th / 2, w, th});
-      spots.push_back({p.X - u - gap - w - k * (w + gap), p.Y - th / 2, w, th});
+      spots.push_back({p.X + u + gap + k * (w + gap), p.Y - h / 2, w, h});
+      spots.push_back({p.X - u - gap - w - k * (w + gap), p.Y - h / 2, w, h});
     }
     const int free = FirstFreeBox(spots, inside, taken, gap);
     const bool visible = p.X >= plot.Left && p.X <= plot.Right && p.Y >= plot.Top && p.Y <= plot.Bottom;
@@ -470,10 +472,17 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
     box.X = std::clamp(box.X, inside.X, std::max(inside.X, inside.X + inside.W - box.W));
     box.Y = std::clamp(box.Y, inside.Y, std::max(inside.Y, inside.Y + inside.H - box.H));
     taken.push_back(box);
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(look.Color(kWhite)));
-    dc.DrawRectangle(box.X - gap, box.Y - gap, box.W + 2 * gap, box.H + 2 * gap);
-    dc.DrawText(text, box.X, box.Y);
+    if (look.Printing()) {
+      // On paper a white room keeps the grid's lines that gap from the letters.
+      dc.SetPen(*wxTRANSPARENT_PEN);
+      dc.SetBrush(wxBrush(look.Color(kWhite)));
+      dc.DrawRectangle(box.X - gap, box.Y - gap, box.W + 2 * gap, box.H + 2 * gap);
+    }
+    int y = box.Y;
+    for (const wxString &line : lines) {
+      dc.DrawText(line, box.X + (w - dc.GetTextExtent(line).GetWidth()) / 2, y);
+      y += th;
+    }
   }
   // Event marks: black diamonds.
   dc.SetPen(Pen(look, kBlack, 1));

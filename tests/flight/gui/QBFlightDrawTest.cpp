@@ -15,6 +15,7 @@
 #include "platform/geodesy/Geoframe.h"
 #include "platform/langmod/ULangLib.h"
 #include "support/GuiTest.h"
+#include "support/PrintChecks.h"
 
 namespace {
 
@@ -173,6 +174,40 @@ TEST_F(FlightDrawTest, NoFixPointsAreAbsentFromTheChart) {
     for (int x = hidden.X - 3; x <= hidden.X + 3; ++x)
       coloured += !c.Near(x, y, {255, 255, 255}, 8) && !c.Near(x, y, {192, 192, 192}, 8);
   EXPECT_EQ(coloured, 0);
+}
+
+TEST_F(FlightDrawTest, WaypointLabelsOnScreenKeepClearOfEachOther) {
+  // A declared task gives take-off and start at one place; here the goal
+  // and the landing come back beside it, so four labels of two lines each
+  // want the same spot.
+  auto f = MakeFlight(100, 1);
+  AddTrack(*f, 8.0, 46.0, 0.002, 0.001);
+  f->SetWPCnt(5);
+  f->WP()[0] = Waypoint(wkTakeoffEC, 0, 8.0, 46.0, 1);
+  f->WP()[1] = Waypoint(wkStartEC, 0, 8.0, 46.0, 1);
+  f->WP()[2] = Waypoint(wkTurnpointEC, 50, 8.1, 46.05, 2);
+  f->WP()[3] = Waypoint(wkGoalEC, 90, 8.001, 46.0005, 3);
+  f->WP()[4] = Waypoint(wkLandingEC, 99, 8.001, 46.0005, 3);
+  const trackPointsT points = TrackPoints(*f, 1);
+  trackChartT chart;
+  chart.Flight = f.get();
+  chart.Points = &points;
+  flightLookT look;
+  look.Font = wxFont(wxFontInfo(8));
+  const flRectT rect{0, 0, 500, 400};
+  const placeTextFnT place = [](const flWPRecT &w, int) { return "Place " + std::to_string(w.wpPlNr); };
+  const qbtest::DrawnPageT drawn = qbtest::DrawnOnBitmap({500, 400}, [&](wxDC &dc) {
+    const flRectT plot = ChartPlotRect(dc, rect, look);
+    chart.Axes = FitEqualScale(points.Extents, plot.Width(), plot.Height());
+    DrawTrackChart(dc, rect, look, chart, place);
+  });
+  int labels = 0;
+  for (const qbtest::DrawnTextT &t : drawn.texts) labels += t.text.rfind("(", 0) == 0;
+  EXPECT_EQ(labels, 5);
+  // Texts only: on screen the grid runs under the labels.
+  qbtest::DrawnPageT texts;
+  texts.texts = drawn.texts;
+  EXPECT_EQ(qbtest::TextFaults(texts, 500, 400), "");
 }
 
 TEST_F(FlightDrawTest, TaskGraphicOfEveryTypeAndState) {
