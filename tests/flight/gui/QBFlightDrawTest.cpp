@@ -82,6 +82,26 @@ struct Graph {
 
 class FlightDrawTest : public GuiTest {};
 
+// The track chart of a flight over 500 x 400 pixels, fitted to its track
+// at one scale.
+struct Chart {
+  trackPointsT points;
+  trackChartT chart;
+  flightLookT look;
+  const flRectT rect{0, 0, 500, 400};
+  flRectT plot;
+  explicit Chart(const flDataT &f) : points(TrackPoints(f, 1)) {
+    chart.Flight = &f;
+    chart.Points = &points;
+    look.Font = wxFont(wxFontInfo(8));
+  }
+  void Draw(wxDC &dc, const placeTextFnT &placeText = {}) {
+    plot = ChartPlotRect(dc, rect, look);
+    chart.Axes = FitEqualScale(points.Extents, plot.Width(), plot.Height());
+    DrawTrackChart(dc, rect, look, chart, placeText);
+  }
+};
+
 TEST_F(FlightDrawTest, TakeOffAndLandingLinesAtTheirSamples) {
   auto f = MakeFlight(3000, 1);
   for (std::size_t i = 0; i < 3000; ++i) f->Alti()[i] = 600;  // the curve keeps to the bottom
@@ -150,23 +170,12 @@ TEST_F(FlightDrawTest, NoFixPointsAreAbsentFromTheChart) {
   f->SetmrkCnt(2);
   f->Mark()[0] = {40, mfNoFixBegin};
   f->Mark()[1] = {60, mfNoFixEnd};
-  const trackPointsT points = TrackPoints(*f, 1);
-  trackChartT chart;
-  chart.Flight = f.get();
-  chart.Points = &points;
-  flightLookT look;
-  look.Font = wxFont(wxFontInfo(8));
-  const flRectT rect{0, 0, 500, 400};
-  flRectT plot;
-  const Canvas c(500, 400, [&](wxDC &dc) {
-    plot = ChartPlotRect(dc, rect, look);
-    chart.Axes = FitEqualScale(points.Extents, plot.Width(), plot.Height());
-    DrawTrackChart(dc, rect, look, chart, {});
-  });
+  Chart chart(*f);
+  const Canvas c(500, 400, [&](wxDC &dc) { chart.Draw(dc); });
   double hiddenX = 0, hiddenY = 0;
-  ChartPoint(8.01, 46.06, points.Frame, hiddenX, hiddenY);
-  const flPointT hidden = ChartPixel(chart.Axes, plot, hiddenX, hiddenY);
-  const flPointT shown = ChartPixel(chart.Axes, plot, points.X[80], points.Y[80]);
+  ChartPoint(8.01, 46.06, chart.points.Frame, hiddenX, hiddenY);
+  const flPointT hidden = ChartPixel(chart.chart.Axes, chart.plot, hiddenX, hiddenY);
+  const flPointT shown = ChartPixel(chart.chart.Axes, chart.plot, chart.points.X[80], chart.points.Y[80]);
   EXPECT_TRUE(c.Inked(shown.X - 2, shown.Y - 2, shown.X + 2, shown.Y + 2));
   // Only the grid may cross the hidden fixes' spot.
   int coloured = 0;
@@ -188,19 +197,9 @@ TEST_F(FlightDrawTest, WaypointLabelsOnScreenKeepClearOfEachOther) {
   f->WP()[2] = Waypoint(wkTurnpointEC, 50, 8.1, 46.05, 2);
   f->WP()[3] = Waypoint(wkGoalEC, 90, 8.001, 46.0005, 3);
   f->WP()[4] = Waypoint(wkLandingEC, 99, 8.001, 46.0005, 3);
-  const trackPointsT points = TrackPoints(*f, 1);
-  trackChartT chart;
-  chart.Flight = f.get();
-  chart.Points = &points;
-  flightLookT look;
-  look.Font = wxFont(wxFontInfo(8));
-  const flRectT rect{0, 0, 500, 400};
+  Chart chart(*f);
   const placeTextFnT place = [](const flWPRecT &w, int) { return "Place " + std::to_string(w.wpPlNr); };
-  const qbtest::DrawnPageT drawn = qbtest::DrawnOnBitmap({500, 400}, [&](wxDC &dc) {
-    const flRectT plot = ChartPlotRect(dc, rect, look);
-    chart.Axes = FitEqualScale(points.Extents, plot.Width(), plot.Height());
-    DrawTrackChart(dc, rect, look, chart, place);
-  });
+  const qbtest::DrawnPageT drawn = qbtest::DrawnOnBitmap({500, 400}, [&](wxDC &dc) { chart.Draw(dc, place); });
   int labels = 0;
   for (const qbtest::DrawnTextT &t : drawn.texts) labels += t.text.rfind("(", 0) == 0;
   EXPECT_EQ(labels, 5);

@@ -19,6 +19,7 @@
 #include "support/GuiTest.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
+#include "SettingsWindowProgram.h"
 #include "util/USafeFormat.h"
 #include "util/UStrLib.h"
 #include "util/gui/UWxDialogs.h"
@@ -111,19 +112,7 @@ class InstSetupDialog : public GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     if (IsSkipped()) return;
-    const fs::path program = root_.path() / "program";
-    qbtest::MakeProgramFolderWithLanguages(program);
-    fs::create_directories(program / "icons" / "setup");
-    fs::copy_file(qbtest::SourceDir() / "data/icons/setup/index.png", program / "icons/setup/index.png");
-    fs::copy(qbtest::SourceDir() / "data/icons/16", program / "icons/16");
-    fs::create_directories(program / "Default");
-    fs::create_directories(root_.path() / "Config");
-    SetProgramDir(program);
-    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, "QBWResEN.dll");
-    LoadGlobals(kKeyQuillbar);
-    Globals().VarioType = 23;
-    qbPaths.ConfigDir = (root_.path() / "Config").string() + "/";
-    qbPaths.DefaultDir = (program / "Default").string();
+    qbtest::MakeSettingsWindowProgram(root_.path());
     before_ = SetUserDialogs(dialogs_);
   }
   void TearDown() override {
