@@ -456,7 +456,7 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
     for (const wxString &line : lines) w = std::max(w, dc.GetTextExtent(line).GetWidth());
     const int h = th * static_cast<int>(lines.size());
     // Above, below, right and left of the triangle, then further right and
-    // left on its height.
+    // left on its height, then further up and down.
     std::vector<labelBoxT> spots = {{p.X - w / 2, p.Y - u - gap - h, w, h},
                                     {p.X - w / 2, p.Y + u + gap, w, h},
                                     {p.X + u + gap, p.Y - h / 2, w, h},
@@ -464,6 +464,10 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
     for (int k = 1; k <= 4; ++k) {
       spots.push_back({p.X + u + gap + k * (w + gap), p.Y - h / 2, w, h});
       spots.push_back({p.X - u - gap - w - k * (w + gap), p.Y - h / 2, w, h});
+    }
+    for (int k = 1; k <= 4; ++k) {
+      spots.push_back({p.X - w / 2, p.Y - u - gap - h - k * (h + gap), w, h});
+      spots.push_back({p.X - w / 2, p.Y + u + gap + k * (h + gap), w, h});
     }
     const int free = FirstFreeBox(spots, inside, taken, gap);
     const bool visible = p.X >= plot.Left && p.X <= plot.Right && p.Y >= plot.Top && p.Y <= plot.Bottom;
