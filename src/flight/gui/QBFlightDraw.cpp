@@ -456,7 +456,8 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
     for (const wxString &line : lines) w = std::max(w, dc.GetTextExtent(line).GetWidth());
     const int h = th * static_cast<int>(lines.size());
     // Above, below, right and left of the triangle, then further right and
-    // left on its height, then further up and down.
+    // left on its height, then further up and down above and below it and
+    // beside it to the right and left.
     std::vector<labelBoxT> spots = {{p.X - w / 2, p.Y - u - gap - h, w, h},
                                     {p.X - w / 2, p.Y + u + gap, w, h},
                                     {p.X + u + gap, p.Y - h / 2, w, h},
@@ -465,10 +466,13 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
       spots.push_back({p.X + u + gap + k * (w + gap), p.Y - h / 2, w, h});
       spots.push_back({p.X - u - gap - w - k * (w + gap), p.Y - h / 2, w, h});
     }
-    for (int k = 1; k <= 4; ++k) {
-      spots.push_back({p.X - w / 2, p.Y - u - gap - h - k * (h + gap), w, h});
-      spots.push_back({p.X - w / 2, p.Y + u + gap + k * (h + gap), w, h});
-    }
+    for (int k = 1; k <= 4; ++k)
+      for (const int x : {p.X - w / 2, p.X + u + gap, p.X - u - gap - w}) {
+        const int up = x == p.X - w / 2 ? p.Y - u - gap - h - k * (h + gap) : p.Y - h / 2 - k * (h + gap);
+        const int down = x == p.X - w / 2 ? p.Y + u + gap + k * (h + gap) : p.Y - h / 2 + k * (h + gap);
+        spots.push_back({x, up, w, h});
+        spots.push_back({x, down, w, h});
+      }
     const int free = FirstFreeBox(spots, inside, taken, gap);
     const bool visible = p.X >= plot.Left && p.X <= plot.Right && p.Y >= plot.Top && p.Y <= plot.Bottom;
     if (free < 0 && !visible) continue;

@@ -186,23 +186,25 @@ TEST_F(FlightDrawTest, NoFixPointsAreAbsentFromTheChart) {
 }
 
 TEST_F(FlightDrawTest, WaypointLabelsOnScreenKeepClearOfEachOther) {
-  // A declared task gives take-off and start at one place; here the goal
-  // and the landing come back beside it, so four labels of two lines each
-  // want the same spot.
+  // A declared task gives take-off and start at one place; here two
+  // turnpoints, the goal and the landing lie beside it in the chart's
+  // corner, so six labels of two lines each want the same spot.
   auto f = MakeFlight(100, 1);
   AddTrack(*f, 8.0, 46.0, 0.002, 0.001);
-  f->SetWPCnt(5);
+  f->SetWPCnt(7);
   f->WP()[0] = Waypoint(wkTakeoffEC, 0, 8.0, 46.0, 1);
   f->WP()[1] = Waypoint(wkStartEC, 0, 8.0, 46.0, 1);
-  f->WP()[2] = Waypoint(wkTurnpointEC, 50, 8.1, 46.05, 2);
-  f->WP()[3] = Waypoint(wkGoalEC, 90, 8.001, 46.0005, 3);
-  f->WP()[4] = Waypoint(wkLandingEC, 99, 8.001, 46.0005, 3);
+  f->WP()[2] = Waypoint(wkTurnpointEC, 20, 8.0006, 46.0002, 2);
+  f->WP()[3] = Waypoint(wkTurnpointEC, 50, 8.1, 46.05, 3);
+  f->WP()[4] = Waypoint(wkTurnpointEC, 70, 8.0003, 45.9998, 4);
+  f->WP()[5] = Waypoint(wkGoalEC, 90, 8.001, 46.0005, 5);
+  f->WP()[6] = Waypoint(wkLandingEC, 99, 8.001, 46.0005, 5);
   Chart chart(*f);
   const placeTextFnT place = [](const flWPRecT &w, int) { return "Place " + std::to_string(w.wpPlNr); };
   const qbtest::DrawnPageT drawn = qbtest::DrawnOnBitmap({500, 400}, [&](wxDC &dc) { chart.Draw(dc, place); });
   int labels = 0;
   for (const qbtest::DrawnTextT &t : drawn.texts) labels += t.text.rfind("(", 0) == 0;
-  EXPECT_EQ(labels, 5);
+  EXPECT_EQ(labels, 7);
   // Texts only: on screen the grid runs under the labels.
   qbtest::DrawnPageT texts;
   texts.texts = drawn.texts;
