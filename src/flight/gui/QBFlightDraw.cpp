@@ -1,6 +1,7 @@
 #include "flight/gui/QBFlightDraw.h"
 
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -234,8 +235,8 @@ void DrawGraph(wxDC &dc, const flightLookT &look, const baroViewT &view, int kin
   if (kind != skAltiEC) return;
   const int half = 2 * look.Unit;
   const auto points = BaroWaypoints(view, scale);
-  // Printed labels are bold and kept apart: take-off and start, or the
-  // last turn point and goal, often stand a few seconds apart.
+  // Labels are kept apart (printed ones are bold): take-off and start, or
+  // the last turn point and goal, often stand a few seconds apart.
   wxFont labelFont = look.Font;
   if (look.Printing()) labelFont.SetWeight(wxFONTWEIGHT_BOLD);
   std::vector<labelBoxT> labels;
@@ -247,13 +248,18 @@ void DrawGraph(wxDC &dc, const flightLookT &look, const baroViewT &view, int kin
     labels.push_back({w.At.X + half + gap, w.At.Y - (look.Printing() ? half + gap + ext.y : th + half), ext.x, ext.y});
   }
   dc.SetFont(look.Font);
-  if (look.Printing()) labels = SeparateLabels(std::move(labels), std::max(half, gap));
+  labels = SeparateLabels(std::move(labels), std::max(half, gap));
+  // On screen each point's place runs up its time line; a place whose line
+  // stands closer than a line height to the one before is left out (the
+  // points of one moment share their place).
+  int lastPlaceX = std::numeric_limits<int>::min() / 2;
   for (std::size_t i = 0; i < points.size(); ++i) {
     const baroWaypointT &w = points[i];
-    if (!look.Printing()) {
+    if (!look.Printing() && std::abs(w.At.X - lastPlaceX) >= th) {
       dc.SetTextForeground(look.Color(kGreen));
       dc.DrawRotatedText(wxString::FromUTF8(PlaceOrPosition(placeText, f.WP()[w.Index], 1)), w.At.X - th / 2,
                          r.Bottom - 2, 90);
+      lastPlaceX = w.At.X;
     }
     dc.SetPen(Pen(look, kGray, 1));
     dc.SetBrush(wxBrush(look.Color(kGray)));

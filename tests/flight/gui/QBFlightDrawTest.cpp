@@ -211,6 +211,30 @@ TEST_F(FlightDrawTest, WaypointLabelsOnScreenKeepClearOfEachOther) {
   EXPECT_EQ(qbtest::TextFaults(texts, 500, 400), "");
 }
 
+TEST_F(FlightDrawTest, WaypointPlacesOnTheBarogramKeepClearOfEachOther) {
+  // Take-off and start at one moment and one place, goal and landing the
+  // same at the end: each moment's place runs up its time line once.
+  auto f = MakeFlight(100, 1);
+  AddTrack(*f, 8.0, 46.0, 0.002, 0.001);
+  f->TOIdx = 10, f->LdIdx = 90;
+  f->SetWPCnt(5);
+  f->WP()[0] = Waypoint(wkTakeoffEC, 10, 8.02, 46.01, 1);
+  f->WP()[1] = Waypoint(wkStartEC, 11, 8.02, 46.01, 1);
+  f->WP()[2] = Waypoint(wkTurnpointEC, 50, 8.1, 46.05, 2);
+  f->WP()[3] = Waypoint(wkGoalEC, 91, 8.18, 46.09, 3);
+  f->WP()[4] = Waypoint(wkLandingEC, 91, 8.18, 46.09, 3);
+  Graph g(*f, skAltiEC, 600, 2000);
+  const placeTextFnT place = [](const flWPRecT &w, int) { return "Place " + std::to_string(w.wpPlNr); };
+  const qbtest::DrawnPageT drawn = qbtest::DrawnOnBitmap(
+      {700, 260}, [&](wxDC &dc) { DrawGraph(dc, g.look, g.view, skAltiEC, g.scale, 0, 0, place); });
+  int places = 0;
+  for (const qbtest::DrawnTextT &t : drawn.texts) places += t.text.rfind("Place ", 0) == 0;
+  EXPECT_EQ(places, 3);
+  qbtest::DrawnPageT texts;
+  texts.texts = drawn.texts;
+  EXPECT_EQ(qbtest::TextFaults(texts, 700, 260), "");
+}
+
 TEST_F(FlightDrawTest, TaskGraphicOfEveryTypeAndState) {
   SetPrimaryLangModule(LangModuleCT::Parse("@LanguageName=Test\n@LanguageId=1033\n4221=Turnpoint (TP)\n"
                                            "4222=Start point (SP)\n4223=Goal (G)\n",
