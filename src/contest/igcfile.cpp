@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -203,13 +204,34 @@ struct Place {
 
 bool SamePlace(const Place &a, const Place &b) { return a.latitude == b.latitude && a.longitude == b.longitude; }
 
-// True when `to` can be reached within kGlitchKmh from `from`, held since
-// `since`; the same position always can.
+// The degrees of a B record's position as the log book's reader takes them:
+// whole degrees plus thousandths of a minute / 1000 / 60, from the
+// thousandths the record wrote.
+double RecordDegrees(double degrees) {
+  const long long thousandths = std::llround(std::fabs(degrees) * 60000.0);
+  const double v = static_cast<double>(thousandths / 60000) + static_cast<double>(thousandths % 60000) / 1000.0 / 60.0;
+  return degrees < 0 ? -v : v;
+}
+
+// Great-circle distance on a sphere of 6371 km (haversine). The log book
+// tests reach with the same formula on the same degrees, so that both
+// programs keep the same fixes.
+double ReachKm(const Place &a, const Place &b) {
+  constexpr double rad = 0.017453292519943295;
+  const double lat1 = RecordDegrees(a.latitude), lon1 = RecordDegrees(a.longitude);
+  const double lat2 = RecordDegrees(b.latitude), lon2 = RecordDegrees(b.longitude);
+  const double s1 = std::sin((lat2 - lat1) * rad / 2), s2 = std::sin((lon2 - lon1) * rad / 2);
+  const double h = s1 * s1 + std::cos(lat1 * rad) * std::cos(lat2 * rad) * s2 * s2;
+  return 2 * 6371.0 * std::asin(std::sqrt(std::min(1.0, h)));
+}
+
+// True when `to` can be reached from `from`, held since `since`, at
+// kGlitchKmh in whole km/h (below 300.5 km/h) on the sphere; the same
+// position always can.
 bool Reachable(const Place &from, std::int64_t since, const Place &to) {
   if (SamePlace(from, to)) return true;
   if (to.time <= since) return false;
-  const double km = DistanceKm(geopoint(from.latitude, from.longitude), geopoint(to.latitude, to.longitude));
-  return km / static_cast<double>(to.time - since) * 3600.0 < kGlitchKmh + 0.5;
+  return ReachKm(from, to) / static_cast<double>(to.time - since) * 3600.0 < kGlitchKmh + 0.5;
 }
 
 // A run of fixes each within reach of the one before it in the run.
@@ -279,6 +301,29 @@ std::vector<std::size_t> HeaviestRun(const std::vector<Place> &places) {
         return true;
       });
     }
+  }
+  // A stretch of fixes the heaviest run left out between two of its fixes
+  // stays when the track goes on from its first fix to the fix after it,
+  // each fix within reach of the next: the receiver stepped once (its
+  // solution moved 80 m, or the records of a clock that went back left a
+  // gap), and the fixes after the step are where the aircraft was. A stray
+  // record lies as far from the fix after it as from the one before it, and
+  // a stretch with a jump inside it is no single step: they go.
+  auto heldSince = [&](std::size_t from, std::size_t at) {
+    std::size_t first = at;
+    while (first > from && SamePlace(places[first - 1], places[at])) --first;
+    return places[first].time;
+  };
+  for (std::size_t end = n; end-- > 1;) {
+    if (runOf[end] != heaviest || runOf[end - 1] == heaviest) continue;
+    std::size_t from = end - 1;
+    while (from > 0 && runOf[from - 1] != heaviest) --from;
+    if (from == 0) break;  // before the first fix of the run: no step from it
+    bool step = true;
+    for (std::size_t j = end; j-- > from && step;)
+      step = SamePlace(places[j], places[j + 1]) || Reachable(places[j], heldSince(from, j), places[j + 1]);
+    if (step) std::fill(runOf.begin() + static_cast<std::ptrdiff_t>(from), runOf.begin() + static_cast<std::ptrdiff_t>(end), heaviest);
+    end = from;
   }
   std::vector<std::size_t> kept;
   for (std::size_t i = 0; i < n; ++i)

@@ -99,12 +99,17 @@ struct CleanFixes {
 //   first fix) stays: a short run out of reach of it (fixes at 0/0 or at a
 //   stale position before the first real fix, a stray record) is dropped,
 //   wherever it stands. A run is sized by its changes of position: fixes
-//   that repeat one position confirm none.
+//   that repeat one position confirm none. A fix out of that run from
+//   which the track goes on into it, each fix within reach of the next,
+//   stays: a step of the receiver's solution, or the gap the records of a
+//   clock that went back leave, is part of the track.
 // Nothing is kept when no fix is valid.
 CleanFixes CleanIgcFixes(const std::vector<RawFix> &fixes);
 
 // The fastest a fix may be reached from the fix before it, km/h: no glider
-// flies near it over the ground.
+// flies near it over the ground. In whole km/h of the great circle on a
+// sphere of 6371 km, from the degrees and thousandths of a minute the record
+// wrote (the log book's reader takes the same bound and distance).
 inline constexpr double kGlitchKmh = 300;
 
 // The most fixes a log may hold: a day at one fix a second is 86,400.

@@ -41,22 +41,58 @@ void ShiftToMaximum(std::span<std::int16_t> alt, int aMax) {
   for (std::int16_t &a : alt) a = Clamp16(a + shift);
 }
 
+// The longest a spike lasts, s: a value that jumps away and stays away
+// longer is a step of the recording (the receiver's solution moved, a
+// stretch without fixes ended), which the channel then follows. At least
+// one sample.
+constexpr int kSpikeSeconds = 10;
+
+std::size_t SpikeSamples(int recInt) { return static_cast<std::size_t>(std::max(1, kSpikeSeconds / recInt)); }
+
+// Whether the values after y[from], which jumped away from it at from + 1,
+// come back within `most` samples (or the recording ends first): from + 1
+// is then the first sample of a spike. comesBack(held, value) tells a
+// value that may follow `held`.
+template <class Values, class ComesBack>
+bool SpikeEnds(const Values &y, std::size_t from, std::size_t most, ComesBack comesBack) {
+  for (std::size_t j = from + 2; j <= from + 1 + most; ++j)
+    if (j >= y.size() || comesBack(y[from], y[j])) return true;
+  return false;
+}
+
+// Every run of values that jump away from the value before them
+// (follows(held, value) false) and come back within `most` samples takes
+// that value: the spikes of a channel. A run that does not come back is a
+// step and stays as it is; the values after it are judged against it.
+template <class Follows>
+void HoldSpikes(std::vector<double> &y, std::size_t most, Follows follows) {
+  for (std::size_t i = 1; i < y.size(); ++i) {
+    if (follows(y[i - 1], y[i]) || !SpikeEnds(y, i - 1, most, follows)) continue;
+    for (; i < y.size() && !follows(y[i - 1], y[i]); ++i) y[i] = y[i - 1];
+  }
+}
+
 void SmoothAltitudeSlopes(flDataT &f) {
   auto alt = f.Alti();
   auto climb = f.Vario();
   const double ri = f.RecInt;
   const std::size_t n = alt.size();
+  auto bendFlown = [](double bend) { return bend >= -150 && bend <= 100; };
+  // After a held sample the bend is the slope from the held value.
+  auto comesBack = [&](double held, double value) { return bendFlown((value - held) / ri); };
+  bool holding = false;
   for (std::size_t i = 1; i + 1 < n; ++i) {
     const double s1 = (alt[i] - alt[i - 1]) / ri;
     const double s2 = (alt[i + 1] - alt[i]) / ri;
-    const double bend = s2 - s1;
-    if (bend >= -150 && bend <= 100) {
+    if (bendFlown(s2 - s1) || (!holding && !SpikeEnds(alt, i, SpikeSamples(f.RecInt), comesBack))) {
       climb[i] = Round16((s1 + s2) * 10 / 2);
+      holding = false;
     } else {
       // A bend no glider flies: the next sample is a spike.
       alt[i + 1] = alt[i];
       climb[i] = climb[i - 1];
       if (i + 2 == n) climb[i + 1] = climb[i];
+      holding = true;
     }
   }
 }
@@ -69,10 +105,10 @@ void SmoothAltitudeCurve(flDataT &f, int filterMode) {
   const std::vector<double> x = SampleTimes(n, ri);
   std::vector<double> y = AsDoubles(alt);
   if (filterMode > 0)
-    for (std::size_t i = 1; i < n; ++i) {
-      const double slope = (y[i] - y[i - 1]) / ri;
-      if (slope < -150 || slope > 100) y[i] = y[i - 1];
-    }
+    HoldSpikes(y, SpikeSamples(ri), [ri](double held, double value) {
+      const double slope = (value - held) / ri;
+      return slope >= -150 && slope <= 100;
+    });
   akimaCurveT curve = SmoothCurve(ri, filterMode, x, y);
   double previous = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -92,8 +128,7 @@ void SmoothAltitudeCurve(flDataT &f, int filterMode) {
   if (aux.empty()) return;
   std::vector<double> ya = AsDoubles(aux);
   if (speed && filterMode > 0)
-    for (std::size_t i = 1; i < n; ++i)
-      if (std::fabs(ya[i] - ya[i - 1]) / ri > 100) ya[i] = ya[i - 1];
+    HoldSpikes(ya, SpikeSamples(ri), [ri](double held, double value) { return std::fabs(value - held) / ri <= 100; });
   curve = SmoothCurve(ri, filterMode, x, ya);
   if (!curve) return;
   for (std::size_t i = 0; i < n; ++i) {

@@ -19,7 +19,12 @@ akimaCurveT SmoothCurve(int recInt, int filterMode, std::span<const double> X, s
 // Prepares the channels of a flight of more than 2 samples by filter mode:
 // 0 altitude kept, climb the difference quotient; 1 spike test on the
 // slopes and the climb from the neighbouring slopes; 2 and above spikes
-// removed and the channels smoothed by SmoothCurve. A climb-only recording
+// removed and the channels smoothed by SmoothCurve. A spike is a run of
+// samples that jump away from the value before them (a bend or slope of the
+// altitude beyond -150 .. 100 m/s, a speed change above 100 km/h a second)
+// and come back within 10 s, at least one sample; its samples take the
+// value before it. A jump the values do not come back from in that time is
+// a step and stays. A climb-only recording
 // (rmVarioSpeedEC) gets its altitude by summing the climb, shifted so that
 // its highest point is flAMax. Flights without samples, with 2 or fewer,
 // or with an interval below 1 s are left alone.

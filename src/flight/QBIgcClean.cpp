@@ -8,7 +8,6 @@
 #include <numeric>
 #include <utility>
 
-#include "platform/geodesy/Geoframe.h"
 
 namespace {
 
@@ -97,8 +96,9 @@ bool SamePlace(const PlaceT &a, const PlaceT &b) {
   return a.lat == b.lat && a.lon == b.lon && a.south == b.south && a.west == b.west;
 }
 
-// Great-circle distance on a sphere of 6371 km, within 0.6 % of the WGS84
-// geodesic.
+// Great-circle distance on a sphere of 6371 km (haversine), within 0.6 % of
+// the WGS84 geodesic. The contest tool tests reach with the same formula on
+// the same degrees, so that both programs keep the same fixes.
 double SphereKm(double lat1, double lon1, double lat2, double lon2) {
   constexpr double rad = 0.017453292519943295;
   const double s1 = std::sin((lat2 - lat1) * rad / 2), s2 = std::sin((lon2 - lon1) * rad / 2);
@@ -106,23 +106,11 @@ double SphereKm(double lat1, double lon1, double lat2, double lon2) {
   return 2 * 6371.0 * std::asin(std::sqrt(std::min(1.0, h)));
 }
 
-// Whether `reach` km in `seconds` get from one position to the other: a
-// glitch lies so far that the sphere tells; near the bound the WGS84
-// geodesic decides, at the speed in whole km/h that the flight shows.
-bool ReachableFar(double lat1, double lon1, double lat2, double lon2, std::int64_t seconds, double reach) {
-  const double sphere = SphereKm(lat1, lon1, lat2, lon2);
-  if (sphere > reach * 1.01) return false;
-  if (sphere < reach * 0.99) return true;
-  double km = 0, course1 = 0, course2 = 0;
-  if (!WGSDist(lon1, lat1, lon2, lat2, km, course1, course2)) return false;
-  return km / static_cast<double>(seconds) * 3600.0 < static_cast<double>(kIgcGlitchKmh) + 0.5;
-}
-
-// True when the position of `to` can be reached within kIgcGlitchKmh from
-// that of `from`, held since `since` (s); the same position always can.
-// Most fixes lie so close that the L-shaped way along the meridian and the
-// parallel already fits (at most 111.7 km a degree of latitude, 111.33 km
-// a degree of longitude), which costs no trigonometry.
+// True when the position of `to` can be reached from that of `from`, held
+// since `since` (s), at kIgcGlitchKmh in whole km/h (below 300.5 km/h) on
+// the sphere; the same position always can. Most fixes lie so close that
+// the L-shaped way along the meridian and the parallel already fits (at
+// least the sphere's 111.2 km a degree), which costs no trigonometry.
 bool Reachable(const PlaceT &from, std::int64_t since, const PlaceT &to) {
   auto signedOf = [](std::uint32_t v, bool negative) {
     return negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
@@ -136,8 +124,9 @@ bool Reachable(const PlaceT &from, std::int64_t since, const PlaceT &to) {
   const double lShapedKm =
       (111.7 * static_cast<double>(std::llabs(dLat)) + 111.33 * static_cast<double>(dLon)) / 60000.0;
   if (lShapedKm <= reach) return true;
-  return ReachableFar(IgcDegrees(from.lat, from.south), IgcDegrees(from.lon, from.west), IgcDegrees(to.lat, to.south),
-                      IgcDegrees(to.lon, to.west), to.time - since, reach);
+  const double km = SphereKm(IgcDegrees(from.lat, from.south), IgcDegrees(from.lon, from.west),
+                             IgcDegrees(to.lat, to.south), IgcDegrees(to.lon, to.west));
+  return km / static_cast<double>(to.time - since) * 3600.0 < static_cast<double>(kIgcGlitchKmh) + 0.5;
 }
 
 // A run of fixes each within reach of the one before it in the run.
@@ -152,6 +141,14 @@ struct RunT {
 // Whether run a weighs more than run b: more places, then more fixes.
 bool Heavier(const RunT &a, const RunT &b) {
   return a.places != b.places ? a.places > b.places : a.fixes > b.fixes;
+}
+
+// When the aircraft came to the position of fix `at`: the time of the
+// first of the fixes from `from` on that repeat its position up to it.
+std::int64_t HeldSince(const std::vector<PlaceT> &places, std::size_t from, std::size_t at) {
+  std::size_t first = at;
+  while (first > from && SamePlace(places[first - 1], places[at])) --first;
+  return places[first].time;
 }
 
 // The runs that stay open at once: a log of garbled positions starts a run
@@ -216,6 +213,25 @@ void HeaviestRun(const std::vector<PlaceT> &places, std::vector<std::size_t> &ke
     kept.resize(n);
     std::iota(kept.begin(), kept.end(), std::size_t{0});
     return;
+  }
+  // A stretch of fixes the heaviest run left out between two of its fixes
+  // stays when the track goes on from its first fix to the fix after it,
+  // each fix within reach of the next: the receiver stepped once (its
+  // solution moved 80 m, or the records of a clock that went back left a
+  // gap), and the fixes after the step are where the aircraft was. A stray
+  // record lies as far from the fix after it as from the one before it, and
+  // a stretch with a jump inside it is no single step: they go.
+  const auto heaviestRun = static_cast<std::uint32_t>(heaviest);
+  for (std::size_t end = n; end-- > 1;) {
+    if (runOf[end] != heaviestRun || runOf[end - 1] == heaviestRun) continue;
+    std::size_t from = end - 1;
+    while (from > 0 && runOf[from - 1] != heaviestRun) --from;
+    if (from == 0) break;  // before the first fix of the run: no step from it
+    bool step = true;
+    for (std::size_t j = end; j-- > from && step;)
+      step = SamePlace(places[j], places[j + 1]) || Reachable(places[j], HeldSince(places, from, j), places[j + 1]);
+    if (step) std::fill(runOf.begin() + static_cast<std::ptrdiff_t>(from), runOf.begin() + static_cast<std::ptrdiff_t>(end), heaviestRun);
+    end = from;
   }
   for (std::size_t i = 0; i < n; ++i)
     if (runOf[i] == heaviest) kept.push_back(i);

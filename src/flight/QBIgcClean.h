@@ -23,12 +23,14 @@
 inline constexpr std::size_t kIgcFixLength = 35;
 
 
-// The fastest a fix may be reached from the fix before it, km/h. Hang
-// gliders fly at most some 130 km/h through the air and paragliders some
-// 70 km/h; even a strong tailwind keeps them far below 300 km/h over the
-// ground, which the logs at hand never come near (their fastest second is
-// below 100 km/h). A position farther than that is no place the aircraft
-// was: a receiver's glitch or a record whose fields slipped.
+// The fastest a fix may be reached from the fix before it, km/h, in whole
+// km/h of the great circle on a sphere of 6371 km (the contest tool's
+// reader takes the same bound and distance). Hang gliders fly at most some
+// 130 km/h through the air and paragliders some 70 km/h; even a strong
+// tailwind keeps them far below 300 km/h over the ground, which the logs at
+// hand never come near (their fastest second is below 100 km/h). A
+// position farther than that is no place the aircraft was: a receiver's
+// glitch or a record whose fields slipped.
 inline constexpr long long kIgcGlitchKmh = 300;
 
 // Time and position of one B record.
@@ -119,7 +121,10 @@ struct IgcCleanFixesT {
 //   first fix) stays; a short run out of reach of it (fixes at 0/0 or at a
 //   stale position before the first real fix, a stray record) is dropped,
 //   wherever it stands. A run is sized by its changes of position: fixes
-//   that repeat one position confirm none;
+//   that repeat one position confirm none. A fix out of that run from
+//   which the track goes on into it, each fix within reach of the next,
+//   stays: a step of the receiver's solution, or the gap the records of a
+//   clock that went back leave, is part of the track;
 // - the interval is the largest step that puts every fix on its grid (the
 //   greatest common divisor of the steps between fixes, gaps of more than
 //   ten times the most common step left out), as long as the samples on it

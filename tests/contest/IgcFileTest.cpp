@@ -7,6 +7,7 @@
 
 #include "ContestTestSupport.h"
 #include "igcfile.h"
+#include "support/IgcCleanCases.h"
 
 namespace {
 
@@ -380,6 +381,23 @@ TEST(ReadIgcTrack, CountsTheAltitudesOfTheFixes) {
   auto r = Read(hmtest::WriteText(dir, "no-alt.igc", "AXXX\r\nHFDTE010507\r\n" + noAltitude));
   ASSERT_EQ(r->code, 0);
   EXPECT_EQ(r->record.hasAltitude, 0);
+}
+
+// The cases the log book's reader is tested with (tests/flight/
+// QBIgcCleanTest.cpp): both keep the same fixes. Positions as the B records
+// give them: degrees and thousandths of a minute.
+TEST(CleanIgcFixes, TheCasesOfBothReaders) {
+  for (const qbtest::CleanCaseT &c : qbtest::CleanCases()) {
+    SCOPED_TRACE(c.name);
+    std::vector<hm::RawFix> fixes;
+    for (const qbtest::CleanFixT &f : c.fixes) {
+      const long lat = 47 * 60000 + f.north, lon = 8 * 60000 + f.east;
+      fixes.push_back({lat / 60000 + (lat % 60000 / 1000 + lat % 1000 / 1000.0) / 60.0,
+                       lon / 60000 + (lon % 60000 / 1000 + lon % 1000 / 1000.0) / 60.0,
+                       static_cast<std::uint32_t>(hm::SecondsSince1990(2007, 5, 1, 0, 0, 0) + f.utc), f.valid == 'A'});
+    }
+    EXPECT_EQ(hm::CleanIgcFixes(fixes).kept, c.kept);
+  }
 }
 
 // The fixes of a log whose B records come in the order given.

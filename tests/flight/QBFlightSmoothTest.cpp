@@ -88,7 +88,17 @@ INSTANTIATE_TEST_SUITE_P(
         AltiCase{"mode1_tolerates_a_bend_up_to_100", 1, 1, {0, 0, 100, 100}, {0, 0, 100, 100}, {0, 500, 500, 0}},
         AltiCase{"mode2_at_30s_only_recomputes_the_climb", 30, 2, {1000, 1030, 1000, 1060},
                  {1000, 1030, 1000, 1060}, {0, 10, -10, 20}},
-        AltiCase{"two_samples_are_left_alone", 1, 2, {100, 900}, {100, 900}, {0, 0}}));
+        AltiCase{"two_samples_are_left_alone", 1, 2, {100, 900}, {100, 900}, {0, 0}},
+        // Without the curve (30 s) the spike test shows alone: one sample
+        // there is the most a spike lasts.
+        AltiCase{"mode2_at_30s_removes_a_spike_of_one_sample", 30, 2, {500, 500, 5500, 500, 500},
+                 Flat(5, 500), {}},
+        AltiCase{"mode2_at_30s_follows_a_step", 30, 2, {500, 500, 5500, 5500, 5500}, {500, 500, 5500, 5500, 5500}, {}},
+        AltiCase{"mode1_follows_a_step_of_300_m", 1, 1, {500, 500, 500, 500, 500, 500, 800, 800, 800, 800, 800, 800,
+                                                       800, 800, 800, 800, 800, 800, 800},
+                 {500, 500, 500, 500, 500, 500, 800, 800, 800, 800, 800, 800, 800, 800, 800, 800, 800, 800, 800}, {}},
+        AltiCase{"mode1_removes_a_spike_of_3_samples", 1, 1, {500, 500, 500, 800, 800, 800, 500, 500, 500},
+                 Flat(9, 500), {}}));
 
 TEST(SmoothChannels, Mode2SmoothsBelowThirtySeconds) {
   flDataT f;
@@ -118,6 +128,38 @@ TEST(SmoothChannels, AuxiliaryChannels) {
     FillFlight(f, rmAltiTempEC, 1, Flat(5, 800), temp);
     SmoothChannels(f, 1);
     EXPECT_EQ(Channel(f.Temp()), temp);
+  }
+}
+
+// The speed of a fix dropped between two others runs up on a ramp and drops
+// back: 27, 96, 164, then 27 again. A spike of the speed is a run of
+// samples that comes back within 10 s; what stays away longer is the speed
+// the channel follows, so no value is held to the landing.
+TEST(SmoothChannels, SpeedSpikesComeBackStepsAreFollowed) {
+  struct Row {
+    const char *what;
+    std::vector<int> speed;
+    bool removed;  // the channel is 27 km/h throughout
+  };
+  auto with = [](std::vector<int> v, std::size_t at, std::vector<int> values) {
+    for (int x : values) v[at++] = x;
+    return v;
+  };
+  const std::vector<int> cruise = Flat(60, 27);
+  const Row rows[] = {
+      {"a ramp to 164 km/h and down again", with(cruise, 20, {96, 164}), false},
+      {"250 km/h for 5 s", with(cruise, 20, {250, 250, 250, 250, 250}), true},
+      {"250 km/h for 10 s", with(cruise, 20, Flat(10, 250)), true},
+      {"250 km/h for 11 s", with(cruise, 20, Flat(11, 250)), false},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.what);
+    flDataT f;
+    FillFlight(f, rmAltiSpeedEC, 1, Flat(60, 800), r.speed);
+    SmoothChannels(f, 2);
+    const std::vector<int> speed = Channel(f.Speed());
+    if (r.removed) EXPECT_EQ(speed, cruise);
+    for (std::size_t i = 45; i < speed.size(); ++i) EXPECT_EQ(speed[i], 27) << "sample " << i;
   }
 }
 

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <GeographicLib/Geodesic.hpp>
+
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include "support/IgcCleanCases.h"
 
 namespace {
 
@@ -160,6 +164,26 @@ TEST(IgcCleanGlitches, TheLargestRunWithinReachStays) {
   }
 }
 
+// The cases the contest tool's reader is tested with (tests/contest/
+// IgcFileTest.cpp): both keep the same fixes.
+TEST(IgcCleanGlitches, TheCasesOfBothReaders) {
+  for (const qbtest::CleanCaseT &c : qbtest::CleanCases()) {
+    SCOPED_TRACE(c.name);
+    std::vector<IgcFixT> fixes;
+    for (const qbtest::CleanFixT &f : c.fixes) {
+      IgcFixT fix = At(f.utc, f.north, f.valid);
+      fix.lon = static_cast<std::uint32_t>(8 * 60000 + f.east);
+      fixes.push_back(fix);
+    }
+    EXPECT_EQ(CleanIgcFixes(fixes).kept, c.kept);
+  }
+  // The stray record kept at 300.2 km/h is one the WGS84 geodesic puts
+  // beyond 300.5 km/h: the bound is the sphere's.
+  double metres = 0;
+  GeographicLib::Geodesic::WGS84().Inverse(47, 8, 47, 8 + 3959 / 60000.0, metres);
+  EXPECT_GT(metres / 60 * 3.6, 300.5);
+}
+
 // A log of garbled positions, thousands of kilometres apart from one
 // second to the next, keeps the few fixes an aircraft could have flown.
 TEST(IgcCleanGlitches, GarbledPositionsLeaveTheFlyableOnes) {
@@ -207,6 +231,7 @@ TEST(IgcCleanInterval, AStepTheLoggerUsed) {
       {"1 s for 65,535 s", repeat({1}, 65535), 2, false},
       {"1 s for 20 hours", repeat({1}, 72000), 2, false},
       {"1 s for 40 hours", repeat({1}, 144000), 3, false},
+      {"1 and 5 s equally often for 20 hours", repeat({1, 5}, 12000), 2, false},
       {"1 and 2 s, 2 s the most common, for 25 hours", repeat({2, 2, 1, 2}, 12858), 2, false},
   };
   for (const Row &r : rows) {

@@ -373,6 +373,39 @@ TEST(IgcConvert, HeldPositionThenAJumpKeepsTheSpeedUnderTheGlitchBound) {
   for (std::size_t i = 0; i < gsp.size(); ++i) EXPECT_LE(gsp[i], kIgcGlitchKmh) << i;
 }
 
+// A receiver that repeats one position in flight: for a minute that is
+// where the pilot was and the samples stay there; a second longer it had
+// stopped updating, and the samples run straight from the first fix at the
+// held position to the fix after the repeats. (One second without a fix
+// near the end puts the log onto the grid.)
+TEST(IgcConvert, APositionHeldAMinuteStaysOneHeldLongerIsDrawnStraight) {
+  for (const int held : {60, 61}) {
+    SCOPED_TRACE(testing::Message() << "held " << held << " s");
+    std::vector<std::string> lines = {"HFDTE010914", "HFTZNTIMEZONE:0"};
+    constexpr double kStep = 0.005 / 60;  // 9 m north a second, 33 km/h
+    double lat = 47;
+    int t = 36000;
+    for (int i = 0; i < 10; ++i) lines.push_back(Fix(t++, lat += kStep, 8, 'A', 1000 + i, 1000));
+    const int first = t - 1 - 36000;  // the sample of the first fix at the held position
+    for (int i = 0; i < held; ++i) lines.push_back(Fix(t++, lat, 8, 'A', 1010, 1000));
+    lat += held * kStep;
+    for (int i = 0; i < 10; ++i) lines.push_back(Fix(t++ + (i > 5), lat += kStep, 8, 'A', 1010 - i, 1000));
+    flDataT f;
+    IgcDataCT(Join(lines)).FillFlData(f);
+    ASSERT_EQ(f.RecInt, 1);
+    const auto track = f.Track();
+    const double from = track[first].trLat, to = track[first + held + 1].trLat;
+    ASSERT_GT(to, from + held * kStep * 0.9);
+    for (int k = 1; k <= held; ++k) {
+      const double latAt = track[first + k].trLat;
+      if (held == 60)
+        EXPECT_EQ(latAt, from) << "sample " << first + k;
+      else
+        EXPECT_NEAR(latAt, from + (to - from) * k / (held + 1), 1e-9) << "sample " << first + k;
+    }
+  }
+}
+
 TEST(IgcConvert, AirSpeedReplacesGroundSpeedFromItsFirstChange) {
   std::vector<std::string> lines = {"HFTZNTIMEZONE:0", "I013638TAS"};
   const int tas[] = {0, 0, 30, 30, 32, 35};

@@ -5,6 +5,8 @@
 // C++: the contest tool's tests link nothing of Quillbar's.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "support/IgcLines.h"
@@ -63,6 +66,51 @@ inline std::string MovedNorth(std::string line, long thousandths) {
   return line.replace(7, 7, text);
 }
 
+// Thousandths of a minute of a B record's latitude and longitude (northern
+// latitudes, eastern or western longitudes, as the logs used are).
+inline long LatOf(const std::string &line) { return std::stol(line.substr(7, 2)) * 60000 + std::stol(line.substr(9, 5)); }
+inline long LonOf(const std::string &line) { return std::stol(line.substr(15, 3)) * 60000 + std::stol(line.substr(18, 5)); }
+
+// The record put at `lat` and `lon` thousandths of a minute, its
+// hemispheres kept.
+inline std::string AtPlace(std::string line, long lat, long lon) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02ld%05ld", lat / 60000, lat % 60000);
+  line.replace(7, 7, text);
+  std::snprintf(text, sizeof text, "%03ld%05ld", lon / 60000, lon % 60000);
+  return line.replace(15, 8, text);
+}
+
+// km/h from one position to the other in one second on a sphere of 6371 km
+// (the haversine of the degrees and minutes as written), eastern longitudes.
+inline double SphereKmh(long lat1, long lon1, long lat2, long lon2) {
+  constexpr double rad = 0.017453292519943295;
+  auto deg = [](long t) { return static_cast<double>(t) / 60000.0; };
+  const double s1 = std::sin((deg(lat2) - deg(lat1)) * rad / 2), s2 = std::sin((deg(lon2) - deg(lon1)) * rad / 2);
+  const double h = s1 * s1 + std::cos(deg(lat1) * rad) * std::cos(deg(lat2) * rad) * s2 * s2;
+  return 2 * 6371.0 * std::asin(std::sqrt(std::min(1.0, h))) * 3600;
+}
+
+// The fix at lines[at] moved to a position where the way from the fix
+// before it and the way on to the fix after it (each one second) both lie
+// between `low` and `high` km/h on the sphere; false when none lies within
+// 80 thousandths of latitude and 120 of longitude.
+inline bool StrayAtSpeed(std::vector<std::string> &lines, std::size_t before, std::size_t at, std::size_t after,
+                         double low, double high) {
+  const long lat0 = LatOf(lines[before]), lon0 = LonOf(lines[before]);
+  const long lat2 = LatOf(lines[after]), lon2 = LonOf(lines[after]);
+  for (long dLat = -80; dLat <= 80; ++dLat)
+    for (long dLon = -120; dLon <= 120; ++dLon) {
+      const long lat = LatOf(lines[at]) + dLat, lon = LonOf(lines[at]) + dLon;
+      const double out = SphereKmh(lat0, lon0, lat, lon), back = SphereKmh(lat, lon, lat2, lon2);
+      if (out >= low && out <= high && back >= low && back <= high) {
+        lines[at] = AtPlace(lines[at], lat, lon);
+        return true;
+      }
+    }
+  return false;
+}
+
 inline std::vector<std::size_t> FixLines(const std::vector<std::string> &lines) {
   std::vector<std::size_t> at;
   for (std::size_t i = 0; i < lines.size(); ++i)
@@ -82,9 +130,10 @@ inline std::string Read(const std::filesystem::path &path) {
 inline std::vector<SpoiledIgcT> SpoiledIgcLogs(const std::filesystem::path &folder) {
   using namespace spoildetail;
   const std::filesystem::path rclPath = folder / "2024-06-16-XCT-RCL-01.igc";
+  const std::filesystem::path rsuPath = folder / "2024-06-05-XCT-RSU-01.igc";
   const std::filesystem::path baroPath = folder / "2003-05-31-0261-0.igc";
   const std::filesystem::path cgpPath = folder / "2008-05-12-CGP-XDFE-01.igc";
-  for (const auto &p : {rclPath, baroPath, cgpPath})
+  for (const auto &p : {rclPath, rsuPath, baroPath, cgpPath})
     if (!std::filesystem::exists(p)) return {};
   const std::string rclText = Read(rclPath);
   const std::vector<std::string> rcl = Lines(rclText);
@@ -120,6 +169,67 @@ inline std::vector<SpoiledIgcT> SpoiledIgcLogs(const std::filesystem::path &fold
     const std::size_t at = rclFixes[rclFixes.size() / 2];
     lines[at] = AtTime(lines[at], Utc(lines[at]) + 4 * 3600);
     SpoiledIgcT log{"RCL with one record 4 h ahead", rclText, Join(lines), {at}, 1};
+    logs.push_back(std::move(log));
+  }
+
+  // A stray record an hour into the flight, 20 km north of where the pilot
+  // was.
+  {
+    std::vector<std::string> lines = rcl;
+    const std::size_t at = rclFixes[3600];
+    lines[at] = MovedNorth(lines[at], 10800);
+    logs.push_back({"RCL with one record 20 km off an hour in", rclText, Join(lines), {at}, 1});
+  }
+
+  // Every fix from the middle one on moved south, as a receiver does that
+  // changes its solution: the step is part of the track, and the landing
+  // stays where the pilot landed. 83 m in one second lies just beyond the
+  // fastest a fix may be reached, 157 m far beyond it.
+  const std::string rsuText = Read(rsuPath);
+  const std::vector<std::string> rsu = Lines(rsuText);
+  for (const auto &[name, source, thousandths] :
+       {std::tuple{"RCL", &rcl, 45L}, std::tuple{"RCL", &rcl, 85L}, std::tuple{"RSU", &rsu, 85L}}) {
+    std::vector<std::string> lines = *source;
+    const std::vector<std::size_t> fixes = FixLines(lines);
+    for (std::size_t k = fixes.size() / 2; k < fixes.size(); ++k) lines[fixes[k]] = MovedNorth(lines[fixes[k]], -thousandths);
+    const std::string text = Join(lines);
+    logs.push_back({std::string(name) + ", every fix from the middle on " + (thousandths == 45 ? "83" : "157") +
+                        " m south",
+                    text, text, {}, 1});
+  }
+
+  // A clock that steps back 60 s in the middle and runs on: the 60 records
+  // that go back in time go, the rest is the flight, with the pilot's
+  // minute the clock lost.
+  {
+    std::vector<std::string> lines = rcl;
+    std::vector<std::size_t> bad;
+    for (std::size_t k = rclFixes.size() / 2; k < rclFixes.size(); ++k) {
+      lines[rclFixes[k]] = AtTime(lines[rclFixes[k]], Utc(lines[rclFixes[k]]) - 60);
+      if (k < rclFixes.size() / 2 + 60) bad.push_back(rclFixes[k]);
+    }
+    std::vector<std::string> whole;
+    for (std::size_t li = 0; li < lines.size(); ++li)
+      if (!std::binary_search(bad.begin(), bad.end(), li)) whole.push_back(lines[li]);
+    logs.push_back({"RCL whose clock steps 60 s back in the middle", Join(whole), Join(lines), bad, 1});
+  }
+
+  // One record in the middle put off the track and back, each way a little
+  // below and a little above the fastest a fix may be reached (300 km/h,
+  // in whole km/h on a sphere of 6371 km): the one stays, the other goes.
+  for (const bool beyond : {false, true}) {
+    std::vector<std::string> lines = rcl;
+    std::size_t k = rclFixes.size() / 2 + 3;
+    while (!StrayAtSpeed(lines, rclFixes[k - 1], rclFixes[k], rclFixes[k + 1], beyond ? 300.55 : 300.05,
+                         beyond ? 300.95 : 300.45))
+      if (++k == rclFixes.size() / 2 + 100) return {};
+    SpoiledIgcT log{beyond ? "RCL with one record off and back at 300.5 to 301 km/h"
+                           : "RCL with one record off and back at 300 to 300.5 km/h",
+                    Join(lines), Join(lines), {}, 1};
+    if (beyond) {
+      log.whole = rclText;
+      log.badLines = {rclFixes[k]};
+    }
     logs.push_back(std::move(log));
   }
 

@@ -26,6 +26,7 @@
 #include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/IgcReference.h"
+#include "support/IgcSpoil.h"
 #include "support/LogBookFixture.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
@@ -201,6 +202,11 @@ class FlightWindow : public GuiTest {
     q.Open();
     return q.FieldAt(0).AsInteger();
   }
+
+  // Each log from a test download list into a flight window, stored, listed
+  // and reopened (MainRoadOfEveryRealLog); the log book in the working
+  // folder's `folder`.
+  void MainRoad(const std::vector<fs::path> &logs, const std::string &folder);
 
   qbtest::TempDir root_;
   qbUnitsT units_;
@@ -868,10 +874,8 @@ void ExpectWhatTheFixesTell(const fs::path &log, const flDataT &f) {
 // again from there with the same content, and with the take-off, landing,
 // duration and distance its fixes tell. The log book stays in the working
 // folder as main-road/Quillbar.qbdb.
-TEST_F(FlightWindow, MainRoadOfEveryRealLog) {
-  const auto logs = qbtest::SharedDataFiles("igc", {".igc", ".IGC"});
-  if (logs.empty()) GTEST_SKIP() << "no shared IGC logs";
-  const fs::path folder = fs::current_path() / "main-road";
+void FlightWindow::MainRoad(const std::vector<fs::path> &logs, const std::string &folderName) {
+  const fs::path folder = fs::current_path() / folderName;
   fs::create_directories(folder);
   const std::string file = (folder / "Quillbar.qbdb").string();
   fs::remove(file);
@@ -932,6 +936,30 @@ TEST_F(FlightWindow, MainRoadOfEveryRealLog) {
     ASSERT_FALSE(IsOpen(again));
   }
   EXPECT_GE(stored, static_cast<int>(logs.size()) - 1);
+}
+
+TEST_F(FlightWindow, MainRoadOfEveryRealLog) {
+  const auto logs = qbtest::SharedDataFiles("igc", {".igc", ".IGC"});
+  if (logs.empty()) GTEST_SKIP() << "no shared IGC logs";
+  MainRoad(logs, "main-road");
+}
+
+// The same road for shared logs whose receiver stepped (every fix from the
+// middle on 83 or 157 m south) or whose clock stepped 60 s back: the take-off,
+// landing and duration of the flight the pilot flew, not a landing at the
+// end of the log.
+TEST_F(FlightWindow, MainRoadOfLogsWhoseReceiverOrClockStepped) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  std::vector<fs::path> logs;
+  for (const qbtest::SpoiledIgcT &log : qbtest::SpoiledIgcLogs(qbtest::SharedData("igc"))) {
+    if (log.name.find(" south") == std::string::npos && log.name.find("clock") == std::string::npos) continue;
+    std::string name;
+    for (char c : log.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+    logs.push_back(root_.path() / (name + ".igc"));
+    qbtest::WriteFileBytes(logs.back(), log.spoiled);
+  }
+  if (logs.size() < 4) GTEST_SKIP() << "a shared log is missing";
+  MainRoad(logs, "main-road-stepped");
 }
 
 }  // namespace
