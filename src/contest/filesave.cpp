@@ -5,7 +5,23 @@
 
 namespace hm {
 
-bool ReplaceFileContents(const std::filesystem::path &path, std::string_view bytes) {
+std::filesystem::path FileBehindLinks(const std::filesystem::path &path) {
+  // As many links as the system follows (its MAXSYMLINKS).
+  constexpr int kMaxLinks = 40;
+  std::filesystem::path file = path;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec))) return file;
+    const std::filesystem::path text = std::filesystem::read_symlink(file, ec);
+    if (ec) return file;
+    file = text.is_absolute() ? text : file.parent_path() / text;
+  }
+  return {};
+}
+
+bool ReplaceFileContents(const std::filesystem::path &link, std::string_view bytes) {
+  const std::filesystem::path path = FileBehindLinks(link);
+  if (path.empty()) return false;
   std::filesystem::path temp = path;
   temp += ".tmp";
   std::error_code ec;

@@ -26,17 +26,19 @@ struct dbMaintResultT {
   std::string log;       // what the check found and what remains; empty for a sound file
 };
 
-// Checks and compacts the file of `database` in place (db::Database::Compact)
-// with the progress on `op` (0..100) and its cancel request. Throws
-// db::EDatabaseError.
+// Checks and compacts the file of `database` in place (db::Database::Compact:
+// no other program writes into the old file meanwhile, and a link to the
+// log book stays a link) with the progress on `op` (0..100) and its cancel
+// request. Throws db::EDatabaseError.
 dbMaintResultT PackLogBook(db::Database &database, OperationIntf &op);
 
 // Writes a consistent copy of the file of `database` into the ZIP archive
 // `archive`, stamped with local time `now`. The copy is a unique working
 // file beside the archive, streamed into the archive and removed on every
 // path; the archive is written under a temporary name that replaces
-// `archive` only when it is complete, so a failed or stopped backup leaves
-// an older archive as it was. A replaced archive keeps its permissions, a
+// `archive` (or the file a link of that name points to; the link stays)
+// only when it is complete, so a failed or stopped backup leaves an older
+// archive as it was. A replaced archive keeps its permissions, a
 // new one gets the usual ones. The working files that a backup killed in
 // the middle left in that folder are removed first. An archive path that names the log book
 // itself is refused. Errors throw std::runtime_error with the message

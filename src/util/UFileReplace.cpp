@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 #include <utility>
@@ -17,8 +18,26 @@ namespace {
 // The six characters that mkstemp puts in place of "XXXXXX".
 constexpr std::size_t kUniqueChars = 6;
 
-[[noreturn]] void Fail(int code, const std::string &path) {
+// Links followed before giving up, as the system does (its MAXSYMLINKS).
+constexpr int kMaxLinks = 40;
+
+[[noreturn]] void Throw(int code, const std::string &path) {
   throw std::system_error(code, std::generic_category(), "cannot write " + path);
+}
+
+// The text of the link `link`; empty when it cannot be read.
+std::string LinkText(const std::string &link, std::size_t sizeHint) {
+  std::string text(std::max<std::size_t>(sizeHint, 64) + 1, '\0');
+  while (true) {
+    const ssize_t n = ::readlink(link.c_str(), text.data(), text.size());
+    if (n < 0) return {};
+    // A result that fills the buffer may have been cut.
+    if (static_cast<std::size_t>(n) < text.size()) {
+      text.resize(static_cast<std::size_t>(n));
+      return text;
+    }
+    text.resize(text.size() * 2);
+  }
 }
 
 bool IsUniqueChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
@@ -91,6 +110,20 @@ void RemoveWorkingFile(const std::string &folder, const std::string &name, bool 
 
 }  // namespace
 
+std::string ReplacedFileOf(const std::string &path) {
+  std::string file = path;
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    // Missing, or reached through a folder this user cannot read: the name
+    // is written as it stands, and the write tells what stops it.
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return file;
+    if (links == kMaxLinks) Throw(ELOOP, path);
+    const std::string text = LinkText(file, static_cast<std::size_t>(st.st_size));
+    if (text.empty()) return file;
+    file = text.front() == '/' ? text : SplitPath(file).first + text;
+  }
+}
+
 void RemoveStaleWorkingFiles(const std::string &folder, const std::string &prefix, bool orphanCompanions) {
   std::string dir = folder;
   if (!dir.empty() && dir.back() != '/') dir += '/';
@@ -114,9 +147,16 @@ void RemoveStaleWorkingFiles(const std::string &folder, const std::string &prefi
 }
 
 FileReplacerCT::FileReplacerCT(const std::string &path, const std::string &prefix, bool orphanCompanions)
-    : path_(path) {
-  const auto [folder, name] = SplitPath(path);
-  if (name.empty()) Fail(EISDIR, path);
+    : path_(path), target_(ReplacedFileOf(path)) {
+  const auto [folder, name] = SplitPath(target_);
+  if (name.empty()) Fail(EISDIR);
+  // A file this user may not write stays as it is, though the rename over
+  // it would only need the folder.
+  struct stat old {};
+  if (::stat(target_.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode)) Fail(EISDIR);
+    if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) Fail(errno);
+  }
   const std::string stem = prefix.empty() ? "." + name + "." : prefix;
   RemoveStaleWorkingFiles(folder, stem, orphanCompanions);
   // Another replacement's clean-up may take a working file between its
@@ -124,7 +164,7 @@ FileReplacerCT::FileReplacerCT(const std::string &path, const std::string &prefi
   for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
     std::string templ = folder + stem + std::string(kUniqueChars, 'X');
     const int fd = ::mkostemp(templ.data(), O_CLOEXEC);
-    if (fd < 0) Fail(errno, path);
+    if (fd < 0) Fail(errno);
     struct stat opened {}, named {};
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(templ.c_str(), &named) == 0 &&
         SameFile(opened, named)) {
@@ -134,7 +174,11 @@ FileReplacerCT::FileReplacerCT(const std::string &path, const std::string &prefi
       ::close(fd);
     }
   }
-  if (fd_ < 0) Fail(EEXIST, path);
+  if (fd_ < 0) Fail(EEXIST);
+}
+
+void FileReplacerCT::Fail(int code) const {
+  Throw(code, target_ == path_ ? path_ : path_ + " (a link to " + target_ + ")");
 }
 
 FileReplacerCT::~FileReplacerCT() {
@@ -151,7 +195,7 @@ void FileReplacerCT::Write(std::string_view bytes) {
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Fail(n < 0 ? errno : EIO, path_);
+    if (n <= 0) Fail(n < 0 ? errno : EIO);
     done += static_cast<std::size_t>(n);
   }
 }
@@ -161,7 +205,7 @@ void FileReplacerCT::Commit() {
   // usual ones (mkstemp would leave it private to the user).
   struct stat old {};
   mode_t mode = 0666;
-  if (::stat(path_.c_str(), &old) == 0) {
+  if (::stat(target_.c_str(), &old) == 0) {
     mode = old.st_mode & 07777;
     // The owner only root may give, the group any member of it. Before the
     // mode, whose set-id bits a change of owner clears.
@@ -176,11 +220,10 @@ void FileReplacerCT::Commit() {
     mode &= ~mask;
   }
   (void)::fchmod(fd_, mode);
-  if (::fsync(fd_) != 0) Fail(errno, path_);
+  if (::fsync(fd_) != 0) Fail(errno);
   // Renamed while still locked: no clean-up can take the finished file.
-  if (::rename(working_.c_str(), path_.c_str()) != 0) Fail(errno, path_);
+  if (::rename(working_.c_str(), target_.c_str()) != 0) Fail(errno);
   working_.clear();
-  ::close(std::exchange(fd_, -1));
 }
 
 void WriteFileReplacing(const std::string &path, std::string_view bytes) {

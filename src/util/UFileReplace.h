@@ -1,7 +1,9 @@
 // Writing a file so that a failure never destroys what was there: the bytes
 // go to a hidden working file in the same folder, which then replaces the
 // target in one rename. The replaced file keeps its permissions and, where
-// the system lets it, its owner and group.
+// the system lets it, its owner and group. A target that is a symbolic link
+// is followed: the file it points to is replaced (its working file made
+// beside it), and the link stays as it is.
 //
 // A working file stays locked (flock) for as long as its writer has it
 // open. A writer killed in the middle (kill -9, a crash, power loss) leaves
@@ -15,20 +17,31 @@
 #include <string>
 #include <string_view>
 
+// The file that a replacement of `path` writes: `path` itself, or, when it
+// is a symbolic link, the file the link points to, through any further
+// links; a relative link is read from the link's folder
+// ("/c/Quillbar.conf" -> "../mine/q.conf" gives "/c/../mine/q.conf"). The
+// file need not exist (a link into a folder whose file is still to be
+// made). Throws std::system_error naming `path` for links that go round in
+// a circle or deeper than the system's limit.
+std::string ReplacedFileOf(const std::string &path);
+
 class FileReplacerCT {
  public:
   // Removes the working files that interrupted replacements of this kind
-  // left in the target's folder, then makes a new one, locked and empty:
-  // folder + prefix + six random letters or digits. The prefix defaults to
-  // "." + the target's name + "." ("/data/Config/Default N070.qbv" is
-  // written as "/data/Config/.Default N070.qbv.AbC123"). With
-  // `orphanCompanions`, also for a prefix that no file of the user bears,
-  // the clean-up takes companions whose working file is gone (see
-  // RemoveStaleWorkingFiles). Throws std::system_error naming the target
-  // when none can be made.
+  // left in the folder of the replaced file (ReplacedFileOf), then makes a
+  // new one there, locked and empty: folder + prefix + six random letters
+  // or digits. The prefix defaults to "." + the replaced file's name + "."
+  // ("/data/Config/Default N070.qbv" is written as
+  // "/data/Config/.Default N070.qbv.AbC123"). With `orphanCompanions`, also
+  // for a prefix that no file of the user bears, the clean-up takes
+  // companions whose working file is gone (see RemoveStaleWorkingFiles).
+  // Throws std::system_error naming `path` (and the file a link of that
+  // name points to) when none can be made, and when the replaced file
+  // exists but this user may not write it (a read-only file stays as it is).
   explicit FileReplacerCT(const std::string &path, const std::string &prefix = {}, bool orphanCompanions = false);
   // Removes the working file and the files named after it, unless Commit
-  // succeeded.
+  // succeeded; after it, closes the file that took the target's place.
   ~FileReplacerCT();
   FileReplacerCT(const FileReplacerCT &) = delete;
   FileReplacerCT &operator=(const FileReplacerCT &) = delete;
@@ -36,17 +49,27 @@ class FileReplacerCT {
   // The working file; other writers may open it by this name, and files
   // named after it ("<working file>.part") go with it.
   const std::string &WorkingPath() const { return working_; }
+  // The file that Commit replaces: the target, or the file its link points to.
+  const std::string &ReplacedPath() const { return target_; }
   // Appends bytes to the working file. Throws std::system_error.
   void Write(std::string_view bytes);
   // Writes the working file to the disk, gives it the permissions of the
   // file it replaces (a new file: 0666 less the umask) and, as far as the
   // system lets this user, its owner and group, and renames it over the
-  // target. Throws std::system_error naming the target; the old file is
-  // then as it was, and the working file goes when the object does.
+  // replaced file. Throws std::system_error naming the target; the old file
+  // is then as it was, and the working file goes when the object does.
+  // The object keeps the new file open until it goes: closing a file
+  // descriptor gives up every record lock this process holds on that file,
+  // so a caller that locked the new file through another descriptor (the
+  // database engine) ends that lock first.
   void Commit();
 
  private:
+  // "cannot write <target>", and the file a link points to.
+  [[noreturn]] void Fail(int code) const;
+
   std::string path_;
+  std::string target_;
   std::string working_;
   int fd_ = -1;
 };
@@ -60,8 +83,8 @@ class FileReplacerCT {
 // user may bear such a name (".a.qbv.backup.txt" beside "a.qbv").
 void RemoveStaleWorkingFiles(const std::string &folder, const std::string &prefix, bool orphanCompanions = false);
 
-// Writes `bytes` to `path`, replacing any file of that name, through a
-// FileReplacerCT. Throws std::system_error (with the path in its message)
+// Writes `bytes` to `path`, replacing any file of that name (or the file a
+// link of that name points to), through a FileReplacerCT. Throws std::system_error (with the path in its message)
 // when the file cannot be written; the old file, if any, is then left as
 // it was and no working file stays behind.
 void WriteFileReplacing(const std::string &path, std::string_view bytes);

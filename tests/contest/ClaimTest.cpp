@@ -3,6 +3,9 @@
 
 #include <filesystem>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ContestTestSupport.h"
 #include "claim.h"
@@ -401,6 +404,41 @@ TEST(ReplaceFileContents, AFailedWriteKeepsTheOldFileByteForByte) {
   EXPECT_FALSE(hm::ReplaceFileContents(file, "third"));
   EXPECT_EQ(qbtest::ReadFileBytes(file), "second claim");
   EXPECT_FALSE(hm::ReplaceFileContents(dir / "missing" / "x.olc", "x"));
+}
+
+// The tool's settings, claim and IGC files reached through a link: the
+// file the link points to is replaced, the link stays; links in a circle
+// are a failure that changes nothing.
+TEST(ReplaceFileContents, ALinkIsFollowedAndStays) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char *name;
+    std::vector<std::pair<const char *, const char *>> links;  // name -> text
+    const char *target;  // empty: a failure
+  } rows[] = {
+      {"links in a circle", {{"a.conf", "b.conf"}, {"b.conf", "a.conf"}}, ""},
+      {"relative link", {{"a.conf", "mine/a.conf"}}, "mine/a.conf"},
+      {"link to a link", {{"a.conf", "b.conf"}, {"b.conf", "mine/a.conf"}}, "mine/a.conf"},
+      {"dangling link", {{"a.conf", "mine/new.conf"}}, "mine/new.conf"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    qbtest::TempDir dir;
+    fs::create_directory(dir / "mine");
+    qbtest::WriteFileBytes(dir / "mine" / "a.conf", "old");
+    for (const auto &[name, text] : r.links) fs::create_symlink(text, dir / name);
+    EXPECT_EQ(hm::ReplaceFileContents(dir / "a.conf", "new"), *r.target != '\0');
+    for (const auto &[name, text] : r.links) {
+      ASSERT_TRUE(fs::is_symlink(dir / name)) << name;
+      EXPECT_EQ(fs::read_symlink(dir / name), text) << name;
+    }
+    if (*r.target) {
+      EXPECT_EQ(qbtest::ReadFileBytes(dir / r.target), "new");
+    }
+    if (std::string(r.target) != "mine/a.conf") {
+      EXPECT_EQ(qbtest::ReadFileBytes(dir / "mine" / "a.conf"), "old");
+    }
+  }
 }
 
 TEST(ReplaceFileContents, AFailedRenameIsAFailureAndLeavesNoTemporaryFile) {

@@ -419,4 +419,69 @@ TEST_F(Maintenance, APackStoppedByAFullDiskLeavesNothingBehind) {
   EXPECT_EQ(FilesIn(dir_.path()), std::set<std::string>{"Quillbar.qbdb"});
 }
 
+// A log book reached through a link ("link.qbdb" -> "real/t.qbdb") is
+// packed where the link points: the link stays a link, the file it points
+// to is the packed one, and a flight stored through the link afterwards
+// lands there.
+TEST_F(Maintenance, APackThroughALinkPacksItsTargetAndKeepsTheLink) {
+  const fs::path real = dir_.path() / "real" / "t.qbdb";
+  fs::create_directory(real.parent_path());
+  fs::rename(file_, real);
+  const fs::path link = dir_.path() / "link.qbdb";
+  fs::create_symlink("real/t.qbdb", link);
+  {
+    db::Database d;
+    d.SetFileName(real);
+    d.Connect();
+    d.Execute("DELETE FROM QBFLIGHT WHERE FLNR > 100");
+  }
+  const BookStateT before = StateOf(real.string());
+  const auto sizeBefore = fs::file_size(real);
+
+  database_.SetFileName(link);
+  NullOperationCT op;
+  EXPECT_FALSE(PackLogBook(database_, op).aborted);
+  ASSERT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), "real/t.qbdb");
+  EXPECT_LT(fs::file_size(real), sizeBefore);
+  EXPECT_EQ(StateOf(real.string()), before);
+  EXPECT_EQ(FilesIn(dir_.path()), (std::set<std::string>{"link.qbdb", "real"}));
+  EXPECT_EQ(FilesIn(real.parent_path()), std::set<std::string>{"t.qbdb"});
+
+  {
+    LogBookDbT book;
+    book.OpenDatabase(link.string());
+    qbtest::FixtureFlightT f;
+    f.nr = f.num = 500;
+    f.date = "2026.08.01";
+    qbtest::AddFlight(book.db, f);
+  }
+  db::Database d;
+  d.SetFileName(real);
+  d.Connect();
+  auto st = d.Prepare("SELECT COUNT(*) FROM QBFLIGHT WHERE FLNR = 500");
+  ASSERT_TRUE(st.Step());
+  EXPECT_EQ(st.Column(0).AsInteger(), 1);
+}
+
+// An archive name that is a link: the archive is written where it points,
+// beside the older archive there, and the link stays.
+TEST_F(Maintenance, ABackupThroughALinkWritesItsTargetAndKeepsTheLink) {
+  if (Sh("unzip -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "unzip is not installed";
+  const fs::path archives = dir_.path() / "archives";
+  fs::create_directory(archives);
+  qbtest::WriteFileBytes(archives / "latest.zip", "older archive");
+  const fs::path link = dir_.path() / "Quillbar.zip";
+  fs::create_symlink(archives / "latest.zip", link);
+
+  database_.Connect();
+  NullOperationCT op;
+  EXPECT_FALSE(BackupLogBook(database_, link, Tm(2026, 1, 1, 0, 0), op).aborted);
+  ASSERT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), archives / "latest.zip");
+  EXPECT_EQ(Sh("unzip -tq '" + (archives / "latest.zip").string() + "' >/dev/null"), 0);
+  EXPECT_EQ(FilesIn(archives), std::set<std::string>{"latest.zip"});
+  EXPECT_EQ(FilesIn(dir_.path()), (std::set<std::string>{"Quillbar.qbdb", "Quillbar.zip", "archives"}));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -267,6 +268,83 @@ TEST_F(DbDatabase, CopyWritesAWholeFileOrNothing) {
   auto bad = tmp / "no such folder" / "copy.qbdb";
   EXPECT_THROW(database.CopyTo(bad), EDatabaseError);
   EXPECT_FALSE(std::filesystem::exists(bad.parent_path()));
+}
+
+// A copy to a name that is a link is written where the link points; the
+// link stays.
+TEST_F(DbDatabase, ACopyToALinkWritesItsTarget) {
+  database.Execute("INSERT INTO T VALUES (1, 'a')");
+  std::filesystem::create_directory(tmp / "real");
+  qbtest::WriteFileBytes(tmp / "real" / "copy.qbdb", "older copy");
+  const auto link = tmp / "copy.qbdb";
+  std::filesystem::create_symlink("real/copy.qbdb", link);
+  database.CopyTo(link);
+  ASSERT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(std::filesystem::read_symlink(link), "real/copy.qbdb");
+  Database copy;
+  copy.SetFileName(tmp / "real" / "copy.qbdb");
+  copy.Connect();
+  EXPECT_EQ(Count(copy), 1);
+}
+
+// Another program that replaces the file (a pack) while this one has it open
+// and waits for its lock: once this one holds the lock, it finds that the
+// file it holds is no longer at the name and opens the one that is. A file
+// replaced at every open, or taken away, ends Connect with an error.
+TEST_F(DbDatabase, AConnectionThatLockedAReplacedFileOpensTheOneAtTheName) {
+  database.Disconnect();
+  // The files that take the name in turn: the first holds the row 1, every
+  // later one the row 2.
+  std::vector<std::filesystem::path> made;
+  for (int n : {1, 2}) {
+    made.push_back(tmp / ("made" + std::to_string(n) + ".qbdb"));
+    Database d;
+    d.SetFileName(made.back());
+    d.CreateDatabaseFile();
+    d.Connect();
+    d.Execute("CREATE TABLE T (NR INTEGER, NAME CHAR(10))");
+    d.Execute("INSERT INTO T VALUES (?, 'new')", {Value(n)});
+  }
+  auto replace = [&](int n, const std::filesystem::path &f) {
+    const auto next = tmp / "next.qbdb";
+    std::filesystem::copy_file(made[std::min(n, 2) - 1], next, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::rename(next, f);
+  };
+  const struct {
+    const char *name;
+    int replacements;  // made at that many opens; -1: the file is removed at the first
+    const char *error;
+  } rows[] = {
+      {"replaced at every open", 1000, "another program replaced it each time it was opened"},
+      {"replaced once", 1, ""},
+      {"replaced twice", 2, ""},
+      {"removed", -1, "does not exist"},  // last: the name stays empty
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    int opened = 0;
+    const auto previous = db::SetFileStepHook([&](db::FileStep step, const std::filesystem::path &f) {
+      if (step != db::FileStep::Opened || f != file) return;
+      ++opened;
+      if (r.replacements < 0 && opened == 1) std::filesystem::remove(f);
+      if (opened <= r.replacements) replace(opened, f);
+    });
+    Database d;
+    d.SetFileName(file);
+    const std::string error = ErrorOf([&] { d.Connect(); });
+    db::SetFileStepHook(previous);
+    if (*r.error) {
+      EXPECT_TRUE(Contains(error, r.error)) << error;
+      EXPECT_FALSE(d.Connected());
+      continue;
+    }
+    EXPECT_EQ(error, "no error");
+    EXPECT_EQ(opened, r.replacements + 1);
+    db::Query q(d);
+    q.SetSQL("select NR from T");
+    q.Open();
+    EXPECT_EQ(q.FieldAt(0).AsInteger(), r.replacements);
+  }
 }
 
 TEST_F(DbDatabase, SchemaLookUpsIgnoreCase) {

@@ -1,6 +1,8 @@
 // Replacing a file through a working file beside it: what a save killed in
 // the middle leaves goes at the next save of that file, a save still under
-// way keeps its working file, and a replaced file keeps its permissions.
+// way keeps its working file, a replaced file keeps its permissions, and a
+// file reached through a symbolic link is replaced where the link points
+// while the link stays.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -9,9 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/TestSupport.h"
 #include "util/UFileReplace.h"
@@ -128,6 +134,134 @@ TEST(FileReplace, AReplacedFileKeepsItsPermissionsANewOneGetsTheUsualOnes) {
   WriteFileReplacing(target.string(), "new");
   ::umask(old);
   EXPECT_EQ(ModeOf(target), 0640u);
+}
+
+// ---------------------------------------------------------------- links
+
+// Every name under `dir`, folders and links included, relative to it.
+std::set<std::string> TreeOf(const fs::path &dir) {
+  std::set<std::string> out;
+  for (const auto &e : fs::recursive_directory_iterator(dir))
+    out.insert(e.path().lexically_relative(dir).string());
+  return out;
+}
+
+// The error of WriteFileReplacing(path, bytes) as "" (none) or
+// "<errno name>|<message>", run as a user without root's rights: as root, in
+// a child that takes the user "nobody" (whom `tree` is given to), since
+// root may write a read-only file.
+std::string ReplaceAsUser(const fs::path &tree, const std::string &path, const std::string &bytes) {
+  auto run = [&]() -> std::string {
+    try {
+      WriteFileReplacing(path, bytes);
+      return "";
+    } catch (const std::system_error &e) {
+      return std::string(strerrorname_np(e.code().value())) + "|" + e.what();
+    }
+  };
+  if (::geteuid() != 0) return run();
+  constexpr uid_t kNobody = 65534;
+  EXPECT_EQ(::chown(tree.c_str(), kNobody, kNobody), 0);
+  for (const auto &e : fs::recursive_directory_iterator(tree))
+    EXPECT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0) << e.path();
+  int pipeFd[2];
+  if (pipe(pipeFd) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFd[0]);
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(3);
+    const std::string outcome = run();
+    if (write(pipeFd[1], outcome.data(), outcome.size()) != static_cast<ssize_t>(outcome.size())) _exit(3);
+    _exit(0);
+  }
+  close(pipeFd[1]);
+  std::string outcome;
+  char buf[256];
+  for (ssize_t n; (n = read(pipeFd[0], buf, sizeof buf)) > 0;) outcome.append(buf, static_cast<size_t>(n));
+  close(pipeFd[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child as nobody failed";
+  return outcome;
+}
+
+// What may stand under the name of a file the program replaces: links of
+// every kind are followed to the file they point to, which is replaced (or
+// made) there while each link stays as it was; what cannot be written gives
+// an error naming the file and the link's target, and nothing changes.
+TEST(FileReplace, ALinkIsFollowedAndStays) {
+  const struct {
+    const char *name;
+    std::vector<std::pair<const char *, const char *>> links;  // name -> text ("@" the case's folder)
+    std::vector<std::pair<const char *, mode_t>> folders;      // made in this order, then given the mode
+    const char *target;                                        // the file the links lead to
+    std::optional<mode_t> targetMode;                          // none: there is no such file yet
+    const char *error;                                         // errno name; empty: written
+  } rows[] = {
+      // Rejects first: nothing changes.
+      {"dangling into a missing folder", {{"t.conf", "gone/t.conf"}}, {}, "gone/t.conf", std::nullopt, "ENOENT"},
+      {"links in a circle", {{"t.conf", "u.conf"}, {"u.conf", "t.conf"}}, {}, "t.conf", std::nullopt, "ELOOP"},
+      {"read-only target", {{"t.conf", "mine/t.conf"}}, {{"mine", 0755}}, "mine/t.conf", 0444, "EACCES"},
+      {"target in a read-only folder", {{"t.conf", "mine/t.conf"}}, {{"mine", 0555}}, "mine/t.conf", 0644, "EACCES"},
+      {"link to a folder", {{"t.conf", "mine"}}, {{"mine", 0755}}, "mine", std::nullopt, "EISDIR"},
+      {"plain read-only file", {}, {}, "t.conf", 0444, "EACCES"},
+      // Written.
+      {"plain file", {}, {}, "t.conf", 0640, ""},
+      {"relative link", {{"t.conf", "mine/t.conf"}}, {{"mine", 0755}}, "mine/t.conf", 0640, ""},
+      {"absolute link", {{"t.conf", "@/mine/t.conf"}}, {{"mine", 0755}}, "mine/t.conf", 0600, ""},
+      {"link to a link", {{"t.conf", "mid.conf"}, {"mid.conf", "mine/t.conf"}}, {{"mine", 0755}}, "mine/t.conf", 0644, ""},
+      {"link up and across", {{"conf/t.conf", "../mine/t.conf"}}, {{"conf", 0755}, {"mine", 0755}}, "mine/t.conf", 0644, ""},
+      {"dangling link", {{"t.conf", "mine/t.conf"}}, {{"mine", 0755}}, "mine/t.conf", std::nullopt, ""},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    qbtest::TempDir dir;
+    const fs::path root = dir / "case";
+    fs::create_directory(root);
+    auto text = [&](std::string t) {
+      if (t[0] == '@') t = root.string() + t.substr(1);
+      return t;
+    };
+    const fs::path target = root / r.target;
+    for (const auto &[name, mode] : r.folders) fs::create_directories(root / name);
+    if (r.targetMode) {
+      qbtest::WriteFileBytes(target, "old");
+      ASSERT_EQ(::chmod(target.c_str(), *r.targetMode), 0);
+    }
+    for (const auto &[name, linkText] : r.links) fs::create_symlink(text(linkText), root / name);
+    const fs::path written = root / (r.links.empty() ? r.target : r.links.back().first);
+    for (const auto &[name, mode] : r.folders) ASSERT_EQ(::chmod((root / name).c_str(), mode), 0);
+    const std::set<std::string> tree = TreeOf(root);
+
+    const mode_t umask = ::umask(022);
+    const std::string outcome = ReplaceAsUser(root, written.string(), "new");
+    ::umask(umask);
+    for (const auto &[name, mode] : r.folders) fs::permissions(root / name, fs::perms::owner_all);
+
+    for (const auto &[name, linkText] : r.links) {
+      ASSERT_TRUE(fs::is_symlink(root / name)) << name;
+      EXPECT_EQ(fs::read_symlink(root / name).string(), text(linkText)) << name;
+    }
+    std::set<std::string> expected = tree;
+    if (*r.error) {
+      EXPECT_EQ(outcome.substr(0, outcome.find('|')), r.error) << outcome;
+      // The message names the file as the program knows it, and where its link points.
+      EXPECT_NE(outcome.find(written.string()), std::string::npos) << outcome;
+      if (!r.links.empty() && std::string(r.error) != "ELOOP") {
+        EXPECT_NE(outcome.find("(a link to " + target.string() + ")"), std::string::npos) << outcome;
+      }
+      if (r.targetMode) {
+        EXPECT_EQ(qbtest::ReadFileBytes(target), "old");
+      }
+    } else {
+      EXPECT_EQ(outcome, "");
+      EXPECT_EQ(qbtest::ReadFileBytes(target), "new");
+      EXPECT_EQ(ModeOf(target), r.targetMode.value_or(0644)) << std::oct << ModeOf(target);
+      expected.insert(fs::path(r.target).lexically_normal().string());
+    }
+    // No working file stays, beside the link or beside its target.
+    EXPECT_EQ(TreeOf(root), expected);
+  }
 }
 
 }  // namespace

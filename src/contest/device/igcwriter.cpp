@@ -233,7 +233,13 @@ int MergeBarograph(const std::string &path, long long offsetSeconds, const geoli
 
   // The new file is written beside the old one and takes its place in one
   // step: the old file stays untouched until the new one is complete.
-  const std::string temporary = path + ".tmp";
+  // Where a link of that name points; the link stays.
+  const std::filesystem::path target = FileBehindLinks(path);
+  if (target.empty()) {
+    ShowError(messages, FillPlaceholder(Tr(kCannotOpen), path));
+    return 8;
+  }
+  const std::string temporary = target.string() + ".tmp";
   {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
     const std::string text = out.str();
@@ -248,7 +254,7 @@ int MergeBarograph(const std::string &path, long long offsetSeconds, const geoli
     }
   }
   std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
+  std::filesystem::rename(temporary, target, ec);
   if (ec) {
     std::filesystem::remove(temporary, ec);
     std::string text = Tr("Tempor\xC3\xA4re IGC Datei '%s' konnte nicht in '%s' umbenannt werden!");

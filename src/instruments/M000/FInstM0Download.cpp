@@ -4,11 +4,12 @@
 #include "formats/QBFormatText.h"
 #include "instruments/M000/FInstM0Com.h"
 #include "platform/langmod/ULangLib.h"
+#include "util/UFileReplace.h"
 #include "util/USafeFormat.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <system_error>
 
 namespace {
 
@@ -18,20 +19,15 @@ std::string JoinLines(const std::vector<std::string> &lines) {
   return text;
 }
 
-// Writes the flight copy whole or not at all; false when it failed.
+// Writes the flight copy whole or not at all (where a link of its name
+// points, the link kept); false when it failed.
 bool WriteFlightCopy(const std::string &text) {
-  const std::filesystem::path path = std::filesystem::path(qbPaths.DataDir) / kM0FlightCopyName;
-  const std::filesystem::path temp = path.string() + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out.flush()) return false;
+  try {
+    WriteFileReplacing((std::filesystem::path(qbPaths.DataDir) / kM0FlightCopyName).string(), text);
+    return true;
+  } catch (const std::system_error &) {
+    return false;
   }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) std::filesystem::remove(temp, ec);
-  return !ec;
 }
 
 // The product and version lines go just before the trailing run of G

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "platform/db/DbCollation.h"
 #include "platform/db/DbField.h"
@@ -65,7 +67,35 @@ std::optional<std::string> WhyNoDatabaseFile(const std::filesystem::path &file) 
   return std::nullopt;
 }
 
+// Opens that the file's replacement by another program may cost Connect
+// before it gives up.
+constexpr int kMaxOpenAttempts = 100;
+
+FileStepHook &TheFileStepHook() {
+  static FileStepHook hook;
+  return hook;
+}
+
+void RunFileStepHook(FileStep step, const std::filesystem::path &file) {
+  if (const FileStepHook &hook = TheFileStepHook()) hook(step, file);
+}
+
+// Whether the file that `h` has locked is the one at `file`, and the one
+// that was there before the engine opened it (`before`). The engine
+// compares the i-node it holds with the one at the name; the same device
+// and i-node at the name before the open and now show that the name did
+// not change in between, so the engine opened that file (two files that
+// both still exist in one folder have different i-nodes).
+bool HoldsNamedFile(sqlite3 *h, const std::filesystem::path &file, const struct stat &before) {
+  int moved = 0;
+  if (sqlite3_file_control(h, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved) return false;
+  struct stat now {};
+  return ::stat(PathText(file).c_str(), &now) == 0 && now.st_dev == before.st_dev && now.st_ino == before.st_ino;
+}
+
 }  // namespace
+
+FileStepHook SetFileStepHook(FileStepHook hook) { return std::exchange(TheFileStepHook(), std::move(hook)); }
 
 // ---------------------------------------------------------------- Statement
 
@@ -229,15 +259,29 @@ void Database::CreateDatabaseFile() {
 void Database::Connect() {
   if (handle_) return;
   if (file_.empty()) throw EDatabaseError("No database file name is set.");
+  // A pack puts its copy in the file's place while it holds the lock: a
+  // program that opened the old file meanwhile gets the lock once the pack
+  // lets it go, and would write into a file that is no longer the log book.
+  // It lets that file go and opens the one at the name; a file replaced
+  // again at every attempt ends it.
+  for (int attempt = 1; !OpenLocked(); ++attempt)
+    if (attempt == kMaxOpenAttempts)
+      throw EDatabaseInUse("The database file '" + PathText(file_) +
+                           "' cannot be opened: another program replaced it each time it was opened.");
+  depth_ = 0;
+}
+
+bool Database::OpenLocked() {
   // Nothing is written before the file is known as a database: the engine
   // would turn an empty or cut file into a new database at the first lock.
   if (auto why = WhyNoDatabaseFile(file_))
     throw EDatabaseError("The database file '" + PathText(file_) + "' cannot be opened: " + *why + ".");
+  struct stat named {};
+  const bool wasNamed = ::stat(PathText(file_).c_str(), &named) == 0;
   int rc = sqlite3_open_v2(PathText(file_).c_str(), &handle_, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(rc);
-    sqlite3_close(handle_);
-    handle_ = nullptr;
+    CloseHandle();
     throw EDatabaseError("The database file '" + PathText(file_) + "' cannot be opened: " + msg + ".");
   }
   try {
@@ -252,20 +296,24 @@ void Database::Connect() {
                            "' cannot be opened: it cannot be written.");
     sqlite3_create_collation_v2(handle_, kTimeOfDayCollation, SQLITE_UTF8, nullptr, TimeOfDayCollation,
                                 nullptr);
+    RunFileStepHook(FileStep::Opened, file_);
     if (exclusive_) {
       // Take the write lock now and hold it until Disconnect: a second
       // program gets "in use" instead of sharing the file.
       ExecPlain("PRAGMA locking_mode=EXCLUSIVE");
       ExecPlain("BEGIN EXCLUSIVE");
       ExecPlain("COMMIT");
+      if (!wasNamed || !HoldsNamedFile(handle_, file_, named)) {
+        CloseHandle();
+        return false;
+      }
     }
     ExecPlain("SELECT count(*) FROM sqlite_master");
   } catch (...) {
-    sqlite3_close(handle_);
-    handle_ = nullptr;
+    CloseHandle();
     throw;
   }
-  depth_ = 0;
+  return true;
 }
 
 void Database::CloseDataSets() {
@@ -279,6 +327,10 @@ void Database::Disconnect() {
   CloseDataSets();
   if (depth_ > 0) sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
   depth_ = 0;
+  CloseHandle();
+}
+
+void Database::CloseHandle() {
   for (auto &[sql, stmt] : cache_) sqlite3_finalize(stmt);
   cache_.clear();
   sqlite3_close_v2(handle_);
@@ -403,7 +455,14 @@ void Database::CopyTo(const std::filesystem::path &dest) { CopyTo(dest, Progress
 
 bool Database::CopyTo(const std::filesystem::path &dest, const ProgressFn &progress) {
   ConnectedScope scope(*this);
-  std::filesystem::path part = dest;
+  // A link of that name keeps pointing to the copy.
+  std::filesystem::path copied;
+  try {
+    copied = ReplacedFileOf(PathText(dest));
+  } catch (const std::system_error &e) {
+    throw EDatabaseError("The database could not be copied to '" + PathText(dest) + "': " + e.code().message() + ".");
+  }
+  std::filesystem::path part = copied;
   part += ".part";
   std::error_code ec;
   std::filesystem::remove(part, ec);
@@ -440,7 +499,7 @@ bool Database::CopyTo(const std::filesystem::path &dest, const ProgressFn &progr
     return false;
   }
   if (rc == SQLITE_OK) {
-    std::filesystem::rename(part, dest, ec);
+    std::filesystem::rename(part, copied, ec);
     if (ec) msg = ec.message();
   }
   if (rc != SQLITE_OK || ec) {
@@ -481,15 +540,49 @@ class ProgressHook {
   bool stopped_ = false;
 };
 
-// Writes the file's data and then its folder's entry to the disk.
-void SyncToDisk(const std::filesystem::path &file) {
-  for (const std::filesystem::path &p : {file, file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path()}) {
-    const int fd = ::open(PathText(p).c_str(), O_RDONLY);
-    if (fd < 0) continue;
-    ::fsync(fd);
-    ::close(fd);
-  }
+// Writes the entry of a renamed file in its folder to the disk. Only the
+// folder is opened: closing a descriptor of the file itself would give up
+// the locks this process holds on it.
+void SyncFolderOf(const std::filesystem::path &file) {
+  const std::filesystem::path folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+  const int fd = ::open(PathText(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
+
+// A read-only engine connection to a packed copy that checks it and then
+// keeps it locked for reading until the object goes: no other program can
+// write into the copy before the pack has let the old file go.
+class CheckedCopy {
+ public:
+  explicit CheckedCopy(const std::string &file) {
+    rc_ = sqlite3_open_v2(file.c_str(), &h_, SQLITE_OPEN_READONLY, nullptr);
+    if (rc_ == SQLITE_OK) rc_ = sqlite3_exec(h_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+  }
+  ~CheckedCopy() { sqlite3_close(h_); }
+  CheckedCopy(const CheckedCopy &) = delete;
+  CheckedCopy &operator=(const CheckedCopy &) = delete;
+  // The findings of the check (`pragma`), empty for a sound copy; the copy
+  // stays locked after it. False when the copy could not be read.
+  bool Check(const char *pragma, std::vector<std::string> &found) {
+    sqlite3_stmt *st = nullptr;
+    if (rc_ == SQLITE_OK) rc_ = sqlite3_prepare_v2(h_, pragma, -1, &st, nullptr);
+    int step = SQLITE_ROW;
+    while (rc_ == SQLITE_OK && (step = sqlite3_step(st)) == SQLITE_ROW) {
+      const char *line = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+      if (line && std::strcmp(line, "ok") != 0) found.emplace_back(line);
+    }
+    if (rc_ == SQLITE_OK && step != SQLITE_DONE) rc_ = step;
+    sqlite3_finalize(st);
+    return rc_ == SQLITE_OK;
+  }
+  std::string Error() const { return h_ ? sqlite3_errmsg(h_) : sqlite3_errstr(rc_); }
+
+ private:
+  sqlite3 *h_ = nullptr;
+  int rc_ = SQLITE_OK;
+};
 
 long long PragmaNumber(Database &d, const char *pragma) {
   auto st = d.Prepare(pragma);
@@ -508,11 +601,15 @@ RepairReport Database::Compact(const ProgressFn &progress, bool &stopped) {
   const long long used = PragmaNumber(*this, "PRAGMA page_count") - PragmaNumber(*this, "PRAGMA freelist_count");
   const double expected = static_cast<double>(std::max(1LL, used * pageSize));
   // The packed copy is written into a working file beside the log book
-  // (".Quillbar.qbdb-pack-AbC123"), locked while this pack runs, which then
-  // takes the log book's place with its mode and owner. What a pack killed
-  // or stopped by a full disk left (the working file, the engine's
-  // "-journal" beside it) goes at the next pack.
+  // (".Quillbar.qbdb-pack-AbC123"; beside the file a link of that name
+  // points to), locked while this pack runs, which then takes the log
+  // book's place with its mode and owner. What a pack killed or stopped by
+  // a full disk left (the working file, the engine's "-journal" beside it)
+  // goes at the next pack.
   std::optional<FileReplacerCT> work;
+  // Declared after `work`, so it lets the copy go before the working
+  // file's descriptor closes (see FileReplacerCT::Commit).
+  std::optional<CheckedCopy> copyLock;
   try {
     {
       // The check: the first tenth of the bar.
@@ -528,10 +625,10 @@ RepairReport Database::Compact(const ProgressFn &progress, bool &stopped) {
       report.intact = report.problems.empty();
       if (!report.intact) Execute("REINDEX");
       try {
-        work.emplace(PathText(file_), "." + file_.filename().string() + "-pack-", true);
+        const std::filesystem::path packed = ReplacedFileOf(PathText(file_));
+        work.emplace(PathText(file_), "." + packed.filename().string() + "-pack-", true);
       } catch (const std::system_error &e) {
-        throw EDatabaseError("No working file can be made beside '" + PathText(file_) + "': " + e.code().message() +
-                             ".");
+        throw EDatabaseError("No working file can be made beside '" + PathText(file_) + "': " + e.what() + ".");
       }
       const std::filesystem::path copy = work->WorkingPath();
       ProgressHook hook(
@@ -553,38 +650,38 @@ RepairReport Database::Compact(const ProgressFn &progress, bool &stopped) {
         stopped = true;
       }
     }
-    Disconnect();
-    if (stopped) return report;
-    // The copy must hold a sound database before it takes the file's place.
-    sqlite3 *check = nullptr;
-    int rc = sqlite3_open_v2(work->WorkingPath().c_str(), &check, SQLITE_OPEN_READONLY, nullptr);
-    std::vector<std::string> found;
-    if (rc == SQLITE_OK) {
-      sqlite3_stmt *st = nullptr;
-      rc = sqlite3_prepare_v2(check, report.intact ? "PRAGMA quick_check" : "PRAGMA integrity_check", -1, &st, nullptr);
-      while (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
-        const char *line = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-        if (line && std::strcmp(line, "ok") != 0) found.emplace_back(line);
-      }
-      sqlite3_finalize(st);
+    if (stopped) {
+      Disconnect();
+      return report;
     }
-    const std::string msg = check ? sqlite3_errmsg(check) : sqlite3_errstr(rc);
-    sqlite3_close(check);
-    if (rc != SQLITE_OK) throw EDatabaseError("The packed copy of '" + PathText(file_) + "' cannot be read: " + msg + ".");
+    RunFileStepHook(FileStep::CopyMade, file_);
+    // The copy must hold a sound database before it takes the file's place.
+    std::vector<std::string> found;
+    copyLock.emplace(work->WorkingPath());
+    if (!copyLock->Check(report.intact ? "PRAGMA quick_check" : "PRAGMA integrity_check", found))
+      throw EDatabaseError("The packed copy of '" + PathText(file_) + "' cannot be read: " + copyLock->Error() + ".");
     if (!report.intact) report.remaining = found;
     else if (!found.empty())
       throw EDatabaseError("The packed copy of '" + PathText(file_) + "' is damaged; the file was left as it is.");
+    RunFileStepHook(FileStep::BeforeRename, file_);
     try {
       work->Commit();
     } catch (const std::system_error &e) {
       throw EDatabaseError("The packed file cannot take the place of '" + PathText(file_) + "': " +
                            e.code().message() + ".");
     }
-    SyncToDisk(file_);
+    SyncFolderOf(work->ReplacedPath());
+    RunFileStepHook(FileStep::Renamed, file_);
+    // The old file first: a program waiting for its lock finds it replaced
+    // and turns to the copy, which it gets once the copy is let go.
+    Disconnect();
+    copyLock.reset();
+    work.reset();
   } catch (...) {
     Disconnect();
     throw;
   }
+  RunFileStepHook(FileStep::Replaced, file_);
   if (progress) progress(100);
   return report;
 }

@@ -113,6 +113,9 @@ class Database {
   // the user naming the file and the reason when it is missing, is a folder,
   // is empty, cut or no database file, cannot be written, or is in use by
   // another program (EDatabaseInUse). Does nothing when already connected.
+  // Exclusive: once it holds the lock, the file it holds must still be the
+  // one at FileName() (device and i-node); a file that another program's
+  // pack replaced while this one opened it is let go and the new one opened.
   void Connect();
   // Closes every open table and query of this database, rolls back an open
   // transaction and closes the file. Does nothing when not connected.
@@ -147,7 +150,8 @@ class Database {
   RepairReport Repair();
 
   // Writes a consistent copy of the file to `dest` (through a temporary
-  // file beside it, so a failed copy leaves an old `dest` as it was).
+  // file beside it, so a failed copy leaves an old `dest` as it was; a
+  // `dest` that is a symbolic link is followed, and the link stays).
   // Connects for the time of the call when not connected. Throws EDatabaseError.
   void CopyTo(const std::filesystem::path &dest);
 
@@ -163,9 +167,13 @@ class Database {
   // made anew when the check finds damage, then a compacted copy is written
   // beside the file, checked, made durable and put in the file's place (a
   // rename), so a stop, an error or a killed process at any moment leaves a
-  // file that opens with every row. Disconnects first and leaves the
-  // database disconnected. `stopped` is true when `progress` stopped it (the
-  // file then is as it was). Throws EDatabaseError.
+  // file that opens with every row. The file stays locked from the start
+  // until the copy has its place, and the copy is locked before it takes
+  // it: no other program writes into the file that the copy replaces. A
+  // file reached through a symbolic link is packed where the link points;
+  // the link stays. Leaves the database disconnected. `stopped` is true
+  // when `progress` stopped it (the file then is as it was). Throws
+  // EDatabaseError.
   RepairReport Compact(const ProgressFn &progress, bool &stopped);
 
   // Transactions nest: the outermost one is the engine's, inner ones are
@@ -194,6 +202,10 @@ class Database {
   void Attach(DataSet *ds) { dataSets_.insert(ds); }
   void Detach(DataSet *ds) { dataSets_.erase(ds); }
   void CloseDataSets();
+  // Connect's work: opens the file and takes its lock; false when the file
+  // it locked is no longer the one at FileName(), the handle then closed.
+  bool OpenLocked();
+  void CloseHandle();
   std::vector<std::string> IntegrityProblems(const char *pragma = "PRAGMA integrity_check");
   void Recycle(std::string sql, sqlite3_stmt *stmt);
   void ExecPlain(const char *sql);
@@ -208,6 +220,19 @@ class Database {
   std::multimap<std::string, sqlite3_stmt *> cache_;
   std::set<DataSet *> dataSets_;
 };
+
+// The moments of opening and of replacing a database file at which a test
+// may hold this process, so that another program acts in between:
+// `Opened`: Connect has the file open and takes its lock next;
+// `CopyMade`: a pack has written its packed copy;
+// `BeforeRename`: the copy is checked and takes the file's place next;
+// `Renamed`: the copy has the file's place, the pack still holds both;
+// `Replaced`: the pack has let both go.
+enum class FileStep { Opened, CopyMade, BeforeRename, Renamed, Replaced };
+using FileStepHook = std::function<void(FileStep step, const std::filesystem::path &file)>;
+// Sets the hook of this process (none in the programs); returns the one
+// set before, so a test can put it back.
+FileStepHook SetFileStepHook(FileStepHook hook);
 
 // One transaction for the lifetime of the object: committed by Commit(),
 // rolled back when the object goes without it (an exception on the way).

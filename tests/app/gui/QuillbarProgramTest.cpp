@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -115,6 +116,33 @@ TEST_F(QuillbarProgram, StartsAndEndsWithASettingsFileItCannotUse) {
     }
     fs::remove(file);
   }
+}
+
+// The settings file kept as a link into a folder of the user's own
+// settings files: the run reads it there and its close writes it there;
+// the link stays a link, and the folder's other files are left alone.
+TEST_F(QuillbarProgram, ASettingsFileKeptAsALinkIsWrittenWhereTheLinkPoints) {
+  const fs::path mine = home_.path() / "my settings";
+  fs::create_directories(mine);
+  qbtest::WriteFileBytes(mine / "Quillbar.conf", "[Desktop]\nSpeedBar=0\n");
+  qbtest::WriteFileBytes(mine / "notes.txt", "kept");
+  const fs::path link = home_.ConfigDir() / "Velmar" / "Quillbar.conf";
+  fs::create_directories(link.parent_path());
+  fs::create_symlink("../../my settings/Quillbar.conf", link);
+
+  ASSERT_EQ(Run(), "exit 0");
+  ASSERT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), "../../my settings/Quillbar.conf");
+  const std::string written = qbtest::ReadFileBytes(mine / "Quillbar.conf");
+  EXPECT_NE(written.find("SpeedBar=0"), std::string::npos) << written;
+  EXPECT_NE(written.find("Window="), std::string::npos) << written;
+  EXPECT_EQ(qbtest::ReadFileBytes(mine / "notes.txt"), "kept");
+  std::set<std::string> names;
+  for (const auto &e : fs::directory_iterator(mine)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"Quillbar.conf", "notes.txt"}));
+  names.clear();
+  for (const auto &e : fs::directory_iterator(link.parent_path())) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{"Quillbar.conf"});
 }
 
 // ---------------------------------------------------------------- closed early

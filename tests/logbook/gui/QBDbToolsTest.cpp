@@ -310,6 +310,33 @@ TEST_F(DbTools, PackKeepsEveryListOnItsRecordAndAbortChangesNothing) {
     EXPECT_EQ(e.path().filename().string().find("-pack-"), std::string::npos) << e.path();
 }
 
+// The log book kept as a link into another folder: the pack command packs
+// the file it points to, the link stays, and the window reopens the log
+// book through it.
+TEST_F(DbTools, PackOfALogBookKeptAsALinkPacksWhereItPoints) {
+  const fs::path real = root_.path() / "books" / "mine.qbdb";
+  fs::create_directory(real.parent_path());
+  qbtest::MakeGeneratedLogBook(real.string(), 300, 8);
+  {
+    db::Database d;
+    d.SetFileName(real);
+    d.Connect();
+    d.Execute("DELETE FROM QBFLIGHT WHERE FLNR > 200");
+  }
+  fs::create_symlink("books/mine.qbdb", file_);
+  const auto sizeBefore = fs::file_size(real);
+  StartMain();
+  main_->ExecuteAction(ActionET::acDbPack);
+  ExpectSettled();
+  EXPECT_TRUE(boxes_->boxes.empty());
+  EXPECT_EQ(Rows(L::dlFlightEC), 200);
+  ASSERT_TRUE(fs::is_symlink(file_));
+  EXPECT_EQ(fs::read_symlink(file_), "books/mine.qbdb");
+  EXPECT_LT(fs::file_size(real), sizeBefore);
+  for (const auto &e : fs::directory_iterator(real.parent_path()))
+    EXPECT_EQ(e.path().filename().string(), "mine.qbdb");
+}
+
 TEST_F(DbTools, BackupCancelledAbortedAndWritten) {
   qbtest::MakeGeneratedLogBook(file_, 2000, 9);
   StartMain();
