@@ -62,25 +62,6 @@ std::vector<treeLineT> LayoutTreeLines(const std::vector<int> &levels, int lines
 
 int TreePageCount(const std::vector<treeLineT> &lines) { return lines.empty() ? 1 : lines.back().page; }
 
-std::vector<labelBoxT> SeparateLabels(std::vector<labelBoxT> boxes, int gap, bool down) {
-  auto overlaps = [](const labelBoxT &a, const labelBoxT &b) {
-    return a.W > 0 && b.W > 0 && a.X < b.X + b.W && b.X < a.X + a.W && a.Y < b.Y + b.H && b.Y < a.Y + a.H;
-  };
-  for (std::size_t i = 1; i < boxes.size(); ++i) {
-    // Each move passes one placed box: at most as many moves as boxes.
-    for (std::size_t tries = 0; tries < i; ++tries) {
-      const auto other = std::find_if(boxes.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(i),
-                                      [&](const labelBoxT &p) { return overlaps(boxes[i], p); });
-      if (other == boxes.begin() + static_cast<std::ptrdiff_t>(i)) break;
-      if (down)
-        boxes[i].Y = other->Y + other->H + gap;
-      else
-        boxes[i].X = other->X + other->W + gap;
-    }
-  }
-  return boxes;
-}
-
 bool LineNearBox(const labelLineT &line, const labelBoxT &box, int gap) {
   // The piece clipped to the open box grown by the gap (Liang and Barsky):
   // near when some part of it is left.

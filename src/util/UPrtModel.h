@@ -39,10 +39,6 @@ struct labelBoxT {
   int X = 0, Y = 0, W = 0, H = 0;
   bool operator==(const labelBoxT &) const = default;
 };
-// Labels placed in order, each kept clear of those placed before it: a box
-// that overlaps one moves right (with `down`: down), `gap` past that box's
-// edge, until it is clear. Returns the boxes as placed.
-std::vector<labelBoxT> SeparateLabels(std::vector<labelBoxT> boxes, int gap, bool down = false);
 // A straight piece of a drawn line or curve that labels keep clear of; a
 // dot when both ends are one point.
 struct labelLineT {

@@ -60,33 +60,6 @@ TEST(PrintHelpersModel, TreeLinesContinueAtTheTopOfTheNextPage) {
   EXPECT_EQ(TreePageCount({}), 1);
 }
 
-TEST(PrintHelpersModel, LabelsMoveApartInTheOrderPlaced) {
-  struct Case {
-    const char *name;
-    std::vector<labelBoxT> boxes;
-    std::vector<int> x;  // as placed
-  };
-  const Case cases[] = {
-      {"apart stay", {{0, 100, 20, 10}, {30, 100, 20, 10}}, {0, 30}},
-      {"touching edges stay", {{0, 100, 20, 10}, {20, 100, 20, 10}, {0, 110, 20, 10}}, {0, 20, 0}},
-      {"second moves right past the first", {{0, 100, 20, 10}, {5, 102, 20, 10}}, {0, 22}},
-      {"third moves past both", {{0, 100, 20, 10}, {5, 100, 20, 10}, {10, 100, 20, 10}}, {0, 22, 44}},
-      {"a gap between placed boxes is used", {{0, 100, 20, 10}, {50, 100, 20, 10}, {5, 100, 20, 10}}, {0, 50, 22}},
-      {"one too wide for the gap goes on", {{0, 100, 20, 10}, {40, 100, 20, 10}, {5, 100, 30, 10}}, {0, 40, 62}},
-      {"empty labels take no room", {{0, 100, 0, 10}, {0, 100, 20, 10}}, {0, 0}},
-  };
-  for (const Case &c : cases) {
-    std::vector<int> x;
-    for (const labelBoxT &b : SeparateLabels(c.boxes, 2)) x.push_back(b.X);
-    EXPECT_EQ(x, c.x) << c.name;
-  }
-  // Down: the third below both others, x kept.
-  const auto down = SeparateLabels({{0, 100, 20, 10}, {5, 100, 20, 10}, {10, 100, 20, 10}}, 1, true);
-  EXPECT_EQ(down[1].Y, 111);
-  EXPECT_EQ(down[2].Y, 122);
-  EXPECT_EQ(down[2].X, 10);
-}
-
 // A label tries its places in turn: the first inside the area and at least
 // the gap from every taken box (a mark, a line, a label) wins.
 TEST(PrintHelpersModel, ALabelTakesTheFirstPlaceFreeOfMarksAndLines) {

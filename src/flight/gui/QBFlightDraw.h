@@ -38,10 +38,17 @@ using placeTextFnT = std::function<std::string(const flWPRecT &point, int detail
 
 // The title of a channel's axis: texts 4041..4044 with the unit label.
 std::string ChannelTitle(int kind);
+// Its short form for a strip too short for it: texts 1895 (speed) and
+// 1896 (temperature) with the unit label; empty for altitude and climb,
+// whose titles are short.
+std::string ChannelShortTitle(int kind);
 
 // The scale strip of channel `kind` in `strip`: the rotated title and the
 // names of the visible extra channels of that kind at its left, the labels
-// at its right edge at the heights of `scale`.
+// at its right edge at the heights of `scale`. A title longer than the
+// strip is high is set smaller (down to two thirds), else shortened
+// (ChannelShortTitle, ShortSideTitle), else set as small as it takes;
+// never cut.
 void DrawScale(wxDC &dc, const flRectT &strip, const flightLookT &look, const baroViewT &view, int kind,
                const flScaleT &scale);
 
