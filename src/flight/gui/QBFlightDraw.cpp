@@ -268,20 +268,35 @@ void DrawGraph(wxDC &dc, const flightLookT &look, const baroViewT &view, int kin
   const wxString widest = wxString::FromUTF8(SecToTimeStr(view.Time.Max, false)) + wxT(" ");
   const int labelWidth = dc.GetTextExtent(widest).GetWidth();
   dc.SetTextForeground(look.Color(kBlack));
+  struct timeLabelT {
+    wxString Text;
+    int X, W;
+  };
+  std::vector<timeLabelT> timeLabels;
   for (const timeTickT &t : TimeGrid(view.Time, start, end, labelWidth)) {
     if (t.Line) {
       dc.SetPen(Pen(look, kSilver, 1, wxPENSTYLE_DOT));
       dc.DrawLine(t.X, r.Top + 1, t.X, r.Bottom - 1);
     }
-    // Centred below their line, those of the corners kept under the
-    // graph, a blank clear of the scale's labels beside it, and a pen's
-    // width below the marks that stand on the graph's bottom.
     if (t.Label && kind == skAltiEC) {
       const wxString text = wxString::FromUTF8(SecToTimeStr(t.Time, false));
       const int w = dc.GetTextExtent(text).GetWidth();
-      const int left = r.Left + th / 4 + 1;
-      dc.DrawText(text, std::clamp(t.X - w / 2, left, std::max(left, r.Right - w)), r.Bottom + look.Width(1) + 1);
+      timeLabels.push_back({text, t.X - w / 2, w});
     }
+  }
+  // Centred below their line, those of the corners kept under the graph, a
+  // blank clear of the scale's labels beside it; a corner's label that then
+  // comes closer than a blank to its neighbour is left out. A pen's width
+  // below the marks that stand on the graph's bottom.
+  const int blank = th / 4 + 1;
+  for (timeLabelT &l : timeLabels) l.X = std::clamp(l.X, r.Left + blank, std::max(r.Left + blank, r.Right - l.W));
+  int lastRight = std::numeric_limits<int>::min() / 2;
+  for (std::size_t i = 0; i < timeLabels.size(); ++i) {
+    const timeLabelT &l = timeLabels[i];
+    if (i == 0 && timeLabels.size() > 1 && l.X + l.W + blank > timeLabels[1].X) continue;
+    if (l.X < lastRight + blank) continue;
+    dc.DrawText(l.Text, l.X, r.Bottom + look.Width(1) + 1);
+    lastRight = l.X + l.W;
   }
   // What the waypoints' texts keep clear of: the take-off and landing
   // lines, the curves, the marks.
