@@ -84,10 +84,6 @@ void AddCurveLines(const curveT &c, std::vector<labelLineT> &lines) {
   }
 }
 
-bool AnyLineNear(const std::vector<labelLineT> &lines, const labelBoxT &box, int gap) {
-  return std::any_of(lines.begin(), lines.end(), [&](const labelLineT &l) { return LineNearBox(l, box, gap); });
-}
-
 // A white room under a text that lines pass: `gap` round its box, so the
 // lines stop that far from the letters.
 void BlankRoom(wxDC &dc, const flightLookT &look, const labelBoxT &box, int gap) {
@@ -351,7 +347,8 @@ void DrawGraph(wxDC &dc, const flightLookT &look, const baroViewT &view, int kin
   // bottom or, where the curve is in the way, higher up; a place whose line
   // stands closer than a line height to the one before is left out (the
   // points of one moment share their place), and so is one that finds no
-  // room in the graph's height.
+  // room clear of the curves in the graph's height: the curve is not
+  // hidden under a place.
   std::vector<std::optional<labelBoxT>> places(points.size());
   if (!look.Printing()) {
     int lastPlaceX = std::numeric_limits<int>::min() / 2;
@@ -369,8 +366,7 @@ void DrawGraph(wxDC &dc, const flightLookT &look, const baroViewT &view, int kin
       std::vector<labelBoxT> others = taken;
       for (std::size_t k = 0; k < squares.size(); ++k)
         if (k != i) others.push_back(squares[k]);
-      int at = FirstFreeBox(spots, inside, others, gap, lines);
-      if (at < 0) at = FirstFreeBox(spots, inside, others, gap);
+      const int at = FirstFreeBox(spots, inside, others, gap, lines);
       if (at < 0) continue;
       places[i] = spots[static_cast<std::size_t>(at)];
       taken.push_back(*places[i]);
@@ -397,8 +393,6 @@ void DrawGraph(wxDC &dc, const flightLookT &look, const baroViewT &view, int kin
   for (std::size_t g = 0; g < groups.size(); ++g) {
     for (const std::size_t i : groups[g]) {
       const baroWaypointT &w = points[i];
-      // A place's room may reach its own square: the square goes on top.
-      if (places[i] && AnyLineNear(lines, *places[i], gap)) BlankRoom(dc, look, *places[i], gap);
       dc.SetPen(Pen(look, kGray, 1));
       dc.SetBrush(wxBrush(look.Color(kGray)));
       dc.DrawRectangle(w.At.X - half, w.At.Y - half, 2 * half, 2 * half);
