@@ -379,12 +379,22 @@ std::unique_ptr<flDataT> TaskFlight(int type, int state) {
   return f;
 }
 
-TEST_F(FlightDrawTest, TaskGraphicOfEveryTypeAndState) {
+// The texts of the task points in a test language.
+void SetTaskLanguage() {
   SetPrimaryLangModule(LangModuleCT::Parse("@LanguageName=Test\n@LanguageId=1033\n4221=Turnpoint (TP)\n"
                                            "4222=Start point (SP)\n4223=Goal (G)\n",
                                            "test.lng"));
+}
+
+flightLookT SmallLook() {
   flightLookT look;
   look.Font = wxFont(wxFontInfo(8));
+  return look;
+}
+
+TEST_F(FlightDrawTest, TaskGraphicOfEveryTypeAndState) {
+  SetTaskLanguage();
+  const flightLookT look = SmallLook();
   const flRectT rect{0, 0, 300, 300};
   for (int type = 0; type <= 8; ++type)
     for (int state = 0; state <= 3; ++state) {
@@ -427,11 +437,8 @@ TEST_F(FlightDrawTest, TaskGraphicOfEveryTypeAndState) {
 // sectors and lines of every task type and state, on screen and without
 // the places.
 TEST_F(FlightDrawTest, TaskGraphicLabelsStandBesideTheirPointsClearOfTheLines) {
-  SetPrimaryLangModule(LangModuleCT::Parse("@LanguageName=Test\n@LanguageId=1033\n4221=Turnpoint (TP)\n"
-                                           "4222=Start point (SP)\n4223=Goal (G)\n",
-                                           "test.lng"));
-  flightLookT look;
-  look.Font = wxFont(wxFontInfo(8));
+  SetTaskLanguage();
+  const flightLookT look = SmallLook();
   const flRectT rect{0, 0, 300, 300};
   const placeTextFnT place = [](const flWPRecT &w, int) { return "Place " + std::to_string(w.wpPlNr); };
   for (int type = 0; type <= 8; ++type)
