@@ -389,6 +389,13 @@ curveT ExtraCurve(const baroViewT &v, const FlExtDataCT &channel, const flScaleT
   return c;
 }
 
+std::string ShortSideTitle(const std::string &title) {
+  if (title.size() < 3 || title.back() != ')') return {};
+  const std::size_t open = title.rfind('(');
+  if (open == std::string::npos || open + 2 >= title.size() || open == 0) return {};
+  return title.substr(open + 1, title.size() - open - 2);
+}
+
 std::vector<baroWaypointT> BaroWaypoints(const baroViewT &v, const flScaleT &alti) {
   std::vector<baroWaypointT> out;
   const flDataT &f = *v.Flight;

@@ -134,6 +134,11 @@ int ExtraKindToScale(int extKind);
 // `onlyVisible`) in list order, with the colours they have.
 std::vector<const FlExtDataCT *> ExtrasOfKind(const flDataT &f, int extKind, bool onlyVisible);
 
+// The short form of a side title too long for its strip: the code in
+// parentheses that ends it ("ground speed (GSP)" gives "GSP"); empty when
+// it ends in none.
+std::string ShortSideTitle(const std::string &title);
+
 // Where the waypoints stand on the altitude graph: first at take-off,
 // last at landing, the others at their time; only those strictly inside the
 // rect and of kind 0 or more.

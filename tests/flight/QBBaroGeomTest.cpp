@@ -311,4 +311,20 @@ TEST(BaroCurves, ManySamplesPerPixelKeepTheirExtremes) {
   EXPECT_LT(points, 2000u / 3);  // a few points per column, not one per sample
 }
 
+// A side title too long for its strip shortens to the code in parentheses
+// that ends it; a title without one has no short form here.
+TEST(BaroTitles, ShortFormIsTheCodeInParentheses) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"ground speed (GSP)", "GSP"},
+      {"Geschwindigkeit \u00fcber Grund (GSP)", "GSP"},
+      {"GPS altitude (GPA) (GPA2)", "GPA2"},
+      {"Speed [km/h]", ""},
+      {"(GSP)", ""},
+      {"empty ()", ""},
+      {"open (GSP", ""},
+      {"", ""},
+  };
+  for (const auto &[title, shortForm] : cases) EXPECT_EQ(ShortSideTitle(title), shortForm) << title;
+}
+
 }  // namespace

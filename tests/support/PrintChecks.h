@@ -2,11 +2,12 @@
 // less than about 3 pt apart as one word, and it sees no lines.
 //
 // recordingPdfBackendT prints to a PDF file as the program's PDF back end
-// does and keeps every text drawn on each page with its box, so a test sees
-// the texts as the program placed them (TextFaults). PageFaults runs the
-// shared page checks on a PDF file: no rule or border through or onto a
-// word's letters, nothing drawn into the margins below the footer or left
-// of the text.
+// does and keeps every text drawn on each page with its box, and every line
+// and mark, so a test sees the texts as the program placed them
+// (TextFaults), the lines that run through them (LineFaults) and the mark
+// each stands beside (MarkBefore). PageFaults runs the shared page checks
+// on a PDF file: no rule or border through or onto a word's letters,
+// nothing drawn into the margins below the footer or left of the text.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -49,9 +51,22 @@ struct DrawnTextT {
 struct DrawnRuleT {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0, half = 0;
   int order = 0;
+  bool light = false;  // a light grid's pen (every channel 192 or more)
 };
 // A filled rectangle: it hides what was drawn under it before.
 struct DrawnCoverT {
+  double left = 0, top = 0, right = 0, bottom = 0;
+  int order = 0;
+};
+// A straight piece of any line, curve, outline or arc as drawn in a pen
+// darker than a light grid's (some channel below 192): its ends in points.
+struct DrawnLineT {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  int order = 0;
+};
+// A mark: a filled polygon or a filled rectangle in a colour (not white),
+// by its box in points.
+struct DrawnMarkT {
   double left = 0, top = 0, right = 0, bottom = 0;
   int order = 0;
 };
@@ -59,6 +74,8 @@ struct DrawnPageT {
   std::vector<DrawnTextT> texts;
   std::vector<DrawnRuleT> rules;
   std::vector<DrawnCoverT> covers;
+  std::vector<DrawnLineT> lines;
+  std::vector<DrawnMarkT> marks;
   // Texts that their clip cuts: only part of them shows.
   std::vector<std::string> cut;
 };
@@ -78,12 +95,48 @@ class recordingImplT : public wxGCDCImpl {
   }
   void DoDrawLine(wxCoord x1, wxCoord y1, wxCoord x2, wxCoord y2) override {
     Rule(x1, y1, x2, y2);
+    Line(x1, y1, x2, y2);
     wxGCDCImpl::DoDrawLine(x1, y1, x2, y2);
+  }
+  void DoDrawLines(int n, const wxPoint points[], wxCoord dx, wxCoord dy) override {
+    for (int i = 1; i < n; ++i) Line(points[i - 1].x + dx, points[i - 1].y + dy, points[i].x + dx, points[i].y + dy);
+    wxGCDCImpl::DoDrawLines(n, points, dx, dy);
+  }
+  void DoDrawPolygon(int n, const wxPoint points[], wxCoord dx, wxCoord dy, wxPolygonFillMode fill) override {
+    for (int i = 0; i < n; ++i)
+      Line(points[i].x + dx, points[i].y + dy, points[(i + 1) % n].x + dx, points[(i + 1) % n].y + dy);
+    if (n > 0 && Filled()) {
+      double l = 1e30, t = 1e30, r = -1e30, b = -1e30;
+      for (int i = 0; i < n; ++i) {
+        const boxT p = Box(points[i].x + dx, points[i].y + dy, points[i].x + dx, points[i].y + dy);
+        l = std::min(l, p.l), t = std::min(t, p.t), r = std::max(r, p.r), b = std::max(b, p.b);
+      }
+      page_.marks.push_back({l, t, r, b, ++order_});
+    }
+    wxGCDCImpl::DoDrawPolygon(n, points, dx, dy, fill);
+  }
+  void DoDrawEllipticArc(wxCoord x, wxCoord y, wxCoord w, wxCoord h, double sa, double ea) override {
+    // As pieces of a few degrees.
+    const double cx = x + w / 2.0, cy = y + h / 2.0;
+    const int n = std::max(1, static_cast<int>(std::ceil(std::abs(ea - sa) / 5)));
+    for (int k = 0; k < n; ++k) {
+      const double a0 = (sa + (ea - sa) * k / n) * M_PI / 180, a1 = (sa + (ea - sa) * (k + 1) / n) * M_PI / 180;
+      LineAt(cx + w / 2.0 * std::cos(a0), cy - h / 2.0 * std::sin(a0), cx + w / 2.0 * std::cos(a1),
+             cy - h / 2.0 * std::sin(a1));
+    }
+    wxGCDCImpl::DoDrawEllipticArc(x, y, w, h, sa, ea);
   }
   void DoDrawRectangle(wxCoord x, wxCoord y, wxCoord w, wxCoord h) override {
     if (m_brush.IsOk() && m_brush.GetStyle() == wxBRUSHSTYLE_SOLID && w > 0 && h > 0) {
       const boxT c = Clipped(Box(x, y, x + w, y + h));
       if (c.Shows()) page_.covers.push_back({c.l, c.t, c.r, c.b, ++order_});
+      if (c.Shows() && Filled()) page_.marks.push_back({c.l, c.t, c.r, c.b, order_});
+    }
+    if (m_pen.IsOk() && m_pen.GetStyle() != wxPENSTYLE_TRANSPARENT && w > 0 && h > 0) {
+      Line(x, y, x + w, y);
+      Line(x + w, y, x + w, y + h);
+      Line(x + w, y + h, x, y + h);
+      Line(x, y + h, x, y);
     }
     if (m_pen.IsOk() && m_pen.GetStyle() != wxPENSTYLE_TRANSPARENT && w > 0 && h > 0) {
       Rule(x, y, x + w, y);
@@ -139,7 +192,39 @@ class recordingImplT : public wxGCDCImpl {
     const double half = std::max(1, m_pen.GetWidth()) * std::abs(m_scaleX) / 2;
     const boxT shown = Clipped(Box(x1, y1, x2, y2));
     if (shown.r < shown.l || shown.b < shown.t) return;
-    page_.rules.push_back({shown.l, shown.t, shown.r, shown.b, half, ++order_});
+    const wxColour c = m_pen.GetColour();
+    const bool light = c.Red() >= 192 && c.Green() >= 192 && c.Blue() >= 192;
+    page_.rules.push_back({shown.l, shown.t, shown.r, shown.b, half, ++order_, light});
+  }
+  // A solid brush in a colour, not white: a mark, not a blank room.
+  bool Filled() const {
+    return m_brush.IsOk() && m_brush.GetStyle() == wxBRUSHSTYLE_SOLID && m_brush.GetColour() != *wxWHITE;
+  }
+  void Line(wxCoord x1, wxCoord y1, wxCoord x2, wxCoord y2) { LineAt(x1, y1, x2, y2); }
+  // A piece in logical units; nothing for a pen that draws nothing or
+  // draws the light grid.
+  void LineAt(double x1, double y1, double x2, double y2) {
+    if (!m_pen.IsOk() || m_pen.GetStyle() == wxPENSTYLE_TRANSPARENT) return;
+    const wxColour c = m_pen.GetColour();
+    if (c.Red() >= 192 && c.Green() >= 192 && c.Blue() >= 192) return;
+    // What the clip lets show of it (Liang and Barsky).
+    const boxT clip = Clipped({-1e30, -1e30, 1e30, 1e30});
+    double ax = DevX(x1), ay = DevY(y1), bx = DevX(x2), by = DevY(y2);
+    const double dx = bx - ax, dy = by - ay;
+    double t0 = 0, t1 = 1;
+    const double p[] = {-dx, dx, -dy, dy}, q[] = {ax - clip.l, clip.r - ax, ay - clip.t, clip.b - ay};
+    for (int i = 0; i < 4; ++i) {
+      if (p[i] == 0) {
+        if (q[i] < 0) return;
+      } else if (p[i] < 0) {
+        t0 = std::max(t0, q[i] / p[i]);
+      } else {
+        t1 = std::min(t1, q[i] / p[i]);
+      }
+    }
+    if (t0 > t1) return;
+    bx = ax + dx * t1, by = ay + dy * t1, ax += dx * t0, ay += dy * t0;
+    page_.lines.push_back({ax, ay, bx, by, ++order_});
   }
   DrawnPageT &page_;
   int order_ = 0;
@@ -234,6 +319,56 @@ inline std::string TextFaults(const DrawnPageT &page, double paperW = 595.3, dou
     }
   }
   return out;
+}
+
+// Lines, curves and outlines drawn through texts, one line each; empty when
+// none is: a piece of a line passes no text's box (shrunk by a quarter
+// point) unless a filled rectangle drawn after the line and before the text
+// hides the line there. Unlike TextFaults this sees every pen but the light
+// grid's and every direction, but no gaps.
+inline std::string LineFaults(const DrawnPageT &page) {
+  std::string out;
+  for (const DrawnTextT &t : page.texts) {
+    const double l = t.left + 0.25, r = t.right - 0.25, top = t.top + 0.25, b = t.bottom - 0.25;
+    for (const DrawnLineT &line : page.lines) {
+      if (std::max(line.x1, line.x2) <= l || std::min(line.x1, line.x2) >= r || std::max(line.y1, line.y2) <= top ||
+          std::min(line.y1, line.y2) >= b)
+        continue;
+      // Along the piece in steps of a tenth of a point.
+      const double length = std::hypot(line.x2 - line.x1, line.y2 - line.y1);
+      const int steps = std::max(1, static_cast<int>(length * 10));
+      bool through = false;
+      double x = 0, y = 0;
+      for (int k = 0; k <= steps && !through; ++k) {
+        x = line.x1 + (line.x2 - line.x1) * k / steps, y = line.y1 + (line.y2 - line.y1) * k / steps;
+        through = x > l && x < r && y > top && y < b;
+      }
+      if (!through) continue;
+      const bool hidden = std::any_of(page.covers.begin(), page.covers.end(), [&](const DrawnCoverT &c) {
+        return line.order < c.order && c.order < t.order && c.left <= x && c.right >= x && c.top <= y && c.bottom >= y;
+      });
+      if (hidden) continue;
+      char where[64];
+      std::snprintf(where, sizeof where, " at %.1f,%.1f", x, y);
+      out += "line through \"" + t.text + "\"" + where + "\n";
+    }
+  }
+  return out;
+}
+
+// The mark drawn last before text `t` (a label follows its mark); null
+// when none was.
+inline const DrawnMarkT *MarkBefore(const DrawnPageT &page, const DrawnTextT &t) {
+  const DrawnMarkT *mark = nullptr;
+  for (const DrawnMarkT &m : page.marks)
+    if (m.order < t.order && (!mark || m.order > mark->order)) mark = &m;
+  return mark;
+}
+// How far text `t` stands from `mark` across and along (0 where they
+// overlap in that direction).
+inline std::pair<double, double> Apart(const DrawnMarkT &mark, const DrawnTextT &t) {
+  return {std::max({0.0, mark.left - t.right, t.left - mark.right}),
+          std::max({0.0, mark.top - t.bottom, t.top - mark.bottom})};
 }
 
 // The shared checks of printed pages (print-cross.py and print-stray.py

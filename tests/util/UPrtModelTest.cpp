@@ -1,6 +1,8 @@
 // The arithmetic of the print helpers: grid columns on paper, cell texts
-// cut for paper, the pages of a tree print.
+// cut for paper, the pages of a tree print, labels beside their marks.
 #include "util/UPrtModel.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -58,33 +60,6 @@ TEST(PrintHelpersModel, TreeLinesContinueAtTheTopOfTheNextPage) {
   EXPECT_EQ(TreePageCount({}), 1);
 }
 
-TEST(PrintHelpersModel, LabelsMoveApartInTheOrderPlaced) {
-  struct Case {
-    const char *name;
-    std::vector<labelBoxT> boxes;
-    std::vector<int> x;  // as placed
-  };
-  const Case cases[] = {
-      {"apart stay", {{0, 100, 20, 10}, {30, 100, 20, 10}}, {0, 30}},
-      {"touching edges stay", {{0, 100, 20, 10}, {20, 100, 20, 10}, {0, 110, 20, 10}}, {0, 20, 0}},
-      {"second moves right past the first", {{0, 100, 20, 10}, {5, 102, 20, 10}}, {0, 22}},
-      {"third moves past both", {{0, 100, 20, 10}, {5, 100, 20, 10}, {10, 100, 20, 10}}, {0, 22, 44}},
-      {"a gap between placed boxes is used", {{0, 100, 20, 10}, {50, 100, 20, 10}, {5, 100, 20, 10}}, {0, 50, 22}},
-      {"one too wide for the gap goes on", {{0, 100, 20, 10}, {40, 100, 20, 10}, {5, 100, 30, 10}}, {0, 40, 62}},
-      {"empty labels take no room", {{0, 100, 0, 10}, {0, 100, 20, 10}}, {0, 0}},
-  };
-  for (const Case &c : cases) {
-    std::vector<int> x;
-    for (const labelBoxT &b : SeparateLabels(c.boxes, 2)) x.push_back(b.X);
-    EXPECT_EQ(x, c.x) << c.name;
-  }
-  // Down: the third below both others, x kept.
-  const auto down = SeparateLabels({{0, 100, 20, 10}, {5, 100, 20, 10}, {10, 100, 20, 10}}, 1, true);
-  EXPECT_EQ(down[1].Y, 111);
-  EXPECT_EQ(down[2].Y, 122);
-  EXPECT_EQ(down[2].X, 10);
-}
-
 // A label tries its places in turn: the first inside the area and at least
 // the gap from every taken box (a mark, a line, a label) wins.
 TEST(PrintHelpersModel, ALabelTakesTheFirstPlaceFreeOfMarksAndLines) {
@@ -108,6 +83,110 @@ TEST(PrintHelpersModel, ALabelTakesTheFirstPlaceFreeOfMarksAndLines) {
   };
   for (const Case &c : cases) EXPECT_EQ(FirstFreeBox(c.spots, area, taken, 2), c.chosen) << c.name;
   EXPECT_EQ(FirstFreeBox({{10, 10, 20, 8}}, area, {}, 2), 0) << "nothing taken";
+  // A slanting line keeps the gap as a box does.
+  const std::vector<labelLineT> slant = {{0, 0, 30, 30}};
+  EXPECT_EQ(FirstFreeBox({{10, 0, 20, 8}, {25, 0, 10, 8}}, area, {}, 2, slant), 1);
+}
+
+// A piece of a line comes too near a box when it passes through the box
+// grown by the gap; along the grown box's edge or through its corner it
+// keeps the gap.
+TEST(PrintHelpersModel, ALineNearABox) {
+  const labelBoxT box{10, 10, 10, 10};  // grown by 2: 8 .. 22
+  struct Case {
+    const char *name;
+    labelLineT line;
+    bool near;
+  };
+  const Case cases[] = {
+      {"across", {0, 15, 30, 15}, true},
+      {"along the grown edge", {0, 8, 30, 8}, false},
+      {"a pixel inside the grown edge", {0, 9, 30, 9}, true},
+      {"through the grown corner", {0, 16, 16, 0}, false},
+      {"past the corner, inside", {0, 17, 17, 0}, true},
+      {"ends short of it", {0, 15, 7, 15}, false},
+      {"ends in it", {15, 0, 15, 9}, true},
+      {"ends before the grown edge", {15, 0, 15, 5}, false},
+      {"a dot inside", {15, 15, 15, 15}, true},
+      {"a dot on the grown edge", {8, 15, 8, 15}, false},
+      {"a dot outside", {30, 30, 30, 30}, false},
+      {"backwards across", {30, 12, 0, 18}, true},
+  };
+  for (const Case &c : cases) EXPECT_EQ(LineNearBox(c.line, box, 2), c.near) << c.name;
+}
+
+// The places around a mark come nearest first, each ring's places in the
+// order of their direction's closeness to the wanted one.
+TEST(PrintHelpersModel, LabelSpotsNearestFirstTowardTheWantedSide) {
+  const labelBoxT mark{100, 100, 5, 5};
+  struct Case {
+    double toward;
+    labelBoxT first;
+  };
+  const Case cases[] = {
+      {90, {92, 90, 20, 8}},    // centred above, a gap clear
+      {0, {107, 98, 20, 8}},    // right, on its height
+      {180, {78, 98, 20, 8}},   // left
+      {270, {92, 107, 20, 8}},  // below
+  };
+  for (const Case &c : cases) {
+    const std::vector<labelBoxT> spots = LabelSpots(mark, 20, 8, 2, 6, c.toward, 2);
+    ASSERT_FALSE(spots.empty());
+    EXPECT_EQ(spots.front(), c.first) << c.toward;
+    // The distance from the mark (the larger of across and along) never
+    // falls, from the gap to the reach.
+    int last = 0;
+    for (const labelBoxT &b : spots) {
+      const int d = std::max({mark.X - (b.X + b.W), b.X - (mark.X + mark.W), mark.Y - (b.Y + b.H), b.Y - (mark.Y + mark.H)});
+      EXPECT_GE(d, last) << c.toward;
+      EXPECT_GE(d, 2);
+      EXPECT_LE(d, 6);
+      last = d;
+    }
+  }
+}
+
+// A label stands nearest its mark clear of marks, labels and lines; where
+// lines leave no such place within twice the reach, it stands on lines
+// (the caller puts a room under it) near its mark; where taken boxes leave
+// none, further off; where nothing is free, the nearest inside the area.
+TEST(PrintHelpersModel, ALabelBesideItsMarkClearOfLines) {
+  const labelBoxT mark{100, 100, 5, 5};
+  const labelBoxT page{0, 0, 300, 300};
+  std::vector<labelLineT> ladder;  // lines 5 apart all round the mark
+  for (int y = 40; y <= 170; y += 5) ladder.push_back({30, y, 180, y});
+  struct Case {
+    const char *name;
+    labelBoxT area;
+    std::vector<labelBoxT> taken;
+    std::vector<labelLineT> lines;
+    labelPlaceT::fitET fit;
+    labelBoxT box;
+  };
+  const Case cases[] = {
+      {"nothing in the way: centred above", page, {}, {}, labelPlaceT::Clear, {92, 90, 20, 8}},
+      {"a line down to the mark: above, right of it", page, {}, {{95, 0, 95, 99}}, labelPlaceT::Clear, {98, 90, 20, 8}},
+      {"lines all round: above, over them", page, {}, ladder, labelPlaceT::OverLines, {92, 90, 20, 8}},
+      {"marks all round: above them", page, {{70, 70, 70, 70}}, {}, labelPlaceT::Clear, {92, 60, 20, 8}},
+      {"no room: above, over the marks", page, {{0, 0, 300, 300}}, {}, labelPlaceT::Crowded, {92, 90, 20, 8}},
+      {"an area smaller than the label: its corner", {100, 100, 10, 10}, {}, {}, labelPlaceT::Crowded,
+       {100, 100, 20, 8}},
+  };
+  for (const Case &c : cases) {
+    const labelPlaceT place = PlaceLabel(mark, 20, 8, c.area, c.taken, c.lines, 2, 10, 90);
+    EXPECT_EQ(place.Fit, c.fit) << c.name;
+    EXPECT_EQ(place.Box, c.box) << c.name;
+  }
+}
+
+// Marks on one another share a label: each joins the first group whose
+// first mark it overlaps or touches.
+TEST(PrintHelpersModel, MarksOnOneAnotherShareALabel) {
+  using groupsT = std::vector<std::vector<std::size_t>>;
+  EXPECT_EQ(MarkGroups({{0, 0, 4, 4}, {3, 3, 4, 4}, {10, 0, 4, 4}, {4, 0, 4, 4}, {20, 20, 0, 0}}),
+            (groupsT{{0, 1, 3}, {2}, {4}}));
+  EXPECT_EQ(MarkGroups({{0, 0, 4, 4}, {4, 0, 4, 4}, {8, 0, 4, 4}}), (groupsT{{0, 1}, {2}})) << "no chains";
+  EXPECT_EQ(MarkGroups({}), groupsT{});
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include <wx/control.h>
 #include <wx/dcclient.h>
 
 #include "app/QBCnvLib.h"
@@ -74,6 +73,82 @@ int ExtKindOf(int kind) { return kind == skAltiEC ? 1 : kind == skSpeedEC ? 2 : 
 
 void Rect(wxDC &dc, const flRectT &r) { dc.DrawRectangle(r.Left, r.Top, r.Width(), r.Height()); }
 
+labelBoxT BoxOf(const flRectT &r) { return {r.Left, r.Top, r.Width(), r.Height()}; }
+
+// The pieces of a curve's runs, for the texts to keep clear of.
+void AddCurveLines(const curveT &c, std::vector<labelLineT> &lines) {
+  for (const curveRunT &run : c.Runs) {
+    if (run.Points.size() == 1) lines.push_back({run.Points[0].X, run.Points[0].Y, run.Points[0].X, run.Points[0].Y});
+    for (std::size_t i = 1; i < run.Points.size(); ++i)
+      lines.push_back({run.Points[i - 1].X, run.Points[i - 1].Y, run.Points[i].X, run.Points[i].Y});
+  }
+}
+
+// A white room under a text that lines pass: `gap` round its box, so the
+// lines stop that far from the letters.
+void BlankRoom(wxDC &dc, const flightLookT &look, const labelBoxT &box, int gap) {
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(look.Color(kWhite)));
+  dc.DrawRectangle(box.X - gap, box.Y - gap, box.W + 2 * gap, box.H + 2 * gap);
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+}
+
+// `font` `factor` times as large.
+wxFont Scaled(const wxFont &font, double factor) {
+  wxFont f = font;
+  const wxSize px = font.GetPixelSize();
+  if (px.y > 0)
+    f.SetPixelSize(wxSize(0, std::max(1, static_cast<int>(px.y * factor))));
+  else
+    f.SetFractionalPointSize(std::max(0.5, font.GetFractionalPointSize() * factor));
+  return f;
+}
+
+// A side title as it fits its strip: its text and font.
+struct sideTitleT {
+  wxString Text;
+  wxFont Font;
+};
+// `text` in the dc's font when it fits `room` (the strip's height), else
+// in a font down to two thirds as large, else its short form `shortText`
+// (if any) in the font or down to two thirds of it, else the shorter of
+// the two in the font that fits. Never cut.
+sideTitleT FitSideTitle(wxDC &dc, const std::string &text, const std::string &shortText, int room) {
+  const wxFont font = dc.GetFont();
+  std::vector<wxString> forms = {wxString::FromUTF8(text)};
+  if (!shortText.empty()) forms.push_back(wxString::FromUTF8(shortText));
+  auto width = [&dc](const wxString &t, const wxFont &f) {
+    dc.SetFont(f);
+    return dc.GetTextExtent(t).GetWidth();
+  };
+  sideTitleT out{forms.front(), font};
+  int shortest = std::numeric_limits<int>::max();
+  for (const wxString &form : forms) {
+    const int w = width(form, font);
+    if (w <= room) return {form, font};
+    const double factor = static_cast<double>(std::max(room, 1)) / w;
+    if (factor >= 2.0 / 3.0) {
+      // Fonts come in steps: the next smaller one when the first is still
+      // a pixel too long.
+      for (double f = factor; f >= 2.0 / 3.0; f -= 0.02) {
+        const wxFont smaller = Scaled(font, f);
+        if (width(form, smaller) <= room) {
+          dc.SetFont(font);
+          return {form, smaller};
+        }
+      }
+    }
+    if (w < shortest) shortest = w, out.Text = form;
+  }
+  // As small as it takes.
+  for (double f = static_cast<double>(std::max(room, 1)) / shortest; f > 0.05; f *= 0.95) {
+    out.Font = Scaled(font, f);
+    if (width(out.Text, out.Font) <= room) break;
+  }
+  dc.SetFont(font);
+  return out;
+}
+
 }  // namespace
 
 wxColour flightLookT::Color(flColorT c) const {
@@ -105,6 +180,17 @@ std::string ChannelTitle(int kind) {
   return FormatLangStr(kTitles[kind - skAltiEC], {unit});
 }
 
+std::string ChannelShortTitle(int kind) {
+  switch (kind) {
+    case skSpeedEC:
+      return FormatLangStr(LangId(1895), {SpeedUnitStr()});
+    case skTempEC:
+      return FormatLangStr(LangId(1896), {TempUnitStr()});
+    default:
+      return {};
+  }
+}
+
 void DrawScale(wxDC &dc, const flRectT &strip, const flightLookT &look, const baroViewT &view, int kind,
                const flScaleT &scale) {
   if (!view.Flight) return;
@@ -114,31 +200,13 @@ void DrawScale(wxDC &dc, const flRectT &strip, const flightLookT &look, const ba
   flColorT positive = 0, negative = 0;
   ChannelColors(kind, positive, negative);
 
-  auto rotated = [&](const std::string &text, int x) {
-    wxString shown = wxString::FromUTF8(text);
-    wxSize ext = dc.GetTextExtent(shown);
-    // On paper a title longer than its strip is high gets a smaller font
-    // (down to two thirds), then is cut: it must not run into the graph
-    // below it or the page's footer.
+  auto rotated = [&](const std::string &text, const std::string &shortText, int x) {
     const wxFont font = dc.GetFont();
-    const int room = strip.Height();
-    if (look.Printing() && ext.GetWidth() > room && room > 0) {
-      wxFont smaller = font;
-      const wxSize px = font.GetPixelSize();
-      const double factor = std::max(2.0 / 3.0, static_cast<double>(room) / ext.GetWidth());
-      if (px.y > 0)
-        smaller.SetPixelSize(wxSize(0, std::max(1, static_cast<int>(px.y * factor))));
-      else
-        smaller.SetFractionalPointSize(font.GetFractionalPointSize() * factor);
-      dc.SetFont(smaller);
-      ext = dc.GetTextExtent(shown);
-      if (ext.GetWidth() > room) {
-        shown = wxControl::Ellipsize(shown, dc, wxELLIPSIZE_END, room, wxELLIPSIZE_FLAGS_NONE);
-        ext = dc.GetTextExtent(shown);
-      }
-    }
+    const sideTitleT t = FitSideTitle(dc, text, shortText, strip.Height());
+    dc.SetFont(t.Font);
+    const wxSize ext = dc.GetTextExtent(t.Text);
     const int y = (strip.Top + strip.Bottom) / 2 + ext.GetWidth() / 2;
-    dc.DrawRotatedText(shown, x, y, 90);
+    dc.DrawRotatedText(t.Text, x, y, 90);
     dc.SetFont(font);
     return ext.GetHeight();
   };
@@ -147,7 +215,7 @@ void DrawScale(wxDC &dc, const flRectT &strip, const flightLookT &look, const ba
   const int gap = th / 4;
   dc.SetTextForeground(look.Color(positive));
   int x = strip.Left + 1;
-  x += rotated(ChannelTitle(kind), x) + gap;
+  x += rotated(ChannelTitle(kind), ChannelShortTitle(kind), x) + gap;
   const int extKind = ExtKindOf(kind);
   if (extKind) {
     const auto extras = ExtrasOfKind(*view.Flight, extKind, true);
@@ -156,7 +224,8 @@ void DrawScale(wxDC &dc, const flRectT &strip, const flightLookT &look, const ba
     dc.SetFont(bigger);
     for (const FlExtDataCT *c : extras) {
       dc.SetTextForeground(look.Color(c->Color));
-      x += rotated(c->DisplayName(), x) + gap;
+      const std::string name = c->DisplayName();
+      x += rotated(name, ShortSideTitle(name), x) + gap;
     }
     dc.SetFont(look.Font);
   }
@@ -195,6 +264,11 @@ void DrawGraph(wxDC &dc, const flightLookT &look, const baroViewT &view, int kin
   const wxString widest = wxString::FromUTF8(SecToTimeStr(view.Time.Max, false)) + wxT(" ");
   const int labelWidth = dc.GetTextExtent(widest).GetWidth();
   dc.SetTextForeground(look.Color(kBlack));
+  struct timeLabelT {
+    wxString Text;
+    int X, W;
+  };
+  std::vector<timeLabelT> timeLabels;
   for (const timeTickT &t : TimeGrid(view.Time, start, end, labelWidth)) {
     if (t.Line) {
       dc.SetPen(Pen(look, kSilver, 1, wxPENSTYLE_DOT));
@@ -202,14 +276,36 @@ void DrawGraph(wxDC &dc, const flightLookT &look, const baroViewT &view, int kin
     }
     if (t.Label && kind == skAltiEC) {
       const wxString text = wxString::FromUTF8(SecToTimeStr(t.Time, false));
-      dc.DrawText(text, t.X - dc.GetTextExtent(text).GetWidth() / 2, r.Bottom);
+      const int w = dc.GetTextExtent(text).GetWidth();
+      timeLabels.push_back({text, t.X - w / 2, w});
     }
   }
+  // Centred below their line, those of the corners kept under the graph, a
+  // blank clear of the scale's labels beside it; a corner's label that then
+  // comes closer than a blank to its neighbour is left out. A pen's width
+  // below the marks that stand on the graph's bottom.
+  const int blank = th / 4 + 1;
+  for (timeLabelT &l : timeLabels) l.X = std::clamp(l.X, r.Left + blank, std::max(r.Left + blank, r.Right - l.W));
+  int lastRight = std::numeric_limits<int>::min() / 2;
+  for (std::size_t i = 0; i < timeLabels.size(); ++i) {
+    const timeLabelT &l = timeLabels[i];
+    if (i == 0 && timeLabels.size() > 1 && l.X + l.W + blank > timeLabels[1].X) continue;
+    if (l.X < lastRight + blank) continue;
+    dc.DrawText(l.Text, l.X, r.Bottom + look.Width(1) + 1);
+    lastRight = l.X + l.W;
+  }
+  // What the waypoints' texts keep clear of: the take-off and landing
+  // lines, the curves, the marks.
+  std::vector<labelLineT> lines;
+  std::vector<labelBoxT> taken;
   // Take-off and landing.
   dc.SetPen(Pen(look, kGreen, 1, wxPENSTYLE_DOT));
   for (std::int32_t i : {f.TOIdx, f.LdIdx}) {
     const int x = SampleX(view, std::clamp(i, 0, f.ValCnt() - 1));
-    if (x > r.Left && x < r.Right) dc.DrawLine(x, r.Top, x, r.Bottom);
+    if (x > r.Left && x < r.Right) {
+      dc.DrawLine(x, r.Top, x, r.Bottom);
+      lines.push_back({x, r.Top, x, r.Bottom});
+    }
   }
   // Marks.
   if (kind == skAltiEC) {
@@ -217,6 +313,7 @@ void DrawGraph(wxDC &dc, const flightLookT &look, const baroViewT &view, int kin
       dc.SetPen(m.Kind == markShapeT::NoFix ? *wxTRANSPARENT_PEN : Pen(look, kBlack, 1));
       dc.SetBrush(wxBrush(look.Color(m.Kind == markShapeT::NoFix ? kLightGray : kGray)));
       Rect(dc, m.Box);
+      taken.push_back(BoxOf(m.Box));
     }
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
   }
@@ -226,50 +323,92 @@ void DrawGraph(wxDC &dc, const flightLookT &look, const baroViewT &view, int kin
     const dcClipT clip(dc, wxRect(r.Left, r.Top, r.Width() + 1, r.Height() + 1));
     const std::int32_t first = SampleAt(f, start, true), last = SampleAt(f, end, true);
     if (const int extKind = ExtKindOf(kind)) {
-      for (const FlExtDataCT *c : ExtrasOfKind(f, extKind, true))
-        DrawCurve(dc, look, ExtraCurve(view, *c, scale, first, last));
+      for (const FlExtDataCT *c : ExtrasOfKind(f, extKind, true)) {
+        const curveT curve = ExtraCurve(view, *c, scale, first, last);
+        DrawCurve(dc, look, curve);
+        if (kind == skAltiEC) AddCurveLines(curve, lines);
+      }
     }
-    DrawCurve(dc, look, ChannelCurve(view, kind, scale, first, last));
+    const curveT curve = ChannelCurve(view, kind, scale, first, last);
+    DrawCurve(dc, look, curve);
+    if (kind == skAltiEC) AddCurveLines(curve, lines);
   }
   // Waypoints.
   if (kind != skAltiEC) return;
   const int half = 2 * look.Unit;
   const auto points = BaroWaypoints(view, scale);
-  // Labels are kept apart (printed ones are bold): take-off and start, or
-  // the last turn point and goal, often stand a few seconds apart.
+  std::vector<labelBoxT> squares;
+  for (const baroWaypointT &w : points) squares.push_back({w.At.X - half, w.At.Y - half, 2 * half, 2 * half});
+  // Texts keep a gap from the curves, the lines, the marks and each other
+  // (about a blank; on paper a fifth of a line) inside the graph.
+  const int gap = look.Printing() ? std::max(1, th / 5) : th / 4 + 1;
+  const labelBoxT inside{r.Left + 1, r.Top + 1, r.Width() - 2, r.Height() - 2};
+  // On screen each point's place runs up beside its time line, from the
+  // bottom or, where the curve is in the way, higher up; a place whose line
+  // stands closer than a line height to the one before is left out (the
+  // points of one moment share their place), and so is one that finds no
+  // room clear of the curves in the graph's height: the curve is not
+  // hidden under a place.
+  std::vector<std::optional<labelBoxT>> places(points.size());
+  if (!look.Printing()) {
+    int lastPlaceX = std::numeric_limits<int>::min() / 2;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const baroWaypointT &w = points[i];
+      if (std::abs(w.At.X - lastPlaceX) < th) continue;
+      lastPlaceX = w.At.X;
+      const wxSize ext = dc.GetTextExtent(wxString::FromUTF8(PlaceOrPosition(placeText, f.WP()[w.Index], 1)));
+      // Turned, the text is as wide as a line is high and as high as it is long.
+      std::vector<labelBoxT> spots;
+      const int step = std::max(1, th / 2);
+      for (int bottom = r.Bottom - 2; bottom - ext.x >= inside.Y; bottom -= step)
+        for (const int x : {w.At.X - gap - ext.y, w.At.X + gap}) spots.push_back({x, bottom - ext.x, ext.y, ext.x});
+      // Clear of the marks but its own, which stands on its time line.
+      std::vector<labelBoxT> others = taken;
+      for (std::size_t k = 0; k < squares.size(); ++k)
+        if (k != i) others.push_back(squares[k]);
+      const int at = FirstFreeBox(spots, inside, others, gap, lines);
+      if (at < 0) continue;
+      places[i] = spots[static_cast<std::size_t>(at)];
+      taken.push_back(*places[i]);
+    }
+  }
+  taken.insert(taken.end(), squares.begin(), squares.end());
+  // The labels beside their marks (printed ones bold), up and right first;
+  // squares that lie on one another share one label.
   wxFont labelFont = look.Font;
   if (look.Printing()) labelFont.SetWeight(wxFONTWEIGHT_BOLD);
-  std::vector<labelBoxT> labels;
   dc.SetFont(labelFont);
-  // On paper above and right of the mark a gap off its box.
-  const int gap = look.Printing() ? std::max(1, th / 5) : 0;
-  for (const baroWaypointT &w : points) {
-    const wxSize ext = w.Label.empty() ? wxSize() : dc.GetTextExtent(wxString::FromUTF8(w.Label));
-    labels.push_back({w.At.X + half + gap, w.At.Y - (look.Printing() ? half + gap + ext.y : th + half), ext.x, ext.y});
+  const std::vector<std::vector<std::size_t>> groups = MarkGroups(squares);
+  std::vector<std::string> texts(groups.size());
+  std::vector<labelPlaceT> labels(groups.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (const std::size_t i : groups[g])
+      if (!points[i].Label.empty()) texts[g] += (texts[g].empty() ? "" : " ") + points[i].Label;
+    if (texts[g].empty()) continue;
+    const wxSize ext = dc.GetTextExtent(wxString::FromUTF8(texts[g]));
+    labels[g] = PlaceLabel(squares[groups[g].front()], ext.x, ext.y, inside, taken, lines, gap, 3 * th, 45);
+    taken.push_back(labels[g].Box);
   }
   dc.SetFont(look.Font);
-  labels = SeparateLabels(std::move(labels), std::max(half, gap));
-  // On screen each point's place runs up its time line; a place whose line
-  // stands closer than a line height to the one before is left out (the
-  // points of one moment share their place).
-  int lastPlaceX = std::numeric_limits<int>::min() / 2;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const baroWaypointT &w = points[i];
-    if (!look.Printing() && std::abs(w.At.X - lastPlaceX) >= th) {
-      dc.SetTextForeground(look.Color(kGreen));
-      dc.DrawRotatedText(wxString::FromUTF8(PlaceOrPosition(placeText, f.WP()[w.Index], 1)), w.At.X - th / 2,
-                         r.Bottom - 2, 90);
-      lastPlaceX = w.At.X;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (const std::size_t i : groups[g]) {
+      const baroWaypointT &w = points[i];
+      dc.SetPen(Pen(look, kGray, 1));
+      dc.SetBrush(wxBrush(look.Color(kGray)));
+      dc.DrawRectangle(w.At.X - half, w.At.Y - half, 2 * half, 2 * half);
+      if (places[i]) {
+        const labelBoxT &p = *places[i];
+        dc.SetTextForeground(look.Color(kGreen));
+        dc.DrawRotatedText(wxString::FromUTF8(PlaceOrPosition(placeText, f.WP()[w.Index], 1)), p.X, p.Y + p.H, 90);
+      }
     }
-    dc.SetPen(Pen(look, kGray, 1));
-    dc.SetBrush(wxBrush(look.Color(kGray)));
-    dc.DrawRectangle(w.At.X - half, w.At.Y - half, 2 * half, 2 * half);
-    if (!w.Label.empty()) {
-      dc.SetFont(labelFont);
-      dc.SetTextForeground(look.Color(kNavy));
-      dc.DrawText(wxString::FromUTF8(w.Label), labels[i].X, labels[i].Y);
-      dc.SetFont(look.Font);
-    }
+    if (texts[g].empty()) continue;
+    const labelBoxT &b = labels[g].Box;
+    if (labels[g].Fit != labelPlaceT::Clear) BlankRoom(dc, look, b, gap);
+    dc.SetFont(labelFont);
+    dc.SetTextForeground(look.Color(kNavy));
+    dc.DrawText(wxString::FromUTF8(texts[g]), b.X, b.Y);
+    dc.SetFont(look.Font);
   }
   dc.SetBrush(*wxTRANSPARENT_BRUSH);
 }
@@ -388,8 +527,10 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
       lastColor = colors[i];
     }
   }
-  // What printed waypoint labels keep clear of: the marks of the first and
-  // last fix and of every waypoint.
+  // What the waypoints' labels keep clear of: the track, the course, the
+  // marks of the first and last fix, of every waypoint and of the events.
+  std::vector<labelLineT> lines;
+  AddCurveLines(line, lines);
   std::vector<labelBoxT> taken;
   // First and last fix.
   auto firstVisible = std::find(tp.Visible.begin(), tp.Visible.end(), true);
@@ -422,92 +563,91 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
         dc.SetPen(Pen(look, kGray, 1, wxPENSTYLE_SHORT_DASH));
         break;
     }
-    dc.DrawLine(P(ChartPixel(a, plot, c.X1, c.Y1)), P(ChartPixel(a, plot, c.X2, c.Y2)));
+    const flPointT p1 = ChartPixel(a, plot, c.X1, c.Y1), p2 = ChartPixel(a, plot, c.X2, c.Y2);
+    dc.DrawLine(P(p1), P(p2));
+    lines.push_back({p1.X, p1.Y, p2.X, p2.Y});
   }
-  // Waypoints: down triangles with their label (and place on screen).
-  // Labels stand beside their triangle, a gap clear of the other labels,
-  // the marks and the chart's frame (on paper on a white room that keeps
-  // the grid's lines that gap from the letters); a waypoint outside the
-  // chart has no label.
-  const auto wp = f.WP();
-  const int u = 3 * look.Unit;
-  const int gap = th / 4 + 1;  // about a blank
-  std::vector<flPointT> at(wp.size());
-  for (std::size_t i = 0; i < wp.size(); ++i) {
-    if (wp[i].wpLon == 0 && wp[i].wpLat == 0) continue;
-    double x = 0, y = 0;
-    ChartPoint(wp[i].wpLon, wp[i].wpLat, tp.Frame, x, y);
-    at[i] = ChartPixel(a, plot, x, y);
-    taken.push_back({at[i].X - u, at[i].Y - u, 2 * u + 1, 2 * u + 1});
-  }
-  const labelBoxT inside{plot.Left + gap, plot.Top + gap, plot.Width() - 2 * gap, plot.Height() - 2 * gap};
-  for (std::size_t i = 0; i < wp.size(); ++i) {
-    if (wp[i].wpLon == 0 && wp[i].wpLat == 0) continue;
-    const flPointT p = at[i];
-    const wxPoint tri[] = {{p.X - u, p.Y - u}, {p.X + u, p.Y - u}, {p.X, p.Y + u}};
-    dc.SetPen(Pen(look, WaypointColor(wp[i].wpKind), 1));
-    dc.SetBrush(wxBrush(look.Color(WaypointColor(wp[i].wpKind))));
-    dc.DrawPolygon(3, tri);
-    const std::string label = WaypointLabel(f, i);
-    dc.SetTextForeground(look.Color(kBlack));
-    // On screen the label in parentheses and the place below it; on paper
-    // the label alone.
-    std::vector<wxString> lines;
-    if (!look.Printing())
-      lines = {wxString::FromUTF8("(" + label + ")"), wxString::FromUTF8(PlaceOrPosition(placeText, wp[i], 1))};
-    else if (!label.empty())
-      lines = {wxString::FromUTF8(label)};
-    if (lines.empty()) continue;
-    int w = 0;
-    for (const wxString &line : lines) w = std::max(w, dc.GetTextExtent(line).GetWidth());
-    const int h = th * static_cast<int>(lines.size());
-    // Above, below, right and left of the triangle, then further right and
-    // left on its height, then further up and down above and below it and
-    // beside it to the right and left.
-    std::vector<labelBoxT> spots = {{p.X - w / 2, p.Y - u - gap - h, w, h},
-                                    {p.X - w / 2, p.Y + u + gap, w, h},
-                                    {p.X + u + gap, p.Y - h / 2, w, h},
-                                    {p.X - u - gap - w, p.Y - h / 2, w, h}};
-    for (int k = 1; k <= 4; ++k) {
-      spots.push_back({p.X + u + gap + k * (w + gap), p.Y - h / 2, w, h});
-      spots.push_back({p.X - u - gap - w - k * (w + gap), p.Y - h / 2, w, h});
-    }
-    for (int k = 1; k <= 4; ++k)
-      for (const int x : {p.X - w / 2, p.X + u + gap, p.X - u - gap - w}) {
-        const int up = x == p.X - w / 2 ? p.Y - u - gap - h - k * (h + gap) : p.Y - h / 2 - k * (h + gap);
-        const int down = x == p.X - w / 2 ? p.Y + u + gap + k * (h + gap) : p.Y - h / 2 + k * (h + gap);
-        spots.push_back({x, up, w, h});
-        spots.push_back({x, down, w, h});
-      }
-    const int free = FirstFreeBox(spots, inside, taken, gap);
-    const bool visible = p.X >= plot.Left && p.X <= plot.Right && p.Y >= plot.Top && p.Y <= plot.Bottom;
-    if (free < 0 && !visible) continue;
-    labelBoxT box = spots[free < 0 ? 0 : static_cast<std::size_t>(free)];
-    box.X = std::clamp(box.X, inside.X, std::max(inside.X, inside.X + inside.W - box.W));
-    box.Y = std::clamp(box.Y, inside.Y, std::max(inside.Y, inside.Y + inside.H - box.H));
-    taken.push_back(box);
-    if (look.Printing()) {
-      // On paper a white room keeps the grid's lines that gap from the letters.
-      dc.SetPen(*wxTRANSPARENT_PEN);
-      dc.SetBrush(wxBrush(look.Color(kWhite)));
-      dc.DrawRectangle(box.X - gap, box.Y - gap, box.W + 2 * gap, box.H + 2 * gap);
-    }
-    int y = box.Y;
-    for (const wxString &line : lines) {
-      dc.DrawText(line, box.X + (w - dc.GetTextExtent(line).GetWidth()) / 2, y);
-      y += th;
-    }
-  }
-  // Event marks: black diamonds.
-  dc.SetPen(Pen(look, kBlack, 1));
-  dc.SetBrush(wxBrush(look.Color(kBlack)));
+  // Event marks: black diamonds, drawn last.
+  std::vector<flPointT> events;
+  const int du = 4 * look.Unit;
   for (const flMarkRecT &m : f.Mark()) {
     if (!(m.mkFlags & mfEvent) || (m.mkFlags & mfDataStart) == mfDataStart || m.mkIndex >= n) continue;
     const flTrackRecT &fix = f.Track()[m.mkIndex];
     if (fix.trLon == 0 && fix.trLat == 0) continue;
-    const flPointT p = ChartPixel(a, plot, tp.X[m.mkIndex], tp.Y[m.mkIndex]);
-    const int u = 4 * look.Unit;
-    const wxPoint dia[] = {{p.X, p.Y - u}, {p.X + u, p.Y}, {p.X, p.Y + u}, {p.X - u, p.Y}};
+    events.push_back(ChartPixel(a, plot, tp.X[m.mkIndex], tp.Y[m.mkIndex]));
+    taken.push_back({events.back().X - du, events.back().Y - du, 2 * du + 1, 2 * du + 1});
+  }
+  // Waypoints: down triangles with their label (and place on screen).
+  // Labels stand beside their triangle, above it first, a gap clear of the
+  // track, the course, the marks, the other labels and the chart's frame
+  // (on paper on a white room that keeps the grid's lines that gap from
+  // the letters); where the track leaves no such place near the triangle,
+  // the label stands on a white room over the track. Triangles that lie on
+  // one another share one label (take-off and start often do), with the
+  // place of the first. A waypoint outside the chart has no label.
+  const auto wp = f.WP();
+  const int u = 3 * look.Unit;
+  const int gap = th / 4 + 1;  // about a blank
+  std::vector<std::size_t> shown;  // the waypoints with a position
+  std::vector<labelBoxT> marks;
+  for (std::size_t i = 0; i < wp.size(); ++i) {
+    if (wp[i].wpLon == 0 && wp[i].wpLat == 0) continue;
+    double x = 0, y = 0;
+    ChartPoint(wp[i].wpLon, wp[i].wpLat, tp.Frame, x, y);
+    const flPointT p = ChartPixel(a, plot, x, y);
+    shown.push_back(i);
+    marks.push_back({p.X - u, p.Y - u, 2 * u + 1, 2 * u + 1});
+  }
+  taken.insert(taken.end(), marks.begin(), marks.end());
+  const labelBoxT inside{plot.Left + gap, plot.Top + gap, plot.Width() - 2 * gap, plot.Height() - 2 * gap};
+  for (const std::vector<std::size_t> &group : MarkGroups(marks)) {
+    std::string labels;
+    for (const std::size_t k : group) {
+      const labelBoxT &m = marks[k];
+      const int x = m.X + u, y = m.Y + u;
+      const wxPoint tri[] = {{x - u, y - u}, {x + u, y - u}, {x, y + u}};
+      const flColorT color = WaypointColor(wp[shown[k]].wpKind);
+      dc.SetPen(Pen(look, color, 1));
+      dc.SetBrush(wxBrush(look.Color(color)));
+      dc.DrawPolygon(3, tri);
+      const std::string label = WaypointLabel(f, shown[k]);
+      // On screen each label in parentheses, on paper those it has.
+      if (!look.Printing())
+        labels += (labels.empty() ? "(" : " (") + label + ")";
+      else if (!label.empty())
+        labels += (labels.empty() ? "" : " ") + label;
+    }
+    const labelBoxT &mark = marks[group.front()];
+    const int px = mark.X + u, py = mark.Y + u;
+    if (px < plot.Left || px > plot.Right || py < plot.Top || py > plot.Bottom) continue;
+    dc.SetTextForeground(look.Color(kBlack));
+    // On screen the labels and the place below them; on paper the labels
+    // alone.
+    std::vector<wxString> texts;
+    if (!labels.empty()) texts.push_back(wxString::FromUTF8(labels));
+    if (!look.Printing()) texts.push_back(wxString::FromUTF8(PlaceOrPosition(placeText, wp[shown[group.front()]], 1)));
+    if (texts.empty()) continue;
+    int w = 0;
+    for (const wxString &text : texts) w = std::max(w, dc.GetTextExtent(text).GetWidth());
+    const int h = th * static_cast<int>(texts.size());
+    const labelPlaceT place = PlaceLabel(mark, w, h, inside, taken, lines, gap, 3 * th, 90);
+    const labelBoxT &box = place.Box;
+    taken.push_back(box);
+    if (look.Printing() || place.Fit != labelPlaceT::Clear) BlankRoom(dc, look, box, gap);
+    // The lines flush toward the triangle: left beside it on its right,
+    // right on its left, centred above and below it.
+    int y = box.Y;
+    for (const wxString &text : texts) {
+      const int free = w - dc.GetTextExtent(text).GetWidth();
+      const int x = box.X > px + u ? box.X : box.X + w < px - u ? box.X + free : box.X + free / 2;
+      dc.DrawText(text, x, y);
+      y += th;
+    }
+  }
+  dc.SetPen(Pen(look, kBlack, 1));
+  dc.SetBrush(wxBrush(look.Color(kBlack)));
+  for (const flPointT &p : events) {
+    const wxPoint dia[] = {{p.X, p.Y - du}, {p.X + du, p.Y}, {p.X, p.Y + du}, {p.X - du, p.Y}};
     dc.DrawPolygon(4, dia);
   }
   clip.reset();
@@ -522,6 +662,25 @@ void DrawTaskGraphic(wxDC &dc, const flRectT &rect, const flightLookT &look, con
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   dc.SetBrush(*wxTRANSPARENT_BRUSH);
 
+  // What the labels keep clear of: every line of the graphic.
+  std::vector<labelLineT> lines;
+  auto line = [&dc, &lines](const wxPoint &a, const wxPoint &b) {
+    dc.DrawLine(a, b);
+    lines.push_back({a.x, a.y, b.x, b.y});
+  };
+  // An arc as the pieces of a polygon, a few degrees each.
+  auto arcLines = [&lines](flPointT c, int radius, double fromDeg, double toDeg) {
+    const int n = std::max(1, static_cast<int>(std::ceil((toDeg - fromDeg) / 5)));
+    wxPoint last;
+    for (int k = 0; k <= n; ++k) {
+      const double t = (fromDeg + (toDeg - fromDeg) * k / n) * M_PI / 180;
+      const wxPoint q(c.X + static_cast<int>(std::lround(radius * std::cos(t))),
+                      c.Y - static_cast<int>(std::lround(radius * std::sin(t))));
+      if (k > 0) lines.push_back({last.x, last.y, q.x, q.y});
+      last = q;
+    }
+  };
+
   // Sectors and finish marks.
   for (const tgSectorT &s : g.Sectors) {
     dc.SetPen(Pen(look, s.Finish ? kBlue : kTeal, 1));
@@ -531,61 +690,76 @@ void DrawTaskGraphic(wxDC &dc, const flRectT &rect, const flightLookT &look, con
                      c.y - static_cast<int>(std::lround(s.Radius * std::sin(a0))));
     const wxPoint e1(c.x + static_cast<int>(std::lround(s.Radius * std::cos(a1))),
                      c.y - static_cast<int>(std::lround(s.Radius * std::sin(a1))));
-    dc.DrawLine(c, e0);
-    dc.DrawLine(c, e1);
-    if (s.Radius > 0)
+    line(c, e0);
+    line(c, e1);
+    if (s.Radius > 0) {
       dc.DrawEllipticArc(c.x - s.Radius, c.y - s.Radius, 2 * s.Radius, 2 * s.Radius, s.DirDeg - 45, s.DirDeg + 45);
+      arcLines(s.Centre, s.Radius, s.DirDeg - 45, s.DirDeg + 45);
+    }
   }
   dc.SetPen(Pen(look, kBlue, 2));
-  for (const auto &[a, b] : g.FinishLines) dc.DrawLine(P(a), P(b));
+  for (const auto &[a, b] : g.FinishLines) line(P(a), P(b));
   // Legs: flown solid and wide, not flown dash-dot-dot drawn twice.
   for (const tgLegT &leg : g.Legs) {
     if (leg.Flown) {
       dc.SetPen(Pen(look, kRed, 4));
-      dc.DrawLine(P(leg.A), P(leg.B));
+      line(P(leg.A), P(leg.B));
     } else {
       dc.SetPen(DashDotDotPen(look, kRed));
-      dc.DrawLine(P(leg.A), P(leg.B));
-      dc.DrawLine(leg.A.X + 1, leg.A.Y + 1, leg.B.X + 1, leg.B.Y + 1);
+      line(P(leg.A), P(leg.B));
+      line({leg.A.X + 1, leg.A.Y + 1}, {leg.B.X + 1, leg.B.Y + 1});
     }
   }
   dc.SetPen(Pen(look, kTeal, 1, wxPENSTYLE_DOT));
   for (const tgArcT &arc : g.Arcs) {
     const double from = arc.SweepDeg >= 0 ? arc.StartDeg : arc.StartDeg + arc.SweepDeg;
     const double to = from + std::abs(arc.SweepDeg);
-    if (to > from)
+    if (to > from) {
       dc.DrawEllipticArc(arc.Centre.X - arc.Radius, arc.Centre.Y - arc.Radius, 2 * arc.Radius, 2 * arc.Radius, from, to);
+      arcLines(arc.Centre, arc.Radius, from, to);
+    }
   }
-  // Waypoints.
+  // Waypoints: the black line from the one before, a grey square and the
+  // label beside it, right of it first (on screen the place after the
+  // label), clear of every line, square and other label; on a white room
+  // where the lines leave no place near the square.
+  dc.SetPen(Pen(look, kBlack, 1));
+  for (const tgPointT &p : g.Points)
+    if (p.LineFromPrevious) line(P(p.Previous), P(p.At));
   const int half = 2 * look.Unit;
+  const int th = dc.GetCharHeight();
+  const int gap = look.Printing() ? std::max(1, th / 5) : th / 4 + 1;
+  std::vector<labelBoxT> squares;
+  for (const tgPointT &p : g.Points) squares.push_back({p.At.X - half, p.At.Y - half, 2 * half + 1, 2 * half + 1});
+  std::vector<labelBoxT> taken = squares;
+  const labelBoxT inside{rect.Left + gap, rect.Top + gap, rect.Width() - 2 * gap, rect.Height() - 2 * gap};
   wxFont bold = look.Font;
   bold.SetWeight(wxFONTWEIGHT_BOLD);
-  for (const tgPointT &p : g.Points) {
-    if (p.LineFromPrevious) {
-      dc.SetPen(Pen(look, kBlack, 1));
-      dc.DrawLine(P(p.Previous), P(p.At));
+  // Squares that lie on one another share one label, with the place of the
+  // first.
+  for (const std::vector<std::size_t> &group : MarkGroups(squares)) {
+    std::string labels;
+    for (const std::size_t k : group) {
+      const tgPointT &p = g.Points[k];
+      dc.SetPen(Pen(look, kGray, 1));
+      dc.SetBrush(wxBrush(look.Color(kGray)));
+      dc.DrawRectangle(p.At.X - half, p.At.Y - half, 2 * half + 1, 2 * half + 1);
+      dc.SetBrush(*wxTRANSPARENT_BRUSH);
+      if (p.Kind == 0 || p.Label.empty()) continue;
+      labels += (labels.empty() ? "" : " ") + (look.Printing() ? p.Label : "(" + p.Label + ")");
     }
-    dc.SetPen(Pen(look, kGray, 1));
-    dc.SetBrush(wxBrush(look.Color(kGray)));
-    dc.DrawRectangle(p.At.X - half, p.At.Y - half, 2 * half + 1, 2 * half + 1);
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    std::string text;
-    if (look.Printing()) {
-      text = p.Label;
-    } else {
-      text = PlaceOrPosition(placeText, f.WP()[p.Index], 0);
-      if (p.Kind != 0) text = "(" + p.Label + ") " + text;
-    }
+    const tgPointT &first = g.Points[group.front()];
+    std::string text = labels;
+    if (!look.Printing()) text += (text.empty() ? "" : " ") + PlaceOrPosition(placeText, f.WP()[first.Index], 0);
     if (text.empty()) continue;
-    dc.SetTextForeground(look.Color(p.Kind < 0 ? kTeal : p.Kind > 0 ? kBlack : kGray));
+    if (look.Printing()) dc.SetFont(bold);
     const wxString t = wxString::FromUTF8(text);
-    if (look.Printing()) {
-      dc.SetFont(bold);
-      dc.DrawText(t, p.At.X + half + 1, p.At.Y - dc.GetCharHeight() / 2);
-      dc.SetFont(look.Font);
-    } else {
-      const wxSize ext = dc.GetTextExtent(t);
-      dc.DrawText(t, p.At.X - ext.GetWidth() / 2, p.At.Y - ext.GetHeight() / 2);
-    }
+    const wxSize ext = dc.GetTextExtent(t);
+    const labelPlaceT place = PlaceLabel(squares[group.front()], ext.x, ext.y, inside, taken, lines, gap, 3 * th, 0);
+    taken.push_back(place.Box);
+    if (place.Fit != labelPlaceT::Clear) BlankRoom(dc, look, place.Box, gap);
+    dc.SetTextForeground(look.Color(first.Kind < 0 ? kTeal : first.Kind > 0 ? kBlack : kGray));
+    dc.DrawText(t, place.Box.X, place.Box.Y);
+    dc.SetFont(look.Font);
   }
 }

@@ -38,17 +38,26 @@ using placeTextFnT = std::function<std::string(const flWPRecT &point, int detail
 
 // The title of a channel's axis: texts 4041..4044 with the unit label.
 std::string ChannelTitle(int kind);
+// Its short form for a strip too short for it: texts 1895 (speed) and
+// 1896 (temperature) with the unit label; empty for altitude and climb,
+// whose titles are short.
+std::string ChannelShortTitle(int kind);
 
 // The scale strip of channel `kind` in `strip`: the rotated title and the
 // names of the visible extra channels of that kind at its left, the labels
-// at its right edge at the heights of `scale`.
+// at its right edge at the heights of `scale`. A title longer than the
+// strip is high is set smaller (down to two thirds), else shortened
+// (ChannelShortTitle, ShortSideTitle), else set as small as it takes;
+// never cut.
 void DrawScale(wxDC &dc, const flRectT &strip, const flightLookT &look, const baroViewT &view, int kind,
                const flScaleT &scale);
 
 // The graph of channel `kind` on `scale` (its rect) from time `start` to
 // `end` (0 and 0: the whole time axis): background, grids, time labels
 // (altitude graph), take-off and landing, marks and waypoints (altitude
-// graph), the extra channels and the channel's curve.
+// graph), the extra channels and the channel's curve. Waypoint labels and
+// places (PlaceLabel) keep clear of the curves, the lines, the marks and
+// each other.
 void DrawGraph(wxDC &dc, const flightLookT &look, const baroViewT &view, int kind, const flScaleT &scale,
                std::int32_t start, std::int32_t end, const placeTextFnT &placeText);
 
@@ -72,12 +81,14 @@ std::vector<chartTickT> TrackChartTicks(wxDC &dc, const flRectT &rect, const fli
                                         const trackChartT &chart, bool east);
 // Draws the track chart into `rect`: grid and axis labels, the track's
 // points and line in altitude colours (hidden fixes left out), first and
-// last fix, the task's course lines, the waypoints with their labels, the
-// event marks.
+// last fix, the task's course lines, the waypoints with their labels
+// beside them clear of the track, the course and each other, the event
+// marks.
 void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, const trackChartT &chart,
                     const placeTextFnT &placeText);
 
-// Draws the task graphic of `f` into `rect`; nothing when no waypoint has a
-// position.
+// Draws the task graphic of `f` into `rect`, each waypoint's label beside
+// it clear of the graphic's lines and the other labels; nothing when no
+// waypoint has a position.
 void DrawTaskGraphic(wxDC &dc, const flRectT &rect, const flightLookT &look, const flDataT &f,
                      const placeTextFnT &placeText);

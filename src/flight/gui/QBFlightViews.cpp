@@ -269,7 +269,9 @@ void TFlightBaroPage::FitScales() {
     if (gr.kind < 0) continue;
     flRectT r = GraphRect(size.GetWidth() - strip, heights[g], th);
     r.Left += strip, r.Right += strip, r.Top += top, r.Bottom += top;
-    gr.strip = {0, r.Top, strip - 2, r.Bottom};
+    // The strip takes the graph's whole height: its titles may use the
+    // rows of text above and below the graph.
+    gr.strip = {0, top, strip - 2, top + heights[g]};
     gr.scale = {};
     gr.scale.Rect = r;
     std::int32_t lo = 0, hi = 0;

@@ -75,14 +75,15 @@ class FlightWindowTest : public GuiTest {
     return win->GetClientSize().GetWidth() >= minWidth;
   }
   // The main window over an empty log book, and the log in a flight window
-  // as the download list gives it (in the language of `languageModule`).
-  TMDIFlight *OpenLog(const std::filesystem::path &log, const char *languageModule = "QBWResEN.dll") {
+  // as the download list gives it (in the language of `languageModule`,
+  // positions in coordinate format `coord`).
+  TMDIFlight *OpenLog(const std::filesystem::path &log, const char *languageModule = "QBWResEN.dll", int coord = 1) {
     const std::string file = (root_.path() / "log.qbdb").string();
     qbtest::MakeEmptyLogBook(file);
     qbIniFileT(qbreg::kKeyQuillbar).WriteString(qbreg::kSecDesktop, qbreg::kValLanguageDll, languageModule);
     qbIniFileT(qbreg::kKeyQuillbar).WriteString(qbreg::kSecDesktop, qbreg::kValDatabase, file);
     LoadGlobals(qbreg::kKeyQuillbar);
-    Units().CoordFormat = 1;
+    Units().CoordFormat = static_cast<std::uint8_t>(coord);
     auto *main = new TMainForm();
     main->SetDatabaseWindowFactory(CreateDatabaseWindow);
     RegisterFlightWindow();

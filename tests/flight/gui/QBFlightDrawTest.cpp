@@ -202,13 +202,144 @@ TEST_F(FlightDrawTest, WaypointLabelsOnScreenKeepClearOfEachOther) {
   Chart chart(*f);
   const placeTextFnT place = [](const flWPRecT &w, int) { return "Place " + std::to_string(w.wpPlNr); };
   const qbtest::DrawnPageT drawn = qbtest::DrawnOnBitmap({500, 400}, [&](wxDC &dc) { chart.Draw(dc, place); });
+  // Every waypoint's label once; triangles on one another share a label.
   int labels = 0;
-  for (const qbtest::DrawnTextT &t : drawn.texts) labels += t.text.rfind("(", 0) == 0;
+  for (const qbtest::DrawnTextT &t : drawn.texts)
+    for (std::size_t at = t.text.find('('); at != std::string::npos; at = t.text.find('(', at + 1)) ++labels;
   EXPECT_EQ(labels, 7);
   // Texts only: on screen the grid runs under the labels.
   qbtest::DrawnPageT texts;
   texts.texts = drawn.texts;
   EXPECT_EQ(qbtest::TextFaults(texts, 500, 400), "");
+  EXPECT_EQ(qbtest::LineFaults(drawn), "");
+}
+
+// Labels of drawn marks that stand further than `lines` line heights from
+// the mark drawn last before them (for turned texts: further beside it),
+// or that lines run through; `isLabel` picks the labels among the texts.
+std::string LabelFaults(const qbtest::DrawnPageT &drawn, double lines,
+                        const std::function<bool(const qbtest::DrawnTextT &)> &isLabel) {
+  std::string out = qbtest::LineFaults(drawn);
+  for (const qbtest::DrawnTextT &t : drawn.texts) {
+    if (!isLabel(t)) continue;
+    const qbtest::DrawnMarkT *mark = qbtest::MarkBefore(drawn, t);
+    if (!mark) {
+      out += "no mark before " + t.text + "\n";
+      continue;
+    }
+    const auto [dx, dy] = qbtest::Apart(*mark, t);
+    if ((t.turned ? dx : std::max(dx, dy)) > lines * t.line)
+      out += t.text + " stands " + std::to_string(dx) + "," + std::to_string(dy) + " from its mark\n";
+  }
+  return out;
+}
+
+// A take-off in the middle of its thermal: the track circles the take-off
+// three times before it leaves east; the landing lies at its end. Each
+// label stands beside its triangle, the track runs through none.
+TEST_F(FlightDrawTest, TrackChartLabelsStandBesideTheirTriangleClearOfTheTrack) {
+  auto f = MakeFlight(200, 1);
+  f->AltMax = 3000;  // the track in colour, not the light grid's silver
+  f->DataTypes.Include(dtTrackEC);
+  for (std::size_t i = 0; i < 200; ++i) {
+    auto &fix = f->Track()[i];
+    const double a = 2 * M_PI * static_cast<double>(i) / 40;
+    fix.trLon = i < 120 ? 8.0 + 0.01 * std::cos(a) : 8.01 + 0.002 * static_cast<double>(i - 120);
+    fix.trLat = i < 120 ? 46.0 + 0.007 * std::sin(a) : 46.0;
+  }
+  f->SetWPCnt(2);
+  f->WP()[0] = Waypoint(wkTakeoffEC, 0, 8.0, 46.0, 1);
+  f->WP()[1] = Waypoint(wkLandingEC, 199, 8.168, 46.0, 2);
+  Chart chart(*f);
+  const placeTextFnT place = [](const flWPRecT &w, int) { return "Meadow by the lake " + std::to_string(w.wpPlNr); };
+  const qbtest::DrawnPageT drawn = qbtest::DrawnOnBitmap({500, 400}, [&](wxDC &dc) { chart.Draw(dc, place); });
+  int labels = 0;
+  EXPECT_EQ(LabelFaults(drawn, 5,
+                        [&labels](const qbtest::DrawnTextT &t) {
+                          labels += t.text.rfind("(", 0) == 0;
+                          return t.text.rfind("(", 0) == 0 || t.text.rfind("Meadow ", 0) == 0;
+                        }),
+            "");
+  EXPECT_EQ(labels, 2);
+}
+
+// A flight that glides down and lands in the valley: the curve runs flat
+// near the graph's bottom at the landing, where the landing's place would
+// run up its time line. The place stands above the curve beside its line,
+// each label beside its square, the curve runs through none.
+TEST_F(FlightDrawTest, BarogramPlacesAndLabelsStandClearOfTheCurve) {
+  auto f = MakeFlight(600, 10);
+  for (std::size_t i = 0; i < 600; ++i) f->Alti()[i] = i < 500 ? 1500 - static_cast<int>(i) * 8 / 5 : 700;
+  f->AltMin = 700, f->AltMax = 1500;
+  f->TOIdx = 20, f->LdIdx = 500;
+  f->flSTime = f->flRStart;
+  f->SetWPCnt(2);
+  f->WP()[0] = Waypoint(wkTakeoffEC, 200, 8.0, 46.0, 1);
+  f->WP()[1] = Waypoint(wkLandingEC, 5000, 8.1, 46.0, 2);
+  SetPrimaryLangModule(
+      LangModuleCT::Parse("@LanguageName=Test\n@LanguageId=1033\n4224=Take-off (TO)\n4225=Landing (LA)\n", "test.lng"));
+  Graph g(*f, skAltiEC, 700, 1500);
+  const placeTextFnT place = [](const flWPRecT &w, int) { return "Landing field " + std::to_string(w.wpPlNr); };
+  const qbtest::DrawnPageT drawn = qbtest::DrawnOnBitmap(
+      {700, 260}, [&](wxDC &dc) { DrawGraph(dc, g.look, g.view, skAltiEC, g.scale, 0, 0, place); });
+  ReleaseLanguage();
+  int places = 0, labels = 0;
+  EXPECT_EQ(LabelFaults(drawn, 3,
+                        [&](const qbtest::DrawnTextT &t) {
+                          places += t.turned;
+                          labels += t.text == "TO" || t.text == "LA";
+                          return t.turned || t.text == "TO" || t.text == "LA";
+                        }),
+            "");
+  EXPECT_EQ(places, 2);
+  EXPECT_EQ(labels, 2);
+  qbtest::DrawnPageT texts;
+  texts.texts = drawn.texts;
+  EXPECT_EQ(qbtest::TextFaults(texts, 700, 260), "");
+}
+
+// A scale strip shorter than its titles: each title is set smaller (down
+// to two thirds), then shortened, then set as small as it takes; it stays
+// inside the strip, whole.
+TEST_F(FlightDrawTest, SideTitlesFitTheirStripWhole) {
+  SetPrimaryLangModule(
+      LangModuleCT::Parse("@LanguageName=Test\n@LanguageId=1033\n4043=Speed [%s]\n1895=Spd. [%s]\n", "test.lng"));
+  auto f = MakeFlight(600, 1);
+  f->DataTypes.Include(dtSpeedEC);
+  auto &gsp = f->AddExtData(std::make_unique<FlExtDataCT>("ground speed (GSP)", 2));
+  gsp.SetLength(600);
+  Graph g(*f, skSpeedEC, 0, 60);
+  // The extra channel's name as wide as it is drawn (one point larger).
+  wxBitmap probe(10, 10, 24);
+  wxMemoryDC measure(probe);
+  wxFont bigger = g.look.Font;
+  bigger.SetPointSize(g.look.Font.GetPointSize() + 1);
+  measure.SetFont(bigger);
+  const int full = measure.GetTextExtent("ground speed (GSP)").GetWidth();
+  struct Case {
+    double share;  // of the name's width
+    const char *name;
+  };
+  const Case cases[] = {{1.5, "ground speed (GSP)"}, {0.8, "ground speed (GSP)"}, {0.4, "GSP"}, {0.2, "GSP"}};
+  for (const Case &c : cases) {
+    const int height = static_cast<int>(full * c.share);
+    const flRectT strip{0, 10, 80, 10 + height};
+    const qbtest::DrawnPageT drawn = qbtest::DrawnOnBitmap(
+        {120, height + 20}, [&](wxDC &dc) { DrawScale(dc, strip, g.look, g.view, skSpeedEC, g.scale); });
+    std::vector<std::string> titles;
+    for (const qbtest::DrawnTextT &t : drawn.texts) {
+      if (!t.turned) continue;
+      titles.push_back(t.text);
+      EXPECT_GE(t.top, strip.Top - 0.5) << c.share << " " << t.text;
+      EXPECT_LE(t.bottom, strip.Bottom + 0.5) << c.share << " " << t.text;
+    }
+    ASSERT_EQ(titles.size(), 2u) << c.share;
+    EXPECT_TRUE(titles[0] == ChannelTitle(skSpeedEC) || titles[0] == ChannelShortTitle(skSpeedEC))
+        << c.share << " " << titles[0];
+    EXPECT_EQ(titles[1], c.name) << c.share;
+    for (const std::string &t : drawn.cut) EXPECT_EQ(std::count(titles.begin(), titles.end(), t), 0) << c.share;
+  }
+  ReleaseLanguage();
 }
 
 TEST_F(FlightDrawTest, WaypointPlacesOnTheBarogramKeepClearOfEachOther) {
@@ -235,22 +366,39 @@ TEST_F(FlightDrawTest, WaypointPlacesOnTheBarogramKeepClearOfEachOther) {
   EXPECT_EQ(qbtest::TextFaults(texts, 700, 260), "");
 }
 
-TEST_F(FlightDrawTest, TaskGraphicOfEveryTypeAndState) {
+// A task of `type` in `state` over start S, turn points T1 and T2 and goal
+// G near 46 N 8 E, each a waypoint with place number 1 to 4.
+std::unique_ptr<flDataT> TaskFlight(int type, int state) {
+  auto f = MakeFlight(10, 1);
+  f->flTaNr = type, f->flTaSucc = state;
+  const flWPRecT s = Waypoint(wkStartEC, 10, 8.0, 46.0, 1), t1 = Waypoint(wkTurnpointEC, 20, 8.2, 46.2, 2);
+  const flWPRecT t2 = Waypoint(wkTurnpointEC, 30, 8.4, 46.0, 3), g = Waypoint(wkGoalEC, 40, 8.2, 46.02, 4);
+  f->SetWPCnt(4);
+  f->WP()[0] = s, f->WP()[1] = t1, f->WP()[2] = t2, f->WP()[3] = g;
+  f->Task[1] = s, f->Task[2] = t1, f->Task[3] = t2, f->Task[4] = s, f->Task[5] = g;
+  return f;
+}
+
+// The texts of the task points in a test language.
+void SetTaskLanguage() {
   SetPrimaryLangModule(LangModuleCT::Parse("@LanguageName=Test\n@LanguageId=1033\n4221=Turnpoint (TP)\n"
                                            "4222=Start point (SP)\n4223=Goal (G)\n",
                                            "test.lng"));
+}
+
+flightLookT SmallLook() {
   flightLookT look;
   look.Font = wxFont(wxFontInfo(8));
+  return look;
+}
+
+TEST_F(FlightDrawTest, TaskGraphicOfEveryTypeAndState) {
+  SetTaskLanguage();
+  const flightLookT look = SmallLook();
   const flRectT rect{0, 0, 300, 300};
   for (int type = 0; type <= 8; ++type)
     for (int state = 0; state <= 3; ++state) {
-      auto f = MakeFlight(10, 1);
-      f->flTaNr = type, f->flTaSucc = state;
-      const flWPRecT s = Waypoint(wkStartEC, 10, 8.0, 46.0, 1), t1 = Waypoint(wkTurnpointEC, 20, 8.2, 46.2, 2);
-      const flWPRecT t2 = Waypoint(wkTurnpointEC, 30, 8.4, 46.0, 3), g = Waypoint(wkGoalEC, 40, 8.2, 46.02, 4);
-      f->SetWPCnt(4);
-      f->WP()[0] = s, f->WP()[1] = t1, f->WP()[2] = t2, f->WP()[3] = g;
-      f->Task[1] = s, f->Task[2] = t1, f->Task[3] = t2, f->Task[4] = s, f->Task[5] = g;
+      const auto f = TaskFlight(type, state);
       const taskGraphicT geo = TaskGraphic(*f, rect);
       const Canvas c(300, 300, [&](wxDC &dc) { DrawTaskGraphic(dc, rect, look, *f, {}); });
       // Every flown leg is solid red in its middle.
@@ -281,6 +429,35 @@ TEST_F(FlightDrawTest, TaskGraphicOfEveryTypeAndState) {
       EXPECT_TRUE(c.Inked(fx - 3, fy - 3, fx + 3, fy + 3));
       EXPECT_TRUE(c.InColumn(geo.FinishLines[0].first.X, geo.FinishLines[0].first.Y - 2, geo.FinishLines[0].first.Y + 2,
                              kBlue, 60));
+    }
+  ReleaseLanguage();
+}
+
+// The task graphic's labels stand beside their points, clear of the legs,
+// sectors and lines of every task type and state, on screen and without
+// the places.
+TEST_F(FlightDrawTest, TaskGraphicLabelsStandBesideTheirPointsClearOfTheLines) {
+  SetTaskLanguage();
+  const flightLookT look = SmallLook();
+  const flRectT rect{0, 0, 300, 300};
+  const placeTextFnT place = [](const flWPRecT &w, int) { return "Place " + std::to_string(w.wpPlNr); };
+  for (int type = 0; type <= 8; ++type)
+    for (int state = 0; state <= 3; ++state) {
+      const auto f = TaskFlight(type, state);
+      const qbtest::DrawnPageT drawn =
+          qbtest::DrawnOnBitmap({300, 300}, [&](wxDC &dc) { DrawTaskGraphic(dc, rect, look, *f, place); });
+      int labels = 0;
+      EXPECT_EQ(LabelFaults(drawn, 3,
+                            [&labels](const qbtest::DrawnTextT &t) {
+                              labels += t.text.rfind("(", 0) == 0;
+                              return t.text.rfind("(", 0) == 0;
+                            }),
+                "")
+          << type << "/" << state;
+      EXPECT_EQ(labels, 4) << type << "/" << state;
+      qbtest::DrawnPageT texts;
+      texts.texts = drawn.texts;
+      EXPECT_EQ(qbtest::TextFaults(texts, 300, 300), "") << type << "/" << state;
     }
   ReleaseLanguage();
 }

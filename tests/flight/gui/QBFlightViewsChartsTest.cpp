@@ -1,0 +1,208 @@
+// The flight window's screen charts of real logs as a pilot sees them:
+// the barogram page (graphs, scale strips, track chart) and the data
+// page's task graphic drawn as they stand into a PDF page, a point a
+// pixel, with every text, line and mark recorded. Every waypoint label
+// stands near its own mark, no line or curve runs through a text, no
+// text runs into another, every side title is whole; the shared page
+// checks pass on the PDF. In English and German, in UTM and in degrees.
+#include <wx/notebook.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FlightWindowFixture.h"
+#include "flight/QBTrackGeom.h"
+#include "flight/gui/QBFlightDraw.h"
+#include "flight/gui/QBFlightViews.h"
+#include "support/PdfTools.h"
+#include "support/PrintChecks.h"
+#include "util/gui/UPrtPdf.h"
+#include "util/gui/XPaintBox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ChartCase {
+  const char *name;
+  const char *log;
+  const char *module;
+  int coord;
+};
+
+// The log of the report (a 255 km FAI triangle whose take-off and landing
+// lie in its corner), a long flight with a declared task, one from the
+// southern and eastern hemisphere.
+const ChartCase kCases[] = {
+    {"TriangleEnUtm", "2008-05-12-CGP-XDFE-01.igc", "QBWResEN.dll", kCoordUtm},
+    {"TriangleEnDegrees", "2008-05-12-CGP-XDFE-01.igc", "QBWResEN.dll", 1},
+    {"TriangleGeUtm", "2008-05-12-CGP-XDFE-01.igc", "QBWResGE.dll", kCoordUtm},
+    {"TriangleGeDegrees", "2008-05-12-CGP-XDFE-01.igc", "QBWResGE.dll", 1},
+    {"TaskEnUtm", "2024-06-16-XCT-RCL-01.igc", "QBWResEN.dll", kCoordUtm},
+    {"TaskGeDegrees", "2024-06-16-XCT-RCL-01.igc", "QBWResGE.dll", 1},
+    {"SouthEastEnDegrees", "2024-02-09-XFH-000-01.IGC", "QBWResEN.dll", 1},
+    {"SouthEastGeUtm", "2024-02-09-XFH-000-01.IGC", "QBWResGE.dll", kCoordUtm},
+};
+
+class ScreenCharts : public FlightWindowTest, public testing::WithParamInterface<ChartCase> {
+ protected:
+  // What `paint` draws on a window part of `size` pixels, as a PDF page
+  // `pdf` of that many points with `footer` on a line under it (so the
+  // page check sees where the drawing should end), recorded.
+  qbtest::DrawnPageT DrawToPdf(const fs::path &pdf, wxSize size, const wxFont &font, const std::string &footer,
+                               const std::function<void(wxDC &)> &paint) {
+    printPaperT paper;
+    paper.Width = static_cast<int>(std::ceil(size.x * 254.0 / 72));
+    paper.Height = static_cast<int>(std::ceil((size.y + 30) * 254.0 / 72));
+    qbtest::recordingPdfBackendT backend(pdf.string(), paper);
+    backend.PrintPages("charts", 1, 1, [&](int, wxDC &dc) {
+      dc.SetMapMode(wxMM_TEXT);
+      dc.SetUserScale(1, 1);
+      dc.SetLogicalOrigin(0, 0);
+      dc.SetDeviceOrigin(0, 0);
+      paint(dc);
+      dc.SetFont(font);
+      dc.SetTextForeground(*wxBLACK);
+      dc.DrawText(wxString::FromUTF8(footer), 2, size.y + 4);
+      return true;
+    });
+    paperW_ = size.x;
+    paperH_ = size.y + 30;
+    return backend.Pages().empty() ? qbtest::DrawnPageT{} : backend.Pages().front();
+  }
+
+  // Texts that run into each other or leave the page, lines through
+  // texts, waypoint texts far from their marks, side titles (with
+  // `sideTitles`) cut, shortened past their short form or missing; one line
+  // each.
+  std::string Faults(const qbtest::DrawnPageT &page, TMDIFlight &w, bool sideTitles) {
+    std::string out;
+    // On screen the light grid runs under the texts.
+    qbtest::DrawnPageT dark = page;
+    std::erase_if(dark.rules, [](const qbtest::DrawnRuleT &r) { return r.light; });
+    out += qbtest::TextFaults(dark, paperW_, paperH_);
+    out += qbtest::LineFaults(page);
+    const flDataT &f = w.Flight();
+    // The side titles: each channel's title or its short form, each extra
+    // channel's name or its short form.
+    std::set<std::string> titles;
+    std::vector<std::vector<std::string>> wanted;
+    const flightCurvesT curves = FlightCurves(w);
+    std::vector<int> kinds = {skAltiEC};
+    if (curves.Vario) kinds.push_back(skVarioEC);
+    if (curves.Temp) kinds.push_back(skTempEC);
+    else if (curves.Speed) kinds.push_back(skSpeedEC);
+    for (int kind : kinds) {
+      wanted.push_back({ChannelTitle(kind), ChannelShortTitle(kind)});
+      const int extKind = kind == skAltiEC ? 1 : kind == skSpeedEC ? 2 : 3;
+      if (kind != skVarioEC)
+        for (const FlExtDataCT *c : ExtrasOfKind(f, extKind, true))
+          wanted.push_back({c->DisplayName(), ShortSideTitle(c->DisplayName())});
+    }
+    for (const auto &forms : wanted) {
+      titles.insert(forms.begin(), forms.end());
+      if (!sideTitles) continue;
+      const bool shown = std::any_of(page.texts.begin(), page.texts.end(), [&](const qbtest::DrawnTextT &t) {
+        return t.turned && std::find(forms.begin(), forms.end(), t.text) != forms.end();
+      });
+      if (!shown) out += "side title missing: " + forms.front() + "\n";
+    }
+    // Waypoint labels: "TO", "(TO)", "(TO) place", and what stands with
+    // them (the place below a track chart's label, a place up a
+    // barogram's time line).
+    std::set<std::string> labels;
+    for (std::size_t i = 0; i < f.WP().size(); ++i)
+      if (const std::string l = WaypointLabel(f, i); !l.empty()) labels.insert(l);
+    // One or more labels ("ST SP", "(TO) (SP)"), those in parentheses
+    // perhaps followed by a place.
+    auto isLabel = [&](const std::string &text) {
+      std::istringstream words(text);
+      std::string word;
+      int count = 0;
+      while (words >> word) {
+        const bool label = labels.count(word) || (word.size() > 2 && word.front() == '(' && word.back() == ')' &&
+                                                  labels.count(word.substr(1, word.size() - 2)));
+        if (!label) return count > 0 && text.front() == '(';
+        ++count;
+      }
+      return count > 0;
+    };
+    for (std::size_t k = 0; k < page.texts.size(); ++k) {
+      const qbtest::DrawnTextT &t = page.texts[k];
+      if (t.text.find("...") != std::string::npos || t.text.find("\u2026") != std::string::npos)
+        out += "text shortened by an ellipsis: " + t.text + "\n";
+      const bool place = (t.turned && !titles.count(t.text)) ||
+                         (k > 0 && !t.turned && page.texts[k - 1].order + 1 == t.order &&
+                          isLabel(page.texts[k - 1].text) && page.texts[k - 1].text.front() == '(' &&
+                          page.texts[k - 1].text.back() == ')');
+      if (!place && !isLabel(t.text)) continue;
+      const qbtest::DrawnMarkT *mark = qbtest::MarkBefore(page, t);
+      if (!mark) {
+        out += "no mark before \"" + t.text + "\"\n";
+        continue;
+      }
+      const auto [dx, dy] = qbtest::Apart(*mark, t);
+      // A place runs up beside its time line; a label stands within a few
+      // lines of its mark.
+      const bool near = t.turned ? dx <= t.line : std::max(dx, dy) <= 5 * t.line;
+      if (!near) {
+        char where[96];
+        std::snprintf(where, sizeof where, " stands %.0f,%.0f from its mark at %.0f,%.0f", dx, dy, mark->left,
+                      mark->top);
+        out += "\"" + t.text + "\"" + where + "\n";
+      }
+    }
+    return out;
+  }
+
+  double paperW_ = 0, paperH_ = 0;
+};
+
+TEST_P(ScreenCharts, LabelsStandBesideTheirMarksClearOfLinesAndTitlesWhole) {
+  const ChartCase &c = GetParam();
+  const fs::path dir = qbtest::SharedData("igc");
+  if (dir.empty() || !fs::exists(dir / c.log)) GTEST_SKIP() << "no shared IGC logs";
+  TMDIFlight *w = OpenLog(dir / c.log, c.module, c.coord);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->Flight().DataTypes.Has(dtTrackEC));
+  ASSERT_EQ(w->CoordFormat(), c.coord);
+  auto *book = dynamic_cast<wxNotebook *>(w->FindWindow("pcPages"));
+  ASSERT_NE(book, nullptr);
+  const fs::path out = fs::current_path() / "flight-views";
+  fs::create_directories(out);
+  const std::string name = std::string("charts-") + c.name;
+
+  book->SetSelection(1);
+  Pump();
+  wxWindow *page = BarogramPage(*w);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(WaitForWidth(w->FindWindow("chTrack"), 100)) << "the chart was never laid out";
+  Picture(page).SaveFile((out / (name + "-barogram.png")).string(), wxBITMAP_TYPE_PNG);
+  const fs::path baroPdf = out / (name + "-barogram.pdf");
+  const qbtest::DrawnPageT baro = DrawToPdf(baroPdf, page->GetClientSize(), w->GetFont(), c.log,
+                                            [w](wxDC &dc) { DrawBarogramPicture(*w, dc); });
+  EXPECT_EQ(Faults(baro, *w, true), "") << "barogram page";
+  if (qbtest::HavePdfTools()) EXPECT_EQ(qbtest::PageFaults(baroPdf).value_or(""), "");
+
+  book->SetSelection(0);
+  Pump();
+  auto *box = dynamic_cast<TXPaintBox *>(TaskGraphicBox(*w));
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(WaitForWidth(box, 100)) << "the task graphic was never laid out";
+  Picture(box).SaveFile((out / (name + "-task.png")).string(), wxBITMAP_TYPE_PNG);
+  const fs::path taskPdf = out / (name + "-task.pdf");
+  const qbtest::DrawnPageT task =
+      DrawToPdf(taskPdf, box->GetClientSize(), w->GetFont(), c.log, [box](wxDC &dc) { box->PaintTo(dc); });
+  EXPECT_EQ(Faults(task, *w, false), "") << "task graphic";
+  if (qbtest::HavePdfTools()) EXPECT_EQ(qbtest::PageFaults(taskPdf).value_or(""), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(RealLogs, ScreenCharts, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ChartCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
