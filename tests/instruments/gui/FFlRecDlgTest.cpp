@@ -448,6 +448,41 @@ TEST_F(FlightListWindow, OpenFileUnderEitherFilterOpensEverySharedLog) {
   HubLastFile() = {};
 }
 
+// A log that a memory read took past its end (0xFF bytes after the last
+// record), opened through the toolkit's file dialog: listed and opened as
+// the log itself, every fix in the flight.
+TEST_F(FlightListWindow, OpenFileTakesALogPaddedWith0xFF) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  const fs::path source = qbtest::SharedData("igc") / "20241007TZN.igc";
+  const fs::path padded = root_.path() / "padded.igc";
+  qbtest::WriteFileBytes(padded, qbtest::ReadFileBytes(source) + std::string(8192, '\xFF'));
+  auto platform = std::make_shared<PlatformFileDialog>();
+  SetUserDialogs(platform);
+  Globals().VarioType = 1;
+  main_->UpdateMenuState();
+  std::vector<std::vector<int16_t>> barograms;
+  for (const fs::path &log : {source, padded}) {
+    SCOPED_TRACE(log.filename().string());
+    platform->boxes.clear();
+    ASSERT_TRUE(qbtest::OpenThroughPlatformDialog([&] { main_->ExecuteAction(ActionET::acOpenFile); }, {log, 1}));
+    Pump();
+    TFLRecDlg *list = ListWindow();
+    ASSERT_NE(list, nullptr) << BoxTexts(*platform);
+    EXPECT_EQ(list->List().MemRec().imType, 12);
+    ASSERT_EQ(list->List().Count(), 1) << list->List().ErrorText();
+    list->OpenSelected();
+    Pump();
+    barograms.push_back(barogram);
+    list->Close();
+    Pump();
+    ASSERT_EQ(ListWindow(), nullptr);
+    EXPECT_TRUE(platform->boxes.empty()) << BoxTexts(*platform);
+  }
+  EXPECT_GT(barograms[0].size(), 150u);
+  EXPECT_EQ(barograms[1], barograms[0]);
+  HubLastFile() = {};
+}
+
 // The memory files a download saves still open as what they are under
 // either filter; a file of no kind the program lists (an instrument's
 // settings file, a text) gets the refusal under either.
