@@ -483,6 +483,43 @@ TEST_F(FlightListWindow, OpenFileTakesALogPaddedWith0xFF) {
   HubLastFile() = {};
 }
 
+// The list of an IGC file shows under its highest and lowest altitude the
+// extremes of one source, read from the log on their own: the barometer's,
+// or the GPS's in a log without pressure altitude.
+TEST_F(FlightListWindow, IgcListShowsTheHighestAndLowestAltitudeOfOneSource) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  struct RowT {
+    const char *log;
+    int highest, lowest;
+  };
+  const RowT rows[] = {
+      {"flight_with_middle_landing.igc", 1077, 87},  // barometric; GPS from 199 to 1185 m
+      {"2008-05-12-CGP-XDFE-01.igc", 3482, 799},     // pressure altitude 0 throughout
+  };
+  Globals().VarioType = 1;
+  main_->UpdateMenuState();
+  for (const RowT &row : rows) {
+    SCOPED_TRACE(row.log);
+    AnswerFile((qbtest::SharedData("igc") / row.log).string(), 2);
+    main_->ExecuteAction(ActionET::acOpenFile);
+    Pump();
+    TFLRecDlg *list = ListWindow();
+    ASSERT_NE(list, nullptr);
+    wxGrid *g = list->Grid();
+    ASSERT_EQ(g->GetNumberRows(), 1);
+    EXPECT_EQ(g->GetColLabelValue(3).utf8_string(), GetLangStr(1514));
+    EXPECT_EQ(g->GetColLabelValue(4).utf8_string(), GetLangStr(1515));
+    EXPECT_TRUE(g->IsColShown(3));
+    EXPECT_TRUE(g->IsColShown(4));
+    EXPECT_EQ(g->GetCellValue(0, 3).utf8_string(), AltiToStr(row.highest, false, false));
+    EXPECT_EQ(g->GetCellValue(0, 4).utf8_string(), AltiToStr(row.lowest, false, false));
+    list->Close();
+    Pump();
+    ASSERT_EQ(ListWindow(), nullptr);
+  }
+  HubLastFile() = {};
+}
+
 // The memory files a download saves still open as what they are under
 // either filter; a file of no kind the program lists (an instrument's
 // settings file, a text) gets the refusal under either.
