@@ -364,6 +364,10 @@ bool ReadSwissMapAirspaces(std::string_view bytes, const std::string &source, In
         double lon = 0, lat = 0;
         SwissGridToWgs((y1 + y) / 2, (x1 + x) / 2, lon, lat, source, raw);
         const double radius = std::max(std::fabs(x1 - x) / 2, std::fabs(y1 - y) / 2);
+        // Refused as the own file refuses it, so that what is read here can
+        // be saved and opened again.
+        if (!IsCircleRadius(radius))
+          throw EParseError(source, raw.number, raw.text, RadiusRange("km", kMaxCircleRadiusKm));
         current->Bounds.push_back(std::make_unique<InstBoundCircleCT>(lon, lat, radius));
       }
     }
