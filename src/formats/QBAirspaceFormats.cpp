@@ -1,6 +1,7 @@
 #include "formats/QBAirspaceFormats.h"
 
 #include <cmath>
+#include <string>
 
 #include "app/QBIdentity.h"
 #include "formats/QBFormatText.h"
@@ -16,6 +17,17 @@
 namespace {
 
 const CnvLocaleT kDotLocale{};
+
+// Name and description as the own file keeps them: without the control
+// characters that XML 1.0 cannot hold (all below a blank but tab, LF and
+// CR), which its writer leaves out. Every reader applies it, so an
+// airspace saved and opened again reads as it was read.
+void KeepOwnFileText(InstAirspaceCT &space) {
+  for (std::string *text : {&space.Name, &space.Description})
+    std::erase_if(*text, [](char c) {
+      return static_cast<unsigned char>(c) < ' ' && c != '\t' && c != '\n' && c != '\r';
+    });
+}
 
 // ---- OpenAir -----------------------------------------------------------------------
 
@@ -84,6 +96,7 @@ struct OpenAirStateT {
   void Finish() {
     if (current->Bounds.empty()) return;
     current->RemoveDuplicates();
+    KeepOwnFileText(*current);
     airspaces.push_back(std::move(current));
     current = std::make_unique<InstAirspaceCT>();
   }
@@ -254,6 +267,7 @@ bool ReadAirspaceXml(std::string_view bytes, const std::string &source, InstAirs
       }
     }
     space->RemoveDuplicates();
+    KeepOwnFileText(*space);
     airspaces.push_back(std::move(space));
   }
   return !airspaces.empty();
@@ -315,6 +329,7 @@ bool ReadSwissMapAirspaces(std::string_view bytes, const std::string &source, In
     if (current->Bounds.empty()) return;
     current->RemoveDuplicates();
     if (current->Name.empty()) current->Name = pendingName;
+    KeepOwnFileText(*current);
     airspaces.push_back(std::move(current));
     current = std::make_unique<InstAirspaceCT>();
   };

@@ -403,6 +403,16 @@ INSTANTIATE_TEST_SUITE_P(
                        "AC D\nAN Edge\nAL GND\nAH FL95\nV X=47:00:00 N 008:00:00 E\nDC 153.8\nV D=-\n"
                        "DB 47:01:00 N 008:00:00 E, 47:00:00 N 008:01:30 E\nDA 2,0,90\nDP 89:59:59 S 179:59:59 W\n",
                        0},
+        RoundTripCaseT{"OpenAirNameWithControlBytes", 0,
+                       "AC D\nAN Zone\x01" "A\x1B\nAL GND\x7F\nDP 47:00:00 N 008:00:00 E\n", 0},
+        RoundTripCaseT{"OwnFileNameWithACharacterReference", 1,
+                       "<DATA><airspace name=\"Zone&#1;A\" descr=\"a&#9;b&#13;&#10;c\">"
+                       "<point longitude=\"8\" latitude=\"47\"/></airspace></DATA>",
+                       0},
+        RoundTripCaseT{"SwissMapNoteWithAControlByte", 2,
+                       "Type1=Polygon\r\nPolygon1_Point1y=600000\r\nPolygon1_Point1x=200000\r\n"
+                       "Polygon1_NoteLine1=Zone\x02" "A\r\n",
+                       0},
         RoundTripCaseT{"OwnFile", 1,
                        "<DATA><airspace name=\"A &amp; B\" descr=\"GND; FL95\" warndist=\"350\">"
                        "<point longitude=\"8.1\" latitude=\"47.1\"/>"

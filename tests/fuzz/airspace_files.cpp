@@ -1,7 +1,8 @@
 // Every airspace reader on arbitrary bytes: a parse error or airspaces;
 // what one reads, the own file writes, and it comes back with as many
-// airspaces. The own file refusing what a reader took is a finding, named
-// with the reader's and the own file's words before the harness stops.
+// airspaces of the same names and descriptions. The own file refusing what
+// a reader took is a finding, named with the reader's and the own file's
+// words before the harness stops.
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,6 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                    back.size());
       std::abort();
     }
+    for (std::size_t a = 0; a < list.size(); ++a)
+      if (back[a]->Name != list[a]->Name || back[a]->Description != list[a]->Description) {
+        std::fprintf(stderr, "Airspace %zu of the %s reader comes back from the own file with another text\n", a + 1,
+                     names[f]);
+        std::abort();
+      }
     for (const auto &a : list) (void)a->GetPolygon();
   }
   return 0;
