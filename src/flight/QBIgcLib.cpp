@@ -744,8 +744,10 @@ void IgcDataCT::ReadHeader() {
   const std::int32_t baroLo = tally.baroLo, baroHi = tally.baroHi, gpsLo = tally.gpsLo, gpsHi = tally.gpsHi;
   const long long vMax = tally.vMax, vMin = tally.vMin, gvMax = tally.gvMax, gvMin = tally.gvMin;
   Header.drDuration = clean.times.back();
+  // The list shows the highest and the lowest altitude of one source: the
+  // barometer's, or the GPS's when the barometer gives none (below).
   Header.drAltMax = Clamp16(baroHi);
-  Header.drAltMin = Clamp16(gpsHi);
+  Header.drAltMin = Clamp16(baroLo);
   Header.drVarioMax = Clamp16(vMax);
   Header.drVarioMin = Clamp16(vMin);
   // Sample i stands for the time start + i x interval (the barogram, the
@@ -765,7 +767,8 @@ void IgcDataCT::ReadHeader() {
   if (baroHi > baroLo) {
     Sources |= 4;
   } else {
-    Header.drAltMax = Header.drAltMin = Clamp16(gpsHi);
+    Header.drAltMax = Clamp16(gpsHi);
+    Header.drAltMin = Clamp16(gpsLo);
     Header.drVarioMax = Clamp16(gvMax);
     Header.drVarioMin = Clamp16(gvMin);
   }

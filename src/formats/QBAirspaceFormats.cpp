@@ -1,6 +1,7 @@
 #include "formats/QBAirspaceFormats.h"
 
 #include <cmath>
+#include <string>
 
 #include "app/QBIdentity.h"
 #include "formats/QBFormatText.h"
@@ -16,6 +17,17 @@
 namespace {
 
 const CnvLocaleT kDotLocale{};
+
+// Name and description as the own file keeps them: without the control
+// characters that XML 1.0 cannot hold (all below a blank but tab, LF and
+// CR), which its writer leaves out. Every reader applies it, so an
+// airspace saved and opened again reads as it was read.
+void KeepOwnFileText(InstAirspaceCT &space) {
+  for (std::string *text : {&space.Name, &space.Description})
+    std::erase_if(*text, [](char c) {
+      return static_cast<unsigned char>(c) < ' ' && c != '\t' && c != '\n' && c != '\r';
+    });
+}
 
 // ---- OpenAir -----------------------------------------------------------------------
 
@@ -84,6 +96,7 @@ struct OpenAirStateT {
   void Finish() {
     if (current->Bounds.empty()) return;
     current->RemoveDuplicates();
+    KeepOwnFileText(*current);
     airspaces.push_back(std::move(current));
     current = std::make_unique<InstAirspaceCT>();
   }
@@ -254,6 +267,7 @@ bool ReadAirspaceXml(std::string_view bytes, const std::string &source, InstAirs
       }
     }
     space->RemoveDuplicates();
+    KeepOwnFileText(*space);
     airspaces.push_back(std::move(space));
   }
   return !airspaces.empty();
@@ -315,6 +329,7 @@ bool ReadSwissMapAirspaces(std::string_view bytes, const std::string &source, In
     if (current->Bounds.empty()) return;
     current->RemoveDuplicates();
     if (current->Name.empty()) current->Name = pendingName;
+    KeepOwnFileText(*current);
     airspaces.push_back(std::move(current));
     current = std::make_unique<InstAirspaceCT>();
   };
@@ -364,6 +379,10 @@ bool ReadSwissMapAirspaces(std::string_view bytes, const std::string &source, In
         double lon = 0, lat = 0;
         SwissGridToWgs((y1 + y) / 2, (x1 + x) / 2, lon, lat, source, raw);
         const double radius = std::max(std::fabs(x1 - x) / 2, std::fabs(y1 - y) / 2);
+        // Refused as the own file refuses it, so that what is read here can
+        // be saved and opened again.
+        if (!IsCircleRadius(radius))
+          throw EParseError(source, raw.number, raw.text, RadiusRange("km", kMaxCircleRadiusKm));
         current->Bounds.push_back(std::make_unique<InstBoundCircleCT>(lon, lat, radius));
       }
     }

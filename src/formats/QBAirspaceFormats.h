@@ -5,7 +5,10 @@
 // airspaces it reads (each with its duplicate boundary items removed) to
 // the list it is given and answers whether it read at least one. A file it
 // cannot take raises EParseError naming the source, the 1-based line and
-// the raw line.
+// the raw line. Every reader keeps to the bounds of the own file (a
+// circle's radius from 0 to kMaxCircleRadiusKm, no control character but
+// tab, LF and CR in a name or description), so that what it read is saved
+// and opened again as it was read.
 #pragma once
 
 #include <memory>

@@ -4,8 +4,11 @@
 
 int ReadIgcFlightDir(instMemRecT &memRec, flDirListT &dir) {
   dir.fill(flDirRecT{});
-  const std::string_view text = memRec.UsedText();
+  std::string_view text = memRec.UsedText();
   if (text.empty() || InstTypeRow(memRec.imType).directory != InstFamilyET::ifIgcFileEC) return 0;
+  // A byte order mark that a text editor put in front of the log would hide
+  // its first record (the A record, which names the instrument).
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   IgcDataCT igc(text);
   if (igc.FixCount() == 0) throw EIgcError("The IGC text holds no usable fix (B record).");
   std::string normalised = igc.Text();

@@ -12,9 +12,10 @@
 // The flight list of a memory image that holds IGC text (the types whose
 // row names the IGC reader as their directory: 8, 9, 12, 13, 14, 18 to 22,
 // 25): zero-fills dir, reads the text, replaces the image by the normalised
-// text (CR LF line ends, the asked UTC offset line added; Used() its length,
-// Size() one more) and puts the header into the first entry. Returns 1, or
-// 0 for other types or an image without data (Used() 0).
+// text (CR LF line ends, the asked UTC offset line added, a UTF-8 byte
+// order mark in front dropped; Used() its length, Size() one more) and puts
+// the header into the first entry. Returns 1, or 0 for other types or an
+// image without data (Used() 0).
 // Raises EIgcError, changing nothing, when the text holds no usable fix.
 int ReadIgcFlightDir(instMemRecT &memRec, flDirListT &dir);
 // Converts the IGC text of a memory image (the types that deliver IGC text:

@@ -1,5 +1,6 @@
 #include "instruments/FInstTypes.h"
 
+#include "flight/QBIgcClean.h"
 #include "flight/QBIgcLib.h"
 
 #include "platform/langmod/FileReadText.h"
@@ -277,26 +278,28 @@ int RecognizeMemImage(std::span<const uint8_t> image) {
 
 bool MemImageIsIgcText(std::span<const uint8_t> image) {
   std::string_view text(reinterpret_cast<const char *>(image.data()), image.size());
-  // The end of a download's block: zero bytes, a Ctrl-Z, the last line end.
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  bool fixOrHeader = false;
+  // A byte order mark that a text editor put in front of the log.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   while (!text.empty()) {
     const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
     std::string_view line = text.substr(0, end);
     text.remove_prefix(std::min(end + 1, text.size()));
-    for (char c : line)
-      if (static_cast<unsigned char>(c) < ' ' && c != '\t') return false;
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    // Blanks and control bytes around a record do not count, as for the
+    // IGC reader: a NUL or a Ctrl-Z between two lines, a tab before one.
+    while (!line.empty() && static_cast<unsigned char>(line.front()) <= ' ') line.remove_prefix(1);
+    while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.remove_suffix(1);
     if (line.empty()) continue;
+    // Anything else before the first fix, such as the bytes of a memory
+    // image or a line of prose, makes the text no log; after it (0xFF
+    // padding of a memory read past the log's end, "--- end of flight ---")
+    // it is not looked at.
     if (line.front() < 'A' || line.front() > 'L') return false;
-    // "B1123184135458N01257432EA0033200445", "HFDTE090319", "HPPLTPILOT:..."
-    const bool fix = line.front() == 'B' && line.size() >= 7 &&
-                     std::all_of(line.begin() + 1, line.begin() + 7, [](char c) { return c >= '0' && c <= '9'; });
-    const bool header =
-        line.front() == 'H' && line.size() >= 2 && std::string_view("FOP").find(line[1]) != std::string_view::npos;
-    fixOrHeader = fixOrHeader || fix || header;
+    // "B1123184135458N01257432EA0033200445": a fix the reader counts, with
+    // GPS (the reader passes over fixes without one before the first).
+    if (line.front() == 'B')
+      if (const std::optional<IgcFixT> fix = ReadIgcFix(line); fix && fix->valid != 'V') return true;
   }
-  return fixOrHeader;
+  return false;
 }
 
 bool MemImageIsNvDump(std::span<const uint8_t> image) { return BeginsWith(image, "012345"); }

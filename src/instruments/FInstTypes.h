@@ -197,11 +197,14 @@ bool MemImageIsL000(std::span<const uint8_t> image);
 // the high nibble of byte 128 names.
 bool MemImageIsN000(std::span<const uint8_t> image);
 
-// IGC text, whichever record comes first: every line that is not blank is
-// a record (it begins with one of the record letters A to L), no line holds
-// a control byte other than a tab, and at least one line is a fix ("B" and
-// its six digits of time) or a header ("H" and its source F, O or P). Blanks
-// and control bytes at the end (NUL padding, a Ctrl-Z) do not count.
+// IGC text, whichever record comes first: a log in which the IGC reader
+// finds a fix. The lines up to the first fix with GPS (a B record whose time
+// and position read, validity other than "V") are IGC records: each that is
+// not blank begins with one of the record letters A to L. Blanks and
+// control bytes around a line (a NUL, a Ctrl-Z) and a UTF-8 byte order mark
+// in front do not count; what follows the first fix is not looked at
+// (0xFF padding of a memory read past the log, a line of text after the
+// records). False for a log without a fix.
 bool MemImageIsIgcText(std::span<const uint8_t> image);
 
 // The type of a memory-image file by its content alone (the open dialog's

@@ -26,7 +26,7 @@ TEST(IgcContestFiles, WrittenTrackGivesDateFixesAndExtremes) {
   EXPECT_EQ(h.drDuration, 100);
   // No pressure altitude in a receiver's track: the GPS altitude counts.
   EXPECT_EQ(h.drAltMax, 1006);
-  EXPECT_EQ(h.drAltMin, 1006);
+  EXPECT_EQ(h.drAltMin, 1001);
 }
 
 TEST(IgcContestFiles, InstrumentTextSavedAsItCame) {

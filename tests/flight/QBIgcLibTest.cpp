@@ -222,7 +222,7 @@ TEST(IgcHeader, ExtremesClimbAndRegularity) {
   for (int i = 0; i < 6; ++i) lines.push_back(Fix(36000 + utc[i], 47, 8, 'A', baro[i], 1200 - i));
   IgcDataCT igc(Join(lines));
   EXPECT_EQ(igc.Header.drAltMax, 1010);
-  EXPECT_EQ(igc.Header.drAltMin, 1200) << "the highest GPS altitude";
+  EXPECT_EQ(igc.Header.drAltMin, 1000) << "the lowest barometric altitude, not a GPS one";
   EXPECT_EQ(igc.Header.drVarioMax, 30);   // +6 m in 2 s
   EXPECT_EQ(igc.Header.drVarioMin, -25);  // -5 m in 2 s
   EXPECT_EQ(igc.Header.drRecMode, rmAltiSpeedEC);
@@ -239,7 +239,7 @@ TEST(IgcHeader, WithoutPressureAltitudeTheGpsAltitudeCounts) {
   for (int i = 0; i < 6; ++i) lines.push_back(Fix(36000 + utc[i], 47, 8, 'A', 0, gps[i]));
   IgcDataCT igc(Join(lines));
   EXPECT_EQ(igc.Header.drAltMax, 560);
-  EXPECT_EQ(igc.Header.drAltMin, 560);
+  EXPECT_EQ(igc.Header.drAltMin, 500);
   EXPECT_EQ(igc.Header.drVarioMax, 38);  // 15 m in 4 s
   EXPECT_EQ(igc.Header.drVarioMin, -100);
   EXPECT_EQ(igc.Sources & 4, 0);

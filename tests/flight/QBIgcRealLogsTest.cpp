@@ -23,7 +23,7 @@ namespace {
 struct LogFacts {
   int fixes = 0;
   long first = 0, last = 0;  // UTC s, continued past midnight
-  int baroMin = INT_MAX, baroMax = INT_MIN, gpsMax = INT_MIN;
+  int baroMin = INT_MAX, baroMax = INT_MIN, gpsMin = INT_MAX, gpsMax = INT_MIN;
 };
 
 int Num(const std::string &s, std::size_t pos, std::size_t len) {
@@ -52,6 +52,7 @@ LogFacts ReadFacts(const std::string &bytes) {
     if (line[24] == 'A') gps = Num(line, 30, 5);
     f.baroMin = std::min(f.baroMin, baro);
     f.baroMax = std::max(f.baroMax, baro);
+    f.gpsMin = std::min(f.gpsMin, gps);
     f.gpsMax = std::max(f.gpsMax, gps);
     ++f.fixes;
   }
@@ -105,7 +106,9 @@ TEST(IgcRealLogs, EveryLogBecomesTheFlightItsFixesDescribe) {
     }
     const bool baroVaries = facts.baroMax > facts.baroMin;
     EXPECT_EQ(h.drAltMax, Clamp16(baroVaries ? facts.baroMax : facts.gpsMax));
-    EXPECT_EQ(h.drAltMin, Clamp16(facts.gpsMax));
+    // Highest and lowest of one source, never a GPS altitude under a
+    // barometric one.
+    EXPECT_EQ(h.drAltMin, Clamp16(baroVaries ? facts.baroMin : facts.gpsMin));
 
     flDataT f;
     igc->FillFlData(f);

@@ -304,6 +304,135 @@ TEST(SwissMapAirspaces, CircleFromCornersAndPolygon) {
   EXPECT_EQ(list[1]->Bounds.size(), 3u);
 }
 
+// ---- Read, saved in the own file, opened again -------------------------------------------
+
+// What a reader takes, the own file holds: saved and opened again it gives
+// the same airspaces, and saved again the same file. What the own file
+// cannot hold, every reader refuses at its line, as the own file does.
+struct RoundTripCaseT {
+  const char *name;
+  int format;  // 0 OpenAir, 1 the own file, 2 SwissMap 50
+  std::string bytes;
+  std::size_t refusedLine;  // 0: read
+};
+void PrintTo(const RoundTripCaseT &c, std::ostream *os) { *os << c.name; }
+
+// A SwissMap 50 circle of the given radius in km around 700 km east, 100 km
+// north: its corners lie the radius east and west of it.
+std::string SwissMapCircle(int radiusKm) {
+  return "Type1=Circle\r\nCircle1_Point1y=" + std::to_string((700 - radiusKm) * 1000) +
+         "\r\nCircle1_Point1x=100000\r\nCircle1_Point2y=" + std::to_string((700 + radiusKm) * 1000) +
+         "\r\nCircle1_Point2x=100000\r\nCircle1_NoteLine1=Wide\r\n";
+}
+
+std::unique_ptr<AirspaceFormatCT> AirspaceFormat(int format) {
+  if (format == 0) return std::make_unique<OpenAirFormatCT>();
+  if (format == 1) return std::make_unique<OwnAirspaceFormatCT>();
+  return std::make_unique<SwissMapAirspaceFormatCT>();
+}
+
+// Reads bytes in the format, saves them in the own file and opens that:
+// the airspaces come back as they were read, user items aside, and the file
+// saved from them is the same (but for the ids, which skip a user item's
+// place).
+void ExpectSavedAndOpenedAgain(int format, const std::string &bytes) {
+  NullOperationCT op;
+  InstAirspaceListCT read;
+  AirspaceFormat(format)->Read(bytes, "read", read, op);
+  const OwnAirspaceFormatCT own;
+  const std::string saved = own.Write(read, op);
+  InstAirspaceListCT back;
+  ASSERT_NO_THROW(own.Read(saved, "saved.va5", back, op));
+  ASSERT_EQ(back.size(), read.size());
+  bool userItems = false;
+  for (std::size_t a = 0; a < read.size(); ++a) {
+    SCOPED_TRACE("airspace " + std::to_string(a + 1) + " " + read[a]->Name);
+    EXPECT_EQ(back[a]->Name, read[a]->Name);
+    EXPECT_EQ(back[a]->Description, read[a]->Description);
+    EXPECT_EQ(back[a]->WarnDist, read[a]->WarnDist);
+    std::vector<const InstBoundItemCT *> kept;
+    for (const auto &item : read[a]->Bounds)
+      if (item->Kind != boundKindET::bkUserEC)
+        kept.push_back(item.get());
+      else
+        userItems = true;
+    ASSERT_EQ(back[a]->Bounds.size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(back[a]->Bounds[i]->Kind, kept[i]->Kind);
+      EXPECT_EQ(back[a]->Bounds[i]->GetDisplayText(static_cast<int>(i)), kept[i]->GetDisplayText(static_cast<int>(i)));
+    }
+  }
+  if (!userItems) EXPECT_EQ(own.Write(back, op), saved);
+}
+
+class AirspaceRoundTripTest : public ::testing::TestWithParam<RoundTripCaseT> {};
+
+TEST_P(AirspaceRoundTripTest, WhatIsReadIsSavedAndOpenedAgain) {
+  const RoundTripCaseT &c = GetParam();
+  if (c.refusedLine == 0) {
+    ExpectSavedAndOpenedAgain(c.format, c.bytes);
+    return;
+  }
+  NullOperationCT op;
+  InstAirspaceListCT read;
+  try {
+    AirspaceFormat(c.format)->Read(c.bytes, "spoiled", read, op);
+    ADD_FAILURE() << "read";
+  } catch (const EParseError &e) {
+    EXPECT_EQ(e.Line(), c.refusedLine);
+    EXPECT_NE(std::string(e.what()).find("radius lies from 0 to"), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, AirspaceRoundTripTest,
+    ::testing::Values(
+        // rejects first
+        RoundTripCaseT{"SwissMapCircleOf300Km", 2, SwissMapCircle(300), 5},
+        RoundTripCaseT{"SwissMapCircleOf286Km", 2, SwissMapCircle(286), 5},
+        RoundTripCaseT{"OpenAirCircleOf286Km", 0, "AC D\nV X=47:00:00 N 008:00:00 E\nDC 154.4\n", 3},
+        RoundTripCaseT{"OwnFileCircleOf286Km", 1,
+                       "<DATA>\n<airspace name=\"x\">\n<circle longitude=\"8\" latitude=\"47\" radius=\"286\"/>\n"
+                       "</airspace></DATA>",
+                       3},
+        // read
+        RoundTripCaseT{"SwissMapCircleOf285Km", 2, SwissMapCircle(285), 0},
+        RoundTripCaseT{"SwissMapShapes", 2, Fixture("shapes.smo"), 0},
+        RoundTripCaseT{"OpenAirFile", 0, Fixture("zurich.txt"), 0},
+        RoundTripCaseT{"OpenAirLargestCircleArcsAndAUserItem", 0,
+                       "AC D\nAN Edge\nAL GND\nAH FL95\nV X=47:00:00 N 008:00:00 E\nDC 153.8\nV D=-\n"
+                       "DB 47:01:00 N 008:00:00 E, 47:00:00 N 008:01:30 E\nDA 2,0,90\nDP 89:59:59 S 179:59:59 W\n",
+                       0},
+        RoundTripCaseT{"OpenAirNameWithControlBytes", 0,
+                       "AC D\nAN Zone\x01" "A\x1B\nAL GND\x7F\nDP 47:00:00 N 008:00:00 E\n", 0},
+        RoundTripCaseT{"OwnFileNameWithACharacterReference", 1,
+                       "<DATA><airspace name=\"Zone&#1;A\" descr=\"a&#9;b&#13;&#10;c\">"
+                       "<point longitude=\"8\" latitude=\"47\"/></airspace></DATA>",
+                       0},
+        RoundTripCaseT{"SwissMapNoteWithAControlByte", 2,
+                       "Type1=Polygon\r\nPolygon1_Point1y=600000\r\nPolygon1_Point1x=200000\r\n"
+                       "Polygon1_NoteLine1=Zone\x02" "A\r\n",
+                       0},
+        RoundTripCaseT{"OwnFile", 1,
+                       "<DATA><airspace name=\"A &amp; B\" descr=\"GND; FL95\" warndist=\"350\">"
+                       "<point longitude=\"8.1\" latitude=\"47.1\"/>"
+                       "<circle longitude=\"8\" latitude=\"47\" radius=\"285\"/>"
+                       "<arc direction=\"1\"><center longitude=\"8\" latitude=\"47\"/>"
+                       "<start longitude=\"8.1\" latitude=\"47\"/><end longitude=\"8\" latitude=\"47.1\"/></arc>"
+                       "</airspace></DATA>",
+                       0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(AirspaceRoundTrip, SharedOpenAirFilesAreSavedAndOpenedAgain) {
+  QB_REQUIRE_SHARED_DATA("airspace");
+  const auto files = qbtest::SharedDataFiles("airspace", {".txt", ".openair"});
+  ASSERT_FALSE(files.empty());
+  for (const auto &path : files) {
+    SCOPED_TRACE(path.filename().string());
+    ExpectSavedAndOpenedAgain(0, qbtest::ReadFileBytes(path));
+  }
+}
+
 // ---- Not this format -----------------------------------------------------------------
 
 TEST(AirspaceFormats, EachRefusesTheOthersFiles) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using qbtest::HubTest;
@@ -21,6 +22,15 @@ std::string Repeat(char c, size_t n) { return std::string(n, c); }
 std::string L000Image() {  // the smallest memory code: no data memory
   std::string b(512, '\x55');
   b[404] = 0;
+  return b;
+}
+
+// The smallest L000 memory with an IGC fix among its bytes, after a line
+// end: still a memory.
+std::string L000WithAFix() {
+  std::string b = L000Image();
+  const std::string fix = "\r\nB1123184135458N01257432EA0033200445\r\n";
+  b.replace(100, fix.size(), fix);
   return b;
 }
 
@@ -84,7 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
         RecognitionCaseT{"ProseInCapitals", "Hello pilot\r\nBest wishes\r\nA friend\r\n", 0},
         RecognitionCaseT{"IgcRecordsThenProse", "HFDTE090319\r\nthe flight was nice\r\n", 0},
         RecognitionCaseT{"IgcWithAControlByte", "HFDTE090319\r\nB1123\x01" "84135458N01257432EA0033200445\r\n", 0},
-        RecognitionCaseT{"ZeroByteBeforeTheEnd", IgcWithoutARecord() + std::string(1, '\0') + kFix, 0},
+        RecognitionCaseT{"OtherMakersHeadersWithoutAFix", "AXCTABCDEF flight\r\nHFDTE010203\r\n", 0},
+        RecognitionCaseT{"FixesWithoutGpsAlone", "HFDTE090319\r\nB1123184135458N01257432EV0033200445\r\n", 0},
+        RecognitionCaseT{"GarbledFixAlone", "HFDTE090319\r\nB1123184135458X01257432EA0033200445\r\n", 0},
+        RecognitionCaseT{"FixAfterProse", std::string("Notes of the day\r\n") + kFix, 0},
+        RecognitionCaseT{"FixBehindTheBytesOfAMemory", std::string(40, '\x55') + "\r\n" + kFix, 0},
         // each family
         RecognitionCaseT{"MakersCode", "VOVU memory with IGC text", 12},
         RecognitionCaseT{"SecondBrandsCode", "ATRM memory with IGC text", 12},
@@ -93,15 +107,24 @@ INSTANTIATE_TEST_SUITE_P(
         RecognitionCaseT{"NVDumpOf8198BytesWithNs", NVLookingLikeK060(), 10},
         RecognitionCaseT{"K060", K060Image(), 1},
         RecognitionCaseT{"L000Of512Bytes", L000Image(), 4},
+        RecognitionCaseT{"L000WithAFixAmongItsBytes", L000WithAFix(), 4},
         RecognitionCaseT{"N000Of4096Bytes", N000Image(), 16},
         RecognitionCaseT{"N079List", "0;12;2023-05-01;N079 list\r\n", 23},
         RecognitionCaseT{"ShortN079List", "01234", 23},
         // IGC text, whichever record comes first
-        RecognitionCaseT{"OtherMakersIgc", "AXCTABCDEF flight\r\nHFDTE010203\r\n", 12},
+        RecognitionCaseT{"OtherMakersIgc", std::string("AXCTABCDEF flight\r\nHFDTE010203\r\n") + kFix, 12},
         RecognitionCaseT{"IgcWithoutARecord", IgcWithoutARecord(), 12},
         RecognitionCaseT{"IgcOfFixesAlone", std::string(kFix) + kFix, 12},
         RecognitionCaseT{"IgcOldHeaderWithLfAndIndent", "HPDTE280708\n  B0922454633383N00712345EA0123401234\n", 12},
         RecognitionCaseT{"IgcEndingInCtrlZAndZeros", IgcWithoutARecord() + "\x1A" + std::string(5, '\0'), 12},
+        RecognitionCaseT{"IgcFixesWithoutGpsFirst",
+                         std::string("HFDTE090319\r\nB1123174135458N01257432EV0033200445\r\n") + kFix, 12},
+        // spoiled as memories and programs spoil a log
+        RecognitionCaseT{"IgcPaddedWith0xFF", IgcWithoutARecord() + std::string(4096, '\xFF'), 12},
+        RecognitionCaseT{"IgcFollowedByAnEndLine", IgcWithoutARecord() + "--- end of flight ---\r\n", 12},
+        RecognitionCaseT{"IgcEndingInCtrlZAndText", IgcWithoutARecord() + "\x1A" + "saved by the logger\r\n", 12},
+        RecognitionCaseT{"IgcWithAZeroByteInTheMiddle", IgcWithoutARecord() + std::string(1, '\0') + kFix, 12},
+        RecognitionCaseT{"IgcBehindAByteOrderMark", "\xEF\xBB\xBF" "AXCT001\r\n" + IgcWithoutARecord(), 12},
         // of the sizes by which the two memories are known alone
         RecognitionCaseT{"IgcOf512BytesLikeAnL000", IgcOfSize(512), 12},
         RecognitionCaseT{"IgcOf16384BytesLikeAnN000", IgcOfSize(16384), 12}),
@@ -229,6 +252,57 @@ INSTANTIATE_TEST_SUITE_P(
                       FamilyFileCaseT{"N000", 16, MemoryFile(16), 300, 800},
                       FamilyFileCaseT{"N079List", 23, "0;26.07.14;10:31:05;2;01:12:40;x;2411;1502;4.6;-1.26\r\n", 4360, 0}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A shared log spoiled as memories and programs spoil a log, opened through
+// Open file: listed as IGC and read to the same flight as the log itself,
+// every fix and the instrument of its A record.
+TEST_F(HubTest, OpenFileReadsASpoiledLogAsTheLogItself) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  auto spoil = [](const std::string &log, const std::string &how) -> std::string {
+    if (how == "0xFF padding") return log + std::string(8192, '\xFF');
+    if (how == "end line") return log + "--- end of flight ---\r\n";
+    if (how == "Ctrl-Z and text") return log + "\x1A" + "saved by the logger\r\n";
+    if (how == "byte order mark") return "\xEF\xBB\xBF" + log;
+    // A zero byte between two fixes halfway through.
+    std::size_t at = log.find("\nB", log.size() / 2);
+    return log.substr(0, at + 1) + std::string(1, '\0') + log.substr(at + 1);
+  };
+  auto open = [&](const std::string &bytes, flDataT &flight) {
+    opens = 0;
+    dialogs_->boxes.clear();
+    AnswerFile(WriteFile("log.igc", bytes), 2);
+    ReceiveFlights(true);
+    ASSERT_EQ(opens, 1) << (dialogs_->boxes.empty() ? "" : dialogs_->boxes[0].text);
+    EXPECT_EQ(list->MemRec().imType, 12);
+    ASSERT_EQ(list->Count(), 1);
+    list->SetCurrentRow(1);
+    list->FillFlight(flight, false);
+    SetCurrentFlightList(nullptr);
+    list.reset();
+  };
+  for (const char *name : {"20241007TZN.igc", "lad_lod_extensions.igc", "flight_with_middle_landing.igc"}) {
+    const std::string log = ReadAll(qbtest::SharedData("igc") / name);
+    flDataT whole;
+    {
+      SCOPED_TRACE(name);
+      open(log, whole);
+    }
+    ASSERT_GT(whole.ValCnt(), 100);
+    for (const char *how : {"0xFF padding", "end line", "Ctrl-Z and text", "zero byte", "byte order mark"}) {
+      SCOPED_TRACE(std::string(name) + ", " + how);
+      const std::string spoiled = spoil(log, how);
+      EXPECT_EQ(RecognizeMemImage(std::span(reinterpret_cast<const uint8_t *>(spoiled.data()), spoiled.size())), 12);
+      flDataT flight;
+      open(spoiled, flight);
+      EXPECT_EQ(flight.flDate, whole.flDate);
+      EXPECT_EQ(flight.flSTime, whole.flSTime);
+      EXPECT_EQ(flight.flInst, whole.flInst);
+      EXPECT_TRUE(std::ranges::equal(flight.Alti(), whole.Alti()));
+      ASSERT_EQ(flight.Track().size(), whole.Track().size());
+      EXPECT_EQ(flight.Track().back().trLat, whole.Track().back().trLat);
+    }
+  }
+}
 
 TEST_F(HubTest, OpenDialogStartsInTheFlightsFolderThenWhereTheLastFileWas) {
   Globals().VarioType = 1;  // K060: memory files first, the raw copy's name

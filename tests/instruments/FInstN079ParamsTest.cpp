@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <ostream>
 
 namespace fs = std::filesystem;
@@ -366,6 +368,46 @@ TEST(N079SettingsReceive, BothTablesAtTheRealPauses) {
   std::vector<unsigned> pauses{40, 40, 100, 40, 40, 40, 40, 100};
   pauses.insert(pauses.end(), 6, 40);
   EXPECT_EQ(rig.seen.pauses, pauses);
+}
+
+// An answer that comes after its read has given up is never taken for
+// another parameter's. The instrument answers in turn, so the answers
+// after a late one come with it: a little late, it arrives with the next
+// parameter's answer; later still, with the answer of the one after that,
+// the next read having given up too. The parameters whose answers came
+// too late stay without a value, every other one gets its own.
+TEST(N079SettingsReceive, ALateAnswerIsNeverTakenForAnotherParameter) {
+  struct RowT {
+    const char *request;
+    uint64_t lateMs;  // the read gives up 540 ms after its request
+    std::vector<int> paWithout, faWithout;
+  };
+  const RowT rows[] = {
+      {"RFA_06", 700, {}, {6}},
+      {"RFA_06", 1500, {}, {6, 8}},
+      {"RPA_01", 700, {1}, {}},
+  };
+  for (const RowT &row : rows) {
+    SCOPED_TRACE(std::string(row.request) + " " + std::to_string(row.lateMs) + " ms late");
+    N079Rig rig;
+    Fill(rig.sim);
+    rig.sim.lateAnswers[row.request] = row.lateMs;
+    rig.sim.Start();
+    InstN079ConfigCT doc;
+    ASSERT_TRUE(doc.ReceiveFromInstrument("COM1"));
+    EXPECT_TRUE(rig.seen.errors.empty());
+    for (const bool pa : {true, false}) {
+      const std::map<int, qbsim::N079Sim::ParamT> &stored = pa ? rig.sim.pa : rig.sim.fa;
+      const std::vector<int> &without = pa ? row.paWithout : row.faWithout;
+      for (const auto &[nr, p] : stored) {
+        SCOPED_TRACE((pa ? "PA " : "FA ") + std::to_string(nr));
+        const TInstN079Param *read = pa ? doc.Params.FindPA(nr) : doc.Params.FindFA(nr);
+        ASSERT_NE(read, nullptr);
+        const bool late = std::find(without.begin(), without.end(), nr) != without.end();
+        EXPECT_EQ(std::string(read->Data.begin(), read->Data.end()), late ? std::string() : p.bytes);
+      }
+    }
+  }
 }
 
 struct ReceiveFaultT {

@@ -519,6 +519,42 @@ TEST_F(TabText, NewPlacesTakeTheLowestFreeNumberRowByRow) {
   EXPECT_EQ(FindOrCreatePlace(ctx_.placeNr, "Later", 500, 7, 30, false, false, 0, "", ctx_), 17);
 }
 
+// A row given the number right below the smallest stored one (places 5
+// and 6, then 4) leaves 7 free, whether it comes before the first new place
+// that needs a free number or after it (a row given the stored 5 takes 7).
+TEST_F(TabText, ARowNumberedRightBelowTheSmallestLeavesTheNumberAboveFree) {
+  struct StepT {
+    const char *given;
+    int nr;
+  };
+  const std::vector<StepT> imports[] = {
+      {{"4", 4}, {"", 7}, {"", 8}},
+      {{"5", 7}, {"4", 4}, {"", 8}},
+  };
+  for (const std::vector<StepT> &steps : imports) {
+    lb_.db.Execute("DELETE FROM QBPLACE WHERE PLNR > 0");
+    for (int nr : {5, 6}) qbtest::AddPlace(lb_.db, {nr, "Stored " + std::to_string(nr), 0, 500, 8, 46, false, false, ""});
+    std::string text = "PLNR\tPLNAME\tPLELEV\tPLLONGI\tPLLATI\r\n";
+    for (size_t i = 0; i < steps.size(); ++i)
+      text += std::string(steps[i].given) + "\tNew " + std::to_string(i) + "\t500\t7\t" + std::to_string(40 + i) + "\r\n";
+    ctx_.placeNr = 0;
+    Import(dbListET::dlPlaceEC, Write("below.txt", text));
+    std::vector<int> expected{5, 6}, stored;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      SCOPED_TRACE(text);
+      EXPECT_EQ(Count(("SELECT PLNR FROM QBPLACE WHERE PLNAME = 'New " + std::to_string(i) + "'").c_str()),
+                steps[i].nr)
+          << "row " << i;
+      expected.push_back(steps[i].nr);
+    }
+    for (const PlaceRowT &p : Places()) stored.push_back(p.nr);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(stored, expected) << "every place under a number of its own";
+    ctx_.placeNr = 0;
+    EXPECT_EQ(FindOrCreatePlace(ctx_.placeNr, "Later", 500, 7, 30, false, false, 0, "", ctx_), 9);
+  }
+}
+
 // ---- Positions in every coordinate format ---------------------------------------------------
 
 // The places list exported as it shows in each coordinate format (Swiss

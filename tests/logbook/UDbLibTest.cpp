@@ -88,6 +88,31 @@ TEST_F(UDbLib, FreeNumbersAnswerAsGetFreeNumberWhileRowsAreAdded) {
   }
 }
 
+// Numbers taken below the smallest one: right below it (5, 6, then 4: the
+// run grows downwards and 7 stays free), with a hole left (5, 6, then 3:
+// 4 is free), and the hole filled afterwards.
+TEST_F(UDbLib, FreeNumbersAfterANumberBelowTheSmallest) {
+  struct CaseT {
+    std::vector<int> stored, taken;
+    int next;
+  };
+  const CaseT cases[] = {
+      {{5, 6}, {4}, 7}, {{5, 6}, {3}, 4}, {{5, 6}, {3, 4}, 7}, {{5, 6}, {4, 3}, 7},
+      {{5, 6, 8}, {4}, 7}, {{5}, {4}, 6}, {{}, {4}, 5}, {{2}, {1}, 3},
+  };
+  for (const CaseT &c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.stored) + " then " + ::testing::PrintToString(c.taken));
+    Fill(c.stored);
+    freeNumbersT free("IXNR", "PLNR", table);
+    for (int n : c.taken) {
+      database.Execute("INSERT INTO QBPLACE VALUES (?, ?)", {Value(n), Value("t" + std::to_string(n))});
+      free.Taken(n);
+    }
+    EXPECT_EQ(free.Next(), c.next);
+    EXPECT_EQ(GetFreeNumber("IXNR", "PLNR", table), c.next);
+  }
+}
+
 TEST_F(UDbLib, FreeNumbersPutBackIndexAndPosition) {
   Fill({1, 2, 4});
   table.SetIndexName("IXNAME");

@@ -9,6 +9,7 @@
 #include "util/USafeFormat.h"
 #include "util/UStrLib.h"
 
+#include <cctype>
 #include <exception>
 #include <memory>
 
@@ -28,6 +29,17 @@ TBytes HexBytes(std::string_view text) {
 }
 
 uint16_t Word(const TBytes &v) { return static_cast<uint16_t>(v[0] | (v[1] << 8)); }
+
+// True when line answers a parameter read other than `request` ("RPA_01"):
+// it begins "R", two letters, "_", two hex digits and "_" like every such
+// answer, but not with the request.
+bool AnswersAnotherRead(std::string_view line, std::string_view request) {
+  auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  const bool shaped = line.size() > 7 && line[0] == 'R' && std::isalpha(static_cast<unsigned char>(line[1])) &&
+                      std::isalpha(static_cast<unsigned char>(line[2])) && line[3] == '_' && hex(line[4]) &&
+                      hex(line[5]) && line[6] == '_';
+  return shaped && !SameTextAscii(line.substr(0, request.size()), request);
+}
 
 }  // namespace
 
@@ -74,11 +86,22 @@ bool TDlgInstN079Com::SendAction(uint8_t action, uint8_t param, uint32_t delayMs
 
 bool TDlgInstN079Com::ReadParam(uint8_t table, uint8_t nr, TBytes &value) {
   value.clear();
-  WriteLine(SafeFormat("R%s_%.2X", {table == kN079TablePA ? "PA" : "FA", nr}));
+  const std::string request = SafeFormat("R%s_%.2X", {table == kN079TablePA ? "PA" : "FA", nr});
+  WriteLine(request);
   Pause(InstTimings().n079ShortMs);
   if (Cancelled() || !transfer_.OpenPort()) return false;
-  const std::string answer = ReadChunk(kAnswerMax);
-  if (answer.empty() || answer == "No Par\r\n" || Cancelled()) return false;
+  std::string answer = ReadChunk(kAnswerMax);
+  // The answers to other parameters ("RFA_06_0A0B" before this one's
+  // "RFA_08_5802") are late ones to reads that gave up; the instrument
+  // answers in turn, so this read's answer follows them.
+  for (;;) {
+    if (answer.empty() || Cancelled()) return false;
+    const std::size_t lf = answer.find('\n');
+    if (!AnswersAnotherRead(std::string_view(answer).substr(0, lf), request)) break;
+    answer.erase(0, lf == std::string::npos ? answer.size() : lf + 1);
+    if (answer.empty()) answer = ReadChunk(kAnswerMax);
+  }
+  if (answer == "No Par\r\n") return false;
   // "RFA_1C_5802\r\n": the third field.
   value = HexBytes(ExtractWord("_\r\n", answer, 2));
   return true;

@@ -70,7 +70,8 @@ class TDlgInstN079Com {
   bool SendAction(uint8_t action, uint8_t param, uint32_t delayMs);
   // Reads parameter nr of the table (kN079TablePA or kN079TableFA). False,
   // with value empty, when nothing came, when the answer is "No Par" or the
-  // transfer is cancelled.
+  // transfer is cancelled. Answers to other parameters that come first (late
+  // answers to reads that gave up) are passed over.
   bool ReadParam(uint8_t table, uint8_t nr, TBytes &value);
   // Writes one FA parameter; true only when the instrument echoed the line
   // exactly, CR LF included.

@@ -448,6 +448,78 @@ TEST_F(FlightListWindow, OpenFileUnderEitherFilterOpensEverySharedLog) {
   HubLastFile() = {};
 }
 
+// A log that a memory read took past its end (0xFF bytes after the last
+// record), opened through the toolkit's file dialog: listed and opened as
+// the log itself, every fix in the flight.
+TEST_F(FlightListWindow, OpenFileTakesALogPaddedWith0xFF) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  const fs::path source = qbtest::SharedData("igc") / "20241007TZN.igc";
+  const fs::path padded = root_.path() / "padded.igc";
+  qbtest::WriteFileBytes(padded, qbtest::ReadFileBytes(source) + std::string(8192, '\xFF'));
+  auto platform = std::make_shared<PlatformFileDialog>();
+  SetUserDialogs(platform);
+  Globals().VarioType = 1;
+  main_->UpdateMenuState();
+  std::vector<std::vector<int16_t>> barograms;
+  for (const fs::path &log : {source, padded}) {
+    SCOPED_TRACE(log.filename().string());
+    platform->boxes.clear();
+    ASSERT_TRUE(qbtest::OpenThroughPlatformDialog([&] { main_->ExecuteAction(ActionET::acOpenFile); }, {log, 1}));
+    Pump();
+    TFLRecDlg *list = ListWindow();
+    ASSERT_NE(list, nullptr) << BoxTexts(*platform);
+    EXPECT_EQ(list->List().MemRec().imType, 12);
+    ASSERT_EQ(list->List().Count(), 1) << list->List().ErrorText();
+    list->OpenSelected();
+    Pump();
+    barograms.push_back(barogram);
+    list->Close();
+    Pump();
+    ASSERT_EQ(ListWindow(), nullptr);
+    EXPECT_TRUE(platform->boxes.empty()) << BoxTexts(*platform);
+  }
+  EXPECT_GT(barograms[0].size(), 150u);
+  EXPECT_EQ(barograms[1], barograms[0]);
+  HubLastFile() = {};
+}
+
+// The list of an IGC file shows under its highest and lowest altitude the
+// extremes of one source, read from the log on their own: the barometer's,
+// or the GPS's in a log without pressure altitude.
+TEST_F(FlightListWindow, IgcListShowsTheHighestAndLowestAltitudeOfOneSource) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  struct RowT {
+    const char *log;
+    int highest, lowest;
+  };
+  const RowT rows[] = {
+      {"flight_with_middle_landing.igc", 1077, 87},  // barometric; GPS from 199 to 1185 m
+      {"2008-05-12-CGP-XDFE-01.igc", 3482, 799},     // pressure altitude 0 throughout
+  };
+  Globals().VarioType = 1;
+  main_->UpdateMenuState();
+  for (const RowT &row : rows) {
+    SCOPED_TRACE(row.log);
+    AnswerFile((qbtest::SharedData("igc") / row.log).string(), 2);
+    main_->ExecuteAction(ActionET::acOpenFile);
+    Pump();
+    TFLRecDlg *list = ListWindow();
+    ASSERT_NE(list, nullptr);
+    wxGrid *g = list->Grid();
+    ASSERT_EQ(g->GetNumberRows(), 1);
+    EXPECT_EQ(g->GetColLabelValue(3).utf8_string(), GetLangStr(1514));
+    EXPECT_EQ(g->GetColLabelValue(4).utf8_string(), GetLangStr(1515));
+    EXPECT_TRUE(g->IsColShown(3));
+    EXPECT_TRUE(g->IsColShown(4));
+    EXPECT_EQ(g->GetCellValue(0, 3).utf8_string(), AltiToStr(row.highest, false, false));
+    EXPECT_EQ(g->GetCellValue(0, 4).utf8_string(), AltiToStr(row.lowest, false, false));
+    list->Close();
+    Pump();
+    ASSERT_EQ(ListWindow(), nullptr);
+  }
+  HubLastFile() = {};
+}
+
 // The memory files a download saves still open as what they are under
 // either filter; a file of no kind the program lists (an instrument's
 // settings file, a text) gets the refusal under either.

@@ -2,6 +2,7 @@
 
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -141,10 +142,15 @@ void N079Sim::OnBytes(std::string_view bytes) {
 void N079Sim::Answer(std::string bytes) {
   if (faults.silent || bytes.empty()) return;
   ++activity_;
-  if (lateMs > 0) {
+  {
     std::lock_guard lock(mutex_);
-    held_.push_back({now_ + lateMs, std::move(bytes)});
-    return;
+    const uint64_t late = std::max<uint64_t>(lateMs, lateNow_);
+    if (late > 0 || !held_.empty()) {
+      // Due when it is late enough, and never before the answers held ahead of it.
+      const uint64_t due = std::max(now_ + late, held_.empty() ? 0 : held_.back().due);
+      held_.push_back({due, std::move(bytes)});
+      return;
+    }
   }
   if (bytesPerSecond == 0) {
     SendFollowed(bytes);
@@ -168,6 +174,8 @@ void N079Sim::ListAnswer(const std::vector<std::string> &lines, const char *endL
 }
 
 void N079Sim::Line(const std::string &line) {
+  const auto late = lateAnswers.find(line);
+  lateNow_ = late == lateAnswers.end() ? 0 : late->second;
   if (auto raw = rawAnswers.find(line); raw != rawAnswers.end()) {
     dataLineFor_ = 0;
     Answer(raw->second);

@@ -53,6 +53,10 @@ class N079Sim : public SimInstrument {
   // Every answer comes this much virtual time late (may change while the
   // simulator runs).
   std::atomic<uint64_t> lateMs{0};
+  // The answer to each of these request lines comes this much virtual time
+  // late (set before Start). The instrument answers in turn: the answers to
+  // the requests after it wait behind a late one.
+  std::map<std::string, uint64_t> lateAnswers;
   // Answers that replace the simulator's own for a request line.
   std::map<std::string, std::string> rawAnswers;
 
@@ -107,6 +111,7 @@ class N079Sim : public SimInstrument {
   };
   std::vector<HeldT> held_;
   uint64_t now_ = 0;
+  uint64_t lateNow_ = 0;  // how late the answer to the line being read comes
   std::atomic<bool> busy_{false};
   std::atomic<uint64_t> activity_{0};
   std::optional<std::chrono::steady_clock::time_point> flightStart_;
