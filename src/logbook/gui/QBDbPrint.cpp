@@ -4,7 +4,6 @@
 #include <wx/dcclient.h>
 
 #include "logbook/QBStatistics.h"
-#include "util/UPrtModel.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
 
@@ -115,7 +114,7 @@ void PrintRecord(printerT &printer, TDbGrid &grid, const listLayoutT &layout, bo
       const wxRect cell(cl + 5, textTop, std::max(0, cr - cl - 10), textHeight);
       // A text wider than its cell ends in "..." inside it (no clipping:
       // a PDF page's context has no size to clip against).
-      wxString shown = W(CutCellText(text));
+      wxString shown = W(ListCellText(text));
       if (dc.GetTextExtent(shown).x > cell.width)
         shown = wxControl::Ellipsize(shown, dc, wxELLIPSIZE_END, cell.width, wxELLIPSIZE_FLAGS_NONE);
       dc.DrawLabel(shown, cell, Align(field) | wxALIGN_TOP);
