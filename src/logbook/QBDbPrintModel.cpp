@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/UPrtModel.h"
+
 double listLayoutT::Right() const {
   double right = 0;
   for (int line = 1; line <= Lines; ++line) {
@@ -87,4 +89,18 @@ listPagesT CountListPages(int records, int linesPerPage, int recordHeight, bool 
   else
     p.PageCount = 1 + (records - p.FirstPageRecords - 1) / p.RecordsPerPage + 1;
   return p;
+}
+
+std::string ListCellText(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      line += ' ';
+    } else {
+      line += text[i];
+    }
+  }
+  return CutCellText(line);
 }

@@ -4,6 +4,8 @@
 // page count with the flight list's shorter first page.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 // One grid column as the screen shows it; width 0 or not shown: hidden.
@@ -50,3 +52,8 @@ struct listPagesT {
 // statistics and the filter line. Every page holds at least one record
 // (the first page of the flight list may hold none).
 listPagesT CountListPages(int records, int linesPerPage, int recordHeight, bool flightList, int statisticsRows);
+
+// What a list cell prints of a field's display text: one line (each line
+// break of a note, CR LF, CR or LF, becomes a blank) of at most 511
+// characters.
+std::string ListCellText(std::string_view text);

@@ -1,4 +1,5 @@
-// The layout of a log book list on paper and its page count.
+// The layout of a log book list on paper, its page count and the text of
+// a cell.
 #include "logbook/QBDbPrintModel.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,32 @@ TEST(ListPrintPages, CountsWithTheFlightListsShorterFirstPage) {
       EXPECT_LT(p.FirstRecordOf(p.PageCount), r.records) << r.name;
     }
   }
+}
+
+// A note written over several lines prints on its cell's one line: each
+// line break, whatever its kind, becomes one blank.
+TEST(ListCellText, EveryLineBreakBecomesOneBlank) {
+  struct Row {
+    const char *name, *text, *printed;
+  };
+  const Row rows[] = {
+      {"one line", "Ruhig.", "Ruhig."},
+      {"CR LF", "Nordwind.\r\nBasis 2600 m.", "Nordwind. Basis 2600 m."},
+      {"LF", "Nordwind.\nBasis", "Nordwind. Basis"},
+      {"CR", "Nordwind.\rBasis", "Nordwind. Basis"},
+      {"LF CR is two breaks", "a\n\rb", "a  b"},
+      {"empty line between", "a\r\n\r\nb", "a  b"},
+      {"break at the end", "Landung am See.\r\n", "Landung am See. "},
+      {"empty", "", ""},
+  };
+  for (const Row &r : rows) EXPECT_EQ(ListCellText(r.text), r.printed) << r.name;
+  // At most 511 characters (umlauts count as one), breaks counted as the
+  // blanks they become.
+  std::string note;
+  for (int i = 0; i < 300; ++i) note += "\xC3\xBC\r\n";
+  const std::string printed = ListCellText(note);
+  EXPECT_EQ(printed.size(), 256u * 2 + 255u) << "256 umlauts and 255 blanks";
+  EXPECT_EQ(printed.find('\r'), std::string::npos);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <wx/dcclient.h>
 
 #include "logbook/QBStatistics.h"
-#include "util/UPrtModel.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
 
@@ -79,20 +78,25 @@ void PrintRecord(printerT &printer, TDbGrid &grid, const listLayoutT &layout, bo
   const int firstEnd = static_cast<int>(std::lround(left + first->Width));
   const int right = static_cast<int>(std::lround(pr.Left + layout.Right()));
   const int bottom = top + n * lh;
-  const wxPen pen(*wxBLACK, printer.PenWidth(1));
-  dc.SetPen(pen);
+  // The header's fill first, then each rule once (a framed rectangle
+  // would lay its edges beside the lines drawn on them).
+  if (header) {
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxColour(0xC0, 0xC0, 0xC0)));
+    dc.DrawRectangle(left, top, right - left, bottom - top);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  }
+  dc.SetPen(wxPen(*wxBLACK, printer.PenWidth(1)));
+  if (header) dc.DrawLine(left, top, right, top);
   if (header || gridLines) {
-    if (header) {
-      dc.SetBrush(wxBrush(wxColour(0xC0, 0xC0, 0xC0)));
-      dc.DrawRectangle(left, top, right - left, bottom - top);
-      dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    }
     for (int l = 1; l < n; ++l) dc.DrawLine(firstEnd, top + l * lh, right, top + l * lh);
     for (int x : {left, firstEnd, right}) dc.DrawLine(x, top, x, bottom);
   }
   if (header || gridLines || n > 1) dc.DrawLine(left, bottom, right, bottom);
+  const int textHeight = dc.GetCharHeight();
   int y = top;
   for (int l = 1; l <= n; ++l) {
+    const int textTop = TextTopInLine(printer, y, lh, textHeight);
     bool firstOfLine = true;
     for (std::size_t c = 0; c < layout.Columns.size(); ++c) {
       const listColumnOutT &col = layout.Columns[c];
@@ -107,13 +111,13 @@ void PrintRecord(printerT &printer, TDbGrid &grid, const listLayoutT &layout, bo
         text = field ? field->DisplayLabel() : grid.Columns()[c].title;
       else
         text = grid.CellText(row, static_cast<int>(c));
-      const wxRect cell(cl + 5, y, std::max(0, cr - cl - 10), lh);
+      const wxRect cell(cl + 5, textTop, std::max(0, cr - cl - 10), textHeight);
       // A text wider than its cell ends in "..." inside it (no clipping:
       // a PDF page's context has no size to clip against).
-      wxString shown = W(CutCellText(text));
+      wxString shown = W(ListCellText(text));
       if (dc.GetTextExtent(shown).x > cell.width)
         shown = wxControl::Ellipsize(shown, dc, wxELLIPSIZE_END, cell.width, wxELLIPSIZE_FLAGS_NONE);
-      dc.DrawLabel(shown, cell, Align(field) | wxALIGN_CENTRE_VERTICAL);
+      dc.DrawLabel(shown, cell, Align(field) | wxALIGN_TOP);
     }
     y += lh;
   }
@@ -174,8 +178,10 @@ void Render(TMDIDbase &window, dbListET kind, printerT &printer) {
     if (gStatistics)
       if (auto stats = gStatistics(window)) PrintGrid(*stats, printer, true, rect);
     dc.SetFont(printer.MakeFont(lh, false));
-    dc.DrawLabel(W(FlightFilterLabel(window.FlightFilter().DisplayText())), wxRect(rect.Left, rect.Top, rect.Width(), lh),
-                 wxALIGN_LEFT | wxALIGN_CENTRE_VERTICAL);
+    // Clear of the statistics' last rule above it.
+    const int textTop = TextTopInLine(printer, rect.Top, lh, dc.GetCharHeight());
+    dc.DrawLabel(W(FlightFilterLabel(window.FlightFilter().DisplayText())),
+                 wxRect(rect.Left, textTop, rect.Width(), dc.GetCharHeight()), wxALIGN_LEFT | wxALIGN_TOP);
   }
   int top = rect.Top + 2 * lh;
   dc.SetFont(printer.MakeFont(lh, true));

@@ -98,25 +98,51 @@ void PrintGrid(const printGridT &grid, printerT &printer, bool frames, printRect
     height = std::max(std::max(1, lh / 2),
                       std::min(height - 1, static_cast<int>(static_cast<long long>(height) * rect.Width() / total)));
   }
+  // Column edges: neighbouring cells share their border, a column takes
+  // its width less one.
+  std::vector<int> edges{rect.Left};
+  for (int w : widths) edges.push_back(edges.back() + w - 1);
   rect.Top += lh;
-  rect.Bottom = rect.Top + lh;
+  const int top = rect.Top;
+  const int rows = static_cast<int>(grid.rows.size());
+  auto fixedCell = [&](std::size_t r, std::size_t c) {
+    return static_cast<int>(r) < grid.fixedRows || static_cast<int>(c) < grid.fixedCols;
+  };
+  // The cells' fills first, then each rule once over them, then the texts:
+  // a fill never covers half a rule, and two borders never lie side by side.
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  for (int r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+      dc.SetBrush(frames && fixedCell(static_cast<std::size_t>(r), c) ? wxBrush(wxColour(0xC0, 0xC0, 0xC0)) : *wxWHITE_BRUSH);
+      dc.DrawRectangle(edges[c], top + r * lh, edges[c + 1] - edges[c] + 1, lh);
+    }
+  if (frames && rows > 0) {
+    dc.SetPen(wxPen(*wxBLACK, printer.PenWidth(1)));
+    for (int r = 0; r <= rows; ++r) dc.DrawLine(edges.front(), top + r * lh, edges.back(), top + r * lh);
+    for (int x : edges) dc.DrawLine(x, top, x, top + rows * lh);
+  }
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
   for (std::size_t r = 0; r < grid.rows.size(); ++r) {
     dc.SetFont(printer.MakeFont(height, r == 0));
-    int left = rect.Left;
+    const int textTop = TextTopInLine(printer, rect.Top, lh, dc.GetCharHeight());
     for (std::size_t c = 0; c < widths.size(); ++c) {
-      const int right = left + widths[c];
-      const bool fixed = static_cast<int>(r) < grid.fixedRows || static_cast<int>(c) < grid.fixedCols;
-      dc.SetBrush(frames && fixed ? wxBrush(wxColour(0xC0, 0xC0, 0xC0)) : *wxWHITE_BRUSH);
-      dc.SetPen(frames ? wxPen(*wxBLACK, printer.PenWidth(1)) : *wxTRANSPARENT_PEN);
-      dc.DrawRectangle(left, rect.Top, right - left, rect.Bottom - rect.Top);
       const std::string text = c < grid.rows[r].size() ? CutCellText(grid.rows[r][c]) : std::string();
-      const wxRect cell(left + margin, rect.Top, std::max(0, right - left - 2 * margin), rect.Bottom - rect.Top);
-      dc.DrawLabel(W(text), cell, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
-      left = right - 1;
+      const wxRect cell(edges[c] + margin, textTop, std::max(0, widths[c] - 2 * margin), dc.GetCharHeight());
+      dc.DrawLabel(W(text), cell, wxALIGN_RIGHT | wxALIGN_TOP);
     }
     rect.Top += lh;
-    rect.Bottom = rect.Top + lh;
   }
+  rect.Bottom = rect.Top + lh;
+}
+
+int TextTopInLine(const printerT &printer, int lineTop, int lineHeight, int textHeight) {
+  // 0.4 mm (1.1 pt) between a rule's ink and the letters' top: a printer's
+  // pixel grid or a rasteriser that moves either by half a point still
+  // leaves them apart.
+  constexpr int kClearance = 4;
+  const int spare = lineHeight - textHeight;
+  const int half = (printer.PenWidth(1) + 1) / 2;
+  return lineTop + std::max((spare + 1) / 2, std::min(half + kClearance, spare - half));
 }
 
 void PrintPageHeader(printerT &printer) {
@@ -150,7 +176,7 @@ void PrintPageFooter(printerT &printer) {
   dc.SetFont(printer.MakeFont(printer.LineHeight, false));
   const printPageTextsT texts = PrintPageTexts();
   // The texts clear of the rule above them.
-  const int top = pr.Bottom + printer.LetterGap();
+  const int top = TextTopInLine(printer, pr.Bottom, printer.LineHeight, dc.GetCharHeight());
   dc.DrawText(W(FormatWithoutEmptyParts("%s,%s", {texts.ProductName, texts.VersionText})), pr.Left, top);
   const wxString page = W(FormatLangStr(1005, {printer.CurPage, printer.PageCount}));
   wxCoord w = 0, th = 0;

@@ -38,8 +38,17 @@ printGridT GridForPrint(const wxGrid &grid);
 // line each; `rect` moves down one line per printed row (and one before the
 // first). Columns take their screen widths scaled to the paper, widened to
 // their widest text in the printer's font; a grid then wider than `rect`
-// gets a smaller font. Does not break pages.
+// gets a smaller font. With `frames` each border is one rule of
+// PenWidth(1), drawn once. Does not break pages.
 void PrintGrid(const printGridT &grid, printerT &printer, bool frames, printRectT &rect);
+
+// The top of a text `textHeight` high (the font's height as the device
+// context gives it) in the line from `lineTop`, `lineHeight` high, that may
+// have a rule of PenWidth(1) at its top and bottom edge: centred, but with
+// its letters at least 0.4 mm (more than a point) below the upper rule's
+// ink as long as the text's box still ends above the lower rule's ink. The
+// room the font leaves under its descenders keeps them off the lower rule.
+int TextTopInLine(const printerT &printer, int lineTop, int lineHeight, int textHeight);
 
 // "Quillbar : <Title>" in bold on a rule above PrintRect, today's date at
 // the right.

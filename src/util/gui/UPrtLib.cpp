@@ -8,7 +8,9 @@
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
+#include <wx/dcgraph.h>
 #include <wx/dcmemory.h>
+#include <wx/dcprint.h>
 #include <wx/cmndata.h>
 #include <wx/paper.h>
 #include <wx/print.h>
@@ -110,8 +112,16 @@ class jobPrintoutT : public wxPrintout {
     return true;
   }
   bool OnPrintPage(int page) override {
-    wxDC *dc = GetDC();
-    if (!dc || Failed()) return false;
+    wxDC *printerDC = GetDC();
+    if (!printerDC || Failed()) return false;
+    // The platform's printer context rounds each coordinate to a whole
+    // pixel of the printer's resolution by itself (a quarter point at
+    // 300 dpi): a rule and the letters beside it move that far against each
+    // other. A graphics context on the same page keeps the places on the
+    // 0.1 mm grid, as the PDF back end draws them.
+    std::unique_ptr<wxGCDC> exact;
+    if (auto *job = wxDynamicCast(printerDC, wxPrinterDC)) exact = std::make_unique<wxGCDC>(*job);
+    wxDC *dc = exact ? exact.get() : printerDC;
     int mmW = 0, mmH = 0;
     GetPageSizeMM(&mmW, &mmH);
     const wxRect paper = GetPaperRectPixels();

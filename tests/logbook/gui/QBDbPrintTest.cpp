@@ -1,10 +1,13 @@
 // The log book lists on paper: the flight list of a fixture log book printed
 // to PDF and read back (header, column labels, continuation lines, footer),
 // in German and in landscape; page counts with and without statistics;
-// pages rendered out of order; the list as it was after printing.
+// pages rendered out of order; the list as it was after printing; the list
+// with its statistics and notes over several pages, through the platform's
+// print dialog and on each paper, with every rule clear of the letters.
 #include "logbook/gui/QBDbPrint.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -16,7 +19,9 @@
 #include "app/QBSetup.h"
 #include "app/gui/QBMain.h"
 #include "app/gui/QBPrintCmds.h"
+#include "logbook/gui/QBDbTools.h"
 #include "platform/langmod/RuntimeFiles.h"
+#include "support/GtkPrintDialog.h"
 #include "support/GuiTest.h"
 #include "support/PdfTools.h"
 #include "support/PrintChecks.h"
@@ -43,6 +48,24 @@ int LineOf(const std::string &text, const std::string &word) {
   return -1;
 }
 
+// Texts that a horizontal rule over their width runs less than `clear`
+// points above (its ink from the letters' top down into their upper half),
+// one line each; empty when every rule above a text stands that far clear.
+std::string RulesCloserAbove(const qbtest::DrawnPageT &page, double clear) {
+  std::string out;
+  for (const qbtest::DrawnTextT &t : page.texts)
+    for (const qbtest::DrawnRuleT &r : page.rules) {
+      if (t.turned || r.y1 != r.y2 || std::min(r.x1, r.x2) >= t.right - 0.5 || std::max(r.x1, r.x2) <= t.left + 0.5)
+        continue;
+      if (r.y1 + r.half > t.top - clear && r.y1 < t.top + t.Height() / 2) {
+        char gap[32];
+        std::snprintf(gap, sizeof gap, "%.2f pt", t.top - r.y1 - r.half);
+        out += "\"" + t.text + "\" " + gap + " under a rule\n";
+      }
+    }
+  return out;
+}
+
 class ListPrinting : public GuiTest {
  protected:
   void SetUp() override {
@@ -63,6 +86,8 @@ class ListPrinting : public GuiTest {
       Pump();
     }
     TMDIDbase::SetPrintCommand({});
+    TMDIDbase::SetWindowCommand(dbWindowCommandET::wcExportEC, {});
+    TMDIDbase::SetWindowCommand(dbWindowCommandET::wcImportEC, {});
     SetFlightStatisticsSource({});
     ReleaseGlobals();
     ReleaseLanguage();
@@ -88,12 +113,15 @@ class ListPrinting : public GuiTest {
     MDIDbase->FocusList(dbListET::dlFlightEC);
     Pump();
   }
-  void MakeLogBook(int flights) {
+  // `flights` flights of one pilot from Niesen Kulm to Wimmis Süd, each
+  // with a note; `vary` changes what a flight holds (flight i from 1).
+  void MakeLogBook(int flights, const std::function<void(qbtest::FixtureFlightT &, int)> &vary = {}) {
     qbtest::MakeEmptyLogBook(file_);
     LogBookDbT lb;
     lb.OpenDatabase(file_);
     qbtest::AddPilot(lb.db, 1, "Müller", "Jürgen", "CH-4711");
     qbtest::AddGlider(lb.db, 1, "Mantra M7", 0);
+    qbtest::AddGlider(lb.db, 2, "ASG10", 0);
     qbtest::AddPlace(lb.db, {1, "Niesen Kulm", 0, 2336, 7.65, 46.64, true, false, ""});
     qbtest::AddPlace(lb.db, {2, "Wimmis Süd", 0, 630, 7.64, 46.67, false, true, ""});
     for (int i = 1; i <= flights; ++i) {
@@ -108,9 +136,35 @@ class ListPrinting : public GuiTest {
       f.startPlace = 1;
       f.landPlace = 2;
       f.memo = "Thermik über dem Grat";
+      if (vary) vary(f, i);
       qbtest::AddFlight(lb.db, f);
     }
   }
+  // A log book as a pilot keeps it: flights of different lengths, heights
+  // and distances on two gliders (the statistics' rows hold their sums,
+  // means and maxima), short, long and multi-line notes, and no note.
+  void MakeLogBookWithNotes(int flights) {
+    MakeLogBook(flights, [](qbtest::FixtureFlightT &f, int i) {
+      static const std::string notes[] = {
+          "",
+          "Ruhig.",
+          "Thermik bis 4 m/s am Grat, Basis 2800 m; nach der Wende Gegenwind und ein langer Gleitflug "
+          "über den See bis zum Landeplatz, dort Talwind aus Nord und viele Schirme in der Luft.",
+          kMultiLineNote,
+      };
+      f.time = 1800 + i * 797 % 34000;
+      f.amax = 1500 + i * 37 % 2500;
+      f.again = 200 + i * 53 % 1800;
+      f.adiff = 300 + i * 71 % 1500;
+      f.vmin = -(10 + i % 40);
+      f.vmax = 10 + i % 60;
+      f.dist = 5000 + i * 7919 % 350000;
+      f.glider = 1 + i % 2;
+      f.memo = notes[static_cast<std::size_t>(i) % std::size(notes)];
+    });
+  }
+  static constexpr const char *kMultiLineNote = "Nordwind am Start.\r\nBasis 2600 m.\r\nLandung am Seeufer.";
+
   // Prints the focused list to `pdf` through the Print command (all pages).
   void PrintTo(const fs::path &pdf, printPaperT paper = {}) {
     auto backend = std::make_unique<qbtest::recordingPdfBackendT>(pdf.string(), paper);
@@ -294,5 +348,83 @@ TEST_F(ListPrinting, PrintingLeavesSortColumnsAndCurrentRecordAsTheyWere) {
   }
   EXPECT_NE(std::find(labels.begin(), labels.end(), "Glider*"), labels.end()) << "the sort mark stays";
 }
+
+// The same log book on each paper, with and without the grid lines, as
+// the program's PDF back end draws it: every rule over a text stands more
+// than a point above its letters (what the platform's rounding and a
+// rasteriser may move leaves them clear), and the pages pass the checks.
+TEST_F(ListPrinting, EveryRuleStandsClearOfTheLettersOnEachPaper) {
+  if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
+  struct Row {
+    const char *name;
+    printPaperT paper;
+    bool gridLines;
+  };
+  const Row rows[] = {
+      {"A4", printPaperT{2100, 2970, true}, false},
+      {"A4 landscape with grid lines", printPaperT{2970, 2100, false}, true},
+      {"A5", printPaperT{1480, 2100, true}, false},
+  };
+  RegisterDbTools();
+  MakeLogBookWithNotes(40);
+  StartMain();
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    pageLayoutT layout;
+    layout.List(listGroupET::lgFlightsEC).Grid = r.gridLines;
+    SetConfirmedPageLayout(layout);
+    const fs::path pdf = root_.path() / (std::string(r.name) + ".pdf");
+    PrintTo(pdf, r.paper);
+    ASSERT_TRUE(fs::exists(pdf));
+    ASSERT_GE(drawn_->Pages().size(), 2u) << "a page break";
+    EXPECT_EQ(qbtest::PageFaults(pdf).value_or(""), "");
+    const double w = r.paper.Width * 72.0 / 254, h = r.paper.Height * 72.0 / 254;
+    for (std::size_t page = 0; page < drawn_->Pages().size(); ++page) {
+      SCOPED_TRACE("page " + std::to_string(page + 1));
+      EXPECT_EQ(qbtest::TextFaults(drawn_->Pages()[page], w, h), "");
+      EXPECT_EQ(RulesCloserAbove(drawn_->Pages()[page], 1.0), "");
+    }
+  }
+}
+
+// Ctrl+P's command on a log book with statistics, notes and a page break,
+// the platform's print dialog answered with "Print to File": the shared
+// page checks find no rule on a word and nothing in the margins, and each
+// note stands on its one line.
+class ListPrintingThroughTheDialog : public ListPrinting, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(ListPrintingThroughTheDialog, StatisticsNotesAndPageBreaksStandClearOfTheRules) {
+  if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
+  const std::string module = GetParam();
+  const bool german = module == "QBWResGE.dll";
+  RegisterDbTools();
+  MakeLogBookWithNotes(40);
+  StartMain(module.c_str());
+  // Kept for the bar beside the lists above.
+  const fs::path pdf = fs::current_path() / "print-out" / (german ? "flight-list-notes-GE.pdf" : "flight-list-notes.pdf");
+  fs::create_directories(pdf.parent_path());
+  fs::remove(pdf);  // the dialog would ask whether to replace it
+  ASSERT_TRUE(qbtest::PrintThroughPlatformDialog([&] { main_->ExecuteAction(ActionET::acPrint); }, {pdf}));
+  EXPECT_TRUE(boxes_->boxes.empty()) << boxes_->boxes.front().text;
+  ASSERT_TRUE(fs::exists(pdf));
+  const int pages = qbtest::PdfPages(pdf);
+  EXPECT_GE(pages, 2);
+  EXPECT_EQ(LastListPrint().StatisticsRows, 4);
+  EXPECT_EQ(qbtest::PageFaults(pdf).value_or(""), "");
+
+  const std::string page1 = PdfText(pdf, 1);
+  EXPECT_NE(page1.find("Maximum"), std::string::npos) << page1;
+  EXPECT_NE(page1.find(german ? "Notizen" : "Notes"), std::string::npos) << page1;
+  EXPECT_NE(page1.find("ASG10"), std::string::npos) << page1;
+  const int note = LineOf(page1, "Nordwind am Start.");
+  ASSERT_GE(note, 0) << page1;
+  EXPECT_EQ(LineOf(page1, "Landung am Seeufer."), note) << "a note of several lines prints on one\n" << page1;
+  EXPECT_NE(PdfText(pdf, pages).find(german ? "Seite " + std::to_string(pages) + " von " + std::to_string(pages)
+                                            : "Page " + std::to_string(pages) + " of " + std::to_string(pages)),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, ListPrintingThroughTheDialog, ::testing::Values("QBWResEN.dll", "QBWResGE.dll"),
+                         [](const auto &info) { return std::string(info.param).substr(6, 2); });
 
 }  // namespace
