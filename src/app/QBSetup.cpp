@@ -89,6 +89,19 @@ std::string UnreadFileReason(const RegFileProblemT &problem) {
   }
 }
 
+// Why the system did not write a settings file, in the loaded language
+// where the reason has a text, else in the system's words.
+std::string WriteFailureReason(const RegStoreFailureT &failure) {
+  switch (failure.error) {
+    case EACCES:
+    case EPERM:
+    case EROFS: return GetLangStr(1873);
+    case ENOSPC:
+    case EDQUOT: return GetLangStr(1874);
+    default: return failure.reason;
+  }
+}
+
 // A settings file that is there but was not read (a FIFO, a folder, a file
 // too large or not readable) is named with the reason; the program goes on
 // with its defaults, and the user's file is left as it is for the user to
@@ -473,6 +486,31 @@ void SaveGlobals() {
   ini.WriteString(kSecPolareFilter, kValFilterRatio, Triple({f.RatioMin, f.RatioMax}));
   ini.WriteInteger(kSecPolareFilter, kValFilterElim, f.ElimCount);
   scope.Commit();
+}
+
+std::string SettingsSaveErrorText(const std::exception &e) {
+  const auto *store = dynamic_cast<const ERegStoreError *>(&e);
+  if (!store)
+    return FormatLangStr(1872, {g_iniFile ? g_iniFile->Files().userFile.string() : std::string(), std::string(e.what())});
+  const RegStoreFailureT &f = store->Failure();
+  const std::string file = f.file.string();
+  switch (f.kind) {
+    case RegStoreErrorET::seUnchangeableEC: {
+      std::string names;
+      for (const std::string &name : f.settings) names += (names.empty() ? "" : "\n") + name;
+      return FormatLangStr(1870, {file, names});
+    }
+    case RegStoreErrorET::seFileTooLargeEC:
+      return FormatLangStr(1871, {file, IntToStrDot(static_cast<long long>(f.size)),
+                                  IntToStrDot(static_cast<long long>(f.bound))});
+    case RegStoreErrorET::seWriteFailedEC: return FormatLangStr(1872, {file, WriteFailureReason(f)});
+    case RegStoreErrorET::seNotReadEC:
+      if (f.problem) return FormatLangStr(1872, {file, UnreadFileReason(*f.problem)});
+      break;
+    case RegStoreErrorET::seReadOnlyEC:
+    case RegStoreErrorET::seValueTooLongEC: break;
+  }
+  return FormatLangStr(1872, {file, std::string(e.what())});
 }
 
 void ReleaseGlobals() {

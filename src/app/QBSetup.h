@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -187,6 +188,12 @@ void LoadGlobals(std::string_view keyPath);
 // Default, Scales, Vario, OLC, GoogleEarth, PolareFilter) in one update.
 // Throws ERegStoreError when the file cannot be written.
 void SaveGlobals();
+
+// The message to the user of a save of the settings that failed (`e` from
+// SaveGlobals or another save through the settings object), in the loaded
+// language: the file and why, or the settings that the file marks
+// unchangeable.
+std::string SettingsSaveErrorText(const std::exception &e);
 
 // Drops the settings object and puts the built-in defaults back (end of the
 // run; tests).

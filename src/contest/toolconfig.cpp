@@ -144,6 +144,8 @@ bool ToolConfig::Write(const std::string &key, const std::string &value) {
   if (!user_->Save(out, wxConvUTF8)) return fail(kFileNotWritten);
   std::string bytes(out.GetLength(), '\0');
   out.CopyTo(bytes.data(), bytes.size());
+  // A larger file would not be read at the next start: it stays as it is.
+  if (bytes.size() > kMaxFileBytes) return fail(kFileNotWritten);
 
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);

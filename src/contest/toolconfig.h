@@ -35,8 +35,9 @@ class ToolConfig {
   // stores the value and writes the file at once, through a temporary file so
   // a failed write keeps the old one. False, with the file as it was, when
   // the user's file is there but was not read (see UserFileProblem), holds
-  // the value unchangeable ("!key=..."), or could not be written; the last
-  // two are also handed to the reporter of SetWriteFailureReport.
+  // the value unchangeable ("!key=..."), or could not be written (also
+  // when the file would grow larger than kMaxFileBytes); the last two are
+  // also handed to the reporter of SetWriteFailureReport.
   bool Write(const std::string &key, const std::string &value);
 
   // Why the user's file, or the machine-wide one, is there but was not read

@@ -62,7 +62,7 @@ olcWindowPlacesT OlcWindowPlaces(const olcParentAreaT &a) {
 }
 
 bool SaveOlcToolWindowPos(const olcWindowPlacesT &places) {
-  RegStoreCT store(kOlcToolKey);
+  RegStoreCT store(kOlcToolKey, kOlcToolMaxFileBytes);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(store.Files().userFile, ec)) return false;
   try {

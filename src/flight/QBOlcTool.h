@@ -4,6 +4,7 @@
 // (flight/gui/QBOlcRun.h).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -13,6 +14,9 @@
 
 // The contest tool's key in the registry stand-in.
 inline constexpr std::string_view kOlcToolKey = "Software\\Pennwick\\Hollowmap";
+// The largest settings file the tool reads: the places written into its
+// key never make the file larger.
+inline constexpr std::uint64_t kOlcToolMaxFileBytes = 1024 * 1024;
 
 // The tool's stored name for a language module name: upper-cased, with the
 // first "QBW432" and the first "QBWRES" each made "QBWOlc"

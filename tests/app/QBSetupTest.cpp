@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <new>
 #include <optional>
 #include <set>
 
@@ -589,6 +593,71 @@ TEST_F(QBSetup, ASettingsFileThatCannotBeUsedIsNamedAndLeftAsItIs) {
       EXPECT_EQ(after.Read(kSecDesktop, kValDataDir), r.saveError ? (root_.path() / "mine").string() : dataDir);
       fs::remove(file);
     }
+  }
+}
+
+// Why a save of the settings failed, as the user reads it: in the
+// program's language, with the file, and the system's words only for a
+// reason that has no text.
+TEST_F(QBSetup, ASaveThatFailedIsToldInTheProgramsLanguage) {
+  const fs::path file = ConfFile();
+  const auto failure = [&](RegStoreErrorET kind, const std::function<void(RegStoreFailureT &)> &fill) {
+    RegStoreFailureT f;
+    f.kind = kind;
+    f.file = file;
+    fill(f);
+    return ERegStoreError(f, "what the store says");
+  };
+  const auto writeFailed = [&](int error) {
+    return failure(RegStoreErrorET::seWriteFailedEC, [error](RegStoreFailureT &f) {
+      f.error = error;
+      f.reason = std::strerror(error);
+    });
+  };
+  const struct {
+    const char *name;
+    const char *module;
+    std::function<std::string()> text;
+    std::string says;
+  } rows[] = {
+      {"access denied", "QBWRESGE.DLL", [&] { return SettingsSaveErrorText(writeFailed(EACCES)); },
+       "Die Einstellungen konnten nicht in der Einstellungsdatei '" + file.string() +
+           "' gespeichert werden:\nder Zugriff wird verweigert."},
+      {"read-only disk", "QBWRESEN.DLL", [&] { return SettingsSaveErrorText(writeFailed(EROFS)); },
+       "The settings could not be saved in the settings file '" + file.string() + "':\naccess is denied."},
+      {"disk full", "QBWRESGE.DLL", [&] { return SettingsSaveErrorText(writeFailed(ENOSPC)); },
+       "gespeichert werden:\nder Datenträger ist voll."},
+      {"another reason", "QBWRESEN.DLL", [&] { return SettingsSaveErrorText(writeFailed(EIO)); },
+       std::string(":\n") + std::strerror(EIO) + "."},
+      {"no longer a file", "QBWRESGE.DLL",
+       [&] {
+         return SettingsSaveErrorText(failure(RegStoreErrorET::seNotReadEC, [&](RegStoreFailureT &f) {
+           f.problem = RegFileProblemT{file, EISDIR, "it is a folder", 0};
+         }));
+       },
+       "gespeichert werden:\nsie ist ein Ordner, keine Datei."},
+      {"two marked values", "QBWRESEN.DLL",
+       [&] {
+         return SettingsSaveErrorText(failure(RegStoreErrorET::seUnchangeableEC, [](RegStoreFailureT &f) {
+           f.settings = {"Desktop\\Window", "Units\\Alti"};
+         }));
+       },
+       "before the name):\nDesktop\\Window\nUnits\\Alti\nThey keep"},
+      {"no failure of the store", "QBWRESGE.DLL",
+       [&] {
+         // The file of the settings object the program loaded.
+         LoadGlobals(kKeyQuillbar);
+         return SettingsSaveErrorText(std::bad_alloc());
+       },
+       "Die Einstellungen konnten nicht in der Einstellungsdatei '" + file.string() + "' gespeichert werden:\n"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    InitLanguage(r.module, "");
+    const std::string text = r.text();
+    EXPECT_NE(text.find(r.says), std::string::npos) << text;
+    EXPECT_EQ(text.find("what the store says"), std::string::npos) << text;
+    ReleaseGlobals();
   }
 }
 

@@ -83,4 +83,26 @@ TEST(ToolConfigFile, AValueThatCannotBeStoredIsReported) {
   EXPECT_NE(reports.texts[1].find("kann nicht geschrieben werden"), std::string::npos) << reports.texts[1];
 }
 
+// A file of the bound is read, and a value that would make it larger is
+// not stored: the next start would not read the file. It stays as it was.
+TEST(ToolConfigFile, NoWriteMakesTheFileLargerThanTheToolReads) {
+  qbtest::TempHome home;
+  const fs::path file = hm::ToolConfig::UserFile();
+  fs::create_directories(file.parent_path());
+  std::string full = "position=1 2 3 4\n";
+  while (full.size() + 1001 < hm::ToolConfig::kMaxFileBytes) full += "note=" + std::string(995, 'x') + "\n";
+  full += "last=" + std::string(hm::ToolConfig::kMaxFileBytes - full.size() - 6, 'y') + "\n";
+  ASSERT_EQ(full.size(), hm::ToolConfig::kMaxFileBytes);
+  qbtest::WriteFileBytes(file, full);
+  RecordedReports reports;
+  hm::ToolConfig config;
+  EXPECT_EQ(config.Read("position"), "1 2 3 4");
+  EXPECT_FALSE(config.Write("position", "10 20 30 40"));
+  ASSERT_EQ(reports.texts.size(), 1u);
+  EXPECT_NE(reports.texts[0].find(file.string()), std::string::npos) << reports.texts[0];
+  EXPECT_TRUE(qbtest::ReadFileBytes(file) == full) << "the file changed";
+  EXPECT_TRUE(config.Write("position", "5 6 7 8"));  // as long as before
+  EXPECT_EQ(hm::ToolConfig().Read("position"), "5 6 7 8");
+}
+
 }  // namespace

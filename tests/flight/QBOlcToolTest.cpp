@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "app/SettingsFileCases.h"
 #include "flight/QBOlcTool.h"
 #include "platform/config/RegistryStore.h"
 #include "platform/langmod/RuntimeFiles.h"
@@ -95,6 +96,12 @@ TEST_F(OlcTool, PlacesWrittenOnlyIntoAnExistingSettingsFile) {
   EXPECT_EQ(store.Read("", "optiondlg"), p.OptionDialog);
   EXPECT_EQ(store.Read("", "paramdlg"), p.ParamDialog);
   EXPECT_EQ(store.Read("", "utc"), "1") << "the tool's own values stay";
+
+  // A file of the size the tool reads at most is not made larger.
+  const std::string full = qbtest::SettingsOfSize("utc=1\n", kOlcToolMaxFileBytes);
+  qbtest::WriteFileBytes(file, full);
+  EXPECT_FALSE(SaveOlcToolWindowPos(p));
+  EXPECT_TRUE(qbtest::ReadFileBytes(file) == full) << "the file changed";
 }
 
 TEST_F(OlcTool, FailingOrMissingToolIsReported) {

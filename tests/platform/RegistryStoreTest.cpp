@@ -4,11 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <optional>
 
 #include <wx/debug.h>
 #include <wx/string.h>
 
+#include "app/SettingsFileCases.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "support/FileEvents.h"
 #include "support/TestSupport.h"
@@ -341,6 +343,210 @@ TEST(RegistryStore, AValueTheFileMarksUnchangeableIsReportedNotDropped) {
     EXPECT_EQ(store.Read("Desktop", name), std::nullopt) << name;
   }
   EXPECT_TRUE(qbtest::ReadFileBytes(file) == kept);
+}
+
+}  // namespace
+
+namespace {
+
+fs::path UserConf(const qbtest::TempHome &home) { return home.ConfigDir() / "Velmar" / "Quillbar.conf"; }
+
+// The settings of the failure `e` names, when it is one of marked values.
+std::vector<std::string> KeptSettings(const ERegStoreError &e) {
+  EXPECT_EQ(e.Failure().kind, RegStoreErrorET::seUnchangeableEC) << e.what();
+  return e.Failure().settings;
+}
+
+// A value the user marked unchangeable keeps its mark when the file also
+// holds lines the reader complains of and skips: the save of a run writes
+// the other values and names the marked one, the file still marks it, and
+// neither a write nor a delete of it, nor of its section, takes it.
+TEST(RegistryStore, AMarkStaysWhateverLinesTheReaderSkips) {
+  qbtest::TempHome home;
+  const fs::path file = UserConf(home);
+  fs::create_directories(file.parent_path());
+  std::vector<std::pair<std::string, std::string>> rows = {
+      {"nothing skipped", qbtest::MarkedSettingsWith("")},
+      {"the value unmarked before its mark", "[Desktop]\nWindow=1,1,2,2\n" + qbtest::MarkedSettingsWith("")}};
+  for (const auto &c : qbtest::ComplainedLines()) rows.emplace_back(c.name, qbtest::MarkedSettingsWith(c.line + std::string("\n")));
+  rows.emplace_back("every one of them", qbtest::MarkedSettingsWith(qbtest::AllComplainedLines()));
+  for (const auto &[name, settings] : rows) {
+    SCOPED_TRACE(name);
+    qbtest::WriteFileBytes(file, settings);
+    RegStoreCT store(kKey);
+    EXPECT_EQ(store.Read("Desktop", "Window"), qbtest::kMarkedWindow);
+
+    // The close of a run: one save of many values.
+    {
+      RegStoreCT::UpdateScope save(store);
+      store.Write("Desktop", "Window", "0,0,800,600");
+      store.Write("Desktop", "SpeedBar", "0");
+      store.Write("Units", "Dist", "1");
+      try {
+        save.Commit();
+        ADD_FAILURE() << "the marked value was taken";
+      } catch (const ERegStoreError &e) {
+        EXPECT_EQ(KeptSettings(e), std::vector<std::string>{"Desktop\\Window"});
+        EXPECT_EQ(e.Failure().file, file);
+      }
+    }
+    std::string text = qbtest::ReadFileBytes(file);
+    EXPECT_NE(text.find(std::string(qbtest::kMarkedWindowLine) + "\n"), std::string::npos) << text;
+    RegStoreCT fresh(kKey);
+    EXPECT_EQ(fresh.Read("Desktop", "Window"), qbtest::kMarkedWindow);
+    EXPECT_EQ(fresh.Read("Desktop", "SpeedBar"), "0");
+    EXPECT_EQ(fresh.Read("Units", "Dist"), "1");
+
+    // The rewritten file still holds the value against single changes.
+    const std::string before = qbtest::ReadFileBytes(file);
+    EXPECT_THROW(store.Write("Desktop", "Window", "0,0,800,600"), ERegStoreError);
+    EXPECT_THROW(store.DeleteValue("Desktop", "Window"), ERegStoreError);
+    EXPECT_TRUE(qbtest::ReadFileBytes(file) == before) << "the file changed";
+    try {
+      store.DeleteSection("");
+      ADD_FAILURE() << "the marked value was deleted";
+    } catch (const ERegStoreError &e) {
+      EXPECT_EQ(KeptSettings(e), std::vector<std::string>{"Desktop\\Window"});
+    }
+    text = qbtest::ReadFileBytes(file);
+    EXPECT_NE(text.find(std::string(qbtest::kMarkedWindowLine) + "\n"), std::string::npos) << text;
+    EXPECT_EQ(RegStoreCT(kKey).Read("Desktop", "SpeedBar"), std::nullopt);
+    EXPECT_FALSE(RegStoreCT(kKey).SectionExists("Units"));
+  }
+}
+
+// A delete keeps the values that the file marks unchangeable and names
+// them, after the rest of what it deletes is gone: alone at once, in a save
+// at its end. A mark in the machine's file holds nothing of the user's.
+TEST(RegistryStore, DeletesKeepTheMarkedValuesAndTakeTheRest) {
+  qbtest::TempHome home;
+  qbtest::TempDir program;
+  SetProgramDir(program.path());
+  qbtest::WriteFileBytes(program / "Quillbar.conf", "[Desktop]\n!SpeedBar=9\n");
+  const fs::path file = UserConf(home);
+  fs::create_directories(file.parent_path());
+  const std::string settings =
+      "!Version=4.57\n[Desktop]\n!DataDir=/data/\nSpeedBar=2\n[Desktop/Recent]\nDatabase1=/a.qbdb\n[Units]\nAlti=1\n";
+  using Values = std::vector<std::pair<const char *, const char *>>;
+  const struct {
+    const char *name;
+    std::function<void(RegStoreCT &)> change;
+    std::vector<std::string> kept;  // none: no error
+    Values gone;
+  } rows[] = {
+      {"the value", [](RegStoreCT &s) { s.DeleteValue("Desktop", "DataDir"); }, {"Desktop\\DataDir"}, {}},
+      {"its section",
+       [](RegStoreCT &s) { s.DeleteSection("Desktop"); },
+       {"Desktop\\DataDir"},
+       {{"Desktop", "SpeedBar"}, {"Desktop\\Recent", "Database1"}}},
+      {"everything",
+       [](RegStoreCT &s) { s.DeleteSection(""); },
+       {"Version", "Desktop\\DataDir"},
+       {{"Desktop", "SpeedBar"}, {"Desktop\\Recent", "Database1"}, {"Units", "Alti"}}},
+      {"the value in a save",
+       [](RegStoreCT &s) {
+         RegStoreCT::UpdateScope save(s);
+         s.DeleteValue("Desktop", "DataDir");
+         s.DeleteValue("Units", "Alti");
+         save.Commit();
+       },
+       {"Desktop\\DataDir"},
+       {{"Units", "Alti"}}},
+      {"a section without marks", [](RegStoreCT &s) { s.DeleteSection("Desktop\\Recent"); }, {}, {{"Desktop\\Recent", "Database1"}}},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    qbtest::WriteFileBytes(file, settings);
+    RegStoreCT store(kKey);
+    try {
+      r.change(store);
+      EXPECT_TRUE(r.kept.empty()) << "no error";
+    } catch (const ERegStoreError &e) {
+      EXPECT_EQ(KeptSettings(e), r.kept);
+    }
+    const std::string text = qbtest::ReadFileBytes(file);
+    if (r.gone.empty()) {
+      EXPECT_TRUE(text == settings) << text;
+    }
+    for (const char *line : {"!Version=4.57\n", "!DataDir=/data/\n"})
+      EXPECT_NE(text.find(line), std::string::npos) << text;
+    RegStoreCT fresh(kKey);
+    for (const auto &[section, name] : r.gone) EXPECT_EQ(fresh.Read(section, name), std::nullopt) << name;
+    if (r.gone.size() <= 1) {
+      EXPECT_EQ(fresh.Read("Desktop", "SpeedBar"), "2");
+    }
+  }
+
+  RegStoreCT store(kKey);
+  EXPECT_NO_THROW(store.Write("Desktop", "SpeedBar", "1"));
+  EXPECT_EQ(RegStoreCT(kKey).Read("Desktop", "SpeedBar"), "1");
+  SetProgramDir({});
+}
+
+// A settings file of exactly the bound is read; a save that would make it
+// larger is refused with the file's name and what it would hold, and the
+// file stays as it was, so that the next start reads it. A save that keeps
+// it within the bound goes through. A file that another program reads with
+// a lower bound is kept within that one.
+TEST(RegistryStore, NoSaveMakesTheFileLargerThanItsReadersRead) {
+  qbtest::TempHome home;
+  const fs::path file = UserConf(home);
+  fs::create_directories(file.parent_path());
+  const std::string full = qbtest::SettingsOfSize("[Desktop]\nSpeedBar=2\n", RegStoreCT::kMaxFileBytes);
+  ASSERT_EQ(full.size(), RegStoreCT::kMaxFileBytes);
+  const struct {
+    const char *name;
+    std::function<void(RegStoreCT &)> save;
+    bool refused;
+  } rows[] = {
+      {"a new value", [](RegStoreCT &s) { s.Write("Desktop", "Window", "10,10,640,480"); }, true},
+      {"a longer value", [](RegStoreCT &s) { s.Write("Desktop", "SpeedBar", "10"); }, true},
+      {"a new value in a save",
+       [](RegStoreCT &s) {
+         RegStoreCT::UpdateScope save(s);
+         s.Write("Desktop", "Window", "10,10,640,480");
+         save.Commit();
+       },
+       true},
+      {"a value of the same length", [](RegStoreCT &s) { s.Write("Desktop", "SpeedBar", "1"); }, false},
+      {"a shorter file", [](RegStoreCT &s) { s.DeleteValue("Notes", "Note0"); }, false},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    qbtest::WriteFileBytes(file, full);
+    {
+      RegStoreCT store(kKey);
+      EXPECT_EQ(store.Read("Desktop", "SpeedBar"), "2");
+      try {
+        r.save(store);
+        EXPECT_FALSE(r.refused) << "saved";
+      } catch (const ERegStoreError &e) {
+        EXPECT_TRUE(r.refused) << e.what();
+        EXPECT_EQ(e.Failure().kind, RegStoreErrorET::seFileTooLargeEC);
+        EXPECT_EQ(e.Failure().file, file);
+        EXPECT_GT(e.Failure().size, RegStoreCT::kMaxFileBytes);
+        EXPECT_EQ(e.Failure().bound, RegStoreCT::kMaxFileBytes);
+      }
+    }
+    if (r.refused) {
+      EXPECT_TRUE(qbtest::ReadFileBytes(file) == full) << "the file changed";
+    }
+    EXPECT_LE(fs::file_size(file), RegStoreCT::kMaxFileBytes);
+    RegStoreCT next(kKey);
+    EXPECT_EQ(next.UserFileProblem(), std::nullopt);
+    EXPECT_TRUE(next.Read("Desktop", "SpeedBar").has_value());
+  }
+
+  // The contest tool's file, which the tool reads up to 1 MiB.
+  const std::uint64_t toolBound = 1024 * 1024;
+  const fs::path toolFile = home.ConfigDir() / "Pennwick" / "Hollowmap.conf";
+  fs::create_directories(toolFile.parent_path());
+  const std::string toolFull = qbtest::SettingsOfSize("position=10 10 300 300\n", toolBound);
+  qbtest::WriteFileBytes(toolFile, toolFull);
+  RegStoreCT tool("Software\\Pennwick\\Hollowmap", toolBound);
+  EXPECT_THROW(tool.Write("", "tskposition", "10 10 300 300"), ERegStoreError);
+  EXPECT_TRUE(qbtest::ReadFileBytes(toolFile) == toolFull) << "the file changed";
+  EXPECT_NO_THROW(tool.Write("", "position", "20 20 300 300"));
 }
 
 }  // namespace

@@ -578,7 +578,7 @@ void TMainForm::AddRecentDatabase(const std::string *path) {
       for (size_t i = 0; i < recent_.Paths().size(); ++i)
         ini->WriteString(qbreg::kSecDesktop, qbreg::kValRecentDatabase + std::to_string(i + 1), recent_.Paths()[i]);
     } catch (const std::exception &e) {
-      ShowMessage(e.what(), MsgIconET::miErrorEC);
+      ShowMessage(SettingsSaveErrorText(e), MsgIconET::miErrorEC);
     }
   }
   RebuildRecentMenu();
@@ -816,7 +816,7 @@ void TMainForm::SavePlacementAndSettings() {
     if (save) save->Commit();
   } catch (const std::exception &e) {
     // Reported, but the program still ends.
-    ShowMessage(std::string("SaveGlobals error: ") + e.what(), MsgIconET::miErrorEC);
+    ShowMessage(SettingsSaveErrorText(e), MsgIconET::miErrorEC);
   }
 }
 

@@ -788,7 +788,7 @@ void TMDIDbase::SaveAndDisconnect() {
       }
       save.Commit();
     } catch (const std::exception &e) {
-      ShowMessage(e.what(), MsgIconET::miErrorEC);
+      ShowMessage(SettingsSaveErrorText(e), MsgIconET::miErrorEC);
     }
   }
   for (TDbGrid *g : grids_) g->SetQuery(nullptr);

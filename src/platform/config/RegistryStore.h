@@ -9,6 +9,11 @@
 // ("Desktop", "Database\dgFlight\Col0") are groups inside that file; "\" and
 // "/" both separate key names. Values are texts.
 //
+// The two files do not combine: the values of the key are those of the
+// user's file (Read), and the machine's are read on their own
+// (ReadMachine), as the registry keeps the user's and the machine's keys
+// apart.
+//
 // One state per file is shared by every store on that file in the process.
 // A write outside an update scope reads the file again first (another
 // process, the converter, may have written it), changes the value and
@@ -23,7 +28,17 @@
 // only a regular file of at most kMaxFileBytes is read. One that is
 // refused (a FIFO, a folder, a device, a file too large) or cannot be read
 // reads as empty, is never written over, and UserFileProblem or
-// MachineFileProblem says why.
+// MachineFileProblem says why. Nor is a file ever written larger than its
+// readers read: such a save is refused and the file stays as it was.
+//
+// The user may mark a value unchangeable by putting "!" before its name in
+// the user's file ("!DataDir=/data/"). The program then neither writes nor
+// deletes that value, and the mark stays in the file whatever else the
+// file holds, lines the reader skips included. Of a name that stands more
+// than once in a section the last line counts, but a marked line counts
+// against all others (the first one, when several are marked), and those
+// others go at the next save. A mark in the machine's file holds nothing:
+// nothing writes that file, and its values are not the user's.
 #pragma once
 
 #include <cstddef>
@@ -34,12 +49,48 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-// Raised when a settings file cannot be written; the text names the file.
+// Why a change of the settings did not reach the file.
+enum class RegStoreErrorET {
+  seWriteFailedEC,    // the system refused the write (error)
+  seNotReadEC,        // the file is there but was not read (problem)
+  seReadOnlyEC,       // the machine's file, which is never written
+  seValueTooLongEC,   // a value above kMaxValueBytes (settings: its name)
+  seUnchangeableEC,   // values that the file marks unchangeable (settings)
+  seFileTooLargeEC,   // the file would grow past its readers' bound (size, bound)
+};
+
+// Why a settings file that is there was not read.
+struct RegFileProblemT {
+  std::filesystem::path file;
+  int error = 0;       // as InputFileCT::Error: EISDIR, EINVAL, EFBIG or the system's
+  std::string reason;  // as InputFileCT::Reason: "it is a folder, not a file"
+  std::uint64_t size = 0;  // the file's size, for EFBIG
+};
+
+// What a failed change of the settings leaves for the message to the user.
+struct RegStoreFailureT {
+  RegStoreErrorET kind = RegStoreErrorET::seWriteFailedEC;
+  std::filesystem::path file;
+  int error = 0;                       // seWriteFailedEC: the system's error number
+  std::string reason;                  // seWriteFailedEC: the system's words
+  std::optional<RegFileProblemT> problem;  // seNotReadEC
+  std::vector<std::string> settings;   // "Desktop\Window", as the file names them
+  std::uint64_t size = 0, bound = 0;   // seFileTooLargeEC: bytes the file would hold, the most it may
+};
+
+// Raised when a change of the settings does not reach the file; what()
+// names the file, Failure() says why in parts.
 class ERegStoreError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  ERegStoreError(RegStoreFailureT failure, const std::string &what)
+      : std::runtime_error(what), failure_(std::move(failure)) {}
+  const RegStoreFailureT &Failure() const { return failure_; }
+
+ private:
+  RegStoreFailureT failure_;
 };
 
 // $XDG_CONFIG_HOME when set and absolute, else $HOME/.config.
@@ -51,14 +102,6 @@ struct RegKeyFilesT {
   std::string group;  // "/Vario/Waypoints", or "" for the program key itself
 };
 
-// Why a settings file that is there was not read.
-struct RegFileProblemT {
-  std::filesystem::path file;
-  int error = 0;       // as InputFileCT::Error: EISDIR, EINVAL, EFBIG or the system's
-  std::string reason;  // as InputFileCT::Reason: "it is a folder, not a file"
-  std::uint64_t size = 0;  // the file's size, for EFBIG
-};
-
 // Where a key path lives. Throws std::invalid_argument when the path does
 // not start with "Software\<Company>\<Product>" or holds "." or "..".
 RegKeyFilesT RegKeyFiles(std::string_view keyPath);
@@ -66,7 +109,10 @@ RegKeyFilesT RegKeyFiles(std::string_view keyPath);
 class RegStoreCT {
  public:
   // A store on `keyPath` (see RegKeyFiles; throws std::invalid_argument).
-  explicit RegStoreCT(std::string_view keyPath);
+  // The user's file is never written larger than `maxFileBytes`: a file
+  // that another program reads with a lower bound than ours is given that
+  // program's bound.
+  explicit RegStoreCT(std::string_view keyPath, std::uint64_t maxFileBytes = kMaxFileBytes);
   virtual ~RegStoreCT();
   RegStoreCT(const RegStoreCT &) = delete;
   RegStoreCT &operator=(const RegStoreCT &) = delete;
@@ -105,16 +151,18 @@ class RegStoreCT {
 
   // Writes, deletes a value, deletes a section with everything below it.
   // Throws ERegStoreError when the file cannot be written, was not read
-  // (see UserFileProblem), or the value is longer than kMaxValueBytes
+  // (see UserFileProblem), would grow larger than its readers read (the
+  // file stays as it was), or the value is longer than kMaxValueBytes
   // (nothing is written then), and std::invalid_argument for names that are
   // no valid key names (a value name may not begin with "!" nor end in a
   // blank: the file could not hold it).
   //
-  // A value that the file marks unchangeable ("!DataDir=..." holds
-  // DataDir) is not written either: outside an update scope Write throws
-  // ERegStoreError naming it and the file is left as it is; inside one,
-  // the other values are written at the end of the scope and Commit then
-  // throws ERegStoreError naming every value that was not written.
+  // A value that the file marks unchangeable is neither written nor
+  // deleted; DeleteSection deletes the rest and keeps such values with the
+  // subkeys that hold them. Outside an update scope the change throws
+  // ERegStoreError naming them, after what it could change was written;
+  // inside one, the other changes are written at the end of the scope and
+  // Commit then throws ERegStoreError naming every value that was kept.
   void Write(std::string_view section, std::string_view name, std::string_view value);
   void DeleteValue(std::string_view section, std::string_view name);
   void DeleteSection(std::string_view section);

@@ -5,7 +5,11 @@
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
 
+#include "util/UStrLib.h"
 #include "util/gui/UNativeWin.h"
+#include "util/gui/UWxDialogs.h"
+
+#include "app/SettingsFileCases.h"
 
 #include "support/GuiDriver.h"
 #include "support/GuiTest.h"
@@ -14,6 +18,7 @@
 #include "support/TestSupport.h"
 
 #include <wx/app.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/mdi.h>
 
 #include <filesystem>
@@ -21,6 +26,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace qbreg;
@@ -223,7 +229,10 @@ TEST_F(MainWindow, ASettingsFileThatCannotBeWrittenIsReportedAndTheProgramStillE
   EXPECT_EQ(MainForm, nullptr);
   main_ = nullptr;
   ASSERT_EQ(boxes_->boxes.size(), 1u);
-  EXPECT_EQ(boxes_->boxes[0].text.rfind("SaveGlobals error: ", 0), 0u) << boxes_->boxes[0].text;
+  const std::string &text = boxes_->boxes[0].text;
+  EXPECT_EQ(text.rfind("The settings could not be saved in the settings file '" + ConfFile().string() + "':\n", 0), 0u)
+      << text;
+  EXPECT_EQ(text.find("SaveGlobals"), std::string::npos) << text;
 }
 
 TEST_F(MainWindow, OpenDatabaseTakesThePathOfTheDialogAndPutsItOnTop) {
@@ -332,6 +341,142 @@ TEST_F(MainWindow, CloseAllClosesTheWindowsAndTheLogBookLast) {
   EXPECT_TRUE(main_->Children().empty());
 }
 
+// ---------------------------------------------------------------- settings the close cannot save
+
+// The main window of a case: a program folder with both language modules,
+// message boxes of the case's own, and all of it put back at the end.
+class MainWindowOfItsOwn : public GuiTest {
+ protected:
+  void UseProgramFolderAndBoxes(std::shared_ptr<UserDialogsIntf> dialogs) {
+    qbtest::MakeProgramFolderWithLanguages(root_.path() / "program");
+    SetProgramDir(root_.path() / "program");
+    old_ = SetUserDialogs(std::move(dialogs));
+  }
+  void TearDown() override {
+    if (!QbGuiAvailable()) return;
+    if (wxTheApp && MainForm) {
+      MainForm->Destroy();
+      PumpEvents();
+    }
+    ReleaseGlobals();
+    ReleaseLanguage();
+    SetProgramDir({});
+    SetUserDialogs(old_);
+  }
+  qbtest::TempHome home_;
+  qbtest::TempDir root_;
+  std::shared_ptr<UserDialogsIntf> old_;
+};
+
+// What the settings file holds when the program starts.
+struct CloseSaveCase {
+  const char *name;
+  const char *module;  // the program's language
+  // A value the user marked unchangeable among lines the reader skips, or
+  // a file of exactly the bound that the run would make larger: the log
+  // book that the first show puts on the recent list, and the close.
+  enum { kMarkedValue, kFullFile } file;
+  std::vector<std::string> said;  // what each box says besides the file's name
+};
+
+std::ostream &operator<<(std::ostream &os, const CloseSaveCase &c) { return os << c.name; }
+
+// The program starts on its settings file and is closed by the user; the
+// settings it then cannot save are told in the toolkit's own box, in the
+// program's language, which the test answers with a click. Afterwards the
+// file is read as it lies on the disk: the marked value is there with its
+// mark and the other settings of the run are saved; the full file is as it
+// was, and the next start reads it.
+class MainWindowCloseSave : public MainWindowOfItsOwn, public ::testing::WithParamInterface<CloseSaveCase> {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (IsSkipped()) return;
+    UseProgramFolderAndBoxes(std::make_shared<WxUserDialogsCT>());
+  }
+  fs::path ConfFile() const { return home_.ConfigDir() / "Velmar" / "Quillbar.conf"; }
+
+  // Starts the main window on the settings, moves it and closes it as the
+  // user does, and answers every box that comes up with a click on OK. What
+  // they said.
+  std::vector<std::string> StartAndClose() {
+    std::vector<std::string> said;
+    wxGenericMessageDialog *answered = nullptr;
+    qbtest::GuiScript answer;
+    answer.Then([&] {
+      auto *box = qbtest::FindShown<wxGenericMessageDialog>();
+      if (box != answered) answered = nullptr;
+      if (!box || box == answered || !box->IsModal() || !WindowOnScreen(*box)) return false;
+      answered = box;
+      said.push_back(box->GetMessage().utf8_string());
+      if (wxWindow *ok = box->FindWindow(wxID_OK)) qbtest::ClickThroughWindowSystem(ok);
+      return false;
+    });
+    answer.Start();
+    LoadGlobals(kKeyQuillbar);
+    auto *main = new TMainForm();
+    main->SetDatabaseWindowFactory([](TMainForm &m) { return new FakeChild(&m, ChildKindET::ckDbaseEC, "log book"); });
+    main->Show();
+    PumpEvents();
+    // The user puts the window elsewhere before closing it.
+    main->Maximize(false);
+    main->SetSize(wxRect(20, 30, 700, 500));
+    PumpEvents();
+    main->Close(false);
+    EXPECT_TRUE(qbtest::PumpUntil([] { return MainForm == nullptr; }));
+    answer.Stop();
+    return said;
+  }
+};
+
+TEST_P(MainWindowCloseSave, TheBoxSaysWhyInTheProgramsLanguageAndTheFileKeepsWhatItHeld) {
+  const CloseSaveCase &c = GetParam();
+  const std::string logBook = (root_.path() / "log.qbdb").string();
+  const std::string desktop = std::string("Language_DLL=") + c.module + "\nDatabase=" + logBook + "\n";
+  const bool marked = c.file == CloseSaveCase::kMarkedValue;
+  // With the marked value, the log book is on top of the recent list
+  // already: only the close writes.
+  const std::string settings =
+      marked ? qbtest::MarkedSettingsWith(qbtest::AllComplainedLines(), desktop + "Database1=" + logBook + "\n")
+             : qbtest::SettingsOfSize("[Desktop]\n" + desktop, RegStoreCT::kMaxFileBytes);
+  fs::create_directories(ConfFile().parent_path());
+  qbtest::WriteFileBytes(ConfFile(), settings);
+
+  const std::vector<std::string> said = StartAndClose();
+  ASSERT_EQ(said.size(), marked ? 1u : 2u);
+  for (const std::string &box : said) {
+    EXPECT_NE(box.find("'" + ConfFile().string() + "'"), std::string::npos) << box;
+    for (const std::string &words : c.said) EXPECT_NE(box.find(words), std::string::npos) << box;
+    EXPECT_EQ(box.find("SaveGlobals"), std::string::npos) << box;
+  }
+
+  const std::string after = qbtest::ReadFileBytes(ConfFile());
+  if (marked) {
+    EXPECT_NE(after.find("\n" + std::string(qbtest::kMarkedWindowLine) + "\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("\nFullScreen="), std::string::npos) << after;
+    return;
+  }
+  EXPECT_TRUE(after == settings) << "the file changed";
+  ReleaseGlobals();
+  qbtest::ScopedRecordingDialogs boxes;
+  LoadGlobals(kKeyQuillbar);
+  EXPECT_TRUE(boxes->boxes.empty()) << boxes->boxes[0].text;
+  EXPECT_EQ(Globals().LanguageDll, UpperAscii(c.module));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MainWindowCloseSave,
+    ::testing::Values(
+        CloseSaveCase{"MarkedValueGerman", "QBWResGE.dll", CloseSaveCase::kMarkedValue,
+                      {"Desktop\\Window", "unveränderlich", "die übrigen Einstellungen wurden gespeichert"}},
+        CloseSaveCase{"MarkedValueEnglish", "QBWResEN.dll", CloseSaveCase::kMarkedValue,
+                      {"Desktop\\Window", "unchangeable", "the other settings were saved"}},
+        CloseSaveCase{"FullFileGerman", "QBWResGE.dll", CloseSaveCase::kFullFile,
+                      {"Die Einstellungen wurden nicht gespeichert", "4194304", "Die Datei bleibt, wie sie ist."}},
+        CloseSaveCase{"FullFileEnglish", "QBWResEN.dll", CloseSaveCase::kFullFile,
+                      {"The settings were not saved", "4194304", "The file is left as it is."}}),
+    [](const ::testing::TestParamInfo<CloseSaveCase> &info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- closed during the start-up
 
 // Message boxes that let a case close the main window while a box is open,
@@ -368,33 +513,17 @@ struct StartUpCloseCase {
 
 std::ostream &operator<<(std::ostream &os, const StartUpCloseCase &c) { return os << c.name; }
 
-class MainWindowStartUp : public GuiTest, public ::testing::WithParamInterface<StartUpCloseCase> {
+class MainWindowStartUp : public MainWindowOfItsOwn, public ::testing::WithParamInterface<StartUpCloseCase> {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
     if (IsSkipped()) return;
-    fs::create_directories(root_.path() / "program");
-    fs::copy_file(qbtest::SourceDir() / "data" / "QBWResEN.lng", root_.path() / "program" / "QBWResEN.lng");
-    SetProgramDir(root_.path() / "program");
+    UseProgramFolderAndBoxes(boxes_);
     qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, "QBWResEN.dll");
     qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValDatabase, (root_.path() / "log.qbdb").string());
-    old_ = SetUserDialogs(boxes_);
     LoadGlobals(kKeyQuillbar);
   }
-  void TearDown() override {
-    if (wxTheApp && MainForm) {
-      MainForm->Destroy();
-      PumpEvents();
-    }
-    ReleaseGlobals();
-    ReleaseLanguage();
-    SetProgramDir({});
-    SetUserDialogs(old_);
-  }
-  qbtest::TempHome home_;
-  qbtest::TempDir root_;
   std::shared_ptr<BoxesWithACloser> boxes_ = std::make_shared<BoxesWithACloser>();
-  std::shared_ptr<UserDialogsIntf> old_;
 };
 
 TEST_P(MainWindowStartUp, ClosingEndsTheProgramCleanly) {

@@ -76,43 +76,58 @@ TEST_F(QuillbarProgram, StartsInEitherLanguageAndKeepsTheChoice) {
 
 // What may stand under the name of the user's settings file: the program
 // starts, shows its window and ends by itself; what it refuses (the file,
-// or a filter of 100,000 conditions) it leaves as it was, and a value the
-// file marks unchangeable keeps its value while the others of the run are
-// saved.
+// or a filter of 100,000 conditions) it leaves as it was, a value the file
+// marks unchangeable keeps its value and its mark among lines the reader
+// skips while the others of the run are saved, and a file of exactly the
+// bound, which the run would make larger, stays as it was for the next
+// start to read.
 TEST_F(QuillbarProgram, StartsAndEndsWithASettingsFileItCannotUse) {
   const fs::path file = home_.ConfigDir() / "Velmar" / "Quillbar.conf";
   fs::create_directories(file.parent_path());
   const std::string longFilter = qbtest::HundredThousandConditionFilter();
-  const std::string marked = "!DataDir=" + (home_.path() / "Documents" / "Quillbar").string() + "\n";
   using K = qbtest::StandInFile::KindET;
+  enum class AfterET { kStandIn, kFilterKept, kMarkKept, kFileKept };
   const struct {
     const char *name;
     std::optional<K> standIn;  // else the file holds `text`
     std::string text;
+    AfterET after;
   } rows[] = {
-      {"FIFO", K::kFifo, ""},
-      {"folder", K::kFolder, ""},
-      {"oversized", K::kOversized, "[Desktop]\nSpeedBar=2\n"},
-      {"long filter", std::nullopt, "[Database/dgFlight]\nfilter=" + longFilter + "\n"},
-      {"marked value", std::nullopt, "[Desktop]\n" + marked + "SpeedBar=2\n"},
+      {"FIFO", K::kFifo, "", AfterET::kStandIn},
+      {"folder", K::kFolder, "", AfterET::kStandIn},
+      {"oversized", K::kOversized, "[Desktop]\nSpeedBar=2\n", AfterET::kStandIn},
+      {"long filter", std::nullopt, "[Database/dgFlight]\nfilter=" + longFilter + "\n", AfterET::kFilterKept},
+      {"marked value", std::nullopt, qbtest::MarkedSettingsWith(qbtest::AllComplainedLines()), AfterET::kMarkKept},
+      {"full file", std::nullopt, qbtest::SettingsOfSize("[Desktop]\nSpeedBar=2\n", RegStoreCT::kMaxFileBytes),
+       AfterET::kFileKept},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);
     const auto standIn = qbtest::PutSettingsFile(file, r.standIn, r.text);
 
     EXPECT_EQ(Run(), "exit 0");
-    if (standIn) {
-      EXPECT_TRUE(standIn->Unchanged());
-      continue;
-    }
-    // The close saved the settings of the run; the refused filter stayed
-    // for the user to repair (the list showed all flights), the marked
-    // value kept its value.
-    EXPECT_TRUE(Stored(qbreg::kSecDesktop, qbreg::kValWindow).has_value());
-    if (std::string(r.name) == "long filter") {
-      EXPECT_TRUE(Stored("Database\\dgFlight", qbreg::kValFilter) == longFilter);
-    } else {
-      EXPECT_NE(qbtest::ReadFileBytes(file).find(marked), std::string::npos);
+    switch (r.after) {
+      case AfterET::kStandIn:
+        EXPECT_TRUE(standIn->Unchanged());
+        continue;
+      case AfterET::kFilterKept:
+        // The close saved the settings of the run; the refused filter
+        // stayed for the user to repair (the list showed all flights).
+        EXPECT_TRUE(Stored(qbreg::kSecDesktop, qbreg::kValWindow).has_value());
+        EXPECT_TRUE(Stored("Database\\dgFlight", qbreg::kValFilter) == longFilter);
+        break;
+      case AfterET::kMarkKept: {
+        const std::string after = qbtest::ReadFileBytes(file);
+        EXPECT_NE(after.find("\n" + std::string(qbtest::kMarkedWindowLine) + "\n"), std::string::npos) << after;
+        EXPECT_NE(after.find("\nFullScreen="), std::string::npos) << after;
+        break;
+      }
+      case AfterET::kFileKept:
+        EXPECT_TRUE(qbtest::ReadFileBytes(file) == r.text) << "the file changed";
+        EXPECT_EQ(qbIniFileT(qbreg::kKeyQuillbar).UserFileProblem(), std::nullopt);
+        EXPECT_EQ(Run(), "exit 0");
+        EXPECT_TRUE(qbtest::ReadFileBytes(file) == r.text) << "the file changed";
+        break;
     }
     fs::remove(file);
   }

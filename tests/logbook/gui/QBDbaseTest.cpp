@@ -3,6 +3,7 @@
 // record commands, the copy to the clipboard, closing and the settings it
 // leaves for the next start.
 #include "app/QBIdentity.h"
+#include "app/SettingsFileCases.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
 #include "app/gui/QBMain.h"
@@ -429,6 +430,24 @@ TEST_F(DatabaseWindow, ClosingSavesTheLayoutInOneWrite) {
   EXPECT_TRUE(stored.Read(kSecDatabase, kValDbFont).has_value());
   EXPECT_TRUE(stored.Read("Database\\dgFlight\\Col0", "Field").has_value());
   EXPECT_TRUE(stored.Read("Database\\dgPlace", kValFilter).has_value());
+}
+
+// A settings file that another program made as large as a settings file
+// may be meanwhile is not made larger by the close: the box says so in the
+// program's language, and the file stays as it was.
+TEST_F(DatabaseWindow, ALayoutTheFileCannotTakeIsToldInTheProgramsLanguage) {
+  MakeSmallLogBook();
+  StartMain(file_);
+  ASSERT_NE(Window(), nullptr);
+  const fs::path conf = home_.ConfigDir() / "Velmar" / "Quillbar.conf";
+  const std::string full = qbtest::SettingsOfSize(qbtest::ReadFileBytes(conf), RegStoreCT::kMaxFileBytes);
+  qbtest::WriteFileBytes(conf, full);
+  EXPECT_TRUE(Window()->Close(false));
+  Pump();
+  ASSERT_EQ(boxes_->boxes.size(), 1u);
+  EXPECT_EQ(boxes_->boxes[0].text.rfind("The settings were not saved:\nthe settings file '" + conf.string() + "'", 0), 0u)
+      << boxes_->boxes[0].text;
+  EXPECT_TRUE(qbtest::ReadFileBytes(conf) == full) << "the file changed";
 }
 
 // Right after the start the flight list has the focus: Import and Export
