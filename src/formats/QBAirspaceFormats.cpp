@@ -18,17 +18,6 @@ namespace {
 
 const CnvLocaleT kDotLocale{};
 
-// Name and description as the own file keeps them: without the control
-// characters that XML 1.0 cannot hold (all below a blank but tab, LF and
-// CR), which its writer leaves out. Every reader applies it, so an
-// airspace saved and opened again reads as it was read.
-void KeepOwnFileText(InstAirspaceCT &space) {
-  for (std::string *text : {&space.Name, &space.Description})
-    std::erase_if(*text, [](char c) {
-      return static_cast<unsigned char>(c) < ' ' && c != '\t' && c != '\n' && c != '\r';
-    });
-}
-
 // ---- OpenAir -----------------------------------------------------------------------
 
 bool IsHemisphere(char c) {
@@ -134,6 +123,13 @@ XmlWriterCT &AddPosition(XmlWriterCT &out, double lon, double lat) {
 }
 
 }  // namespace
+
+void KeepOwnFileText(InstAirspaceCT &space) {
+  for (std::string *text : {&space.Name, &space.Description})
+    std::erase_if(*text, [](char c) {
+      return static_cast<unsigned char>(c) < ' ' && c != '\t' && c != '\n' && c != '\r';
+    });
+}
 
 bool ParseOpenAirCoord(std::string_view text, double &lon, double &lat) {
   std::vector<std::string_view> tokens;  // views into text

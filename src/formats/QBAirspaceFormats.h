@@ -36,6 +36,12 @@ bool ReadAirspaceXml(std::string_view bytes, const std::string &source, InstAirs
 // first); user items are left out, their ids skipped.
 std::string WriteAirspaceXml(const InstAirspaceListCT &airspaces);
 
+// Name and description as the own file keeps them: without the control
+// characters that XML 1.0 cannot hold (all below a blank but tab, LF and
+// CR), which its writer leaves out. Every reader of airspaces applies it,
+// so an airspace saved and opened again reads as it was read.
+void KeepOwnFileText(InstAirspaceCT &space);
+
 // SwissMap 50: the "PolyLine", "Polygon" and "Circle" symbols.
 bool ReadSwissMapAirspaces(std::string_view bytes, const std::string &source, InstAirspaceListCT &airspaces);
 

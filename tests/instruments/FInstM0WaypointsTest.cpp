@@ -1,6 +1,7 @@
 // M000 waypoints, routes, airspaces and factory settings against the
 // simulator: coordinates, what the sends write, what the receives take and
 // the lists that stay as they were when a line is broken.
+#include "formats/QBAirspaceFormats.h"
 #include "instruments/FInstTimings.h"
 #include "instruments/M000/FInstM0Com.h"
 #include "instruments/M000/FInstM0Service.h"
@@ -326,6 +327,27 @@ TEST_F(M0Docs, AirspaceReceive) {
   EXPECT_NEAR(arc.EndPoint.Lat, 46 + 59.0 / 60, 1e-9);
 }
 
+// A received airspace is one the own file holds as it was received: a
+// name with control characters loses them, as when a file is read, and the
+// largest circle saves and opens again.
+TEST_F(M0Docs, AReceivedAirspaceSavesAndOpensAgain) {
+  M0Rig rig(qbsim::M0Profile(21, "3.23"));
+  auto lines = AirspaceLines();
+  lines[0] = "PTLCTR,005,000,Al\x01pha\x7f,0300";
+  lines[3] = "PTLCTR,005,003,C,4600.000,N,00700.000,E,285000";
+  rig.sim.airspaceLines = lines;
+  InstM0AirspacesCT doc;
+  ASSERT_TRUE(doc.ReceiveFromInstrument(rig.PortName()));
+  ASSERT_EQ(doc.Airspaces.size(), 2u);
+  EXPECT_EQ(doc.Airspaces[0]->Name, "Alpha\x7f");
+  const std::string file = WriteAirspaceXml(doc.Airspaces);
+  InstAirspaceListCT back;
+  ASSERT_TRUE(ReadAirspaceXml(file, "received.va5", back));
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0]->Name, "Alpha\x7f");
+  EXPECT_DOUBLE_EQ(dynamic_cast<const InstBoundCircleCT &>(*back[0]->Bounds[1]).RadiusKm, 285);
+}
+
 TEST_F(M0Docs, AirspaceReceiveFaults) {
   struct RowT {
     const char *name;
@@ -344,10 +366,18 @@ TEST_F(M0Docs, AirspaceReceiveFaults) {
   unknownKind[3] = "PTLCTR,005,003,Q,4600.000,N,00700.000,E";
   auto missing = lines;
   missing.erase(missing.begin() + 3);
+  // Circles the own airspace file cannot hold: what is received must save
+  // and open again.
+  auto circleTooLarge = lines;
+  circleTooLarge[3] = "PTLCTR,005,003,C,4600.000,N,00700.000,E,300000";
+  auto circleNegative = lines;
+  circleNegative[3] = "PTLCTR,005,003,C,4600.000,N,00700.000,E,-1500";
   const RowT rows[] = {
       {"Checksum", lines, M0FaultT{K::wrongChecksumEC, "PTLCTR,", 1, 0, 7}, false, 1, "Write error\rReading airspaces: "},
       {"Cut", lines, M0FaultT{K::cutEC, "PTLCTR,", 1, 0, 2}, false, 1, "Write error\rReading airspaces: "},
       {"RecordMissing", missing, {}, false, 1, "Write error\rReading airspaces: "},
+      {"CircleTooLarge", circleTooLarge, {}, false, 1, "Write error\rReading airspaces: "},
+      {"CircleNegative", circleNegative, {}, false, 1, "Write error\rReading airspaces: "},
       {"AnswerZero", withAnswer0, {}, true, 1, "Instrument error 0"},
       {"TWithoutArc", tWithoutArc, {}, true, 2, "sequence error in airspace definition "},
       {"UnknownKind", unknownKind, {}, true, 2, "airspace contains unsupported definition "},

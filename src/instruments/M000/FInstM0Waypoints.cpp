@@ -1,5 +1,6 @@
 #include "instruments/M000/FInstM0Waypoints.h"
 
+#include "formats/QBAirspaceFormats.h"
 #include "formats/QBFormatText.h"
 #include "instruments/FInstTimings.h"
 #include "instruments/FInstTypes.h"
@@ -338,8 +339,14 @@ bool InstM0AirspacesCT::ReceiveFromInstrument(const std::string &portName) {
       const double lon = SentenceCoordToDeg(Field(body, 6) + "," + Field(body, 7));
       const char k = kind.empty() ? ' ' : kind[0];
       if (k == 'C') {
-        current->Bounds.push_back(
-            std::make_unique<InstBoundCircleCT>(lon, lat, StrToInteger(TrimStr(Field(body, 8))) / 1000.0));
+        // The radius in metres; one the own file cannot hold is a broken record.
+        const double radiusKm = StrToInteger(TrimStr(Field(body, 8))) / 1000.0;
+        if (!IsCircleRadius(radiusKm)) {
+          LineError(com, 1623, line);
+          clean = false;
+          break;
+        }
+        current->Bounds.push_back(std::make_unique<InstBoundCircleCT>(lon, lat, radiusKm));
       } else if (k == 'P') {
         current->Bounds.push_back(std::make_unique<InstBoundPointCT>(lon, lat));
       } else if (k == 'X') {
@@ -364,7 +371,10 @@ bool InstM0AirspacesCT::ReceiveFromInstrument(const std::string &portName) {
     }
     if (clean && !com.IsCancelled()) {
       if (!Merge) Airspaces.clear();
-      for (auto &a : received) Airspaces.push_back(std::move(a));
+      for (auto &a : received) {
+        KeepOwnFileText(*a);
+        Airspaces.push_back(std::move(a));
+      }
       ok = true;
     }
   }
