@@ -6,7 +6,9 @@
 // window end the waiting transfer at once, nothing else opens or ends, and
 // the settings window stays usable (Escape closes it again); a port that
 // cannot be opened ends the transfer with the port's name and the reason;
-// the program closes afterwards.
+// the program closes afterwards. On a display with a window manager, a
+// click on a window below the transfer leaves the transfer window on top
+// with the keyboard.
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
@@ -41,10 +43,12 @@
 #include <wx/stattext.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +86,29 @@ std::string Titles(const std::vector<wxTopLevelWindow *> &windows) {
   std::string out;
   for (wxTopLevelWindow *w : windows) out += "[" + w->GetTitle().utf8_string() + "] ";
   return out;
+}
+
+// A screen point inside the client area of `window` that no window
+// stacked above it covers (nor its frame); none when every point is
+// covered.
+std::optional<wxPoint> UncoveredSpot(const wxTopLevelWindow &window) {
+  constexpr int kStep = 8, kTitleBar = 40, kEdge = 6;
+  const wxRect area = wxRect(window.ClientToScreen(wxPoint(0, 0)), window.GetClientSize()).Deflate(kEdge);
+  const auto stack = qbtest::StackedTopLevels();
+  const auto self = std::find(stack.begin(), stack.end(), &window);
+  if (self == stack.end()) return std::nullopt;
+  std::vector<wxRect> others;
+  for (auto above = self + 1; above != stack.end(); ++above) {
+    wxRect r = (*above)->GetScreenRect();
+    r.SetTop(r.GetTop() - kTitleBar);
+    r.SetHeight(r.GetHeight() + kTitleBar);
+    others.push_back(r.Inflate(kEdge));
+  }
+  for (int y = area.GetTop(); y <= area.GetBottom(); y += kStep)
+    for (int x = area.GetLeft(); x <= area.GetRight(); x += kStep)
+      if (std::none_of(others.begin(), others.end(), [&](const wxRect &r) { return r.Contains(x, y); }))
+        return wxPoint(x, y);
+  return std::nullopt;
 }
 
 // A settings window run modally by the program's own entry, with a script
@@ -171,12 +198,18 @@ class ModalRun {
   // without `silent` for the user after the port of "no port" failed: the
   // window then closes, and nothing else opens.
   ModalRun &CancelledFirstStart(qbsim::SimInstrument *silent, CancelET how = CancelET::ccClickEC) {
-    const std::string way = Way(how);
-    Until("the first start's receive waits (" + way + ")", [this, silent] {
+    return FirstStartReceiveWaits(silent).FirstStartReceiveEndsBy(how, silent);
+  }
+  ModalRun &FirstStartReceiveWaits(qbsim::SimInstrument *silent) {
+    Until("the first start's receive waits", [this, silent] {
       TDlgInstBaseCom *t = qbtest::FindShown<TDlgInstBaseCom>();
       if (!t || !t->IsShownOnScreen() || InstTransfersRunning() != 1) return false;
       return silent ? silent->Received().size() > received_ : t->ErrorLine()->IsShownOnScreen();
     });
+    return *this;
+  }
+  ModalRun &FirstStartReceiveEndsBy(CancelET how, qbsim::SimInstrument *silent = nullptr) {
+    const std::string way = Way(how);
     Then([this, how] { EndWaitingTransfer(how); });
     Until("the first start's receive ends after the " + way + " and the settings window closes", [this] {
       return InstTransfersRunning() == 0 && !qbtest::FindShown<TDlgInstBaseCom>() && window_() == nullptr;
@@ -186,6 +219,43 @@ class ModalRun {
     });
     return *this;
   }
+
+  // With a window manager: one click on `clicked` (a window that waits for
+  // the transfer), on a spot of it that no other window covers. The window
+  // manager raises it and gives the keyboard to it or to the newest modal
+  // window above it; the transfer window comes back over every window and
+  // has the keyboard again. A window that the windows above it cover whole
+  // takes no click (the M000 settings window covers the System settings
+  // dialog).
+  ModalRun &ClickBesideTheTransfer(const std::string &what, std::function<wxTopLevelWindow *()> clicked) {
+    // Null while no click went.
+    auto watch = std::make_shared<std::unique_ptr<qbtest::KeyboardLossWatch>>();
+    Until("the transfer window has the keyboard before the click on " + what, [] {
+      TDlgInstBaseCom *t = qbtest::FindShown<TDlgInstBaseCom>();
+      return t && qbtest::HasKeyboard(*t);
+    });
+    Then([watch, clicked] {
+      wxTopLevelWindow *w = clicked();
+      const std::optional<wxPoint> spot = w ? UncoveredSpot(*w) : std::nullopt;
+      if (!spot) return;
+      *watch = std::make_unique<qbtest::KeyboardLossWatch>(*qbtest::FindShown<TDlgInstBaseCom>());
+      qbtest::ClickThroughWindowSystem(*spot);
+    });
+    Until("the window manager takes the keyboard on the click on " + what,
+          [watch] { return !*watch || (*watch)->Count() > 0; });
+    Until("the transfer window is on top and has the keyboard after the click on " + what, [] {
+      TDlgInstBaseCom *t = qbtest::FindShown<TDlgInstBaseCom>();
+      const auto stack = qbtest::StackedTopLevels();
+      return t && qbtest::HasKeyboard(*t) && !stack.empty() && stack.back() == t;
+    });
+    Then([this, watch] {
+      if (*watch) ++clicks_;
+      watch->reset();
+    });
+    return *this;
+  }
+  // The clicks that ClickBesideTheTransfer sent.
+  int Clicks() const { return clicks_; }
 
   // The user closes the settings window with its own Cancel button.
   ModalRun &CloseWith(std::function<wxWindow *()> cancel) {
@@ -333,6 +403,7 @@ class ModalRun {
   std::function<wxWindow *()> start_;
   qbtest::GuiScript script_;
   bool failed_ = false;
+  int clicks_ = 0;
   std::vector<wxTopLevelWindow *> before_;
   size_t received_ = 0;
 };
@@ -598,6 +669,62 @@ TEST_P(SettingsTransferInSystemSettings, FirstStartReceiveIsCancelledAndTheProgr
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, SettingsTransferInSystemSettings, ::testing::ValuesIn(kFamilies),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The same windows on a display with a window manager, which raises the
+// window that the user clicks and gives it the keyboard.
+class SettingsTransferUnderWindowManager : public SettingsTransferInSystemSettings {
+ protected:
+  void SetUp() override {
+    if (QbGuiAvailable()) {
+      wm_ = std::make_unique<qbtest::ScopedWindowManager>();
+      if (!wm_->Running()) GTEST_SKIP() << wm_->Why();
+    }
+    SettingsTransferInSystemSettings::SetUp();
+  }
+  void TearDown() override {
+    SettingsTransferInSystemSettings::TearDown();
+    wm_.reset();
+  }
+
+  // Options, System settings typed as the user does: the window manager
+  // puts a window that opens without the user's input below the active one.
+  void OpenSystemSettingsByKeys() {
+    owner_->CallAfter([] {
+      qbtest::KeyThroughWindowSystem('O', wxMOD_ALT);
+      qbtest::KeyThroughWindowSystem(WXK_RETURN);
+    });
+  }
+
+  std::unique_ptr<qbtest::ScopedWindowManager> wm_;
+};
+
+// A fresh start, no port chosen: while the first receive waits with the
+// port's error, one click on the System settings dialog and one on the
+// main window leave the transfer window on top with the keyboard, and
+// Escape then cancels it; the windows below take the input again.
+TEST_P(SettingsTransferUnderWindowManager, ClickedWindowsStayBelowTheTransferAndEscapeCancelsIt) {
+  const FamilyCaseT &c = GetParam();
+  Globals().VarioType = static_cast<uint8_t>(c.type);
+  c.storeSettings(root_.path() / "Config", false);
+  SetVarioPort(0);
+  ModalRun run(c.window, [&c] { return Named(c.window(), c.receiveButton); });
+  run.OpenFromSystemSettings()
+      .FirstStartReceiveWaits(nullptr)
+      .ClickBesideTheTransfer("the System settings dialog", [] { return SystemSettings(); })
+      .ClickBesideTheTransfer("the main window", [this] { return owner_.get(); })
+      .FirstStartReceiveEndsBy(CancelET::ccEscapeEC)
+      .CloseSystemSettings(true);
+  run.Run([this] {
+    OpenSystemSettingsByKeys();
+    return 0;
+  });
+  EXPECT_GE(run.Clicks(), 1) << "no click reached a window below the transfer";
+  EXPECT_EQ(SystemSettings(), nullptr);
+  EXPECT_TRUE(Quit(c.quit)) << "the program did not end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, SettingsTransferUnderWindowManager, ::testing::ValuesIn(kFamilies),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
