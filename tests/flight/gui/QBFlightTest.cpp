@@ -222,6 +222,27 @@ class FlightWindow : public GuiTest {
     MainForm->GetEventHandler()->ProcessEvent(import);
     ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
   }
+  // Puts the database window's flight list on flight `nr`, as a click on
+  // its row does; false when the list has no such flight.
+  static bool SelectInFlightList(int nr) {
+    MDIDbase->FocusList(dbListET::dlFlightEC);
+    if (!MDIDbase->List(dbListET::dlFlightEC).Query().Locate("FLNR", {db::Value(static_cast<long long>(nr))}))
+      return false;
+    MDIDbase->Grid(dbListET::dlFlightEC)->FollowQuery();
+    return true;
+  }
+  // The record mark of the flight list's current row ("G" with a track).
+  static std::string SelectedDataMark() {
+    return MDIDbase->List(dbListET::dlFlightEC).Query().FieldByName("FLDATA").DisplayText();
+  }
+  // The database window's Open command on its current row: the flight
+  // window it opened, or null when none opened.
+  static TMDIFlight *OpenSelectedFlight() {
+    const size_t before = FlightWindows().size();
+    MDIDbase->RecordCommand(0);
+    Pump();
+    return FlightWindows().size() == before + 1 ? FlightWindows().back() : nullptr;
+  }
   bool IsOpen(TMDIFlight *w) const {
     auto all = FlightWindows();
     return std::find(all.begin(), all.end(), w) != all.end();
@@ -436,15 +457,9 @@ TEST_F(FlightWindow, NewFlightsLandingWaypointFollowsTheTypedDuration) {
   CloseWindow(w);
   ASSERT_FALSE(IsOpen(w));
 
-  qbDbListT &list = MDIDbase->List(dbListET::dlFlightEC);
-  MDIDbase->FocusList(dbListET::dlFlightEC);
-  ASSERT_TRUE(list.Query().Locate("FLNR", {db::Value(static_cast<long long>(nr))}));
-  MDIDbase->Grid(dbListET::dlFlightEC)->FollowQuery();
-  const size_t before = FlightWindows().size();
-  MDIDbase->RecordCommand(0);
-  Pump();
-  ASSERT_EQ(FlightWindows().size(), before + 1);
-  TMDIFlight *again = FlightWindows().back();
+  ASSERT_TRUE(SelectInFlightList(nr));
+  TMDIFlight *again = OpenSelectedFlight();
+  ASSERT_NE(again, nullptr);
   EXPECT_FALSE(again->Modified());
   EXPECT_EQ(Waypoints(again), shown);
   EXPECT_EQ(Text(again, "edSTime"), shownTimes[0]);
@@ -780,16 +795,10 @@ TEST_F(FlightWindow, MergedIgcTrackIsStoredAndReopened) {
   ASSERT_FALSE(IsOpen(w));
 
   // Reopened from the database window's list.
-  qbDbListT &list = MDIDbase->List(dbListET::dlFlightEC);
-  MDIDbase->FocusList(dbListET::dlFlightEC);
-  ASSERT_TRUE(list.Query().Locate("FLNR", {db::Value(3LL)}));
-  MDIDbase->Grid(dbListET::dlFlightEC)->FollowQuery();
-  EXPECT_NE(list.Query().FieldByName("FLDATA").DisplayText().find('G'), std::string::npos);
-  const size_t before = FlightWindows().size();
-  MDIDbase->RecordCommand(0);
-  Pump();
-  ASSERT_EQ(FlightWindows().size(), before + 1);
-  TMDIFlight *again = FlightWindows().back();
+  ASSERT_TRUE(SelectInFlightList(3));
+  EXPECT_NE(SelectedDataMark().find('G'), std::string::npos);
+  TMDIFlight *again = OpenSelectedFlight();
+  ASSERT_NE(again, nullptr);
   EXPECT_FALSE(again->Modified());
   EXPECT_EQ(again->Flight().RecMode(), rmAltiSpeedEC);
   EXPECT_TRUE(again->Flight().DataTypes.Has(dtTrackEC));
@@ -1080,19 +1089,13 @@ TEST_F(FlightWindow, MainRoadOfEveryRealLog) {
     ASSERT_FALSE(IsOpen(w));
 
     // The database window lists it, marked "G" when it has a track.
-    qbDbListT &list = MDIDbase->List(dbListET::dlFlightEC);
-    MDIDbase->FocusList(dbListET::dlFlightEC);
-    ASSERT_TRUE(list.Query().Locate("FLNR", {db::Value(static_cast<long long>(key))}));
-    MDIDbase->Grid(dbListET::dlFlightEC)->FollowQuery();
-    const std::string mark = list.Query().FieldByName("FLDATA").DisplayText();
+    ASSERT_TRUE(SelectInFlightList(key));
+    const std::string mark = SelectedDataMark();
     EXPECT_EQ(mark.find('G') != std::string::npos, track) << mark;
 
     // Reopened from there: the same flight.
-    const size_t before = FlightWindows().size();
-    MDIDbase->RecordCommand(0);
-    Pump();
-    ASSERT_EQ(FlightWindows().size(), before + 1);
-    TMDIFlight *again = FlightWindows().back();
+    TMDIFlight *again = OpenSelectedFlight();
+    ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->Mode(), 0);
     EXPECT_FALSE(again->Modified());
     EXPECT_EQ(Content(again->Flight()), content);

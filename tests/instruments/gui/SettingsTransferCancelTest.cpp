@@ -38,6 +38,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/eventfilter.h>
 #include <wx/frame.h>
 #include <wx/notebook.h>
 #include <wx/stattext.h>
@@ -256,6 +257,8 @@ class ModalRun {
   }
   // The clicks that ClickBesideTheTransfer sent.
   int Clicks() const { return clicks_; }
+  // True when every step has run.
+  bool Finished() const { return script_.Finished(); }
 
   // The user closes the settings window with its own Cancel button.
   ModalRun &CloseWith(std::function<wxWindow *()> cancel) {
@@ -590,6 +593,13 @@ class SettingsTransferInSystemSettings : public SettingsTransferOf {
     SettingsTransferOf::TearDown();
   }
 
+  // A fresh start of the family of `c`: no settings file, no port chosen.
+  void FreshStart(const FamilyCaseT &c) {
+    Globals().VarioType = static_cast<uint8_t>(c.type);
+    c.storeSettings(root_.path() / "Config", false);
+    SetVarioPort(0);
+  }
+
   // Runs the main window's System command, as its menu item does.
   void RunSystemCommand() {
     wxCommandEvent command(wxEVT_MENU, TMainForm::ActionId(ActionET::acSystemSetup));
@@ -653,9 +663,7 @@ TEST_P(SettingsTransferInSystemSettings, ReceiveIsCancelledAndTheProgramCloses) 
 // ends.
 TEST_P(SettingsTransferInSystemSettings, FirstStartReceiveIsCancelledAndTheProgramCloses) {
   const FamilyCaseT &c = GetParam();
-  Globals().VarioType = static_cast<uint8_t>(c.type);
-  c.storeSettings(root_.path() / "Config", false);
-  SetVarioPort(0);
+  FreshStart(c);
   ModalRun run(c.window, [&c] { return Named(c.window(), c.receiveButton); });
   for (CancelET how : {CancelET::ccClickEC, CancelET::ccEscapeEC, CancelET::ccCloseSettingsEC})
     run.OpenFromSystemSettings().CancelledFirstStart(nullptr, how);
@@ -687,11 +695,30 @@ class SettingsTransferUnderWindowManager : public SettingsTransferInSystemSettin
     wm_.reset();
   }
 
-  // Options, System settings typed as the user does: the window manager
-  // puts a window that opens without the user's input below the active one.
+  // Options, System settings typed as the user does (the window manager
+  // puts a window that opens without the user's input below the active
+  // one), once the main window has the keyboard; Return waits for the menu.
   void OpenSystemSettingsByKeys() {
-    owner_->CallAfter([] {
+    owner_->CallAfter([this] {
+      struct MenuOpened : wxEventFilter {
+        bool opened = false;
+        int FilterEvent(wxEvent &event) override {
+          if (event.GetEventType() == wxEVT_MENU_OPEN) opened = true;
+          return Event_Skip;
+        }
+      } menu;
+      if (!qbtest::PumpUntil([this] { return owner_ && qbtest::HasKeyboard(*owner_); }, 40)) {
+        ADD_FAILURE() << "the main window did not get the keyboard";
+        return;
+      }
+      wxEvtHandler::AddFilter(&menu);
       qbtest::KeyThroughWindowSystem('O', wxMOD_ALT);
+      const bool opened = qbtest::PumpUntil([&menu] { return menu.opened; }, 40);
+      wxEvtHandler::RemoveFilter(&menu);
+      if (!opened) {
+        ADD_FAILURE() << "the Options menu did not open";
+        return;
+      }
       qbtest::KeyThroughWindowSystem(WXK_RETURN);
     });
   }
@@ -705,9 +732,7 @@ class SettingsTransferUnderWindowManager : public SettingsTransferInSystemSettin
 // Escape then cancels it; the windows below take the input again.
 TEST_P(SettingsTransferUnderWindowManager, ClickedWindowsStayBelowTheTransferAndEscapeCancelsIt) {
   const FamilyCaseT &c = GetParam();
-  Globals().VarioType = static_cast<uint8_t>(c.type);
-  c.storeSettings(root_.path() / "Config", false);
-  SetVarioPort(0);
+  FreshStart(c);
   ModalRun run(c.window, [&c] { return Named(c.window(), c.receiveButton); });
   run.OpenFromSystemSettings()
       .FirstStartReceiveWaits(nullptr)
@@ -715,8 +740,11 @@ TEST_P(SettingsTransferUnderWindowManager, ClickedWindowsStayBelowTheTransferAnd
       .ClickBesideTheTransfer("the main window", [this] { return owner_.get(); })
       .FirstStartReceiveEndsBy(CancelET::ccEscapeEC)
       .CloseSystemSettings(true);
-  run.Run([this] {
+  run.Run([this, &run] {
     OpenSystemSettingsByKeys();
+    // The steps run in the modal loops that the keys start; each waits
+    // with a cap of its own.
+    qbtest::PumpUntil([&run] { return run.Finished(); }, 100);
     return 0;
   });
   EXPECT_GE(run.Clicks(), 1) << "no click reached a window below the transfer";
