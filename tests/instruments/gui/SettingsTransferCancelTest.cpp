@@ -727,15 +727,17 @@ class SettingsTransferUnderWindowManager : public SettingsTransferInSystemSettin
 };
 
 // A fresh start, no port chosen: while the first receive waits with the
-// port's error, one click on the System settings dialog and one on the
-// main window leave the transfer window on top with the keyboard, and
-// Escape then cancels it; the windows below take the input again.
+// port's error, a click on the settings window, one on the System settings
+// dialog and one on the main window each leave the transfer window on top
+// with the keyboard, and Escape then cancels it; the windows below take
+// the input again.
 TEST_P(SettingsTransferUnderWindowManager, ClickedWindowsStayBelowTheTransferAndEscapeCancelsIt) {
   const FamilyCaseT &c = GetParam();
   FreshStart(c);
   ModalRun run(c.window, [&c] { return Named(c.window(), c.receiveButton); });
   run.OpenFromSystemSettings()
       .FirstStartReceiveWaits(nullptr)
+      .ClickBesideTheTransfer("the settings window", [&c] { return c.window(); })
       .ClickBesideTheTransfer("the System settings dialog", [] { return SystemSettings(); })
       .ClickBesideTheTransfer("the main window", [this] { return owner_.get(); })
       .FirstStartReceiveEndsBy(CancelET::ccEscapeEC)
@@ -747,7 +749,7 @@ TEST_P(SettingsTransferUnderWindowManager, ClickedWindowsStayBelowTheTransferAnd
     qbtest::PumpUntil([&run] { return run.Finished(); }, 100);
     return 0;
   });
-  EXPECT_GE(run.Clicks(), 1) << "no click reached a window below the transfer";
+  EXPECT_GE(run.Clicks(), 2) << "the clicks reached too few windows below the transfer";
   EXPECT_EQ(SystemSettings(), nullptr);
   EXPECT_TRUE(Quit(c.quit)) << "the program did not end";
 }
