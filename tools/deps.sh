@@ -8,6 +8,9 @@ packages=(
   libgeographiclib-dev portaudio19-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libxml2-utils
+  # A window manager that the tests of clicks on windows below a transfer
+  # start on their own display (the other GUI tests run without one).
+  openbox
   libcairo2-dev poppler-utils unzip
   gettext
   gpsbabel gdal-bin

@@ -56,6 +56,15 @@ bool TimeReads(std::string_view text) {
 
 std::int32_t Rounded(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
 
+// The latest time of the waypoints between take-off and landing; 0 when
+// none of them has a time.
+std::int32_t LastWaypointTimeBeforeLanding(const flDataT &f) {
+  const auto wp = f.WP();
+  std::int32_t last = 0;
+  for (std::size_t i = 1; i + 1 < wp.size(); ++i) last = std::max(last, wp[i].wpTime);
+  return last;
+}
+
 }  // namespace
 
 flPageTextsT FlightPageTexts(const flDataT &f) {
@@ -102,10 +111,16 @@ bool ReadPageEdit(flPageEditET edit, std::string_view text, flDataT &f) {
       f.flDate = date;
       return true;
     }
-    case flPageEditET::peSTimeEC:
+    case flPageEditET::peSTimeEC: {
+      if (!TimeReads(text)) return false;
+      f.flSTime = TimeInputToSecs(text);
+      return true;
+    }
     case flPageEditET::peTimeEC: {
       if (!TimeReads(text)) return false;
-      (edit == flPageEditET::peSTimeEC ? f.flSTime : f.flTime) = TimeInputToSecs(text);
+      const std::int32_t duration = TimeInputToSecs(text);
+      if (f.WPCnt() > 2 && f.WP().front().wpTime + duration <= LastWaypointTimeBeforeLanding(f)) return false;
+      f.flTime = duration;
       return true;
     }
     case flPageEditET::peVMaxEC:

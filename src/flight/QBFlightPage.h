@@ -43,7 +43,10 @@ enum class flPageEditET { peNumEC, peDateEC, peSTimeEC, peTimeEC, peVMaxEC, peVM
 
 // Reads `text` into the flight's value of `edit`: the running number; the
 // date in the short date format; the take-off time and the duration
-// (leniently, "1.30" is 1:30:00; empty does not read); largest climb and
+// (leniently, "1.30" is 1:30:00; empty does not read; a duration does not
+// read either when the landing would come at or before a waypoint between
+// take-off and landing, the landing waypoint being the duration after the
+// take-off waypoint); largest climb and
 // sink in the user's climb unit (the sink stored negative); the highest
 // altitude in the user's altitude unit (its absolute value); the factor as
 // a decimal number (percent = x 100, rounded). False, with the flight

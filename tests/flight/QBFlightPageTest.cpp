@@ -87,6 +87,9 @@ struct ReadRowT {
   std::int32_t num, sTime, time, vMax, vMin, aMax, factor;
   const char *date;
   std::uint8_t altiUnit = 0, varioUnit = 0;
+  // The time of a waypoint between take-off (time 1) and landing; 0: the
+  // flight has none.
+  std::int32_t turnpointTime = 0;
 };
 std::ostream &operator<<(std::ostream &os, const ReadRowT &r) { return os << r.name; }
 
@@ -105,6 +108,12 @@ TEST_P(FlightPageRead, StoresWhatReadsAndKeepsTheRest) {
   f.flVMin = -20;
   f.flAMax = 1500;
   f.flTaFact = 100;
+  if (r.turnpointTime > 0) {
+    f.SetWPCnt(3);
+    f.WP()[0].wpTime = 1;
+    f.WP()[1].wpTime = r.turnpointTime;
+    f.WP()[2].wpTime = 601;
+  }
   EXPECT_EQ(ReadPageEdit(r.edit, r.text, f), r.reads);
   EXPECT_EQ(f.flNum, r.num);
   EXPECT_EQ(f.flDate, r.date);
@@ -127,6 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadRowT{"date_empty", E::peDateEC, "", false, 5, 43200, 600, 20, -20, 1500, 100, "2024.07.14"},
         ReadRowT{"start_letters", E::peSTimeEC, "noon", false, 5, 43200, 600, 20, -20, 1500, 100, "2024.07.14"},
         ReadRowT{"duration_empty", E::peTimeEC, " ", false, 5, 43200, 600, 20, -20, 1500, 100, "2024.07.14"},
+        // the landing at a waypoint's time, or before it (12:20:00)
+        ReadRowT{"duration_landing_at_a_waypoint", E::peTimeEC, "0:20", false, 5, 43200, 600, 20, -20, 1500, 100,
+                 "2024.07.14", 0, 0, 1201},
+        ReadRowT{"duration_landing_before_a_waypoint", E::peTimeEC, "0:15", false, 5, 43200, 600, 20, -20, 1500, 100,
+                 "2024.07.14", 0, 0, 1201},
         ReadRowT{"climb_word", E::peVMaxEC, "fast", false, 5, 43200, 600, 20, -20, 1500, 100, "2024.07.14"},
         ReadRowT{"altitude_decimal", E::peAMaxEC, "12.5", false, 5, 43200, 600, 20, -20, 1500, 100, "2024.07.14"},
         ReadRowT{"factor_word", E::peFactorEC, "x", false, 5, 43200, 600, 20, -20, 1500, 100, "2024.07.14"},
@@ -137,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadRowT{"start", E::peSTimeEC, "12:10:00", true, 5, 43800, 600, 20, -20, 1500, 100, "2024.07.14"},
         ReadRowT{"start_pm", E::peSTimeEC, "1:05 PM", true, 5, 13 * 3600 + 300, 600, 20, -20, 1500, 100, "2024.07.14"},
         ReadRowT{"duration_hours_minutes", E::peTimeEC, "1.30", true, 5, 43200, 5400, 20, -20, 1500, 100, "2024.07.14"},
+        ReadRowT{"duration_landing_after_a_waypoint", E::peTimeEC, "0:20:01", true, 5, 43200, 1201, 20, -20, 1500,
+                 100, "2024.07.14", 0, 0, 1201},
         ReadRowT{"climb_3_5", E::peVMaxEC, "3.5 m/s", true, 5, 43200, 600, 35, -20, 1500, 100, "2024.07.14"},
         ReadRowT{"climb_ft_per_min", E::peVMaxEC, "492", true, 5, 43200, 600, 25, -20, 1500, 100, "2024.07.14", 0, 1},
         ReadRowT{"sink_positive", E::peVMinEC, "4.1", true, 5, 43200, 600, 20, -41, 1500, 100, "2024.07.14"},

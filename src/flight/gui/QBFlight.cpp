@@ -496,8 +496,14 @@ void TMDIFlight::DoOnExit(wxWindow *source) {
     return;
   }
   ReadDataPage(edit);
-  if (edit == edDate || edit == edNum || edit == edTime) SetTitle(W(FlightCaption(*flight_)));
-  if (edit == edTime) SetShown(edLTime, FlightPageTexts(*flight_).lTime);
+  if (edit == edTime) {
+    // The landing waypoint and the legs follow the duration, as the
+    // landing time and the average speed do.
+    if (places_) ScoreTask(*flight_, *places_);
+    RefreshDataPage();
+    return;
+  }
+  if (edit == edDate || edit == edNum) SetTitle(W(FlightCaption(*flight_)));
 }
 
 // ---------------------------------------------------------------- commands

@@ -12,6 +12,9 @@
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 namespace {
 
@@ -253,6 +256,44 @@ void RestoreInputHold(wxWindow &window) {
     gtk_grab_add(w);
 }
 
+// A window that the window system has just made the active one (the
+// window manager does so on a click, also passing the keyboard on to the
+// newest modal window above it, and on Alt+Tab): the window that takes
+// the input comes back over it with the keyboard.
+void OnHeldWindowActive(GObject *held, GParamSpec *, gpointer taker) {
+  auto *w = static_cast<GtkWidget *>(taker);
+  if (!gtk_window_is_active(GTK_WINDOW(held)) || !gtk_widget_get_visible(w)) return;
+  // A time of the window system's own: window managers refuse the
+  // keyboard to a request older than the user's last click.
+  guint32 time = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+  if (GdkWindow *gw = gtk_widget_get_window(w); gw && GDK_IS_X11_WINDOW(gw)) time = gdk_x11_get_server_time(gw);
+#endif
+  gtk_window_present_with_time(GTK_WINDOW(w), time);
+}
+
+// Keeps `taker` over `held` whenever `held` becomes the active window, until
+// the result goes.
+std::shared_ptr<void> KeepAboveWhenActive(wxWindow &held, wxWindow &taker) {
+  GtkWidget *h = TopWidget(held), *t = TopWidget(taker);
+  if (!h || !t) return {};
+  struct watchT {
+    GtkWidget *held, *taker;
+    gulong id;
+  };
+  g_object_ref(h);
+  g_object_ref(t);
+  auto *watch = new watchT{h, t, g_signal_connect(h, "notify::is-active", G_CALLBACK(OnHeldWindowActive), t)};
+  return std::shared_ptr<void>(watch, [](void *p) {
+    auto *watch = static_cast<watchT *>(p);
+    // A destroyed window has lost its handlers already.
+    if (g_signal_handler_is_connected(watch->held, watch->id)) g_signal_handler_disconnect(watch->held, watch->id);
+    g_object_unref(watch->held);
+    g_object_unref(watch->taker);
+    delete watch;
+  });
+}
+
 }  // namespace
 
 #else  // no native window system to ask
@@ -267,6 +308,7 @@ void RestoreKeyboardControl(wxWindow &, const std::shared_ptr<void> &) {}
 void SetInputOnWindowSystem(wxWindow &window, bool on) { window.Enable(on); }
 void ReleaseInputHold(wxWindow &) {}
 void RestoreInputHold(wxWindow &) {}
+std::shared_ptr<void> KeepAboveWhenActive(wxWindow &, wxWindow &) { return {}; }
 
 }  // namespace
 
@@ -286,7 +328,7 @@ InputTakerCT::InputTakerCT(wxWindow &window, wxWindow *closable) : holds_(InputH
   for (const auto &hold : holds_) ReleaseInputHold(*hold);
   for (wxWindow *top : wxTopLevelWindows) {
     if (top == &window || !top->IsShown() || !top->IsEnabled() || top->IsBeingDeleted()) continue;
-    heldT held{top, top != closable, KeyboardControl(*top)};
+    heldT held{top, top != closable, KeyboardControl(*top), KeepAboveWhenActive(*top, window)};
     if (held.disabled)
       top->Disable();
     else
@@ -296,6 +338,8 @@ InputTakerCT::InputTakerCT(wxWindow &window, wxWindow *closable) : holds_(InputH
 }
 
 InputTakerCT::~InputTakerCT() {
+  // Giving back the keyboard below activates those windows.
+  for (heldT &held : held_) held.keepBelow.reset();
   for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
     if (!it->window) continue;
     if (it->disabled)

@@ -61,6 +61,10 @@ bool MenuItemShown(const wxMenuItem &item);
 // the holds in their order, and the keyboard to the control that had it
 // (else to the newest window given back), so Escape and Enter act there as
 // before, also in a window below that becomes the active one later.
+//
+// A window below that the window system makes the active one (the window
+// manager raises a clicked window and gives it, or the newest modal window
+// above it, the keyboard) brings `window` back on top with the keyboard.
 class InputTakerCT {
  public:
   InputTakerCT(wxWindow &window, wxWindow *closable);
@@ -75,6 +79,9 @@ class InputTakerCT {
     // The control inside the window that had the keyboard (a window
     // system object; null when none or without one).
     std::shared_ptr<void> keyboard;
+    // While set, the window coming active brings the taking window back
+    // over it (null without a window system to watch).
+    std::shared_ptr<void> keepBelow;
   };
   std::vector<heldT> held_;
   // The modal windows that held the input, the oldest first.

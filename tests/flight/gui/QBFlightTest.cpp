@@ -3,16 +3,19 @@
 // query's three answers, a store that fails, damaged recorded data, and the
 // main road of every real IGC log from the download list into the log book
 // and back.
+#include "app/QBCnvLib.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
 #include "app/gui/QBMain.h"
 #include "flight/QBFlightBlob.h"
+#include "flight/QBFlightCmds.h"
 #include "flight/QBIgcLib.h"
 #include "flight/QBRecordedFlight.h"
 #include "flight/gui/QBFlight.h"
 #include "flight/gui/QBFlightEdit.h"
 #include "flight/gui/QBFlightViews.h"
 #include "flight/gui/QBIgcExchange.h"
+#include "flight/gui/QBWpDlg.h"
 #include "logbook/QBDbaseCalls.h"
 #include "logbook/QBFlightStoreDb.h"
 #include "logbook/gui/QBDbase.h"
@@ -40,14 +43,19 @@
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace qbreg;
@@ -163,6 +171,29 @@ class FlightWindow : public GuiTest {
     e->SetValue(wxString::FromUTF8(text));
     w->DoOnExit(e);
   }
+  // The waypoint grid as it shows, row by row; the column labels first.
+  static std::vector<std::vector<std::string>> Waypoints(TMDIFlight *w) {
+    const wxGrid *g = w->WaypointGrid();
+    std::vector<std::vector<std::string>> rows(1);
+    for (int c = 0; c < g->GetNumberCols(); ++c) rows[0].push_back(g->GetColLabelValue(c).utf8_string());
+    for (int r = 0; r < g->GetNumberRows(); ++r) {
+      rows.emplace_back();
+      for (int c = 0; c < g->GetNumberCols(); ++c) rows.back().push_back(g->GetCellValue(r, c).utf8_string());
+    }
+    return rows;
+  }
+  // The waypoint grid's time of day and part time of every waypoint,
+  // "12:00:00/" for the take-off (no part time).
+  static std::vector<std::string> WaypointTimes(TMDIFlight *w) {
+    const auto rows = Waypoints(w);
+    std::string partTime = GetLangStr(4034);
+    std::erase(partTime, '&');
+    const auto column = std::find(rows[0].begin(), rows[0].end(), partTime) - rows[0].begin();
+    std::vector<std::string> out;
+    for (std::size_t r = 1; r < rows.size(); ++r)
+      out.push_back(rows[r].at(1) + "/" + (column < std::ssize(rows[0]) ? rows[r].at(column) : "?"));
+    return out;
+  }
   TMDIFlight *Open(int nr, int mode) {
     // A start that failed ends the test here, not in follow-on faults.
     if (HasFatalFailure()) return nullptr;
@@ -191,6 +222,27 @@ class FlightWindow : public GuiTest {
     import.SetEventObject(MainForm);
     MainForm->GetEventHandler()->ProcessEvent(import);
     ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
+  }
+  // Puts the database window's flight list on flight `nr`, as a click on
+  // its row does; false when the list has no such flight.
+  static bool SelectInFlightList(int nr) {
+    MDIDbase->FocusList(dbListET::dlFlightEC);
+    if (!MDIDbase->List(dbListET::dlFlightEC).Query().Locate("FLNR", {db::Value(static_cast<long long>(nr))}))
+      return false;
+    MDIDbase->Grid(dbListET::dlFlightEC)->FollowQuery();
+    return true;
+  }
+  // The record mark of the flight list's current row ("G" with a track).
+  static std::string SelectedDataMark() {
+    return MDIDbase->List(dbListET::dlFlightEC).Query().FieldByName("FLDATA").DisplayText();
+  }
+  // The database window's Open command on its current row: the flight
+  // window it opened, or null when none opened.
+  static TMDIFlight *OpenSelectedFlight() {
+    const size_t before = FlightWindows().size();
+    MDIDbase->RecordCommand(0);
+    Pump();
+    return FlightWindows().size() == before + 1 ? FlightWindows().back() : nullptr;
   }
   bool IsOpen(TMDIFlight *w) const {
     auto all = FlightWindows();
@@ -344,6 +396,140 @@ TEST_F(FlightWindow, TimeOffsetQuestionShiftsTheStart) {
   EXPECT_EQ(w->Flight().flSTime, 8 * 3600 + 1800);
   EXPECT_EQ(w->Flight().flRStart, recordStart - 1800);
   EXPECT_EQ(Text(w, "edSTime"), "8:30:00");
+}
+
+// The pilot's road of a new flight's duration: typed into its field
+// through the window system and left with Tab, it moves the landing time,
+// and the landing waypoint with it; a waypoint inserted then starts midway
+// between take-off and the new landing and may lie up to it. Saved and
+// reopened from the database window, the flight shows the same page.
+TEST_F(FlightWindow, NewFlightsLandingWaypointFollowsTheTypedDuration) {
+  const std::string file = (root_.path() / "log.qbdb").string();
+  MakeLogBook(file);
+  StartMain(file);
+  TMDIFlight *w = Open(0, 1);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return MainWindow->ActiveChildIntf() == w && w->IsShownOnScreen(); }));
+  ASSERT_EQ(Text(w, "edLTime"), "12:10:00");
+  ASSERT_EQ(WaypointTimes(w), (std::vector<std::string>{"12:00:00/", "12:10:00/0:10:00"}));
+
+  wxTextCtrl *duration = Edit(w, "edTime");
+  qbtest::ClickThroughWindowSystem(duration);
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return wxWindow::FindFocus() == duration; }, 20));
+  qbtest::KeyThroughWindowSystem('A', wxMOD_CONTROL);
+  wxUIActionSimulator().Text("0:30:00");
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return duration->GetValue() == "0:30:00"; }, 20)) << duration->GetValue();
+  qbtest::KeyThroughWindowSystem(WXK_TAB);
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return wxWindow::FindFocus() != duration; }, 20));
+  EXPECT_EQ(w->Flight().flTime, 1800);
+  EXPECT_EQ(Text(w, "edLTime"), "12:30:00");
+  EXPECT_EQ(WaypointTimes(w), (std::vector<std::string>{"12:00:00/", "12:30:00/0:30:00"}));
+
+  // The waypoint dialog, answered with 12:20:00 as typed into it.
+  std::vector<std::string> offered;
+  const waypointEditorT oldEditor = SetWaypointEditor(
+      [&](flWPRecT &point, const flWPRecT &prev, const flWPRecT &next, const wpDlgEnvT &env) {
+        offered = {DayTimeToStr(env.DayOffset + prev.wpTime, true), DayTimeToStr(env.DayOffset + point.wpTime, true),
+                   DayTimeToStr(env.DayOffset + next.wpTime, true)};
+        const std::optional<std::int32_t> typed = ReadWaypointTime("12:20:00", prev, next, env.DayOffset);
+        if (!typed) return false;
+        point.wpTime = *typed;
+        point.wpKind = wkTurnpointEC;
+        return true;
+      });
+  SelectWaypointRow(*w, 2);
+  FlightWaypointInsert(*w);
+  SetWaypointEditor(oldEditor);
+  EXPECT_EQ(offered, (std::vector<std::string>{"12:00:00", "12:15:00", "12:30:00"}));
+  EXPECT_EQ(WaypointTimes(w), (std::vector<std::string>{"12:00:00/", "12:20:00/0:20:00", "12:30:00/0:10:00"}));
+  const auto shown = Waypoints(w);
+  const std::string shownTimes[] = {Text(w, "edSTime"), Text(w, "edTime"), Text(w, "edLTime")};
+
+  wxCommandEvent save(wxEVT_MENU, TMainForm::ActionId(ActionET::acSave));
+  save.SetEventObject(MainForm);
+  MainForm->GetEventHandler()->ProcessEvent(save);
+  Pump();
+  ASSERT_FALSE(w->Modified());
+  const int nr = w->Flight().flNr;
+  // The log book holds the points at the times shown.
+  {
+    flDataT stored;
+    FlightStoreDbT(MDIDbase->LogBook()).LoadFlight(nr, stored);
+    ASSERT_EQ(stored.WPCnt(), 3);
+    std::vector<std::string> times;
+    for (const flWPRecT &p : stored.WP()) times.push_back(DayTimeToStr(WaypointDayOffset(stored) + p.wpTime, true));
+    EXPECT_EQ(times, (std::vector<std::string>{"12:00:00", "12:20:00", "12:30:00"}));
+  }
+  CloseWindow(w);
+  ASSERT_FALSE(IsOpen(w));
+
+  ASSERT_TRUE(SelectInFlightList(nr));
+  TMDIFlight *again = OpenSelectedFlight();
+  ASSERT_NE(again, nullptr);
+  EXPECT_FALSE(again->Modified());
+  EXPECT_EQ(Waypoints(again), shown);
+  EXPECT_EQ(Text(again, "edSTime"), shownTimes[0]);
+  EXPECT_EQ(Text(again, "edTime"), shownTimes[1]);
+  EXPECT_EQ(Text(again, "edLTime"), shownTimes[2]);
+}
+
+// Start time and duration typed one after the other into a new flight:
+// the landing time, and the take-off and landing rows of the waypoint
+// list, follow each value that reads; a text that does not read keeps
+// them. A duration that would land the flight before a waypoint of it (or
+// at its time) does not read either.
+TEST_F(FlightWindow, TypedStartAndDurationKeepTheWaypointListInStep) {
+  const std::string file = (root_.path() / "log.qbdb").string();
+  MakeLogBook(file);
+  StartMain(file);
+  TMDIFlight *w = Open(0, 1);
+  ASSERT_NE(w, nullptr);
+  struct stepT {
+    const char *edit, *typed;
+    const char *start, *duration, *landing;
+    std::vector<std::string> waypoints;  // time of day / part time
+  };
+  const stepT steps[] = {
+      {"edTime", "abc", "12:00:00", "0:10:00", "12:10:00", {"12:00:00/", "12:10:00/0:10:00"}},
+      {"edTime", "0:30:00", "12:00:00", "0:30:00", "12:30:00", {"12:00:00/", "12:30:00/0:30:00"}},
+      {"edSTime", "9:15:00", "9:15:00", "0:30:00", "9:45:00", {"9:15:00/", "9:45:00/0:30:00"}},
+      {"edTime", "1.30", "9:15:00", "1:30:00", "10:45:00", {"9:15:00/", "10:45:00/1:30:00"}},
+      {"edSTime", "23:30:00", "23:30:00", "1:30:00", "1:00:00+1", {"23:30:00/", "1:00:00+1/1:30:00"}},
+      {"edSTime", "9:15:00", "9:15:00", "1:30:00", "10:45:00", {"9:15:00/", "10:45:00/1:30:00"}},
+  };
+  for (const stepT &step : steps) {
+    SCOPED_TRACE(std::string(step.edit) + " " + step.typed);
+    TypeAndLeave(w, step.edit, step.typed);
+    EXPECT_EQ(Text(w, "edSTime"), step.start);
+    EXPECT_EQ(Text(w, "edTime"), step.duration);
+    EXPECT_EQ(Text(w, "edLTime"), step.landing);
+    EXPECT_EQ(WaypointTimes(w), step.waypoints);
+  }
+
+  // A turnpoint at 10:00:00.
+  const waypointEditorT oldEditor =
+      SetWaypointEditor([](flWPRecT &point, const flWPRecT &prev, const flWPRecT &next, const wpDlgEnvT &env) {
+        const std::optional<std::int32_t> typed = ReadWaypointTime("10:00:00", prev, next, env.DayOffset);
+        if (typed) point.wpTime = *typed, point.wpKind = wkTurnpointEC;
+        return typed.has_value();
+      });
+  SelectWaypointRow(*w, 2);
+  FlightWaypointInsert(*w);
+  SetWaypointEditor(oldEditor);
+  const stepT withTurnpoint[] = {
+      {"edTime", "0:30:00", "9:15:00", "1:30:00", "10:45:00", {"9:15:00/", "10:00:00/0:45:00", "10:45:00/0:45:00"}},
+      {"edTime", "0:45:00", "9:15:00", "1:30:00", "10:45:00", {"9:15:00/", "10:00:00/0:45:00", "10:45:00/0:45:00"}},
+      {"edTime", "0:50:00", "9:15:00", "0:50:00", "10:05:00", {"9:15:00/", "10:00:00/0:45:00", "10:05:00/0:05:00"}},
+      {"edSTime", "8:15:00", "8:15:00", "0:50:00", "9:05:00", {"8:15:00/", "9:00:00/0:45:00", "9:05:00/0:05:00"}},
+  };
+  for (const stepT &step : withTurnpoint) {
+    SCOPED_TRACE(std::string("with a turnpoint: ") + step.edit + " " + step.typed);
+    TypeAndLeave(w, step.edit, step.typed);
+    EXPECT_EQ(Text(w, "edSTime"), step.start);
+    EXPECT_EQ(Text(w, "edTime"), step.duration);
+    EXPECT_EQ(Text(w, "edLTime"), step.landing);
+    EXPECT_EQ(WaypointTimes(w), step.waypoints);
+  }
 }
 
 TEST_F(FlightWindow, PickersChangeThePilotAndThePlaces) {
@@ -615,16 +801,10 @@ TEST_F(FlightWindow, MergedIgcTrackIsStoredAndReopened) {
   ASSERT_FALSE(IsOpen(w));
 
   // Reopened from the database window's list.
-  qbDbListT &list = MDIDbase->List(dbListET::dlFlightEC);
-  MDIDbase->FocusList(dbListET::dlFlightEC);
-  ASSERT_TRUE(list.Query().Locate("FLNR", {db::Value(3LL)}));
-  MDIDbase->Grid(dbListET::dlFlightEC)->FollowQuery();
-  EXPECT_NE(list.Query().FieldByName("FLDATA").DisplayText().find('G'), std::string::npos);
-  const size_t before = FlightWindows().size();
-  MDIDbase->RecordCommand(0);
-  Pump();
-  ASSERT_EQ(FlightWindows().size(), before + 1);
-  TMDIFlight *again = FlightWindows().back();
+  ASSERT_TRUE(SelectInFlightList(3));
+  EXPECT_NE(SelectedDataMark().find('G'), std::string::npos);
+  TMDIFlight *again = OpenSelectedFlight();
+  ASSERT_NE(again, nullptr);
   EXPECT_FALSE(again->Modified());
   EXPECT_EQ(again->Flight().RecMode(), rmAltiSpeedEC);
   EXPECT_TRUE(again->Flight().DataTypes.Has(dtTrackEC));
@@ -913,19 +1093,13 @@ void FlightWindow::MainRoad(const std::vector<fs::path> &logs, const std::string
     ASSERT_FALSE(IsOpen(w));
 
     // The database window lists it, marked "G" when it has a track.
-    qbDbListT &list = MDIDbase->List(dbListET::dlFlightEC);
-    MDIDbase->FocusList(dbListET::dlFlightEC);
-    ASSERT_TRUE(list.Query().Locate("FLNR", {db::Value(static_cast<long long>(key))}));
-    MDIDbase->Grid(dbListET::dlFlightEC)->FollowQuery();
-    const std::string mark = list.Query().FieldByName("FLDATA").DisplayText();
+    ASSERT_TRUE(SelectInFlightList(key));
+    const std::string mark = SelectedDataMark();
     EXPECT_EQ(mark.find('G') != std::string::npos, track) << mark;
 
     // Reopened from there: the same flight.
-    const size_t before = FlightWindows().size();
-    MDIDbase->RecordCommand(0);
-    Pump();
-    ASSERT_EQ(FlightWindows().size(), before + 1);
-    TMDIFlight *again = FlightWindows().back();
+    TMDIFlight *again = OpenSelectedFlight();
+    ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->Mode(), 0);
     EXPECT_FALSE(again->Modified());
     EXPECT_EQ(Content(again->Flight()), content);

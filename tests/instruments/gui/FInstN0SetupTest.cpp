@@ -561,6 +561,9 @@ TEST_F(N0SetupWindow, SpecialEditsKeepLeadingHexDigits) {
   EXPECT_TRUE(Ctl<wxButton>("bnSpecSend")->IsEnabled());
   rig_->sim.ClearLog();
   Click(Ctl<wxButton>("bnSpecSend"));
+  // The N000 answers no write: the simulator may read it after the send
+  // has returned.
+  ASSERT_TRUE(qbtest::PumpUntil([this] { return !rig_->sim.Writes().empty(); }, 20));
   EXPECT_EQ(rig_->sim.Writes(), (std::vector<uint16_t>{1}));
   EXPECT_EQ(rig_->sim.Byte(1), 0x3C);
   EXPECT_EQ(addr->GetValue(), "0001");

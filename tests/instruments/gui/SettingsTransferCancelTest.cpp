@@ -6,7 +6,9 @@
 // window end the waiting transfer at once, nothing else opens or ends, and
 // the settings window stays usable (Escape closes it again); a port that
 // cannot be opened ends the transfer with the port's name and the reason;
-// the program closes afterwards.
+// the program closes afterwards. On a display with a window manager, a
+// click on a window below the transfer leaves the transfer window on top
+// with the keyboard.
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
@@ -36,15 +38,18 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/eventfilter.h>
 #include <wx/frame.h>
 #include <wx/notebook.h>
 #include <wx/stattext.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +87,29 @@ std::string Titles(const std::vector<wxTopLevelWindow *> &windows) {
   std::string out;
   for (wxTopLevelWindow *w : windows) out += "[" + w->GetTitle().utf8_string() + "] ";
   return out;
+}
+
+// A screen point inside the client area of `window` that no window
+// stacked above it covers (nor its frame); none when every point is
+// covered.
+std::optional<wxPoint> UncoveredSpot(const wxTopLevelWindow &window) {
+  constexpr int kStep = 8, kTitleBar = 40, kEdge = 6;
+  const wxRect area = wxRect(window.ClientToScreen(wxPoint(0, 0)), window.GetClientSize()).Deflate(kEdge);
+  const auto stack = qbtest::StackedTopLevels();
+  const auto self = std::find(stack.begin(), stack.end(), &window);
+  if (self == stack.end()) return std::nullopt;
+  std::vector<wxRect> others;
+  for (auto above = self + 1; above != stack.end(); ++above) {
+    wxRect r = (*above)->GetScreenRect();
+    r.SetTop(r.GetTop() - kTitleBar);
+    r.SetHeight(r.GetHeight() + kTitleBar);
+    others.push_back(r.Inflate(kEdge));
+  }
+  for (int y = area.GetTop(); y <= area.GetBottom(); y += kStep)
+    for (int x = area.GetLeft(); x <= area.GetRight(); x += kStep)
+      if (std::none_of(others.begin(), others.end(), [&](const wxRect &r) { return r.Contains(x, y); }))
+        return wxPoint(x, y);
+  return std::nullopt;
 }
 
 // A settings window run modally by the program's own entry, with a script
@@ -171,12 +199,18 @@ class ModalRun {
   // without `silent` for the user after the port of "no port" failed: the
   // window then closes, and nothing else opens.
   ModalRun &CancelledFirstStart(qbsim::SimInstrument *silent, CancelET how = CancelET::ccClickEC) {
-    const std::string way = Way(how);
-    Until("the first start's receive waits (" + way + ")", [this, silent] {
+    return FirstStartReceiveWaits(silent).FirstStartReceiveEndsBy(how, silent);
+  }
+  ModalRun &FirstStartReceiveWaits(qbsim::SimInstrument *silent) {
+    Until("the first start's receive waits", [this, silent] {
       TDlgInstBaseCom *t = qbtest::FindShown<TDlgInstBaseCom>();
       if (!t || !t->IsShownOnScreen() || InstTransfersRunning() != 1) return false;
       return silent ? silent->Received().size() > received_ : t->ErrorLine()->IsShownOnScreen();
     });
+    return *this;
+  }
+  ModalRun &FirstStartReceiveEndsBy(CancelET how, qbsim::SimInstrument *silent = nullptr) {
+    const std::string way = Way(how);
     Then([this, how] { EndWaitingTransfer(how); });
     Until("the first start's receive ends after the " + way + " and the settings window closes", [this] {
       return InstTransfersRunning() == 0 && !qbtest::FindShown<TDlgInstBaseCom>() && window_() == nullptr;
@@ -186,6 +220,45 @@ class ModalRun {
     });
     return *this;
   }
+
+  // With a window manager: one click on `clicked` (a window that waits for
+  // the transfer), on a spot of it that no other window covers. The window
+  // manager raises it and gives the keyboard to it or to the newest modal
+  // window above it; the transfer window comes back over every window and
+  // has the keyboard again. A window that the windows above it cover whole
+  // takes no click (the M000 settings window covers the System settings
+  // dialog).
+  ModalRun &ClickBesideTheTransfer(const std::string &what, std::function<wxTopLevelWindow *()> clicked) {
+    // Null while no click went.
+    auto watch = std::make_shared<std::unique_ptr<qbtest::KeyboardLossWatch>>();
+    Until("the transfer window has the keyboard before the click on " + what, [] {
+      TDlgInstBaseCom *t = qbtest::FindShown<TDlgInstBaseCom>();
+      return t && qbtest::HasKeyboard(*t);
+    });
+    Then([watch, clicked] {
+      wxTopLevelWindow *w = clicked();
+      const std::optional<wxPoint> spot = w ? UncoveredSpot(*w) : std::nullopt;
+      if (!spot) return;
+      *watch = std::make_unique<qbtest::KeyboardLossWatch>(*qbtest::FindShown<TDlgInstBaseCom>());
+      qbtest::ClickThroughWindowSystem(*spot);
+    });
+    Until("the window manager takes the keyboard on the click on " + what,
+          [watch] { return !*watch || (*watch)->Count() > 0; });
+    Until("the transfer window is on top and has the keyboard after the click on " + what, [] {
+      TDlgInstBaseCom *t = qbtest::FindShown<TDlgInstBaseCom>();
+      const auto stack = qbtest::StackedTopLevels();
+      return t && qbtest::HasKeyboard(*t) && !stack.empty() && stack.back() == t;
+    });
+    Then([this, watch] {
+      if (*watch) ++clicks_;
+      watch->reset();
+    });
+    return *this;
+  }
+  // The clicks that ClickBesideTheTransfer sent.
+  int Clicks() const { return clicks_; }
+  // True when every step has run.
+  bool Finished() const { return script_.Finished(); }
 
   // The user closes the settings window with its own Cancel button.
   ModalRun &CloseWith(std::function<wxWindow *()> cancel) {
@@ -333,6 +406,7 @@ class ModalRun {
   std::function<wxWindow *()> start_;
   qbtest::GuiScript script_;
   bool failed_ = false;
+  int clicks_ = 0;
   std::vector<wxTopLevelWindow *> before_;
   size_t received_ = 0;
 };
@@ -519,6 +593,13 @@ class SettingsTransferInSystemSettings : public SettingsTransferOf {
     SettingsTransferOf::TearDown();
   }
 
+  // A fresh start of the family of `c`: no settings file, no port chosen.
+  void FreshStart(const FamilyCaseT &c) {
+    Globals().VarioType = static_cast<uint8_t>(c.type);
+    c.storeSettings(root_.path() / "Config", false);
+    SetVarioPort(0);
+  }
+
   // Runs the main window's System command, as its menu item does.
   void RunSystemCommand() {
     wxCommandEvent command(wxEVT_MENU, TMainForm::ActionId(ActionET::acSystemSetup));
@@ -582,9 +663,7 @@ TEST_P(SettingsTransferInSystemSettings, ReceiveIsCancelledAndTheProgramCloses) 
 // ends.
 TEST_P(SettingsTransferInSystemSettings, FirstStartReceiveIsCancelledAndTheProgramCloses) {
   const FamilyCaseT &c = GetParam();
-  Globals().VarioType = static_cast<uint8_t>(c.type);
-  c.storeSettings(root_.path() / "Config", false);
-  SetVarioPort(0);
+  FreshStart(c);
   ModalRun run(c.window, [&c] { return Named(c.window(), c.receiveButton); });
   for (CancelET how : {CancelET::ccClickEC, CancelET::ccEscapeEC, CancelET::ccCloseSettingsEC})
     run.OpenFromSystemSettings().CancelledFirstStart(nullptr, how);
@@ -598,6 +677,84 @@ TEST_P(SettingsTransferInSystemSettings, FirstStartReceiveIsCancelledAndTheProgr
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, SettingsTransferInSystemSettings, ::testing::ValuesIn(kFamilies),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The same windows on a display with a window manager, which raises the
+// window that the user clicks and gives it the keyboard.
+class SettingsTransferUnderWindowManager : public SettingsTransferInSystemSettings {
+ protected:
+  void SetUp() override {
+    if (QbGuiAvailable()) {
+      wm_ = std::make_unique<qbtest::ScopedWindowManager>();
+      if (!wm_->Running()) GTEST_SKIP() << wm_->Why();
+    }
+    SettingsTransferInSystemSettings::SetUp();
+  }
+  void TearDown() override {
+    SettingsTransferInSystemSettings::TearDown();
+    wm_.reset();
+  }
+
+  // Options, System settings typed as the user does (the window manager
+  // puts a window that opens without the user's input below the active
+  // one), once the main window has the keyboard; Return waits for the menu.
+  void OpenSystemSettingsByKeys() {
+    owner_->CallAfter([this] {
+      struct MenuOpened : wxEventFilter {
+        bool opened = false;
+        int FilterEvent(wxEvent &event) override {
+          if (event.GetEventType() == wxEVT_MENU_OPEN) opened = true;
+          return Event_Skip;
+        }
+      } menu;
+      if (!qbtest::PumpUntil([this] { return owner_ && qbtest::HasKeyboard(*owner_); }, 40)) {
+        ADD_FAILURE() << "the main window did not get the keyboard";
+        return;
+      }
+      wxEvtHandler::AddFilter(&menu);
+      qbtest::KeyThroughWindowSystem('O', wxMOD_ALT);
+      const bool opened = qbtest::PumpUntil([&menu] { return menu.opened; }, 40);
+      wxEvtHandler::RemoveFilter(&menu);
+      if (!opened) {
+        ADD_FAILURE() << "the Options menu did not open";
+        return;
+      }
+      qbtest::KeyThroughWindowSystem(WXK_RETURN);
+    });
+  }
+
+  std::unique_ptr<qbtest::ScopedWindowManager> wm_;
+};
+
+// A fresh start, no port chosen: while the first receive waits with the
+// port's error, a click on the settings window, one on the System settings
+// dialog and one on the main window each leave the transfer window on top
+// with the keyboard, and Escape then cancels it; the windows below take
+// the input again.
+TEST_P(SettingsTransferUnderWindowManager, ClickedWindowsStayBelowTheTransferAndEscapeCancelsIt) {
+  const FamilyCaseT &c = GetParam();
+  FreshStart(c);
+  ModalRun run(c.window, [&c] { return Named(c.window(), c.receiveButton); });
+  run.OpenFromSystemSettings()
+      .FirstStartReceiveWaits(nullptr)
+      .ClickBesideTheTransfer("the settings window", [&c] { return c.window(); })
+      .ClickBesideTheTransfer("the System settings dialog", [] { return SystemSettings(); })
+      .ClickBesideTheTransfer("the main window", [this] { return owner_.get(); })
+      .FirstStartReceiveEndsBy(CancelET::ccEscapeEC)
+      .CloseSystemSettings(true);
+  run.Run([this, &run] {
+    OpenSystemSettingsByKeys();
+    // The steps run in the modal loops that the keys start; each waits
+    // with a cap of its own.
+    qbtest::PumpUntil([&run] { return run.Finished(); }, 100);
+    return 0;
+  });
+  EXPECT_GE(run.Clicks(), 2) << "the clicks reached too few windows below the transfer";
+  EXPECT_EQ(SystemSettings(), nullptr);
+  EXPECT_TRUE(Quit(c.quit)) << "the program did not end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, SettingsTransferUnderWindowManager, ::testing::ValuesIn(kFamilies),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
