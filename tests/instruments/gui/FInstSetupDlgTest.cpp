@@ -300,6 +300,29 @@ TEST_F(InstSetupDialog, LoadedFileEnablesSaveAndSendAtOnce) {
   qbIniFileT(kKeyQuillbar).DeleteValue(kSecVario, GetInstCfgKey(23));
 }
 
+// A send that does not reach the instrument (no port chosen) ends in a box
+// in the program's language.
+TEST_F(InstSetupDialog, ASendThatFailsSaysSoInTheProgramsLanguage) {
+  const fs::path file = root_.path() / "mine.qbfg";
+  WriteSettingsFile(file, 0);
+  qbIniFileT(kKeyQuillbar).WriteString(kSecVario, GetInstCfgKey(23), file.string());
+  for (const qbtest::sendFailedBoxT &r : qbtest::kSendFailedBoxes) {
+    SCOPED_TRACE(r.module);
+    auto rig = StartRig();
+    SetPrimaryLangModule(LangModuleCT::LoadFile(ProgramDir() / r.module));
+    auto dlg = OpenDialog();
+    ASSERT_EQ(N079(*dlg).GetInstType(), 23);
+    SetVarioPort(0);
+    dialogs_->boxes.clear();
+    Click(*dlg, dlg->SendButton());
+    ASSERT_EQ(dialogs_->boxes.size(), 1u);
+    EXPECT_EQ(dialogs_->boxes[0].caption, r.caption);
+    EXPECT_EQ(dialogs_->boxes[0].text, r.text);
+    EXPECT_EQ(dialogs_->boxes[0].icon, MsgIconET::miWarningEC);
+  }
+  qbIniFileT(kKeyQuillbar).DeleteValue(kSecVario, GetInstCfgKey(23));
+}
+
 TEST_F(InstSetupDialog, FileOfTheOtherTypeIsRefusedAndReceived) {
   const fs::path file = root_.path() / "plain.qbfg";
   WriteSettingsFile(file, 1);
@@ -468,7 +491,8 @@ TEST_F(InstSetupDialog, SaveInAReadOnlyFormatKeepsTheWindowAndTheChanges) {
   qbtest::ClickThroughWindowSystem(dlg->CancelButton());
   ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
   qbtest::PumpPending();
-  EXPECT_EQ(seen, (std::vector<std::string>{GetLangStr(1215), "file dialog", "Format not implemented!"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{GetLangStr(1215), "file dialog",
+                                               "Files of this format cannot be written in this version."}));
   EXPECT_FALSE(dlg->Finished());
   EXPECT_TRUE(dlg->IsShown());
   EXPECT_TRUE(frame.WaypointsDoc->IsModified());
