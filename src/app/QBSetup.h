@@ -137,6 +137,11 @@ struct qbScalesT {
   int Ratio = 0;     // 0..4
 };
 
+// Switzerland's number in the country table of every log book the program
+// makes (and of the old log books it converts): the default country of new
+// places and the country of an imported place in the Swiss grid's area.
+inline constexpr int kCountrySwitzerland = 41;
+
 // The program-wide settings besides the folders (qbPaths of
 // app/QBIdentity.h, which LoadGlobals fills too) and the instrument port
 // (GetVarioPort / SetVarioPort). Folders end in "/".
@@ -150,7 +155,7 @@ struct qbGlobalsT {
   std::string ProgramDir;  // the program's folder
   std::string HelpFile;    // the help book of the language, empty when none
   // Default
-  int DefCntry = 41;
+  int DefCntry = kCountrySwitzerland;
   int StartPlace = 0;
   int LandingPlace = 0;
   qbScalesT Scales;

@@ -567,7 +567,7 @@ int ReadIgcTrack(const std::string &path, IgcRecordParser &parser, ResultRecord 
   // device would never end.
   InputFile in(path, kMostIgcBytes);
   if (!in.IsOpen()) {
-    MessageBox box = Box("IGC Datei %s kann nicht geöffnet werden!", "Error !", MessageIcon::Error, false, path);
+    MessageBox box = Box("IGC Datei %s kann nicht geöffnet werden!", "Fehler !", MessageIcon::Error, false, path);
     box.text += "\n" + in.Reason();
     messages.Show(box);
     return 8;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "numtext.h"
 #include "toolui.h"
@@ -23,6 +22,18 @@ std::string KindReason(mode_t mode) {
   return Tr("Sie ist keine gewöhnliche Datei.");
 }
 
+// Why the system refused the file, in the tool's language (never the
+// system's own English words).
+std::string SystemReason(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return Tr("Die Datei existiert nicht.");
+    case EACCES:
+    case EPERM: return Tr("Die Berechtigung zum Lesen fehlt.");
+    default: return FillPlaceholder(Tr("Sie kann nicht gelesen werden (Systemfehler %s)."), IntText(error));
+  }
+}
+
 std::string TooLarge(std::uint64_t maxBytes) {
   return FillPlaceholder(Tr("Sie ist größer als %s Bytes."), IntText(static_cast<long long>(maxBytes)));
 }
@@ -33,7 +44,7 @@ InputFile::InputFile(const std::string &path, std::uint64_t maxBytes) : maxBytes
   struct stat st {};
   // The look before the open: a FIFO or a device is never opened.
   if (path.empty() || ::stat(path.c_str(), &st) != 0) {
-    Fail(std::strerror(path.empty() ? ENOENT : errno));
+    Fail(SystemReason(path.empty() ? ENOENT : errno));
     return;
   }
   if (std::string why = KindReason(st.st_mode); !why.empty()) {
@@ -42,11 +53,11 @@ InputFile::InputFile(const std::string &path, std::uint64_t maxBytes) : maxBytes
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    Fail(std::strerror(errno));
+    Fail(SystemReason(errno));
     return;
   }
   std::string why;
-  if (::fstat(fd, &st) != 0) why = std::strerror(errno);
+  if (::fstat(fd, &st) != 0) why = SystemReason(errno);
   else why = KindReason(st.st_mode);
   if (why.empty() && static_cast<std::uint64_t>(st.st_size) > maxBytes) why = TooLarge(maxBytes);
   if (!why.empty()) {
@@ -69,7 +80,7 @@ long long InputFile::Read(char *buffer, std::size_t count) {
     const ssize_t n = ::read(fd_, buffer, count);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      Fail(std::strerror(errno));
+      Fail(SystemReason(errno));
       return -1;
     }
     read_ += static_cast<std::uint64_t>(n);

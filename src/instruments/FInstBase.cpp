@@ -206,7 +206,7 @@ void InstBaseDataCT::SaveToFile(const std::string &fileName) {
   try {
     WriteFileReplacing(fileName, std::string_view(reinterpret_cast<const char *>(image_.data()), image_.size()));
   } catch (const std::system_error &e) {
-    throw EInstError("Could not write the file " + fileName + "\n" + e.code().message());
+    throw EInstError(FormatLangStr(1889, {fileName, e.code().value()}));
   }
   fileName_ = fileName;
   SetModified(false);

@@ -104,9 +104,9 @@ void InstWaypointsCT::SaveToFile(const std::string &fileName) {
   if (HasExtension(fileName, SaveDialog().defaultExt)) SaveDialog().filterIndex = 1;
   const FormatEntryT *row = FormatForFilter(FormatDataET::fdWaypointsEC, SaveDialog().filterIndex, true);
   if (!row || (row->factory()->Caps() & fcWriteEC) == 0) {
-    // Fixed English text: it names a missing feature, not a user's error.
-    UserDialogs().MessageBox("Format not implemented!", "Testversion", MsgIconET::miWarningEC, MsgButtonsET::mbOkEC);
-    throw EInstNotSaved("Format not implemented!");
+    const std::string text = TranslateStr("{1886:1}");
+    UserDialogs().MessageBox(text, TranslateStr("{1886:0}"), MsgIconET::miWarningEC, MsgButtonsET::mbOkEC);
+    throw EInstNotSaved(text);
   }
   InstWaypointDataT lists{Waypoints, Routes, {}};
   WriteWith(*row, lists, fileName);

@@ -36,8 +36,8 @@ class InstWaypointsCT : public InstBaseCT {
   bool LoadFromFile(const std::string &fileName) override;
   // Writes the file with the format of the save dialog's filter (the own
   // format for a ".vw5" name). A format without writer writes nothing,
-  // shows "Format not implemented!" and raises EInstNotSaved. Raises
-  // EInstError when the file cannot be written.
+  // shows text 1886 (the format cannot be written) and raises
+  // EInstNotSaved. Raises EInstError when the file cannot be written.
   void SaveToFile(const std::string &fileName) override;
   // The dialogs' type change: the file name takes the extension of the
   // chosen filter, without its folder.

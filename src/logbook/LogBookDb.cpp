@@ -1,8 +1,11 @@
 #include "logbook/LogBookDb.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "logbook/UDbLib.h"
+#include "platform/langmod/FileReadText.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/UNumText.h"
 
 namespace {
@@ -35,6 +38,29 @@ std::pair<std::string, std::string> FlightPointKeyRange(long long flightNr) {
   return {nr + "0000000", nr + "9999999"};
 }
 
+std::string LogBookOpenErrorText(const std::string &file, const db::EDatabaseError &e) {
+  using F = db::OpenFailure;
+  std::string reason;
+  switch (e.Failure()) {
+    case F::None: return e.what();
+    case F::Missing: reason = FileReadReason(ENOENT); break;
+    case F::Folder: reason = FileReadReason(EISDIR); break;
+    case F::NotAFile: reason = FileReadReason(EINVAL); break;
+    case F::Unreadable: reason = FileReadReason(e.ErrorNumber()); break;
+    case F::Empty: reason = GetLangStr(1876); break;
+    case F::NotADatabase: reason = GetLangStr(1877); break;
+    case F::Cut: reason = FormatLangStr(1878, {e.Detail()}); break;
+    case F::BadPageSize: reason = GetLangStr(1879); break;
+    case F::Damaged: reason = FormatLangStr(1880, {e.Detail()}); break;
+    case F::InUse: reason = GetLangStr(1881); break;
+    case F::ReadOnly: reason = GetLangStr(1882); break;
+    case F::NotALogBook: reason = GetLangStr(1883); break;
+    // The engine's own words: a refusal the program has no sentence for.
+    case F::Engine: reason = e.Detail(); break;
+  }
+  return FormatLangStr(1875, {file}) + "\n" + reason;
+}
+
 LogBookDbT::LogBookDbT() = default;
 
 LogBookDbT::~LogBookDbT() { Close(); }
@@ -48,7 +74,8 @@ void LogBookDbT::OpenDatabase(const std::string &fileName) {
     // Everything up to the column add only reads: a file that is no log
     // book, or a damaged one, is left exactly as it was.
     if (!db.StoredTableName("qbFlight"))
-      throw db::EDatabaseError("The file '" + fileName + "' is not a log book: it holds no flight table.");
+      throw db::EDatabaseError("The file '" + fileName + "' is not a log book: it holds no flight table.",
+                               db::OpenFailure::NotALogBook);
     // A file made by the converter lacks this column; it gets it on its
     // first open, once the whole file has been checked (the column add and
     // the reserved rows are the first writes to it).
@@ -56,7 +83,8 @@ void LogBookDbT::OpenDatabase(const std::string &fileName) {
       std::vector<std::string> problems = db.QuickCheckProblems();
       if (!problems.empty())
         throw db::EDatabaseError("The log book '" + fileName + "' is damaged (" + problems.front() +
-                                 "); it was left as it is.");
+                                     "); it was left as it is.",
+                                 db::OpenFailure::Damaged, problems.front());
       AddColumn(db, "qbFlight", "flExtData", "BLOB BLOBCOMPRESSIONALGORITHM ZLIB BLOBCOMPRESSIONMODE 1");
     }
   } catch (...) {

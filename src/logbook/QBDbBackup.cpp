@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/langmod/ULangLib.h"
 #include "util/UFileReplace.h"
 #include "util/USafeFormat.h"
 #include "util/UZipWriter.h"
@@ -45,8 +46,8 @@ std::string LogOf(const db::RepairReport &r) {
   std::string log;
   for (const std::string &p : r.problems) log += p + "\n";
   if (!r.intact) {
-    if (r.remaining.empty()) log += "The damage was repaired.\n";
-    for (const std::string &p : r.remaining) log += "Remaining: " + p + "\n";
+    if (r.remaining.empty()) log += TranslateStr("{1888:0}") + "\n";
+    for (const std::string &p : r.remaining) log += TranslateStr("{1888:1}") + " " + p + "\n";
   }
   return log;
 }

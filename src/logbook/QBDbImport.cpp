@@ -25,7 +25,6 @@ namespace {
 constexpr double kSamePlaceDegrees = 0.0004;
 constexpr int kSamePlaceMetres = 25;
 constexpr size_t kMaxNameForMark = 49;
-constexpr int kSwissCountry = 41;
 constexpr int kVersionMark = 2;
 
 // A table on another index for the length of a scope.
@@ -117,7 +116,8 @@ int FindOrCreatePlace(int &placeNr, const std::string &givenName, int elevation,
       if (start && !(!fStart.IsNull() && fStart.AsBoolean())) fStart.SetBoolean(true);
       if (land && !(!fLand.IsNull() && fLand.AsBoolean())) fLand.SetBoolean(true);
       db::Field &fCn = t.FieldByName("PLCNNR");
-      if ((fCn.IsNull() || fCn.AsInteger() == 0) && InSwissGrid(longitude, latitude)) fCn.SetInteger(kSwissCountry);
+      if ((fCn.IsNull() || fCn.AsInteger() == 0) && InSwissGrid(longitude, latitude))
+        fCn.SetInteger(kCountrySwitzerland);
       if (t.Modified()) {
         t.FieldByName("PLVERS").SetInteger(kVersionMark);
         t.Post();
@@ -143,7 +143,9 @@ int FindOrCreatePlace(int &placeNr, const std::string &givenName, int elevation,
       }
     }
   }
-  const int country = countryNr >= 1 ? countryNr : InSwissGrid(longitude, latitude) ? kSwissCountry : Globals().DefCntry;
+  const int country = countryNr >= 1                       ? countryNr
+                      : InSwissGrid(longitude, latitude) ? kCountrySwitzerland
+                                                         : Globals().DefCntry;
   t.Append();
   t.FieldByName("PLNR").SetInteger(placeNr);
   t.FieldByName("PLNAME").SetString(name);

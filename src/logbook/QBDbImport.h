@@ -57,13 +57,13 @@ std::vector<long long> LookupNumbers(db::Query &q, const char *sql, std::vector<
 //   differ by at most 25 m: its empty or different values take the given
 //   ones (elevation > 0, longitude and latitude other than 0), a given start
 //   or landing flag is added, a place without country in the Swiss grid's
-//   area gets 41;
+//   area gets Switzerland (kCountrySwitzerland, 41);
 // - a stored place of that name elsewhere: the search is repeated with "$"
 //   after the name (a second place "Name$", a third "Name$$"), while the
 //   name is shorter than 49 characters; then that place is the result;
 // - none: a new place numbered `placeNr` when that number is free and not 0,
 //   else the lowest free number; its country is `countryNr` when at least 1,
-//   else 41 in the Swiss grid's area, else the setting Default\DefCntry.
+//   else Switzerland in the Swiss grid's area, else the setting Default\DefCntry.
 // `placeNr` becomes the number of a new place. Positions are stored rounded
 // to 8 decimals. Returns the place's number. Throws EImportRefused, storing
 // nothing, for a position that is no position (outside -180..180 or

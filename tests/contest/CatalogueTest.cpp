@@ -125,7 +125,7 @@ TEST(Catalogue, EveryGermanTextShownHasItsEnglishText) {
   std::map<std::string, std::string> shown = Extract(withForms, kKeywordsFirstRun, dir / "a.pot");
   for (const auto &entry : Extract(sources, kKeywordsSecondRun, dir / "b.pot")) shown.insert(entry);
   // A sample that the extraction reached the forms, the tables and the boxes.
-  for (const char *text : {"Startplatz und UTC Details", "Punkt#", "Error !", "Programm beenden"})
+  for (const char *text : {"Startplatz und UTC Details", "Punkt#", "Fehler !", "Programm beenden"})
     EXPECT_TRUE(shown.count(text)) << text;
 
   const std::map<std::string, std::string> english = ReadCatalogue(tool / "locale" / "en.po");

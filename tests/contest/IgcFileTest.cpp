@@ -276,7 +276,7 @@ TEST(ReadIgcTrack, AFileThatCannotBeOpenedGivesEight) {
     std::string path;
     const char *why;
   } cases[] = {
-      {(dir / "missing.igc").string(), "No such file"},
+      {(dir / "missing.igc").string(), "Die Datei existiert nicht."},
       {fifo.path().string(), "FIFO"},
       {(dir / "device.igc").string(), "Gerät"},
       {(dir / "folder.igc").string(), "Ordner"},
@@ -290,7 +290,7 @@ TEST(ReadIgcTrack, AFileThatCannotBeOpenedGivesEight) {
     EXPECT_EQ(r->messages.boxes[0].text.rfind("IGC Datei " + c.path + " kann nicht geöffnet werden!\n", 0), 0u)
         << r->messages.boxes[0].text;
     EXPECT_NE(r->messages.boxes[0].text.find(c.why), std::string::npos) << r->messages.boxes[0].text;
-    EXPECT_EQ(r->messages.boxes[0].caption, "Error !");
+    EXPECT_EQ(r->messages.boxes[0].caption, "Fehler !");
     EXPECT_EQ(r->track, nullptr);
   }
   EXPECT_EQ(fifo.Opens(), 0);

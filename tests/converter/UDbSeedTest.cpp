@@ -1,6 +1,6 @@
 // The seed log book: the glider types and countries it holds fit their
-// columns and read as names in both shipped languages, and nothing else is
-// in it.
+// columns and read as names in both shipped languages, Switzerland has the
+// number the program's rules give it, and nothing else is in it.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "app/QBSetup.h"
 #include "converter/UDbSeed.h"
 #include "platform/db/DbQuery.h"
 #include "platform/langmod/LangModule.h"
@@ -65,11 +66,30 @@ TEST(SeedLogBook, HoldsGliderTypesAndCountriesThatReadInEitherLanguage) {
            {"QBFLIGHT", "FLNR"}, {"QBPLACE", "PLNR"}, {"QBPILOT", "PINR"}, {"QBGLIDER", "GLNR"}, {"QBPOLAR", "PANR"}})
     EXPECT_EQ(Count(database, table, key), 0) << table;
 
+  // Numbered 1 to 249 in the order of their names' text numbers (the
+  // English names' order), but for Switzerland: it is the default country of
+  // new places and the country of imported places in the Swiss grid's area,
+  // 41.
+  const int swiss = qbGlobalsT{}.DefCntry;
+  ASSERT_EQ(swiss, 41);
+  std::vector<rowT> alphabetical;
+  for (std::size_t i = 0; i < countries.size(); ++i) {
+    EXPECT_EQ(countries[i].number, static_cast<long long>(i + 1));
+    if (countries[i].number == swiss) {
+      EXPECT_EQ(countries[i].abbr, "CH");
+    } else {
+      alphabetical.push_back(countries[i]);
+    }
+  }
+  ASSERT_EQ(alphabetical.size(), 248u);
+  for (std::size_t i = 1; i < alphabetical.size(); ++i)
+    EXPECT_LT(alphabetical[i - 1].name.substr(1, 4), alphabetical[i].name.substr(1, 4))
+        << alphabetical[i - 1].name << " before " << alphabetical[i].name;
+
   // The stored texts fit the columns that the record dialogs cut to.
   std::set<std::string> codes;
   for (std::size_t i = 0; i < countries.size(); ++i) {
     const rowT &c = countries[i];
-    EXPECT_EQ(c.number, static_cast<long long>(i + 1));
     EXPECT_LE(Utf8Length(c.name), 50u) << c.name;
     EXPECT_TRUE(c.abbr.size() == 2 && std::isupper(static_cast<unsigned char>(c.abbr[0])) &&
                 std::isupper(static_cast<unsigned char>(c.abbr[1])))

@@ -4,12 +4,14 @@
 #include "platform/config/RegistryStore.h"
 #include "sim/SimLang.h"
 #include "support/RecordingDialogs.h"
+#include "support/ShippedLanguage.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace fs = std::filesystem;
 using qbtest::ReadFileBytes;
@@ -216,6 +218,19 @@ TEST(InstBaseData, SaveReplacesTheFileOnlyWhenComplete) {
     EXPECT_EQ(doc.FileName(), (dir / "first.qbv").string());
   }
   EXPECT_EQ(ReadFileBytes(target), "old contents");
+  // What the user reads, in the program's language.
+  const std::string missing = (dir / "no such folder" / "out.qbv").string();
+  for (const auto &[module, text] :
+       {std::pair{"QBWResEN.lng", "The file '" + missing + "' cannot be written (system error 2)."},
+        std::pair{"QBWResGE.lng", "Die Datei '" + missing + "' kann nicht geschrieben werden (Systemfehler 2)."}}) {
+    qbtest::ScopedShippedLanguage language(module);
+    try {
+      doc.SaveToFile(missing);
+      ADD_FAILURE() << "saved";
+    } catch (const EInstError &e) {
+      EXPECT_EQ(e.what(), text);
+    }
+  }
 
   doc.SaveToFile(target);
   EXPECT_EQ(ReadFileBytes(target), "b" + std::string(15, 'a'));

@@ -4,6 +4,7 @@
 #include "instruments/FInstTimings.h"
 #include "instruments/N079/QBN079Params.h"
 #include "sim/N079Sim/N079Rig.h"
+#include "support/ShippedLanguage.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -326,7 +327,16 @@ TEST(N079SettingsFile, FailedSaveKeepsTheOldFileAndTheFlags) {
   // A folder where the file should go: the rename onto it fails.
   fs::create_directories(dir / "taken.qbfg");
   qbtest::WriteFileBytes(dir / "taken.qbfg" / "inside", "kept");
-  EXPECT_THROW(doc.SaveToFile((dir / "taken.qbfg").string()), EInstError);
+  {
+    qbtest::ScopedShippedLanguage english("QBWResEN.lng");
+    try {
+      doc.SaveToFile((dir / "taken.qbfg").string());
+      ADD_FAILURE() << "saved";
+    } catch (const EInstError &e) {
+      const std::string says = "The file '" + (dir / "taken.qbfg").string() + "' cannot be written (system error ";
+      EXPECT_EQ(std::string(e.what()).rfind(says, 0), 0u) << e.what();
+    }
+  }
   EXPECT_TRUE(doc.IsModified());
   EXPECT_EQ(doc.FileName(), (dir / "a.qbfg").string());
   EXPECT_EQ(qbtest::ReadFileBytes(dir / "taken.qbfg" / "inside"), "kept");

@@ -12,6 +12,7 @@
 #include "formats/QBWaypointFormats.h"
 #include "sim/SimLang.h"
 #include "support/RecordingDialogs.h"
+#include "support/ShippedLanguage.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -171,22 +172,32 @@ TEST(InstWaypointsDoc, OldRouteWithAnUnknownPointLoadsAndSaysSo) {
 // ---- Saving -----------------------------------------------------------------------------------
 
 TEST(InstWaypointsDoc, ReadOnlyFormatsWriteNothingAndSaySo) {
+  struct LanguageT {
+    const char *module, *text, *caption;
+  };
+  const LanguageT languages[] = {
+      {"QBWResEN.lng", "Files of this format cannot be written in this version.", "Test version"},
+      {"QBWResGE.lng", "Dateien dieses Formats kann diese Version noch nicht schreiben.", "Testversion"},
+  };
   qbtest::TempDir dir;
-  for (int filter : {2, 5, 7}) {
-    SCOPED_TRACE(filter);
-    qbtest::ScopedRecordingDialogs dialogs;
-    InstWaypointsCT doc;
-    Fill(doc);
-    doc.SetModified(true);
-    doc.SaveDialog().filterIndex = filter;
-    const std::string target = (dir / ("out" + std::to_string(filter) + ".wpt")).string();
-    EXPECT_THROW(doc.SaveToFile(target), EInstNotSaved);
-    EXPECT_FALSE(fs::exists(target));
-    ASSERT_EQ(dialogs->boxes.size(), 1u);
-    EXPECT_EQ(dialogs->boxes[0].text, "Format not implemented!");
-    EXPECT_EQ(dialogs->boxes[0].caption, "Testversion");
-    EXPECT_EQ(dialogs->boxes[0].icon, MsgIconET::miWarningEC);
-    EXPECT_TRUE(doc.IsModified());
+  for (const LanguageT &l : languages) {
+    qbtest::ScopedShippedLanguage language(l.module);
+    for (int filter : {2, 5, 7}) {
+      SCOPED_TRACE(std::string(l.module) + ", filter " + std::to_string(filter));
+      qbtest::ScopedRecordingDialogs dialogs;
+      InstWaypointsCT doc;
+      Fill(doc);
+      doc.SetModified(true);
+      doc.SaveDialog().filterIndex = filter;
+      const std::string target = (dir / ("out" + std::to_string(filter) + ".wpt")).string();
+      EXPECT_THROW(doc.SaveToFile(target), EInstNotSaved);
+      EXPECT_FALSE(fs::exists(target));
+      ASSERT_EQ(dialogs->boxes.size(), 1u);
+      EXPECT_EQ(dialogs->boxes[0].text, l.text);
+      EXPECT_EQ(dialogs->boxes[0].caption, l.caption);
+      EXPECT_EQ(dialogs->boxes[0].icon, MsgIconET::miWarningEC);
+      EXPECT_TRUE(doc.IsModified());
+    }
   }
 }
 
@@ -194,6 +205,7 @@ TEST(InstWaypointsDoc, ReadOnlyFormatsWriteNothingAndSaySo) {
 // dialog: not saved, so the caller must not go on as if it were.
 TEST(InstWaypointsDoc, SaveAsWithAReadOnlyFormatIsNoSave) {
   qbtest::TempDir dir;
+  qbtest::ScopedShippedLanguage english("QBWResEN.lng");
   for (int filter : {2, 5}) {
     SCOPED_TRACE(filter);
     qbtest::ScopedRecordingDialogs dialogs;
@@ -212,8 +224,8 @@ TEST(InstWaypointsDoc, SaveAsWithAReadOnlyFormatIsNoSave) {
     EXPECT_EQ(Names(doc.Waypoints), (std::vector<std::string>{"Alpha", "Bravo"}));
     EXPECT_FALSE(fs::exists(target));
     ASSERT_EQ(dialogs->boxes.size(), 4u);
-    EXPECT_EQ(dialogs->boxes[1].text, "Format not implemented!");
-    EXPECT_EQ(dialogs->boxes[3].text, "Format not implemented!");
+    EXPECT_EQ(dialogs->boxes[1].text, "Files of this format cannot be written in this version.");
+    EXPECT_EQ(dialogs->boxes[3].text, "Files of this format cannot be written in this version.");
     ASSERT_EQ(dialogs->fileRequests.size(), 2u) << "the open dialog never came";
     EXPECT_TRUE(dialogs->fileRequests[1].save);
   }

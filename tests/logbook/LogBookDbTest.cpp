@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <tuple>
 
 #include "converter/UDbTables.h"
-#include "support/TestSupport.h"
 #include "logbook/UDbLib.h"
+#include "support/ShippedLanguage.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -215,12 +218,16 @@ TEST_F(LogBookDb, AFileThatIsNoLogBookIsRefused) {
 
 // Files where a log book should be, opened as the log book window opens
 // one: each is refused with its name and the reason, and not one byte of it
-// changes (the engine would make an empty or cut file a new database).
+// changes (the engine would make an empty or cut file a new database). The
+// user reads the reason in the program's language: the English and German
+// sentence (its beginning where the engine adds its own words).
 struct NoLogBookCase {
   const char *name;
   // Makes the file (or folder) at `at`; `book` is a whole converter log book.
   void (*make)(const std::filesystem::path &at, const std::string &book);
   const char *reason;
+  const char *english;
+  const char *german;
 };
 void PrintTo(const NoLogBookCase &c, std::ostream *os) { *os << c.name; }
 
@@ -239,9 +246,23 @@ std::string FilledLogBook(const qbtest::TempDir &tmp) {
 }
 
 const NoLogBookCase kNoLogBookCases[] = {
-    {"Empty", [](const auto &at, const auto &) { qbtest::WriteFileBytes(at, ""); }, "is empty"},
+    {"Missing", [](const auto &, const auto &) {}, "does not exist", "The file does not exist.",
+     "Die Datei ist nicht vorhanden."},
+    {"Empty", [](const auto &at, const auto &) { qbtest::WriteFileBytes(at, ""); }, "is empty",
+     "The file is empty; it is no database file.", "Die Datei ist leer; sie ist keine Datenbankdatei."},
     {"CutTo50Bytes", [](const auto &at, const auto &book) { qbtest::WriteFileBytes(at, book.substr(0, 50)); },
-     "damaged: it ends after 50 bytes"},
+     "damaged: it ends after 50 bytes", "The file is damaged: it ends after 50 bytes, inside its first page.",
+     "Die Datei ist beschädigt: Sie endet nach 50 Bytes, mitten in ihrer ersten Seite."},
+    // 768: no power of two.
+    {"PageSizeSpoilt",
+     [](const auto &at, const auto &book) {
+       std::string bytes = book;
+       bytes[16] = '\x03';
+       bytes[17] = '\x00';
+       qbtest::WriteFileBytes(at, bytes);
+     },
+     "its header gives no valid page size", "The file is damaged: its header gives no valid page size.",
+     "Die Datei ist beschädigt: Ihr Kopf nennt keine gültige Seitengröße."},
     {"ZeroedInTheMiddle",
      [](const auto &at, const auto &book) {
        std::string bytes = book;
@@ -249,10 +270,11 @@ const NoLogBookCase kNoLogBookCases[] = {
                  bytes.begin() + static_cast<long>(2 * bytes.size() / 3), '\0');
        qbtest::WriteFileBytes(at, bytes);
      },
-     "is damaged"},
-    {"AFolder", [](const auto &at, const auto &) { std::filesystem::create_directory(at); }, "not a file"},
+     "is damaged", "The file is damaged (", "Die Datei ist beschädigt ("},
+    {"AFolder", [](const auto &at, const auto &) { std::filesystem::create_directory(at); }, "not a file",
+     "The name is that of a folder, not of a file.", "Der Name gehört zu einem Ordner, nicht zu einer Datei."},
     {"Text", [](const auto &at, const auto &) { qbtest::WriteFileBytes(at, std::string(5000, 'x')); },
-     "not a database file"},
+     "not a database file", "The file is no database file.", "Die Datei ist keine Datenbankdatei."},
     {"DatabaseWithoutFlights",
      [](const auto &at, const auto &) {
        db::Database d;
@@ -261,13 +283,15 @@ const NoLogBookCase kNoLogBookCases[] = {
        d.Connect();
        d.Execute("CREATE TABLE NOTES (NR INTEGER)");
      },
-     "not a log book"},
+     "not a log book", "The file is no log book: it holds no flight table.",
+     "Die Datei ist kein Flugbuch: Sie enthält keine Flugtabelle."},
 };
 
 class LogBookRefused : public ::testing::TestWithParam<NoLogBookCase> {};
 
 // A file's bytes, or for a folder the names in it.
 std::string Contents(const std::filesystem::path &p) {
+  if (!std::filesystem::exists(p)) return "missing";
   if (!std::filesystem::is_directory(p)) return qbtest::ReadFileBytes(p);
   std::string names = "folder:";
   for (const auto &e : std::filesystem::directory_iterator(p)) names += " " + e.path().filename().string();
@@ -283,13 +307,15 @@ TEST_P(LogBookRefused, WithItsNameAndReasonAndUnchanged) {
   const std::string before = Contents(file);
 
   LogBookDbT lb;
-  std::string message = "no error";
+  std::optional<db::EDatabaseError> error;
   try {
     lb.OpenDatabase(file.string());
     lb.OpenTables();
   } catch (const db::EDatabaseError &e) {
-    message = e.what();
+    error = e;
   }
+  ASSERT_TRUE(error) << "no error";
+  const std::string message = error->what();
   EXPECT_NE(message.find("'" + file.string() + "'"), std::string::npos) << message;
   EXPECT_NE(message.find(c.reason), std::string::npos) << message;
   EXPECT_FALSE(lb.db.Connected());
@@ -297,6 +323,16 @@ TEST_P(LogBookRefused, WithItsNameAndReasonAndUnchanged) {
   const std::string after = Contents(file);
   EXPECT_TRUE(after == before) << "changed: " << before.size() << " bytes before, " << after.size() << " after";
   EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
+
+  // In the user's language: the file, then the reason on a line of its own.
+  for (const auto &[module, header, reason] :
+       {std::tuple{"QBWResEN.lng", "The log book '" + file.string() + "' cannot be opened.", c.english},
+        std::tuple{"QBWResGE.lng", "Das Flugbuch '" + file.string() + "' kann nicht geöffnet werden.", c.german}}) {
+    qbtest::ScopedShippedLanguage language(module);
+    const std::string text = LogBookOpenErrorText(file.string(), *error);
+    EXPECT_EQ(text.rfind(header + "\n" + reason, 0), 0u) << module << ": " << text;
+    EXPECT_EQ(text.find('{'), std::string::npos) << module << ": " << text;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LogBookRefused, ::testing::ValuesIn(kNoLogBookCases),

@@ -14,10 +14,12 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <utility>
 
 #include "logbook/LogBookDb.h"
 #include "logbook/QBDbBackup.h"
 #include "support/LogBookFixture.h"
+#include "support/ShippedLanguage.h"
 #include "support/TestSupport.h"
 #include "util/UZipWriter.h"
 
@@ -482,6 +484,40 @@ TEST_F(Maintenance, ABackupThroughALinkWritesItsTargetAndKeepsTheLink) {
   EXPECT_EQ(Sh("unzip -tq '" + (archives / "latest.zip").string() + "' >/dev/null"), 0);
   EXPECT_EQ(FilesIn(archives), std::set<std::string>{"latest.zip"});
   EXPECT_EQ(FilesIn(dir_.path()), (std::set<std::string>{"Quillbar.qbdb", "Quillbar.zip", "archives"}));
+}
+
+// A pack that finds an index that no longer matches its table makes it anew
+// and says so after the engine's findings, in the program's language.
+TEST_F(Maintenance, APackThatMendsADamagedIndexSaysSoInTheProgramsLanguage) {
+  for (const auto &[module, mended] : {std::pair{"QBWResEN.lng", "\nThe damage was repaired.\n"},
+                                       std::pair{"QBWResGE.lng", "\nDer Schaden wurde behoben.\n"}}) {
+    SCOPED_TRACE(module);
+    qbtest::MakeGeneratedLogBook(file_, 30, 3);
+    long long root = 0, pageSize = 0;
+    {
+      db::ConnectedScope c(database_);
+      db::Query q(database_);
+      q.SetSQL("SELECT rootpage FROM sqlite_master WHERE tbl_name = 'QBCNTRY' AND sql LIKE '%CNNAME%'");
+      q.Open();
+      root = q.FieldAt(0).AsInteger();
+      auto st = database_.Prepare("PRAGMA page_size");
+      st.Step();
+      pageSize = st.Column(0).AsInteger();
+    }
+    // One key of the country names' index changed: "Austria" -> "Austrib".
+    std::string bytes = qbtest::ReadFileBytes(file_);
+    const size_t page = static_cast<size_t>(pageSize * (root - 1));
+    const size_t at = bytes.find("Austria", page);
+    ASSERT_LT(at, page + static_cast<size_t>(pageSize));
+    bytes[at + 6] = 'b';
+    qbtest::WriteFileBytes(file_, bytes);
+
+    qbtest::ScopedShippedLanguage language(module);
+    NullOperationCT op;
+    const dbMaintResultT r = PackLogBook(database_, op);
+    EXPECT_NE(r.log.find(mended), std::string::npos) << r.log;
+    EXPECT_TRUE(StateOf(file_).intact);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,15 @@ if ! command -v Xvfb >/dev/null; then
   exec "$@"
 fi
 
+# A screen of 1600 x 1200 pixels; a test whose name holds "Screen<W>x<H>"
+# ("...OnAScreen1600x1000") gets a screen of that size.
+screen=1600x1200
+for arg in "$@"; do
+  if [[ "$arg" == --gtest_filter=* && "$arg" =~ Screen([0-9]+)x([0-9]+) ]]; then
+    screen="${BASH_REMATCH[1]}x${BASH_REMATCH[2]}"
+  fi
+done
+
 dir=$(mktemp -d "${TMPDIR:-/tmp}/qbdisplay.XXXXXX") || exit 1
 xvfb=
 cleanup() {
@@ -28,7 +37,7 @@ trap 'exit 130' INT TERM
 # once it takes clients (no race between parallel tests for a number). It
 # ends by itself when its last client goes.
 mkfifo "$dir/displayfd"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -terminate \
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -terminate \
   3>"$dir/displayfd" >"$dir/xvfb.log" 2>&1 </dev/null &
 xvfb=$!
 number=

@@ -247,9 +247,7 @@ void TMDIFlight::LoadFromLogBook(int flightNr) {
   edMemo->ChangeValue(W(result.memo));
   if (!result.dataError.empty()) {
     dataDamaged_ = true;
-    ShowMessage("The recorded data of flight " + IntegerToStr(flight_->flNum) + " (" + FlDateToStr(flight_->flDate) +
-                    ") cannot be read: " + result.dataError +
-                    ". The window shows the flight's header alone; storing it keeps the recorded data as it is.",
+    ShowMessage(FormatLangStr(1887, {IntegerToStr(flight_->flNum), FlDateToStr(flight_->flDate), result.dataError}),
                 MsgIconET::miErrorEC);
   }
 }

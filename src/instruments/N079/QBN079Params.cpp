@@ -312,7 +312,7 @@ void InstN079ConfigCT::SaveToFile(const std::string &fileName) {
   try {
     WriteFileReplacing(fileName, text);
   } catch (const std::system_error &e) {
-    throw EInstError("InstN079ConfigCT.SaveToFile(" + fileName + ").Error\r" + e.what());
+    throw EInstError(FormatLangStr(1889, {fileName, e.code().value()}));
   }
   SetFileName(fileName);
   SetModified(false);

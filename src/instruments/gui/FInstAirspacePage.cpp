@@ -518,7 +518,7 @@ void TInstAirspacePage::OnPaint(wxPaintEvent &) {
   try {
     DrawPreview(dc);
   } catch (const std::exception &e) {
-    ShowMessage("DoOnPbAirspacePaint: " + std::string(e.what()), MsgIconET::miErrorEC);
+    ShowMessage(e.what(), MsgIconET::miErrorEC);
   }
 }
 

@@ -156,8 +156,12 @@ void TInstSetupFrame::Send(const std::string &portName) {
   TInstSetupPageData *page = GetActivePageData();
   if (!page || !page->Data) return;
   TakeMergeChoice(page->Data);
-  if (!page->Data->SendToInstrument(portName))
-    UserDialogs().MessageBox("Error while uploading!", "Upload failed", MsgIconET::miWarningEC, MsgButtonsET::mbOkEC);
+  if (!page->Data->SendToInstrument(portName)) ShowSendFailedBox();
+}
+
+void ShowSendFailedBox() {
+  UserDialogs().MessageBox(TranslateStr("{1884:1}"), TranslateStr("{1884:0}"), MsgIconET::miWarningEC,
+                           MsgButtonsET::mbOkEC);
 }
 
 wxTreeItemId TInstSetupFrame::AddPage(wxTreeCtrl *tree, const wxTreeItemId &parent, int textId, int imageIndex,

@@ -153,3 +153,7 @@ class TInstSetupFrame : public TInstSetupFrameBase {
 
   std::vector<std::unique_ptr<TInstSetupPageData>> PageDataList;
 };
+
+// The box telling that a document did not reach the instrument, shown by
+// the settings windows when a send fails.
+void ShowSendFailedBox();

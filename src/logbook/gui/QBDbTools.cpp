@@ -243,8 +243,7 @@ void TMDIDbase::WithConnectionClosed(const std::function<void(db::Database &)> &
   }
   try {
     logBook_.db.Disconnect();
-    logBook_.OpenDatabase(file);
-    logBook_.OpenTables();
+    OpenLogBook(file);
     for (int k = 0; k < kListCount; ++k) {
       const auto kind = static_cast<dbListET>(k);
       const long long nr = rec[static_cast<size_t>(k)];

@@ -121,8 +121,7 @@ TMDIDbase::TMDIDbase(wxMDIParentFrame *parent) : llFormT<TMDIDbaseBase>(parent) 
   for (wxStaticText *label : {lbPlace, lbCntry, lbPilot, lbGlider, lbPolar}) label->SetFont(label->GetFont().Bold());
 
   try {
-    logBook_.OpenDatabase(qbPaths.Database);
-    logBook_.OpenTables();
+    OpenLogBook(qbPaths.Database);
     connected_ = true;
   } catch (const std::exception &e) {
     // The window closes at its first show.
@@ -151,6 +150,16 @@ TMDIDbase::TMDIDbase(wxMDIParentFrame *parent) : llFormT<TMDIDbaseBase>(parent) 
   pctlPages->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &TMDIDbase::DoOnPageChanged, this);
   TranslateForm();
   CallAfter(&TMDIDbase::FirstShow);
+}
+
+void TMDIDbase::OpenLogBook(const std::string &file) {
+  try {
+    logBook_.OpenDatabase(file);
+    logBook_.OpenTables();
+  } catch (const db::EDatabaseError &e) {
+    if (e.Failure() == db::OpenFailure::None) throw;
+    throw db::EDatabaseError(LogBookOpenErrorText(file, e));
+  }
 }
 
 TMDIDbase::~TMDIDbase() {

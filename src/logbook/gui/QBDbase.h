@@ -150,6 +150,9 @@ class TMDIDbase : public llFormT<TMDIDbaseBase>, public QbChildWindowIntf {
 
  private:
   void FirstShow();
+  // Opens the log book `file` and its tables. Throws db::EDatabaseError; a
+  // failed open says why in the program's language (LogBookOpenErrorText).
+  void OpenLogBook(const std::string &file);
   void SetupLists();
   void CreateStatisticGrid();
   // Closes every list and the connection, runs `work` on the closed

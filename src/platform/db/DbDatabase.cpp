@@ -32,37 +32,52 @@ int TimeOfDayCollation(void *, int lenA, const void *a, int lenB, const void *b)
 
 std::string PathText(const std::filesystem::path &p) { return p.string(); }
 
+// Why a file is no database file: the reason as a clause of the layer's
+// message, and for the program's own words its kind and detail.
+struct NoDatabaseT {
+  OpenFailure failure;
+  std::string text;
+  std::string detail;
+  int errorNumber = 0;
+};
+
 // Why `file` cannot be a database file of the engine, judged only by
 // reading its type, its size and the header of its first page; empty when
 // it may be one. An empty file is a valid but blank database to the engine,
 // which writes its first page at the first lock: to a program that only
 // opens a file, it is no database. A file cut to its first 50 bytes gives
 // "it is damaged: it ends after 50 bytes, inside its first page".
-std::optional<std::string> WhyNoDatabaseFile(const std::filesystem::path &file) {
+std::optional<NoDatabaseT> WhyNoDatabaseFile(const std::filesystem::path &file) {
   namespace fs = std::filesystem;
+  using F = OpenFailure;
   std::error_code ec;
   fs::file_status st = fs::status(file, ec);
-  if (!fs::exists(st)) return "it does not exist";
-  if (fs::is_directory(st)) return "it is a folder, not a file";
-  if (!fs::is_regular_file(st)) return "it is not a file";
+  if (!fs::exists(st)) return NoDatabaseT{F::Missing, "it does not exist"};
+  if (fs::is_directory(st)) return NoDatabaseT{F::Folder, "it is a folder, not a file"};
+  if (!fs::is_regular_file(st)) return NoDatabaseT{F::NotAFile, "it is not a file"};
   std::uintmax_t size = fs::file_size(file, ec);
-  if (ec) return "it cannot be read (" + ec.message() + ")";
-  if (size == 0) return "it is empty, not a database file";
+  if (ec) return NoDatabaseT{F::Unreadable, "it cannot be read (" + ec.message() + ")", {}, ec.value()};
+  if (size == 0) return NoDatabaseT{F::Empty, "it is empty, not a database file"};
   std::ifstream in(file, std::ios::binary);
-  if (!in) return std::string("it cannot be read (") + std::strerror(errno) + ")";
+  if (!in) {
+    const int error = errno;
+    return NoDatabaseT{F::Unreadable, std::string("it cannot be read (") + std::strerror(error) + ")", {}, error};
+  }
   unsigned char header[100] = {};
   in.read(reinterpret_cast<char *>(header), sizeof header);
   const auto got = static_cast<std::size_t>(in.gcount());
   static constexpr char kMagic[16] = "SQLite format 3";  // with its closing NUL
-  if (got < sizeof kMagic || std::memcmp(header, kMagic, sizeof kMagic) != 0) return "it is not a database file";
-  const std::string cut = "it is damaged: it ends after " + std::to_string(size) + " bytes, inside its first page";
+  if (got < sizeof kMagic || std::memcmp(header, kMagic, sizeof kMagic) != 0)
+    return NoDatabaseT{F::NotADatabase, "it is not a database file"};
+  const std::string bytes = std::to_string(size);
+  const NoDatabaseT cut{F::Cut, "it is damaged: it ends after " + bytes + " bytes, inside its first page", bytes};
   if (got < sizeof header) return cut;
   // Bytes 16-17: the page size, big-endian, a power of two from 512 to
   // 32768, or 1 for 65536.
   std::uint32_t pageSize = (std::uint32_t{header[16]} << 8) | header[17];
   if (pageSize == 1) pageSize = 65536;
   if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
-    return "it is damaged: its header gives no valid page size";
+    return NoDatabaseT{F::BadPageSize, "it is damaged: its header gives no valid page size"};
   if (size < pageSize) return cut;
   return std::nullopt;
 }
@@ -201,17 +216,34 @@ void Database::Fail(int rc, const std::string &what) const {
   // Damage is told with the file's name: the message may be shown far
   // from the open that named it.
   const std::string theFile = "the file '" + PathText(file_) + "'";
+  OpenFailure failure = OpenFailure::Engine;
+  std::string detail;
   switch (rc & 0xFF) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: reason = "the file is in use by another program"; break;
-    case SQLITE_NOTADB: reason = theFile + " is not a database file"; break;
-    case SQLITE_CORRUPT: reason = theFile + " is damaged (" + msg + ")"; break;
+    case SQLITE_LOCKED:
+      reason = "the file is in use by another program";
+      failure = OpenFailure::InUse;
+      break;
+    case SQLITE_NOTADB:
+      reason = theFile + " is not a database file";
+      failure = OpenFailure::NotADatabase;
+      break;
+    case SQLITE_CORRUPT:
+      reason = theFile + " is damaged (" + msg + ")";
+      failure = OpenFailure::Damaged;
+      detail = msg;
+      break;
     case SQLITE_FULL: reason = "the disk is full"; break;
-    case SQLITE_READONLY: reason = "the file cannot be written"; break;
+    case SQLITE_READONLY:
+      reason = "the file cannot be written";
+      failure = OpenFailure::ReadOnly;
+      break;
     default: reason = msg; break;
   }
-  if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) throw EDatabaseInUse(what + ": " + reason + ".");
-  throw EDatabaseError(what + ": " + reason + ".");
+  if (failure == OpenFailure::Engine) detail = reason;
+  if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
+    throw EDatabaseInUse(what + ": " + reason + ".", failure, detail);
+  throw EDatabaseError(what + ": " + reason + ".", failure, detail);
 }
 
 void Database::ExecPlain(const char *sql) {
@@ -231,8 +263,8 @@ void Database::CreateDatabaseFile() {
   if (exists && !empty) {
     // Keep an existing log book; refuse to take over any other file.
     if (auto why = WhyNoDatabaseFile(file_))
-      throw EDatabaseError("The file '" + PathText(file_) + "' exists and cannot be made a database file: " + *why +
-                           "; it was left as it is.");
+      throw EDatabaseError("The file '" + PathText(file_) + "' exists and cannot be made a database file: " +
+                           why->text + "; it was left as it is.");
     sqlite3 *h = nullptr;
     int rc = sqlite3_open_v2(PathText(file_).c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
     if (rc == SQLITE_OK)
@@ -267,7 +299,8 @@ void Database::Connect() {
   for (int attempt = 1; !OpenLocked(); ++attempt)
     if (attempt == kMaxOpenAttempts)
       throw EDatabaseInUse("The database file '" + PathText(file_) +
-                           "' cannot be opened: another program replaced it each time it was opened.");
+                               "' cannot be opened: another program replaced it each time it was opened.",
+                           OpenFailure::InUse);
   depth_ = 0;
 }
 
@@ -275,14 +308,16 @@ bool Database::OpenLocked() {
   // Nothing is written before the file is known as a database: the engine
   // would turn an empty or cut file into a new database at the first lock.
   if (auto why = WhyNoDatabaseFile(file_))
-    throw EDatabaseError("The database file '" + PathText(file_) + "' cannot be opened: " + *why + ".");
+    throw EDatabaseError("The database file '" + PathText(file_) + "' cannot be opened: " + why->text + ".",
+                         why->failure, why->detail, why->errorNumber);
   struct stat named {};
   const bool wasNamed = ::stat(PathText(file_).c_str(), &named) == 0;
   int rc = sqlite3_open_v2(PathText(file_).c_str(), &handle_, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(rc);
     CloseHandle();
-    throw EDatabaseError("The database file '" + PathText(file_) + "' cannot be opened: " + msg + ".");
+    throw EDatabaseError("The database file '" + PathText(file_) + "' cannot be opened: " + msg + ".",
+                         OpenFailure::Engine, msg);
   }
   try {
     sqlite3_extended_result_codes(handle_, 1);
@@ -292,8 +327,8 @@ bool Database::OpenLocked() {
     sqlite3_db_config(handle_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_busy_timeout(handle_, 0);
     if (sqlite3_db_readonly(handle_, "main") == 1)
-      throw EDatabaseError("The database file '" + PathText(file_) +
-                           "' cannot be opened: it cannot be written.");
+      throw EDatabaseError("The database file '" + PathText(file_) + "' cannot be opened: it cannot be written.",
+                           OpenFailure::ReadOnly);
     sqlite3_create_collation_v2(handle_, kTimeOfDayCollation, SQLITE_UTF8, nullptr, TimeOfDayCollation,
                                 nullptr);
     RunFileStepHook(FileStep::Opened, file_);

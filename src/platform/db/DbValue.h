@@ -11,12 +11,44 @@
 
 namespace db {
 
+// Why a file did not open as a database, for a program that words the
+// reason in its user's language (the error's message is the layer's own
+// English sentence, which the converter shows). A statement that the engine
+// refuses tells it too: in the open of a log book it is why the open failed.
+enum class OpenFailure {
+  None,          // the error tells no reason of its own
+  Missing,       // the file does not exist
+  Folder,        // the name is a folder's
+  NotAFile,      // a device, a FIFO or a socket
+  Unreadable,    // the system refused to read it (ErrorNumber)
+  Empty,         // it holds no byte
+  NotADatabase,  // its first bytes are no database header
+  Cut,           // it ends inside its first page (Detail: its size in bytes)
+  BadPageSize,   // its header gives no valid page size
+  Damaged,       // the engine or its check found damage (Detail: what)
+  InUse,         // another connection or program holds it
+  ReadOnly,      // it cannot be written
+  NotALogBook,   // a database without the log book's flight table
+  Engine,        // another refusal of the engine (Detail: its words)
+};
+
 // The error class of the database layer: a file that cannot be opened, a
 // statement the engine refuses, a value that does not fit its column, a
 // damaged compressed value. The message is a complete sentence for the user.
+// A failed open also tells its reason (Failure) with the detail it needs.
 class EDatabaseError : public std::runtime_error {
  public:
   explicit EDatabaseError(const std::string &message) : std::runtime_error(message) {}
+  EDatabaseError(const std::string &message, OpenFailure failure, std::string detail = {}, int errorNumber = 0)
+      : std::runtime_error(message), failure_(failure), detail_(std::move(detail)), errorNumber_(errorNumber) {}
+  OpenFailure Failure() const { return failure_; }
+  const std::string &Detail() const { return detail_; }
+  int ErrorNumber() const { return errorNumber_; }
+
+ private:
+  OpenFailure failure_ = OpenFailure::None;
+  std::string detail_;
+  int errorNumber_ = 0;
 };
 
 // The file is held by another connection or program (the engine's lock), as

@@ -24,6 +24,9 @@
 #include <wx/toolbar.h>
 #include <wx/tooltip.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/langmod/ULangLib.h"
 
 namespace {
@@ -169,22 +172,89 @@ void TranslateComponent(wxWindow *window) {
   for (wxWindow *child : children) TranslateComponent(child);
 }
 
-wxPoint CentreOverMainWindow(const wxRect &form, const wxRect &mainWindow, const wxRect &screen) {
-  auto place = [](int mainPos, int mainSize, int size, int screenPos, int screenSize) {
-    int pos = mainPos + (mainSize - size) / 2;
-    if (pos + size > screenPos + screenSize) pos = screenPos + screenSize - size;
-    if (pos < screenPos) pos = screenPos;
-    return pos;
-  };
-  return wxPoint(place(mainWindow.x, mainWindow.width, form.width, screen.x, screen.width),
-                 place(mainWindow.y, mainWindow.height, form.height, screen.y, screen.height));
+namespace {
+
+// One side of a window kept inside the area: its start and length.
+std::pair<int, int> Inside(int pos, int size, int areaPos, int areaSize) {
+  size = std::min(size, areaSize);
+  if (pos + size > areaPos + areaSize) pos = areaPos + areaSize - size;
+  if (pos < areaPos) pos = areaPos;
+  return {pos, size};
 }
 
-void llFormCreated(wxWindow *form) {
-  TranslateComponent(form);
+// The form as a window the program places on the screen: a top-level window
+// that is no MDI child (which lies inside its main window's client area).
+wxTopLevelWindow *PlacedWindow(wxWindow *form) {
+  if (!form->IsTopLevel() || dynamic_cast<wxMDIChildFrame *>(form)) return nullptr;
+  return dynamic_cast<wxTopLevelWindow *>(form);
+}
+
+// The main window over which `form` is centred; null when there is none or
+// the form is the main window itself.
+wxWindow *MainWindowFor(const wxWindow *form) {
   wxWindow *main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-  if (!main || main == form || !form->IsTopLevel() || dynamic_cast<wxMDIChildFrame *>(form)) return;
-  int display = wxDisplay::GetFromWindow(main);
-  wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetGeometry();
-  form->SetPosition(CentreOverMainWindow(form->GetRect(), main->GetRect(), screen));
+  return main == form ? nullptr : main;
+}
+
+// Puts `form` at `place`; a place smaller than the form's least size lowers
+// that first (the toolkit keeps a window no smaller than its least size).
+void PutAt(wxWindow &form, const wxRect &place) {
+  const wxSize least = form.GetMinSize();
+  if (least.x > place.width || least.y > place.height)
+    form.SetMinSize(wxSize(std::min(least.x, place.width), std::min(least.y, place.height)));
+  if (place.GetSize() == form.GetSize())
+    form.SetPosition(place.GetPosition());
+  else
+    form.SetSize(place);
+}
+
+// `window` moved into `area`, its size first cut to the area's.
+wxRect KeepInsideArea(const wxRect &window, const wxRect &area) {
+  const auto [x, width] = Inside(window.x, window.width, area.x, area.width);
+  const auto [y, height] = Inside(window.y, window.height, area.y, area.height);
+  return wxRect(x, y, width, height);
+}
+
+// The work area of the screen that shows `window` most; of the first
+// screen without a window.
+wxRect WorkAreaOf(const wxWindow *window) {
+  const int display = window ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
+  return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+}
+
+// `window` moved (and made smaller) into the work area of its screen.
+void KeepInsideWorkArea(wxTopLevelWindow &window) {
+  const wxRect now = window.GetRect();
+  const wxRect inside = KeepInsideArea(now, WorkAreaOf(&window));
+  if (inside != now) PutAt(window, inside);
+}
+
+}  // namespace
+
+wxRect CentreOverMainWindow(const wxRect &form, const wxRect &mainWindow, const wxRect &area) {
+  return KeepInsideArea(wxRect(mainWindow.x + (mainWindow.width - form.width) / 2,
+                               mainWindow.y + (mainWindow.height - form.height) / 2, form.width, form.height),
+                        area);
+}
+
+wxPoint llFormCreated(wxWindow *form) {
+  TranslateComponent(form);
+  wxWindow *main = PlacedWindow(form) ? MainWindowFor(form) : nullptr;
+  if (!main) return wxDefaultPosition;
+  const wxRect place = CentreOverMainWindow(form->GetRect(), main->GetRect(), WorkAreaOf(main));
+  PutAt(*form, place);
+  return place.GetPosition();
+}
+
+void llFormShowing(wxWindow *form, const wxPoint &placedAt) {
+  wxTopLevelWindow *window = PlacedWindow(form);
+  if (!window) return;
+  wxWindow *main = MainWindowFor(form);
+  if (main && placedAt != wxDefaultPosition && form->GetPosition() == placedAt)
+    PutAt(*form, CentreOverMainWindow(form->GetRect(), main->GetRect(), WorkAreaOf(main)));
+  KeepInsideWorkArea(*window);
+}
+
+void llFormShown(wxWindow *form) {
+  if (wxTopLevelWindow *window = PlacedWindow(form)) KeepInsideWorkArea(*window);
 }

@@ -47,19 +47,35 @@ void SetButtonLabelAsIs(wxButton &button, const wxString &label);
 
 // Translates `form` and, when the application has a main window other than
 // `form` and `form` is a top-level window that is not an MDI child, centres
-// it over the main window, kept on the main window's screen.
-void llFormCreated(wxWindow *form);
+// it over the main window inside the work area of the main window's screen
+// (CentreOverMainWindow). Returns the position given to the form, or
+// wxDefaultPosition when it was left where it was.
+wxPoint llFormCreated(wxWindow *form);
 
-// Places `form` centred over `mainWindow` and inside the screen area
-// `screen`: left = main left + (main width - width) / 2, moved left when it
-// would pass the screen's right edge, and not left of the screen's left
-// edge; top likewise. Returns the position chosen.
-wxPoint CentreOverMainWindow(const wxRect &form, const wxRect &mainWindow, const wxRect &screen);
+// Before the first show of a top-level form that is not an MDI child: a form
+// still at `placedAt` (where llFormCreated put it) is centred again at the
+// size it has now, which its own code may have changed since; any form is
+// then kept inside the work area (the screen without the desktop's panels)
+// of the screen that shows it most: moved, and made smaller (its least size
+// too) where it is larger than the area.
+void llFormShowing(wxWindow *form, const wxPoint &placedAt);
+
+// After that show: the form kept inside the work area again.
+void llFormShown(wxWindow *form);
+
+// Places `form` centred over `mainWindow` and inside the work area `area`:
+// left = main left + (main width - width) / 2, moved left when it would pass
+// the area's right edge, and not left of the area's left edge; top
+// likewise; a form larger than the area gets the area's size. Returns the
+// rectangle chosen.
+wxRect CentreOverMainWindow(const wxRect &form, const wxRect &mainWindow, const wxRect &area);
 
 // Base of every own form: `llFormT<wxDialog>`, `llFormT<wxMDIChildFrame>`,
 // or `llFormT<MyDialogBase>` over the class that wxrc generates from a
 // form's XRC. The base class is built first (an XRC base creates all its
-// controls there), then the form is translated and centred (llFormCreated).
+// controls there), then the form is translated and centred (llFormCreated);
+// at its first show it is placed again at its final size, inside the work
+// area (llFormShowing).
 // A form that adds controls in its own constructor calls TranslateForm at
 // its end. The main window must load the settings and the language module
 // before it is constructed.
@@ -68,11 +84,29 @@ class llFormT : public Base {
  public:
   template <class... Args>
   explicit llFormT(Args &&...args) : Base(std::forward<Args>(args)...) {
-    llFormCreated(this);
+    placedAt_ = llFormCreated(this);
+  }
+
+  // The first show places the form at the size it has then (a dialog's
+  // ShowModal shows it through here too); what the show itself changes (a
+  // dialog's InitDialog may enlarge it) is kept inside the work area after.
+  bool Show(bool show = true) override {
+    const bool first = show && !shown_;
+    if (first) {
+      shown_ = true;
+      llFormShowing(this, placedAt_);
+    }
+    const bool changed = Base::Show(show);
+    if (first) llFormShown(this);
+    return changed;
   }
 
  protected:
   // Translates again (what the module gives has no placeholders left, so a
   // second run changes only controls added since) and centres again.
-  void TranslateForm() { llFormCreated(this); }
+  void TranslateForm() { placedAt_ = llFormCreated(this); }
+
+ private:
+  wxPoint placedAt_ = wxDefaultPosition;
+  bool shown_ = false;
 };

@@ -286,7 +286,7 @@ TEST_F(FrameTest, AnUnreadableOrTooShortFileEndsWith8AndStoresNothing) {
   }
   frame_ = new hm::ContestFrame(app_);
   EXPECT_EQ(frame_->StartUp({"-f", (flights_.path() / "missing.igc").string()}), 8);
-  EXPECT_TRUE(hmgui::Saw(boxes_, "Error !"));
+  EXPECT_TRUE(hmgui::Saw(boxes_, "Fehler !"));
   frame_->Abandon();
   frame_->Destroy();
   hmgui::RunPendingEvents();

@@ -148,7 +148,7 @@ TEST_F(ProgramTest, AFileThatCannotBeUsedEndsWithExitCode8AfterItsBox) {
        "B1000404700100N00800100EA0100001000\r\nB1000604700200N00800200EA0100001000\r\n"
        "B1001004700200N00800200EA0100001000\r\nB1001204700300N00800300EA0100001000\r\n",
        "Hollowmap box: Fehler !: Nicht genügend Trackpunkte (4)!"},
-      {"missing file", "", "Hollowmap box: Error !: IGC Datei "},
+      {"missing file", "", "Hollowmap box: Fehler !: IGC Datei "},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -171,7 +171,7 @@ TEST_F(ProgramTest, AFileThatCannotBeUsedEndsWithExitCode8AfterItsBox) {
     ProgramRun run =
         RunProgram(program_, {"-C", "-f", file.string(), "-o", work_.path().string()}, work_.path() / "errors.txt");
     EXPECT_EQ(run.exitCode, 8);
-    EXPECT_NE(run.errors.find("Hollowmap box: Error !: IGC Datei " + file.string()), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("Hollowmap box: Fehler !: IGC Datei " + file.string()), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find(why), std::string::npos) << run.errors;
   }
   EXPECT_EQ(fifo.Opens(), 0);
@@ -322,7 +322,7 @@ TEST_F(ProgramTest, FileArgumentsAreTakenAsTheBytesTheSystemGives) {
       fs::remove(claim);
     } else {
       EXPECT_EQ(claims, std::vector<fs::path>{});
-      EXPECT_NE(run.errors.find("Hollowmap box: Error !: IGC Datei " + log.string() + " kann nicht"),
+      EXPECT_NE(run.errors.find("Hollowmap box: Fehler !: IGC Datei " + log.string() + " kann nicht"),
                 std::string::npos)
           << run.errors;
     }
@@ -339,6 +339,26 @@ TEST_F(ProgramTest, TheLanguageModuleNamesStartTheSameProgram) {
                          work_.path() / "errors.txt");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_TRUE(fs::exists(work_.path() / "course.olc"));
+  }
+}
+
+// A missing file under each language module's name: the box reads in that
+// language, its caption and the reason too, as every other error box of the
+// tool.
+TEST_F(ProgramTest, TheBoxOfAMissingFileReadsInTheModulesLanguage) {
+  const fs::path missing = work_.path() / "missing.igc";
+  const std::pair<const char *, std::string> runs[] = {
+      {"QBWOlcGE", "Hollowmap box: Fehler !: IGC Datei " + missing.string() +
+                       " kann nicht geöffnet werden!\nDie Datei existiert nicht.\n"},
+      {"QBWOlcEN",
+       "Hollowmap box: Error !: IGC file " + missing.string() + " cannot be opened!\nThe file does not exist.\n"},
+  };
+  for (const auto &[name, box] : runs) {
+    SCOPED_TRACE(name);
+    ProgramRun run = RunProgram(qbtest::ProgramDir() / name, {"-f", missing.string(), "-o", work_.path().string()},
+                                work_.path() / "errors.txt");
+    EXPECT_EQ(run.exitCode, 8);
+    EXPECT_NE(run.errors.find(box), std::string::npos) << run.errors;
   }
 }
 

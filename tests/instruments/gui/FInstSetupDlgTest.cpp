@@ -8,6 +8,8 @@
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
+#include "app/gui/QBMain.h"
+#include "app/gui/QBSetupDlg.h"
 #include "instruments/FInstTypes.h"
 #include "instruments/gui/FInstSetupDlg.h"
 #include "instruments/gui/QBN079.h"
@@ -26,6 +28,7 @@
 
 #include <wx/app.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
@@ -300,6 +303,78 @@ TEST_F(InstSetupDialog, LoadedFileEnablesSaveAndSendAtOnce) {
   qbIniFileT(kKeyQuillbar).DeleteValue(kSecVario, GetInstCfgKey(23));
 }
 
+// A send that does not reach the instrument (no port chosen) ends in a box
+// in the program's language.
+TEST_F(InstSetupDialog, ASendThatFailsSaysSoInTheProgramsLanguage) {
+  const fs::path file = root_.path() / "mine.qbfg";
+  WriteSettingsFile(file, 0);
+  qbIniFileT(kKeyQuillbar).WriteString(kSecVario, GetInstCfgKey(23), file.string());
+  for (const qbtest::sendFailedBoxT &r : qbtest::kSendFailedBoxes) {
+    SCOPED_TRACE(r.module);
+    auto rig = StartRig();
+    SetPrimaryLangModule(LangModuleCT::LoadFile(ProgramDir() / r.module));
+    auto dlg = OpenDialog();
+    ASSERT_EQ(N079(*dlg).GetInstType(), 23);
+    SetVarioPort(0);
+    dialogs_->boxes.clear();
+    Click(*dlg, dlg->SendButton());
+    ASSERT_EQ(dialogs_->boxes.size(), 1u);
+    EXPECT_EQ(dialogs_->boxes[0].caption, r.caption);
+    EXPECT_EQ(dialogs_->boxes[0].text, r.text);
+    EXPECT_EQ(dialogs_->boxes[0].icon, MsgIconET::miWarningEC);
+  }
+  qbIniFileT(kKeyQuillbar).DeleteValue(kSecVario, GetInstCfgKey(23));
+}
+
+// The window opened by the main window's command on a screen of 1600 x 1000
+// pixels lies inside the screen's work area at the size it opens with (its
+// pages make it larger than its form): centred over a main window that fills
+// the area, and moved up over one in the lower part of the screen, whose
+// middle would put it past the bottom.
+TEST_F(InstSetupDialog, OpensInsideTheWorkAreaOfAScreen1600x1000) {
+  if (wxDisplay(0u).GetGeometry().GetSize() != wxSize(1600, 1000))
+    GTEST_SKIP() << "needs the screen of 1600 x 1000 pixels that own_display.sh gives this test by its name";
+  const fs::path file = root_.path() / "mine.qbfg";
+  WriteSettingsFile(file, 0);
+  qbIniFileT(kKeyQuillbar).WriteString(kSecVario, GetInstCfgKey(23), file.string());
+  auto rig = StartRig();
+  RegisterInstSetupDlg({});
+  auto *main = new TMainForm();
+  main->SetActionHandler(ActionET::acVarioSetup, [](TMainForm &m) { ExecuteInstrumentSetup(&m); });
+  main->Show();
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  for (const bool lower : {false, true}) {
+    SCOPED_TRACE(lower ? "main window in the lower part" : "main window over the work area");
+    const wxRect mainRect = lower ? wxRect(0, 400, 1600, 600) : area;
+    main->SetSize(mainRect);
+    qbtest::PumpPending();
+    wxRect shown;
+    qbtest::GuiScript script;
+    script.Then([&] {
+      auto *dlg = qbtest::FindShown<TInstSetupDlg>();
+      if (!dlg || !dlg->IsModal() || !N079(*dlg).tsAlti->IsShownOnScreen()) return false;
+      shown = dlg->GetScreenRect();
+      qbtest::ClickThroughWindowSystem(dlg->CancelButton());
+      return true;
+    });
+    script.Start();
+    main->ExecuteAction(ActionET::acVarioSetup);
+    EXPECT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
+    script.Stop();
+    EXPECT_GT(shown.height, 500) << "the window with its pages";
+    EXPECT_TRUE(area.Contains(shown)) << "the window at " << shown.x << "," << shown.y << " " << shown.width << "x"
+                                      << shown.height << ", the work area " << area.x << "," << area.y << " "
+                                      << area.width << "x" << area.height;
+    if (!lower) EXPECT_NEAR(shown.y + shown.height / 2, area.y + area.height / 2, 1) << "centred";
+  }
+  main->Close(true);
+  qbtest::PumpPending();
+  if (MainForm) MainForm->Destroy();
+  qbtest::PumpPending();
+  RegisterInstSetupForm(InstSetupEntryET::iseInstSetupN079EC, {});
+  qbIniFileT(kKeyQuillbar).DeleteValue(kSecVario, GetInstCfgKey(23));
+}
+
 TEST_F(InstSetupDialog, FileOfTheOtherTypeIsRefusedAndReceived) {
   const fs::path file = root_.path() / "plain.qbfg";
   WriteSettingsFile(file, 1);
@@ -468,7 +543,8 @@ TEST_F(InstSetupDialog, SaveInAReadOnlyFormatKeepsTheWindowAndTheChanges) {
   qbtest::ClickThroughWindowSystem(dlg->CancelButton());
   ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
   qbtest::PumpPending();
-  EXPECT_EQ(seen, (std::vector<std::string>{GetLangStr(1215), "file dialog", "Format not implemented!"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{GetLangStr(1215), "file dialog",
+                                               "Files of this format cannot be written in this version."}));
   EXPECT_FALSE(dlg->Finished());
   EXPECT_TRUE(dlg->IsShown());
   EXPECT_TRUE(frame.WaypointsDoc->IsModified());

@@ -17,6 +17,7 @@
 #include "support/GuiTest.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
+#include "SettingsWindowProgram.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -474,8 +475,8 @@ TEST_F(M0SetupWindow, ServiceReceiveOnlySaysItIsNotThere) {
   const int identifies = rig.sim.IdentifyCount();
   f.DoOnReceiveClick();
   ASSERT_EQ(dialogs_->boxes.size(), 1u) << Boxes(*dialogs_);
-  EXPECT_EQ(dialogs_->boxes[0].text, "Function not implemented!");
-  EXPECT_EQ(dialogs_->boxes[0].caption, "Testversion");
+  EXPECT_EQ(dialogs_->boxes[0].text, "This function is not available in this version.");
+  EXPECT_EQ(dialogs_->boxes[0].caption, "Test version");
   EXPECT_EQ(rig.sim.IdentifyCount(), identifies);
 }
 
@@ -544,6 +545,28 @@ TEST_F(M0SetupWindow, RegisteredForTheFamilysTypes) {
   RegisterVarioM0Setup();
   for (const GroupCaseT &g : kGroups) EXPECT_TRUE(static_cast<bool>(InstSlots(g.type).settingsForm)) << g.type;
   RegisterInstSetupForm(InstSetupEntryET::iseVarioM0EC, {});
+}
+
+// A waypoint send that does not reach the instrument (no port chosen) ends
+// in a box in the program's language.
+TEST_F(M0SetupWindow, ASendThatFailsSaysSoInTheProgramsLanguage) {
+  WriteImageFile(20, "3.30", "n060.qb6");
+  for (const qbtest::sendFailedBoxT &r : qbtest::kSendFailedBoxes) {
+    SCOPED_TRACE(r.module);
+    qbsim::M0Rig rig(qbsim::M0Profile(20, "3.30"));
+    SetPrimaryLangModule(LangModuleCT::LoadFile(ProgramDir() / r.module));
+    TVarioM0SetupForm &f = Open(20);
+    f.SelectPage(M0WinPageET::pgWaypointEC);
+    Pump();
+    SetVarioPort(0);
+    dialogs_->boxes.clear();
+    f.DoOnSendClick();
+    Pump();
+    ASSERT_EQ(dialogs_->boxes.size(), 1u) << Boxes(*dialogs_);
+    EXPECT_EQ(dialogs_->boxes[0].caption, r.caption);
+    EXPECT_EQ(dialogs_->boxes[0].text, r.text);
+    form_.reset();
+  }
 }
 
 TEST_F(M0SetupWindow, DocumentPagesShowTheirDocumentsAndTakeTheMergeChoice) {

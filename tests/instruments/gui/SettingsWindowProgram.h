@@ -1,7 +1,7 @@
 // The program folder and settings an instrument settings window needs in a
 // test: both language modules (English chosen), the setup and 16-pixel
 // icons, an empty Default and Config folder under `root`, and the N079 GPS
-// as the chosen instrument.
+// as the chosen instrument; and the boxes the settings windows show.
 #pragma once
 
 #include <filesystem>
@@ -13,6 +13,16 @@
 #include "support/TestSupport.h"
 
 namespace qbtest {
+
+// The box of a send that did not reach the instrument, as each shipped
+// language module words it.
+struct sendFailedBoxT {
+  const char *module, *caption, *text;
+};
+inline constexpr sendFailedBoxT kSendFailedBoxes[] = {
+    {"QBWResEN.lng", "Upload failed", "Error while uploading!"},
+    {"QBWResGE.lng", "Senden fehlgeschlagen", "Fehler beim Senden an das Gerät!"},
+};
 
 inline void MakeSettingsWindowProgram(const std::filesystem::path &root) {
   namespace fs = std::filesystem;

@@ -55,8 +55,8 @@ class DatabaseWindow : public GuiTest {
 
   // Starts the main window on `file` as the program does; the database
   // window opens at its first show.
-  void StartMain(const std::string &file) {
-    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, "QBWResEN.dll");
+  void StartMain(const std::string &file, const char *module = "QBWResEN.dll") {
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, module);
     qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValDatabase, file);
     LoadGlobals(kKeyQuillbar);
     Units().CoordFormat = 1;
@@ -157,13 +157,52 @@ TEST_F(DatabaseWindow, OpensTheSeedLogBookWithOnlyItsCountries) {
   EXPECT_TRUE(boxes_->boxes.empty());
 }
 
-TEST_F(DatabaseWindow, ALogBookThatCannotBeOpenedGivesOneBoxAndNoWindow) {
-  StartMain((root_.path() / "missing" / "none.qbdb").string());
-  EXPECT_EQ(boxes_->boxes.size(), 1u);
-  EXPECT_EQ(MDIDbase, nullptr);
-  EXPECT_EQ(main_->DatabaseWindow(), nullptr);
-  EXPECT_FALSE(main_->ActionEnabled(ActionET::acDbClose));
-  EXPECT_TRUE(main_->ActionEnabled(ActionET::acDbOpen));
+// The box says why in the program's language: a missing file, a log book
+// whose header is spoilt, one that another program holds.
+TEST_F(DatabaseWindow, ALogBookThatCannotBeOpenedGivesOneBoxInTheProgramsLanguageAndNoWindow) {
+  const std::string missing = (root_.path() / "missing" / "none.qbdb").string();
+  const std::string spoilt = (root_.path() / "spoilt.qbdb").string();
+  qbtest::MakeEmptyLogBook(spoilt);
+  std::string bytes = qbtest::ReadFileBytes(spoilt);
+  bytes[16] = '\x03';  // a page size of 768: no power of two
+  bytes[17] = '\x00';
+  qbtest::WriteFileBytes(spoilt, bytes);
+  qbtest::MakeEmptyLogBook(file_);
+  db::Database other;  // the other program
+  other.SetFileName(file_);
+  other.Connect();
+  struct RowT {
+    const char *module;
+    std::string file, box;
+  };
+  const RowT rows[] = {
+      {"QBWResEN.dll", missing, "The log book '" + missing + "' cannot be opened.\nThe file does not exist."},
+      {"QBWResGE.dll", missing,
+       "Das Flugbuch '" + missing + "' kann nicht geöffnet werden.\nDie Datei ist nicht vorhanden."},
+      {"QBWResEN.dll", spoilt,
+       "The log book '" + spoilt + "' cannot be opened.\nThe file is damaged: its header gives no valid page size."},
+      {"QBWResGE.dll", spoilt,
+       "Das Flugbuch '" + spoilt + "' kann nicht geöffnet werden.\nDie Datei ist beschädigt: Ihr Kopf nennt keine "
+       "gültige Seitengröße."},
+      {"QBWResEN.dll", file_, "The log book '" + file_ + "' cannot be opened.\nAnother program is using the file."},
+      {"QBWResGE.dll", file_,
+       "Das Flugbuch '" + file_ + "' kann nicht geöffnet werden.\nEin anderes Programm benutzt die Datei."},
+  };
+  for (const RowT &r : rows) {
+    SCOPED_TRACE(std::string(r.module) + " " + r.file);
+    boxes_->boxes.clear();
+    StartMain(r.file, r.module);
+    ASSERT_EQ(boxes_->boxes.size(), 1u);
+    EXPECT_EQ(boxes_->boxes[0].text, r.box);
+    EXPECT_EQ(boxes_->boxes[0].icon, MsgIconET::miErrorEC);
+    EXPECT_EQ(MDIDbase, nullptr);
+    EXPECT_EQ(main_->DatabaseWindow(), nullptr);
+    EXPECT_FALSE(main_->ActionEnabled(ActionET::acDbClose));
+    EXPECT_TRUE(main_->ActionEnabled(ActionET::acDbOpen));
+    CloseMain();
+    ReleaseGlobals();
+    ReleaseLanguage();
+  }
 }
 
 TEST_F(DatabaseWindow, TenThousandFlightsOpenScrollAndSortByTimeOfDay) {

@@ -7,6 +7,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
@@ -196,22 +197,63 @@ TEST_F(ULangForms, FormsCentreOverTheMainWindow) {
   main->Destroy();
 }
 
-TEST(CentreOverMainWindow, KeepsTheFormOnTheScreen) {
-  const wxRect screen(0, 0, 1024, 768);
+// The first show places a form at the size it shows with: its own code may
+// have made it larger after it was created, or moved it; either way it
+// opens inside the work area, a form larger than the area at the area's size.
+TEST_F(ULangForms, TheFirstShowPlacesTheFormAtItsFinalSizeInsideTheWorkArea) {
+  ASSERT_TRUE(InitLanguage("QBWRESEN.DLL"));
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  auto *main = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(100, area.GetBottom() - 400), wxSize(600, 400));
+  main->Show();
+  wxWindow *oldTop = wxTheApp->GetTopWindow();
+  wxTheApp->SetTopWindow(main);
   struct Case {
-    wxRect form, main;
-    wxPoint at;
+    const char *name;
+    wxSize size;      // given after the form was made
+    wxPoint movedTo;  // where its own code put it; wxDefaultPosition: left where it was
+    wxRect shown;     // wxRect(): centred over the main window at `size`
   };
   const Case cases[] = {
-      {{0, 0, 200, 100}, {100, 80, 600, 400}, {300, 230}},
-      {{0, 0, 200, 100}, {900, 700, 300, 200}, {824, 668}},   // past the right and bottom edge
-      {{0, 0, 200, 100}, {-300, -200, 100, 100}, {0, 0}},     // left of and above the screen
-      {{0, 0, 2000, 1000}, {100, 80, 600, 400}, {0, 0}},      // larger than the screen
-      {{0, 0, 201, 101}, {0, 0, 600, 400}, {199, 149}},       // odd differences round toward zero
+      {"enlarged", {300, 320}, wxDefaultPosition, {}},
+      {"enlarged past the bottom", {300, 700}, wxDefaultPosition,
+       {100 + (600 - 300) / 2, area.GetBottom() + 1 - 700, 300, 700}},
+      {"larger than the work area", area.GetSize() + wxSize(50, 50), wxDefaultPosition, area},
+      {"moved by its own code past the right edge", {300, 320}, {area.GetRight() - 100, area.y + 10},
+       {area.GetRight() + 1 - 300, area.y + 10, 300, 320}},
   };
-  for (const auto &c : cases) EXPECT_EQ(CentreOverMainWindow(c.form, c.main, screen), c.at);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsDlg dlg(main);
+    dlg.SetSize(c.size);
+    if (c.movedTo != wxDefaultPosition) dlg.Move(c.movedTo);
+    dlg.Show();
+    const wxRect centred(100 + (600 - c.size.x) / 2, main->GetPosition().y + (400 - c.size.y) / 2, c.size.x,
+                         c.size.y);
+    EXPECT_EQ(dlg.GetRect(), c.shown.IsEmpty() ? centred : c.shown);
+    EXPECT_TRUE(area.Contains(dlg.GetRect()));
+  }
+  wxTheApp->SetTopWindow(oldTop);
+  main->Destroy();
+}
+
+TEST(CentreOverMainWindow, KeepsTheFormInsideTheWorkArea) {
+  // A screen of 1024 x 768 with a panel of 32 pixels at its top.
+  const wxRect area(0, 32, 1024, 736);
+  struct Case {
+    wxRect form, main;
+    wxRect at;
+  };
+  const Case cases[] = {
+      {{0, 0, 200, 100}, {100, 80, 600, 400}, {300, 230, 200, 100}},
+      {{0, 0, 200, 100}, {900, 700, 300, 200}, {824, 668, 200, 100}},  // past the right and bottom edge
+      {{0, 0, 200, 100}, {-300, -200, 100, 100}, {0, 32, 200, 100}},   // left of the screen, over the panel
+      {{0, 0, 2000, 1000}, {100, 80, 600, 400}, {0, 32, 1024, 736}},   // larger than the area: its size
+      {{0, 0, 400, 900}, {0, 32, 1024, 736}, {312, 32, 400, 736}},     // taller: cut, beside stays centred
+      {{0, 0, 201, 101}, {0, 0, 600, 400}, {199, 149, 201, 101}},      // odd differences round toward zero
+  };
+  for (const auto &c : cases) EXPECT_EQ(CentreOverMainWindow(c.form, c.main, area), c.at);
   EXPECT_EQ(CentreOverMainWindow({0, 0, 200, 100}, {1100, 80, 600, 400}, wxRect(1024, 0, 1280, 1024)),
-            wxPoint(1300, 230));  // a second screen to the right
+            wxRect(1300, 230, 200, 100));  // a second screen to the right
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "instruments/M000/gui/FInstM0Pages.h"
 #include "instruments/gui/FInstAirspacePage.h"
+#include "instruments/gui/FInstSetupFrame.h"
 #include "instruments/gui/FInstWaypointPage.h"
 
 #include "app/QBChild.h"
@@ -491,7 +492,7 @@ void TVarioM0SetupForm::DoOnReceiveClick() {
         RefreshDocumentPage(page);
       break;
     case M0WinPageET::pgServiceEC:
-      ShowMessage("Function not implemented!", MsgIconET::miWarningEC, MsgButtonsET::mbOkEC, "Testversion");
+      ShowMessage(TranslateStr("{1885:1}"), MsgIconET::miWarningEC, MsgButtonsET::mbOkEC, TranslateStr("{1885:0}"));
       break;
     case M0WinPageET::pgEmptyEC: break;
     default:
@@ -508,8 +509,7 @@ void TVarioM0SetupForm::DoOnSendClick() {
     case M0WinPageET::pgAirspaceEC:
     case M0WinPageET::pgServiceEC:
       TakeMergeChoice(page);
-      if (!DocumentOf(page)->SendToInstrument(PortName()))
-        ShowMessage("Error while uploading!", MsgIconET::miWarningEC, MsgButtonsET::mbOkEC, "Upload failed");
+      if (!DocumentOf(page)->SendToInstrument(PortName())) ShowSendFailedBox();
       break;
     case M0WinPageET::pgEmptyEC: break;
     default: image_.SendToInstrument(PortName()); break;  // its errors stay in the transfer window
