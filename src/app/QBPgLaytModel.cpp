@@ -78,6 +78,8 @@ pageLayoutT LoadPageLayout(const qbIniFileT &ini, const pageLayoutT &d) {
 
 void StorePageLayout(qbIniFileT &ini, const pageLayoutT &l) {
   using namespace qbreg;
+  // One save: a value the file keeps unchangeable stops none of the others.
+  RegStoreCT::UpdateScope scope(ini);
   ini.WriteString(kSecPageLayout, kValDBFont, l.ListFont.Name);
   ini.WriteInteger(kSecPageLayout, kValDBFontSize, l.ListFont.LineHeight);
   ini.WriteString(kSecPageLayout, kValFLFont, l.FlightFont.Name);
@@ -87,6 +89,7 @@ void StorePageLayout(qbIniFileT &ini, const pageLayoutT &l) {
   ini.WriteRect(kSecPageLayout, kValDBFlight, ListRect(l.List(listGroupET::lgFlightsEC)));
   ini.WriteRect(kSecPageLayout, kValDBPlace, ListRect(l.List(listGroupET::lgPlacesEC)));
   ini.WriteInteger(kSecPageLayout, kValFLPrint, l.FlightFlags);
+  scope.Commit();
 }
 
 int PointsToLineHeight(int points) { return points * 254 / 72; }

@@ -44,7 +44,9 @@ struct pageLayoutT {
 // piece (fonts and margins: the current ones). Line counts are clamped to
 // 1..5.
 pageLayoutT LoadPageLayout(const qbIniFileT &ini, const pageLayoutT &defaults);
-// Writes the whole section (lists as "lines,stretch,grid,0").
+// Writes the whole section (lists as "lines,stretch,grid,0") in one save;
+// throws ERegStoreError naming the values the file kept unchangeable, after
+// the others were written.
 void StorePageLayout(qbIniFileT &ini, const pageLayoutT &layout);
 
 // Point size <-> line height in 0.1 mm: 10 pt <-> 35.

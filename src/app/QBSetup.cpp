@@ -335,6 +335,11 @@ void ApplyDateFormat() {
 void LoadGlobals(std::string_view keyPath) {
   qbGlobalsT &g = Globals();
   g.ProgramDir = WithSlash(ProgramDir().string());
+  // A settings value that a window's write could not store is told in the
+  // loaded language, wherever the failure is shown.
+  SetErrorTextOf([](const std::exception &e) {
+    return dynamic_cast<const ERegStoreError *>(&e) ? SettingsSaveErrorText(e) : std::string(e.what());
+  });
   try {
     if (!g_iniFile) g_iniFile = std::make_unique<qbIniFileT>(keyPath);
     qbIniFileT &ini = *g_iniFile;
@@ -514,6 +519,7 @@ std::string SettingsSaveErrorText(const std::exception &e) {
 }
 
 void ReleaseGlobals() {
+  SetErrorTextOf(nullptr);
   g_iniFile.reset();
   Globals() = qbGlobalsT();
   qbPaths = pathSettingsT();

@@ -197,7 +197,8 @@ void SaveGlobals();
 // The message to the user of a save of the settings that failed (`e` from
 // SaveGlobals or another save through the settings object), in the loaded
 // language: the file and why, or the settings that the file marks
-// unchangeable.
+// unchangeable. From LoadGlobals to ReleaseGlobals it is also the text
+// of every error box of such a failure (ErrorTextOf).
 std::string SettingsSaveErrorText(const std::exception &e);
 
 // Drops the settings object and puts the built-in defaults back (end of the

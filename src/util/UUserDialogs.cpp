@@ -31,6 +31,7 @@ class ConsoleDialogsCT : public UserDialogsIntf {
 std::mutex g_mutex;
 std::shared_ptr<UserDialogsIntf> g_dialogs;
 std::string g_title = "Quillbar";
+std::function<std::string(const std::exception &)> g_errorText;
 
 }  // namespace
 
@@ -61,11 +62,27 @@ MsgResultET ShowMessage(const std::string &text, MsgIconET icon, MsgButtonsET bu
   return UserDialogs().MessageBox(text, caption.empty() ? ApplicationTitle() : caption, icon, buttons);
 }
 
+std::string ErrorTextOf(const std::exception &e) {
+  std::function<std::string(const std::exception &)> text;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    text = g_errorText;
+  }
+  return text ? text(e) : std::string(e.what());
+}
+
+void SetErrorTextOf(std::function<std::string(const std::exception &)> text) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_errorText = std::move(text);
+}
+
+void ShowErrorBox(const std::exception &e) { ShowMessage(ErrorTextOf(e), MsgIconET::miErrorEC); }
+
 void ShowEscapedException() {
   try {
     throw;
   } catch (const std::exception &e) {
-    ShowMessage(e.what(), MsgIconET::miErrorEC);
+    ShowErrorBox(e);
   } catch (...) {
     ShowMessage("Unknown error", MsgIconET::miErrorEC);
   }

@@ -7,6 +7,8 @@
 // dialogs are cancelled.
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,10 +103,19 @@ void SetApplicationTitle(const std::string &title);
 MsgResultET ShowMessage(const std::string &text, MsgIconET icon = MsgIconET::miInfoEC,
                         MsgButtonsET buttons = MsgButtonsET::mbOkEC, const std::string &caption = {});
 
+// The words that tell the user of a failure: those of the function the
+// program set (its own failures in the loaded language), else e.what().
+std::string ErrorTextOf(const std::exception &e);
+// Null: every failure in its own words.
+void SetErrorTextOf(std::function<std::string(const std::exception &)> text);
+
+// One error box with ErrorTextOf(e), titled with the application title.
+void ShowErrorBox(const std::exception &e);
+
 // Shows the exception being handled ("Unknown error" for one that is no
-// std::exception) in an error box titled with the application title. Call
-// it only while an exception is handled: in a catch block, or in the
-// program's handler of what escapes an event handler.
+// std::exception) as ShowErrorBox does. Call it only while an exception is
+// handled: in a catch block, or in the program's handler of what escapes an
+// event handler.
 void ShowEscapedException();
 
 // The history list of a file dialog: the files chosen in it, the newest

@@ -661,6 +661,45 @@ TEST_F(QBSetup, ASaveThatFailedIsToldInTheProgramsLanguage) {
   }
 }
 
+// A window's write of a value the file marks unchangeable fails; however
+// the window shows the failure (its own box, or the program's box of what
+// escaped a handler), the box is in the program's language while the
+// settings are loaded, and in the store's words once they are released.
+TEST_F(QBSetup, AFailedWriteOfAWindowIsToldInTheProgramsLanguage) {
+  fs::create_directories(ConfFile().parent_path());
+  qbtest::WriteFileBytes(ConfFile(), "[Default]\n!StartPlace=5\n");
+  LoadGlobals(kKeyQuillbar);
+  ASSERT_NE(IniFile(), nullptr);
+  const auto write = [] {
+    try {
+      IniFile()->WriteInteger(kSecDefault, kValStartPlace, 7);
+    } catch (const ERegStoreError &e) {
+      ShowErrorBox(e);
+    }
+    try {
+      IniFile()->WriteInteger(kSecDefault, kValStartPlace, 8);
+    } catch (...) {
+      ShowEscapedException();
+    }
+  };
+  write();
+  ASSERT_EQ(boxes_->boxes.size(), 2u);
+  for (const auto &box : boxes_->boxes) {
+    EXPECT_NE(box.text.find("Die Einstellungsdatei '" + ConfFile().string() + "'"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("\nDefault\\StartPlace\n"), std::string::npos) << box.text;
+    EXPECT_EQ(box.icon, MsgIconET::miErrorEC);
+  }
+  EXPECT_EQ(Stored(kSecDefault, kValStartPlace), "5");
+
+  try {
+    IniFile()->WriteInteger(kSecDefault, kValStartPlace, 9);
+    FAIL() << "a marked value was written";
+  } catch (const ERegStoreError &e) {
+    ReleaseGlobals();
+    EXPECT_EQ(ErrorTextOf(e), e.what());
+  }
+}
+
 TEST_F(QBSetup, PortsSectionPointsNumbersAtDevices) {
   Store(kSecPorts, "COM7", "/dev/pts/9");
   Store(kSecVario, kValComPort, "7");

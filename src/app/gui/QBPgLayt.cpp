@@ -214,7 +214,7 @@ void TPageLayoutDlg::btnOkClick() {
     try {
       StorePageLayout(*ini, l);
     } catch (const std::exception &e) {
-      ShowMessage(e.what(), MsgIconET::miErrorEC);
+      ShowErrorBox(e);
     }
   }
 }

@@ -197,7 +197,7 @@ void TMDIDbase::Guarded(F &&f) {
   try {
     f();
   } catch (const std::exception &e) {
-    ShowMessage(e.what(), MsgIconET::miErrorEC);
+    ShowErrorBox(e);
   }
 }
 

@@ -314,6 +314,33 @@ TEST_F(PageLayoutDialog, OkStoresAndCancelPutsTheConfirmedOptionsBack) {
 
 }  // namespace
 
+// A settings file that marks the margins unchangeable: OK stores the other
+// values and says in the program's language which one the file kept; the
+// margins stay as marked.
+TEST_F(PageLayoutDialog, OkOnMarginsTheFileMarksUnchangeableSaysSoInTheProgramsLanguage) {
+  const fs::path conf = home_.ConfigDir() / "Velmar" / "Quillbar.conf";
+  fs::create_directories(conf.parent_path());
+  qbtest::WriteFileBytes(conf, "[PageLayout]\n!Margins=100,100,100,100\n");
+  ASSERT_TRUE(InitLanguage("QBWRESGE.DLL"));
+  boxes_->boxes.clear();  // the start-up's (no data folder to fill)
+  auto printer = MakePrinter(dir_.path() / "l.pdf");
+  TPageLayoutDlg dlg(owner_, *printer);
+  dlg.Margin(0)->SetValue(25);
+  dlg.Lines(listGroupET::lgDefaultEC)->SetValue(4);
+  dlg.btnOkClick();
+
+  ASSERT_EQ(boxes_->boxes.size(), 1u);
+  const std::string &box = boxes_->boxes[0].text;
+  EXPECT_NE(box.find("Die Einstellungsdatei '" + conf.string() + "'"), std::string::npos) << box;
+  EXPECT_NE(box.find("unveränderlich"), std::string::npos) << box;
+  EXPECT_NE(box.find("\nPageLayout\\Margins\n"), std::string::npos) << box;
+  EXPECT_EQ(box.find("not changed"), std::string::npos) << box;
+  EXPECT_EQ(boxes_->boxes[0].icon, MsgIconET::miErrorEC);
+  const std::string after = qbtest::ReadFileBytes(conf);
+  EXPECT_NE(after.find("!Margins=100,100,100,100\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("DBDefault="), std::string::npos) << after;
+}
+
 TEST_F(PageLayoutDialog, HelpIsThereExactlyWhenTheMainWindowsHelpIs) {
   auto printer = MakePrinter(dir_.path() / "h.pdf");
   for (const std::string book : {std::string(), std::string("/program/QBWResEN.htb")}) {

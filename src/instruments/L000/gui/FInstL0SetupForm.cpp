@@ -220,7 +220,7 @@ void TVarioL0SetupForm::TryClose(int result) {
   try {
     ini.WriteString(qbreg::kSecVario, L0CfgValueName(instType_), fileName_);
   } catch (const std::exception &e) {
-    ShowMessage(e.what(), MsgIconET::miErrorEC);
+    ShowErrorBox(e);
   }
   EndWith(result);
 }

@@ -236,7 +236,7 @@ void TVarioN0SetupForm::DoOnClose(wxCloseEvent &event) {
     qbIniFileT ini(qbreg::kKeyQuillbar);
     ini.WriteString(qbreg::kSecVario, kCfgValue, fileName_);
   } catch (const std::exception &e) {
-    ShowMessage(e.what(), MsgIconET::miErrorEC);
+    ShowErrorBox(e);
   }
   frame_->tbsAcousticExit();
   if (IsModal())
