@@ -89,17 +89,22 @@ std::string UnreadFileReason(const RegFileProblemT &problem) {
   }
 }
 
-// Why the system did not write a settings file, in the loaded language
-// where the reason has a text, else in the system's words.
-std::string WriteFailureReason(const RegStoreFailureT &failure) {
-  switch (failure.error) {
+// Why the system did not write a file or make a folder (`error` an errno
+// value), in the loaded language where the reason has a text, else in the
+// system's words.
+std::string WriteFailureReason(int error, const std::string &systemWords) {
+  switch (error) {
     case EACCES:
     case EPERM:
     case EROFS: return GetLangStr(1873);
     case ENOSPC:
     case EDQUOT: return GetLangStr(1874);
-    default: return failure.reason;
+    default: return systemWords;
   }
+}
+
+std::string WriteFailureReason(const RegStoreFailureT &failure) {
+  return WriteFailureReason(failure.error, failure.reason);
 }
 
 // A settings file that is there but was not read (a FIFO, a folder, a file
@@ -115,15 +120,22 @@ void ReportUnreadSettingsFiles(qbIniFileT &ini) {
     ShowMessage(FormatLangStr(6474, {problem->file.string(), UnreadFileReason(*problem)}), MsgIconET::miWarningEC);
 }
 
+// The data folder that could not be made, and why, in the loaded language.
+std::runtime_error DataFolderError(const fs::path &dataDir, const std::string &reason) {
+  return std::runtime_error(SafeFormat(TranslateStr("{1858:0}"), {dataDir.string(), reason}));
+}
+
+std::runtime_error DataFolderError(const fs::path &dataDir, const std::error_code &ec) {
+  return DataFolderError(dataDir, WriteFailureReason(ec.value(), ec.message()));
+}
+
 // Copies the seed folder into the data folder; files already there stay as
 // they are (a log book of an earlier, interrupted first start included).
 void CopySeed(const fs::path &seed, const fs::path &dataDir) {
-  auto fail = [&](const std::error_code &ec) {
-    throw std::runtime_error(SafeFormat("SHFileOperation.ERROR %d: %s!\rQuillbar data folder '%s' not created.",
-                                        {ec.value(), ec.message(), dataDir.string()}));
-  };
+  auto fail = [&](const std::error_code &ec) { throw DataFolderError(dataDir, ec); };
   std::error_code ec;
-  if (!fs::is_directory(seed, ec)) fail(std::make_error_code(std::errc::no_such_file_or_directory));
+  if (!fs::is_directory(seed, ec))
+    throw DataFolderError(dataDir, SafeFormat(TranslateStr("{1858:2}"), {seed.string()}));
   fs::recursive_directory_iterator it(seed, fs::directory_options::none, ec), end;
   if (ec) fail(ec);
   for (; it != end; it.increment(ec)) {
@@ -146,15 +158,12 @@ std::string MakeDataFolder(const fs::path &seed) {
   std::error_code ec;
   fs::path docs = UserDocumentsDir(ec);
   if (ec)
-    throw std::runtime_error(SafeFormat(
-        "SHGetFolderPath(CSIDL_PERSONAL).ERROR %d: %s!\rQuillbar data folder '<MyDocuments>\\Quillbar' not created.",
-        {ec.value(), ec.message()}));
+    throw std::runtime_error(
+        SafeFormat(TranslateStr("{1858:1}"), {WriteFailureReason(ec.value(), ec.message())}));
   fs::path data = docs / "Quillbar";
   for (const char *sub : {"", "Config", "Flights"}) {
     fs::create_directories(data / sub, ec);
-    if (ec)
-      throw std::runtime_error(SafeFormat("SHFileOperation.ERROR %d: %s!\rQuillbar data folder '%s' not created.",
-                                          {ec.value(), ec.message(), data.string()}));
+    if (ec) throw DataFolderError(data, ec);
   }
   CopySeed(seed, data);
   return WithSlash(data.string());
@@ -431,7 +440,9 @@ void LoadGlobals(std::string_view keyPath) {
     ReadTriple(ini, kValFilterRatio, {&f.RatioMin, &f.RatioMax});
     f.ElimCount = ini.ReadInteger(kSecPolareFilter, kValFilterElim, f.ElimCount);
   } catch (const std::exception &e) {
-    ShowMessage(SafeFormat("LoadGlobals error: %s", {std::string(e.what())}), MsgIconET::miErrorEC);
+    // A data folder that could not be made says so in the loaded language;
+    // other failures bring the system's words.
+    ShowMessage(FormatLangStr(1857, {std::string(e.what())}), MsgIconET::miErrorEC);
   }
 }
 

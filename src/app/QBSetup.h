@@ -185,8 +185,9 @@ qbIniFileT *IniFile();
 // the settings object on `keyPath` when none exists, loads the language
 // module, finds the help book, copies the machine's "Version", creates and
 // fills the data folder on the first start, applies the date format. Never
-// throws: a failure ends the reading with the box "LoadGlobals error: %s",
-// and what was not read keeps its value.
+// throws: a failure (a data folder that cannot be made) ends the reading
+// with one error box in the loaded language, and what was not read keeps
+// its value.
 void LoadGlobals(std::string_view keyPath);
 
 // Writes every value that LoadGlobals reads (sections Desktop, Units,

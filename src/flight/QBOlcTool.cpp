@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <exception>
 
 #include "platform/config/RegistryStore.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UMulDiv.h"
+#include "util/USafeFormat.h"
 #include "util/UUserDialogs.h"
 #include "util/UWinLib.h"
 
@@ -84,8 +86,8 @@ bool RunOlcToolWith(const std::filesystem::path &igcFile, std::string_view langu
   const auto tool = FindOlcTool(languageDll, programDir);
   if (!tool) {
     const std::vector<std::string> argv = OlcToolArguments(programDir / "QBWOlcEN", igcFile);
-    UserDialogs().MessageBox(ExecuteErrorText(argv, ENOENT), GetLangStr(1549), MsgIconET::miWarningEC,
-                             MsgButtonsET::mbOkEC);
+    UserDialogs().MessageBox(SafeFormat(TranslateStr("{1865:1}"), {argv[0], ENOENT, std::strerror(ENOENT)}),
+                             GetLangStr(1549), MsgIconET::miWarningEC, MsgButtonsET::mbOkEC);
     return false;
   }
   if (places) SaveOlcToolWindowPos(*places);

@@ -288,16 +288,9 @@ bool InstBaseDataCT::IsBitModified(uint32_t addr, uint8_t mask) const {
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-const char *const kServiceClass = "InstServiceDataCT";
-
-// "InstServiceDataCT.LoadFromFile(/data/x.fsx).Error" and the cause.
-EInstError ServiceError(const std::string &call, const std::string &cause) {
-  return EInstError(std::string(kServiceClass) + "." + call + ".Error\n" + cause);
+std::string XmlParseFailureText(const EDOMParseError &e, bool fromFile) {
+  return SafeFormat(TranslateStr(fromFile ? "{1859:0}" : "{1859:1}"), {e.Line(), e.Column(), e.Reason()});
 }
-
-}  // namespace
 
 InstServiceDataCT::InstServiceDataCT() {
   for (InstFileDialogT *d : {&OpenDialog(), &SaveDialog()}) {
@@ -308,11 +301,15 @@ InstServiceDataCT::InstServiceDataCT() {
 }
 
 bool InstServiceDataCT::LoadFromFile(const std::string &fileName) {
+  std::string cause;
   try {
     doc_.LoadFromFile(fileName);
+  } catch (const EDOMParseError &e) {
+    cause = XmlParseFailureText(e, true);
   } catch (const std::exception &e) {
-    throw ServiceError("LoadFromFile(" + fileName + ")", e.what());
+    cause = e.what();  // a file that cannot be read, in the loaded language
   }
+  if (!cause.empty()) throw EInstError(SafeFormat(GetLangStr(1544), {fileName}) + "\n" + cause);
   fileName_ = fileName;
   modified_ = false;
   return true;
@@ -321,8 +318,8 @@ bool InstServiceDataCT::LoadFromFile(const std::string &fileName) {
 void InstServiceDataCT::SaveToFile(const std::string &fileName) {
   try {
     doc_.SaveToFile(fileName);
-  } catch (const std::exception &e) {
-    throw ServiceError("SaveToFile(" + fileName + ")", e.what());
+  } catch (const EDOMWriteError &e) {
+    throw EInstError(FormatLangStr(1889, {fileName, e.Error()}));
   }
   fileName_ = fileName;
 }
@@ -332,8 +329,8 @@ std::string InstServiceDataCT::GetXmlText() const { return doc_.SaveToXML(); }
 void InstServiceDataCT::SetXmlText(const std::string &text) {
   try {
     doc_.LoadFromXML(text);
-  } catch (const std::exception &e) {
-    throw ServiceError("SetXmlText()", e.what());
+  } catch (const EDOMParseError &e) {
+    throw EInstError(XmlParseFailureText(e, false));
   }
   modified_ = true;
 }

@@ -197,6 +197,10 @@ class InstBaseDataCT : public InstBaseCT {
   bool updateLock_ = false;
 };
 
+// Why a file (`fromFile`) or a typed text is no well-formed XML, in the
+// loaded language: the line, the column and the parser's words.
+std::string XmlParseFailureText(const EDOMParseError &e, bool fromFile);
+
 // The factory-settings document: an XML document in a file with the
 // extension "fsx". Its modified state is the base flag.
 class InstServiceDataCT : public InstBaseCT {
@@ -204,19 +208,20 @@ class InstServiceDataCT : public InstBaseCT {
   InstServiceDataCT();
 
   // Writes the document (replacing the file only when complete); the
-  // modified state does not change. Raises EInstError
-  // "InstServiceDataCT.SaveToFile(<file>).Error" + cause.
+  // modified state does not change. Raises EInstError naming the file and
+  // the system's error number.
   void SaveToFile(const std::string &fileName) override;
   // Loads the document; on success it is unchanged and the result true.
-  // Raises EInstError "InstServiceDataCT.LoadFromFile(<file>).Error" +
-  // cause, and the document stays as it was.
+  // Raises EInstError naming the file, with why on the next line (a file
+  // that cannot be read, or where the XML breaks), and the document stays
+  // as it was.
   bool LoadFromFile(const std::string &fileName) override;
 
   // The document as XML text (UTF-8).
   std::string GetXmlText() const;
   // Replaces the document by the parsed text (its encoding read from the
-  // text) and marks it changed. Raises EInstError
-  // "InstServiceDataCT.SetXmlText().Error" + cause; the document then stays.
+  // text) and marks it changed. Raises EInstError saying where the XML
+  // breaks; the document then stays.
   void SetXmlText(const std::string &text);
 
   XMLDocumentCT &Document() { return doc_; }

@@ -95,7 +95,7 @@ dbMaintResultT BackupLogBook(db::Database &database, const fs::path &archive, co
   dbMaintResultT result;
   try {
     if (SamePath(archive, database.FileName()))
-      throw std::runtime_error("the archive '" + archive.string() + "' would replace the log book itself");
+      throw std::runtime_error(SafeFormat(TranslateStr("{1864:1}"), {archive.string()}));
     op.SetProgressMax(100);
     op.SetProgress(0);
     // The archive is written into a working file beside it, the copy of the
@@ -115,7 +115,7 @@ dbMaintResultT BackupLogBook(db::Database &database, const fs::path &archive, co
     }
     {
       std::ifstream in(copy.Path(), std::ios::binary);
-      if (!in) throw std::runtime_error("the copy '" + copy.Path().string() + "' cannot be read");
+      if (!in) throw std::runtime_error(SafeFormat(TranslateStr("{1864:2}"), {copy.Path().string()}));
       std::error_code ec;
       const std::uintmax_t size = fs::file_size(copy.Path(), ec);
       zipWriterCT zip(zipFile.WorkingPath());
@@ -134,18 +134,19 @@ dbMaintResultT BackupLogBook(db::Database &database, const fs::path &archive, co
           return result;
         }
       }
-      if (in.bad()) throw std::runtime_error("the copy '" + copy.Path().string() + "' cannot be read");
+      if (in.bad()) throw std::runtime_error(SafeFormat(TranslateStr("{1864:2}"), {copy.Path().string()}));
       zip.Finish();
     }
     copy.Remove();
     try {
       zipFile.Commit();
     } catch (const std::system_error &e) {
-      throw std::runtime_error("the archive '" + archive.string() + "' cannot be written: " + e.code().message());
+      throw std::runtime_error(SafeFormat(TranslateStr("{1864:3}"), {archive.string(), e.code().value()}));
     }
   } catch (const std::exception &e) {
     database.Disconnect();
-    throw std::runtime_error(SafeFormat("%s.BackupDatabase error: %s", {std::string("TMDIDbase"), std::string(e.what())}));
+    // What failed in the loaded language; the engine's words where it failed.
+    throw std::runtime_error(TranslateStr("{1864:0}") + "\n" + e.what());
   }
   return result;
 }

@@ -41,7 +41,8 @@ dbMaintResultT PackLogBook(db::Database &database, OperationIntf &op);
 // archive as it was. A replaced archive keeps its permissions, a
 // new one gets the usual ones. The working files that a backup killed in
 // the middle left in that folder are removed first. An archive path that names the log book
-// itself is refused. Errors throw std::runtime_error with the message
-// "TMDIDbase.BackupDatabase error: <reason>".
+// itself is refused. Errors throw std::runtime_error whose message says in
+// the loaded language that the log book was not backed up, and why on the
+// next line.
 dbMaintResultT BackupLogBook(db::Database &database, const std::filesystem::path &archive, const std::tm &now,
                              OperationIntf &op);

@@ -9,6 +9,7 @@
 #include "flight/QBGlobal.h"
 #include "formats/QBLegacyText.h"
 #include "logbook/UDbLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/UCnvLib.h"
 #include "util/UInputFile.h"
 #include "util/UNumText.h"
@@ -207,7 +208,7 @@ bool ImportLegacyFile(int fileType, const std::string &fileName, dbImportContext
   } catch (const ELegacyRefused &e) {
     // A reader's refusal names the file and the line; the writer's names neither.
     const std::string what = e.Source().empty() ? fileName + ": " + e.Reason() : e.what();
-    ShowMessage(what + ". The file was not imported; the import goes on with the next file.", MsgIconET::miWarningEC);
+    ShowMessage(FormatLangStr(1868, {what}), MsgIconET::miWarningEC);
   }
   return !op.IsCancelled();
 }

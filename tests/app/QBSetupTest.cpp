@@ -335,17 +335,70 @@ TEST_F(QBSetup, FirstStartCopyNeverOverwrites) {
   EXPECT_EQ(qbtest::ReadFileBytes(DataFolder() / "Config" / "Default.qbfg"), "seed settings");
 }
 
-TEST_F(QBSetup, MissingSeedEndsTheReadingWithOneBox) {
-  fs::remove_all(seed_);
-  Store(kSecUnits, kValUnitAlti, "1");
-  LoadGlobals(kKeyQuillbar);
-  ASSERT_EQ(boxes_->boxes.size(), 1u);
-  EXPECT_EQ(boxes_->boxes[0].text, "LoadGlobals error: SHFileOperation.ERROR 2: No such file or directory!\r"
-                                   "Quillbar data folder '" + DataFolder().string() + "' not created.");
-  EXPECT_EQ(boxes_->boxes[0].icon, MsgIconET::miErrorEC);
-  EXPECT_EQ(Globals().LanguageDll, "QBWRESGE.DLL");  // read before the failure
-  EXPECT_EQ(Units().AltiUnit, 0);                    // not read any more
-  EXPECT_EQ(qbPaths.Database, "");
+// A first start whose data folder cannot be made: one box in the
+// program's language names the folder and why; the settings after it keep
+// their defaults.
+TEST_F(QBSetup, ADataFolderThatCannotBeMadeEndsTheReadingWithOneBox) {
+  const fs::path docs = home_.path() / "Documents";
+  const std::string data = DataFolder().string();
+  const struct {
+    const char *name;
+    const char *module;
+    std::function<void()> spoil;
+    std::vector<std::string> says;  // in this order
+  } rows[] = {
+      {"no seed", "QBWRESEN.DLL", [&] { fs::remove_all(seed_); },
+       {"Quillbar could not read all its settings:\nQuillbar's data folder '" + data +
+        "' could not be created: the folder '" + seed_.string() + "' that it is filled from is missing.\n"
+        "The settings not read keep their default values."}},
+      {"no seed", "QBWRESGE.DLL", [&] { fs::remove_all(seed_); },
+       {"Quillbar konnte nicht alle Einstellungen lesen:\nDer Datenordner '" + data +
+        "' von Quillbar konnte nicht angelegt werden: der Ordner '" + seed_.string() +
+        "', aus dem er gefüllt wird, fehlt.\nDie nicht gelesenen Einstellungen behalten ihre Standardwerte."}},
+      {"a file in place of the documents folder", "QBWRESEN.DLL",
+       [&] { qbtest::WriteFileBytes(docs, "not a folder"); },
+       {"Quillbar could not read all its settings:\n"
+        "Quillbar's data folder could not be created in your documents folder: ",
+        ".\nThe settings not read keep their default values."}},
+      {"a file in place of the data folder", "QBWRESGE.DLL",
+       [&] {
+         fs::create_directories(docs);
+         qbtest::WriteFileBytes(DataFolder(), "not a folder");
+       },
+       {"Quillbar konnte nicht alle Einstellungen lesen:\nDer Datenordner '" + data +
+            "' von Quillbar konnte nicht angelegt werden: ",
+        ".\nDie nicht gelesenen Einstellungen behalten ihre Standardwerte."}},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(std::string(r.name) + " " + r.module);
+    Store(kSecDesktop, kValLanguageDll, r.module);
+    Store(kSecUnits, kValUnitAlti, "1");
+    r.spoil();
+    LoadGlobals(kKeyQuillbar);
+    ASSERT_EQ(boxes_->boxes.size(), 1u);
+    const std::string &text = boxes_->boxes[0].text;
+    std::size_t at = 0;
+    for (const std::string &part : r.says) {
+      at = text.find(part, at);
+      ASSERT_NE(at, std::string::npos) << "'" << part << "' in:\n" << text;
+    }
+    // Only the system's words of a failure without a text of its own are
+    // between the parts; no routine is named.
+    EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+    EXPECT_EQ(boxes_->boxes[0].icon, MsgIconET::miErrorEC);
+    EXPECT_EQ(Globals().LanguageDll, r.module);  // read before the failure
+    EXPECT_EQ(Units().AltiUnit, 0);               // not read any more
+    EXPECT_EQ(qbPaths.Database, "");
+
+    boxes_->boxes.clear();
+    ReleaseGlobals();
+    ReleaseLanguage();
+    Units() = qbUnitsT();
+    qbPaths = {};
+    fs::remove_all(docs);
+    fs::create_directories(seed_ / "Config");
+    fs::create_directories(seed_ / "Flights");
+  }
 }
 
 TEST_F(QBSetup, PolarFilterTextsKeepWhatTheyLack) {

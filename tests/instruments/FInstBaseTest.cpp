@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -395,8 +396,7 @@ TEST(InstServiceData, XmlTextLoadAndSave) {
   try {
     doc.SetXmlText("<DATA><Pilot></DATA>");
     FAIL() << "bad XML accepted";
-  } catch (const EInstError &e) {
-    EXPECT_EQ(std::string(e.what()).rfind("InstServiceDataCT.SetXmlText().Error\n", 0), 0u) << e.what();
+  } catch (const EInstError &) {
   }
   EXPECT_FALSE(doc.IsModified());
   EXPECT_NE(doc.GetXmlText().find("Anna"), std::string::npos);
@@ -418,26 +418,43 @@ TEST(InstServiceData, XmlTextLoadAndSave) {
   copy.LoadFromFile((dir / "copy.fsx").string());
   EXPECT_STREQ(copy.Document().DocumentElement().child("Place").attribute("name").value(), "Z\xC3\xBCrich");
 
-  // Failed loads and saves name the call and leave the document.
-  WriteFileBytes(dir / "broken.fsx", "<DATA>");
+  // Failed loads and saves leave the document; the user reads what failed
+  // and where in the program's language, with the parser's own words.
+  WriteFileBytes(dir / "broken.fsx", "<DATA>\n  <Pilot>\n</DATA>\n");
   const std::string broken = (dir / "broken.fsx").string();
-  try {
-    doc.LoadFromFile(broken);
-    FAIL() << "broken file loaded";
-  } catch (const EInstError &e) {
-    EXPECT_EQ(std::string(e.what()).rfind("InstServiceDataCT.LoadFromFile(" + broken + ").Error\n", 0), 0u);
+  const std::string nowhere = (dir / "nowhere" / "x.fsx").string();
+  const struct {
+    const char *module;
+    std::string text, load, save;
+  } rows[] = {
+      {"QBWResEN.lng", "The text is no well-formed XML document (line 1, column 16): Start-end tags mismatch.",
+       "Error loading the file '" + broken +
+           "'.\nThe file is no well-formed XML document (line 3, column 3): Start-end tags mismatch.",
+       "The file '" + nowhere + "' cannot be written (system error 2)."},
+      {"QBWResGE.lng", "Der Text ist kein wohlgeformtes XML-Dokument (Zeile 1, Spalte 16): Start-end tags mismatch.",
+       "Fehler beim Laden der Datei '" + broken +
+           "'.\nDie Datei ist kein wohlgeformtes XML-Dokument (Zeile 3, Spalte 3): Start-end tags mismatch.",
+       "Die Datei '" + nowhere + "' kann nicht geschrieben werden (Systemfehler 2)."},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.module);
+    qbtest::ScopedShippedLanguage language(r.module);
+    const auto failure = [](const std::function<void()> &call) {
+      try {
+        call();
+      } catch (const EInstError &e) {
+        return std::string(e.what());
+      }
+      return std::string("no error");
+    };
+    EXPECT_EQ(failure([&] { doc.SetXmlText("<DATA><Pilot></DATA>"); }), r.text);
+    EXPECT_EQ(failure([&] { doc.LoadFromFile(broken); }), r.load);
+    EXPECT_EQ(failure([&] { doc.SaveToFile(nowhere); }), r.save);
   }
   EXPECT_THROW(doc.LoadFromFile((dir / "missing.fsx").string()), EInstError);
   EXPECT_EQ(doc.FileName(), (dir / "copy.fsx").string());
   EXPECT_TRUE(doc.IsModified());
   EXPECT_NE(doc.GetXmlText().find("Place"), std::string::npos);
-  try {
-    doc.SaveToFile((dir / "nowhere" / "x.fsx").string());
-    FAIL() << "saved into a missing folder";
-  } catch (const EInstError &e) {
-    EXPECT_NE(std::string(e.what()).find(".SaveToFile("), std::string::npos);
-  }
-  EXPECT_EQ(doc.FileName(), (dir / "copy.fsx").string());
 }
 
 }  // namespace

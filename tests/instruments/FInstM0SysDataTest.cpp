@@ -228,7 +228,7 @@ TEST_F(M0SysTransfer, ABrokenReadLeavesTheImageAsItWas) {
     EXPECT_EQ(std::vector<uint8_t>(doc->GetImage().begin(), doc->GetImage().end()), before);
     EXPECT_TRUE(doc->IsModified());
     ASSERT_EQ(rig.seen.errors.size(), 1u) << static_cast<int>(kind);
-    EXPECT_EQ(rig.seen.errors[0], "Write error\rReading settings: Addr 256!");
+    EXPECT_EQ(rig.seen.errors[0], "Write error\rRead from 256");
   }
 }
 
@@ -276,7 +276,7 @@ TEST_F(M0SysTransfer, ARefusedWriteStopsTheWalkAtItsAddress) {
   rig.sim.AddFault({K::silenceEC, "PTLMEMW,0068", 1});  // 104, the sink tone frequency
   auto doc = ImageOf(8, "2.20");
   EXPECT_FALSE(doc->SendToInstrument(rig.PortName()));
-  EXPECT_EQ(rig.seen.errors, std::vector<std::string>{"Write error\rAddr 104!"});
+  EXPECT_EQ(rig.seen.errors, std::vector<std::string>{"Write error\rAddress 104"});
   const std::vector<uint8_t> mem = rig.sim.Memory(0, 453);
   EXPECT_EQ(mem[102], doc->GetByte(102));  // before: written
   EXPECT_EQ(mem[104], 0xEE);               // refused

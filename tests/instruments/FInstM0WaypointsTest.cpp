@@ -8,10 +8,12 @@
 #include "instruments/M000/FInstM0Waypoints.h"
 #include "instruments/M0Golden.h"
 #include "sim/M000Sim/M000Rig.h"
+#include "support/ShippedLanguage.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 using qbsim::M0FaultT;
 using qbsim::M0Rig;
@@ -379,8 +381,8 @@ TEST_F(M0Docs, AirspaceReceiveFaults) {
       {"CircleTooLarge", circleTooLarge, {}, false, 1, "Write error\rReading airspaces: "},
       {"CircleNegative", circleNegative, {}, false, 1, "Write error\rReading airspaces: "},
       {"AnswerZero", withAnswer0, {}, true, 1, "Instrument error 0"},
-      {"TWithoutArc", tWithoutArc, {}, true, 2, "sequence error in airspace definition "},
-      {"UnknownKind", unknownKind, {}, true, 2, "airspace contains unsupported definition "},
+      {"TWithoutArc", tWithoutArc, {}, true, 2, "Arc end without centre: "},
+      {"UnknownKind", unknownKind, {}, true, 2, "Unknown airspace line: "},
   };
   for (const RowT &r : rows) {
     SCOPED_TRACE(r.name);
@@ -425,20 +427,12 @@ TEST_F(M0Docs, ServiceSendRefusals) {
   struct RowT {
     const char *name;
     std::string xml;
-    const char *exception;  // thrown before anything is sent
-    const char *error;      // or shown on the error line
+    const char *error;  // on the error line
   };
   const RowT rows[] = {
-      {"NoData", "<DATA/>", "InstM0ServiceDataCT.SaveToCom().Error\rno data", nullptr},
-      {"NoInstrument", "<DATA><Other/></DATA>", "InstM0ServiceDataCT.SaveToCom().Error\rmissing element: <Instrument>",
-       nullptr},
-      {"NoValue", ServiceXml("N060 GPS", "3.23", ""),
-       "InstM0ServiceDataCT.SaveToCom().Error\rmissing element(s): <Value>", nullptr},
-      {"AddressNoNumber", ServiceXml("N060 GPS", "3.23", "<Value addr=\"1\" value=\"1\"/><Value addr=\"x7\" value=\"1\"/>"),
-       "InstM0ServiceDataCT.SaveToCom().Error\rinvalid address: <Value addr=\"x7\">", nullptr},
-      {"TypeCase", ServiceXml("n060 gps", "3.23", "<Value addr=\"1\" value=\"1\"/>"), nullptr,
+      {"TypeCase", ServiceXml("n060 gps", "3.23", "<Value addr=\"1\" value=\"1\"/>"),
        "Wrong model\rImage n060 gps, instrument N060 GPS"},
-      {"Version", ServiceXml("N060 GPS", "3.22", "<Value addr=\"1\" value=\"1\"/>"), nullptr,
+      {"Version", ServiceXml("N060 GPS", "3.22", "<Value addr=\"1\" value=\"1\"/>"),
        "Wrong model\rImage N060 GPS, instrument N060 GPS"},
   };
   for (const RowT &r : rows) {
@@ -446,18 +440,48 @@ TEST_F(M0Docs, ServiceSendRefusals) {
     M0Rig rig(qbsim::M0Profile(20, "3.23"));
     InstM0ServiceDataCT doc;
     doc.SetXmlText(r.xml);
-    if (r.exception) {
+    EXPECT_FALSE(doc.SendToInstrument(rig.PortName()));
+    EXPECT_EQ(rig.seen.errors, std::vector<std::string>{r.error});
+    EXPECT_EQ(rig.sim.Bodies(), std::vector<std::string>{"PTLSNP,"});
+  }
+}
+
+// A document that cannot be sent is refused before the port is touched,
+// with why in the program's language.
+TEST(M0Service, DocumentsThatCannotBeSentAreRefusedInTheProgramsLanguage) {
+  struct RowT {
+    const char *name;
+    std::string xml;
+    const char *english, *german;
+  };
+  const RowT rows[] = {
+      {"NoData", "<DATA/>", "The factory settings were not sent: they hold no data.",
+       "Die Werkseinstellungen wurden nicht gesendet: sie enthalten keine Daten."},
+      {"NoInstrument", "<DATA><Other/></DATA>",
+       "The factory settings were not sent: they name no instrument (no <Instrument> element).",
+       "Die Werkseinstellungen wurden nicht gesendet: sie nennen kein Gerät (kein Element <Instrument>)."},
+      {"NoValue", ServiceXml("N060 GPS", "3.23", ""),
+       "The factory settings were not sent: they hold no value (no <Value> element).",
+       "Die Werkseinstellungen wurden nicht gesendet: sie enthalten keinen Wert (kein Element <Value>)."},
+      {"AddressNoNumber",
+       ServiceXml("N060 GPS", "3.23", "<Value addr=\"1\" value=\"1\"/><Value addr=\"x7\" value=\"1\"/>"),
+       "The factory settings were not sent: the address \"x7\" of a <Value> element is no number.",
+       "Die Werkseinstellungen wurden nicht gesendet: die Adresse \"x7\" eines Elements <Value> ist keine Zahl."},
+  };
+  for (const RowT &r : rows) {
+    for (const auto &[module, text] : {std::pair{"QBWResEN.lng", r.english}, std::pair{"QBWResGE.lng", r.german}}) {
+      SCOPED_TRACE(std::string(r.name) + " " + module);
+      qbtest::ScopedShippedLanguage language(module);
+      M0Rig rig(qbsim::M0Profile(20, "3.23"));
+      InstM0ServiceDataCT doc;
+      doc.SetXmlText(r.xml);
       try {
         doc.SendToInstrument(rig.PortName());
         ADD_FAILURE() << "no exception";
       } catch (const EInstError &e) {
-        EXPECT_EQ(std::string(e.what()), r.exception);
+        EXPECT_EQ(std::string(e.what()), text);
       }
       EXPECT_TRUE(rig.sim.Received().empty());
-    } else {
-      EXPECT_FALSE(doc.SendToInstrument(rig.PortName()));
-      EXPECT_EQ(rig.seen.errors, std::vector<std::string>{r.error});
-      EXPECT_EQ(rig.sim.Bodies(), std::vector<std::string>{"PTLSNP,"});
     }
   }
 }
@@ -469,7 +493,7 @@ TEST_F(M0Docs, ServiceSendStopsAtAnUnansweredWrite) {
   doc.SetXmlText(ServiceXml("N060 GPS", "3.23",
                             "<Value addr=\"1\" value=\"1\"/><Value addr=\"2\" value=\"2\"/><Value addr=\"3\" value=\"3\"/>"));
   EXPECT_FALSE(doc.SendToInstrument(rig.PortName()));
-  EXPECT_EQ(rig.seen.errors, std::vector<std::string>{"Write error\rAddr 2!"});
+  EXPECT_EQ(rig.seen.errors, std::vector<std::string>{"Write error\rAddress 2"});
   EXPECT_EQ(rig.sim.Bodies().back(), "PTLMEMW,0002,1,02");
   EXPECT_EQ(rig.sim.ConfCount(), 0);
 }

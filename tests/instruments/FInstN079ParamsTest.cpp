@@ -185,17 +185,18 @@ TEST_P(N079SettingsFile, LoadsWholeOrNotAtAll) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, N079SettingsFile,
     ::testing::Values(
-        FileCaseT{"NoInstrument", Edited(kValid, "<Instrument type=\"N079 GPS\" version=\"1.1.21\"/>", ""), "<Instrument>"},
-        FileCaseT{"NoPaTable", Edited(Edited(kValid, "<PA-Table>", "<Other>"), "</PA-Table>", "</Other>"), "<PA-Table>"},
+        FileCaseT{"NoInstrument", Edited(kValid, "<Instrument type=\"N079 GPS\" version=\"1.1.21\"/>", ""), "No <Instrument>"},
+        FileCaseT{"NoPaTable", Edited(Edited(kValid, "<PA-Table>", "<Other>"), "</PA-Table>", "</Other>"), "No <PA-Table>"},
         FileCaseT{"EmptyFaTable", Edited(Edited(kValid, "<FA-Table>", "<FA-Table/><X>"), "</FA-Table>", "</X>"),
-                  "<FA-Table>"},
+                  "No <FA-Table>"},
         // Parameters without a value are no table: it would be saved empty.
         FileCaseT{"PaTableWithoutValues",
                   Edited(Edited(Edited(kValid, "<Param nr=\"0x00\" value=\"0x67120000\"/>", "<Param nr=\"0x00\"/>"),
                                 "value=\"0x01\"", "value=\"\""),
                          "<Param nr=\"0x02\" value=\"0x6104\"/>", "<Parameter nr=\"0x02\" value=\"0x6104\"/>"),
-                  "<PA-Table>"},
-        FileCaseT{"NotXml", "InstSettings", ""}, FileCaseT{"Cut", std::string(kValid).substr(0, 300), ""},
+                  "No <PA-Table>"},
+        FileCaseT{"NotXml", "InstSettings", "No XML (1:13): No document element found"},
+        FileCaseT{"Cut", std::string(kValid).substr(0, 300), "No XML ("},
         // A value longer than its parameter holds, with and without a definition.
         FileCaseT{"WordOfTwoMillionBytes", Edited(kValid, "value=\"0x5802\"", "value=\"0x" + std::string(4000000, 'A') + "\""),
                   "<FA-Table> 0x08 baseFreqRise: 2000000 bytes for 2"},
@@ -218,6 +219,45 @@ TEST(N079SettingsFile, MissingFileIsNamed) {
     ADD_FAILURE();
   } catch (const EInstError &e) {
     EXPECT_STREQ(e.what(), "Could not load '/nonexistent/x.qbfg'.\nThe file does not exist.");
+  }
+}
+
+// What the user reads of a file that does not load, in both languages.
+TEST(N079SettingsFile, RefusalsInTheProgramsLanguage) {
+  qbtest::TempDir dir;
+  const std::string file = (dir / "case.qbfg").string();
+  const struct {
+    const char *module;
+    std::string content, text;
+  } rows[] = {
+      {"QBWResEN.lng", Edited(kValid, "<Instrument type=\"N079 GPS\" version=\"1.1.21\"/>", ""),
+       "Error loading the file '" + file + "'.\rThe file holds no element <Instrument>."},
+      {"QBWResGE.lng", Edited(kValid, "<Instrument type=\"N079 GPS\" version=\"1.1.21\"/>", ""),
+       "Fehler beim Laden der Datei '" + file + "'.\rDie Datei enthält kein Element <Instrument>."},
+      {"QBWResEN.lng", Edited(kValid, "value=\"0x05\"", "value=\"0x0505\""),
+       "Error loading the file '" + file +
+           "'.\rThe value of <FA-Table> 0x11 recInterval holds 2 bytes; the parameter takes at most 1."},
+      {"QBWResGE.lng", Edited(kValid, "value=\"0x05\"", "value=\"0x0505\""),
+       "Fehler beim Laden der Datei '" + file +
+           "'.\rDer Wert von <FA-Table> 0x11 recInterval umfasst 2 Bytes; der Parameter nimmt höchstens 1 auf."},
+      {"QBWResEN.lng", "<InstSettings>",
+       "Error loading the file '" + file +
+           "'.\rThe file is no well-formed XML document (line 1, column 14): Start-end tags mismatch."},
+      {"QBWResGE.lng", "<InstSettings>",
+       "Fehler beim Laden der Datei '" + file +
+           "'.\rDie Datei ist kein wohlgeformtes XML-Dokument (Zeile 1, Spalte 14): Start-end tags mismatch."},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.text);
+    qbtest::ScopedShippedLanguage language(r.module);
+    qbtest::WriteFileBytes(file, r.content);
+    InstN079ConfigCT doc;
+    try {
+      doc.LoadFromFile(file);
+      ADD_FAILURE() << "loaded";
+    } catch (const EInstError &e) {
+      EXPECT_EQ(std::string(e.what()), r.text);
+    }
   }
 }
 
@@ -524,12 +564,12 @@ TEST_P(N079SettingsSendFault, StopsWithItsError) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, N079SettingsSendFault,
     ::testing::Values(SendFaultT{"NoWriteEnable", [](qbsim::N079Sim &s) { s.faults.noWriteEnable = true; },
-                                 "todo: write enable FA failed"},
+                                 "Write enable failed"},
                       SendFaultT{"OldFirmware", [](qbsim::N079Sim &s) { s.pa[2] = {2, qbsim::SimLE(1099, 2)}; },
                                  "Firmware 1.1.21 or later is needed."},
-                      SendFaultT{"NoEcho", [](qbsim::N079Sim &s) { s.faults.noEcho = true; }, "Write error\rParam 0!"},
+                      SendFaultT{"NoEcho", [](qbsim::N079Sim &s) { s.faults.noEcho = true; }, "Write error\rParameter 0"},
                       SendFaultT{"AlteredEcho", [](qbsim::N079Sim &s) { s.faults.alteredEcho = true; },
-                                 "Write error\rParam 0!"}),
+                                 "Write error\rParameter 0"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -206,7 +206,7 @@ TEST(N079WaypointSend, RefusedPointStopsWithTheAnswer) {
   EXPECT_EQ(doc.Waypoints.size(), 3u);
 }
 
-TEST(N079WaypointSend, NoAnswerToAPointIsNoData) {
+TEST(N079WaypointSend, NoAnswerToAPointIsReported) {
   ScopedInstTimingScale fast(0.01);
   N079Rig rig;
   rig.sim.Start();
@@ -215,7 +215,7 @@ TEST(N079WaypointSend, NoAnswerToAPointIsNoData) {
   doc.Waypoints.resize(1);
   rig.sim.rawAnswers[InstN079WaypointsCT::FormatWaypointLine(*doc.Waypoints[0])] = "";
   EXPECT_FALSE(doc.SendToInstrument("COM1"));
-  EXPECT_EQ(rig.seen.errors, std::vector<std::string>{"No Data"});
+  EXPECT_EQ(rig.seen.errors, std::vector<std::string>{"No answer"});
 }
 
 TEST(N079WaypointReceive, ListsAndTheCompetitionRoute) {

@@ -206,13 +206,20 @@ TEST_F(Maintenance, BackupWritesOneEntryThatIsTheLogBookWithEveryRow) {
 
 TEST_F(Maintenance, TheLogBookItselfIsNoArchivePath) {
   const std::string bytes = qbtest::ReadFileBytes(file_);
-  database_.Connect();
-  NullOperationCT op;
-  try {
-    BackupLogBook(database_, file_, Tm(2026, 1, 1, 0, 0), op);
-    ADD_FAILURE() << "no error";
-  } catch (const std::runtime_error &e) {
-    EXPECT_EQ(std::string(e.what()).rfind("TMDIDbase.BackupDatabase error: ", 0), 0u) << e.what();
+  for (const auto &[module, text] :
+       {std::pair{"QBWResEN.lng", "The log book was not backed up.\nThe archive '" + file_ +
+                                      "' would replace the log book itself."},
+        std::pair{"QBWResGE.lng", "Das Flugbuch wurde nicht gesichert.\nDas Archiv '" + file_ +
+                                      "' würde das Flugbuch selbst ersetzen."}}) {
+    qbtest::ScopedShippedLanguage language(module);
+    database_.Connect();
+    NullOperationCT op;
+    try {
+      BackupLogBook(database_, file_, Tm(2026, 1, 1, 0, 0), op);
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error &e) {
+      EXPECT_EQ(e.what(), text);
+    }
   }
   EXPECT_TRUE(qbtest::ReadFileBytes(file_) == bytes);
   EXPECT_EQ(FilesIn(dir_.path()), std::set<std::string>{"Quillbar.qbdb"});

@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
 #include <wx/utils.h>
 
 #include "app/QBIdentity.h"
@@ -42,6 +43,30 @@ void ShowAs(TAboutDlg *dlg, bool splash) {
   dlg->OkButton()->Show(!splash);
   dlg->MessageLabel()->Show(splash);
   dlg->Layout();
+}
+
+// A box, a file dialog or any other modal window that opens while the
+// splash is up: the splash stays on top of every window, so it would cover
+// the box that waits for the user, and the program would seem to hang. The
+// splash closes before such a window shows.
+class SplashYieldsToModalsT : public wxModalDialogHook {
+ protected:
+  int Enter(wxDialog *dialog) override {
+    if (AboutDlg && dialog != AboutDlg && !AboutDlg->IsModal()) {
+      // Hidden at once: the window itself goes at the next idle time.
+      AboutDlg->Hide();
+      CloseSplash(0);
+    }
+    return wxID_NONE;
+  }
+};
+
+void WatchModalsForTheSplash() {
+  static SplashYieldsToModalsT hook;
+  static bool registered = false;
+  if (registered) return;
+  hook.Register();
+  registered = true;
 }
 
 }  // namespace
@@ -151,6 +176,7 @@ void TAboutDlg::DoOnBackgroundPaint(wxPaintEvent &) {
 void ShowSplash() {
   if (AboutDlg) return;
   wxWindow *owner = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  WatchModalsForTheSplash();
   auto *dlg = new TAboutDlg(owner);
   AboutDlg = dlg;
   dlg->SetWindowStyleFlag(dlg->GetWindowStyleFlag() | wxSTAY_ON_TOP);

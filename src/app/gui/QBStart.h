@@ -4,8 +4,10 @@
 // texts, colours and logo follow the edition (qbIdentity).
 //
 // At most one TAboutDlg exists at a time (AboutDlg). The splash stays on
-// top and closes itself (CloseSplash, a double click); the about box runs
-// modally and is freed afterwards. GUI thread only.
+// top and closes itself (CloseSplash, a double click), and at once when a
+// modal window (a box, a file dialog) opens while it is up, so that it never
+// covers that window; the about box runs modally and is freed afterwards.
+// GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -55,7 +57,8 @@ extern TAboutDlg *AboutDlg;
 
 // Builds the splash (owner: the application's main window, if any), keeps
 // it on top with the progress line instead of the OK button, shows and
-// paints it. Does nothing while a dialog exists.
+// paints it; the first modal window that opens while it is up closes it.
+// Does nothing while a dialog exists.
 void ShowSplash();
 
 // Puts `text` into the splash's progress line, brings the splash to the

@@ -13,9 +13,9 @@ class InstM0ServiceDataCT : public InstServiceDataCT {
   // Writes every Value (its low byte) in document order, then "PTLCONF,".
   // False when the instrument was not identified, is another model or
   // firmware (nothing written), a write went unanswered (the send stops
-  // there, no "PTLCONF,") or on cancel. Raises EInstError
-  // "InstM0ServiceDataCT.SaveToCom().Error\r<cause>" before anything is
-  // sent for a document without data, without <Instrument>, without
-  // <Value>, or with an address that is no number.
+  // there, no "PTLCONF,") or on cancel. Raises EInstError saying why in
+  // the loaded language, before anything is sent, for a document without
+  // data, without <Instrument>, without <Value>, or with an address that is
+  // no number.
   bool SendToInstrument(const std::string &portName) override;
 };

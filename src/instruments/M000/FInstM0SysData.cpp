@@ -220,8 +220,7 @@ bool InstM0SysDataCT::ReceiveFromInstrument(const std::string &portName) {
       SetModified(false);
       ok = true;
     } else if (!com.IsCancelled()) {
-      t.SetError(GetLangStr(88) + "\r" + GetLangStr(1533) +
-                 SafeFormat(": Addr %d!", {static_cast<int>(com.FailedAddress)}));
+      t.SetError(GetLangStr(88) + "\r" + SafeFormat(TranslateStr("{1861:2}"), {static_cast<int>(com.FailedAddress)}));
     }
   }
   const bool cancelled = com.IsCancelled();
@@ -247,7 +246,7 @@ bool InstM0SysDataCT::SendToInstrument(const std::string &portName) {
         const int width = M0WriteWidth(group, a, imageFirmware, com.Firmware);
         if (width > 0 && a + static_cast<uint32_t>(width) <= kM0ImageSize &&
             com.WriteMemory(a, image.data() + a, width) < 0) {
-          t.SetError(GetLangStr(88) + SafeFormat("\rAddr %d!", {static_cast<int>(a)}));
+          t.SetError(GetLangStr(88) + "\r" + SafeFormat(TranslateStr("{1861:0}"), {static_cast<int>(a)}));
           ok = false;
         }
         t.SetProgress(static_cast<int>(a) + 1);

@@ -354,7 +354,7 @@ bool InstM0AirspacesCT::ReceiveFromInstrument(const std::string &portName) {
       } else if (k == 'T' || k == 'Z') {
         auto *arc = current->Bounds.empty() ? nullptr : dynamic_cast<InstBoundArcCT *>(current->Bounds.back().get());
         if (!arc) {
-          t.SetError(SafeFormat("sequence error in airspace definition %s!", {line}));
+          t.SetError(SafeFormat(TranslateStr("{1866:0}"), {line}));
           continue;
         }
         InstBoundPointCT &p = k == 'T' ? arc->StartPoint : arc->EndPoint;
@@ -362,7 +362,7 @@ bool InstM0AirspacesCT::ReceiveFromInstrument(const std::string &portName) {
         p.Lat = lat;
         arc->Direction = TrimStr(Field(body, 8)) == "+" ? 0 : 1;
       } else {
-        t.SetError(SafeFormat("airspace contains unsupported definition %s!", {line}));
+        t.SetError(SafeFormat(TranslateStr("{1866:1}"), {line}));
       }
     }
     if (clean && !stopped && incomplete()) {
@@ -474,7 +474,7 @@ bool InstM0AirspacesCT::SendToInstrument(const std::string &portName) {
               break;
             }
             default:
-              t.SetError(SafeFormat("Airspace '%s' contains unknown airspace definitions!", {a.Name}));
+              t.SetError(SafeFormat(TranslateStr("{1866:2}"), {a.Name}));
               break;
           }
         }

@@ -6,6 +6,7 @@
 #include "instruments/N079/QBN079Com.h"
 #include "util/UCnvLib.h"
 #include "util/UFileReplace.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/USafeFormat.h"
 #include "util/UStrLib.h"
 
@@ -105,7 +106,7 @@ int DownloadN079Memory(instMemRecT &memRec, int flightNr) {
     serial = dlg.GetSerial();
     if (flightNr < 1) {
       if (!dlg.ReadFlightList()) return;
-      if (!dlg.ListEnded()) throw EInstError("Incomplete answer");
+      if (!dlg.ListEnded()) throw EInstError(TranslateStr("{1862:0}"));
       text = JoinLines(dlg.Lines());
       return;
     }

@@ -342,26 +342,28 @@ bool InstN079ConfigCT::LoadFromFile(const std::string &fileName) {
   try {
     doc.LoadFromFile(fileName);
   } catch (const EDOMParseError &e) {
-    fail(e.what());
+    fail(XmlParseFailureText(e, true));
   } catch (const std::exception &e) {
     // A missing file, a folder, FIFO or device (refused before it is
     // opened): the load names the file and says why.
     throw EInstError(e.what());
   }
   const pugi::xml_node root = doc.DocumentElement();
-  if (!root.child("Instrument")) fail("<Instrument>");
+  auto missing = [&fail](const char *element) { fail(SafeFormat(TranslateStr("{1869:0}"), {element})); };
+  if (!root.child("Instrument")) missing("<Instrument>");
   TInstN079Params read;
   // A value longer than its parameter holds (a hand-edited file) is refused
   // rather than carried along to the instrument.
   auto checkLengths = [&fail](const TInstN079ParamList &list, const char *table) {
     for (const auto &p : list)
       if (p->Data.size() > static_cast<std::size_t>(p->MaxValueBytes()))
-        fail(SafeFormat("%s 0x%.2X%s: %d bytes for %d", {table, p->Nr, p->Def ? " " + p->GetName() : std::string(),
-                                                          static_cast<int>(p->Data.size()), p->MaxValueBytes()}));
+        fail(SafeFormat(TranslateStr("{1869:1}"),
+                        {SafeFormat("%s 0x%.2X%s", {table, p->Nr, p->Def ? " " + p->GetName() : std::string()}),
+                         static_cast<int>(p->Data.size()), p->MaxValueBytes()}));
   };
-  if (!ReadParamList(root.child("FA-Table"), false, read.FA)) fail("<FA-Table>");
+  if (!ReadParamList(root.child("FA-Table"), false, read.FA)) missing("<FA-Table>");
   checkLengths(read.FA, "<FA-Table>");
-  if (!ReadParamList(root.child("PA-Table"), true, read.PA)) fail("<PA-Table>");
+  if (!ReadParamList(root.child("PA-Table"), true, read.PA)) missing("<PA-Table>");
   checkLengths(read.PA, "<PA-Table>");
   Params = std::move(read);
   SetFileName(fileName);
@@ -381,7 +383,7 @@ bool InstN079ConfigCT::ReadTable(TDlgInstN079Com &dlg, uint8_t table, TInstN079P
     return false;
   // A list cut off before its "Done" is no list.
   const std::optional<std::vector<std::string>> listed = ListedLines(dlg.Lines());
-  if (!listed) throw EInstError("Incomplete answer");
+  if (!listed) throw EInstError(TranslateStr("{1862:0}"));
   for (const std::string &line : *listed) {
     const std::string nrText = TrimStr(ExtractWord(";", line, 0));
     if (nrText.empty() || nrText.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -431,7 +433,7 @@ bool InstN079ConfigCT::SendToInstrument(const std::string &) {
   const N079TransferResultT r = RunN079Transfer(plan, [&](TDlgInstN079Com &dlg) {
     CheckFirmware(dlg.GetFirmware(), kN079MinFirmware);
     if (!dlg.SendAction(n079act::kWriteEnable, 0, InstTimings().n079ShortMs) || !dlg.ReadLines(false))
-      throw EInstError("todo: write enable FA failed");
+      throw EInstError(TranslateStr("{1862:3}"));
     InstTransferCT &t = dlg.Transfer();
     t.SetProgress(0);
     t.SetProgressMax(static_cast<int>(Params.FA.size()) - 1);
@@ -439,7 +441,7 @@ bool InstN079ConfigCT::SendToInstrument(const std::string &) {
       const TInstN079Param &p = *Params.FA[i];
       // Undefined numbers and values without data are never written.
       if (!p.IsReadOnly() && p.HasValue() && !dlg.WriteParam(static_cast<uint16_t>(p.Nr), p.Data))
-        throw EInstError(SafeFormat("%s\rParam %d!", {GetLangStr(88), p.Nr}));
+        throw EInstError(GetLangStr(88) + "\r" + SafeFormat(TranslateStr("{1861:1}"), {p.Nr}));
       t.SetProgress(static_cast<int>(i) + 1);
       if (dlg.Cancelled()) return;
     }

@@ -3,6 +3,7 @@
 #include "formats/QBFormatText.h"
 #include "instruments/FInstTimings.h"
 #include "util/UCnvLib.h"
+#include "platform/langmod/ULangLib.h"
 #include "util/USafeFormat.h"
 #include "util/UStrLib.h"
 
@@ -30,7 +31,7 @@ std::string CoordText(double value) {
 double ParseCoord(std::string_view line, std::string_view field, std::string_view positive,
                   std::string_view negative) {
   const std::string f = TrimStr(field);
-  if (f.empty()) throw EInstError("Bad waypoint line: " + std::string(line));
+  if (f.empty()) throw EInstError(SafeFormat(TranslateStr("{1862:2}"), {std::string(line)}));
   const char letter = f[0];
   std::string rest = TrimStr(std::string_view(f).substr(1));
   // The letter gives the sign, also when the degrees carry one.
@@ -39,7 +40,7 @@ double ParseCoord(std::string_view line, std::string_view field, std::string_vie
   const double deg = std::fabs(StrToDeg(rest, 2, CnvLocaleT{}));
   if (positive.find(letter) != std::string_view::npos) return deg;
   if (negative.find(letter) != std::string_view::npos) return -deg;
-  throw EInstError("Bad waypoint line: " + std::string(line));
+  throw EInstError(SafeFormat(TranslateStr("{1862:2}"), {std::string(line)}));
 }
 
 bool IsEndLine(const std::string &line) {
@@ -85,7 +86,7 @@ InstWaypointListCT InstN079WaypointsCT::ReceivePoints(TDlgInstN079Com &dlg, uint
     points.push_back(std::move(w));
   }
   (void)action;
-  throw EInstError("Incomplete answer");
+  throw EInstError(TranslateStr("{1862:0}"));
 }
 
 bool InstN079WaypointsCT::ReceiveFromInstrument(const std::string &) {
@@ -130,7 +131,7 @@ void InstN079WaypointsCT::SendPoints(TDlgInstN079Com &dlg, const InstWaypointLis
     dlg.SendAction(asRoute ? n079act::kPutRoutePoint : n079act::kPutWaypoint, 0, InstTimings().n079ShortMs);
     dlg.WriteLine(line);
     dlg.ReadLines(true);
-    if (dlg.Lines().empty()) throw EInstError("No Data");
+    if (dlg.Lines().empty()) throw EInstError(TranslateStr("{1862:1}"));
     if (TrimStr(dlg.Lines().front()) != "Done") throw EInstError(dlg.Lines().front());
     t.SetProgress(t.GetProgress() + 1);
     if (const auto &pump = t.Port().EventPump()) pump->ProcessEvents();

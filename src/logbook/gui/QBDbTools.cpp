@@ -215,7 +215,7 @@ bool TMDIDbase::ImportCommand() {
     op.SetProgress(i);
     const legacyImportFnT &reader = LegacyImportReader(type);
     if (!reader) {
-      ShowMessage("Flight files of this type cannot be imported by this version of the program; nothing was imported.",
+      ShowMessage(GetLangStr(1867),
                   MsgIconET::miWarningEC, MsgButtonsET::mbOkEC, Caption(1405));
       break;
     }

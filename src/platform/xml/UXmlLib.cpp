@@ -177,7 +177,7 @@ void XMLDocumentCT::Parse(std::string_view text, const std::string &source) {
     LineAndColumn(text, r.offset, line, column);
     throw EDOMParseError(source + ": " + r.description() + " (line " + std::to_string(line) + ", column " +
                              std::to_string(column) + ")",
-                         source, line, column);
+                         source, line, column, r.description());
   }
   doc_.reset(fresh);
   AfterOpen();
@@ -214,8 +214,8 @@ void XMLDocumentCT::SaveToFile(const std::filesystem::path &path) {
   doc_.save(out, "  ", SaveFormat(doc_), enc);
   try {
     WriteFileReplacing(path.string(), out.str());
-  } catch (const std::system_error &) {
-    throw EDOMException("Cannot write file '" + path.string() + "'");
+  } catch (const std::system_error &e) {
+    throw EDOMWriteError("Cannot write file '" + path.string() + "'", e.code().value());
   }
 }
 

@@ -44,19 +44,33 @@ class EDOMException : public std::runtime_error {
 
 // A text or file that is no well-formed XML. Line and column are 1-based
 // positions of the fault in the source; source is the file name or
-// "XML text".
+// "XML text"; reason the parser's words ("Start-end tags mismatch").
 class EDOMParseError : public EDOMException {
  public:
-  EDOMParseError(const std::string &message, std::string source, int line, int column)
-      : EDOMException(message), source_(std::move(source)), line_(line), column_(column) {}
+  EDOMParseError(const std::string &message, std::string source, int line, int column, std::string reason)
+      : EDOMException(message), source_(std::move(source)), reason_(std::move(reason)), line_(line),
+        column_(column) {}
   const std::string &Source() const { return source_; }
+  const std::string &Reason() const { return reason_; }
   int Line() const { return line_; }
   int Column() const { return column_; }
 
  private:
   std::string source_;
+  std::string reason_;
   int line_;
   int column_;
+};
+
+// A document that could not be written; Error() is the system's error
+// number.
+class EDOMWriteError : public EDOMException {
+ public:
+  EDOMWriteError(const std::string &message, int error) : EDOMException(message), error_(error) {}
+  int Error() const { return error_; }
+
+ private:
+  int error_;
 };
 
 // The nodes a query selected, in document order. Element results are
@@ -88,7 +102,7 @@ class XMLDocumentCT {
   // deeper than 64 elements), in the encoding its
   // declaration names (UTF-8 when it names none or one we cannot write, and
   // the declaration then says UTF-8). The file is replaced only once the new
-  // content is completely written; on failure EDOMException is thrown and an
+  // content is completely written; on failure EDOMWriteError is thrown and an
   // existing file keeps its content.
   void SaveToFile(const std::filesystem::path &path);
   // The document as UTF-8 text, indented like SaveToFile.

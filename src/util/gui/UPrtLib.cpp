@@ -245,9 +245,7 @@ class nativeBackendT : public printBackendIntf {
       if (errors.empty()) errors = "printer error";
       // The platform's text may say nothing of where the job went.
       errors += " [" + JobDestination() + "]";
-      throw std::runtime_error(SafeFormat(out.begun_ ? "printerT.Print.EndDoc failed!\rError %d : %s"
-                                                     : "printerT.Print.StartDoc failed!\rError %d : %s",
-                                          {static_cast<int>(wxPRINTER_ERROR), errors}));
+      throw PrintJobError(out.begun_ ? printStepET::psEndEC : printStepET::psStartEC, errors);
     }
     return ok && out.begun_;
   }
@@ -264,6 +262,11 @@ bool printBackendIntf::PrintWithDialog(wxWindow *, const std::string &title, Pri
   begin(first, last);
   if (last < first) return true;  // nothing to print
   return PrintPages(title, first, last, page);
+}
+
+std::runtime_error PrintJobError(printStepET step, const std::string &systemWords) {
+  static const char *const kText[] = {"{1863:0}", "{1863:1}", "{1863:2}"};
+  return std::runtime_error(TranslateStr(kText[static_cast<int>(step)]) + "\n" + systemWords);
 }
 
 std::unique_ptr<printBackendIntf> MakeNativePrintBackend() { return std::make_unique<nativeBackendT>(); }

@@ -74,6 +74,12 @@ class printBackendIntf {
                                const beginFnT &begin, const pageFnT &page);
 };
 
+// A print job that failed, for the user: what failed in the loaded language
+// (the document did not start, a page did not print, the document did not
+// end), then the system's words on the next line.
+enum class printStepET { psStartEC, psPageEC, psEndEC };
+std::runtime_error PrintJobError(printStepET step, const std::string &systemWords);
+
 // The platform printer (wx printing framework; on GTK the native print
 // system): its print dialog is the platform's, shown by the toolkit around
 // the job; its set-up dialog the platform's page set-up dialog.

@@ -9,16 +9,14 @@
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
 
-#include "util/USafeFormat.h"
 
 namespace {
 
 // 0.1 mm in PDF points (1/72 inch).
 constexpr double kPointsPerUnit = 72.0 / 254.0;
 
-std::runtime_error CairoError(const char *call, cairo_status_t status) {
-  return std::runtime_error(SafeFormat("printerT.Print.%s failed!\rError %d : %s",
-                                       {call, static_cast<int>(status), cairo_status_to_string(status)}));
+std::runtime_error CairoError(printStepET step, cairo_status_t status) {
+  return PrintJobError(step, cairo_status_to_string(status));
 }
 
 struct surfaceT {
@@ -53,7 +51,7 @@ bool pdfPrintBackendT::PrintPages(const std::string &title, int first, int last,
   if (cairo_status_t st = cairo_surface_status(surface.s); st != CAIRO_STATUS_SUCCESS) {
     std::error_code ec;
     std::filesystem::remove(path_, ec);
-    throw CairoError("StartDoc", st);
+    throw CairoError(printStepET::psStartEC, st);
   }
   cairo_pdf_surface_set_metadata(surface.s, CAIRO_PDF_METADATA_TITLE, title.c_str());
   auto abortDoc = [&] {
@@ -65,7 +63,7 @@ bool pdfPrintBackendT::PrintPages(const std::string &title, int first, int last,
   wxGraphicsRenderer *renderer = wxGraphicsRenderer::GetCairoRenderer();
   if (!renderer) {
     abortDoc();
-    throw std::runtime_error("printerT.Print.StartDoc failed!\rError 0 : no cairo renderer");
+    throw PrintJobError(printStepET::psStartEC, "no cairo renderer");
   }
   for (int p = first; p <= last; ++p) {
     // Each page takes the paper as it is now (one size per page).
@@ -91,7 +89,7 @@ bool pdfPrintBackendT::PrintPages(const std::string &title, int first, int last,
     cairo_destroy(cr);
     if (st != CAIRO_STATUS_SUCCESS) {
       abortDoc();
-      throw CairoError("EndPage", st);
+      throw CairoError(printStepET::psPageEC, st);
     }
     ++pagesWritten_;
     if (!go) {
@@ -102,7 +100,7 @@ bool pdfPrintBackendT::PrintPages(const std::string &title, int first, int last,
   cairo_surface_finish(surface.s);
   if (cairo_status_t st = cairo_surface_status(surface.s); st != CAIRO_STATUS_SUCCESS) {
     abortDoc();
-    throw CairoError("EndDoc", st);
+    throw CairoError(printStepET::psEndEC, st);
   }
   return true;
 }

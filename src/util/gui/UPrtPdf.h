@@ -19,8 +19,9 @@ class pdfPrintBackendT : public printBackendIntf {
   printPaperT Paper() const override { return paper_; }
   // Orientation and paper size of the set-up dialog's answer.
   void ApplySetup(const PrinterSetupRequestT &setup) override;
-  // A file that cannot be made raises "printerT.Print.StartDoc failed!";
-  // a page that aborts (or throws) removes the partial file.
+  // A file that cannot be made raises the error of a printout that did not
+  // start (PrintJobError); a page that aborts (or throws) removes the
+  // partial file.
   bool PrintPages(const std::string &title, int first, int last, const pageFnT &page) override;
 
   const std::string &Path() const { return path_; }

@@ -1,5 +1,7 @@
 #include "util/gui/UWinLib.h"
 
+#include "platform/langmod/ULangLib.h"
+#include "util/USafeFormat.h"
 #include "util/UUserDialogs.h"
 
 #include <wx/app.h>
@@ -17,6 +19,7 @@
 #include <wx/window.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -60,7 +63,9 @@ int Execute(const std::vector<std::string> &argv, bool wait, wxWindow *owner) {
   };
   ExecuteOutcomeT outcome = RunProgram(argv, wait, pump);
   if (!outcome.started) {
-    ShowMessage(ExecuteErrorText(argv, outcome.error), MsgIconET::miErrorEC, MsgButtonsET::mbOkEC, "Error");
+    ShowMessage(SafeFormat(TranslateStr("{1865:1}"),
+                           {argv.empty() ? std::string() : argv[0], outcome.error, std::strerror(outcome.error)}),
+                MsgIconET::miErrorEC, MsgButtonsET::mbOkEC, TranslateStr("{1865:0}"));
     return outcome.error;
   }
   return wait ? outcome.exitCode : 0;

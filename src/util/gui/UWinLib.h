@@ -28,7 +28,7 @@ void ProcessPendingMessages();
 // On every path the owner's enabled state is put back and the owner raised.
 // Returns the exit code when waited for, 0 when not, and the system error
 // code when the program could not be started, after an error box captioned
-// "Error" with ExecuteErrorText.
+// "Error" in the loaded language naming the program and the system error.
 int Execute(const std::vector<std::string> &argv, bool wait, wxWindow *owner = nullptr);
 
 // A picture recorded for the clipboard: a bitmap of the given size drawn

@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
@@ -173,6 +174,23 @@ TEST_F(AboutBox, AboutBoxRunsModallyAndReplacesTheSplash) {
   // Closed another way (window manager, Escape): Cancel.
   wxTheApp->CallAfter([] { AboutDlg->Close(); });
   EXPECT_EQ(ShowAboutBox(), wxID_CANCEL);
+  EXPECT_EQ(AboutDlg, nullptr);
+}
+
+// A modal window that opens while the splash is up (here a dialog of its
+// own, not the program's box) finds the splash gone: it would stay on top
+// of the modal window and cover it.
+TEST_F(AboutBox, AModalWindowClosesTheSplash) {
+  ShowSplash();
+  ASSERT_NE(AboutDlg, nullptr);
+  wxDialog modal(nullptr, wxID_ANY, "modal");
+  bool splashShown = true;
+  modal.CallAfter([&] {
+    splashShown = AboutDlg && AboutDlg->IsShown();
+    modal.EndModal(wxID_OK);
+  });
+  EXPECT_EQ(modal.ShowModal(), wxID_OK);
+  EXPECT_FALSE(splashShown);
   EXPECT_EQ(AboutDlg, nullptr);
 }
 

@@ -6,17 +6,34 @@
 #include "app/QBSetup.h"
 #include "app/SettingsFileCases.h"
 
+#include "platform/db/DbDatabase.h"
 #include "support/GuiTest.h"
+#include "support/LogBookFixture.h"
 #include "support/TestSupport.h"
+#include "support/WindowManager.h"
 
+#include <wx/uiaction.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
+
+#ifdef __WXGTK__
+#include <gdk/gdkx.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -244,5 +261,184 @@ INSTANTIATE_TEST_SUITE_P(
                       EarlyCloseCase{"LanguageMissing", 1500, EarlyCloseCase::kLanguageMissing},
                       EarlyCloseCase{"LanguageUnreadable", 300, EarlyCloseCase::kLanguageUnreadable}),
     [](const ::testing::TestParamInfo<EarlyCloseCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a box of the start
+
+#ifdef __WXGTK__
+// A window of another program as the window manager shows it.
+struct ManagedWindowT {
+  unsigned long xid = 0;
+  long pid = 0;
+  std::string title;
+  bool modal = false;   // a modal box
+  bool hidden = false;  // minimised
+  bool above = false;   // kept above the other windows
+};
+
+// The value of property `name` of `window` (its bytes; atoms as GDK's
+// atoms), or nothing when the window lacks it.
+std::optional<std::string> Property(GdkWindow *window, const char *name, const char *type) {
+  GdkAtom actualType = GDK_NONE;
+  gint format = 0, length = 0;
+  guchar *data = nullptr;
+  if (!gdk_property_get(window, gdk_atom_intern(name, FALSE), gdk_atom_intern(type, FALSE), 0, 4096, FALSE,
+                        &actualType, &format, &length, &data) ||
+      !data)
+    return std::nullopt;
+  std::string bytes(reinterpret_cast<const char *>(data), static_cast<std::size_t>(length));
+  g_free(data);
+  return bytes;
+}
+
+template <class T>
+std::vector<T> Items(const std::optional<std::string> &bytes) {
+  std::vector<T> items;
+  if (bytes)
+    for (std::size_t at = 0; at + sizeof(T) <= bytes->size(); at += sizeof(T))
+      items.push_back(*reinterpret_cast<const T *>(bytes->data() + at));
+  return items;
+}
+
+// The windows of the program `pid` in the order in which the window
+// manager stacks them, the lowest first.
+std::vector<ManagedWindowT> StackedWindowsOf(pid_t pid) {
+  std::vector<ManagedWindowT> out;
+  GdkDisplay *display = gdk_display_get_default();
+  GList *stack = gdk_screen_get_window_stack(gdk_screen_get_default());
+  for (GList *it = stack; it; it = it->next) {
+    auto *window = static_cast<GdkWindow *>(it->data);
+    // A window may go while it is looked at.
+    gdk_x11_display_error_trap_push(display);
+    ManagedWindowT w;
+    w.xid = gdk_x11_window_get_xid(window);
+    const std::vector<long> pids = Items<long>(Property(window, "_NET_WM_PID", "CARDINAL"));
+    w.pid = pids.empty() ? 0 : pids.front();
+    w.title = Property(window, "_NET_WM_NAME", "UTF8_STRING").value_or("");
+    for (GdkAtom state : Items<GdkAtom>(Property(window, "_NET_WM_STATE", "ATOM"))) {
+      gchar *stateName = gdk_atom_name(state);
+      const std::string named = stateName ? stateName : "";
+      g_free(stateName);
+      w.modal |= named == "_NET_WM_STATE_MODAL";
+      w.hidden |= named == "_NET_WM_STATE_HIDDEN";
+      w.above |= named == "_NET_WM_STATE_ABOVE";
+    }
+    gdk_x11_display_error_trap_pop_ignored(display);
+    if (w.pid == pid) out.push_back(w);
+    g_object_unref(window);
+  }
+  g_list_free(stack);
+  return out;
+}
+
+// The window that has the keyboard, as the window manager tells it.
+unsigned long ActiveWindow() {
+  const std::vector<long> active =
+      Items<long>(Property(gdk_get_default_root_window(), "_NET_ACTIVE_WINDOW", "WINDOW"));
+  return active.empty() ? 0 : static_cast<unsigned long>(active.front());
+}
+
+std::string Described(const std::vector<ManagedWindowT> &windows, unsigned long active) {
+  std::string text;
+  for (const ManagedWindowT &w : windows)
+    text += "\n  '" + w.title + "'" + (w.modal ? " modal" : "") + (w.above ? " above" : "") +
+            (w.hidden ? " hidden" : "") + (w.xid == active ? " (has the keyboard)" : "");
+  return text.empty() ? " none" : text;
+}
+
+// The program started on its own, as the user starts it; it is ended at the
+// end of the scope, whatever it shows then.
+class StartedProgram {
+ public:
+  explicit StartedProgram(const fs::path &program) {
+    std::string path = program.string();
+    char *argv[] = {path.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~StartedProgram() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  StartedProgram(const StartedProgram &) = delete;
+  StartedProgram &operator=(const StartedProgram &) = delete;
+  pid_t Pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = 0;
+};
+
+// Looks again until `done` holds, within a cap far above any start-up.
+bool WaitFor(const std::function<bool()> &done, int capSeconds = 60) {
+  const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(capSeconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > cap) return false;
+    // What the window manager does is no event of this program's.
+    usleep(20 * 1000);
+  }
+  return true;
+}
+
+// A log book that cannot be opened at the start: its box is the program's
+// window on top, with the keyboard, and no splash covers it; Return answers
+// it.
+TEST_F(QuillbarProgram, ABoxOfTheStartStandsAboveTheSplashWithTheKeyboard) {
+  qbtest::ScopedWindowManager wm;
+  if (!wm.Running()) GTEST_SKIP() << wm.Why();
+  const fs::path program = qbtest::ProgramDir() / "quillbar";
+  ASSERT_TRUE(fs::exists(program)) << program;
+
+  const std::string spoilt = (home_.path() / "spoilt.qbdb").string();
+  qbtest::MakeEmptyLogBook(spoilt);
+  std::string bytes = qbtest::ReadFileBytes(spoilt);
+  bytes[16] = '\x03';  // a page size of 768: no power of two
+  bytes[17] = '\x00';
+  qbtest::WriteFileBytes(spoilt, bytes);
+  const std::string held = (home_.path() / "held.qbdb").string();
+  qbtest::MakeEmptyLogBook(held);
+  db::Database other;  // the other program
+  other.SetFileName(held);
+  other.Connect();
+
+  const struct {
+    const char *name;
+    std::string logBook;
+    const char *module;
+  } rows[] = {
+      {"header without a valid page size", spoilt, "QBWRESEN.DLL"},
+      {"in use by another program", held, "QBWRESGE.DLL"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    Store(qbreg::kSecDesktop, qbreg::kValDatabase, r.logBook);
+    Store(qbreg::kSecDesktop, qbreg::kValLanguageDll, r.module);
+    StartedProgram run(program);
+    ASSERT_GT(run.Pid(), 0);
+
+    std::string seen;
+    const bool boxOnTop = WaitFor([&] {
+      const std::vector<ManagedWindowT> windows = StackedWindowsOf(run.Pid());
+      const unsigned long active = ActiveWindow();
+      seen = Described(windows, active);
+      return !windows.empty() && windows.back().modal && !windows.back().hidden && windows.back().xid == active;
+    });
+    ASSERT_TRUE(boxOnTop) << "the program's windows, the lowest first:" << seen;
+
+    // The key goes where the window system sends it: to the box.
+    wxUIActionSimulator().Char(WXK_RETURN);
+    EXPECT_TRUE(WaitFor([&] {
+      const std::vector<ManagedWindowT> windows = StackedWindowsOf(run.Pid());
+      seen = Described(windows, ActiveWindow());
+      return std::none_of(windows.begin(), windows.end(), [](const ManagedWindowT &w) { return w.modal; });
+    })) << "the box stays open after Return; the program's windows:" << seen;
+  }
+}
+#endif
 
 }  // namespace

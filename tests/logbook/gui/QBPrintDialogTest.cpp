@@ -126,7 +126,7 @@ TEST_F(PrintDialogCommand, TheFlightListPrintsThePagesChosenToTheFile) {
   const fs::path bad = root_.path() / "no such folder" / "flights.pdf";
   ASSERT_TRUE(PrintCommand({bad}));
   ASSERT_EQ(boxes_->boxes.size(), 1u);
-  EXPECT_EQ(boxes_->boxes[0].text.rfind("printerT.Print.EndDoc failed!", 0), 0u) << boxes_->boxes[0].text;
+  EXPECT_EQ(boxes_->boxes[0].text.rfind("The printout could not be finished.\n", 0), 0u) << boxes_->boxes[0].text;
   EXPECT_FALSE(fs::exists(bad));
   EXPECT_TRUE(main_->IsEnabled());
 }

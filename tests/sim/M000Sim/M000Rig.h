@@ -48,6 +48,9 @@ inline const char *const kM0Texts =
     "1638=%d records needed, %d free\n"
     "1639=Answer %d for %s\n"
     "1650=Instrument error %d\n"
+    "1860=No data|No <Instrument>|No <Value>|Address %s\n"
+    "1861=Address %d|Parameter %d|Read from %d\n"
+    "1866=Arc end without centre: %s|Unknown airspace line: %s|Airspace %s: unknown boundary\n"
     "6250=Port %s: %s\n"
     "6252=no such port\n";
 

@@ -42,6 +42,10 @@ inline const char *const kN079Texts =
     "1551=Waiting for the instrument\n"
     "1552=Firmware %s or later is needed.\n"
     "1560=The file does not exist.\n"
+    "1859=No XML (%d:%d): %s|No XML text (%d:%d): %s\n"
+    "1861=Address %d|Parameter %d|Read from %d\n"
+    "1862=Incomplete answer|No answer|Bad waypoint line: %s|Write enable failed\n"
+    "1869=No %s|%s: %d bytes for %d\n"
     "6250=Port %s: %s\n"
     "6252=no such port\n";
 

@@ -240,7 +240,7 @@ TEST_F(PrinterTest, ARenderErrorClosesTheDialogAndIsThrownOnce) {
     bad->Print(owner_, &target);
     ADD_FAILURE() << "no error";
   } catch (const std::runtime_error &e) {
-    EXPECT_EQ(std::string(e.what()).rfind("printerT.Print.StartDoc failed!", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("The printout could not be started.\n", 0), 0u) << e.what();
   }
   EXPECT_TRUE(owner_->IsEnabled());
 }
@@ -440,7 +440,7 @@ TEST_F(PrinterTest, ThePlatformDialogChoosesFilePagesAndCopies) {
         }
       },
       {dir_.path() / "no such folder" / "x.pdf"}));
-  EXPECT_EQ(error.rfind("printerT.Print.EndDoc failed!", 0), 0u) << error;
+  EXPECT_EQ(error.rfind("The printout could not be finished.\n", 0), 0u) << error;
   EXPECT_NE(error.find("no such folder"), std::string::npos) << "the error names the file: " << error;
   EXPECT_EQ(AbortDlg(), nullptr);
   EXPECT_TRUE(owner_->IsEnabled());

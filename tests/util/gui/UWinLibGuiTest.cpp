@@ -4,6 +4,9 @@
 
 #include "support/GuiTest.h"
 #include "support/RecordingDialogs.h"
+#include "support/ShippedLanguage.h"
+
+#include <tuple>
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
@@ -45,13 +48,20 @@ TEST_F(WinLibGui, ExecuteDisablesTheOwnerWhileWaitingAndRestoresIt) {
 }
 
 TEST_F(WinLibGui, ExecuteOfAMissingProgramShowsOneErrorBoxAndKeepsTheOwnerEnabled) {
-  qbtest::ScopedRecordingDialogs dialogs;
-  EXPECT_EQ(Execute({"/no/such/program"}, true, frame_), 2);
-  ASSERT_EQ(dialogs->boxes.size(), 1u);
-  EXPECT_EQ(dialogs->boxes[0].caption, "Error");
-  EXPECT_EQ(dialogs->boxes[0].icon, MsgIconET::miErrorEC);
-  EXPECT_EQ(dialogs->boxes[0].text.rfind("Execute(/no/such/program..)\nERROR #2h: ", 0), 0u);
-  EXPECT_TRUE(frame_->IsEnabled());
+  for (const auto &[module, caption, text] :
+       {std::tuple{"QBWResEN.lng", "Error", "The program '/no/such/program' could not be started (system error 2: "},
+        std::tuple{"QBWResGE.lng", "Fehler",
+                   "Das Programm '/no/such/program' konnte nicht gestartet werden (Systemfehler 2: "}}) {
+    SCOPED_TRACE(module);
+    qbtest::ScopedShippedLanguage language(module);
+    qbtest::ScopedRecordingDialogs dialogs;
+    EXPECT_EQ(Execute({"/no/such/program"}, true, frame_), 2);
+    ASSERT_EQ(dialogs->boxes.size(), 1u);
+    EXPECT_EQ(dialogs->boxes[0].caption, caption);
+    EXPECT_EQ(dialogs->boxes[0].icon, MsgIconET::miErrorEC);
+    EXPECT_EQ(dialogs->boxes[0].text.rfind(text, 0), 0u) << dialogs->boxes[0].text;
+    EXPECT_TRUE(frame_->IsEnabled());
+  }
 }
 
 TEST_F(WinLibGui, SetGridCellGrowsTheGridAndKeepsColumnWidths) {
