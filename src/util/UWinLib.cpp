@@ -13,9 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -93,13 +91,6 @@ std::string JoinCommandLine(const std::vector<std::string> &argv) {
     else line += a;
   }
   return line;
-}
-
-std::string ExecuteErrorText(const std::vector<std::string> &argv, int error) {
-  char code[32];
-  std::snprintf(code, sizeof code, "%X", static_cast<unsigned>(error));
-  return "Execute(" + JoinCommandLine(argv).substr(0, 80) + "..)\nERROR #" + code + "h: " +
-         std::strerror(error);
 }
 
 bool CanOpenFile(const std::string &fileName, bool) {

@@ -24,10 +24,6 @@ struct ExecuteOutcomeT {
 ExecuteOutcomeT RunProgram(const std::vector<std::string> &argv, bool wait,
                            const std::function<void()> &pumpEvents = {});
 
-// The message text of a start that failed: "Execute(<command line, at most 80
-// characters>..)\nERROR #<code in hex>h: <the system's text>".
-std::string ExecuteErrorText(const std::vector<std::string> &argv, int error);
-
 // The argument vector as one line, for messages: arguments with blanks quoted.
 std::string JoinCommandLine(const std::vector<std::string> &argv);
 

@@ -8,14 +8,11 @@
 
 namespace {
 
-TEST(RunProgram, MissingProgramGivesErrorTwoAndTheMessageText) {
+TEST(RunProgram, MissingProgramGivesErrorTwo) {
   std::vector<std::string> argv = {"/no/such/folder/" + std::string(90, 'x'), "-f"};
   ExecuteOutcomeT out = RunProgram(argv, true);
   EXPECT_FALSE(out.started);
   EXPECT_EQ(out.error, 2);
-  std::string text = ExecuteErrorText(argv, out.error);
-  EXPECT_EQ(text.substr(0, 8 + 80 + 3), "Execute(" + JoinCommandLine(argv).substr(0, 80) + "..)");
-  EXPECT_NE(text.find("\nERROR #2h: "), std::string::npos) << text;
 }
 
 TEST(RunProgram, WaitsForExitCodeAndPumpsWhileWaiting) {
