@@ -14,6 +14,7 @@
 #include "logbook/LogBookDb.h"
 #include "platform/db/DbCompress.h"
 #include "platform/db/DbDatabase.h"
+#include "support/TestSupport.h"
 
 namespace qbtest {
 
@@ -65,6 +66,16 @@ inline std::string FixtureFlightData(int mode, int interval, int samples, int ma
 
 // An empty log book at `file` (tables, indexes, reserved rows).
 inline void MakeEmptyLogBook(const std::string &file) { CreateEmptyLogBook(file); }
+
+// An empty log book whose header gives a page size of 768, no power of two:
+// the engine refuses to open it.
+inline void MakeLogBookWithSpoiltPageSize(const std::string &file) {
+  MakeEmptyLogBook(file);
+  std::string bytes = ReadFileBytes(file);
+  bytes[16] = '\x03';
+  bytes[17] = '\x00';
+  WriteFileBytes(file, bytes);
+}
 
 inline void AddCountry(db::Database &d, int nr, const std::string &name, const std::string &abbr) {
   d.Execute("INSERT INTO QBCNTRY (CNNR, CNNAME, CNABBR, CNVERS) VALUES (?,?,?,2)", {nr, name, abbr});

@@ -395,11 +395,7 @@ TEST_F(QuillbarProgram, ABoxOfTheStartStandsAboveTheSplashWithTheKeyboard) {
   ASSERT_TRUE(fs::exists(program)) << program;
 
   const std::string spoilt = (home_.path() / "spoilt.qbdb").string();
-  qbtest::MakeEmptyLogBook(spoilt);
-  std::string bytes = qbtest::ReadFileBytes(spoilt);
-  bytes[16] = '\x03';  // a page size of 768: no power of two
-  bytes[17] = '\x00';
-  qbtest::WriteFileBytes(spoilt, bytes);
+  qbtest::MakeLogBookWithSpoiltPageSize(spoilt);
   const std::string held = (home_.path() / "held.qbdb").string();
   qbtest::MakeEmptyLogBook(held);
   db::Database other;  // the other program

@@ -162,11 +162,7 @@ TEST_F(DatabaseWindow, OpensTheSeedLogBookWithOnlyItsCountries) {
 TEST_F(DatabaseWindow, ALogBookThatCannotBeOpenedGivesOneBoxInTheProgramsLanguageAndNoWindow) {
   const std::string missing = (root_.path() / "missing" / "none.qbdb").string();
   const std::string spoilt = (root_.path() / "spoilt.qbdb").string();
-  qbtest::MakeEmptyLogBook(spoilt);
-  std::string bytes = qbtest::ReadFileBytes(spoilt);
-  bytes[16] = '\x03';  // a page size of 768: no power of two
-  bytes[17] = '\x00';
-  qbtest::WriteFileBytes(spoilt, bytes);
+  qbtest::MakeLogBookWithSpoiltPageSize(spoilt);
   qbtest::MakeEmptyLogBook(file_);
   db::Database other;  // the other program
   other.SetFileName(file_);
