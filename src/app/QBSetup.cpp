@@ -144,8 +144,14 @@ void CopySeed(const fs::path &seed, const fs::path &dataDir) {
     if (ec) fail(ec);
     if (it->is_directory(ec)) {
       fs::create_directories(target, ec);
-    } else if (!fs::exists(target, ec)) {
-      fs::copy_file(it->path(), target, fs::copy_options::skip_existing, ec);
+    } else if (!fs::exists(target, ec) && !ec) {
+      // A link that leads nowhere yet (the log book kept on another disk)
+      // is written through, as a save writes it: its target is made. The
+      // plain copy would refuse the name the link already takes.
+      std::error_code linkEc;
+      const bool dangling = fs::is_symlink(fs::symlink_status(target, linkEc));
+      fs::copy_file(it->path(), target,
+                    dangling ? fs::copy_options::overwrite_existing : fs::copy_options::skip_existing, ec);
     }
     if (ec) fail(ec);
   }

@@ -138,9 +138,14 @@ struct qbScalesT {
 };
 
 // Switzerland's number in the country table of every log book the program
-// makes (and of the old log books it converts): the default country of new
-// places and the country of an imported place in the Swiss grid's area.
+// makes, and the built-in default country of new places (Default\DefCntry).
+// A log book names Switzerland by its abbreviation: a converted one keeps
+// the old log book's numbers, where 41 may be another country or none; the
+// log book's rules (the default country, the country of an imported place
+// in the Swiss grid's area) look the abbreviation up and take 41 only where
+// no country has it.
 inline constexpr int kCountrySwitzerland = 41;
+inline constexpr char kCountrySwitzerlandAbbr[] = "CH";
 
 // The program-wide settings besides the folders (qbPaths of
 // app/QBIdentity.h, which LoadGlobals fills too) and the instrument port

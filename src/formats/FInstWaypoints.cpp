@@ -30,6 +30,18 @@ std::string AfterLabel(std::string_view text) {
   return ":" + (colon == std::string::npos ? t : t.substr(colon + 1));
 }
 
+// A position typed in a tree line, taken only when it lies on the globe,
+// as the own airspace file keeps positions; else the old one stays
+// ("8.0, 100.0" would be saved and not open again).
+void TakePosition(std::string_view text, double &lon, double &lat) {
+  double lo = lon, la = lat;
+  StrToPosition(text, lo, la);
+  if (std::fabs(lo) <= 180 && std::fabs(la) <= 90) {
+    lon = lo;
+    lat = la;
+  }
+}
+
 bool SamePosition(const InstBoundItemCT &a, double lon, double lat) { return a.Lon == lon && a.Lat == lat; }
 
 // Of two neighbours a (before) and b (after), the one to remove: 0 none,
@@ -133,7 +145,7 @@ std::string InstBoundItemCT::GetDisplayText(int index) const {
 
 void InstBoundItemCT::SetDisplayText(int, std::string_view text) {
   if (Kind != boundKindET::bkPointEC) return;
-  StrToPosition(TrimStr(AfterLabel(text).substr(1)), Lon, Lat);
+  TakePosition(TrimStr(AfterLabel(text).substr(1)), Lon, Lat);
 }
 
 InstBoundCircleCT::InstBoundCircleCT(double lon, double lat, double radiusKm)
@@ -155,7 +167,7 @@ std::string InstBoundCircleCT::GetDisplayText(int index) const {
 
 void InstBoundCircleCT::SetDisplayText(int, std::string_view text) {
   const std::string t = AfterLabel(text);
-  StrToPosition(TrimStr(ExtractWord(":;", t, 1)), Lon, Lat);
+  TakePosition(TrimStr(ExtractWord(":;", t, 1)), Lon, Lat);
   // A radius the model cannot keep (the own file would not read back)
   // leaves the old one.
   if (const double km = StrToDist(TrimStr(ExtractWord(":;", t, 2))) / 1000.0; IsCircleRadius(km)) RadiusKm = km;
@@ -189,9 +201,9 @@ std::string InstBoundArcCT::GetDisplayText(int index) const {
 
 void InstBoundArcCT::SetDisplayText(int, std::string_view text) {
   const std::string t = AfterLabel(text);
-  StrToPosition(TrimStr(ExtractWord(":;", t, 1)), Lon, Lat);
-  StrToPosition(TrimStr(ExtractWord(":;", t, 2)), StartPoint.Lon, StartPoint.Lat);
-  StrToPosition(TrimStr(ExtractWord(":;", t, 3)), EndPoint.Lon, EndPoint.Lat);
+  TakePosition(TrimStr(ExtractWord(":;", t, 1)), Lon, Lat);
+  TakePosition(TrimStr(ExtractWord(":;", t, 2)), StartPoint.Lon, StartPoint.Lat);
+  TakePosition(TrimStr(ExtractWord(":;", t, 3)), EndPoint.Lon, EndPoint.Lat);
   const std::string dir = TrimStr(ExtractWord(":;", t, 4));
   Direction = dir.starts_with('-') ? 1 : 0;
 }

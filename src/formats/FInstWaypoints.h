@@ -125,8 +125,10 @@ class InstBoundItemCT : public InstWaypointItemCT {
   virtual std::string GetDisplayText(int index) const;
   // Reads such a line back (any prefix before the first ":" is accepted);
   // a missing or unreadable part reads as the position and distance
-  // parsers give it, but a circle keeps its radius when the new one is no
-  // IsCircleRadius. User items do not change.
+  // parsers give it, but a position off the globe (longitude beyond 180,
+  // latitude beyond 90) keeps the old one and a circle keeps its radius
+  // when the new one is no IsCircleRadius, as the own airspace file keeps
+  // them. User items do not change.
   virtual void SetDisplayText(int index, std::string_view text);
 };
 

@@ -16,8 +16,6 @@
 
 namespace {
 
-const CnvLocaleT kDotLocale{};
-
 // ---- OpenAir -----------------------------------------------------------------------
 
 bool IsHemisphere(char c) {
@@ -113,6 +111,20 @@ double NeedFloat(std::string_view bytes, const std::string &source, pugi::xml_no
   return v;
 }
 
+// The longitude and latitude of a point, a circle's centre or an arc's
+// centre, start or end: decimal degrees within -180..180 and -90..90, as the
+// writer's numbers of at most 15 digits read back ("longitude=\"1e308\""
+// would be written as a number beyond any double).
+void NeedPosition(std::string_view bytes, const std::string &source, pugi::xml_node node, double &lon,
+                  double &lat) {
+  lon = NeedFloat(bytes, source, node, "longitude");
+  lat = NeedFloat(bytes, source, node, "latitude");
+  if (std::fabs(lon) > 180)
+    XmlFault(bytes, source, node, "the longitude " + FloatToG15(lon) + " lies outside -180 to 180 degrees");
+  if (std::fabs(lat) > 90)
+    XmlFault(bytes, source, node, "the latitude " + FloatToG15(lat) + " lies outside -90 to 90 degrees");
+}
+
 // The reason given for a circle's radius that the model cannot keep.
 std::string RadiusRange(const char *unit, double most) {
   return std::string("a circle's radius lies from 0 to ") + FloatToG15(std::floor(most * 10) / 10) + " " + unit;
@@ -197,10 +209,15 @@ bool ReadOpenAir(std::string_view bytes, const std::string &source, InstAirspace
       s.current->Bounds.push_back(
           std::make_unique<InstBoundArcCT>(s.direction, s.centreLon, s.centreLat, sLon, sLat, eLon, eLat));
     } else if (rec == "DC ") {
+      // The whole text is the number: "12,5", "0x10" or "1e999" read only
+      // in part (or as 0) would give another circle without a word.
       const std::string t = TrimStr(BeforeComment(RecordText(line)));
-      if (t.empty() || !((t[0] >= '0' && t[0] <= '9') || t[0] == '.'))
-        throw EParseError(source, raw.number, raw.text, "a circle needs its radius in nautical miles");
-      const double radiusKm = ConvertUnit(18, StrToDouble(t, kDotLocale));
+      if (t.empty()) throw EParseError(source, raw.number, raw.text, "a circle needs its radius in nautical miles");
+      const std::optional<double> miles = ParseFloatDot(t);
+      if (!miles)
+        throw EParseError(source, raw.number, raw.text,
+                          "the circle's radius \"" + t + "\" is no number of nautical miles (like 12.5)");
+      const double radiusKm = ConvertUnit(18, *miles);
       if (!IsCircleRadius(radiusKm))
         throw EParseError(source, raw.number, raw.text, RadiusRange("nautical miles", kMaxCircleRadiusKm / 1.852));
       s.current->Bounds.push_back(std::make_unique<InstBoundCircleCT>(s.centreLon, s.centreLat, radiusKm));
@@ -238,26 +255,26 @@ bool ReadAirspaceXml(std::string_view bytes, const std::string &source, InstAirs
       if (item.type() != pugi::node_element) continue;
       const std::string_view kind = item.name();
       if (SameTextAscii(kind, "point")) {
-        space->Bounds.push_back(std::make_unique<InstBoundPointCT>(NeedFloat(bytes, source, item, "longitude"),
-                                                                   NeedFloat(bytes, source, item, "latitude")));
+        double lon = 0, lat = 0;
+        NeedPosition(bytes, source, item, lon, lat);
+        space->Bounds.push_back(std::make_unique<InstBoundPointCT>(lon, lat));
       } else if (SameTextAscii(kind, "circle")) {
-        const double lon = NeedFloat(bytes, source, item, "longitude"), lat = NeedFloat(bytes, source, item, "latitude");
+        double lon = 0, lat = 0;
+        NeedPosition(bytes, source, item, lon, lat);
         const double radius = NeedFloat(bytes, source, item, "radius");
         if (!IsCircleRadius(radius)) XmlFault(bytes, source, item, RadiusRange("km", kMaxCircleRadiusKm));
         space->Bounds.push_back(std::make_unique<InstBoundCircleCT>(lon, lat, radius));
       } else if (SameTextAscii(kind, "arc")) {
         int direction = 0;
-        XMLNodeCT::AttrAsInteger(item, "direction", direction);
+        if (XMLNodeCT::AttrAsInteger(item, "direction", direction) == xmlNoNumber)
+          XmlFault(bytes, source, item, "the direction of an arc is no whole number");
         pugi::xml_node parts[3];
         int n = 0;
         for (pugi::xml_node c = item.first_child(); c && n < 3; c = c.next_sibling())
           if (c.type() == pugi::node_element) parts[n++] = c;
         if (n < 3) XmlFault(bytes, source, item, "an arc needs its centre, start and end");
         double v[6];
-        for (int k = 0; k < 3; ++k) {
-          v[2 * k] = NeedFloat(bytes, source, parts[k], "longitude");
-          v[2 * k + 1] = NeedFloat(bytes, source, parts[k], "latitude");
-        }
+        for (int k = 0; k < 3; ++k) NeedPosition(bytes, source, parts[k], v[2 * k], v[2 * k + 1]);
         space->Bounds.push_back(std::make_unique<InstBoundArcCT>(direction == 1 ? 1 : 0, v[0], v[1], v[2], v[3],
                                                                  v[4], v[5]));
       }
@@ -359,11 +376,14 @@ bool ReadSwissMapAirspaces(std::string_view bytes, const std::string &source, In
       else if (current->Description.empty())
         current->Description = note;
     } else if (line.starts_with(pointKey)) {
+      const std::optional<int> metres = SwissMapWholeValue(line);
+      if (!metres)
+        throw EParseError(source, raw.number, raw.text, "a point of the Swiss grid needs whole metres (like 600000)");
       if (line.find("y=") != std::string::npos) {
-        y = SwissMapValue(line) / 1000.0;
+        y = *metres / 1000.0;
         continue;
       }
-      const double x = SwissMapValue(line) / 1000.0;
+      const double x = *metres / 1000.0;
       if (kind != "Circle") {
         double lon = 0, lat = 0;
         SwissGridToWgs(y, x, lon, lat, source, raw);

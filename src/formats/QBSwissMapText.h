@@ -2,6 +2,7 @@
 // and the airspace reader.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ SwissMapSymbolT SwissMapTypeLine(std::string_view line);
 
 // The integer after the first "=" (0 when there is none).
 int SwissMapValue(std::string_view line);
+// The text after the first "=" as a whole number ("600000"); empty when
+// there is no "=" or the text is no whole number that an int holds
+// ("600000.5", "6e5", "600000 m").
+std::optional<int> SwissMapWholeValue(std::string_view line);
 
 // WGS84 of a Swiss grid point in km. Raises EParseError naming the source
 // and the line when the point lies outside the grid's area (a point whose

@@ -140,9 +140,14 @@ int AirspaceTreeModelCT::AddBoundItem(InstAirspaceCT &airspace, const InstBoundI
     case asNewItemET::niCircleEC:
       item = std::make_unique<InstBoundCircleCT>(lon, lat, kNewCircleRadiusKm);
       break;
-    case asNewItemET::niArcEC:
-      item = std::make_unique<InstBoundArcCT>(1, lon, lat, lon + kNewArcOffset, lat, lon, lat + kNewArcOffset);
+    case asNewItemET::niArcEC: {
+      // Start east and end north of the centre, or west and south where
+      // that would leave the globe, which the own airspace file keeps.
+      const double east = lon + kNewArcOffset <= 180 ? kNewArcOffset : -kNewArcOffset;
+      const double north = lat + kNewArcOffset <= 90 ? kNewArcOffset : -kNewArcOffset;
+      item = std::make_unique<InstBoundArcCT>(1, lon, lat, lon + east, lat, lon, lat + north);
       break;
+    }
   }
   const int selectedAt = selected ? FindItem(airspace, selected) : -1;
   const int at = selectedAt + 1;  // the head when nothing is selected

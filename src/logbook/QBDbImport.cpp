@@ -8,6 +8,7 @@
 
 #include "app/QBCnvLib.h"
 #include "app/QBSetup.h"
+#include "logbook/QBRecordModels.h"
 #include "logbook/UDbLib.h"
 #include "platform/dbase/DbfCodePage.h"
 #include "platform/geodesy/Geoframe.h"
@@ -65,6 +66,12 @@ bool ContainsX(const std::string &s) { return s.find_first_of("xX") != std::stri
 
 size_t CharCount(const std::string &s) { return Utf8Chars(s).size(); }
 
+// Switzerland's number in the log book, looked up once per import.
+int SwissCountryOf(dbImportContextT &ctx) {
+  if (!ctx.swissCountryNr) ctx.swissCountryNr = SwissCountryNr(ctx.logBook);
+  return *ctx.swissCountryNr;
+}
+
 }  // namespace
 
 std::vector<long long> LookupNumbers(db::Query &q, const char *sql, std::vector<db::Value> params) {
@@ -117,7 +124,7 @@ int FindOrCreatePlace(int &placeNr, const std::string &givenName, int elevation,
       if (land && !(!fLand.IsNull() && fLand.AsBoolean())) fLand.SetBoolean(true);
       db::Field &fCn = t.FieldByName("PLCNNR");
       if ((fCn.IsNull() || fCn.AsInteger() == 0) && InSwissGrid(longitude, latitude))
-        fCn.SetInteger(kCountrySwitzerland);
+        fCn.SetInteger(SwissCountryOf(ctx));
       if (t.Modified()) {
         t.FieldByName("PLVERS").SetInteger(kVersionMark);
         t.Post();
@@ -144,8 +151,8 @@ int FindOrCreatePlace(int &placeNr, const std::string &givenName, int elevation,
     }
   }
   const int country = countryNr >= 1                       ? countryNr
-                      : InSwissGrid(longitude, latitude) ? kCountrySwitzerland
-                                                         : Globals().DefCntry;
+                      : InSwissGrid(longitude, latitude) ? SwissCountryOf(ctx)
+                                                         : DefaultCountryNr(ctx.logBook);
   t.Append();
   t.FieldByName("PLNR").SetInteger(placeNr);
   t.FieldByName("PLNAME").SetString(name);

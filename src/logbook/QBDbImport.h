@@ -43,6 +43,8 @@ struct dbImportContextT {
   // The previous place row's country abbreviation and its number.
   std::optional<std::string> prevCntryAbbr;
   int prevCntryNr = 0;
+  // Switzerland's number in the log book (SwissCountryNr), once looked up.
+  std::optional<int> swissCountryNr;
 };
 
 // The first column of every row of `sql` on the look-up query `q`, with
@@ -57,13 +59,14 @@ std::vector<long long> LookupNumbers(db::Query &q, const char *sql, std::vector<
 //   differ by at most 25 m: its empty or different values take the given
 //   ones (elevation > 0, longitude and latitude other than 0), a given start
 //   or landing flag is added, a place without country in the Swiss grid's
-//   area gets Switzerland (kCountrySwitzerland, 41);
+//   area gets Switzerland (SwissCountryNr: the log book's country "CH");
 // - a stored place of that name elsewhere: the search is repeated with "$"
 //   after the name (a second place "Name$", a third "Name$$"), while the
 //   name is shorter than 49 characters; then that place is the result;
 // - none: a new place numbered `placeNr` when that number is free and not 0,
 //   else the lowest free number; its country is `countryNr` when at least 1,
-//   else Switzerland in the Swiss grid's area, else the setting Default\DefCntry.
+//   else Switzerland (SwissCountryNr) in the Swiss grid's area, else the
+//   default country (DefaultCountryNr).
 // `placeNr` becomes the number of a new place. Positions are stored rounded
 // to 8 decimals. Returns the place's number. Throws EImportRefused, storing
 // nothing, for a position that is no position (outside -180..180 or

@@ -49,6 +49,37 @@ long long CountOf(db::Database &d, const std::string &sql, const std::vector<db:
   return n;
 }
 
+// The position that WGStoCH gives back as (east, north) km, so that a
+// place typed in the Swiss grid shows as typed once stored: the published
+// formulas of the two directions are not exact inverses of each other
+// (596.900 km east through CHtoWGS and back gives 596.901). Starting from
+// CHtoWGS, each step moves the position by what CHtoWGS makes of the
+// remaining difference; a few steps leave far less than a millimetre.
+// False when the point lies outside the grid's area.
+bool GridToWgs(double east, double north, double &lon, double &lat) {
+  if (!CHtoWGS(east, north, lon, lat)) return false;
+  const double wantLon = lon, wantLat = lat;
+  double lo = lon, la = lat, best = HUGE_VAL;
+  for (int step = 0; step < 10; ++step) {
+    double e = 0, n = 0, backLon = 0, backLat = 0;
+    // At the very edge of the area a step may leave it: the best position
+    // so far stays.
+    if (!WGStoCH(lo, la, e, n) || !CHtoWGS(e, n, backLon, backLat)) break;
+    const double miss = std::hypot(e - east, n - north);
+    if (miss < best) {
+      best = miss;
+      lon = lo;
+      lat = la;
+    }
+    if (miss < 1e-9) break;  // km: a micrometre
+    lo += wantLon - backLon;
+    la += wantLat - backLat;
+  }
+  return true;
+}
+
+constexpr std::string_view kDegreeSign = "\xC2\xB0";
+
 }  // namespace
 
 const char kUtmBands[21] = "CDEFGHJKLMNPQRSTUVWX";
@@ -389,7 +420,7 @@ void qbPlaceModelT::ReadEdits() {
     if (fLon == 0 || fLat == 0) {
       lonMod = latMod = true;
       double wLon = 0, wLat = 0;
-      if (CHtoWGS(lon, lat, wLon, wLat)) {
+      if (GridToWgs(lon, lat, wLon, wLat)) {
         lon = wLon;
         lat = wLat;
       }
@@ -412,9 +443,29 @@ void qbPlaceModelT::CheckRecord() {
   if (EditRec.number < 1) RaiseFieldError(eNr, kMsgInvalid, kLblNr);
   if (EditRec.name.empty()) RaiseFieldError(eName, kMsgEmpty, kLblName);
   if (EditRec.elevation < 0) RaiseFieldError(eElev, kMsgInvalid, kLblElev);
-  if (!(EditRec.longitude >= -180 && EditRec.longitude <= 180))
-    RaiseFieldError(eLon, kMsgRange, kLblLon, "-180°..+180°");
-  if (!(EditRec.latitude >= -90 && EditRec.latitude <= 90)) RaiseFieldError(eLat, kMsgRange, kLblLat, "-90°..+90°");
+  const bool lonOk = EditRec.longitude >= -180 && EditRec.longitude <= 180;
+  const bool latOk = EditRec.latitude >= -90 && EditRec.latitude <= 90;
+  if ((!lonOk || !latOk) && coordFormat_ == 0) {
+    // The edits show the Swiss grid: a plain number outside its axis's
+    // range ("596900", typed in metres) is named with the grid's range in
+    // km, not with the degrees that a plain number also may be.
+    const auto outsideGrid = [&](EditET e, double least, double most) {
+      const std::string &text = Edit(e).text;
+      if (text.find(kDegreeSign) != std::string::npos) return false;
+      int form = 0;
+      const double v = StrToCoord(text, e == eLon, form);
+      return form != 0 && !(v >= least && v <= most);
+    };
+    const auto range = [](double least, double most) {
+      return FloatToDotStr(3, least) + ".." + FloatToDotStr(3, most) + " km";
+    };
+    if (outsideGrid(eLon, kGridEastMin, kGridEastMax))
+      RaiseFieldError(eLon, kMsgRange, kLblLon, range(kGridEastMin, kGridEastMax));
+    if (outsideGrid(eLat, kGridNorthMin, kGridNorthMax))
+      RaiseFieldError(eLat, kMsgRange, kLblLat, range(kGridNorthMin, kGridNorthMax));
+  }
+  if (!lonOk) RaiseFieldError(eLon, kMsgRange, kLblLon, "-180°..+180°");
+  if (!latOk) RaiseFieldError(eLat, kMsgRange, kLblLat, "-90°..+90°");
 }
 
 std::vector<qbRecordModelT::DupRowT> qbPlaceModelT::DuplicateRows() {

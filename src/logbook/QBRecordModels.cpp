@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/QBSetup.h"
 #include "logbook/UDbLib.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UStrLib.h"
@@ -78,6 +79,21 @@ bool DeleteCountry(LogBookDbT &logBook, int countryNr, qbListSourceT &source) {
   const long long k = CountOf(logBook.db, "SELECT COUNT(*) FROM QBPLACE WHERE PLCNNR = ?", countryNr);
   return DeleteWithReferences(logBook, logBook.tbCntry, "CNNR", countryNr, static_cast<int>(k),
                               {"UPDATE QBPLACE SET PLCNNR = ? WHERE PLCNNR = ?"}, source);
+}
+
+// ---------------------------------------------------------------- Switzerland
+
+int SwissCountryNr(LogBookDbT &logBook) {
+  db::Query q(logBook.db);
+  q.SetSQL("SELECT CNNR FROM QBCNTRY WHERE (upper(trim(CNABBR)) = ?) AND (CNNR > 0) ORDER BY CNNR");
+  q.SetParams({db::Value(std::string(kCountrySwitzerlandAbbr))});
+  q.Open();
+  return q.IsEmpty() ? kCountrySwitzerland : static_cast<int>(q.FieldAt(0).AsInteger());
+}
+
+int DefaultCountryNr(LogBookDbT &logBook) {
+  const int setting = Globals().DefCntry;
+  return setting == kCountrySwitzerland ? SwissCountryNr(logBook) : setting;
 }
 
 // ---------------------------------------------------------------- pilots

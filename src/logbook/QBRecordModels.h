@@ -24,6 +24,18 @@ bool DeletePilot(LogBookDbT &logBook, int pilotNr, qbListSourceT &source);
 bool DeleteGlider(LogBookDbT &logBook, int gliderNr, qbListSourceT &source);
 bool DeleteCountry(LogBookDbT &logBook, int countryNr, qbListSourceT &source);
 
+// Switzerland's number in this log book's own country table: the lowest
+// number of a country whose abbreviation is "CH" (kCountrySwitzerlandAbbr,
+// blanks and case aside); kCountrySwitzerland (41) when no country has it.
+// A converted log book keeps the old one's numbers, where Switzerland may
+// be 1 and 41 another country.
+int SwissCountryNr(LogBookDbT &logBook);
+
+// The country proposed for a new place: the setting Default\DefCntry; its
+// built-in value kCountrySwitzerland names Switzerland and gives
+// SwissCountryNr. Any other value is a number of this log book and stays.
+int DefaultCountryNr(LogBookDbT &logBook);
+
 struct pilotRecT {
   int number = 0;
   std::string lastName, firstName, licence;  // 25 characters each

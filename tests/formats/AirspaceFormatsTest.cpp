@@ -307,13 +307,17 @@ TEST(SwissMapAirspaces, CircleFromCornersAndPolygon) {
 // ---- Read, saved in the own file, opened again -------------------------------------------
 
 // What a reader takes, the own file holds: saved and opened again it gives
-// the same airspaces, and saved again the same file. What the own file
-// cannot hold, every reader refuses at its line, as the own file does.
+// the same airspaces (a tab in a name included), and saved again the same
+// file. What the own file cannot hold (a position off the globe, a radius
+// beyond the model's) and a number that does not read whole, every reader
+// refuses at its line, as the own file does.
 struct RoundTripCaseT {
   const char *name;
   int format;  // 0 OpenAir, 1 the own file, 2 SwissMap 50
   std::string bytes;
   std::size_t refusedLine;  // 0: read
+  const char *reason = "radius lies from 0 to";  // words of the refusal
+  const char *firstName = nullptr;  // the first airspace's name, read and opened again
 };
 void PrintTo(const RoundTripCaseT &c, std::ostream *os) { *os << c.name; }
 
@@ -335,7 +339,7 @@ std::unique_ptr<AirspaceFormatCT> AirspaceFormat(int format) {
 // the airspaces come back as they were read, user items aside, and the file
 // saved from them is the same (but for the ids, which skip a user item's
 // place).
-void ExpectSavedAndOpenedAgain(int format, const std::string &bytes) {
+void ExpectSavedAndOpenedAgain(int format, const std::string &bytes, const char *firstName = nullptr) {
   NullOperationCT op;
   InstAirspaceListCT read;
   AirspaceFormat(format)->Read(bytes, "read", read, op);
@@ -344,6 +348,11 @@ void ExpectSavedAndOpenedAgain(int format, const std::string &bytes) {
   InstAirspaceListCT back;
   ASSERT_NO_THROW(own.Read(saved, "saved.va5", back, op));
   ASSERT_EQ(back.size(), read.size());
+  if (firstName) {
+    ASSERT_FALSE(read.empty());
+    EXPECT_EQ(read[0]->Name, firstName) << "as read";
+    EXPECT_EQ(back[0]->Name, firstName) << "opened again";
+  }
   bool userItems = false;
   for (std::size_t a = 0; a < read.size(); ++a) {
     SCOPED_TRACE("airspace " + std::to_string(a + 1) + " " + read[a]->Name);
@@ -370,7 +379,7 @@ class AirspaceRoundTripTest : public ::testing::TestWithParam<RoundTripCaseT> {}
 TEST_P(AirspaceRoundTripTest, WhatIsReadIsSavedAndOpenedAgain) {
   const RoundTripCaseT &c = GetParam();
   if (c.refusedLine == 0) {
-    ExpectSavedAndOpenedAgain(c.format, c.bytes);
+    ExpectSavedAndOpenedAgain(c.format, c.bytes, c.firstName);
     return;
   }
   NullOperationCT op;
@@ -380,7 +389,7 @@ TEST_P(AirspaceRoundTripTest, WhatIsReadIsSavedAndOpenedAgain) {
     ADD_FAILURE() << "read";
   } catch (const EParseError &e) {
     EXPECT_EQ(e.Line(), c.refusedLine);
-    EXPECT_NE(std::string(e.what()).find("radius lies from 0 to"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
   }
 }
 
@@ -395,6 +404,39 @@ INSTANTIATE_TEST_SUITE_P(
                        "<DATA>\n<airspace name=\"x\">\n<circle longitude=\"8\" latitude=\"47\" radius=\"286\"/>\n"
                        "</airspace></DATA>",
                        3},
+        // Numbers the own file could not write back: the largest double as a
+        // longitude is written as 1.79769313486232e+308, beyond any double.
+        RoundTripCaseT{"OwnFileCentreAtTheLargestLongitude", 1,
+                       "<DATA>\n<airspace name=\"x\">\n"
+                       "<circle longitude=\"1.7976931348623157e308\" latitude=\"47\" radius=\"5\"/>\n"
+                       "</airspace></DATA>",
+                       3, "lies outside -180 to 180 degrees"},
+        RoundTripCaseT{"OwnFilePointAtLatitude1000", 1,
+                       "<DATA>\n<airspace name=\"x\">\n<point longitude=\"8\" latitude=\"1000\"/>\n"
+                       "</airspace></DATA>",
+                       3, "lies outside -90 to 90 degrees"},
+        RoundTripCaseT{"OwnFileArcEndingBeyond180", 1,
+                       "<DATA>\n<airspace name=\"x\">\n<arc direction=\"1\"><center longitude=\"8\" latitude=\"47\"/>"
+                       "<start longitude=\"8.1\" latitude=\"47\"/>\n"
+                       "<end longitude=\"180.5\" latitude=\"47.1\"/></arc>\n"
+                       "</airspace></DATA>",
+                       4, "lies outside -180 to 180 degrees"},
+        RoundTripCaseT{"OwnFileArcDirectionNoNumber", 1,
+                       "<DATA>\n<airspace name=\"x\">\n"
+                       "<arc direction=\"left\"><center longitude=\"8\" latitude=\"47\"/>"
+                       "<start longitude=\"8.1\" latitude=\"47\"/><end longitude=\"8\" latitude=\"47.1\"/></arc>\n"
+                       "</airspace></DATA>",
+                       3, "direction of an arc is no whole number"},
+        // A radius that does not read whole, which would have been read in part.
+        RoundTripCaseT{"OpenAirRadiusBeyondAnyDouble", 0, "AC D\nV X=47:00:00 N 008:00:00 E\nDC 1e999\n", 3,
+                       "is no number of nautical miles"},
+        RoundTripCaseT{"OpenAirRadiusInHex", 0, "AC D\nV X=47:00:00 N 008:00:00 E\nDC 0x10\n", 3,
+                       "is no number of nautical miles"},
+        RoundTripCaseT{"OpenAirRadiusWithADecimalComma", 0, "AC D\nV X=47:00:00 N 008:00:00 E\nDC 12,5\n", 3,
+                       "is no number of nautical miles"},
+        RoundTripCaseT{"SwissMapMetresNotWhole", 2,
+                       "Type1=Polygon\r\nPolygon1_Point1y=600000.5\r\nPolygon1_Point1x=200000\r\n", 2,
+                       "needs whole metres"},
         // read
         RoundTripCaseT{"SwissMapCircleOf285Km", 2, SwissMapCircle(285), 0},
         RoundTripCaseT{"SwissMapShapes", 2, Fixture("shapes.smo"), 0},
@@ -403,6 +445,18 @@ INSTANTIATE_TEST_SUITE_P(
                        "AC D\nAN Edge\nAL GND\nAH FL95\nV X=47:00:00 N 008:00:00 E\nDC 153.8\nV D=-\n"
                        "DB 47:01:00 N 008:00:00 E, 47:00:00 N 008:01:30 E\nDA 2,0,90\nDP 89:59:59 S 179:59:59 W\n",
                        0},
+        RoundTripCaseT{"OwnFileOnTheEdgesOfTheGlobe", 1,
+                       "<DATA><airspace name=\"Edges\"><point longitude=\"180\" latitude=\"-90\"/>"
+                       "<point longitude=\"-180\" latitude=\"90\"/>"
+                       "<circle longitude=\"-180\" latitude=\"-90\" radius=\"0\"/>"
+                       "</airspace></DATA>",
+                       0},
+        RoundTripCaseT{"OpenAirNameWithATab", 0, "AC D\nAN Zone\tA\nAL GND\nDP 47:00:00 N 008:00:00 E\n", 0, "",
+                       "Zone\tA: D"},
+        RoundTripCaseT{"OwnFileNameWithATab", 1,
+                       "<DATA><airspace name=\"Zone&#9;A\"><point longitude=\"8\" latitude=\"47\"/>"
+                       "</airspace></DATA>",
+                       0, "", "Zone\tA"},
         RoundTripCaseT{"OpenAirNameWithControlBytes", 0,
                        "AC D\nAN Zone\x01" "A\x1B\nAL GND\x7F\nDP 47:00:00 N 008:00:00 E\n", 0},
         RoundTripCaseT{"OwnFileNameWithACharacterReference", 1,

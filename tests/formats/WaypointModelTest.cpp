@@ -364,6 +364,18 @@ TEST(InstBoundItem, TreeLinesReadBackWithAnyPrefix) {
   EXPECT_NEAR(pointBack.Lon, 7.5, 1e-4);
   EXPECT_NEAR(pointBack.Lat, 46.5, 1e-4);
 
+  // A position off the globe, which the own airspace file would not open
+  // again, keeps the old one; the other parts of the line are taken.
+  pointBack.SetDisplayText(0, "p1: 8.0, 100.0");
+  EXPECT_NEAR(pointBack.Lat, 46.5, 1e-4);
+  back.SetDisplayText(0, "c1: 596900, 200000; 2.0 km");
+  EXPECT_NEAR(back.Lon, 8.25, 1e-4);
+  EXPECT_DOUBLE_EQ(back.RadiusKm, 2);
+  arcBack.SetDisplayText(0, "a1: 8.0, 46.0; 8.2, 46.0; 181.0, 46.1; +");
+  EXPECT_NEAR(arcBack.StartPoint.Lon, 8.2, 1e-4);
+  EXPECT_NEAR(arcBack.EndPoint.Lon, 8.0, 1e-4);
+  EXPECT_EQ(arcBack.Direction, 0);
+
   auto user = InstBoundItemCT::CreateText("DA 2,0,90", 1, 2);
   EXPECT_EQ(user->GetDisplayText(4), "u5: DA 2,0,90");
   user->SetDisplayText(4, "p: 3, 4");

@@ -177,6 +177,14 @@ TEST_F(AirspaceTree, NewBoundaryItemsByKindAndPlace) {
       EXPECT_EQ(item.Kind, boundKindET::bkPointEC) << r.name;
     }
   }
+  // Beside a point at the corner of the globe the new arc stays on it,
+  // where the own airspace file keeps positions.
+  alpha->Bounds.clear();
+  alpha->Bounds.push_back(std::make_unique<InstBoundPointCT>(179.95, 89.95));
+  ASSERT_EQ(model.AddBoundItem(*alpha, alpha->Bounds[0].get(), asNewItemET::niArcEC), 1);
+  const auto &arc = dynamic_cast<const InstBoundArcCT &>(*alpha->Bounds[1]);
+  EXPECT_DOUBLE_EQ(arc.StartPoint.Lon, 179.95 - 0.14);
+  EXPECT_DOUBLE_EQ(arc.EndPoint.Lat, 89.95 - 0.14);
 }
 
 TEST_F(AirspaceTree, DeleteItemsAndAirspacesButNotTheirTexts) {

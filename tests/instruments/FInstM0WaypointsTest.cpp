@@ -374,12 +374,19 @@ TEST_F(M0Docs, AirspaceReceiveFaults) {
   circleTooLarge[3] = "PTLCTR,005,003,C,4600.000,N,00700.000,E,300000";
   auto circleNegative = lines;
   circleNegative[3] = "PTLCTR,005,003,C,4600.000,N,00700.000,E,-1500";
+  // Positions off the globe, which the own file refuses as well.
+  auto pointBeyondThePole = lines;
+  pointBeyondThePole[2] = "PTLCTR,005,002,P,9100.000,N,00800.000,E";
+  auto arcEndBeyond180 = lines;
+  arcEndBeyond180[9] = "PTLCTR,005,004,Z,4659.000,N,18100.000,E,+";
   const RowT rows[] = {
       {"Checksum", lines, M0FaultT{K::wrongChecksumEC, "PTLCTR,", 1, 0, 7}, false, 1, "Write error\rReading airspaces: "},
       {"Cut", lines, M0FaultT{K::cutEC, "PTLCTR,", 1, 0, 2}, false, 1, "Write error\rReading airspaces: "},
       {"RecordMissing", missing, {}, false, 1, "Write error\rReading airspaces: "},
       {"CircleTooLarge", circleTooLarge, {}, false, 1, "Write error\rReading airspaces: "},
       {"CircleNegative", circleNegative, {}, false, 1, "Write error\rReading airspaces: "},
+      {"PointBeyondThePole", pointBeyondThePole, {}, false, 1, "Write error\rReading airspaces: "},
+      {"ArcEndBeyond180", arcEndBeyond180, {}, false, 1, "Write error\rReading airspaces: "},
       {"AnswerZero", withAnswer0, {}, true, 1, "Instrument error 0"},
       {"TWithoutArc", tWithoutArc, {}, true, 2, "Arc end without centre: "},
       {"UnknownKind", unknownKind, {}, true, 2, "Unknown airspace line: "},

@@ -248,6 +248,14 @@ std::string FilledLogBook(const qbtest::TempDir &tmp) {
 const NoLogBookCase kNoLogBookCases[] = {
     {"Missing", [](const auto &, const auto &) {}, "does not exist", "The file does not exist.",
      "Die Datei ist nicht vorhanden."},
+    // The name and another link leading to each other.
+    {"LinkLoop",
+     [](const auto &at, const auto &) {
+       std::filesystem::create_symlink("other.qbdb", at);
+       std::filesystem::create_symlink(at.filename(), at.parent_path() / "other.qbdb");
+     },
+     "link loop", "The name is a link that leads back to itself (a link loop).",
+     "Der Name ist eine Verknüpfung, die auf sich selbst zurückführt (eine Verknüpfungsschleife)."},
     {"Empty", [](const auto &at, const auto &) { qbtest::WriteFileBytes(at, ""); }, "is empty",
      "The file is empty; it is no database file.", "Die Datei ist leer; sie ist keine Datenbankdatei."},
     {"CutTo50Bytes", [](const auto &at, const auto &book) { qbtest::WriteFileBytes(at, book.substr(0, 50)); },
@@ -289,8 +297,9 @@ const NoLogBookCase kNoLogBookCases[] = {
 
 class LogBookRefused : public ::testing::TestWithParam<NoLogBookCase> {};
 
-// A file's bytes, or for a folder the names in it.
+// A file's bytes, for a folder the names in it, for a link where it leads.
 std::string Contents(const std::filesystem::path &p) {
+  if (std::filesystem::is_symlink(p)) return "link to " + std::filesystem::read_symlink(p).string();
   if (!std::filesystem::exists(p)) return "missing";
   if (!std::filesystem::is_directory(p)) return qbtest::ReadFileBytes(p);
   std::string names = "folder:";

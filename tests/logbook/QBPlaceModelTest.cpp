@@ -397,6 +397,66 @@ TEST_F(Places, SwissGridRoundTripsAndFallsBackOutsideItsArea) {
   EXPECT_DOUBLE_EQ(model_->EditRec.latitude, -12.25);
 }
 
+// A position typed in any of the formats, stored and opened again, shows
+// as it was typed: the round trip is exact to the unit the edit shows (a
+// metre of the grids, a hundredth of a second of arc).
+TEST_F(Places, APositionTypedShowsAsTypedOnceStored) {
+  const struct {
+    int format;
+    const char *lon, *lat;
+  } rows[] = {
+      {0, "596.900", "230.000"},  // came back as 596.901
+      {0, "616.987", "170.123"},
+      {0, "480.000", "302.000"},  // corners of the range a grid value may have
+      {0, "875.000", "62.000"},
+      {1, "7.651400°E", "46.645300°N"},
+      {2, "7°39.0840'E", "46°38.7180'N"},
+      {3, "7°39'05.04\"E", "46°38'43.08\"N"},
+      {4, "396151", "5167107"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(std::string(r.lon) + " " + r.lat);
+    Show(1);
+    model_->SetCoordFormat(r.format);
+    ASSERT_EQ(model_->CoordFormat(), r.format);
+    model_->SetEditText(P::eLon, r.lon);
+    model_->SetEditText(P::eLat, r.lat);
+    ASSERT_EQ(StoreField(), -1) << message_;
+    Show(2);
+    Show(1);
+    model_->SetCoordFormat(r.format);
+    EXPECT_EQ(model_->Edit(P::eLon).text, r.lon);
+    EXPECT_EQ(model_->Edit(P::eLat).text, r.lat);
+  }
+}
+
+// With the grid shown, a plain number outside the grid's range (typed in
+// metres) is refused with the grid's range in km; a text in degrees keeps
+// the range of degrees.
+TEST_F(Places, TheGridsRangeNamesANumberTypedOutsideIt) {
+  const struct {
+    const char *lon, *lat;
+    int field;
+    const char *range;
+  } rows[] = {
+      {"596900", "200.000", P::eLon, "480.000..875.000 km"},
+      {"596900", "200000", P::eLon, "480.000..875.000 km"},
+      {"596.900", "200000", P::eLat, "62.000..302.000 km"},
+      {"200°", "46.6°", P::eLon, "-180°..+180°"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(std::string(r.lon) + " " + r.lat);
+    Show(1);
+    model_->SetCoordFormat(0);
+    model_->SetEditText(P::eLon, r.lon);
+    model_->SetEditText(P::eLat, r.lat);
+    EXPECT_EQ(StoreField(), r.field);
+    EXPECT_NE(message_.find(r.range), std::string::npos) << message_;
+    EXPECT_EQ(Int("SELECT abs(PLLONGI - 7.6514) < 1e-9 FROM QBPLACE WHERE PLNR = 1"), 1) << "nothing stored";
+    model_->CancelEdits();
+  }
+}
+
 TEST_F(Places, NotesChangedInTheEditorAreAnEdit) {
   Show(2);
   EXPECT_FALSE(model_->HasStoredMemo());

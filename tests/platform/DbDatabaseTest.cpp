@@ -53,6 +53,10 @@ TEST_F(DbDatabase, RefusesFilesItCannotUse) {
   Database other;
   other.SetFileName(tmp / "missing.qbdb");
   EXPECT_TRUE(Contains(ErrorOf([&] { other.Connect(); }), "does not exist"));
+  // A link to itself is no missing file.
+  std::filesystem::create_symlink("loop.qbdb", tmp / "loop.qbdb");
+  other.SetFileName(tmp / "loop.qbdb");
+  EXPECT_TRUE(Contains(ErrorOf([&] { other.Connect(); }), "cannot be opened: it is a link that leads back to itself"));
 
   qbtest::WriteFileBytes(tmp / "text.qbdb", "This is a text file, not a log book.\n");
   other.SetFileName(tmp / "text.qbdb");

@@ -338,6 +338,14 @@ bool InstM0AirspacesCT::ReceiveFromInstrument(const std::string &portName) {
       const double lat = SentenceCoordToDeg(Field(body, 4) + "," + Field(body, 5));
       const double lon = SentenceCoordToDeg(Field(body, 6) + "," + Field(body, 7));
       const char k = kind.empty() ? ' ' : kind[0];
+      // A position off the globe is a broken record as well: the own file
+      // could not hold it, and what is received must save and open again.
+      const bool known = k == 'C' || k == 'P' || k == 'X' || k == 'T' || k == 'Z';
+      if (known && !(std::fabs(lat) <= 90 && std::fabs(lon) <= 180)) {
+        LineError(com, 1623, line);
+        clean = false;
+        break;
+      }
       if (k == 'C') {
         // The radius in metres; one the own file cannot hold is a broken record.
         const double radiusKm = StrToInteger(TrimStr(Field(body, 8))) / 1000.0;

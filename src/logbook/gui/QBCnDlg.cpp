@@ -1,10 +1,8 @@
 #include "logbook/gui/QBCnDlg.h"
 
-#include "app/QBSetup.h"
-
 TCntryDlg::TCntryDlg(wxWindow *parent, TMDIDbase &dbase, int mode)
     : TRecordDlgT(parent, dbase, dbListET::dlCntryEC, mode) {
-  model_.DefaultCountry = Globals().DefCntry;
+  model_.DefaultCountry = DefaultCountryNr(dbase.LogBook());
   qbRecordControlsT c;
   c.ok = btnOk, c.cancel = btnCancel, c.store = btnStore, c.editCancel = btnEditCancel;
   c.help = btnHelp, c.insert = btnInsert, c.del = btnDelete, c.count = lbCount;

@@ -9,6 +9,7 @@
 #include "app/QBCnvLib.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
+#include "logbook/QBRecordModels.h"
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/QBMemDlg.h"
 #include "logbook/gui/QBPlMap.h"
@@ -37,7 +38,7 @@ TPlaceDlg::TPlaceDlg(wxWindow *parent, TMDIDbase &dbase, int mode, const placeRe
     : TRecordDlgT(parent, dbase, dbListET::dlPlaceEC, mode) {
   TDbGrid *grid = MakeGrid("dgPlace", pnList, 2003);
   model_.CallerRec = callerRec;
-  model_.DefaultCountry = Globals().DefCntry;
+  model_.DefaultCountry = DefaultCountryNr(dbase.LogBook());
   model_.PreferredFormat = Units().CoordFormat;
   model_.PreferFeet = Units().AltiUnit == 1;
 

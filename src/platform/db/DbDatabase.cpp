@@ -52,6 +52,14 @@ std::optional<NoDatabaseT> WhyNoDatabaseFile(const std::filesystem::path &file) 
   using F = OpenFailure;
   std::error_code ec;
   fs::file_status st = fs::status(file, ec);
+  // A name the system cannot follow is no missing file: a link that leads
+  // back to itself (ELOOP), a folder on the way that may not be searched.
+  if (st.type() == fs::file_type::none) {
+    const int error = ec ? ec.value() : EIO;
+    if (error == ELOOP)
+      return NoDatabaseT{F::Unreadable, "it is a link that leads back to itself (a link loop)", {}, error};
+    return NoDatabaseT{F::Unreadable, "it cannot be read (" + ec.message() + ")", {}, error};
+  }
   if (!fs::exists(st)) return NoDatabaseT{F::Missing, "it does not exist"};
   if (fs::is_directory(st)) return NoDatabaseT{F::Folder, "it is a folder, not a file"};
   if (!fs::is_regular_file(st)) return NoDatabaseT{F::NotAFile, "it is not a file"};

@@ -13,6 +13,7 @@ std::string FileReadReason(int error) {
     case EISDIR: return GetLangStr(1562);
     case EINVAL: return GetLangStr(1563);
     case EFBIG: return GetLangStr(1564);
+    case ELOOP: return GetLangStr(1567);
     default: return FormatLangStr(1565, {error});
   }
 }

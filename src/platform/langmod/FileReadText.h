@@ -11,8 +11,8 @@
 
 // The reason as one sentence of the language module: a missing file (also a
 // missing folder on its way), no permission, a folder, no regular file
-// (EINVAL: a device, FIFO or socket), more than the reader takes (EFBIG);
-// any other error by its number.
+// (EINVAL: a device, FIFO or socket), more than the reader takes (EFBIG),
+// a link that leads back to itself (ELOOP); any other error by its number.
 std::string FileReadReason(int error);
 
 // Text 1544 naming the file, a line feed, then FileReadReason.

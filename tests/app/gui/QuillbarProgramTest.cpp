@@ -6,6 +6,7 @@
 #include "app/QBSetup.h"
 #include "app/SettingsFileCases.h"
 
+#include "logbook/LogBookDb.h"
 #include "platform/db/DbDatabase.h"
 #include "support/GuiTest.h"
 #include "support/LogBookFixture.h"
@@ -81,6 +82,27 @@ TEST_F(QuillbarProgram, FirstStartFillsTheDataFolderAndExitWritesTheSettings) {
   EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValSpeedBar), std::optional<std::string>("1"));
   EXPECT_TRUE(Stored(qbreg::kSecDesktop, qbreg::kValWindow).has_value());
   EXPECT_TRUE(Stored(qbreg::kSecDesktop, qbreg::kValFullScreen).has_value());
+}
+
+// The first start where the log book's name in the new data folder is
+// already a link to a file not yet made (a log book kept on another disk):
+// the start makes the log book where the link points, the link stays a
+// link, and the program opens that log book.
+TEST_F(QuillbarProgram, FirstStartMakesTheLogBookWhereALinkToNothingPoints) {
+  const fs::path data = home_.path() / "Documents" / "Quillbar";
+  const fs::path disk = home_.path() / "disk";
+  fs::create_directories(data);
+  fs::create_directories(disk);
+  fs::create_symlink("../../disk/Quillbar.qbdb", data / "Quillbar.qbdb");
+
+  ASSERT_EQ(Run(), "exit 0");
+  EXPECT_TRUE(fs::is_symlink(data / "Quillbar.qbdb"));
+  ASSERT_TRUE(fs::is_regular_file(disk / "Quillbar.qbdb"));
+  EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDataDir), data.string() + "/");
+  EXPECT_TRUE(Stored(qbreg::kSecDesktop, qbreg::kValWindow).has_value());
+  LogBookDbT logBook;
+  EXPECT_NO_THROW(logBook.OpenDatabase((disk / "Quillbar.qbdb").string()));
+  EXPECT_GT(logBook.db.TableColumns("QBCNTRY").size(), 0u) << "the seed's log book";
 }
 
 TEST_F(QuillbarProgram, StartsInEitherLanguageAndKeepsTheChoice) {

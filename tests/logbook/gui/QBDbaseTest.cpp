@@ -157,10 +157,13 @@ TEST_F(DatabaseWindow, OpensTheSeedLogBookWithOnlyItsCountries) {
   EXPECT_TRUE(boxes_->boxes.empty());
 }
 
-// The box says why in the program's language: a missing file, a log book
-// whose header is spoilt, one that another program holds.
+// The box says why in the program's language: a missing file, a name that
+// is a link loop, a log book whose header is spoilt, one that another
+// program holds.
 TEST_F(DatabaseWindow, ALogBookThatCannotBeOpenedGivesOneBoxInTheProgramsLanguageAndNoWindow) {
   const std::string missing = (root_.path() / "missing" / "none.qbdb").string();
+  const std::string loop = (root_.path() / "loop.qbdb").string();
+  fs::create_symlink("loop.qbdb", loop);
   const std::string spoilt = (root_.path() / "spoilt.qbdb").string();
   qbtest::MakeLogBookWithSpoiltPageSize(spoilt);
   qbtest::MakeEmptyLogBook(file_);
@@ -175,6 +178,12 @@ TEST_F(DatabaseWindow, ALogBookThatCannotBeOpenedGivesOneBoxInTheProgramsLanguag
       {"QBWResEN.dll", missing, "The log book '" + missing + "' cannot be opened.\nThe file does not exist."},
       {"QBWResGE.dll", missing,
        "Das Flugbuch '" + missing + "' kann nicht geöffnet werden.\nDie Datei ist nicht vorhanden."},
+      {"QBWResEN.dll", loop,
+       "The log book '" + loop + "' cannot be opened.\nThe name is a link that leads back to itself (a link loop)."},
+      {"QBWResGE.dll", loop,
+       "Das Flugbuch '" + loop +
+           "' kann nicht geöffnet werden.\nDer Name ist eine Verknüpfung, die auf sich selbst zurückführt (eine "
+           "Verknüpfungsschleife)."},
       {"QBWResEN.dll", spoilt,
        "The log book '" + spoilt + "' cannot be opened.\nThe file is damaged: its header gives no valid page size."},
       {"QBWResGE.dll", spoilt,

@@ -453,6 +453,40 @@ TEST_F(RecordDialogs, PlaceInUtmAndTheNameSearch) {
   EXPECT_EQ(nr, 2);
 }
 
+// A pilot who works in the Swiss grid types a place there: typed in metres
+// it is refused with the grid's range in km; typed in km it is stored, and
+// opened again it shows as it was typed.
+TEST_F(RecordDialogs, APlaceTypedInTheSwissGridShowsAsTypedWhenOpenedAgain) {
+  Units().CoordFormat = 0;
+  Open(dbListET::dlPlaceEC, 1);
+  WhenShown([&] {
+    TPlaceDlg *dlg = PlaceDlg();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->FormatChoice()->GetSelection(), 0);
+    Type(dlg, "edLongi", "596900");
+    Type(dlg, "edLati", "230.000");
+    Click(Button(dlg, "btnStore"));
+    ASSERT_EQ(boxes_->boxes.size(), 1u);
+    EXPECT_EQ(boxes_->boxes[0].text, "Only values within 480.000..875.000 km are allowed in the field 'Longitude'!");
+    Type(dlg, "edLongi", "596.900");
+    Click(Button(dlg, "btnStore"));
+    EXPECT_FALSE(dlg->Model().Modified());
+    Click(Button(dlg, "btnOk"));
+  });
+  int nr = 1;
+  SelectPlace(nr, 0);
+  EXPECT_EQ(boxes_->boxes.size(), 1u);
+  std::string shown = "<no dialog>";
+  WhenShown([&] {
+    TPlaceDlg *dlg = PlaceDlg();
+    ASSERT_NE(dlg, nullptr);
+    shown = Value(dlg, "edLongi") + " " + Value(dlg, "edLati");
+    Click(Button(dlg, "btnOk"));
+  });
+  SelectPlace(nr, 0);
+  EXPECT_EQ(shown, "596.900 230.000");
+}
+
 TEST_F(RecordDialogs, ANewPlaceFromAWaypointStoresAndKeepsTheWaypointsId) {
   struct Wp : InstWaypointIntf {
     std::string name = "GURNIGEL";
