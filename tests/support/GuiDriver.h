@@ -216,4 +216,33 @@ class GuiScript {
   bool busy_ = false;
 };
 
+// Script steps that type `keycode` into the newest shown dialog of type T
+// through the window system once the dialog shows, and wait until the key
+// has reached the dialog (at most `capSeconds`). A dialog still up one turn
+// after that ignored the key: it is ended with wxID_ABORT, so that its
+// modal loop returns and the test sees the result.
+template <class T>
+GuiScript &TypeIntoDialog(GuiScript &script, int keycode, int capSeconds = 30) {
+  auto arrived = std::make_shared<bool>(false);
+  const auto cap = std::make_shared<std::chrono::steady_clock::time_point>();
+  script.Then([] { return FindShown<T>() != nullptr && FindShown<T>()->IsShownOnScreen(); })
+      .Then([arrived, keycode, cap, capSeconds] {
+        *cap = std::chrono::steady_clock::now() + std::chrono::seconds(capSeconds);
+        T *dialog = FindShown<T>();
+        // Bound last, so it sees the key before the dialog's own handlers.
+        dialog->Bind(wxEVT_CHAR_HOOK, [arrived, keycode](wxKeyEvent &e) {
+          *arrived = *arrived || e.GetKeyCode() == keycode;
+          e.Skip();
+        });
+        KeyThroughWindowSystem(keycode, wxMOD_NONE, dialog);
+        return true;
+      })
+      .Then([arrived, cap] { return *arrived || std::chrono::steady_clock::now() > *cap; })
+      .Then([] {
+        if (T *dialog = FindShown<T>(); dialog && dialog->IsModal()) dialog->EndModal(wxID_ABORT);
+        return true;
+      });
+  return script;
+}
+
 }  // namespace qbtest

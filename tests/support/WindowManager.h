@@ -13,6 +13,8 @@
 #include <wx/toplevel.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,6 +27,9 @@
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 #endif
 
 #include "support/TestSupport.h"
@@ -147,6 +152,49 @@ inline std::vector<wxTopLevelWindow *> StackedTopLevels() {
 inline bool HasKeyboard(const wxTopLevelWindow &window) {
   GtkWidget *widget = window.GetHandle();
   return widget && GTK_IS_WINDOW(widget) && gtk_window_is_active(GTK_WINDOW(widget));
+}
+
+// The window that the window manager has made the active one, as it tells
+// every client (the root window's _NET_ACTIVE_WINDOW): the program's
+// top-level window that has the keyboard, read from the window system
+// rather than from the toolkit's idea of it. Null when no window is active
+// or the active one is no window of the program.
+inline wxTopLevelWindow *ActiveWindowOfWindowManager() {
+#ifdef GDK_WINDOWING_X11
+  GdkWindow *root = gdk_get_default_root_window();
+  if (!root || !GDK_IS_X11_WINDOW(root)) return nullptr;
+  GdkAtom type = GDK_NONE;
+  gint format = 0, length = 0;
+  guchar *data = nullptr;
+  unsigned long id = 0;
+  if (gdk_property_get(root, gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"), GDK_NONE, 0, 1, FALSE, &type,
+                       &format, &length, &data) &&
+      data && format == 32) {
+    // Items of 32 bits come as longs, as Xlib hands them over.
+    if (length >= static_cast<gint>(sizeof(unsigned long)))
+      std::memcpy(&id, data, sizeof id);
+    else if (length >= 4) {
+      std::uint32_t small = 0;
+      std::memcpy(&small, data, sizeof small);
+      id = small;
+    }
+  }
+  g_free(data);
+  if (id == 0) return nullptr;
+  for (wxWindow *w : wxTopLevelWindows) {
+    GtkWidget *widget = w->GetHandle();
+    GdkWindow *own = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (own && GDK_IS_X11_WINDOW(own) && gdk_x11_window_get_xid(own) == id)
+      return dynamic_cast<wxTopLevelWindow *>(w);
+  }
+#endif
+  return nullptr;
+}
+
+// The title of the active window, for the messages of failures.
+inline std::string ActiveWindowTitle() {
+  wxTopLevelWindow *w = ActiveWindowOfWindowManager();
+  return w ? "\"" + w->GetTitle().utf8_string() + "\"" : std::string("none of the program's windows");
 }
 
 // Counts the times the window system takes the keyboard from `window`

@@ -75,6 +75,9 @@ TPageLayoutDlg::TPageLayoutDlg(wxWindow *owner, printerT &printer)
     btnCancelClick();
     EndModal(wxID_CANCEL);
   });
+  // Escape is Cancel (the form's buttons have ids of their own, which the
+  // dialog's default Escape does not find).
+  SetEscapeId(btnCancel->GetId());
   btnPrinterSetup->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { btnPrinterSetupClick(); });
   // Help as the main window's Help command: there only when a help book is known.
   btnHelp->Bind(wxEVT_BUTTON, [](wxCommandEvent &) {

@@ -110,6 +110,7 @@ TAboutDlg::TAboutDlg(wxWindow *owner) : llFormT<TAboutDlgBase>(owner), AutoClose
   lbWeb->Bind(wxEVT_LEFT_UP, &TAboutDlg::DoOnWebClick, this);
   lbMail->Bind(wxEVT_LEFT_UP, &TAboutDlg::DoOnMailClick, this);
   OkBtn->Bind(wxEVT_BUTTON, &TAboutDlg::OkBtnClick, this);
+  Bind(wxEVT_CHAR_HOOK, &TAboutDlg::FormKey, this);
   Bind(wxEVT_TIMER, &TAboutDlg::AutoCloseTimerFired, this, AutoClose.GetId());
 
   wxSize fit = GetSizer()->ComputeFittingClientSize(this);
@@ -135,6 +136,17 @@ void TAboutDlg::FormClose(wxCloseEvent &) {
 }
 
 void TAboutDlg::FormDblClick(wxMouseEvent &) { Close(); }
+
+// Escape closes the about box as its close box would (the dialog's own
+// Escape looks for a Cancel or OK button by their standard ids and finds
+// neither); the splash, which waits for no key, lets it pass.
+void TAboutDlg::FormKey(wxKeyEvent &event) {
+  if (IsModal() && IsEscapeKey(event)) {
+    Close();
+    return;
+  }
+  event.Skip();
+}
 
 void TAboutDlg::AutoCloseTimerFired(wxTimerEvent &) {
   AutoClose.Stop();

@@ -40,6 +40,7 @@ class TAboutDlg : public llFormT<TAboutDlgBase> {
  private:
   void FormClose(wxCloseEvent &event);
   void FormDblClick(wxMouseEvent &event);
+  void FormKey(wxKeyEvent &event);
   void AutoCloseTimerFired(wxTimerEvent &event);
   void DoOnWebClick(wxMouseEvent &event);
   void DoOnMailClick(wxMouseEvent &event);

@@ -185,10 +185,7 @@ void TDlgInstBaseCom::DoOnLampPaint(wxPaintEvent &event) {
 }
 
 wxWindow *TransferOwner(wxWindow *main) {
-  for (auto node = wxTopLevelWindows.GetLast(); node; node = node->GetPrevious()) {
-    auto *dialog = dynamic_cast<wxDialog *>(node->GetData());
-    if (dialog && dialog->IsModal() && dialog->IsShown() && !dialog->IsBeingDeleted()) return dialog;
-  }
+  if (wxDialog *dialog = NewestModalDialog()) return dialog;
   return main;
 }
 

@@ -5,7 +5,9 @@
 // read. While it is shown it takes the program's clicks and keys: every
 // other window waits, however many modal windows are open below it, and
 // gets its state, its hold on the input and its keyboard focus back however
-// the window ends. A window below that the pilot clicks (or reaches with
+// the window ends; the window that had the keyboard before (or, when it
+// closes right after, as a settings window whose first read was cancelled
+// does, the window below it) is the active one again. A window below that the pilot clicks (or reaches with
 // Alt+Tab) does not stay over it: the transfer window comes back on top
 // with the keyboard. So the cancel button (or Escape) of the transfer
 // window always works, and no window below ends under the transfer.

@@ -1,5 +1,7 @@
 #include "util/gui/UNativeWin.h"
 
+#include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/mdi.h>
 #include <wx/menuitem.h>
 #include <wx/toplevel.h>
@@ -256,6 +258,19 @@ void RestoreInputHold(wxWindow &window) {
     gtk_grab_add(w);
 }
 
+// Asks the window manager to raise the shown window `w` and make it the
+// active one (on X a _NET_ACTIVE_WINDOW request). The request carries a
+// time of the window system's own: window managers refuse the keyboard to
+// a request older than the user's last click, and GTK's own default is
+// the time of the last input it saw, which may be older.
+void PresentNow(GtkWidget *w) {
+  guint32 time = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+  if (GdkWindow *gw = gtk_widget_get_window(w); gw && GDK_IS_X11_WINDOW(gw)) time = gdk_x11_get_server_time(gw);
+#endif
+  gtk_window_present_with_time(GTK_WINDOW(w), time);
+}
+
 // A window that the window system has just made the active one (the
 // window manager does so on a click, also passing the keyboard on to the
 // newest modal window above it, and on Alt+Tab): the window that takes
@@ -263,13 +278,19 @@ void RestoreInputHold(wxWindow &window) {
 void OnHeldWindowActive(GObject *held, GParamSpec *, gpointer taker) {
   auto *w = static_cast<GtkWidget *>(taker);
   if (!gtk_window_is_active(GTK_WINDOW(held)) || !gtk_widget_get_visible(w)) return;
-  // A time of the window system's own: window managers refuse the
-  // keyboard to a request older than the user's last click.
-  guint32 time = GDK_CURRENT_TIME;
-#ifdef GDK_WINDOWING_X11
-  if (GdkWindow *gw = gtk_widget_get_window(w); gw && GDK_IS_X11_WINDOW(gw)) time = gdk_x11_get_server_time(gw);
-#endif
-  gtk_window_present_with_time(GTK_WINDOW(w), time);
+  PresentNow(w);
+}
+
+// True when the window system has made `window` the active one.
+bool HasKeyboard(wxWindow &window) {
+  GtkWidget *w = TopWidget(window);
+  return w && gtk_window_is_active(GTK_WINDOW(w));
+}
+
+// Makes the shown `window` the window manager's active one, unless it is.
+void MakeActive(wxWindow &window) {
+  GtkWidget *w = TopWidget(window);
+  if (w && gtk_widget_get_visible(w) && !gtk_window_is_active(GTK_WINDOW(w))) PresentNow(w);
 }
 
 // Keeps `taker` over `held` whenever `held` becomes the active window, until
@@ -309,6 +330,14 @@ void SetInputOnWindowSystem(wxWindow &window, bool on) { window.Enable(on); }
 void ReleaseInputHold(wxWindow &) {}
 void RestoreInputHold(wxWindow &) {}
 std::shared_ptr<void> KeepAboveWhenActive(wxWindow &, wxWindow &) { return {}; }
+bool HasKeyboard(wxWindow &window) {
+  auto *top = dynamic_cast<wxTopLevelWindow *>(&window);
+  return top && top->IsActive();
+}
+void MakeActive(wxWindow &window) {
+  window.Raise();
+  window.SetFocus();
+}
 
 }  // namespace
 
@@ -322,7 +351,59 @@ bool MenuItemShown(const wxMenuItem &) { return true; }
 
 #endif
 
+namespace {
+
+// The takers that live now: while one does, the input is its window's.
+int liveTakers = 0;
+
+// The program's top-level window that the window system made the active
+// one; null when none of them is (the user works in another program).
+wxWindow *ActiveTopLevel() {
+  for (wxWindow *top : wxTopLevelWindows)
+    if (top->IsShown() && !top->IsBeingDeleted() && HasKeyboard(*top)) return top;
+  return nullptr;
+}
+
+// True when `window` belongs to `owner` (one of its owners is `owner`).
+bool OwnedBy(wxWindow *window, wxWindow *owner) {
+  for (wxWindow *w = window ? window->GetParent() : nullptr; w; w = w->GetParent())
+    if (w == owner) return true;
+  return false;
+}
+
+// Gives the keyboard back after a taking window has gone, to `before` (the
+// window that had it before) or, when that has gone too, to the nearest of
+// its owners that still shows; a modal window above that one takes it in
+// its place, as the window manager would pass it on.
+void GiveKeyboardBack(wxWindow *before) {
+  if (liveTakers > 0) return;  // a newer transfer holds the input
+  wxWindow *target = before;
+  while (target && (!target->IsShown() || target->IsBeingDeleted()))
+    target = target->GetParent() ? wxGetTopLevelParent(target->GetParent()) : nullptr;
+  if (wxDialog *modal = NewestModalDialog(); modal && target != modal && !OwnedBy(target, modal)) target = modal;
+  if (!target && wxTheApp) target = wxTheApp->GetTopWindow();
+  if (target && target->IsShown() && !target->IsBeingDeleted()) MakeActive(*target);
+}
+
+}  // namespace
+
+wxDialog *NewestModalDialog() {
+  for (auto node = wxTopLevelWindows.GetLast(); node; node = node->GetPrevious()) {
+    auto *dialog = dynamic_cast<wxDialog *>(node->GetData());
+    if (dialog && dialog->IsModal() && dialog->IsShown() && !dialog->IsBeingDeleted()) return dialog;
+  }
+  return nullptr;
+}
+
 InputTakerCT::InputTakerCT(wxWindow &window, wxWindow *closable) : holds_(InputHolds()), focus_(wxWindow::FindFocus()) {
+  ++liveTakers;
+  window_ = &window;
+  // The window that has the keyboard now; else the window that the taking
+  // one belongs to (a settings window the window manager has not made the
+  // active one yet), else the newest modal one.
+  before_ = ActiveTopLevel();
+  if (before_ == &window || !before_) before_ = window.GetParent() ? wxGetTopLevelParent(window.GetParent()) : nullptr;
+  if (!before_) before_ = NewestModalDialog();
   // A hold left to a modal window below would take the input from
   // `window` (the window system gives it to the newest hold).
   for (const auto &hold : holds_) ReleaseInputHold(*hold);
@@ -338,6 +419,10 @@ InputTakerCT::InputTakerCT(wxWindow &window, wxWindow *closable) : holds_(InputH
 }
 
 InputTakerCT::~InputTakerCT() {
+  --liveTakers;
+  // The window that takes the input (or another of the program's) has the
+  // keyboard: the user works in the program, not in another one.
+  const bool hadKeyboard = ActiveTopLevel() != nullptr || (window_ && HasKeyboard(*window_));
   // Giving back the keyboard below activates those windows.
   for (heldT &held : held_) held.keepBelow.reset();
   for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
@@ -357,4 +442,12 @@ InputTakerCT::~InputTakerCT() {
       if (it->window && it->window->IsShown()) focus = it->window.get();
   }
   if (focus) focus->SetFocus();
+  // The toolkit's focus alone makes no window the active one: the window
+  // manager picks one when the taking window leaves the screen, and when
+  // the window below leaves it right after (a settings window that closes
+  // because its first read was cancelled), it finds none it may pick (the
+  // windows below still have a modal window above them) and no window has
+  // the keyboard. Asked once that window is gone, after the event that
+  // closes it, the window manager makes the right one active.
+  if (hadKeyboard && wxTheApp) wxTheApp->CallAfter([before = before_] { GiveKeyboardBack(before.get()); });
 }

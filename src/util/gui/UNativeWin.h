@@ -14,6 +14,7 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+class wxDialog;
 class wxMDIChildFrame;
 class wxMDIParentFrame;
 class wxMenuItem;
@@ -47,6 +48,10 @@ void ShowMenuItem(wxMenuItem &item, bool show);
 // False when the item is hidden; true without a native item to ask.
 bool MenuItemShown(const wxMenuItem &item);
 
+// The newest modal dialog that shows, the one that takes the program's
+// input; null when none does.
+wxDialog *NewestModalDialog();
+
 // While it lives, `window` alone takes the clicks and keys of the program,
 // as the newest modal window would, however many modal windows are open
 // below it: every other shown and enabled top-level window is disabled.
@@ -65,6 +70,13 @@ bool MenuItemShown(const wxMenuItem &item);
 // A window below that the window system makes the active one (the window
 // manager raises a clicked window and gives it, or the newest modal window
 // above it, the keyboard) brings `window` back on top with the keyboard.
+//
+// When the program had the keyboard at the end, the window that had it
+// before `window` took the input is made the window manager's active one
+// again, once the events of the end are done; when that window has gone
+// meanwhile (a settings window that closes because its transfer was
+// cancelled), the nearest of its owners that still shows, or a modal
+// window above that one, is.
 class InputTakerCT {
  public:
   InputTakerCT(wxWindow &window, wxWindow *closable);
@@ -87,4 +99,7 @@ class InputTakerCT {
   // The modal windows that held the input, the oldest first.
   std::vector<wxWeakRef<wxWindow>> holds_;
   wxWeakRef<wxWindow> focus_;
+  // The taking window, and the top-level window that had the keyboard
+  // before it.
+  wxWeakRef<wxWindow> window_, before_;
 };

@@ -21,6 +21,7 @@
 #include "app/gui/QBPrintCmds.h"
 #include "flight/gui/UWgsMapDraw.h"
 #include "platform/langmod/RuntimeFiles.h"
+#include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/PdfTools.h"
 #include "support/RecordingDialogs.h"
@@ -310,6 +311,28 @@ TEST_F(PageLayoutDialog, OkStoresAndCancelPutsTheConfirmedOptionsBack) {
   EXPECT_TRUE(again.LandscapeSheet()->IsShown());
   EXPECT_FALSE(again.PortraitSheet()->IsShown());
   EXPECT_EQ(again.Margin(0)->GetMax(), 74);
+}
+
+// Escape, typed as the user types it, closes the dialog as Cancel: the
+// controls show what was last confirmed again, and nothing is handed over.
+TEST_F(PageLayoutDialog, EscapeThroughTheWindowSystemClosesItAsCancel) {
+  auto printer = MakePrinter(dir_.path() / "l.pdf");
+  TPageLayoutDlg dlg(owner_, *printer);
+  owner_->Show();
+  qbtest::GuiScript script;
+  script.Then([&dlg] {
+    if (!dlg.IsShownOnScreen()) return false;
+    dlg.Margin(0)->SetValue(40);
+    return true;
+  });
+  qbtest::TypeIntoDialog<TPageLayoutDlg>(script, WXK_ESCAPE);
+  script.Start();
+  EXPECT_FALSE(dlg.Execute());
+  EXPECT_EQ(dlg.GetReturnCode(), wxID_CANCEL);
+  EXPECT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
+  EXPECT_FALSE(dlg.IsShown());
+  EXPECT_EQ(dlg.Margin(0)->GetValue(), 20);
+  EXPECT_EQ(printer->MarginLeft, 200);
 }
 
 }  // namespace

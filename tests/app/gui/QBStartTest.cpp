@@ -14,6 +14,7 @@
 
 #include "app/QBIdentity.h"
 #include "platform/langmod/RuntimeFiles.h"
+#include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/TestSupport.h"
 #include "platform/langmod/ULangLib.h"
@@ -174,6 +175,17 @@ TEST_F(AboutBox, AboutBoxRunsModallyAndReplacesTheSplash) {
   // Closed another way (window manager, Escape): Cancel.
   wxTheApp->CallAfter([] { AboutDlg->Close(); });
   EXPECT_EQ(ShowAboutBox(), wxID_CANCEL);
+  EXPECT_EQ(AboutDlg, nullptr);
+}
+
+// Escape, typed as the user types it, closes the about box as its close box
+// does.
+TEST_F(AboutBox, EscapeThroughTheWindowSystemClosesTheAboutBox) {
+  qbtest::GuiScript script;
+  qbtest::TypeIntoDialog<TAboutDlg>(script, WXK_ESCAPE);
+  script.Start();
+  EXPECT_EQ(ShowAboutBox(), wxID_CANCEL);
+  EXPECT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
   EXPECT_EQ(AboutDlg, nullptr);
 }
 

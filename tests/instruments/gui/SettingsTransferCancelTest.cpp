@@ -129,7 +129,8 @@ class ModalRun {
         *deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
       if (done()) return true;
       if (std::chrono::steady_clock::now() < *deadline) return false;
-      ADD_FAILURE() << "timed out: " << what << "; windows shown: " << Titles(qbtest::ShownTopLevels());
+      ADD_FAILURE() << "timed out: " << what << "; windows shown: " << Titles(qbtest::ShownTopLevels())
+                    << "; active: " << qbtest::ActiveWindowTitle();
       Rescue();
       return true;
     });
@@ -698,8 +699,10 @@ class SettingsTransferUnderWindowManager : public SettingsTransferInSystemSettin
   // Options, System settings typed as the user does (the window manager
   // puts a window that opens without the user's input below the active
   // one), once the main window has the keyboard; Return waits for the menu.
-  void OpenSystemSettingsByKeys() {
-    owner_->CallAfter([this] {
+  // `below` Down keys pick an item further down instead (1: Flight
+  // instrument).
+  void OpenFromOptionsMenuByKeys(int below = 0) {
+    owner_->CallAfter([this, below] {
       struct MenuOpened : wxEventFilter {
         bool opened = false;
         int FilterEvent(wxEvent &event) override {
@@ -719,9 +722,12 @@ class SettingsTransferUnderWindowManager : public SettingsTransferInSystemSettin
         ADD_FAILURE() << "the Options menu did not open";
         return;
       }
+      for (int i = 0; i < below; ++i) qbtest::KeyThroughWindowSystem(WXK_DOWN);
       qbtest::KeyThroughWindowSystem(WXK_RETURN);
     });
   }
+
+  void KeyboardComesBackAfterTheCancelledFirstRead();
 
   std::unique_ptr<qbtest::ScopedWindowManager> wm_;
 };
@@ -743,7 +749,7 @@ TEST_P(SettingsTransferUnderWindowManager, ClickedWindowsStayBelowTheTransferAnd
       .FirstStartReceiveEndsBy(CancelET::ccEscapeEC)
       .CloseSystemSettings(true);
   run.Run([this, &run] {
-    OpenSystemSettingsByKeys();
+    OpenFromOptionsMenuByKeys();
     // The steps run in the modal loops that the keys start; each waits
     // with a cap of its own.
     qbtest::PumpUntil([&run] { return run.Finished(); }, 100);
@@ -754,7 +760,99 @@ TEST_P(SettingsTransferUnderWindowManager, ClickedWindowsStayBelowTheTransferAnd
   EXPECT_TRUE(Quit(c.quit)) << "the program did not end";
 }
 
+// A fresh start with the port of an instrument that keeps silent: the
+// settings window reads the instrument as soon as it shows, and Escape
+// cancels that read, which closes the window. Then the window below it is
+// the window manager's active one again, and the next keys act there. The
+// settings window is opened from System settings (Options, System typed,
+// then its Settings... button), where Escape then closes System settings,
+// and by Options, Flight instrument typed in the main window, where Alt+O
+// then opens the Options menu again and Escape closes it. Both ways are
+// gone a few times: how fast the window manager deals with the windows
+// that leave decides whether it finds a window to pass the keyboard to by
+// itself, so each way is tried more than once, with the pointer resting
+// on the transfer window.
+void SettingsTransferUnderWindowManager::KeyboardComesBackAfterTheCancelledFirstRead() {
+  constexpr int kRounds = 3;
+  const FamilyCaseT &c = GetParam();
+  FreshStart(c);
+  SetVarioPort(kPort);
+  static_cast<TMainForm *>(owner_.get())
+      ->SetActionHandler(ActionET::acVarioSetup, [](TMainForm &m) { ExecuteInstrumentSetup(&m); });
+  auto active = [](auto window) { return [window] { return qbtest::ActiveWindowOfWindowManager() == window(); }; };
+  auto transfer = [] { return static_cast<wxTopLevelWindow *>(qbtest::FindShown<TDlgInstBaseCom>()); };
+  auto systemSettings = [] { return static_cast<wxTopLevelWindow *>(SystemSettings()); };
+  auto main = [this] { return static_cast<wxTopLevelWindow *>(owner_.get()); };
+  // The pointer rests on the transfer window while the user types Escape
+  // (when the window leaves, the pointer is over the settings window).
+  auto pointAtTransfer = [] {
+    const wxRect r = qbtest::FindShown<TDlgInstBaseCom>()->GetScreenRect();
+    wxUIActionSimulator().MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+    qbtest::PumpPending();
+  };
+  // The menus of the main window that open and close.
+  struct MenuWatch : wxEventFilter {
+    int opened = 0, closed = 0;
+    int FilterEvent(wxEvent &event) override {
+      if (event.GetEventType() == wxEVT_MENU_OPEN) ++opened;
+      if (event.GetEventType() == wxEVT_MENU_CLOSE) ++closed;
+      return Event_Skip;
+    }
+  } menus;
+  wxEvtHandler::AddFilter(&menus);
+
+  ModalRun run(c.window, [&c] { return Named(c.window(), c.receiveButton); });
+  for (int round = 1; round <= kRounds; ++round) {
+    const std::string of = " (round " + std::to_string(round) + ")";
+    run.Until("the main window is the active window" + of, active(main))
+        .Then([this] { OpenFromOptionsMenuByKeys(); })
+        .Until("System settings is the active window" + of, active(systemSettings))
+        .OpenFromSystemSettings()
+        .FirstStartReceiveWaits(&silent_)
+        .Until("the transfer window is the active window" + of, active(transfer))
+        .Then(pointAtTransfer)
+        .FirstStartReceiveEndsBy(CancelET::ccEscapeEC, &silent_)
+        .Until("System settings is the active window again after the cancelled read" + of, active(systemSettings))
+        .CloseSystemSettings(true)
+        .Until("the main window is the active window after System settings" + of, active(main))
+        .Then([this] { OpenFromOptionsMenuByKeys(1); })
+        .FirstStartReceiveWaits(&silent_)
+        .Until("the transfer window is the active window" + of, active(transfer))
+        .Then(pointAtTransfer)
+        .FirstStartReceiveEndsBy(CancelET::ccEscapeEC, &silent_)
+        .Until("the main window is the active window again after the cancelled read" + of, active(main))
+        .Then([&menus] {
+          menus.opened = menus.closed = 0;
+          qbtest::KeyThroughWindowSystem('O', wxMOD_ALT);
+        })
+        .Until("Alt+O opens the Options menu of the main window" + of, [&menus] { return menus.opened > 0; })
+        .Then([] { qbtest::KeyThroughWindowSystem(WXK_ESCAPE); })
+        .Until("Escape closes the menu" + of, [&menus] { return menus.closed > 0; });
+  }
+  run.Run([&run] {
+    qbtest::PumpUntil([&run] { return run.Finished(); }, 300);
+    return 0;
+  });
+  wxEvtHandler::RemoveFilter(&menus);
+  EXPECT_EQ(SystemSettings(), nullptr);
+  EXPECT_TRUE(Quit(c.quit)) << "the program did not end";
+}
+
+TEST_P(SettingsTransferUnderWindowManager, KeyboardComesBackAfterTheCancelledFirstRead) {
+  KeyboardComesBackAfterTheCancelledFirstRead();
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, SettingsTransferUnderWindowManager, ::testing::ValuesIn(kFamilies),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The N079 window on a small screen, where the windows cover one another.
+class SettingsTransferOnASmallScreen : public SettingsTransferUnderWindowManager {};
+
+TEST_P(SettingsTransferOnASmallScreen, KeyboardComesBackAfterTheCancelledFirstReadOnAScreen1024x768) {
+  KeyboardComesBackAfterTheCancelledFirstRead();
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, SettingsTransferOnASmallScreen, ::testing::Values(kFamilies[3]),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
