@@ -1,9 +1,13 @@
 // The settings file reader on arbitrary files: every section and value is
-// listed and read, then one value is written and must read back.
+// listed and read; the text of the lines gives back the file byte for byte;
+// a value written into a section of its own leaves every byte of the file
+// before it as it was, and a value written into a section of the file must
+// read back.
 #include <cstdlib>
 
 #include "FuzzSupport.h"
 #include "platform/config/RegistryStore.h"
+#include "platform/config/RegistryText.h"
 
 namespace {
 
@@ -22,9 +26,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     return true;
   }();
   (void)env;
-  qbfuzz::WriteFile("FuzzCo/Fuzz.conf", qbfuzz::AsText(data, size));
+  const std::string_view bytes = qbfuzz::AsText(data, size);
+  if (RegTextCT(bytes).Bytes() != bytes) std::abort();
+
+  const std::filesystem::path file = qbfuzz::WriteFile("FuzzCo/Fuzz.conf", bytes);
   RegStoreCT store("Software\\FuzzCo\\Fuzz");
   Walk(store, "", 0);
+  // A value in a section the file does not hold yet: the file's bytes stay
+  // before it.
+  if (!store.SectionExists("QbFuzzNew")) {
+    try {
+      store.Write("QbFuzzNew", "Value", "1");
+      if (qbfuzz::ReadFile(file).compare(0, bytes.size(), bytes) != 0) std::abort();
+      if (store.Read("QbFuzzNew", "Value") != std::optional<std::string>("1")) std::abort();
+    } catch (const ERegStoreError &) {
+      // A file larger than a settings file may be.
+    }
+  }
   try {
     store.Write("Desktop", "DataDir", "/tmp/a b/");
   } catch (const ERegStoreError &) {
