@@ -204,6 +204,7 @@ SettingsText::Change SettingsText::Write(std::string_view name, std::string_view
     for (std::size_t i = 0; i < lines_.size(); ++i)
       if (i == counting || std::find(lines.begin(), lines.end(), i) == lines.end()) kept.push_back(std::move(lines_[i]));
     lines_ = std::move(kept);
+    MendLineEnds();
     return Change::Changed;
   }
   // After the last value; the first one before the first section header.
@@ -227,7 +228,16 @@ SettingsText::Change SettingsText::Write(std::string_view name, std::string_view
   if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = end;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
                 ReadLine(EscapedName(name) + "=" + EscapedValue(value), end, true));
+  MendLineEnds();
   return Change::Changed;
+}
+
+void SettingsText::MendLineEnds() {
+  // A line that CR ends before an empty line that LF ends would make one
+  // CR LF of the two ends, and the empty line would go: which only a change
+  // can bring about (the file's own such pair is one line end).
+  for (std::size_t i = 1; i < lines_.size(); ++i)
+    if (lines_[i - 1].end == "\r" && lines_[i].raw.empty() && lines_[i].end.front() == '\n') lines_[i - 1].end = "\r\n";
 }
 
 }  // namespace hm

@@ -71,6 +71,9 @@ class SettingsText {
   // The root's lines of `name`, and the one that counts (npos: none).
   std::vector<std::size_t> LinesOf(std::string_view name) const;
   std::size_t Counting(const std::vector<std::size_t> &lines) const;
+  // Gives a CR line end that a change put before an empty line ended by LF
+  // its LF, so that the empty line stays a line of its own.
+  void MendLineEnds();
 
   std::string bom_;
   std::vector<Line> lines_;

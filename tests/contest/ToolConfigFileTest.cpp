@@ -166,6 +166,9 @@ TEST(ToolConfigFile, AWriteChangesOnlyTheLineOfItsValue) {
       {"a section of others", "utc=+01:00\n[Other]\nx=1\n", "region", "3", "utc=+01:00\nregion=3\n[Other]\nx=1\n"},
       {"CR LF and no end at the end", "utc=+01:00\r\nregion=2", "position", "1 1 2 2",
        "utc=+01:00\r\nregion=2\r\nposition=1 1 2 2\r\n"},
+      // A new line that CR ends would take the LF of the empty line after it.
+      {"CR line ends before an empty line", "utc=+01:00\rregion=2\r\n\n", "position", "1 1 2 2",
+       "utc=+01:00\rregion=2\r\nposition=1 1 2 2\r\n\n"},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);

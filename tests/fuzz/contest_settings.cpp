@@ -4,45 +4,10 @@
 // stays.
 #include <cstdlib>
 
-#include <string>
-#include <vector>
-
 #include "FuzzSupport.h"
 #include "settingstext.h"
 #include "toolconfig.h"
 
-namespace {
-
-// The lines of a text with their ends ("\n", "\r\n" or "\r").
-std::vector<std::string> Lines(std::string_view text) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = text.find_first_of("\r\n", at);
-    end = end == std::string_view::npos ? text.size() : end + 1;
-    if (end < text.size() && text[end - 1] == '\r' && text[end] == '\n') ++end;
-    lines.emplace_back(text.substr(at, end - at));
-    at = end;
-  }
-  return lines;
-}
-
-// True when `after` holds the lines of `before` in their order and one
-// more; the last of them may have gained a line end.
-bool OneLineAdded(std::string_view before, std::string_view after) {
-  const std::vector<std::string> old = Lines(before), now = Lines(after);
-  if (now.size() != old.size() + 1) return false;
-  std::size_t skipped = 0;
-  for (std::size_t i = 0; i < old.size(); ++i) {
-    const std::string &line = now[i + skipped];
-    const bool same = line == old[i] || (i + 1 == old.size() && line.compare(0, old[i].size(), old[i]) == 0);
-    if (same) continue;
-    if (skipped++ > 0) return false;
-    --i;
-  }
-  return true;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static const bool env = [] {
@@ -64,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::string after = qbfuzz::ReadFile(file);
   if (hm::ToolConfig().Read(hm::keys::kPosition) != std::optional<std::string>(" 1 2\t3 \"4\"")) std::abort();
   // A new value leaves every line as it was.
-  if (!hadPosition && !OneLineAdded(bytes, after)) std::abort();
+  if (!hadPosition && !qbfuzz::LinesAdded(bytes, after, 1)) std::abort();
   return 0;
 }

@@ -1,8 +1,7 @@
 // The settings file reader on arbitrary files: every section and value is
 // listed and read; the text of the lines gives back the file byte for byte;
-// a value written into a section of its own leaves every byte of the file
-// before it as it was, and a value written into a section of the file must
-// read back.
+// a new value leaves every line of the file as it was, and a value written
+// must read back.
 #include <cstdlib>
 
 #include "FuzzSupport.h"
@@ -32,13 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::filesystem::path file = qbfuzz::WriteFile("FuzzCo/Fuzz.conf", bytes);
   RegStoreCT store("Software\\FuzzCo\\Fuzz");
   Walk(store, "", 0);
-  // A value in a section the file does not hold yet: the file's bytes stay
-  // before it.
-  if (!store.SectionExists("QbFuzzNew")) {
+  // A new value: the file's lines stay, in their order, with one line more
+  // (two with a header where the section has none of its own yet).
+  if (!store.ValueExists("Desktop", "QbFuzzNew")) {
     try {
-      store.Write("QbFuzzNew", "Value", "1");
-      if (qbfuzz::ReadFile(file).compare(0, bytes.size(), bytes) != 0) std::abort();
-      if (store.Read("QbFuzzNew", "Value") != std::optional<std::string>("1")) std::abort();
+      store.Write("Desktop", "QbFuzzNew", "1");
+      const std::string after = qbfuzz::ReadFile(file);
+      if (!qbfuzz::LinesAdded(bytes, after, 1) && !qbfuzz::LinesAdded(bytes, after, 2)) std::abort();
+      if (store.Read("Desktop", "QbFuzzNew") != std::optional<std::string>("1")) std::abort();
     } catch (const ERegStoreError &) {
       // A file larger than a settings file may be.
     }

@@ -649,6 +649,9 @@ TEST(RegistryStore, ASaveWritesBackByteForByteWhatItDoesNotChange) {
        "; head\nEdition=1\n[Desktop]\nA=1\n"},
       {"no line end at the end", "[Desktop]\nSpeedBar=2", write("Desktop", "IconSize", "1"),
        "[Desktop]\nSpeedBar=2\nIconSize=1\n"},
+      // A new line that CR ends would take the LF of the empty line after it.
+      {"CR line ends before an empty line", "[Desktop]\rSpeedBar=2\r\n\n", write("Desktop", "IconSize", "1"),
+       "[Desktop]\rSpeedBar=2\r\nIconSize=1\r\n\n"},
       {"a value deleted", "[Desktop]\nSpeedBar=2\n; x\nspeedbar=1\nIconSize=1\n",
        [](RegStoreCT &s) { s.DeleteValue("Desktop", "SpeedBar"); }, "[Desktop]\n; x\nIconSize=1\n"},
       {"a section deleted with its comments", "[A]\n; a\nx=1\n[A/B]\ny=1\n[C]\n; c\nz=1\n[a]\nw=1\n",

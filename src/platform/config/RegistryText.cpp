@@ -271,7 +271,16 @@ void RegTextCT::Insert(std::size_t at, const std::string &text, const std::strin
   // Only the last line may lack its end.
   if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = end;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), ReadLine(text, end, section));
+  MendLineEnds();
   indexed_ = false;
+}
+
+void RegTextCT::MendLineEnds() {
+  // A line that CR ends before an empty line that LF ends would make one
+  // CR LF of the two ends, and the empty line would go: which only a change
+  // can bring about (the file's own such pair is one line end).
+  for (std::size_t i = 1; i < lines_.size(); ++i)
+    if (lines_[i - 1].end == "\r" && lines_[i].raw.empty() && lines_[i].end.front() == '\n') lines_[i - 1].end = "\r\n";
 }
 
 std::size_t RegTextCT::PlaceFor(const SectionT &section, const std::string &path) {
@@ -307,6 +316,7 @@ void RegTextCT::Erase(const std::vector<bool> &gone) {
   for (std::size_t i = 0; i < lines_.size(); ++i)
     if (!gone[i]) kept.push_back(std::move(lines_[i]));
   lines_ = std::move(kept);
+  MendLineEnds();
   indexed_ = false;
 }
 

@@ -108,6 +108,9 @@ class RegTextCT {
   // Inserts a line of `text` before line `at`, in the section of folded path `section`.
   void Insert(std::size_t at, const std::string &text, const std::string &section);
   void Erase(const std::vector<bool> &gone);
+  // Gives a CR line end that a change put before an empty line ended by LF
+  // its LF, so that the empty line stays a line of its own.
+  void MendLineEnds();
   std::string NewLineEnd() const;
   // The value lines of each name ("/desktop\nwindow"), made again after a change.
   const std::map<std::string, std::vector<std::size_t>> &Index() const;
