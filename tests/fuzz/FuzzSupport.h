@@ -54,8 +54,15 @@ inline std::vector<std::string> Lines(std::string_view text) {
 
 // True when `after` holds the lines of `before` in their order and `added`
 // more among them; the last of them may have gained a line end, and a CR
-// end one before an empty line.
+// end one before an empty line. A byte order mark stays at the start,
+// whatever line comes first.
 inline bool LinesAdded(std::string_view before, std::string_view after, std::size_t added) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (before.substr(0, kMark.size()) == kMark) {
+    if (after.substr(0, kMark.size()) != kMark) return false;
+    before.remove_prefix(kMark.size());
+    after.remove_prefix(kMark.size());
+  }
   const std::vector<std::string> old = Lines(before), now = Lines(after);
   if (now.size() != old.size() + added) return false;
   std::size_t at = 0;
