@@ -131,6 +131,9 @@ TEST(ToolConfigFile, ReadsEachLineAsItStands) {
       {"a line without a name", "=x\nutc=+01:00\n", "utc", "+01:00"},
       {"lines that end in CR LF", "utc=+01:00\r\nregion=3\r\n", "region", "3"},
       {"a quoted value", "claimserver = \" https://a \"\n", "claimserver", " https://a "},
+      // A backslash takes a whole character, in UTF-8 or in Latin-1.
+      {"a name with an escaped letter", "Z\\\xC3\xBCrich=1\n", "Z\xC3\xBCrich", "1"},
+      {"an unknown escape in a value", "utc=+0\\\xFC" "1:00\n", "utc", "+01:00"},
       {"a value of another section", "[Other]\nutc=+01:00\n", "utc", std::nullopt},
       {"the root again after []", "[Other]\nutc=+01:00\n[]\nutc=+03:00\n", "utc", "+03:00"},
   };
@@ -197,7 +200,7 @@ TEST(ToolConfigFile, AReadOnlyFileIsToldAndLeftAsItIs) {
     reports.texts.clear();
     EXPECT_FALSE(hm::ToolConfig().Write("competition", "0"));
     ASSERT_EQ(reports.texts.size(), 1u);
-    for (const std::string part : {std::string("competition"), file.string(), std::string("schreibgeschützt")})
+    for (const std::string &part : {std::string("competition"), file.string(), std::string("schreibgeschützt")})
       EXPECT_NE(reports.texts[0].find(part), std::string::npos) << reports.texts[0];
     EXPECT_EQ(qbtest::ReadFileBytes(real), "competition=1\n");
     EXPECT_EQ(fs::is_symlink(file), linked);

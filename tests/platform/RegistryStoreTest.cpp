@@ -590,6 +590,9 @@ TEST(RegistryStore, ReadsEachLineOfTheFileAsItStands) {
       {"lines that end in CR", "[Desktop]\rSpeedBar=2\r", "Desktop", "SpeedBar", "2"},
       {"a quoted value", "[Desktop]\nFilter = \"  a \\\"b\\\" \\\\ \\n\"\n", "Desktop", "Filter", "  a \"b\" \\ \n"},
       {"a name with an escaped blank", "[Desktop]\nMy\\ Name=1\n", "Desktop", "My Name", "1"},
+      // A backslash takes a whole character, in UTF-8 or in Latin-1.
+      {"a name with an escaped letter", "[Desktop]\nZ\\\xC3\xBCrich=1\n", "Desktop", "Z\xC3\xBCrich", "1"},
+      {"an unknown escape in a value", "[Desktop]\nCity=Z\\\xFCrich\n", "Desktop", "City", "Zrich"},
       {"a section with an escaped bracket", "[A\\]B]\nx=1\n", "A]B", "x", "1"},
       {"values after [] are the root's", "[Desktop]\n[]\nVersion=2\n", "", "Version", "2"},
       {"a NUL byte", std::string("[Desktop]\nSpeed\0Bar=2\n", 22), "Desktop", "SpeedBar", "2"},

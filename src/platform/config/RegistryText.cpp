@@ -43,12 +43,21 @@ std::size_t EndOf(std::string_view line, std::size_t from, char stop) {
   return std::string_view::npos;
 }
 
-// A name as written, its backslashes taken away ("a\ b" is "a b").
+// The bytes of the UTF-8 character that begins with `lead`.
+std::size_t CharBytes(char lead) {
+  const auto c = static_cast<unsigned char>(lead);
+  return c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+}
+
+// A name as written, its backslashes taken away ("a\ b" is "a b"); a
+// backslash takes the whole character after it.
 std::string Unescaped(std::string_view text) {
   std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; i < text.size();) {
     if (text[i] == '\\' && ++i == text.size()) break;
-    out += text[i];
+    const std::size_t n = std::min(CharBytes(text[i]), text.size() - i);
+    out.append(text.substr(i, n));
+    i += n;
   }
   return out;
 }
@@ -82,7 +91,11 @@ std::string ValueOf(std::string_view text) {
         case 't': out += '\t'; break;
         case '\\': out += '\\'; break;
         case '"': out += '"'; break;
-        default: break;  // an unknown escape stands for nothing
+        default:
+          // An unknown escape stands for nothing, the whole character after
+          // the backslash with it.
+          i += std::min(CharBytes(text[i]), text.size() - i) - 1;
+          break;
       }
     } else if (c != '"' || !quoted) {
       out += c;
