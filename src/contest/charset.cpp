@@ -15,9 +15,9 @@ std::size_t Utf8Sequence(std::string_view text, std::size_t pos, char32_t &cp) {
     if ((cc & 0xC0) != 0x80) return 0;
     cp = (cp << 6) | (cc & 0x3F);
   }
-  // Overlong forms and values beyond Unicode are not valid UTF-8.
+  // Overlong forms, surrogates and values beyond Unicode are not valid UTF-8.
   static constexpr char32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kSmallest[len] || cp > 0x10FFFF) return 0;
+  if (cp < kSmallest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   return len;
 }
 }  // namespace

@@ -46,9 +46,10 @@ std::string ClaimCoordinate(int i, char axis, double value) {
 
 std::string PointNumber(const geopoint &p) { return IntText(static_cast<long long>(p.index) + 1); }
 
-void ShowError(ToolMessages &messages, const char *text, const std::string &value) {
+// A box of `text` with `value` in its place, and `why` on a line of its own.
+void ShowError(ToolMessages &messages, const char *text, const std::string &value, const std::string &why = {}) {
   MessageBox box;
-  box.text = FillPlaceholder(Tr(text), value);
+  box.text = FillPlaceholder(Tr(text), value) + (why.empty() ? std::string() : "\n" + why);
   box.caption = Tr("Fehler !");
   box.icon = MessageIcon::Error;
   messages.Show(box);
@@ -142,22 +143,15 @@ std::string BuildClaimUrl(const ContestResult &result, const ResultRecord &recor
   return url;
 }
 
-bool RemoveClaim(const std::string &claimPath) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  // A folder of that name is not a claim: it stays, and nothing can be written there.
-  if (fs::is_directory(fs::symlink_status(claimPath, ec))) return false;
-  fs::remove(claimPath, ec);
-  return !fs::exists(fs::symlink_status(claimPath, ec));
-}
+bool RemoveClaim(const std::string &claimPath) { return RemoveFileBehindLinks(claimPath); }
 
 bool MakeResult(ContestResult *result, const std::string &igcPath, const ContestApp &app,
                 ResultRecord &record, int type, ToolMessages &messages) {
   std::string claimPath = ClaimFilePath(app.outputFolder, igcPath);
-  // The claim of an earlier run or of the type shown before goes first: the
-  // log book reads whatever claim lies beside the flight.
-  const bool removed = RemoveClaim(claimPath);
   if (!result) {
+    // The log book reads whatever claim lies beside the flight: the claim
+    // of an earlier run or of the type shown before goes.
+    RemoveClaim(claimPath);
     record.claimPath = claimPath;
     return false;
   }
@@ -210,6 +204,7 @@ bool MakeResult(ContestResult *result, const std::string &igcPath, const Contest
   record.scoredDistance = exists ? result->courseLength[idx] - result->closingGap[idx] : 0;
 
   if (!exists) {
+    RemoveClaim(claimPath);
     // Only a triangle can be missing: the free distance always exists.
     ShowError(messages, "Kein Ergebnis als \"%s\": keine Meldedatei geschrieben!",
               shown == kFaiTriangle ? Tr("FAI Dreieck") : Tr("Dreieck"));
@@ -218,10 +213,16 @@ bool MakeResult(ContestResult *result, const std::string &igcPath, const Contest
   record.claimPath = claimPath;
   ToolConfig config;
   std::string server = config.Read(keys::kClaimServer, kDefaultClaimServer);
-  // Through a temporary file, so that no half-written claim is ever read.
-  if (removed && ReplaceFileContents(claimPath, BuildClaimUrl(*result, record, shown, app.region, server)))
-    return true;
-  ShowError(messages, "Die Meldedatei kann im Ordner %s nicht geschrieben werden!", WithFolderSeparator(app.outputFolder));
+  // The new claim takes the old one's place in one step, so that no
+  // half-written claim is ever read; a claim kept as a link is written
+  // where the link points.
+  std::string why;
+  if (ReplaceFileContents(claimPath, BuildClaimUrl(*result, record, shown, app.region, server), &why)) return true;
+  // No claim of an earlier result stays beside this one, unless the user
+  // made it read-only.
+  RemoveClaim(claimPath);
+  ShowError(messages, "Die Meldedatei kann im Ordner %s nicht geschrieben werden!", WithFolderSeparator(app.outputFolder),
+            why);
   return false;
 }
 

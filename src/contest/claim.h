@@ -41,20 +41,23 @@ std::string ClaimFilePath(const std::string &outputFolder, const std::string &ig
 std::string BuildClaimUrl(const ContestResult &result, const ResultRecord &record, int type, int region,
                           const std::string &server);
 
-// Removes the claim file at `claimPath`. True when none is left there (also
-// when there was none).
+// Removes the claim file at `claimPath`; of a claim kept as a link, the file
+// the link points to, and the link stays for the next claim. True when none
+// is left there (also when there was none); a folder, a read-only claim and
+// what is no file stay.
 bool RemoveClaim(const std::string &claimPath);
 
 // Makes `type` (0 FAI triangle, 1 flat triangle, 2 free distance; 99 keeps the
 // best type) the shown result: fills the record's result type, text, factor,
 // scored distance and legs, its source and claim paths, and writes the claim
-// file into the application's output folder. The claim file of this flight
-// that is already there is removed first, so that no claim stays that does
-// not belong to the shown result. Without a result only the claim path is
+// file into the application's output folder in place of the one there. A
+// claim of this flight that is already there goes when none is written, so
+// that no claim stays that does not belong to the shown result (unless the
+// user made it read-only). Without a result only the claim path is
 // set. A type without a result (no triangle closes) shows that kind with
 // factor 0 and no legs, writes no claim and says so in a box. Returns true
 // when the claim file was written; when it cannot be written a box names the
-// output folder.
+// output folder and why.
 bool MakeResult(ContestResult *result, const std::string &igcPath, const ContestApp &app,
                 ResultRecord &record, int type, ToolMessages &messages);
 

@@ -1,52 +1,193 @@
 #include "filesave.h"
 
-#include <fstream>
-#include <system_error>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "numtext.h"
+#include "toolui.h"
 
 namespace hm {
 
-std::filesystem::path FileBehindLinks(const std::filesystem::path &path) {
-  // As many links as the system follows (its MAXSYMLINKS).
-  constexpr int kMaxLinks = 40;
-  std::filesystem::path file = path;
+namespace {
+
+namespace fs = std::filesystem;
+
+// The six characters that mkstemp puts in place of "XXXXXX".
+constexpr std::size_t kUniqueChars = 6;
+
+// As many links as the system follows (its MAXSYMLINKS).
+constexpr int kMaxLinks = 40;
+
+bool IsUniqueChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+bool SameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// True when the file of `st` at `path` is one to leave as it is: this user
+// may not write it, or nobody may (made read-only, which root would
+// otherwise not notice).
+bool ReadOnly(const fs::path &path, const struct stat &st) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 || (st.st_mode & 0222) == 0;
+}
+
+// Why a file cannot be written, in the tool's language.
+std::string WriteReason(int error) {
+  switch (error) {
+    case EISDIR: return Tr("Sie ist ein Ordner, keine Datei.");
+    case ELOOP: return Tr("Ihre Verweise führen im Kreis.");
+    case ENOENT:
+    case ENOTDIR: return Tr("Ihr Ordner existiert nicht.");
+    case EROFS: return Tr("Sie ist schreibgeschützt.");
+    case EACCES:
+    case EPERM: return Tr("Die Berechtigung zum Schreiben in ihren Ordner fehlt.");
+    default: return FillPlaceholder(Tr("Sie kann nicht geschrieben werden (Systemfehler %s)."), IntText(error));
+  }
+}
+
+// Removes from `folder` the working files named `prefix` + six letters or
+// digits whose writer has ended: those that are not locked.
+void RemoveStaleWorkingFiles(const fs::path &folder, const std::string &prefix) {
+  DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (const dirent *e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() != prefix.size() + kUniqueChars || name.compare(0, prefix.size(), prefix) != 0) continue;
+    bool unique = true;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) unique = unique && IsUniqueChar(name[i]);
+    if (unique) names.push_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string &name : names) {
+    const fs::path path = folder / name;
+    struct stat named {}, opened {};
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) continue;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) continue;
+    // A live writer holds the lock; the name must still be the file locked.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        SameFile(opened, named))
+      ::unlink(path.c_str());
+    ::close(fd);
+  }
+}
+
+// A new working file beside `target`, open and locked; -1 with errno set
+// when none can be made.
+int MakeWorkingFile(const fs::path &target, std::string &working) {
+  const std::string stem = "." + target.filename().string() + ".";
+  RemoveStaleWorkingFiles(target.parent_path(), stem);
+  // Another writer's clean-up may take a working file between its making
+  // and its lock; it then no longer bears its name, and a new one is made.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string templ = (target.parent_path() / (stem + std::string(kUniqueChars, 'X'))).string();
+    const int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat opened {}, named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(templ.c_str(), &named) == 0 &&
+        SameFile(opened, named)) {
+      working = std::move(templ);
+      return fd;
+    }
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Gives the working file the permissions of the file it replaces (a new
+// file: 0666 less the umask) and, as far as the system lets this user, its
+// owner and group.
+void TakeOver(int fd, const fs::path &target) {
+  struct stat old {};
+  mode_t mode = 0666;
+  if (::stat(target.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+    // Before the mode, whose set-id bits a change of owner clears; the
+    // owner only root may give, the group any member of it.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      // Neither: the new file is this user's, with the old mode.
+    }
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode &= ~mask;
+  }
+  (void)::fchmod(fd, mode);
+}
+
+}  // namespace
+
+fs::path FileBehindLinks(const fs::path &path) {
+  fs::path file = path;
   for (int links = 0; links <= kMaxLinks; ++links) {
     std::error_code ec;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec))) return file;
-    const std::filesystem::path text = std::filesystem::read_symlink(file, ec);
+    if (!fs::is_symlink(fs::symlink_status(file, ec))) return file;
+    const fs::path text = fs::read_symlink(file, ec);
     if (ec) return file;
+    // A relative link is read from its own folder, which is where the link
+    // before it pointed: "conf/../mid/" for "mid/m.conf" reached through
+    // "conf/t.conf" -> "../mid/m.conf".
     file = text.is_absolute() ? text : file.parent_path() / text;
   }
   return {};
 }
 
-bool ReplaceFileContents(const std::filesystem::path &link, std::string_view bytes) {
-  const std::filesystem::path path = FileBehindLinks(link);
-  if (path.empty()) return false;
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  std::error_code ec;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  // The new file keeps the permissions of the one it replaces.
-  std::error_code ignored;
-  const std::filesystem::file_status old = std::filesystem::status(path, ignored);
-  if (!ignored && std::filesystem::is_regular_file(old))
-    std::filesystem::permissions(temp, old.permissions(), ignored);
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    // The rename's error decides; removing the temporary file must not clear it.
-    std::filesystem::remove(temp, ignored);
+bool ReplaceFileContents(const fs::path &path, std::string_view bytes, std::string *why) {
+  const fs::path target = FileBehindLinks(path);
+  const auto fail = [why](int error) {
+    if (why) *why = WriteReason(error);
     return false;
+  };
+  if (target.empty()) return fail(ELOOP);
+  if (!target.has_filename()) return fail(EISDIR);
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode)) return fail(EISDIR);
+    // A file the user made read-only stays as it is, though the rename
+    // over it would only need the folder.
+    if (ReadOnly(target, old)) return fail(EROFS);
   }
-  return true;
+  std::string working;
+  const int fd = MakeWorkingFile(target, working);
+  if (fd < 0) return fail(errno);
+  TakeOver(fd, target);
+  int error = 0;
+  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0 || ::rename(working.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) ::unlink(working.c_str());
+  // Closed after the rename: no clean-up can take the finished file.
+  ::close(fd);
+  return error == 0 || fail(error);
+}
+
+bool RemoveFileBehindLinks(const fs::path &path) {
+  const fs::path target = FileBehindLinks(path);
+  if (target.empty()) return false;
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+  // Only a regular file is a file to remove: never a device a link points to.
+  if (!S_ISREG(st.st_mode) || ReadOnly(target, st)) return false;
+  return ::unlink(target.c_str()) == 0 || errno == ENOENT;
 }
 
 }  // namespace hm

@@ -1,17 +1,12 @@
 #include "toolconfig.h"
 
 #include <cstdlib>
-#include <sstream>
 #include <system_error>
-
-#include <wx/fileconf.h>
-#include <wx/log.h>
-#include <wx/mstream.h>
-#include <wx/strconv.h>
 
 #include "filesave.h"
 #include "inputfile.h"
 #include "numtext.h"
+#include "settingstext.h"
 #include "toolui.h"
 
 namespace hm {
@@ -30,8 +25,6 @@ fs::path ProgramFolder() {
   return ec ? fs::path() : exe.parent_path();
 }
 
-wxString ToWx(const std::string &text) { return wxString::FromUTF8(text); }
-
 // Why a value was not stored: the value's name, then the file's.
 constexpr const char *kValueLocked =
     "Die Einstellung %s wurde nicht gespeichert: die Einstellungsdatei %s sperrt sie mit einem \"!\" vor ihrem Namen.";
@@ -44,33 +37,16 @@ std::function<void(const std::string &)> &WriteFailureReport() {
 }
 
 // The settings of a file: empty when the file is missing or was not read,
-// and then `problem` says why (nothing for a missing file). The file is
-// parsed from memory, so no application object is needed. A file that is
-// not UTF-8 is read as Latin-1; lines with an empty key (which only a
-// damaged file holds) are left out.
-std::unique_ptr<wxFileConfig> LoadFile(const fs::path &path, std::string &problem) {
+// and then `problem` says why (nothing for a missing file).
+std::unique_ptr<SettingsText> LoadFile(const fs::path &path, std::string &problem) {
   problem.clear();
-  std::string text;
   std::error_code ec;
   const bool there = !path.empty() && fs::exists(path, ec);
-  if (there || (ec && ec != std::errc::no_such_file_or_directory)) {
-    InputFile in(path.string(), ToolConfig::kMaxFileBytes);
-    std::optional<std::string> all = in.ReadAll();
-    if (!all) {
-      problem = in.Reason();
-      all.emplace();
-    }
-    std::istringstream lines(*all);
-    for (std::string line; std::getline(lines, line);) {
-      std::size_t first = line.find_first_not_of(" \t");
-      if (first != std::string::npos && line[first] == '=') continue;
-      text += line + '\n';
-    }
-  }
-  wxMemoryInputStream stream(text.data(), text.size());
-  wxConvAuto conv(wxFONTENCODING_ISO8859_1);
-  wxLogNull quiet;
-  return std::make_unique<wxFileConfig>(stream, conv);
+  if (!there && (!ec || ec == std::errc::no_such_file_or_directory)) return std::make_unique<SettingsText>();
+  InputFile in(path.string(), ToolConfig::kMaxFileBytes);
+  const std::optional<std::string> all = in.ReadAll();
+  if (!all) problem = in.Reason();
+  return std::make_unique<SettingsText>(all ? *all : std::string());
 }
 }  // namespace
 
@@ -109,10 +85,8 @@ void ToolConfig::SetWriteFailureReport(std::function<void(const std::string &)> 
 ToolConfig::~ToolConfig() = default;
 
 std::optional<std::string> ToolConfig::Read(const std::string &key) const {
-  wxString value;
-  if (user_->Read(ToWx(key), &value) || (machine_ && machine_->Read(ToWx(key), &value)))
-    return value.utf8_string();
-  return std::nullopt;
+  if (auto value = user_->Read(key)) return value;
+  return machine_ ? machine_->Read(key) : std::nullopt;
 }
 
 std::string ToolConfig::Read(const std::string &key, const std::string &fallback) const {
@@ -125,31 +99,25 @@ bool ToolConfig::Write(const std::string &key, const std::string &value) {
   // The user was told at the start that the file is not read, and that
   // nothing of this run is stored in it.
   if (!userProblem_.empty()) return false;
-  const auto fail = [&](const char *why) {
+  const auto fail = [&](const char *why, const std::string &detail = {}) {
     if (WriteFailureReport())
-      WriteFailureReport()(FillPlaceholder(FillPlaceholder(Tr(why), key), file.string()));
+      WriteFailureReport()(FillPlaceholder(FillPlaceholder(Tr(why), key), file.string()) +
+                           (detail.empty() ? std::string() : " " + detail));
     return false;
   };
-  wxLogNull quiet;
-  // "!key=..." in the file holds the value unchangeable: wx then keeps the
-  // old value, and may still answer true. The value is read back as it is
-  // stored, "$HOME" unexpanded.
-  wxString stored;
-  user_->SetExpandEnvVars(false);
-  const bool taken = user_->Write(ToWx(key), ToWx(value)) && user_->Read(ToWx(key), &stored) && stored == ToWx(value);
-  user_->SetExpandEnvVars(true);
-  if (!taken)
-    return fail(kValueLocked);
-  wxMemoryOutputStream out;
-  if (!user_->Save(out, wxConvUTF8)) return fail(kFileNotWritten);
-  std::string bytes(out.GetLength(), '\0');
-  out.CopyTo(bytes.data(), bytes.size());
+  switch (user_->Write(key, value)) {
+    case SettingsText::Change::None: return true;
+    case SettingsText::Change::Marked: return fail(kValueLocked);
+    case SettingsText::Change::Changed: break;
+  }
+  const std::string bytes = user_->Bytes();
   // A larger file would not be read at the next start: it stays as it is.
   if (bytes.size() > kMaxFileBytes) return fail(kFileNotWritten);
 
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  if (!ReplaceFileContents(file, bytes)) return fail(kFileNotWritten);
+  std::string why;
+  if (!ReplaceFileContents(file, bytes, &why)) return fail(kFileNotWritten, why);
   return true;
 }
 

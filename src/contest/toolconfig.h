@@ -8,6 +8,13 @@
 // device or a larger file is refused (a FIFO would hold the start for
 // ever), reads as empty, and a user's file refused so is never written
 // over: the user may still repair it.
+//
+// The file is read line by line (SettingsText): a line that is valid UTF-8
+// is UTF-8, any other Latin-1, and a byte order mark is skipped. A write
+// changes the line of its value alone; every other line, comments and lines
+// the tool does not understand included, stays byte for byte. The file is
+// replaced as every file the tool writes (filesave.h): a link is followed,
+// and a file made read-only stays as it is.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -16,9 +23,9 @@
 #include <optional>
 #include <string>
 
-class wxFileConfig;
-
 namespace hm {
+
+class SettingsText;
 
 class ToolConfig {
  public:
@@ -32,12 +39,13 @@ class ToolConfig {
   // The value of `key`, or `fallback` when it is absent.
   std::string Read(const std::string &key, const std::string &fallback) const;
   // Reads the user's file again (another program may have changed it),
-  // stores the value and writes the file at once, through a temporary file so
-  // a failed write keeps the old one. False, with the file as it was, when
-  // the user's file is there but was not read (see UserFileProblem), holds
-  // the value unchangeable ("!key=..."), or could not be written (also
-  // when the file would grow larger than kMaxFileBytes); the last two are
-  // also handed to the reporter of SetWriteFailureReport.
+  // stores the value and writes the file at once, through a working file so
+  // a failed write keeps the old one; a value the file holds so already
+  // writes nothing. False, with the file as it was, when the user's file is
+  // there but was not read (see UserFileProblem), holds the value
+  // unchangeable ("!key=..."), or could not be written (read-only, or the
+  // file would grow larger than kMaxFileBytes); the last two are also
+  // handed, with the reason, to the reporter of SetWriteFailureReport.
   bool Write(const std::string &key, const std::string &value);
 
   // Why the user's file, or the machine-wide one, is there but was not read
@@ -63,8 +71,8 @@ class ToolConfig {
   static void SetMachineFile(const std::filesystem::path &path);
 
  private:
-  std::unique_ptr<wxFileConfig> user_;
-  std::unique_ptr<wxFileConfig> machine_;  // null without a machine-wide file
+  std::unique_ptr<SettingsText> user_;
+  std::unique_ptr<SettingsText> machine_;  // null without a machine-wide file
   std::string userProblem_;
   std::string machineProblem_;
 };

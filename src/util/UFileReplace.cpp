@@ -156,6 +156,9 @@ FileReplacerCT::FileReplacerCT(const std::string &path, const std::string &prefi
   if (::stat(target_.c_str(), &old) == 0) {
     if (S_ISDIR(old.st_mode)) Fail(EISDIR);
     if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) Fail(errno);
+    // Nor a file that nobody may write: made read-only, which root would
+    // not notice.
+    if ((old.st_mode & 0222) == 0) Fail(EACCES);
   }
   const std::string stem = prefix.empty() ? "." + name + "." : prefix;
   RemoveStaleWorkingFiles(folder, stem, orphanCompanions);

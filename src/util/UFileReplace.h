@@ -38,7 +38,8 @@ class FileReplacerCT {
   // companions whose working file is gone (see RemoveStaleWorkingFiles).
   // Throws std::system_error naming `path` (and the file a link of that
   // name points to) when none can be made, and when the replaced file
-  // exists but this user may not write it (a read-only file stays as it is).
+  // exists but this user may not write it, or nobody may (a read-only file
+  // stays as it is, also for root).
   explicit FileReplacerCT(const std::string &path, const std::string &prefix = {}, bool orphanCompanions = false);
   // Removes the working file and the files named after it, unless Commit
   // succeeded; after it, closes the file that took the target's place.

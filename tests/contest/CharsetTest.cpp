@@ -14,6 +14,8 @@ TEST(ShownText, KeepsUtf8AndReadsOtherBytesAsLatin1) {
       // A sequence cut short at the end, and an overlong form.
       {"x\xC3", "x\xC3\x83"},
       {"\xC0\xAF", "\xC3\x80\xC2\xAF"},
+      // A surrogate, which UTF-8 does not hold.
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},
       {"", ""},
   };
   for (const auto &[bytes, shown] : rows) EXPECT_EQ(hm::ShownText(bytes), shown) << bytes;

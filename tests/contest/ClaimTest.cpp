@@ -1,8 +1,13 @@
 // The shown result, its legs, and the claim file with its URL.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -288,11 +293,12 @@ TEST_F(MakeResultTest, AClaimThatCannotBeWrittenIsReportedWithItsFolder) {
   struct Case {
     const char *what;
     std::filesystem::path folder;
+    const char *why;
   } cases[] = {
-      {"missing folder", home.path() / "missing" / "folder"},
+      {"missing folder", home.path() / "missing" / "folder", "Ihr Ordner existiert nicht."},
       // Holds also for root, who may write into any folder.
-      {"a file where the folder should be", home.path() / "a-file"},
-      {"a folder in the claim's place", home.path() / "taken"},
+      {"a file where the folder should be", home.path() / "a-file", "Ihr Ordner existiert nicht."},
+      {"a folder in the claim's place", home.path() / "taken", "Sie ist ein Ordner, keine Datei."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -300,7 +306,8 @@ TEST_F(MakeResultTest, AClaimThatCannotBeWrittenIsReportedWithItsFolder) {
     app.outputFolder = c.folder.string() + "/";
     EXPECT_FALSE(data.MakeResult(app, record, hm::kBestResultType, boxes));
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "Die Meldedatei kann im Ordner " + c.folder.string() + "/ nicht geschrieben werden!");
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Die Meldedatei kann im Ordner " + c.folder.string() + "/ nicht geschrieben werden!\n" + c.why);
     EXPECT_EQ(boxes.boxes[0].caption, "Fehler !");
     EXPECT_EQ(boxes.boxes[0].icon, hm::MessageIcon::Error);
     EXPECT_FALSE(std::filesystem::is_regular_file(c.folder / "flight.olc"));
@@ -324,6 +331,45 @@ TEST_F(MakeResultTest, AnEarlierClaimNeverOutlivesTheShownResult) {
     }
     EXPECT_TRUE(boxes.boxes.empty());
   }
+}
+
+// A claim kept as a link (into a folder of the user's claims) is written
+// where the link points, and the link stays; a result without a claim
+// removes the claim there and keeps the link for the next one.
+TEST_F(MakeResultTest, AClaimKeptAsALinkIsWrittenWhereItPoints) {
+  namespace fs = std::filesystem;
+  fs::create_directories(home.path() / "real");
+  qbtest::WriteFileBytes(home.path() / "real" / "claim.olc", "https://old.example/stale-claim");
+  fs::create_symlink("real/claim.olc", ClaimFile());
+  ASSERT_TRUE(data.MakeResult(app, record, hm::kBestResultType, boxes));
+  ASSERT_TRUE(fs::is_symlink(ClaimFile()));
+  EXPECT_EQ(fs::read_symlink(ClaimFile()), "real/claim.olc");
+  EXPECT_EQ(qbtest::ReadFileBytes(home.path() / "real" / "claim.olc"),
+            hm::BuildClaimUrl(*data.result, record, hm::kFaiTriangle, 0, hm::kDefaultClaimServer));
+
+  std::unique_ptr<hm::ContestResult> kept = std::move(data.result);
+  EXPECT_FALSE(data.MakeResult(app, record, hm::kBestResultType, boxes));
+  data.result = std::move(kept);
+  EXPECT_TRUE(fs::is_symlink(ClaimFile()));
+  EXPECT_FALSE(fs::exists(home.path() / "real" / "claim.olc"));
+  ASSERT_TRUE(data.MakeResult(app, record, hm::kBestResultType, boxes));
+  EXPECT_TRUE(fs::is_regular_file(home.path() / "real" / "claim.olc"));
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A claim the user made read-only stays as it is, whether a claim is
+// written or none: the box says why.
+TEST_F(MakeResultTest, AReadOnlyClaimIsToldAndLeftAsItIs) {
+  namespace fs = std::filesystem;
+  qbtest::WriteFileBytes(ClaimFile(), "https://old.example/kept");
+  fs::permissions(ClaimFile(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_FALSE(data.MakeResult(app, record, hm::kBestResultType, boxes));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Die Meldedatei kann im Ordner " + home.path().string() +
+                                     "/ nicht geschrieben werden!\nSie ist schreibgeschützt.");
+  EXPECT_FALSE(hm::RemoveClaim(ClaimFile().string()));
+  EXPECT_EQ(qbtest::ReadFileBytes(ClaimFile()), "https://old.example/kept");
+  fs::permissions(ClaimFile(), fs::perms::owner_all);
 }
 
 TEST_F(MakeResultTest, WithoutAResultOnlyTheClaimPathIsSet) {
@@ -393,62 +439,113 @@ TEST(MakeResult, AnOpenTriangleScoresNothing) {
 
 namespace {
 
-TEST(ReplaceFileContents, AFailedWriteKeepsTheOldFileByteForByte) {
+// Every name in `dir` and below, folders and links included.
+std::set<std::string> TreeOf(const std::filesystem::path &dir) {
+  std::set<std::string> out;
+  for (const auto &e : std::filesystem::recursive_directory_iterator(dir))
+    out.insert(e.path().lexically_relative(dir).string());
+  return out;
+}
+
+// A write that fails leaves the old file byte for byte and no working file,
+// and says why; the working file has a name of its own, so a file or a link
+// of the user's that bears the old fixed name "<file>.tmp" stays as it is.
+TEST(ReplaceFileContents, AFailedWriteKeepsTheOldFileAndSaysWhy) {
+  namespace fs = std::filesystem;
   qbtest::TempDir dir;
-  std::filesystem::path file = dir / "flight.olc";
+  const fs::path file = dir / "flight.olc";
   ASSERT_TRUE(hm::ReplaceFileContents(file, "first"));
+  qbtest::WriteFileBytes(dir / "flight.olc.tmp", "the user's own");
+  qbtest::WriteFileBytes(dir / "elsewhere", "kept");
+  fs::create_symlink("elsewhere", dir / "Hollowmap.conf.tmp");
+  qbtest::WriteFileBytes(dir / "Hollowmap.conf", "old");
   ASSERT_TRUE(hm::ReplaceFileContents(file, "second claim"));
+  ASSERT_TRUE(hm::ReplaceFileContents(dir / "Hollowmap.conf", "new"));
   EXPECT_EQ(qbtest::ReadFileBytes(file), "second claim");
-  // The temporary file's place is taken by a folder: the write fails.
-  std::filesystem::create_directory(dir / "flight.olc.tmp");
-  EXPECT_FALSE(hm::ReplaceFileContents(file, "third"));
+  EXPECT_EQ(qbtest::ReadFileBytes(dir / "flight.olc.tmp"), "the user's own");
+  EXPECT_EQ(qbtest::ReadFileBytes(dir / "elsewhere"), "kept");
+  EXPECT_EQ(qbtest::ReadFileBytes(dir / "Hollowmap.conf"), "new");
+
+  fs::create_directory(dir / "folder.olc");
+  fs::create_symlink("circle.olc", dir / "circle.olc");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+  const std::set<std::string> tree = TreeOf(dir.path());
+  const struct {
+    fs::path path;
+    const char *why;
+  } rows[] = {
+      {file, "Sie ist schreibgeschützt."},
+      {dir / "folder.olc", "Sie ist ein Ordner, keine Datei."},
+      {dir / "circle.olc", "Ihre Verweise führen im Kreis."},
+      {dir / "missing" / "x.olc", "Ihr Ordner existiert nicht."},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.path.string());
+    std::string why;
+    EXPECT_FALSE(hm::ReplaceFileContents(r.path, "third", &why));
+    EXPECT_EQ(why, r.why);
+    EXPECT_EQ(TreeOf(dir.path()), tree);
+  }
   EXPECT_EQ(qbtest::ReadFileBytes(file), "second claim");
-  EXPECT_FALSE(hm::ReplaceFileContents(dir / "missing" / "x.olc", "x"));
 }
 
 // The tool's settings, claim and IGC files reached through a link: the
-// file the link points to is replaced, the link stays; links in a circle
-// are a failure that changes nothing.
+// file the link points to is replaced, the link stays; a relative link is
+// read from its own folder; links in a circle are a failure that changes
+// nothing.
 TEST(ReplaceFileContents, ALinkIsFollowedAndStays) {
   namespace fs = std::filesystem;
   const struct {
     const char *name;
-    std::vector<std::pair<const char *, const char *>> links;  // name -> text
+    std::vector<std::pair<const char *, const char *>> links;  // name -> text; the first is written
     const char *target;  // empty: a failure
   } rows[] = {
       {"links in a circle", {{"a.conf", "b.conf"}, {"b.conf", "a.conf"}}, ""},
       {"relative link", {{"a.conf", "mine/a.conf"}}, "mine/a.conf"},
       {"link to a link", {{"a.conf", "b.conf"}, {"b.conf", "mine/a.conf"}}, "mine/a.conf"},
       {"dangling link", {{"a.conf", "mine/new.conf"}}, "mine/new.conf"},
+      {"relative link to a relative link in another folder",
+       {{"conf/t.conf", "../mid/m.conf"}, {"mid/m.conf", "real/t.conf"}},
+       "mid/real/t.conf"},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);
     qbtest::TempDir dir;
-    fs::create_directory(dir / "mine");
+    // "real/" beside "mid/" takes a link read from the wrong folder.
+    for (const char *folder : {"mine", "conf", "mid/real", "real"}) fs::create_directories(dir / folder);
     qbtest::WriteFileBytes(dir / "mine" / "a.conf", "old");
     for (const auto &[name, text] : r.links) fs::create_symlink(text, dir / name);
-    EXPECT_EQ(hm::ReplaceFileContents(dir / "a.conf", "new"), *r.target != '\0');
+    std::set<std::string> tree = TreeOf(dir.path());
+    EXPECT_EQ(hm::ReplaceFileContents(dir / r.links.front().first, "new"), *r.target != '\0');
     for (const auto &[name, text] : r.links) {
       ASSERT_TRUE(fs::is_symlink(dir / name)) << name;
       EXPECT_EQ(fs::read_symlink(dir / name), text) << name;
     }
     if (*r.target) {
       EXPECT_EQ(qbtest::ReadFileBytes(dir / r.target), "new");
+      tree.insert(r.target);
     }
     if (std::string(r.target) != "mine/a.conf") {
       EXPECT_EQ(qbtest::ReadFileBytes(dir / "mine" / "a.conf"), "old");
     }
+    EXPECT_EQ(TreeOf(dir.path()), tree);
   }
 }
 
-TEST(ReplaceFileContents, AFailedRenameIsAFailureAndLeavesNoTemporaryFile) {
+// A working file that a killed writer left (unlocked) goes with the next
+// write of its file; one that a live writer holds locked stays.
+TEST(ReplaceFileContents, TheWorkingFileOfAKilledWriterGoes) {
+  namespace fs = std::filesystem;
   qbtest::TempDir dir;
-  // A folder where the file should go: the temporary file is written, the
-  // rename over the folder fails.
-  std::filesystem::create_directory(dir / "temp.igc");
-  EXPECT_FALSE(hm::ReplaceFileContents(dir / "temp.igc", "B..."));
-  EXPECT_TRUE(std::filesystem::is_directory(dir / "temp.igc"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "temp.igc.tmp"));
+  qbtest::WriteFileBytes(dir / ".a.conf.AbC123", "left by a killed write");
+  qbtest::WriteFileBytes(dir / ".a.conf.Held99", "still written");
+  qbtest::WriteFileBytes(dir / ".a.conf.AbC12", "not a working file's name");
+  const int held = ::open((dir / ".a.conf.Held99").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  ASSERT_TRUE(hm::ReplaceFileContents(dir / "a.conf", "new"));
+  ::close(held);
+  EXPECT_EQ(TreeOf(dir.path()), (std::set<std::string>{"a.conf", ".a.conf.Held99", ".a.conf.AbC12"}));
 }
 
 TEST(ReplaceFileContents, TheNewFileKeepsTheOldFilesPermissions) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 
 #include "contest/ContestTestSupport.h"
 #include "device/igcwriter.h"
@@ -224,7 +225,8 @@ TEST(Barograph, MergeInterpolatesMovesAndMarks) {
     EXPECT_EQ(lines[lines.size() - 2], "LXXX note");
     EXPECT_EQ(lines.back()[0], 'G');
     EXPECT_NE(lines.back(), "GOTHERSIGNATURE");
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    // No working file stays beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
   }
 }
 
@@ -264,12 +266,15 @@ TEST(Barograph, FailuresLeaveTheFileUntouched) {
   const std::string original = LoggerFile("HFDTE150607", true);
   const std::string path = hmtest::WriteText(dir, "flight.igc", original);
   hmtest::RecordingMessages boxes;
-  // The temporary file's place is taken by a folder: the new file cannot be written.
-  std::filesystem::create_directory(path + ".tmp");
+  // A file the user made read-only is read, and stays as it is.
+  namespace fs = std::filesystem;
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_EQ(hm::MergeBarograph(path, 0, Barogram(), boxes), 8);
   EXPECT_EQ(qbtest::ReadFileBytes(path), original);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].caption, "Fehler !");
+  EXPECT_NE(boxes.boxes[0].text.find("\nSie ist schreibgeschützt."), std::string::npos) << boxes.boxes[0].text;
+  fs::permissions(path, fs::perms::owner_all);
 
   EXPECT_EQ(hm::MergeBarograph((dir / "missing.igc").string(), 0, Barogram(), boxes), 8);
   EXPECT_EQ(hm::MergeBarograph(path, 0, hm::geoline(), boxes), 8);

@@ -106,3 +106,109 @@ TEST(ToolConfigFile, NoWriteMakesTheFileLargerThanTheToolReads) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each line of the file is read as it stands: a byte order mark, a line in
+// another encoding or a line of no meaning spoils no other.
+TEST(ToolConfigFile, ReadsEachLineAsItStands) {
+  qbtest::TempHome home;
+  const fs::path file = hm::ToolConfig::UserFile();
+  fs::create_directories(file.parent_path());
+  const struct {
+    const char *name;
+    std::string text;
+    const char *key;
+    std::optional<std::string> value;
+  } rows[] = {
+      {"a byte order mark and a line of 0xFF", "\xEF\xBB\xBFposition=1 2 3 4\ncompetition=1\n\xFF\n", "competition", "1"},
+      {"a byte order mark before a marked value", "\xEF\xBB\xBF!competition=1\ncompetition=0\n", "competition", "1"},
+      {"a Latin-1 line beside UTF-8 values", "\xFF\nprofile_firstname=J\xC3\xB6rg\n", "profile_firstname",
+       "J\xC3\xB6rg"},
+      {"a Latin-1 value", "profile_name=Fl\xFC" "ge\n", "profile_name", "Fl\xC3\xBC" "ge"},
+      {"a blank before = beside the marked value", "position=3 3 4 4\n!position =1 1 2 2\n", "position", "1 1 2 2"},
+      {"the last of two unmarked values", "utc=+01:00\nUTC=+02:00\n", "utc", "+02:00"},
+      {"a line without a name", "=x\nutc=+01:00\n", "utc", "+01:00"},
+      {"lines that end in CR LF", "utc=+01:00\r\nregion=3\r\n", "region", "3"},
+      {"a quoted value", "claimserver = \" https://a \"\n", "claimserver", " https://a "},
+      // A backslash takes a whole character, in UTF-8 or in Latin-1.
+      {"a name with an escaped letter", "Z\\\xC3\xBCrich=1\n", "Z\xC3\xBCrich", "1"},
+      {"an unknown escape in a value", "utc=+0\\\xFC" "1:00\n", "utc", "+01:00"},
+      {"a value of another section", "[Other]\nutc=+01:00\n", "utc", std::nullopt},
+      {"the root again after []", "[Other]\nutc=+01:00\n[]\nutc=+03:00\n", "utc", "+03:00"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    qbtest::WriteFileBytes(file, r.text);
+    EXPECT_EQ(hm::ToolConfig().Read(r.key), r.value);
+  }
+}
+
+// A write changes the line of its value and nothing else: every other line
+// goes back byte for byte, in its encoding and with its line end; a new
+// value follows the last one, before the first section.
+TEST(ToolConfigFile, AWriteChangesOnlyTheLineOfItsValue) {
+  qbtest::TempHome home;
+  const fs::path file = hm::ToolConfig::UserFile();
+  fs::create_directories(file.parent_path());
+  const struct {
+    const char *name;
+    std::string before;
+    const char *key;
+    const char *value;
+    std::string after;
+  } rows[] = {
+      {"a byte order mark and a line of 0xFF", "\xEF\xBB\xBF" "competition=1\n\xFF\n", "position", "5 6 7 8",
+       "\xEF\xBB\xBF" "competition=1\nposition=5 6 7 8\n\xFF\n"},
+      {"a Latin-1 line beside UTF-8 values", "\xFF\nprofile_firstname=J\xC3\xB6rg\ncompetition=1\n", "competition", "0",
+       "\xFF\nprofile_firstname=J\xC3\xB6rg\ncompetition=0\n"},
+      {"lines of no meaning and comments", "; mine\n=x\nutc\n# end\n", "utc", "+01:00",
+       "; mine\n=x\nutc\n# end\nutc=+01:00\n"},
+      {"blanks around =, and the value's other lines", "utc=+01:00\n  UTC = +02:00\n", "utc", "+03:00",
+       "  UTC = +03:00\n"},
+      {"a section of others", "utc=+01:00\n[Other]\nx=1\n", "region", "3", "utc=+01:00\nregion=3\n[Other]\nx=1\n"},
+      {"CR LF and no end at the end", "utc=+01:00\r\nregion=2", "position", "1 1 2 2",
+       "utc=+01:00\r\nregion=2\r\nposition=1 1 2 2\r\n"},
+      // A new line that CR ends would take the LF of the empty line after it.
+      {"CR line ends before an empty line", "utc=+01:00\rregion=2\r\n\n", "position", "1 1 2 2",
+       "utc=+01:00\rregion=2\r\nposition=1 1 2 2\r\n\n"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    qbtest::WriteFileBytes(file, r.before);
+    EXPECT_TRUE(hm::ToolConfig().Write(r.key, r.value));
+    EXPECT_EQ(qbtest::ReadFileBytes(file), r.after);
+    EXPECT_EQ(hm::ToolConfig().Read(r.key), r.value);
+  }
+}
+
+// A settings file the user made read-only, or reached through a link to
+// one, is told with the reason and stays as it is.
+TEST(ToolConfigFile, AReadOnlyFileIsToldAndLeftAsItIs) {
+  qbtest::TempHome home;
+  const fs::path file = hm::ToolConfig::UserFile();
+  fs::create_directories(file.parent_path());
+  const fs::path mine = home.path() / "mine.conf";
+  RecordedReports reports;
+  for (bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "through a link" : "the file itself");
+    fs::remove(file);
+    const fs::path real = linked ? mine : file;
+    qbtest::WriteFileBytes(real, "competition=1\n");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (linked) fs::create_symlink(mine, file);
+    reports.texts.clear();
+    EXPECT_FALSE(hm::ToolConfig().Write("competition", "0"));
+    ASSERT_EQ(reports.texts.size(), 1u);
+    for (const std::string &part : {std::string("competition"), file.string(), std::string("schreibgeschützt")})
+      EXPECT_NE(reports.texts[0].find(part), std::string::npos) << reports.texts[0];
+    EXPECT_EQ(qbtest::ReadFileBytes(real), "competition=1\n");
+    EXPECT_EQ(fs::is_symlink(file), linked);
+    const std::string working = "." + real.filename().string() + ".";
+    for (const auto &e : fs::directory_iterator(real.parent_path()))
+      EXPECT_NE(e.path().filename().string().rfind(working, 0), 0u) << "a working file stayed: " << e.path();
+    fs::permissions(real, fs::perms::owner_all);
+  }
+}
+
+}  // namespace

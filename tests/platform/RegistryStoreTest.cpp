@@ -550,3 +550,174 @@ TEST(RegistryStore, NoSaveMakesTheFileLargerThanItsReadersRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file, one setting of it, and what that setting reads.
+struct ReadRowT {
+  const char *name;
+  std::string file;
+  const char *section;
+  const char *setting;
+  std::optional<std::string> value;
+};
+
+// Each line of the file is read as it stands: one in another encoding, a
+// byte order mark or a line the reader complains of spoils no other.
+TEST(RegistryStore, ReadsEachLineOfTheFileAsItStands) {
+  qbtest::TempHome home;
+  const fs::path file = UserConf(home);
+  fs::create_directories(file.parent_path());
+  const ReadRowT rows[] = {
+      {"a Latin-1 comment beside UTF-8 values",
+       "[Desktop]\nSpeedBar=2\n; Notiz caf\xE9\n[Pilot]\nName=J\xC3\xB6rg Fl\xC3\xBCge\n", "Pilot", "Name",
+       "J\xC3\xB6rg Fl\xC3\xBCge"},
+      {"a Latin-1 value beside UTF-8 lines", "[Pilot]\n; Z\xC3\xBCrich\nName=J\xF6rg\n", "Pilot", "Name",
+       "J\xC3\xB6rg"},
+      {"a byte order mark before the first section", "\xEF\xBB\xBF[Desktop]\nSpeedBar=0\n", "Desktop", "SpeedBar", "0"},
+      {"a byte order mark before a marked value", "\xEF\xBB\xBF!Version=9.9\nVersion=1.0\n", "", "Version", "9.9"},
+      {"a blank before = beside the marked value", "[Desktop]\nWindow=3,3,4,4\n!Window =1,1,2,2\n", "Desktop",
+       "Window", "1,1,2,2"},
+      {"the marked value before the unmarked one", "[Desktop]\n!Window=1,1,2,2\nwindow=3,3,4,4\n", "Desktop",
+       "Window", "1,1,2,2"},
+      {"the first of two marked values", "[Desktop]\n!Window=1,1,2,2\n!Window=3,3,4,4\n", "Desktop", "Window",
+       "1,1,2,2"},
+      {"the last of two unmarked values", "[Desktop]\nSpeedBar=1\nSPEEDBAR=2\n", "Desktop", "SpeedBar", "2"},
+      {"a section that stands twice", "[Desktop]\nSpeedBar=2\n[Units]\n[desktop]\nIconSize=0\n", "Desktop",
+       "IconSize", "0"},
+      {"a line without a name before it", "=x\n[Desktop]\nSpeedBar=2\n", "Desktop", "SpeedBar", "2"},
+      {"lines that end in CR LF", "[Desktop]\r\nSpeedBar=2\r\n", "Desktop", "SpeedBar", "2"},
+      {"lines that end in CR", "[Desktop]\rSpeedBar=2\r", "Desktop", "SpeedBar", "2"},
+      {"a quoted value", "[Desktop]\nFilter = \"  a \\\"b\\\" \\\\ \\n\"\n", "Desktop", "Filter", "  a \"b\" \\ \n"},
+      {"a name with an escaped blank", "[Desktop]\nMy\\ Name=1\n", "Desktop", "My Name", "1"},
+      // A backslash takes a whole character, in UTF-8 or in Latin-1.
+      {"a name with an escaped letter", "[Desktop]\nZ\\\xC3\xBCrich=1\n", "Desktop", "Z\xC3\xBCrich", "1"},
+      {"an unknown escape in a value", "[Desktop]\nCity=Z\\\xFCrich\n", "Desktop", "City", "Zrich"},
+      {"a section with an escaped bracket", "[A\\]B]\nx=1\n", "A]B", "x", "1"},
+      {"values after [] are the root's", "[Desktop]\n[]\nVersion=2\n", "", "Version", "2"},
+      {"a NUL byte", std::string("[Desktop]\nSpeed\0Bar=2\n", 22), "Desktop", "SpeedBar", "2"},
+      {"a line without =", "[Desktop]\nSpeedBar\n", "Desktop", "SpeedBar", std::nullopt},
+      {"an unclosed section", "[Desktop]\n[Units\nSpeedBar=2\n", "Desktop", "SpeedBar", "2"},
+  };
+  for (const ReadRowT &r : rows) {
+    SCOPED_TRACE(r.name);
+    qbtest::WriteFileBytes(file, r.file);
+    EXPECT_EQ(RegStoreCT(kKey).Read(r.section, r.setting), r.value);
+  }
+}
+
+// A save changes the lines of the values it changes and nothing else: every
+// other line goes back to the file byte for byte, in its encoding and with
+// its line end. A value changed is written in its line, with its blanks
+// and the spelling of its name, and its other lines in the section go; a
+// new value follows the last value of its section.
+TEST(RegistryStore, ASaveWritesBackByteForByteWhatItDoesNotChange) {
+  qbtest::TempHome home;
+  const fs::path file = UserConf(home);
+  fs::create_directories(file.parent_path());
+  const auto write = [](const char *section, const char *name, const char *value) {
+    return [=](RegStoreCT &s) { s.Write(section, name, value); };
+  };
+  const struct {
+    const char *name;
+    std::string before;
+    std::function<void(RegStoreCT &)> change;
+    std::string after;
+  } rows[] = {
+      {"a Latin-1 comment beside UTF-8 values",
+       "[Desktop]\nSpeedBar=2\n; Notiz caf\xE9\n[Pilot]\nName=J\xC3\xB6rg Fl\xC3\xBCge\n", write("Desktop", "SpeedBar", "0"),
+       "[Desktop]\nSpeedBar=0\n; Notiz caf\xE9\n[Pilot]\nName=J\xC3\xB6rg Fl\xC3\xBCge\n"},
+      {"a Latin-1 value written anew", "[Pilot]\nName=J\xF6rg\nCity=Z\xFCrich\n", write("Pilot", "Name", "J\xC3\xBCrgen"),
+       "[Pilot]\nName=J\xC3\xBCrgen\nCity=Z\xFCrich\n"},
+      {"a byte order mark", "\xEF\xBB\xBF[Desktop]\nSpeedBar=0\n", write("Desktop", "IconSize", "1"),
+       "\xEF\xBB\xBF[Desktop]\nSpeedBar=0\nIconSize=1\n"},
+      {"lines the reader complains of, with comments",
+       "; by hand\n=x\n[Desktop]\n; my bar\nSpeedBar=0\n[Units]\n; metres\nAlti=0\n[Desktop]\n; again\nIconSize=1\n\n",
+       write("Desktop", "StatusLine", "0"),
+       "; by hand\n=x\n[Desktop]\n; my bar\nSpeedBar=0\n[Units]\n; metres\nAlti=0\n[Desktop]\n; again\nIconSize=1\n"
+       "StatusLine=0\n\n"},
+      {"lines that end in CR LF", "[Desktop]\r\nSpeedBar=2\r\n", write("Desktop", "IconSize", "1"),
+       "[Desktop]\r\nSpeedBar=2\r\nIconSize=1\r\n"},
+      {"blanks around =", "[Desktop]\n  SpeedBar = 2  \n", write("Desktop", "speedbar", "0"), "[Desktop]\n  SpeedBar = 0\n"},
+      {"a value that stands twice", "[Desktop]\nSpeedBar=1\n; x\nSpeedBar=2\n", write("Desktop", "SpeedBar", "0"),
+       "[Desktop]\n; x\nSpeedBar=0\n"},
+      {"a value beginning with a blank", "[Desktop]\nA=1\n", write("Desktop", "Filter", " a\tb"),
+       "[Desktop]\nA=1\nFilter=\" a\\tb\"\n"},
+      {"a new section after those of its parent",
+       "[Database]\nA=1\n[Database/dgFlight]\nB=1\n\n; units\n[Units]\nAlti=0\n", write("Database\\dgPilot", "C", "1"),
+       "[Database]\nA=1\n[Database/dgFlight]\nB=1\n[Database/dgPilot]\nC=1\n\n; units\n[Units]\nAlti=0\n"},
+      {"a new section without a parent", "[Units]\nAlti=0\n", write("Desktop\\Recent", "Database1", "/a b.qbdb"),
+       "[Units]\nAlti=0\n[Desktop/Recent]\nDatabase1=/a b.qbdb\n"},
+      {"the root's first value", "; head\n[Desktop]\nA=1\n", write("", "Edition", "1"),
+       "; head\nEdition=1\n[Desktop]\nA=1\n"},
+      {"no line end at the end", "[Desktop]\nSpeedBar=2", write("Desktop", "IconSize", "1"),
+       "[Desktop]\nSpeedBar=2\nIconSize=1\n"},
+      // A new line that CR ends would take the LF of the empty line after it.
+      {"CR line ends before an empty line", "[Desktop]\rSpeedBar=2\r\n\n", write("Desktop", "IconSize", "1"),
+       "[Desktop]\rSpeedBar=2\r\nIconSize=1\r\n\n"},
+      {"a value deleted", "[Desktop]\nSpeedBar=2\n; x\nspeedbar=1\nIconSize=1\n",
+       [](RegStoreCT &s) { s.DeleteValue("Desktop", "SpeedBar"); }, "[Desktop]\n; x\nIconSize=1\n"},
+      {"a section deleted with its comments", "[A]\n; a\nx=1\n[A/B]\ny=1\n[C]\n; c\nz=1\n[a]\nw=1\n",
+       [](RegStoreCT &s) { s.DeleteSection("A"); }, "[C]\n; c\nz=1\n"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    qbtest::WriteFileBytes(file, r.before);
+    RegStoreCT store(kKey);
+    r.change(store);
+    EXPECT_EQ(qbtest::ReadFileBytes(file), r.after);
+  }
+}
+
+// A value written as the file holds it already changes nothing; a save of
+// many values rewrites only those that differ.
+TEST(RegistryStore, AValueTheFileHoldsSoIsNotWrittenAgain) {
+  qbtest::TempHome home;
+  const fs::path file = UserConf(home);
+  fs::create_directories(file.parent_path());
+  const std::string text = "[Desktop]\nSpeedBar = \"2\"\n; caf\xE9\nFilter=a\\tb\n";
+  qbtest::WriteFileBytes(file, text);
+  qbtest::FileEvents events(file.parent_path());
+  RegStoreCT store(kKey);
+  store.Write("Desktop", "SpeedBar", "2");
+  {
+    RegStoreCT::UpdateScope save(store);
+    store.Write("Desktop", "Filter", "a\tb");
+    store.Write("Desktop", "SpeedBar", "2");
+    save.Commit();
+  }
+  EXPECT_EQ(events.Replacements("Quillbar.conf"), 0);
+  EXPECT_TRUE(qbtest::ReadFileBytes(file) == text);
+}
+
+// Two stores of one file with different bounds, the contest tool's file of
+// 1 MiB opened with its bound beside a store with the default one: either
+// store keeps the file within the lower bound, whichever was opened first.
+TEST(RegistryStore, TwoStoresOfOneFileKeepItWithinTheLowerBound) {
+  qbtest::TempHome home;
+  const std::uint64_t toolBound = 1024 * 1024;
+  const fs::path toolFile = home.ConfigDir() / "Pennwick" / "Hollowmap.conf";
+  fs::create_directories(toolFile.parent_path());
+  const std::string toolFull = qbtest::SettingsOfSize("position=10 10 300 300\n", toolBound);
+  constexpr const char *kToolKey = "Software\\Pennwick\\Hollowmap";
+  for (bool toolFirst : {true, false}) {
+    SCOPED_TRACE(toolFirst ? "the tool's store first" : "the tool's store second");
+    qbtest::WriteFileBytes(toolFile, toolFull);
+    std::optional<RegStoreCT> tool, plain;
+    if (toolFirst) tool.emplace(kToolKey, toolBound);
+    plain.emplace(kToolKey);
+    if (!toolFirst) tool.emplace(kToolKey, toolBound);
+    for (RegStoreCT *store : {&*plain, &*tool}) {
+      try {
+        store->Write("", "tskposition", "10 10 300 300");
+        ADD_FAILURE() << "written past the bound";
+      } catch (const ERegStoreError &e) {
+        EXPECT_EQ(e.Failure().kind, RegStoreErrorET::seFileTooLargeEC);
+        EXPECT_EQ(e.Failure().bound, toolBound);
+      }
+    }
+    EXPECT_TRUE(qbtest::ReadFileBytes(toolFile) == toolFull) << "the file changed";
+  }
+}
+
+}  // namespace

@@ -211,6 +211,13 @@ TEST(FileReplace, ALinkIsFollowedAndStays) {
       {"absolute link", {{"t.conf", "@/mine/t.conf"}}, {{"mine", 0755}}, "mine/t.conf", 0600, ""},
       {"link to a link", {{"t.conf", "mid.conf"}, {"mid.conf", "mine/t.conf"}}, {{"mine", 0755}}, "mine/t.conf", 0644, ""},
       {"link up and across", {{"conf/t.conf", "../mine/t.conf"}}, {{"conf", 0755}, {"mine", 0755}}, "mine/t.conf", 0644, ""},
+      // The second link is read from its own folder, not from the first one's.
+      {"relative link to a relative link in another folder",
+       {{"conf/t.conf", "../mid/m.conf"}, {"mid/m.conf", "real/t.conf"}},
+       {{"conf", 0755}, {"mid", 0755}, {"mid/real", 0755}, {"real", 0755}},
+       "mid/real/t.conf",
+       0644,
+       ""},
       {"dangling link", {{"t.conf", "mine/t.conf"}}, {{"mine", 0755}}, "mine/t.conf", std::nullopt, ""},
   };
   for (const auto &r : rows) {
@@ -229,7 +236,8 @@ TEST(FileReplace, ALinkIsFollowedAndStays) {
       ASSERT_EQ(::chmod(target.c_str(), *r.targetMode), 0);
     }
     for (const auto &[name, linkText] : r.links) fs::create_symlink(text(linkText), root / name);
-    const fs::path written = root / (r.links.empty() ? r.target : r.links.back().first);
+    // Written through the first link, which leads through the others.
+    const fs::path written = root / (r.links.empty() ? r.target : r.links.front().first);
     for (const auto &[name, mode] : r.folders) ASSERT_EQ(::chmod((root / name).c_str(), mode), 0);
     const std::set<std::string> tree = TreeOf(root);
 
@@ -262,6 +270,23 @@ TEST(FileReplace, ALinkIsFollowedAndStays) {
     // No working file stays, beside the link or beside its target.
     EXPECT_EQ(TreeOf(root), expected);
   }
+}
+
+// A file that nobody may write, as a file made read-only is, stays as it is
+// whoever writes it, root too, and no working file is left.
+TEST(FileReplace, AFileNobodyMayWriteStaysAsItIs) {
+  qbtest::TempDir dir;
+  const fs::path target = dir / "t.conf";
+  qbtest::WriteFileBytes(target, "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+  try {
+    WriteFileReplacing(target.string(), "new");
+    ADD_FAILURE() << "written";
+  } catch (const std::system_error &e) {
+    EXPECT_EQ(e.code().value(), EACCES) << e.what();
+  }
+  EXPECT_EQ(qbtest::ReadFileBytes(target), "old");
+  EXPECT_EQ(TreeOf(dir.path()), std::set<std::string>{"t.conf"});
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
 #include "igcwriter.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
-#include <fstream>
 #include <sstream>
-#include <system_error>
 
 #include "charset.h"
 #include "filesave.h"
@@ -163,8 +160,9 @@ std::string IgcFileText(const std::vector<GpsTrackPoint> &points, std::size_t fi
 int WriteIgcFile(const std::string &path, const std::vector<GpsTrackPoint> &points, std::size_t first,
                  std::size_t last, const IgcHeaderTexts &texts, ToolMessages &messages) {
   const std::string text = IgcFileText(points, first, last, texts);
-  if (text.empty() || !ReplaceFileContents(path, text)) {
-    ShowError(messages, FillPlaceholder(Tr(kCannotOpen), path));
+  std::string why;
+  if (text.empty() || !ReplaceFileContents(path, text, &why)) {
+    ShowError(messages, FillPlaceholder(Tr(kCannotOpen), path) + (why.empty() ? std::string() : "\n" + why));
     return 8;
   }
   return 0;
@@ -231,36 +229,12 @@ int MergeBarograph(const std::string &path, long long offsetSeconds, const geoli
   }
   writer.WriteGRecord(day, month, year);
 
-  // The new file is written beside the old one and takes its place in one
-  // step: the old file stays untouched until the new one is complete.
-  // Where a link of that name points; the link stays.
-  const std::filesystem::path target = FileBehindLinks(path);
-  if (target.empty()) {
-    ShowError(messages, FillPlaceholder(Tr(kCannotOpen), path));
+  // The new file takes the old one's place in one step, once it is
+  // complete; a link of that name is followed, and stays.
+  std::string why;
+  if (!ReplaceFileContents(path, out.str(), &why)) {
+    ShowError(messages, FillPlaceholder(Tr(kCannotOpen), path) + "\n" + why);
     return 8;
-  }
-  const std::string temporary = target.string() + ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    const std::string text = out.str();
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.flush();
-    if (!file) {
-      file.close();
-      std::error_code ec;
-      std::filesystem::remove(temporary, ec);
-      ShowError(messages, FillPlaceholder(Tr(kCannotOpen), temporary));
-      return 8;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, target, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    std::string text = Tr("Tempor\xC3\xA4re IGC Datei '%s' konnte nicht in '%s' umbenannt werden!");
-    text = FillPlaceholder(FillPlaceholder(text, temporary), path);
-    ShowError(messages, text);
-    return 9;
   }
   return 0;
 }

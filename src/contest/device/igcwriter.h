@@ -44,9 +44,9 @@ inline constexpr long long kAutomaticOffset = -999999;
 // IGC file at `path`; a fix that had a pressure altitude and no GNSS
 // altitude keeps its value as GNSS altitude. Marks the file with an L record
 // before its first L record and renews the G record. The file is replaced
-// only once the new one is complete. 0 on success; 8 when a file cannot be
-// opened, read or written, or the barogram is empty; 9 when the new file
-// cannot take the old one's place (each failure after its box).
+// only once the new one is complete, through a link of that name where it
+// points. 0 on success; 8 after its box when the file cannot be read or
+// written (the box says why) or the barogram is empty.
 int MergeBarograph(const std::string &path, long long offsetSeconds, const geoline &barogram, ToolMessages &messages);
 
 }  // namespace hm

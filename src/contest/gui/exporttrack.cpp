@@ -4,8 +4,7 @@
 #include <wx/mimetype.h>
 #include <wx/utils.h>
 
-#include <fstream>
-
+#include "filesave.h"
 #include "toolseams.h"
 #include "trackdata.h"
 #include "trackexport.h"
@@ -56,12 +55,7 @@ void ExportTrack(wxWindow *parent, const TrackData &data, const std::string &out
   const bool html = IsHtmlTarget(path);
   const std::string text = html ? MapFragment(*data.track)
                                 : KmlDocument(data.parser.year, data.parser.month, data.parser.day, path, *data.track);
-  {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) return;
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!file) return;
-  }
+  if (!ReplaceFileContents(path, text)) return;
   if (!html) Launcher()(path);
 }
 

@@ -31,14 +31,19 @@
 // MachineFileProblem says why. Nor is a file ever written larger than its
 // readers read: such a save is refused and the file stays as it was.
 //
+// The file is read line by line (RegTextCT): a line that is valid UTF-8 is
+// UTF-8, any other line Latin-1, and a byte order mark is skipped. A save
+// changes only the lines of the values it changes: every other line (a
+// comment, a line the reader does not understand) and a byte order mark go
+// back to the file byte for byte.
+//
 // The user may mark a value unchangeable by putting "!" before its name in
 // the user's file ("!DataDir=/data/"). The program then neither writes nor
-// deletes that value, and the mark stays in the file whatever else the
-// file holds, lines the reader skips included. Of a name that stands more
-// than once in a section the last line counts, but a marked line counts
-// against all others (the first one, when several are marked), and those
-// others go at the next save. A mark in the machine's file holds nothing:
-// nothing writes that file, and its values are not the user's.
+// deletes that value, and the mark stays in the file. Of a name that
+// stands more than once in a section the last line counts, but a marked
+// line counts against all others (the first one, when several are
+// marked). A mark in the machine's file holds nothing: nothing writes that
+// file, and its values are not the user's.
 #pragma once
 
 #include <cstddef>
@@ -192,6 +197,7 @@ class RegStoreCT {
   std::vector<std::string> ListNames(std::string_view section, bool subKeys) const;
 
   RegKeyFilesT files_;
+  std::vector<std::string> group_;  // the names of files_.group
   std::shared_ptr<FileStateT> user_;
   std::shared_ptr<FileStateT> machine_;
 };

@@ -9,6 +9,7 @@
 #include "logbook/LogBookDb.h"
 #include "platform/db/DbDatabase.h"
 #include "support/GuiTest.h"
+#include "support/KeptLines.h"
 #include "support/LogBookFixture.h"
 #include "support/TestSupport.h"
 #include "support/WindowManager.h"
@@ -197,6 +198,71 @@ TEST_F(QuillbarProgram, ASettingsFileKeptAsALinkIsWrittenWhereTheLinkPoints) {
   names.clear();
   for (const auto &e : fs::directory_iterator(link.parent_path())) names.insert(e.path().filename().string());
   EXPECT_EQ(names, std::set<std::string>{"Quillbar.conf"});
+}
+
+// A settings file spoilt by hand: a comment in Latin-1 beside values in
+// UTF-8 (the data folder of "Jörg Flüge" among them), a byte order mark
+// before the first section or before a marked value, lines the reader
+// complains of among comments. The run reads each value as written, opens
+// the log book of that data folder, and its close writes back every line
+// of the file byte for byte, adding the values it saves: no section twice,
+// no mark lost.
+TEST_F(QuillbarProgram, ASpoiltSettingsFileKeepsEveryLineTheRunDoesNotChange) {
+  const fs::path file = home_.ConfigDir() / "Velmar" / "Quillbar.conf";
+  fs::create_directories(file.parent_path());
+  const std::string name = "J\xC3\xB6rg Fl\xC3\xBCge";
+  const fs::path data = home_.path() / name;
+  for (const char *folder : {"Config", "Flights"}) fs::create_directories(data / folder);
+  const std::string logBook = (data / "Quillbar.qbdb").string();
+  qbtest::MakeEmptyLogBook(logBook);
+  const std::string dataDir = "DataDir=" + data.string() + "/\n";
+  const struct {
+    const char *name;
+    std::string text;
+    const char *section, *setting, *value;  // a value of the user's, as it reads after the run
+    const char *once;                       // stands as often after the run as before
+  } rows[] = {
+      {"a Latin-1 comment beside UTF-8 values",
+       "[Desktop]\nSpeedBar=2\n; Notiz caf\xE9\n" + dataDir + "Database=" + logBook + "\n[Pilot]\nName=" + name + "\n",
+       "Pilot", "Name", "J\xC3\xB6rg Fl\xC3\xBCge", "[Desktop]"},
+      {"a byte order mark before the first section", "\xEF\xBB\xBF[Desktop]\nSpeedBar=0\n" + dataDir,
+       qbreg::kSecDesktop, qbreg::kValSpeedBar, "0", "[Desktop]"},
+      {"a byte order mark before a marked value", "\xEF\xBB\xBF!Version=9.9\n[Desktop]\nSpeedBar=0\n" + dataDir, "",
+       qbreg::kValVersion, "9.9", "Version="},
+      {"lines the reader complains of, with comments",
+       "; kept by hand\n=x\n[Desktop]\n; my bar\nSpeedBar=0\n" + dataDir +
+           "[Units]\n; metres\nAlti=0\n[Desktop]\n; again\nIconSize=1\n\n; the end\n",
+       qbreg::kSecDesktop, qbreg::kValIconSize, "1", "[Desktop]"},
+  };
+  const auto count = [](const std::string &text, const std::string &part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    qbtest::WriteFileBytes(file, r.text);
+    EXPECT_EQ(Run(), "exit 0");
+    const std::string after = qbtest::ReadFileBytes(file);
+    // A byte order mark stays at the start of the file, whatever line the
+    // run puts first.
+    const std::string bom = "\xEF\xBB\xBF";
+    const bool marked = r.text.rfind(bom, 0) == 0;
+    EXPECT_EQ(after.rfind(bom, 0) == 0, marked) << after;
+    EXPECT_EQ(qbtest::FirstLineNotKept(r.text.substr(marked ? bom.size() : 0), after.substr(marked ? bom.size() : 0)),
+              std::nullopt)
+        << after;
+    EXPECT_EQ(count(after, r.once), count(r.text, r.once)) << after;
+    EXPECT_NE(after.find("\nFullScreen="), std::string::npos) << after;
+    EXPECT_EQ(Stored(r.section, r.setting), std::optional<std::string>(r.value));
+    EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDataDir), data.string() + "/");
+    EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase), logBook);
+    EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValSpeedBar),
+              std::optional<std::string>(r.text.find("SpeedBar=2") != std::string::npos ? "2" : "0"));
+    // No data folder made under a name read in the wrong encoding ("JÃ¶rg").
+    for (const auto &e : fs::directory_iterator(home_.path()))
+      EXPECT_EQ(e.path().filename().string().find("\xC3\x83"), std::string::npos) << e.path();
+  }
 }
 
 // ---------------------------------------------------------------- closed early

@@ -18,6 +18,7 @@
 
 #include "HollowmapGuiSupport.h"
 #include "support/GuiTest.h"
+#include "support/KeptLines.h"
 #include "support/TestSupport.h"
 #include "toolconfig.h"
 
@@ -284,6 +285,89 @@ TEST_F(ProgramTest, ARunWithoutItsClaimEndsWithExitCode8AndSaysWhy) {
       EXPECT_FALSE(fs::exists(claim)) << ReadAll(claim);
     }
   }
+}
+
+// The tool's settings file spoilt by hand: a byte order mark before a line
+// of 0xFF, a Latin-1 comment beside a name in UTF-8, lines of no meaning
+// among comments. The run reads the choice of factors as written, and its
+// close stores it again and writes back every line byte for byte, adding
+// the window's place.
+TEST_F(ProgramTest, ASpoiltSettingsFileKeepsEveryLineTheRunDoesNotChange) {
+  const fs::path file = hm::ToolConfig::UserFile();
+  fs::create_directories(file.parent_path());
+  const fs::path igc = hmgui::WriteFile(work_.path(), "course.igc",
+                                        hmgui::IgcText(hmgui::TriangleCourse(), 40, {"Hans Meier", "Fiesch"}));
+  const struct {
+    const char *name;
+    std::string text;
+    const char *key;
+    const char *value;  // as it reads after the run
+  } rows[] = {
+      {"a byte order mark and a line of 0xFF", "\xEF\xBB\xBF" "competition=1\n\xFF\n; mine\n", "competition", "1"},
+      {"a Latin-1 comment beside UTF-8", "; caf\xE9\ncompetition=1\nHans_firstname=J\xC3\xB6rg\n", "Hans_firstname",
+       "J\xC3\xB6rg"},
+      {"lines of no meaning among comments", "; by hand\n=x\ncompetition=1\nutc\n[Other]\n; theirs\nx=1\n",
+       "competition", "1"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    qbtest::WriteFileBytes(file, r.text);
+    fs::remove(work_.path() / "course.olc");
+    ProgramRun run = RunProgram(program_, {"-f", igc.string(), "-o", work_.path().string()}, work_.path() / "errors.txt");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(fs::exists(work_.path() / "course.olc"));
+    const std::string after = qbtest::ReadFileBytes(file);
+    EXPECT_EQ(qbtest::FirstLineNotKept(r.text, after), std::nullopt) << after;
+    EXPECT_NE(after.find("\nposition="), std::string::npos) << after;
+    hm::ToolConfig config;
+    EXPECT_EQ(config.Read(r.key), std::optional<std::string>(r.value));
+    EXPECT_EQ(config.Read("competition"), std::optional<std::string>("1"));
+  }
+}
+
+// A settings file the user made read-only: the run reads it, tells at its
+// close that the window's place was not stored and why, and leaves the
+// file as it was.
+TEST_F(ProgramTest, AReadOnlySettingsFileIsToldAndLeftAsItIs) {
+  const fs::path file = hm::ToolConfig::UserFile();
+  fs::create_directories(file.parent_path());
+  // No window place yet: the close has one to store.
+  const std::string text = "competition=1\n; mine\n";
+  qbtest::WriteFileBytes(file, text);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const fs::path igc = hmgui::WriteFile(work_.path(), "course.igc",
+                                        hmgui::IgcText(hmgui::TriangleCourse(), 40, {"Hans Meier", "Fiesch"}));
+  ProgramRun run = RunProgram(program_, {"-f", igc.string(), "-o", work_.path().string()}, work_.path() / "errors.txt");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_TRUE(fs::exists(work_.path() / "course.olc"));
+  EXPECT_EQ(qbtest::ReadFileBytes(file), text);
+  EXPECT_NE(run.errors.find("Hollowmap box: Fehler !: Die Einstellung position wurde nicht gespeichert: die "
+                            "Einstellungsdatei " + file.string() + " kann nicht geschrieben werden. Sie ist schreibgeschützt."),
+            std::string::npos)
+      << run.errors;
+}
+
+// The claim kept as a link into a folder of the user's claims: the run
+// writes the new claim where the link points, and the link stays.
+TEST_F(ProgramTest, AClaimKeptAsALinkIsWrittenWhereItPoints) {
+  const fs::path out = work_.path() / "out", real = work_.path() / "real";
+  fs::create_directories(out);
+  fs::create_directories(real);
+  hmgui::WriteFile(real, "claim.olc", "https://old.example/claim-of-an-earlier-run");
+  fs::create_symlink("../real/claim.olc", out / "f.olc");
+  const fs::path igc =
+      hmgui::WriteFile(work_.path(), "f.igc", hmgui::IgcText(hmgui::TriangleCourse(), 40, {"Hans Meier", "Fiesch"}));
+  ProgramRun run = RunProgram(program_, {"-C", "-f", igc.string(), "-o", out.string()}, work_.path() / "errors.txt");
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  ASSERT_TRUE(fs::is_symlink(out / "f.olc"));
+  EXPECT_EQ(fs::read_symlink(out / "f.olc"), "../real/claim.olc");
+  const std::string claim = ReadAll(real / "claim.olc");
+  EXPECT_EQ(claim.rfind("https://contest.example/olc-cgi/", 0), 0u) << claim;
+  EXPECT_NE(claim.find("&igcfn=f&"), std::string::npos) << claim;
+  std::vector<std::string> names;
+  for (const auto &e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"f.olc"});
 }
 
 // File arguments are the bytes the system gives, which need not be UTF-8:
