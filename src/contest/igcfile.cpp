@@ -504,6 +504,9 @@ std::optional<geopoint> IgcRecordParser::ParseBRecord(std::string_view line) {
   // Time and position are digits throughout, with a hemisphere letter after each coordinate.
   if (!AllDigits(line.substr(1, 13)) || !AllDigits(line.substr(15, 8))) return std::nullopt;
   if ((line[14] != 'N' && line[14] != 'S') || (line[23] != 'E' && line[23] != 'W')) return std::nullopt;
+  // The validity: "A" with GPS, "V" without; any other letter is a record
+  // whose fields slipped or were garbled, and no fix.
+  if (line[24] != 'A' && line[24] != 'V') return std::nullopt;
   auto field = [&](std::size_t pos, std::size_t len) { return FieldInt(line.substr(pos, len)); };
   int hour = static_cast<int>(field(1, 2));
   int minute = static_cast<int>(field(3, 2));

@@ -30,8 +30,8 @@ struct IgcRecordParser {
   // 0-34); the point gets the next sequence index. Empty (and no index used)
   // when the line is not a B record, is too short to hold all its fields, has
   // a time or coordinate that is not all digits, a hemisphere other than N/S
-  // or E/W, a time of day past 23:59:59, minutes of 60 or more, or a latitude
-  // beyond 90 or a longitude beyond 180 degrees.
+  // or E/W, a validity other than A/V, a time of day past 23:59:59, minutes
+  // of 60 or more, or a latitude beyond 90 or a longitude beyond 180 degrees.
   std::optional<geopoint> ParseBRecord(std::string_view line);
 };
 

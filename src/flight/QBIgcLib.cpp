@@ -695,6 +695,8 @@ void IgcDataCT::ReadHeader() {
             refusedReason_ = !fix && fault == IgcFixFaultET::Cut
                                  ? "the B record ends after " + std::to_string(line.size()) + " of the " +
                                        std::to_string(kIgcFixLength) + " characters of a fix"
+                             : !fix && fault == IgcFixFaultET::Validity
+                                 ? "the validity of the B record (column 25) is neither \"A\" nor \"V\""
                              : !fix ? "the time or position of the B record is no valid one"
                                     : "the fix has no GPS position (validity \"V\")";
           }

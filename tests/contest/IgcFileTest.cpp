@@ -79,6 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         BRecordCase{"LetterInLatitude", "B11013552O6343N00006198WA0058700558", false},
         BRecordCase{"BlankInTime", "B11 1355206343N00006198WA0058700558", false},
         BRecordCase{"NoHemisphere", "B1101355206343X00006198WA0058700558", false},
+        // A validity other than "A" or "V": a broken record, no fix.
+        BRecordCase{"ValidityX", "B1101355206343N00006198WX0058700558", false},
+        BRecordCase{"ValidityDigit", "B1101355206343N00006198W00058700558", false},
         // Too short to hold the GPS altitude: never read past the end.
         BRecordCase{"MissingLastDigit", "B0747164521888N00633473EA024270242", false},
         BRecordCase{"ShortWithLineEnd", "B0747164521888N00633473EA02427\r\n", false},

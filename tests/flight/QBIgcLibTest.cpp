@@ -639,11 +639,12 @@ TEST(IgcConvert, GarbageFixesAreReadWithoutOverrun) {
   for (std::size_t i = 1; i < f.Track().size(); ++i) EXPECT_GE(f.Track()[i].trTime, f.Track()[i - 1].trTime);
 }
 
-// A B record whose time or position is not all digits, or out of range, is
-// no fix: dropped like a record the log never had, never read as 0:00:00 or
-// 0/0 (which made a 12-hour recording of a 20-minute one) nor taken at 95
-// degrees north. Put between two fixes of a clean log it changes nothing;
-// in place of one fix the log keeps its interval, duration and track.
+// A B record whose time or position is not all digits, or out of range, or
+// whose validity is neither "A" nor "V", is no fix: dropped like a record
+// the log never had, never read as 0:00:00 or 0/0 (which made a 12-hour
+// recording of a 20-minute one), taken at 95 degrees north nor at altitude
+// 0. Put between two fixes of a clean log it changes nothing; in place of
+// one fix the log keeps its interval, duration and track.
 TEST(IgcConvert, GarbledRecordIsNoFix) {
   std::vector<std::string> clean = {"AXYZ001", "HFDTE010914", "HFTZNTIMEZONE:0"};
   for (int i = 0; i < 600; ++i)
@@ -668,6 +669,9 @@ TEST(IgcConvert, GarbledRecordIsNoFix) {
       {"minutes 60 in the latitude", edited(9, "60000")},
       {"minutes 60 in the longitude", edited(18, "60000")},
       {"hemisphere letter X", edited(14, "X")},
+      {"validity X", edited(24, "X")},
+      {"validity 0 of a field that slipped", edited(24, "0")},
+      {"validity a in lower case", edited(24, "a")},
   };
   IgcDataCT reference(Join(clean));
   flDataT want;
