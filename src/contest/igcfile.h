@@ -118,9 +118,11 @@ inline constexpr std::size_t kMostFixes = 1000000;
 inline constexpr std::uint64_t kMostIgcBytes = std::uint64_t{128} << 20;
 
 // Reads the IGC file at `path` into `track` (a new line replaces the old
-// one). Lines may end with CR LF, LF or CR. The fixes are those
-// CleanIgcFixes keeps, at its times; of them, fixes within half a metre of
-// the next fix are dropped.
+// one). Lines may end with CR LF, LF or CR. A file holds one log: an A
+// record or a date record ("HFDTE...") after the first valid fix begins
+// another log run into the file, and nothing from there on is read. The
+// fixes are those CleanIgcFixes keeps, at its times; of them, fixes within
+// half a metre of the next fix are dropped.
 // Fills the flight header of `record` (date, fix time span, pilot, birthday,
 // start place, has-altitude flag, G-record state) and `filePilotName`, and
 // shows the tool's boxes through `messages`. Returns 0 (track read), 4 (fewer

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -594,6 +595,58 @@ TEST(IgcRecords, InstrumentSerialFromTheARecord) {
   flDataT f;
   IgcDataCT(Join(lines)).FillFlData(f);
   EXPECT_EQ(f.flInst, 1234);
+}
+
+// A file holds one log: an A record or a date record after a fix begins a
+// second log (two files joined, a logger that appends its next flight),
+// and the flight is the first log's: its fixes, instrument, task and
+// events, none of the second's, whose earlier time of day would otherwise
+// be read as the next day's. Other records after the fixes do not end it.
+TEST(IgcRecords, AFileHoldsOneLog) {
+  const std::vector<std::string> first = Climb(8);
+  std::vector<std::string> second = {"AXYZ777", "HFDTE020914", "HFTZNTIMEZONE:0", "C02091410000000000000000002",
+                                     "C4600000N00700000E", "C4610000N00710000E", "E110002STA"};
+  for (int i = 0; i < 30; ++i) second.push_back(Fix(39600 + i, 46.0 + i * 0.001, 7.0, 'A', 2000 + 5 * i, 2100));
+  auto from = [&](std::size_t line) { return std::vector<std::string>(second.begin() + static_cast<std::ptrdiff_t>(line), second.end()); };
+  const struct {
+    const char *what;
+    std::vector<std::string> after;  // the lines after the first log's fixes
+    int fixes;
+  } rows[] = {
+      {"a second log", second, 8},
+      {"a second log whose A record is lost", from(1), 8},
+      {"a second log from its date record in the long form", [&] { auto v = from(1); v[0] = "HFDTEDATE:020914,01"; return v; }(), 8},
+      {"a second log from an old date record", [&] { auto v = from(1); v[0] = "HPDTE020914"; return v; }(), 8},
+      {"an A record alone", {"AXYZ777", Fix(43300, 47.0, 8.0, 'A', 1500, 1600)}, 8},
+      // Not the start of a log: the fixes after them are the first log's.
+      {"a pilot header", {"HFPLTPILOT:Anna Muster", Fix(43208, 47.0, 8.0, 'A', 1008, 1108)}, 9},
+      {"a site whose name holds DTE", {"HOSITSite:STADTENDE", Fix(43208, 47.0, 8.0, 'A', 1008, 1108)}, 9},
+  };
+  IgcDataCT alone(Join(first));
+  flDataT want;
+  alone.FillFlData(want);
+  ASSERT_EQ(want.flInst, 1);
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<std::string> lines = first;
+    lines.insert(lines.end(), r.after.begin(), r.after.end());
+    IgcDataCT igc(Join(lines));
+    EXPECT_EQ(igc.FixCount(), r.fixes);
+    EXPECT_EQ(igc.Lines.size(), lines.size()) << "the text keeps every line";
+    if (r.fixes != 8) continue;
+    EXPECT_EQ(igc.Header.drDate, alone.Header.drDate);
+    EXPECT_EQ(igc.Header.drDuration, 7);
+    EXPECT_EQ(igc.Header.drAltMax, alone.Header.drAltMax);
+    flDataT f;
+    igc.FillFlData(f);
+    EXPECT_EQ(f.flInst, 1);
+    EXPECT_EQ(f.flSTime, want.flSTime);
+    EXPECT_EQ(f.WPCnt(), 0);
+    EXPECT_EQ(f.mrkCnt(), 0);
+    EXPECT_TRUE(std::ranges::equal(f.Alti(), want.Alti()));
+    ASSERT_EQ(f.Track().size(), want.Track().size());
+    EXPECT_EQ(f.Track().back().trLat, want.Track().back().trLat);
+  }
 }
 
 TEST(IgcRecords, BacktrackDeclarationLosesTwoColumns) {
