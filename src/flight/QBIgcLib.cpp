@@ -899,16 +899,19 @@ void IgcDataCT::FillFlData(flDataT &data) {
   FillFlData(data, op);
 }
 
-void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
-  if (fixCount_ == 0) {
-    if (refusedLine_ >= 0) {
-      const auto at = static_cast<std::size_t>(refusedLine_);
-      // Lines[at] is line at + 1 of the text: the offset line is only ever
-      // inserted once a fix counted.
-      throw EIgcError(SourceName(), at + 1, std::string(Lines[at]), "no usable fix: " + refusedReason_);
-    }
-    throw EIgcError(SourceName(), "the text holds no fix (B record)");
+void IgcDataCT::RequireFix() const {
+  if (fixCount_ > 0) return;
+  if (refusedLine_ >= 0) {
+    const auto at = static_cast<std::size_t>(refusedLine_);
+    // Lines[at] is line at + 1 of the text: the offset line is only ever
+    // inserted once a fix counted.
+    throw EIgcError(SourceName(), at + 1, std::string(Lines[at]), "no usable fix: " + refusedReason_);
   }
+  throw EIgcError(SourceName(), "the text holds no fix (B record)");
+}
+
+void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
+  RequireFix();
   BusyScope busy(op);
   busy.Stage(1);
   StartFlight(data);

@@ -119,6 +119,10 @@ class IgcDataCT {
   // as the steps begin, and progress 0 when the conversion ends on any path.
   void FillFlData(flDataT &data, OperationIntf &op);
   void FillFlData(flDataT &data);
+  // Raises the EIgcError of FillFlData when the text holds no usable fix
+  // (naming FileName and the first B record refused, or saying that the
+  // text holds no B record); nothing when a fix counted.
+  void RequireFix() const;
 
   // Sets data's sample count and sizes every channel of Channels to it.
   void SetSampleCount(flDataT &data, std::int32_t count);

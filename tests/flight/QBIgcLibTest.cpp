@@ -649,6 +649,47 @@ TEST(IgcRecords, AFileHoldsOneLog) {
   }
 }
 
+// A text without a fix the reader counts is refused naming the first B
+// record it refused and why, with its line; without one, the text as a
+// whole.
+TEST(IgcConvert, ARefusalNamesTheFirstRecordRefused) {
+  const std::string fix = Fix(43200, 47.0, 8.0, 'A', 1000, 1100);
+  const struct {
+    const char *what;
+    std::vector<std::string> lines;
+    std::size_t line;  // 1-based; 0: the whole text
+    const char *reason;
+  } rows[] = {
+      {"headers alone", {"AXYZ001", "HFDTE010914"}, 0, "the text holds no fix (B record)"},
+      {"a fix without GPS", {"HFDTE010914", std::string(fix).replace(24, 1, "V")}, 2,
+       "no usable fix: the fix has no GPS position (validity \"V\")"},
+      {"a validity X", {"HFDTE010914", "HFPLTPILOT:A", std::string(fix).replace(24, 1, "X")}, 3,
+       "no usable fix: the validity of the B record (column 25) is neither \"A\" nor \"V\""},
+      {"a hemisphere X", {"HFDTE010914", std::string(fix).replace(14, 1, "X")}, 2,
+       "no usable fix: the time or position of the B record is no valid one"},
+      {"a cut record", {"HFDTE010914", fix.substr(0, 30)}, 2,
+       "no usable fix: the B record ends after 30 of the 35 characters of a fix"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.what);
+    IgcDataCT igc(Join(r.lines));
+    igc.FileName = "log.igc";
+    try {
+      igc.RequireFix();
+      ADD_FAILURE() << "not refused";
+    } catch (const EIgcError &e) {
+      EXPECT_EQ(e.Source(), "log.igc");
+      EXPECT_EQ(e.Line(), r.line);
+      EXPECT_EQ(e.Reason(), r.reason);
+      if (r.line > 0) EXPECT_EQ(e.RawLine(), r.lines[r.line - 1]);
+    }
+    flDataT f;
+    EXPECT_THROW(igc.FillFlData(f), EIgcError);
+  }
+  IgcDataCT read(Join(Climb()));
+  EXPECT_NO_THROW(read.RequireFix());
+}
+
 TEST(IgcRecords, BacktrackDeclarationLosesTwoColumns) {
   std::vector<std::string> lines = {"AVOVU 1 Backtrack", "HFTZNTIMEZONE:0", "C01091410000000000000000002",
                                     "C4700000N00800000E", "C4710000N00810000E"};
