@@ -340,10 +340,19 @@ class IgcTrackReader {
         messages_(messages) {}
 
   // One line of the file, its line end removed or not. False once the file
-  // has turned out to hold more fixes than the tool takes.
+  // has turned out to hold more fixes than the tool takes, or at the end of
+  // its log.
   bool HandleLine(std::string_view rawLine) {
     std::string_view line = WithoutLineEnd(rawLine);
     char kind = line.empty() ? '\0' : line[0];
+    // An A record or a date record after the first valid fix begins another
+    // log run into the file (two logs joined into one, a logger that
+    // appends its next flight): the track is the first log's, and the next
+    // log's date never moves the times of its fixes on past the first's.
+    if (validFixRead_ && (kind == 'A' || (kind == 'H' && IsDateHeader(line)))) {
+      logEnded_ = true;
+      return false;
+    }
     if (kind == 'L') return true;
     if (kind == 'G') {
       CheckGRecord(line);
@@ -356,7 +365,7 @@ class IgcTrackReader {
     return parsedFixes_ <= kMostFixes;
   }
 
-  bool TooManyFixes() const { return parsedFixes_ > kMostFixes; }
+  bool TooManyFixes() const { return !logEnded_ && parsedFixes_ > kMostFixes; }
 
   // Cleans the fixes read and puts those kept into the track, a run of
   // fixes within half a metre of each other with only its last fix.
@@ -397,8 +406,15 @@ class IgcTrackReader {
     std::optional<geopoint> fix = parser_.ParseBRecord(line);
     if (!fix) return;
     ++parsedFixes_;
+    validFixRead_ = validFixRead_ || fix->valid == 1;
     raw_.push_back({fix->latitude, fix->longitude, fix->time, fix->valid == 1});
     altitudes_.emplace_back(fix->altitude, fix->secondAltitude);
+  }
+
+  // "HFDTE310503", "HFDTEDATE:050624,01", "hfdte310503": the kind of
+  // header HandleHeader reads the flight date from.
+  static bool IsDateHeader(std::string_view line) {
+    return line.size() >= 5 && StartsWith(AsciiUpper(line.substr(2, 3)), "DTE");
   }
 
   // "HFDTE310503", "HFDTEDATE:050624,01", "HFPLTPILOT:Philippe Barnier", "HOSITSite:Nove Sady (CZ)"
@@ -468,6 +484,8 @@ class IgcTrackReader {
   std::vector<RawFix> raw_;                             // every fix of the B records, in file order
   std::vector<std::pair<double, double>> altitudes_;    // their GPS and pressure altitudes
   std::size_t parsedFixes_ = 0;
+  bool validFixRead_ = false;  // the fixes before the first valid one are no part of the track
+  bool logEnded_ = false;      // the lines from another log's first on are not read
   long altitudeCount_ = 0;
   std::string firstFix_, lastFix_;
 };
@@ -504,6 +522,9 @@ std::optional<geopoint> IgcRecordParser::ParseBRecord(std::string_view line) {
   // Time and position are digits throughout, with a hemisphere letter after each coordinate.
   if (!AllDigits(line.substr(1, 13)) || !AllDigits(line.substr(15, 8))) return std::nullopt;
   if ((line[14] != 'N' && line[14] != 'S') || (line[23] != 'E' && line[23] != 'W')) return std::nullopt;
+  // The validity: "A" with GPS, "V" without; any other letter is a record
+  // whose fields slipped or were garbled, and no fix.
+  if (line[24] != 'A' && line[24] != 'V') return std::nullopt;
   auto field = [&](std::size_t pos, std::size_t len) { return FieldInt(line.substr(pos, len)); };
   int hour = static_cast<int>(field(1, 2));
   int minute = static_cast<int>(field(3, 2));

@@ -30,8 +30,8 @@ struct IgcRecordParser {
   // 0-34); the point gets the next sequence index. Empty (and no index used)
   // when the line is not a B record, is too short to hold all its fields, has
   // a time or coordinate that is not all digits, a hemisphere other than N/S
-  // or E/W, a time of day past 23:59:59, minutes of 60 or more, or a latitude
-  // beyond 90 or a longitude beyond 180 degrees.
+  // or E/W, a validity other than A/V, a time of day past 23:59:59, minutes
+  // of 60 or more, or a latitude beyond 90 or a longitude beyond 180 degrees.
   std::optional<geopoint> ParseBRecord(std::string_view line);
 };
 
@@ -118,9 +118,11 @@ inline constexpr std::size_t kMostFixes = 1000000;
 inline constexpr std::uint64_t kMostIgcBytes = std::uint64_t{128} << 20;
 
 // Reads the IGC file at `path` into `track` (a new line replaces the old
-// one). Lines may end with CR LF, LF or CR. The fixes are those
-// CleanIgcFixes keeps, at its times; of them, fixes within half a metre of
-// the next fix are dropped.
+// one). Lines may end with CR LF, LF or CR. A file holds one log: an A
+// record or a date record ("HFDTE...") after the first valid fix begins
+// another log run into the file, and nothing from there on is read. The
+// fixes are those CleanIgcFixes keeps, at its times; of them, fixes within
+// half a metre of the next fix are dropped.
 // Fills the flight header of `record` (date, fix time span, pilot, birthday,
 // start place, has-altitude flag, G-record state) and `filePilotName`, and
 // shows the tool's boxes through `messages`. Returns 0 (track read), 4 (fewer

@@ -43,17 +43,19 @@ struct IgcFixT {
 
 // Why a B record holds no fix.
 enum class IgcFixFaultET {
-  Cut,      // shorter than kIgcFixLength
-  Garbled,  // time or position not all digits, or out of range
+  Cut,       // shorter than kIgcFixLength
+  Garbled,   // time or position not all digits, or out of range
+  Validity,  // column 25 neither "A" nor "V"
 };
 
 // The fix of a trimmed B record ("B101112" "4712345N" "00812345E" "A"...):
 // every time and position column a digit and inside its range (hours below
 // 24, minutes and seconds below 60, latitude up to 90 degrees "N" or "S",
-// longitude up to 180 degrees "E" or "W"). Nothing for a record cut before
-// its GPS altitude or garbled ("B??????...", a NUL byte in it, latitude 95,
-// minutes 60), with the reason in *fault when given: such a record is no
-// fix, never one at 0:00:00 or at 0/0.
+// longitude up to 180 degrees "E" or "W"), the validity "A" or "V". Nothing
+// for a record cut before its GPS altitude, garbled ("B??????...", a NUL
+// byte in it, latitude 95, minutes 60) or of another validity ("X", a
+// digit of a field that slipped), with the reason in *fault when given:
+// such a record is no fix, never one at 0:00:00, at 0/0 or at altitude 0.
 inline std::optional<IgcFixT> ReadIgcFix(std::string_view line, IgcFixFaultET *fault = nullptr) {
   auto refuse = [&](IgcFixFaultET why) {
     if (fault) *fault = why;
@@ -77,12 +79,14 @@ inline std::optional<IgcFixT> ReadIgcFix(std::string_view line, IgcFixFaultET *f
   if (notDigit || hh > 23 || mm > 59 || ss > 59 || latMin >= 60000 || latDeg * 60000 + latMin > 90 * 60000 ||
       lonMin >= 60000 || lonDeg * 60000 + lonMin > 180 * 60000 || (ns != 'N' && ns != 'S') || (ew != 'E' && ew != 'W'))
     return refuse(IgcFixFaultET::Garbled);
+  const char valid = line[24];
+  if (valid != 'A' && valid != 'V') return refuse(IgcFixFaultET::Validity);
   return IgcFixT{hh * 3600 + mm * 60 + ss,
                  static_cast<std::uint32_t>(latDeg * 60000 + latMin),
                  static_cast<std::uint32_t>(lonDeg * 60000 + lonMin),
                  ns == 'S',
                  ew == 'W',
-                 line[24]};
+                 valid};
 }
 
 // Degrees of thousandths of a minute, negative south or west (the same bits

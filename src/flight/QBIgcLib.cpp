@@ -414,6 +414,16 @@ std::optional<long long> GroundSpeed(double lon1, double lat1, double lon2, doub
 
 const std::string_view kMakers[] = {"VOVU", "ATRM", "AXVL", "AXXXDORvex"};
 
+// A record that begins a log: its A record, or its date record
+// ("HFDTE050624", "HFDTEDATE:050624,01", the old "HPDTE280708"). After the
+// first fix with GPS, such a record is the start of another log run into
+// the same file (two logs joined into one, a logger that appends its next
+// flight), whose time of day says nothing of the first: the first log ends
+// before it.
+bool BeginsIgcLog(std::string_view line) {
+  return line.starts_with('A') || (line.size() >= 5 && line[0] == 'H' && line.substr(2, 3) == "DTE");
+}
+
 // The number in the word after the first blank ("AVOVU 1234 V2" gives 1234).
 std::int32_t NumberAfterBlank(std::string_view line) {
   auto blank = line.find(' ');
@@ -640,9 +650,14 @@ void IgcDataCT::ReadHeader() {
 
   // First every B record that holds a fix, with the other records; which of
   // them the flight keeps shows only with the fixes around them.
+  logEnd_ = Lines.size();
   for (std::size_t li = 0; li < Lines.size(); ++li) {
     std::string_view line = Trim(Lines[li]);
     if (line.empty()) continue;
+    if (firstBLine >= 0 && BeginsIgcLog(line)) {
+      logEnd_ = li;
+      break;
+    }
     switch (line[0]) {
       case 'H': {
         if (auto dte = line.find("DTE"); dte != std::string_view::npos) {
@@ -695,6 +710,8 @@ void IgcDataCT::ReadHeader() {
             refusedReason_ = !fix && fault == IgcFixFaultET::Cut
                                  ? "the B record ends after " + std::to_string(line.size()) + " of the " +
                                        std::to_string(kIgcFixLength) + " characters of a fix"
+                             : !fix && fault == IgcFixFaultET::Validity
+                                 ? "the validity of the B record (column 25) is neither \"A\" nor \"V\""
                              : !fix ? "the time or position of the B record is no valid one"
                                     : "the fix has no GPS position (validity \"V\")";
           }
@@ -763,6 +780,7 @@ void IgcDataCT::ReadHeader() {
     Lines.insert(Lines.begin() + at, offsetLine_);
     for (FixT &fix : fixes_)
       if (fix.line >= static_cast<std::size_t>(at)) ++fix.line;
+    ++logEnd_;  // the line goes in before the log's first fix
   }
   if (baroHi > baroLo) {
     Sources |= 4;
@@ -881,16 +899,19 @@ void IgcDataCT::FillFlData(flDataT &data) {
   FillFlData(data, op);
 }
 
-void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
-  if (fixCount_ == 0) {
-    if (refusedLine_ >= 0) {
-      const auto at = static_cast<std::size_t>(refusedLine_);
-      // Lines[at] is line at + 1 of the text: the offset line is only ever
-      // inserted once a fix counted.
-      throw EIgcError(SourceName(), at + 1, std::string(Lines[at]), "no usable fix: " + refusedReason_);
-    }
-    throw EIgcError(SourceName(), "the text holds no fix (B record)");
+void IgcDataCT::RequireFix() const {
+  if (fixCount_ > 0) return;
+  if (refusedLine_ >= 0) {
+    const auto at = static_cast<std::size_t>(refusedLine_);
+    // Lines[at] is line at + 1 of the text: the offset line is only ever
+    // inserted once a fix counted.
+    throw EIgcError(SourceName(), at + 1, std::string(Lines[at]), "no usable fix: " + refusedReason_);
   }
+  throw EIgcError(SourceName(), "the text holds no fix (B record)");
+}
+
+void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {
+  RequireFix();
   BusyScope busy(op);
   busy.Stage(1);
   StartFlight(data);
@@ -1001,7 +1022,9 @@ IgcDataCT::RecordsReadT IgcDataCT::ReadRecords(flDataT &data) {
     }
   };
 
-  for (std::size_t li = 0; li < Lines.size(); ++li) {
+  // The records of the log the header pass read, and none of a log after it.
+  const std::size_t end = std::min(logEnd_, Lines.size());
+  for (std::size_t li = 0; li < end; ++li) {
     std::string_view line = Trim(Lines[li]);
     if (line.empty()) continue;
     switch (line[0]) {
@@ -1105,7 +1128,7 @@ IgcDataCT::RecordsReadT IgcDataCT::ReadRecords(flDataT &data) {
         if (hemi == 'N' || hemi == 'S') {
           // No declaration line: the points are the run of C lines from here.
           std::size_t run = 0;
-          for (std::size_t j = li; j < Lines.size(); ++j) {
+          for (std::size_t j = li; j < end; ++j) {
             std::string_view l = Trim(Lines[j]);
             if (l.empty() || l[0] != 'C') break;
             if (IsTaskPoint(l)) ++run;

@@ -95,6 +95,11 @@ class IgcDataCT {
   // Takes text as lines (CR LF, CR or LF end a line; a last line without a
   // line end counts too) and runs the header pass, which may ask the UTC
   // offset and then inserts the line "HPTZNUTCOFFSET:h:mm".
+  //
+  // A file holds one log: an A record or a date record ("HFDTE...") after
+  // its first fix with GPS begins another log run into the file, and neither
+  // the header pass nor the conversion reads from there on (the lines stay
+  // in the text).
   explicit IgcDataCT(std::string_view text);
   // Reads a file the same way and sets FileName. Raises EIgcError naming
   // the file and the reason when it cannot be read, is no regular file (a
@@ -114,6 +119,10 @@ class IgcDataCT {
   // as the steps begin, and progress 0 when the conversion ends on any path.
   void FillFlData(flDataT &data, OperationIntf &op);
   void FillFlData(flDataT &data);
+  // Raises the EIgcError of FillFlData when the text holds no usable fix
+  // (naming FileName and the first B record refused, or saying that the
+  // text holds no B record); nothing when a fix counted.
+  void RequireFix() const;
 
   // Sets data's sample count and sizes every channel of Channels to it.
   void SetSampleCount(flDataT &data, std::int32_t count);
@@ -208,6 +217,7 @@ class IgcDataCT {
   std::string offsetLine_;  // "HPTZNUTCOFFSET:h:mm" once asked
   std::int32_t fixCount_ = 0;
   std::vector<FixT> fixes_;  // in line order; fixCount_ of them
+  std::size_t logEnd_ = 0;   // index into Lines of the line after the log: the next log's first, or the end
   int year_ = 0, month_ = 0, day_ = 0;
   // The first B record refused while no fix was counted, and why.
   std::ptrdiff_t refusedLine_ = -1;

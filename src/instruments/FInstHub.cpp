@@ -3,6 +3,7 @@
 #include "app/QBIdentity.h"
 #include "app/QBSetup.h"
 #include "flight/QBRecordedFlight.h"
+#include "instruments/FInstIgc.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
 
@@ -62,6 +63,17 @@ void ReceiveFromFile(int type, const std::string &defaultName) {
   if (found == 0 || !InstSlots(found).readDir) {
     Refuse(GetLangStr(1525));
     return;
+  }
+  if (InstTypeRow(found).directory == InstFamilyET::ifIgcFileEC) {
+    // IGC records without a fix the reader counts ("HFDTE..." alone, every
+    // fix "V", one garbled B record): the reader's own words, naming the
+    // file and the line, in place of an empty list.
+    try {
+      RefuseIgcTextWithoutFix(mem, path);
+    } catch (const std::exception &e) {
+      Refuse(e.what());
+      return;
+    }
   }
   mem.imType = static_cast<uint8_t>(found);
   OpenList(std::move(mem), path);

@@ -4,17 +4,25 @@
 
 int ReadIgcFlightDir(instMemRecT &memRec, flDirListT &dir) {
   dir.fill(flDirRecT{});
-  std::string_view text = memRec.UsedText();
-  if (text.empty() || InstTypeRow(memRec.imType).directory != InstFamilyET::ifIgcFileEC) return 0;
-  // A byte order mark that a text editor put in front of the log would hide
-  // its first record (the A record, which names the instrument).
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  IgcDataCT igc(text);
-  if (igc.FixCount() == 0) throw EIgcError("The IGC text holds no usable fix (B record).");
+  if (memRec.Used() == 0 || InstTypeRow(memRec.imType).directory != InstFamilyET::ifIgcFileEC) return 0;
+  // A byte order mark or the 0xFF bytes of erased memory in front of the log
+  // would hide its first record (the A record, which names the instrument).
+  IgcDataCT igc(IgcTextOfImage(memRec.UsedBytes()));
+  igc.RequireFix();
   std::string normalised = igc.Text();
   memRec.SetText(normalised);
   dir[0] = igc.Header;
   return 1;
+}
+
+void RefuseIgcTextWithoutFix(const instMemRecT &memRec, const std::string &fileName) {
+  // Read only when the type test found no fix: the reader asks the UTC
+  // offset of a log without a time zone at its first fix, which the list
+  // would then ask a second time.
+  if (MemImageIgcText(memRec.UsedBytes()) != IgcTextET::itRecordsEC) return;
+  IgcDataCT igc(IgcTextOfImage(memRec.UsedBytes()));
+  igc.FileName = fileName;
+  igc.RequireFix();
 }
 
 void DecodeIgcFlight(const instMemRecT &memRec, flDataT &flight, const std::string &fileName) {

@@ -269,37 +269,73 @@ int RecognizeMemImage(std::span<const uint8_t> image) {
   if (MemImageIsMakersIgc(image)) return 12;
   if (MemImageIsNvDump(image)) return 10;
   if (MemImageIsK060Dump(image)) return 1;
-  if (MemImageIsIgcText(image)) return 12;
+  const IgcTextET igc = MemImageIgcText(image);
+  if (igc == IgcTextET::itLogEC) return 12;
   if (MemImageIsL000(image)) return 4;
   if (MemImageIsN000(image)) return 16;
+  if (igc != IgcTextET::itNoneEC) return 12;
   if (!image.empty() && image[0] == '0') return 23;
   return 0;
 }
 
-bool MemImageIsIgcText(std::span<const uint8_t> image) {
+std::string_view IgcTextOfImage(std::span<const uint8_t> image) {
   std::string_view text(reinterpret_cast<const char *>(image.data()), image.size());
-  // A byte order mark that a text editor put in front of the log.
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  for (;;) {
+    if (text.starts_with("\xEF\xBB\xBF"))
+      text.remove_prefix(3);
+    else if (!text.empty() && (static_cast<unsigned char>(text.front()) <= ' ' || text.front() == '\xFF'))
+      text.remove_prefix(1);
+    else
+      return text;
+  }
+}
+
+namespace {
+
+// "HFDTE090319", "HOSITSite:...", "HPPLTPILOT:...": a header of the
+// recorder (F), the observer (O) or the pilot (P) and its three-letter
+// code; "B101112...": a B record's time. Prose that begins with a record
+// letter ("Best wishes", "Hello pilot") is neither.
+bool IsIgcRecord(std::string_view line) {
+  auto upper = [&](std::size_t at) { return line[at] >= 'A' && line[at] <= 'Z'; };
+  auto digit = [&](std::size_t at) { return line[at] >= '0' && line[at] <= '9'; };
+  if (line.size() >= 5 && line[0] == 'H')
+    return std::string_view("FOP").find(line[1]) != std::string_view::npos && upper(2) && upper(3) && upper(4);
+  if (line.size() >= 7 && line[0] == 'B') return digit(1) && digit(2) && digit(3) && digit(4) && digit(5) && digit(6);
+  return false;
+}
+
+}  // namespace
+
+IgcTextET MemImageIgcText(std::span<const uint8_t> image) {
+  std::string_view text = IgcTextOfImage(image);
+  bool records = false, passedOver = false;
   while (!text.empty()) {
     const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
-    std::string_view line = text.substr(0, end);
+    const std::string_view raw = text.substr(0, end);
     text.remove_prefix(std::min(end + 1, text.size()));
     // Blanks and control bytes around a record do not count, as for the
     // IGC reader: a NUL or a Ctrl-Z between two lines, a tab before one.
+    std::string_view line = raw;
     while (!line.empty() && static_cast<unsigned char>(line.front()) <= ' ') line.remove_prefix(1);
     while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.remove_suffix(1);
     if (line.empty()) continue;
-    // Anything else before the first fix, such as the bytes of a memory
-    // image or a line of prose, makes the text no log; after it (0xFF
-    // padding of a memory read past the log's end, "--- end of flight ---")
-    // it is not looked at.
-    if (line.front() < 'A' || line.front() > 'L') return false;
-    // "B1123184135458N01257432EA0033200445": a fix the reader counts, with
-    // GPS (the reader passes over fixes without one before the first).
+    // "B1123184135458N01257432EA0033200445": a fix the reader counts (it
+    // passes over fixes without GPS before the first with it).
     if (line.front() == 'B')
-      if (const std::optional<IgcFixT> fix = ReadIgcFix(line); fix && fix->valid != 'V') return true;
+      if (const std::optional<IgcFixT> fix = ReadIgcFix(line); fix && fix->valid == 'A')
+        return passedOver ? IgcTextET::itLogAfterTextEC : IgcTextET::itLogEC;
+    // Text has no control bytes but tabs, and at its ends the zero bytes and
+    // Ctrl-Z of a download's block; the bytes of a memory image or of a
+    // program have others.
+    auto control = [](char c) { return static_cast<unsigned char>(c) < ' ' && c != '\t'; };
+    if (std::any_of(line.begin(), line.end(), control) ||
+        std::any_of(raw.begin(), raw.end(), [&](char c) { return control(c) && c != '\0' && c != '\x1A'; }))
+      return IgcTextET::itNoneEC;
+    records = records || IsIgcRecord(line);
+    if (line.front() < 'A' || line.front() > 'L') passedOver = true;
   }
-  return false;
+  return records ? IgcTextET::itRecordsEC : IgcTextET::itNoneEC;
 }
 
 bool MemImageIsNvDump(std::span<const uint8_t> image) { return BeginsWith(image, "012345"); }

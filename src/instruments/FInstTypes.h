@@ -197,23 +197,45 @@ bool MemImageIsL000(std::span<const uint8_t> image);
 // the high nibble of byte 128 names.
 bool MemImageIsN000(std::span<const uint8_t> image);
 
-// IGC text, whichever record comes first: a log in which the IGC reader
-// finds a fix. The lines up to the first fix with GPS (a B record whose time
-// and position read, validity other than "V") are IGC records: each that is
-// not blank begins with one of the record letters A to L. Blanks and
-// control bytes around a line (a NUL, a Ctrl-Z) and a UTF-8 byte order mark
-// in front do not count; what follows the first fix is not looked at
-// (0xFF padding of a memory read past the log, a line of text after the
-// records). False for a log without a fix.
-bool MemImageIsIgcText(std::span<const uint8_t> image);
+// The IGC text of a memory image from where its records begin: a UTF-8
+// byte order mark that a text editor put in front, and what a memory read
+// leaves before a log (0xFF bytes of erased memory, zero bytes, a Ctrl-Z,
+// blanks) dropped; the bytes as they are when they begin with none of them.
+std::string_view IgcTextOfImage(std::span<const uint8_t> image);
+
+// What the IGC text of a memory image (IgcTextOfImage) holds of a log, as
+// the IGC reader reads it. Lines are taken without the blanks and control
+// bytes around them (a NUL, a Ctrl-Z); what follows the first fix the
+// reader counts (a B record whose time and position read, validity "A") is
+// not looked at: 0xFF padding of a memory read past the log, a line of text
+// after the records.
+enum class IgcTextET {
+  // No IGC text: neither a fix nor an IGC record, or before the first fix a
+  // line with a control byte other than a tab (the bytes of a memory image
+  // or of a program; a NUL or a Ctrl-Z only inside it).
+  itNoneEC,
+  // IGC records (a header "HFDTE...", "HPPLT...", a B record's time
+  // "B101112") and no fix the reader counts: every fix "V", garbled or cut.
+  itRecordsEC,
+  // A fix, every line before it an IGC record (a line that begins with one
+  // of the record letters A to L).
+  itLogEC,
+  // A fix after lines the reader passes over ("Saved by logger tool 2.1",
+  // "# comment", a date, "hfdte160624").
+  itLogAfterTextEC,
+};
+IgcTextET MemImageIgcText(std::span<const uint8_t> image);
 
 // The type of a memory-image file by its content alone (the open dialog's
 // filter plays no part); the first rule that matches wins: the maker's IGC
-// text 12, the second brand's dump 10, K060 dump 1, any other IGC text 12,
-// L000 memory 4, N000 memory 16, text beginning with "0" 23 (an N079 flight
-// list). 0 when none matches. IGC text is tested before the two memories
-// that are known by their size alone, which a text of such a size would
-// otherwise pass for.
+// text 12, the second brand's dump 10, K060 dump 1, a log of IGC records
+// 12 (MemImageIgcText itLogEC), L000 memory 4, N000 memory 16, a log after
+// lines of text or IGC records without a fix 12 (which the IGC reader then
+// refuses in its own words), text beginning with "0" 23 (an N079 flight
+// list). 0 when none matches. A log of records is tested before the two
+// memories that are known by their size alone, which a text of such a size
+// would otherwise pass for; the looser forms of IGC text after them, whose
+// skipped lines the bytes of such a memory could make.
 int RecognizeMemImage(std::span<const uint8_t> image);
 
 // Data-memory size of an L000 memory code (bits 0 to 2: 0, 8, 16, 24, 32,

@@ -79,6 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         BRecordCase{"LetterInLatitude", "B11013552O6343N00006198WA0058700558", false},
         BRecordCase{"BlankInTime", "B11 1355206343N00006198WA0058700558", false},
         BRecordCase{"NoHemisphere", "B1101355206343X00006198WA0058700558", false},
+        // A validity other than "A" or "V": a broken record, no fix.
+        BRecordCase{"ValidityX", "B1101355206343N00006198WX0058700558", false},
+        BRecordCase{"ValidityDigit", "B1101355206343N00006198W00058700558", false},
         // Too short to hold the GPS altitude: never read past the end.
         BRecordCase{"MissingLastDigit", "B0747164521888N00633473EA024270242", false},
         BRecordCase{"ShortWithLineEnd", "B0747164521888N00633473EA02427\r\n", false},
@@ -353,14 +356,37 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"Latin1Pilot", "HFPLTPILOT:J\xFCrg M\xFCller\r\n", "", "J\xC3\xBCrg", "M\xC3\xBCller", "", ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(ReadIgcTrack, FixesBeforeTheDateHeaderAreTimedOnTheFirstOf1990) {
+// A file holds one log: an A record or a date record after a fix begins
+// another log run into the file (two files joined, a logger that appends
+// its next flight), which is not read: the track, date, pilot and signature
+// are the first log's, and the second's date never moves fixes on by days.
+TEST(ReadIgcTrack, AFileHoldsOneLog) {
   qbtest::TempDir dir;
-  std::string text = "AXXX\r\nB0000014620000N00800000EA0200002100\r\nHFDTE010507\r\n" + FiveFixes();
-  auto r = Read(hmtest::WriteText(dir, "late-date.igc", text));
-  ASSERT_EQ(r->code, 0);
+  const std::string signedLog = qbtest::ReadFileBytes(hmtest::TestData("signed_flight.igc"));
+  const std::string next = "HFDTE020507\r\nHFPLTPILOT:Otto Zweit\r\n" + FiveFixes();
+  for (const auto &[what, text] : {std::pair{"a second log", signedLog + "AXXX next\r\n" + next},
+                                   std::pair{"a second log whose A record is lost", signedLog + next},
+                                   std::pair{"a second log from a long date record",
+                                             signedLog + "HFDTEDATE:020507,01\r\n" + FiveFixes()}}) {
+    SCOPED_TRACE(what);
+    auto r = Read(hmtest::WriteText(dir, "two.igc", text));
+    EXPECT_EQ(r->code, 0);
+    EXPECT_EQ(r->record.gRecordState, hm::kGoodGRecord);
+    EXPECT_TRUE(r->messages.boxes.empty());
+    EXPECT_EQ(r->record.dateText, "01.05.2007");
+    EXPECT_EQ(r->pilot, "Anna Maria Muster");
+    EXPECT_EQ(r->record.timeText, "10:00 - 10:06");
+    ASSERT_EQ(r->track->size(), 7u);
+    EXPECT_EQ(r->track->Points()[6]->time, hm::SecondsSince1990(2007, 5, 1, 10, 6, 0));
+  }
+  // A date header after the first fix: the log ends at it, with that fix,
+  // timed on the first of 1990 as every fix before a date header.
+  auto r = Read(hmtest::WriteText(dir, "late-date.igc",
+                                  "AXXX\r\nB0000014620000N00800000EA0200002100\r\nHFDTE010507\r\n" + FiveFixes()));
+  EXPECT_EQ(r->code, 4);
+  ASSERT_EQ(r->track->size(), 1u);
   EXPECT_EQ(r->track->Points()[0]->time, 1u);
-  EXPECT_EQ(r->track->Points()[1]->time, hm::SecondsSince1990(2007, 5, 1, 10, 0, 0));
-  EXPECT_EQ(r->record.timeText, "00:00 - 10:04");
+  EXPECT_EQ(r->record.dateText, "");
 }
 
 TEST(ReadIgcTrack, ALongRecordIsOneLine) {

@@ -23,7 +23,8 @@ TEST(IgcSpoiledLogs, OnlyTheSpoiledRecordsGo) {
     std::vector<hm::RawFix> fixes;
     std::vector<std::size_t> want;
     const std::vector<std::string_view> lines = qbtest::IgcLines(log.spoiled);
-    for (std::size_t li = 0; li < lines.size(); ++li) {
+    // The records of a second log in the file are none of the cleaning's.
+    for (std::size_t li = 0; li < std::min(lines.size(), log.nextLog); ++li) {
       const std::optional<hm::geopoint> fix = parser.ParseBRecord(lines[li]);
       if (!fix) continue;
       if (std::find(log.badLines.begin(), log.badLines.end(), li) == log.badLines.end()) want.push_back(fixes.size());

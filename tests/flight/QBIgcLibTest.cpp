@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -596,6 +597,99 @@ TEST(IgcRecords, InstrumentSerialFromTheARecord) {
   EXPECT_EQ(f.flInst, 1234);
 }
 
+// A file holds one log: an A record or a date record after a fix begins a
+// second log (two files joined, a logger that appends its next flight),
+// and the flight is the first log's: its fixes, instrument, task and
+// events, none of the second's, whose earlier time of day would otherwise
+// be read as the next day's. Other records after the fixes do not end it.
+TEST(IgcRecords, AFileHoldsOneLog) {
+  const std::vector<std::string> first = Climb(8);
+  std::vector<std::string> second = {"AXYZ777", "HFDTE020914", "HFTZNTIMEZONE:0", "C02091410000000000000000002",
+                                     "C4600000N00700000E", "C4610000N00710000E", "E110002STA"};
+  for (int i = 0; i < 30; ++i) second.push_back(Fix(39600 + i, 46.0 + i * 0.001, 7.0, 'A', 2000 + 5 * i, 2100));
+  auto from = [&](std::size_t line) { return std::vector<std::string>(second.begin() + static_cast<std::ptrdiff_t>(line), second.end()); };
+  const struct {
+    const char *what;
+    std::vector<std::string> after;  // the lines after the first log's fixes
+    int fixes;
+  } rows[] = {
+      {"a second log", second, 8},
+      {"a second log whose A record is lost", from(1), 8},
+      {"a second log from its date record in the long form", [&] { auto v = from(1); v[0] = "HFDTEDATE:020914,01"; return v; }(), 8},
+      {"a second log from an old date record", [&] { auto v = from(1); v[0] = "HPDTE020914"; return v; }(), 8},
+      {"an A record alone", {"AXYZ777", Fix(43300, 47.0, 8.0, 'A', 1500, 1600)}, 8},
+      // Not the start of a log: the fixes after them are the first log's.
+      {"a pilot header", {"HFPLTPILOT:Anna Muster", Fix(43208, 47.0, 8.0, 'A', 1008, 1108)}, 9},
+      {"a site whose name holds DTE", {"HOSITSite:STADTENDE", Fix(43208, 47.0, 8.0, 'A', 1008, 1108)}, 9},
+  };
+  IgcDataCT alone(Join(first));
+  flDataT want;
+  alone.FillFlData(want);
+  ASSERT_EQ(want.flInst, 1);
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<std::string> lines = first;
+    lines.insert(lines.end(), r.after.begin(), r.after.end());
+    IgcDataCT igc(Join(lines));
+    EXPECT_EQ(igc.FixCount(), r.fixes);
+    EXPECT_EQ(igc.Lines.size(), lines.size()) << "the text keeps every line";
+    if (r.fixes != 8) continue;
+    EXPECT_EQ(igc.Header.drDate, alone.Header.drDate);
+    EXPECT_EQ(igc.Header.drDuration, 7);
+    EXPECT_EQ(igc.Header.drAltMax, alone.Header.drAltMax);
+    flDataT f;
+    igc.FillFlData(f);
+    EXPECT_EQ(f.flInst, 1);
+    EXPECT_EQ(f.flSTime, want.flSTime);
+    EXPECT_EQ(f.WPCnt(), 0);
+    EXPECT_EQ(f.mrkCnt(), 0);
+    EXPECT_TRUE(std::ranges::equal(f.Alti(), want.Alti()));
+    ASSERT_EQ(f.Track().size(), want.Track().size());
+    EXPECT_EQ(f.Track().back().trLat, want.Track().back().trLat);
+  }
+}
+
+// A text without a fix the reader counts is refused naming the first B
+// record it refused and why, with its line; without one, the text as a
+// whole.
+TEST(IgcConvert, ARefusalNamesTheFirstRecordRefused) {
+  const std::string fix = Fix(43200, 47.0, 8.0, 'A', 1000, 1100);
+  const struct {
+    const char *what;
+    std::vector<std::string> lines;
+    std::size_t line;  // 1-based; 0: the whole text
+    const char *reason;
+  } rows[] = {
+      {"headers alone", {"AXYZ001", "HFDTE010914"}, 0, "the text holds no fix (B record)"},
+      {"a fix without GPS", {"HFDTE010914", std::string(fix).replace(24, 1, "V")}, 2,
+       "no usable fix: the fix has no GPS position (validity \"V\")"},
+      {"a validity X", {"HFDTE010914", "HFPLTPILOT:A", std::string(fix).replace(24, 1, "X")}, 3,
+       "no usable fix: the validity of the B record (column 25) is neither \"A\" nor \"V\""},
+      {"a hemisphere X", {"HFDTE010914", std::string(fix).replace(14, 1, "X")}, 2,
+       "no usable fix: the time or position of the B record is no valid one"},
+      {"a cut record", {"HFDTE010914", fix.substr(0, 30)}, 2,
+       "no usable fix: the B record ends after 30 of the 35 characters of a fix"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.what);
+    IgcDataCT igc(Join(r.lines));
+    igc.FileName = "log.igc";
+    try {
+      igc.RequireFix();
+      ADD_FAILURE() << "not refused";
+    } catch (const EIgcError &e) {
+      EXPECT_EQ(e.Source(), "log.igc");
+      EXPECT_EQ(e.Line(), r.line);
+      EXPECT_EQ(e.Reason(), r.reason);
+      if (r.line > 0) EXPECT_EQ(e.RawLine(), r.lines[r.line - 1]);
+    }
+    flDataT f;
+    EXPECT_THROW(igc.FillFlData(f), EIgcError);
+  }
+  IgcDataCT read(Join(Climb()));
+  EXPECT_NO_THROW(read.RequireFix());
+}
+
 TEST(IgcRecords, BacktrackDeclarationLosesTwoColumns) {
   std::vector<std::string> lines = {"AVOVU 1 Backtrack", "HFTZNTIMEZONE:0", "C01091410000000000000000002",
                                     "C4700000N00800000E", "C4710000N00810000E"};
@@ -639,11 +733,12 @@ TEST(IgcConvert, GarbageFixesAreReadWithoutOverrun) {
   for (std::size_t i = 1; i < f.Track().size(); ++i) EXPECT_GE(f.Track()[i].trTime, f.Track()[i - 1].trTime);
 }
 
-// A B record whose time or position is not all digits, or out of range, is
-// no fix: dropped like a record the log never had, never read as 0:00:00 or
-// 0/0 (which made a 12-hour recording of a 20-minute one) nor taken at 95
-// degrees north. Put between two fixes of a clean log it changes nothing;
-// in place of one fix the log keeps its interval, duration and track.
+// A B record whose time or position is not all digits, or out of range, or
+// whose validity is neither "A" nor "V", is no fix: dropped like a record
+// the log never had, never read as 0:00:00 or 0/0 (which made a 12-hour
+// recording of a 20-minute one), taken at 95 degrees north nor at altitude
+// 0. Put between two fixes of a clean log it changes nothing; in place of
+// one fix the log keeps its interval, duration and track.
 TEST(IgcConvert, GarbledRecordIsNoFix) {
   std::vector<std::string> clean = {"AXYZ001", "HFDTE010914", "HFTZNTIMEZONE:0"};
   for (int i = 0; i < 600; ++i)
@@ -668,6 +763,9 @@ TEST(IgcConvert, GarbledRecordIsNoFix) {
       {"minutes 60 in the latitude", edited(9, "60000")},
       {"minutes 60 in the longitude", edited(18, "60000")},
       {"hemisphere letter X", edited(14, "X")},
+      {"validity X", edited(24, "X")},
+      {"validity 0 of a field that slipped", edited(24, "0")},
+      {"validity a in lower case", edited(24, "a")},
   };
   IgcDataCT reference(Join(clean));
   flDataT want;

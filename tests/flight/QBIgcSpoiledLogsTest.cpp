@@ -38,18 +38,23 @@ class IgcSpoiledLogs : public ::testing::Test {
 
 // The cleaning drops the spoiled records and no other, and puts the rest on
 // the interval of the logger's step (or the coarser one the sample maximum
-// needs).
+// needs). A B record that holds no fix is a spoiled one; the records of a
+// second log in the file are none of the cleaning's.
 TEST_F(IgcSpoiledLogs, OnlyTheSpoiledRecordsGo) {
   for (const qbtest::SpoiledIgcT &log : logs_) {
     SCOPED_TRACE(log.name);
     const std::vector<std::string_view> lines = qbtest::IgcLines(log.spoiled);
     std::vector<IgcFixT> fixes;
     std::vector<std::size_t> lineOf, want;
-    for (std::size_t li = 0; li < lines.size(); ++li) {
+    for (std::size_t li = 0; li < std::min(lines.size(), log.nextLog); ++li) {
       if (!lines[li].starts_with('B')) continue;
+      const bool bad = std::find(log.badLines.begin(), log.badLines.end(), li) != log.badLines.end();
       const std::optional<IgcFixT> fix = ReadIgcFix(lines[li]);
-      ASSERT_TRUE(fix) << "line " << li + 1;
-      if (std::find(log.badLines.begin(), log.badLines.end(), li) == log.badLines.end()) want.push_back(li);
+      if (!fix) {
+        EXPECT_TRUE(bad) << "line " << li + 1 << " holds no fix";
+        continue;
+      }
+      if (!bad) want.push_back(li);
       fixes.push_back(*fix);
       lineOf.push_back(li);
     }

@@ -6,7 +6,8 @@
 // on, with the entry's header put into the flight first as the list does.
 // A directory holds at most its 100 entries; a decoded flight's component
 // stream must read back. The IGC family's EIgcError is its documented
-// refusal.
+// refusal. What the type test takes for IGC text the IGC reader reads as it
+// says: a log with a fix is listed, IGC records without one are refused.
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include "flight/QBGlobal.h"
 #include "flight/QBIgcLib.h"
 #include "instruments/FInstFlightList.h"
+#include "instruments/FInstIgc.h"
 #include "instruments/FInstTypes.h"
 #include "instruments/families/FInstFamilies.h"
 
@@ -85,6 +87,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   // What the open command would make of the file.
   const int found = RecognizeMemImage(image);
   if (found < 0 || found >= kInstTypeCount) std::abort();
+  if (const IgcTextET igc = MemImageIgcText(image); igc != IgcTextET::itNoneEC) {
+    instMemRecT mem = Image(bytes, 12);
+    flDirListT dir;
+    bool listed = false;
+    try {
+      listed = ReadIgcFlightDir(mem, dir) == 1;
+    } catch (const EIgcError &) {
+    }
+    if (listed != (igc != IgcTextET::itRecordsEC)) std::abort();
+  }
   for (const readerT &r : kReaders) {
     const instSlotsT &slots = InstSlots(r.type);
     ReadWith(r.download ? slots.readDownloadDir : slots.readDir, bytes, r.type);

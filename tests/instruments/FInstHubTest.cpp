@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 using qbtest::HubTest;
@@ -22,6 +23,13 @@ std::string Repeat(char c, size_t n) { return std::string(n, c); }
 std::string L000Image() {  // the smallest memory code: no data memory
   std::string b(512, '\x55');
   b[404] = 0;
+  return b;
+}
+
+// Bytes of a memory image, a control byte among them.
+std::string MemoryBytes(std::size_t n) {
+  std::string b;
+  for (std::size_t i = 0; i < n; ++i) b += static_cast<char>(i % 9 == 4 ? 0x07 : 0x55);
   return b;
 }
 
@@ -92,13 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
         RecognitionCaseT{"N000OneShort", N000Image().substr(0, 4095), 0},
         RecognitionCaseT{"ARecordAlone", "AXCT flight\r\n", 0},
         RecognitionCaseT{"ProseInCapitals", "Hello pilot\r\nBest wishes\r\nA friend\r\n", 0},
-        RecognitionCaseT{"IgcRecordsThenProse", "HFDTE090319\r\nthe flight was nice\r\n", 0},
         RecognitionCaseT{"IgcWithAControlByte", "HFDTE090319\r\nB1123\x01" "84135458N01257432EA0033200445\r\n", 0},
-        RecognitionCaseT{"OtherMakersHeadersWithoutAFix", "AXCTABCDEF flight\r\nHFDTE010203\r\n", 0},
-        RecognitionCaseT{"FixesWithoutGpsAlone", "HFDTE090319\r\nB1123184135458N01257432EV0033200445\r\n", 0},
-        RecognitionCaseT{"GarbledFixAlone", "HFDTE090319\r\nB1123184135458X01257432EA0033200445\r\n", 0},
-        RecognitionCaseT{"FixAfterProse", std::string("Notes of the day\r\n") + kFix, 0},
-        RecognitionCaseT{"FixBehindTheBytesOfAMemory", std::string(40, '\x55') + "\r\n" + kFix, 0},
+        RecognitionCaseT{"FixBehindTheBytesOfAMemory", MemoryBytes(40) + "\r\n" + kFix, 0},
+        RecognitionCaseT{"HeadersBehindTheBytesOfAMemory", MemoryBytes(40) + "\r\n" + IgcWithoutARecord(), 0},
+        RecognitionCaseT{"FixBehindAPicture",
+                         std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0\0\r\n", 31) + kFix, 0},
         // each family
         RecognitionCaseT{"MakersCode", "VOVU memory with IGC text", 12},
         RecognitionCaseT{"SecondBrandsCode", "ATRM memory with IGC text", 12},
@@ -125,6 +131,21 @@ INSTANTIATE_TEST_SUITE_P(
         RecognitionCaseT{"IgcEndingInCtrlZAndText", IgcWithoutARecord() + "\x1A" + "saved by the logger\r\n", 12},
         RecognitionCaseT{"IgcWithAZeroByteInTheMiddle", IgcWithoutARecord() + std::string(1, '\0') + kFix, 12},
         RecognitionCaseT{"IgcBehindAByteOrderMark", "\xEF\xBB\xBF" "AXCT001\r\n" + IgcWithoutARecord(), 12},
+        RecognitionCaseT{"IgcWithANulBeforeTheFirstFix", "HFDTE090319\r\n" + std::string(1, '\0') + kFix, 12},
+        RecognitionCaseT{"IgcWithACtrlZBeforeTheFirstFix", "HFDTE090319\r\n\x1A\r\n" + std::string(kFix), 12},
+        // lines before the log that the reader passes over
+        RecognitionCaseT{"IgcBehindALineOfText", "Saved by logger tool 2.1\r\nAXCT001\r\n" + IgcWithoutARecord(), 12},
+        RecognitionCaseT{"IgcBehindAComment", "# comment\r\n" + IgcWithoutARecord(), 12},
+        RecognitionCaseT{"IgcBehindADateLine", "2024-06-16\r\n" + IgcWithoutARecord(), 12},
+        RecognitionCaseT{"IgcWithAnHRecordInLowerCase", "AXCT001\r\nhfdte090319\r\nHFPLTPILOT: Anonymous\r\n" + std::string(kFix), 12},
+        RecognitionCaseT{"IgcBehind512BytesOf0xFF", std::string(512, '\xFF') + "AXCT001\r\n" + IgcWithoutARecord(), 12},
+        RecognitionCaseT{"FixAfterProse", std::string("Notes of the day\r\n") + kFix, 12},
+        // IGC records without a fix the reader counts: its own refusal
+        RecognitionCaseT{"IgcRecordsThenProse", "HFDTE090319\r\nthe flight was nice\r\n", 12},
+        RecognitionCaseT{"OtherMakersHeadersWithoutAFix", "AXCTABCDEF flight\r\nHFDTE010203\r\n", 12},
+        RecognitionCaseT{"FixesWithoutGpsAlone", "HFDTE090319\r\nB1123184135458N01257432EV0033200445\r\n", 12},
+        RecognitionCaseT{"GarbledFixAlone", "HFDTE090319\r\nB1123184135458X01257432EA0033200445\r\n", 12},
+        RecognitionCaseT{"FixOfValidityXAlone", "HFDTE090319\r\nB1123184135458N01257432EX0033200445\r\n", 12},
         // of the sizes by which the two memories are known alone
         RecognitionCaseT{"IgcOf512BytesLikeAnL000", IgcOfSize(512), 12},
         RecognitionCaseT{"IgcOf16384BytesLikeAnN000", IgcOfSize(16384), 12}),
@@ -187,6 +208,42 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCaseT{"IgcWithoutARecord", IgcWithoutARecord(), 12},
                       OpenCaseT{"N079List", "0;26.07.14;10:31:05;2;01:12:40;x;2411;1502;4.6;-1.26\r\n", 23}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// IGC records in which the reader finds no fix it counts (headers alone,
+// every fix without GPS, one garbled B record): refused under either filter
+// in the reader's own words, which name the file and the line, never as a
+// file of a kind the program does not know; no list opens.
+TEST_F(HubTest, OpenFileRefusesIgcRecordsWithoutAFixInTheReadersWords) {
+  const std::string noGps = "B1123184135458N01257432EV0033200445", garbled = "B1123184135458X01257432EA0033200445";
+  const struct {
+    const char *what;
+    std::string bytes;
+    std::string box;  // after the file's name
+  } rows[] = {
+      {"headers alone", "AXCT001\r\nHFDTE090319\r\nHFPLTPILOT: Anonymous\r\n", ": the text holds no fix (B record)"},
+      {"every fix without GPS", "HFDTE090319\r\n" + noGps + "\r\n" + noGps + "\r\n",
+       ", line 2: no usable fix: the fix has no GPS position (validity \"V\"): \"" + noGps + "\""},
+      {"one garbled B record", "AXCT001\r\nHFDTE090319\r\n" + garbled + "\r\n",
+       ", line 3: no usable fix: the time or position of the B record is no valid one: \"" + garbled + "\""},
+      {"behind a line of text and 0xFF bytes", std::string(64, '\xFF') + "Saved by logger tool 2.1\r\nHFDTE090319\r\n",
+       ": the text holds no fix (B record)"},
+  };
+  for (const auto &r : rows) {
+    const std::string path = WriteFile("log.igc", r.bytes);
+    for (int filter : {1, 2}) {
+      SCOPED_TRACE(std::string(r.what) + (filter == 1 ? ", memory files" : ", IGC files"));
+      opens = 0;
+      dialogs_->boxes.clear();
+      AnswerFile(path, filter);
+      ReceiveFlights(true);
+      EXPECT_EQ(opens, 0);
+      ASSERT_EQ(dialogs_->boxes.size(), 1u);
+      EXPECT_EQ(dialogs_->boxes[0].text, path + r.box);
+      EXPECT_EQ(dialogs_->boxes[0].caption, "Open file");
+      EXPECT_EQ(dialogs_->boxes[0].icon, MsgIconET::miErrorEC);
+    }
+  }
+}
 
 // A name under which no file can be read is said as such, with the name:
 // never as a file of a kind the program does not know.
@@ -255,7 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A shared log spoiled as memories and programs spoil a log, opened through
 // Open file: listed as IGC and read to the same flight as the log itself,
-// every fix and the instrument of its A record.
+// every fix and the instrument of its A record. Lines before the log that
+// the reader passes over, and an H record in lower case, spoil nothing.
 TEST_F(HubTest, OpenFileReadsASpoiledLogAsTheLogItself) {
   QB_REQUIRE_SHARED_DATA("igc");
   auto spoil = [](const std::string &log, const std::string &how) -> std::string {
@@ -263,6 +321,17 @@ TEST_F(HubTest, OpenFileReadsASpoiledLogAsTheLogItself) {
     if (how == "end line") return log + "--- end of flight ---\r\n";
     if (how == "Ctrl-Z and text") return log + "\x1A" + "saved by the logger\r\n";
     if (how == "byte order mark") return "\xEF\xBB\xBF" + log;
+    if (how == "text line before") return "Saved by logger tool 2.1\r\n" + log;
+    if (how == "comment before") return "# comment\r\n" + log;
+    if (how == "date line before") return "2024-06-16\r\n" + log;
+    if (how == "512 bytes of 0xFF before") return std::string(512, '\xFF') + log;
+    if (how == "pilot header in lower case") {
+      const std::size_t at = log.find("\nHFPLT") + 1;
+      std::string lowered = log;
+      for (std::size_t i = at; lowered[i] != '\r' && lowered[i] != '\n'; ++i)
+        lowered[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lowered[i])));
+      return lowered;
+    }
     // A zero byte between two fixes halfway through.
     std::size_t at = log.find("\nB", log.size() / 2);
     return log.substr(0, at + 1) + std::string(1, '\0') + log.substr(at + 1);
@@ -280,7 +349,8 @@ TEST_F(HubTest, OpenFileReadsASpoiledLogAsTheLogItself) {
     SetCurrentFlightList(nullptr);
     list.reset();
   };
-  for (const char *name : {"20241007TZN.igc", "lad_lod_extensions.igc", "flight_with_middle_landing.igc"}) {
+  for (const char *name :
+       {"20241007TZN.igc", "lad_lod_extensions.igc", "flight_with_middle_landing.igc", "2024-06-16-XCT-RCL-01.igc"}) {
     const std::string log = ReadAll(qbtest::SharedData("igc") / name);
     flDataT whole;
     {
@@ -288,7 +358,9 @@ TEST_F(HubTest, OpenFileReadsASpoiledLogAsTheLogItself) {
       open(log, whole);
     }
     ASSERT_GT(whole.ValCnt(), 100);
-    for (const char *how : {"0xFF padding", "end line", "Ctrl-Z and text", "zero byte", "byte order mark"}) {
+    for (const char *how : {"0xFF padding", "end line", "Ctrl-Z and text", "zero byte", "byte order mark",
+                            "text line before", "comment before", "date line before", "512 bytes of 0xFF before",
+                            "pilot header in lower case"}) {
       SCOPED_TRACE(std::string(name) + ", " + how);
       const std::string spoiled = spoil(log, how);
       EXPECT_EQ(RecognizeMemImage(std::span(reinterpret_cast<const uint8_t *>(spoiled.data()), spoiled.size())), 12);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -27,6 +28,9 @@ struct SpoiledIgcT {
   std::string spoiled;               // the log as the logger wrote it
   std::vector<std::size_t> badLines;  // lines of `spoiled` (0-based) that hold the spoiled records
   int interval = 0;                   // s: the step of the logger, or what the sample maximum needs
+  // The line of `spoiled` (0-based) where another log run into the file
+  // begins: neither reader reads from there on. None: one log.
+  std::size_t nextLog = static_cast<std::size_t>(-1);
 };
 
 namespace spoildetail {
@@ -133,7 +137,8 @@ inline std::vector<SpoiledIgcT> SpoiledIgcLogs(const std::filesystem::path &fold
   const std::filesystem::path rsuPath = folder / "2024-06-05-XCT-RSU-01.igc";
   const std::filesystem::path baroPath = folder / "2003-05-31-0261-0.igc";
   const std::filesystem::path cgpPath = folder / "2008-05-12-CGP-XDFE-01.igc";
-  for (const auto &p : {rclPath, rsuPath, baroPath, cgpPath})
+  const std::filesystem::path tznPath = folder / "20241007TZN.igc";
+  for (const auto &p : {rclPath, rsuPath, baroPath, cgpPath, tznPath})
     if (!std::filesystem::exists(p)) return {};
   const std::string rclText = Read(rclPath);
   const std::vector<std::string> rcl = Lines(rclText);
@@ -272,6 +277,69 @@ inline std::vector<SpoiledIgcT> SpoiledIgcLogs(const std::filesystem::path &fold
   {
     const std::string cgpText = Read(cgpPath);
     logs.push_back({"CGP at 10 and 20 s", cgpText, cgpText, {}, 10});
+  }
+
+  // ---- One log per file, the validity letter, lines before the log ----
+
+  // Two logs in one file, as `cat` joins them or a logger appends its next
+  // flight: the flight is the first log's, nothing of the second is read.
+  // The second log begins with its A record, or, its A record and the
+  // headers before its date lost, with its date record.
+  {
+    const std::string baroText = Read(baroPath), cgpText = Read(cgpPath), tznText = Read(tznPath);
+    const struct {
+      const char *name;
+      const std::string *first, *second;
+      std::size_t from;  // the first line of the second log that stays
+      int interval;
+    } pairs[] = {
+        {"RSU then RCL in one file", &rsuText, &rclText, 0, 1},
+        {"2003 then CGP in one file", &baroText, &cgpText, 0, 20},
+        {"RCL then TZN in one file", &rclText, &tznText, 0, 1},
+        {"RCL then TZN from its date record in one file", &rclText, &tznText, 7, 1},
+    };
+    for (const auto &pair : pairs) {
+      std::vector<std::string> lines = Lines(*pair.first);
+      const std::vector<std::string> second = Lines(*pair.second);
+      SpoiledIgcT log{pair.name, *pair.first, {}, {}, pair.interval, lines.size()};
+      for (std::size_t li = pair.from; li < second.size(); ++li) {
+        log.badLines.push_back(lines.size());
+        lines.push_back(second[li]);
+      }
+      log.spoiled = Join(lines);
+      logs.push_back(std::move(log));
+    }
+  }
+
+  // The first fix of CGP with the validity "X": no fix at altitude 0 ten
+  // seconds before the first real one, but a broken record.
+  {
+    const std::string cgpText = Read(cgpPath);
+    std::vector<std::string> lines = Lines(cgpText);
+    const std::size_t at = FixLines(lines).front();
+    std::vector<std::string> whole = lines;
+    whole.erase(whole.begin() + static_cast<std::ptrdiff_t>(at));
+    lines[at][24] = 'X';
+    logs.push_back({"CGP whose first fix has the validity X", Join(whole), Join(lines), {at}, 10});
+  }
+
+  // What programs and memories put before a log's first record, and one H
+  // record written in lower case: lines the readers pass over.
+  for (const auto &[name, lead] :
+       {std::pair{"a line of text", std::string("Saved by logger tool 2.1\r\n")},
+        std::pair{"a comment line", std::string("# comment\r\n")},
+        std::pair{"a date line", std::string("2024-06-16\r\n")},
+        std::pair{"512 bytes of 0xFF", std::string(512, '\xFF')}}) {
+    // 0xFF bytes end no line: they and the A record are line 0.
+    logs.push_back({"RCL with " + std::string(name) + " before its first record", rclText, lead + rclText, {0}, 1});
+  }
+  {
+    std::vector<std::string> lines = rcl;
+    std::size_t at = 1;
+    while (!lines[at].starts_with("HFPLT")) ++at;
+    for (char &c : lines[at]) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string text = Join(lines);
+    logs.push_back({"RCL with an H record in lower case", text, text, {}, 1});
   }
   return logs;
 }

@@ -18,6 +18,8 @@
 
 #include "HollowmapGuiSupport.h"
 #include "support/GuiTest.h"
+#include "support/IgcLines.h"
+#include "support/IgcSpoil.h"
 #include "support/KeptLines.h"
 #include "support/TestSupport.h"
 #include "toolconfig.h"
@@ -135,6 +137,44 @@ TEST_F(ProgramTest, EachRealLogEndsWithExitCode0AndAOneLineClaim) {
   }
   // The window's place is kept for the next start.
   EXPECT_NE(hm::ToolConfig().Read("position"), std::nullopt);
+}
+
+// A file of two logs, as `cat` joins them or a logger appends its next
+// flight: the claim is the first log's alone, never one of a track that
+// runs on from the first log into the second. Both files are thinned alike
+// (every n-th fix of the pair, and of the first log the same fixes).
+TEST_F(ProgramTest, AFileOfTwoLogsIsClaimedAsItsFirstLog) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  int pairs = 0;
+  for (const qbtest::SpoiledIgcT &log : qbtest::SpoiledIgcLogs(qbtest::SharedData("igc"))) {
+    if (log.nextLog == static_cast<std::size_t>(-1)) continue;
+    SCOPED_TRACE(log.name);
+    ++pairs;
+    const std::vector<std::string_view> lines = qbtest::IgcLines(log.spoiled);
+    const std::size_t fixes =
+        static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](std::string_view l) { return l.starts_with('B'); }));
+    const std::size_t step = fixes / kMostFixes + 1;
+    std::string claims[2];
+    for (int both = 0; both < 2; ++both) {
+      std::string text;
+      std::size_t fix = 0;
+      for (std::size_t li = 0; li < (both ? lines.size() : log.nextLog); ++li) {
+        if (lines[li].starts_with('B') && fix++ % step != 0) continue;
+        (text += lines[li]) += "\r\n";
+      }
+      const fs::path folder = work_.path() / (both ? "two" : "one");
+      fs::create_directories(folder);
+      const fs::path file = hmgui::WriteFile(folder, "flight.igc", text);
+      ProgramRun run = RunProgram(program_, {"-C", "-f", file.string(), "-o", folder.string()}, work_.path() / "errors.txt");
+      EXPECT_EQ(run.exitCode, 0) << run.errors;
+      ASSERT_TRUE(fs::exists(folder / "flight.olc")) << run.errors;
+      claims[both] = ReadAll(folder / "flight.olc");
+      fs::remove(folder / "flight.olc");
+    }
+    EXPECT_EQ(claims[1], claims[0]);
+    std::printf("| %s | %s |\n", log.name.c_str(), claims[0].c_str());
+  }
+  EXPECT_GE(pairs, 3);
 }
 
 TEST_F(ProgramTest, AFileThatCannotBeUsedEndsWithExitCode8AfterItsBox) {

@@ -1118,6 +1118,46 @@ TEST_F(FlightWindow, MainRoadOfEveryRealLog) {
   MainRoad(logs, "main-road");
 }
 
+// A shared log run into another in one file, and one whose first fix has
+// a validity other than "A" or "V", opened from a download list into the
+// flight window: the window's analysis gives the take-off, landing, lowest
+// and highest altitude, gain and distance of the log alone (the first log;
+// the log without the broken record), from the same samples.
+TEST_F(FlightWindow, ALogWithAnotherInItsFileOrABrokenFixIsTheLogAlone) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  std::vector<qbtest::SpoiledIgcT> logs;
+  for (qbtest::SpoiledIgcT &log : qbtest::SpoiledIgcLogs(qbtest::SharedData("igc")))
+    if (log.name.find("in one file") != std::string::npos || log.name.find("validity") != std::string::npos)
+      logs.push_back(std::move(log));
+  if (logs.size() < 5) GTEST_SKIP() << "a shared log is missing";
+  const std::string book = (root_.path() / "Quillbar.qbdb").string();
+  qbtest::MakeEmptyLogBook(book);
+  StartMain(book);
+  // The flight window of a log as the download list gives it.
+  auto flown = [&](const std::string &text, std::string &analysis, std::string &content) {
+    const fs::path file = root_.path() / "log.igc";
+    qbtest::WriteFileBytes(file, text);
+    SetRecordedFlightSource([file](flDataT &flight, bool) { IgcDataCT::CreateFromFile(file)->FillFlData(flight); });
+    TMDIFlight *w = Open(0, 2);
+    ASSERT_NE(w, nullptr) << (dialogs_->boxes.empty() ? "" : dialogs_->boxes.back().text);
+    const flDataT &f = w->Flight();
+    analysis = Statistics(f) + " lowest " + std::to_string(f.AltMin) + " highest " + std::to_string(f.AltMax) +
+               " take-off " + std::to_string(f.TOIdx) + " landing " + std::to_string(f.LdIdx);
+    content = Content(f);
+    w->SetModified(false);
+    CloseWindow(w);
+  };
+  for (const qbtest::SpoiledIgcT &log : logs) {
+    SCOPED_TRACE(log.name);
+    std::string wantAnalysis, wantContent, analysis, content;
+    ASSERT_NO_FATAL_FAILURE(flown(log.whole, wantAnalysis, wantContent));
+    ASSERT_NO_FATAL_FAILURE(flown(log.spoiled, analysis, content));
+    EXPECT_EQ(analysis, wantAnalysis);
+    EXPECT_EQ(content, wantContent);
+    std::printf("| %s | %s |\n", log.name.c_str(), analysis.c_str());
+  }
+}
+
 // The same road for shared logs whose receiver stepped (every fix from the
 // middle on 83 or 157 m south) or whose clock stepped 60 s back: the take-off,
 // landing and duration of the flight the pilot flew, not a landing at the

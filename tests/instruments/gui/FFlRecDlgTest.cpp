@@ -47,6 +47,7 @@
 #include <wx/grid.h>
 #include <wx/toplevel.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -480,6 +481,66 @@ TEST_F(FlightListWindow, OpenFileTakesALogPaddedWith0xFF) {
   }
   EXPECT_GT(barograms[0].size(), 150u);
   EXPECT_EQ(barograms[1], barograms[0]);
+  HubLastFile() = {};
+}
+
+// A log behind lines the reader passes over (a program's line of text, a
+// comment, a date, the 0xFF bytes of erased memory) or with an H record in
+// lower case, opened through the toolkit's file dialog: listed and opened
+// as the log itself. IGC records without a usable fix are refused in the
+// reader's words, which name the file and the line; no list opens.
+TEST_F(FlightListWindow, OpenFileTakesALogBehindLinesTheReaderPassesOver) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  const fs::path source = qbtest::SharedData("igc") / "20241007TZN.igc";
+  const std::string log = qbtest::ReadFileBytes(source);
+  std::string lowered = log;
+  for (std::size_t i = lowered.find("HFPLT"); lowered[i] != '\r'; ++i)
+    lowered[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lowered[i])));
+  const std::pair<const char *, std::string> files[] = {
+      {"text.igc", "Saved by logger tool 2.1\r\n" + log},
+      {"comment.igc", "# comment\r\n" + log},
+      {"date.igc", "2024-10-07\r\n" + log},
+      {"erased.igc", std::string(512, '\xFF') + log},
+      {"lower.igc", lowered},
+  };
+  auto platform = std::make_shared<PlatformFileDialog>();
+  SetUserDialogs(platform);
+  Globals().VarioType = 1;
+  main_->UpdateMenuState();
+  auto open = [&](const fs::path &file) {
+    platform->boxes.clear();
+    barogram.clear();
+    EXPECT_TRUE(qbtest::OpenThroughPlatformDialog([&] { main_->ExecuteAction(ActionET::acOpenFile); }, {file, 1}));
+    Pump();
+    TFLRecDlg *list = ListWindow();
+    if (!list) return;
+    EXPECT_EQ(list->List().MemRec().imType, 12);
+    EXPECT_EQ(list->List().Count(), 1) << list->List().ErrorText();
+    list->OpenSelected();
+    Pump();
+    list->Close();
+    Pump();
+    EXPECT_EQ(ListWindow(), nullptr);
+  };
+  open(source);
+  const std::vector<int16_t> whole = barogram;
+  ASSERT_GT(whole.size(), 150u) << BoxTexts(*platform);
+  for (const auto &[name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const fs::path file = root_.path() / name;
+    qbtest::WriteFileBytes(file, bytes);
+    open(file);
+    EXPECT_TRUE(platform->boxes.empty()) << BoxTexts(*platform);
+    EXPECT_EQ(barogram, whole);
+  }
+  const fs::path headers = root_.path() / "headers.igc";
+  qbtest::WriteFileBytes(headers, "AXSX004 SKYTRAXX\r\nHFDTE071024\r\nB0626474600000N07600000EV0000000000\r\n");
+  open(headers);
+  EXPECT_EQ(ListWindow(), nullptr);
+  ASSERT_EQ(platform->boxes.size(), 1u);
+  EXPECT_EQ(platform->boxes[0].text, headers.string() +
+                                         ", line 3: no usable fix: the fix has no GPS position (validity \"V\"): "
+                                         "\"B0626474600000N07600000EV0000000000\"");
   HubLastFile() = {};
 }
 
