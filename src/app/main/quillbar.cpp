@@ -76,15 +76,17 @@ class QuillbarApp : public wxApp {
     SetAppName("Quillbar");
     SetVendorName("Velmar");
     wxInitAllImageHandlers();
-    InstallWxUserDialogs();
     // For unattended runs (the program's own tests): QUILLBAR_AUTOCLOSE_MS
     // closes the main window that long after the start, as the user would.
     // The time counts from here, so the boxes of the start-up (a language
     // module or settings that do not read) wait for no one: a box still
     // open then is closed, and a main window not built yet closes as soon
     // as it shows. Boxes that open after that, those of the close itself
-    // (settings that cannot be saved) among them, are closed too.
-    if (std::optional<int> ms = AutoCloseMs()) {
+    // (settings that cannot be saved) among them, are closed too. Each box
+    // is also written to the error output, for the tests to read.
+    const std::optional<int> ms = AutoCloseMs();
+    InstallWxUserDialogs(ms.has_value());
+    if (ms) {
       autoClose_.Bind(wxEVT_TIMER, [this](wxTimerEvent &) {
         autoCloseDue_ = true;
         if (AboutDlg) CloseSplash(0);
