@@ -341,7 +341,7 @@ void ApplyDateFormat() {
   }
 }
 
-void LoadGlobals(std::string_view keyPath) {
+void LoadGlobals(std::string_view keyPath, const std::function<void()> &languageLoaded) {
   qbGlobalsT &g = Globals();
   g.ProgramDir = WithSlash(ProgramDir().string());
   // A settings value that a window's write could not store is told in the
@@ -355,6 +355,7 @@ void LoadGlobals(std::string_view keyPath) {
 
     g.LanguageDll = LanguageModuleName(ini.ReadString(kSecDesktop, kValLanguageDll, g.LanguageDll));
     InitLanguage(g.LanguageDll, "");
+    if (languageLoaded) languageLoaded();
     g.HelpFile = HelpBookFor(g.LanguageDll);
     ReportUnreadSettingsFiles(ini);
 

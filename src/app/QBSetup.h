@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -187,8 +188,10 @@ qbIniFileT *IniFile();
 // fills the data folder on the first start, applies the date format. Never
 // throws: a failure (a data folder that cannot be made) ends the reading
 // with one error box in the loaded language, and what was not read keeps
-// its value.
-void LoadGlobals(std::string_view keyPath);
+// its value. `languageLoaded`, when given, runs as soon as the language
+// module is loaded, before any box of the reading (the program puts the
+// system's words into that language there).
+void LoadGlobals(std::string_view keyPath, const std::function<void()> &languageLoaded = {});
 
 // Writes every value that LoadGlobals reads (sections Desktop, Units,
 // Default, Scales, Vario, OLC, GoogleEarth, PolareFilter) in one update.

@@ -27,6 +27,7 @@
 #include "logbook/gui/QBDbTools.h"
 #include "logbook/gui/QBRecDlg.h"
 #include "logbook/QBLegacyWriter.h"
+#include "platform/langmod/SystemLanguage.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
 #include "util/gui/UWxDialogs.h"
@@ -108,7 +109,12 @@ class QuillbarApp : public wxApp {
     SetCnvLocale(UserLocaleFromEnvironment());
     // The page layout dialog previews the flight print's own layout.
     InstallFlightPrintLayout();
-    LoadGlobals(qbreg::kKeyQuillbar);
+    // The system's words (its error texts, the toolkit's dialogs) in the
+    // language of the language module, from its first box on.
+    LoadGlobals(qbreg::kKeyQuillbar, [this] {
+      const LangModuleCT *module = PrimaryLangModule();
+      systemLanguage_.emplace(module ? module->LanguageId() : 0);
+    });
     ShowSplash();
     SplashMessage(GetLangStr(52) + "...");
     // The bars of the main window take their images from the shared lists.
@@ -183,6 +189,7 @@ class QuillbarApp : public wxApp {
   int OnExit() override {
     dmShared.reset();
     ReleaseGlobals();
+    systemLanguage_.reset();
     return wxApp::OnExit();
   }
 
@@ -194,6 +201,7 @@ class QuillbarApp : public wxApp {
   }
 
  private:
+  std::optional<systemLanguageCT> systemLanguage_;
   wxTimer autoClose_;
   bool autoCloseDue_ = false;
   bool closeAsked_ = false;
