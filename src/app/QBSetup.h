@@ -205,6 +205,13 @@ void SaveGlobals();
 // of every error box of such a failure (ErrorTextOf).
 std::string SettingsSaveErrorText(const std::exception &e);
 
+// The error box of a save of the settings that the program makes on its
+// own (the recent log books, the windows' layouts as they close) and that
+// failed: SettingsSaveErrorText, shown once in a run. A settings file that
+// cannot be written is told at the first such save and not again at each
+// one after it; another failure is told in its own box.
+void ShowSettingsSaveError(const std::exception &e);
+
 // Drops the settings object and puts the built-in defaults back (end of the
 // run; tests).
 void ReleaseGlobals();
