@@ -486,7 +486,7 @@ TEST_F(TabText, ARefusedLineIsToldInTheProgramsLanguage) {
     ADD_FAILURE() << "imported";
   } catch (const EParseError &e) {
     EXPECT_STREQ(e.what(), ("Aus der Datei '" + file +
-                            "' wurde nichts importiert: Ihre Zeile 3 lässt sich nicht übernehmen.\n"
+                            "' wurde nichts importiert: Zeile 3 lässt sich nicht übernehmen.\n"
                             "Die Position \"8°10'E, 46°26'N am Hang\" hat keine Form, die der Import liest, oder "
                             "liegt außerhalb von -180 bis 180 Grad Länge oder -90 bis 90 Grad Breite.\n"
                             "Zeile 3:    Fiesch   2200   8°10'E, 46°26'N am Hang")

@@ -540,7 +540,7 @@ TEST_F(DbToolsInGerman, APlaceLineThatCannotBeReadIsToldInABoxThatFitsOnScreen16
   script.Stop();
   ExpectSettled();
   EXPECT_NE(shown.find("Aus der Datei '"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("nichts importiert: Ihre Zeile 3 lässt sich nicht übernehmen."), std::string::npos) << shown;
+  EXPECT_NE(shown.find("nichts importiert: Zeile 3 lässt sich nicht übernehmen."), std::string::npos) << shown;
   EXPECT_NE(shown.find("hat keine Form, die der Import liest"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Zeile 3: Startplatz Niederhorn"), std::string::npos) << shown;
   EXPECT_NE(shown.find("7°46'30\"E"), std::string::npos) << shown;
