@@ -14,6 +14,11 @@ packages=(
   libcairo2-dev poppler-utils unzip
   gettext
   gpsbabel gdal-bin
+  # The German locale made below, and the C library's German error texts
+  # (libc-l10n, which it brings) that a German run shows; GTK brings its own
+  # translations, the widget library's words (a dialog's title) come with
+  # wx3.2-i18n.
+  locales wx3.2-i18n
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,7 @@
 #include "util/UStrLib.h"
 
 #include "platform/serial/UComPort.h"
+#include "platform/serial/UComPortTable.h"
 #include "util/UNumText.h"
 #include "util/UVersionInfo.h"
 
@@ -104,10 +105,13 @@ int32_t GetVarioPort() {
   } catch (const std::exception &) {
     ports.clear();  // listing reports no error; no port found
   }
+  // A port found only by trying its number bears the name of such ports in
+  // the loaded language.
+  const std::string probed = UpperAscii(PortKindName(portKindET::pkProbedEC));
   for (const auto &p : ports) {
     const std::string text = UpperAscii(p.Text);
-    if (p.Port > 0 &&
-        (text.find("PROLIFIC") != std::string::npos || text.find("<SERIAL PORT>") != std::string::npos)) {
+    if (p.Port > 0 && (text.find("PROLIFIC") != std::string::npos || text.find("<SERIAL PORT>") != std::string::npos ||
+                       text.find(probed) != std::string::npos)) {
       gVarioPort = p.Port;
       return gVarioPort;
     }

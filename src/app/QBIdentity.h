@@ -75,8 +75,9 @@ void QBGlobalStartUp(const editionReaderT &readEdition);
 
 // The instrument's serial port number, 0 when none is set and none can be
 // detected. While none is set, the first call lists the serial ports and
-// takes the first whose entry text contains "PROLIFIC" or "<serial port>"
-// (either case). When that finds nothing, later calls return 0 without
+// takes the first whose entry text contains "PROLIFIC", "<serial port>" or
+// the loaded language's name of a port found by trying its number
+// (PortKindName, either case). When that finds nothing, later calls return 0 without
 // listing again until SetVarioPort is called.
 int32_t GetVarioPort();
 

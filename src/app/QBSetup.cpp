@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 
 #include "app/QBCnvLib.h"
@@ -12,6 +13,7 @@
 #include "app/QBRegKeys.h"
 #include "util/UCnvLib.h"
 #include "platform/config/UserFolders.h"
+#include "platform/langmod/FileReadText.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/serial/UComPortTable.h"
 #include "platform/langmod/ULangLib.h"
@@ -89,22 +91,8 @@ std::string UnreadFileReason(const RegFileProblemT &problem) {
   }
 }
 
-// Why the system did not write a file or make a folder (`error` an errno
-// value), in the loaded language where the reason has a text, else in the
-// system's words.
-std::string WriteFailureReason(int error, const std::string &systemWords) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS: return GetLangStr(1873);
-    case ENOSPC:
-    case EDQUOT: return GetLangStr(1874);
-    default: return systemWords;
-  }
-}
-
 std::string WriteFailureReason(const RegStoreFailureT &failure) {
-  return WriteFailureReason(failure.error, failure.reason);
+  return FileWriteReason(failure.error, failure.reason);
 }
 
 // A settings file that is there but was not read (a FIFO, a folder, a file
@@ -126,7 +114,7 @@ std::runtime_error DataFolderError(const fs::path &dataDir, const std::string &r
 }
 
 std::runtime_error DataFolderError(const fs::path &dataDir, const std::error_code &ec) {
-  return DataFolderError(dataDir, WriteFailureReason(ec.value(), ec.message()));
+  return DataFolderError(dataDir, FileWriteReason(ec.value()));
 }
 
 // Copies the seed folder into the data folder; files already there stay as
@@ -163,9 +151,7 @@ void CopySeed(const fs::path &seed, const fs::path &dataDir) {
 std::string MakeDataFolder(const fs::path &seed) {
   std::error_code ec;
   fs::path docs = UserDocumentsDir(ec);
-  if (ec)
-    throw std::runtime_error(
-        SafeFormat(TranslateStr("{1858:1}"), {WriteFailureReason(ec.value(), ec.message())}));
+  if (ec) throw std::runtime_error(SafeFormat(TranslateStr("{1858:1}"), {docs.string(), FileWriteReason(ec.value())}));
   fs::path data = docs / "Quillbar";
   for (const char *sub : {"", "Config", "Flights"}) {
     fs::create_directories(data / sub, ec);
@@ -347,7 +333,7 @@ void ApplyDateFormat() {
   }
 }
 
-void LoadGlobals(std::string_view keyPath) {
+void LoadGlobals(std::string_view keyPath, const std::function<void()> &languageLoaded) {
   qbGlobalsT &g = Globals();
   g.ProgramDir = WithSlash(ProgramDir().string());
   // A settings value that a window's write could not store is told in the
@@ -361,6 +347,7 @@ void LoadGlobals(std::string_view keyPath) {
 
     g.LanguageDll = LanguageModuleName(ini.ReadString(kSecDesktop, kValLanguageDll, g.LanguageDll));
     InitLanguage(g.LanguageDll, "");
+    if (languageLoaded) languageLoaded();
     g.HelpFile = HelpBookFor(g.LanguageDll);
     ReportUnreadSettingsFiles(ini);
 
@@ -535,7 +522,23 @@ std::string SettingsSaveErrorText(const std::exception &e) {
   return FormatLangStr(1872, {file, std::string(e.what())});
 }
 
+namespace {
+
+// The failures of the program's own saves told in this run, by their text.
+std::set<std::string> &ToldSaveErrors() {
+  static std::set<std::string> told;
+  return told;
+}
+
+}  // namespace
+
+void ShowSettingsSaveError(const std::exception &e) {
+  std::string text = SettingsSaveErrorText(e);
+  if (ToldSaveErrors().insert(text).second) ShowMessage(text, MsgIconET::miErrorEC);
+}
+
 void ReleaseGlobals() {
+  ToldSaveErrors().clear();
   SetErrorTextOf(nullptr);
   g_iniFile.reset();
   Globals() = qbGlobalsT();

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -192,8 +193,10 @@ qbIniFileT *IniFile();
 // fills the data folder on the first start, applies the date format. Never
 // throws: a failure (a data folder that cannot be made) ends the reading
 // with one error box in the loaded language, and what was not read keeps
-// its value.
-void LoadGlobals(std::string_view keyPath);
+// its value. `languageLoaded`, when given, runs as soon as the language
+// module is loaded, before any box of the reading (the program puts the
+// system's words into that language there).
+void LoadGlobals(std::string_view keyPath, const std::function<void()> &languageLoaded = {});
 
 // Writes every value that LoadGlobals reads (sections Desktop, Units,
 // Default, Scales, Vario, OLC, GoogleEarth, PolareFilter) in one update.
@@ -206,6 +209,13 @@ void SaveGlobals();
 // unchangeable. From LoadGlobals to ReleaseGlobals it is also the text
 // of every error box of such a failure (ErrorTextOf).
 std::string SettingsSaveErrorText(const std::exception &e);
+
+// The error box of a save of the settings that the program makes on its
+// own (the recent log books, the windows' layouts as they close) and that
+// failed: SettingsSaveErrorText, shown once in a run. A settings file that
+// cannot be written is told at the first such save and not again at each
+// one after it; another failure is told in its own box.
+void ShowSettingsSaveError(const std::exception &e);
 
 // Drops the settings object and puts the built-in defaults back (end of the
 // run; tests).

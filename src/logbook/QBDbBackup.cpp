@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "logbook/LogBookDb.h"
+#include "platform/langmod/FileReadText.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UFileReplace.h"
 #include "util/USafeFormat.h"
@@ -52,6 +54,45 @@ std::string LogOf(const db::RepairReport &r) {
   return log;
 }
 
+// The system's reason of a failed write, else the engine's or writer's words.
+std::string WriteReason(int error, const std::string &words) { return error ? FileWriteReason(error) : words; }
+
+// Why a pack of `file` failed, in the loaded language, on the line after
+// the sentence that names the log book; a failure that is no step of the
+// pack (the file does not open) as the open of a log book tells it.
+std::string PackFailureText(const fs::path &file, const db::EDatabaseError &e) {
+  const std::string head = SafeFormat(TranslateStr("{30181:0}"), {file.string()}) + "\n";
+  const std::string reason = WriteReason(e.ErrorNumber(), e.Detail().empty() ? std::string(e.what()) : e.Detail());
+  switch (e.WhatCopyFailed()) {
+    case db::CopyFailure::WorkingFile:
+      return head + SafeFormat(TranslateStr("{30181:1}"), {file.parent_path().string(), reason});
+    case db::CopyFailure::Write: return head + SafeFormat(TranslateStr("{30181:2}"), {reason});
+    case db::CopyFailure::Unreadable: return head + SafeFormat(TranslateStr("{30181:4}"), {reason});
+    case db::CopyFailure::Damaged: return head + TranslateStr("{30181:5}");
+    case db::CopyFailure::Replace: return head + SafeFormat(TranslateStr("{30181:3}"), {reason});
+    case db::CopyFailure::None: break;
+  }
+  if (e.Failure() != db::OpenFailure::None) return LogBookOpenErrorText(file.string(), e);
+  return head + e.what();
+}
+
+// Why a backup into `archive` failed, in the loaded language. The copy of
+// the log book is written beside the archive, on the same disk: what stops
+// it is told of the archive, which the user named.
+std::string BackupFailureReason(const fs::path &archive, const std::string &logBook, const std::exception &e) {
+  auto notWritten = [&archive](int error, const std::string &words) {
+    return SafeFormat(TranslateStr("{1864:3}"), {archive.string(), WriteReason(error, words)});
+  };
+  if (const auto *system = dynamic_cast<const std::system_error *>(&e)) return notWritten(system->code().value(), {});
+  if (const auto *zip = dynamic_cast<const EZipError *>(&e); zip && zip->ErrorNumber()) return notWritten(zip->ErrorNumber(), {});
+  if (const auto *d = dynamic_cast<const db::EDatabaseError *>(&e)) {
+    if (d->WhatCopyFailed() != db::CopyFailure::None)
+      return notWritten(d->ErrorNumber(), d->Detail().empty() ? std::string(d->what()) : d->Detail());
+    if (d->Failure() != db::OpenFailure::None) return LogBookOpenErrorText(logBook, *d);
+  }
+  return e.what();
+}
+
 bool SamePath(const fs::path &a, const fs::path &b) {
   std::error_code ec;
   if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
@@ -80,12 +121,18 @@ dbMaintResultT PackLogBook(db::Database &database, OperationIntf &op) {
   op.SetProgressMax(100);
   op.SetProgress(0);
   bool stopped = false;
-  const db::RepairReport report = database.Compact(
-      [&op](int percent) {
-        op.SetProgress(percent);
-        return !op.IsCancelled();
-      },
-      stopped);
+  db::RepairReport report;
+  try {
+    report = database.Compact(
+        [&op](int percent) {
+          op.SetProgress(percent);
+          return !op.IsCancelled();
+        },
+        stopped);
+  } catch (const db::EDatabaseError &e) {
+    if (e.WhatCopyFailed() == db::CopyFailure::None) throw;
+    throw db::EDatabaseError(PackFailureText(database.FileName(), e));
+  }
   result.aborted = stopped;
   result.log = LogOf(report);
   return result;
@@ -115,7 +162,7 @@ dbMaintResultT BackupLogBook(db::Database &database, const fs::path &archive, co
     }
     {
       std::ifstream in(copy.Path(), std::ios::binary);
-      if (!in) throw std::runtime_error(SafeFormat(TranslateStr("{1864:2}"), {copy.Path().string()}));
+      if (!in) throw std::runtime_error(SafeFormat(TranslateStr("{1864:2}"), {archive.string()}));
       std::error_code ec;
       const std::uintmax_t size = fs::file_size(copy.Path(), ec);
       zipWriterCT zip(zipFile.WorkingPath());
@@ -134,19 +181,17 @@ dbMaintResultT BackupLogBook(db::Database &database, const fs::path &archive, co
           return result;
         }
       }
-      if (in.bad()) throw std::runtime_error(SafeFormat(TranslateStr("{1864:2}"), {copy.Path().string()}));
+      if (in.bad()) throw std::runtime_error(SafeFormat(TranslateStr("{1864:2}"), {archive.string()}));
       zip.Finish();
     }
     copy.Remove();
-    try {
-      zipFile.Commit();
-    } catch (const std::system_error &e) {
-      throw std::runtime_error(SafeFormat(TranslateStr("{1864:3}"), {archive.string(), e.code().value()}));
-    }
+    zipFile.Commit();
   } catch (const std::exception &e) {
     database.Disconnect();
-    // What failed in the loaded language; the engine's words where it failed.
-    throw std::runtime_error(TranslateStr("{1864:0}") + "\n" + e.what());
+    // What failed in the loaded language; the engine's words where it has
+    // no sentence for it.
+    throw std::runtime_error(TranslateStr("{1864:0}") + "\n" +
+                             BackupFailureReason(archive, database.FileName().string(), e));
   }
   return result;
 }

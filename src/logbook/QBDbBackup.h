@@ -29,7 +29,9 @@ struct dbMaintResultT {
 // Checks and compacts the file of `database` in place (db::Database::Compact:
 // no other program writes into the old file meanwhile, and a link to the
 // log book stays a link) with the progress on `op` (0..100) and its cancel
-// request. Throws db::EDatabaseError.
+// request. Throws db::EDatabaseError; a step of the pack that failed (its
+// copy not made, written, read or put in place) is told in the loaded
+// language: the log book, and why on the next line.
 dbMaintResultT PackLogBook(db::Database &database, OperationIntf &op);
 
 // Writes a consistent copy of the file of `database` into the ZIP archive

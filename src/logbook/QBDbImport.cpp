@@ -12,6 +12,7 @@
 #include "logbook/UDbLib.h"
 #include "platform/dbase/DbfCodePage.h"
 #include "platform/geodesy/Geoframe.h"
+#include "platform/langmod/FileReadText.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UInputFile.h"
 #include "util/UNumText.h"
@@ -284,8 +285,7 @@ class ColumnMapT {
     const std::string &v = values_[it->second];
     // The texts of the log book end at a NUL byte: the value could not come back as it was.
     if (v.find('\0') != std::string::npos)
-      throw EImportRefused("the value \"" + EParseError::Printable(v) + "\" of column " + field +
-                           " holds a NUL byte, which the log book cannot store");
+      throw EImportRefused(SafeFormat(TranslateStr("{30184:5}"), {EParseError::Shown(v), std::string(field)}));
     auto label = labels_.find(key);
     if (label != labels_.end() && v == label->second) return {};
     return v;
@@ -322,17 +322,21 @@ int CountryOfAbbr(const std::string &abbr, dbImportContextT &ctx) {
   return nr;
 }
 
+// Whose number it is that lies outside 1 to 2147483647.
+enum class numberOfET { noPlaceEC, noCountryEC, noGliderEC };
+
 // The record number of a column: empty when the text is no whole number
 // (the row then goes by the import's rule for that case); a whole number
 // outside 1 to 2147483647 is refused.
-std::optional<int> RecordNumber(const std::string &value, const char *what) {
+std::optional<int> RecordNumber(const std::string &value, numberOfET what) {
   const std::string t = TrimStr(value);
   const size_t first = !t.empty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
   if (first >= t.size() || t.find_first_not_of("0123456789", first) != std::string::npos) return std::nullopt;
+  static const char *const kOutside[] = {"{30184:1}", "{30184:2}", "{30184:3}"};
   // Digits beyond 64 bits are out of range as well.
   const auto nr = ParseIntDot(t);
   if (!nr || *nr < 1 || *nr > INT32_MAX)
-    throw EImportRefused(std::string("the ") + what + " " + t + " lies outside 1 to 2147483647");
+    throw EImportRefused(SafeFormat(TranslateStr(kOutside[static_cast<int>(what)]), {EParseError::Shown(t)}));
   return static_cast<int>(*nr);
 }
 
@@ -359,9 +363,7 @@ std::pair<double, double> PlacePosition(const ColumnMapT &m) {
   if (a.empty() && b.empty()) return {0, 0};
   auto refuse = [&] {
     const std::string text = m.Has("PLCOORD") && !coord.empty() ? TrimStr(coord) : a + ", " + b;
-    return EImportRefused("the position \"" + text +
-                          "\" is in no form the import reads, or lies outside -180 to 180 degrees of longitude or "
-                          "-90 to 90 of latitude");
+    return EImportRefused(SafeFormat(TranslateStr("{30184:0}"), {EParseError::Shown(text)}));
   };
   const auto pa = ParseFloatDot(a), pb = ParseFloatDot(b);
   if (pa && pb) {
@@ -382,13 +384,12 @@ std::pair<double, double> PlacePosition(const ColumnMapT &m) {
 }
 
 void ImportPlaceRow(const ColumnMapT &m, dbImportContextT &ctx) {
-  if (auto nr = RecordNumber(m.Value("PLNR"), "place number")) ctx.placeNr = *nr;
+  if (auto nr = RecordNumber(m.Value("PLNR"), numberOfET::noPlaceEC)) ctx.placeNr = *nr;
   const auto [lon, lat] = PlacePosition(m);
   const std::string elevText = TrimStr(m.Value("PLELEV"));
   const std::optional<int> elevation = elevText.empty() ? std::optional<int>(0) : ReadAlti(elevText);
   if (!elevation)
-    throw EImportRefused("the elevation \"" + elevText + "\" is no number of " + AltiUnitStr() +
-                         " that a whole number of metres from -2147483648 to 2147483647 holds");
+    throw EImportRefused(SafeFormat(TranslateStr("{30184:4}"), {EParseError::Shown(elevText), AltiUnitStr()}));
   const int country = CountryOfAbbr(m.Value("CNABBR"), ctx);
   FindOrCreatePlace(ctx.placeNr, m.Value("PLNAME"), *elevation, lon, lat, ContainsX(m.Value("PLSTART")),
                     ContainsX(m.Value("PLLAND")), country, m.Value("PLDATA"), ctx);
@@ -397,7 +398,7 @@ void ImportPlaceRow(const ColumnMapT &m, dbImportContextT &ctx) {
 bool Exists(db::Query &q, const char *sql, const db::Value &v) { return !LookupNumbers(q, sql, {v}).empty(); }
 
 void ImportCountryRow(const ColumnMapT &m, dbImportContextT &ctx) {
-  const auto nr = RecordNumber(m.Value("CNNR"), "country number");
+  const auto nr = RecordNumber(m.Value("CNNR"), numberOfET::noCountryEC);
   const std::string name = m.Value("CNNAME");
   if (!nr || name.empty()) return;
   db::Query &q = ctx.logBook.qrLookup;
@@ -415,7 +416,7 @@ void ImportCountryRow(const ColumnMapT &m, dbImportContextT &ctx) {
 }
 
 void ImportGliderRow(const ColumnMapT &m, dbImportContextT &ctx) {
-  const auto given = RecordNumber(m.Value("GLNR"), "glider number");
+  const auto given = RecordNumber(m.Value("GLNR"), numberOfET::noGliderEC);
   const std::string name = m.Value("GLNAME");
   if (!given || name.empty()) return;
   db::Query &q = ctx.logBook.qrLookup;
@@ -449,11 +450,17 @@ void ImportGliderRow(const ColumnMapT &m, dbImportContextT &ctx) {
 
 }  // namespace
 
+ETabImportRefused::ETabImportRefused(const std::string &file, std::size_t line, std::string_view rawLine,
+                                     const std::string &reason)
+    : EParseError(file, line, rawLine, reason),
+      text_(FormatLangStr(30183, {file, static_cast<long long>(line), reason, static_cast<long long>(line),
+                                          EParseError::Shown(rawLine)})) {}
+
 tabImportResultT ImportTabText(const std::string &file, qbDbListT &list, dbImportContextT &ctx, OperationIntf &op) {
   tabImportResultT result;
   op.SetText(GetLangStr(1404) + "\n" + ShortenStr(file, 30));
   const inputFileT in = ReadInputFile(file, kMaxTabTextBytes);
-  if (!in.ok()) throw std::runtime_error("The file '" + file + "' cannot be read: " + in.reason + ".");
+  if (!in.ok()) throw std::runtime_error(FileReadError(file, in.error));
   const std::string &bytes = in.bytes;
   const std::vector<tabTextRowT> rows = TabTextRows(bytes);
   if (rows.empty()) return result;
@@ -501,7 +508,7 @@ tabImportResultT ImportTabText(const std::string &file, qbDbListT &list, dbImpor
       }
     } catch (const EImportRefused &e) {
       // The whole file goes back; the pilot learns which line to mend.
-      throw EParseError(file, row.line, row.text, e.what());
+      throw ETabImportRefused(file, row.line, row.text, e.what());
     }
     ++result.rows;
     read += row.text.size() + 2;

@@ -15,6 +15,7 @@
 #include "logbook/QBDbaseModel.h"
 #include "logbook/UDbLib.h"
 #include "util/UOperation.h"
+#include "util/UParseError.h"
 
 // A record of an import that holds a value the log book cannot keep: a
 // text with a NUL byte, a position outside -180..180 / -90..90 or in no
@@ -25,6 +26,19 @@
 class EImportRefused : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A line of a tab-separated file that the import refuses (EImportRefused):
+// Source, Line, RawLine and Reason as EParseError keeps them; what() is the
+// message to the user in the loaded language, with the line as a user reads
+// it (EParseError::Shown).
+class ETabImportRefused : public EParseError {
+ public:
+  ETabImportRefused(const std::string &file, std::size_t line, std::string_view rawLine, const std::string &reason);
+  const char *what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
 };
 
 // What one import command shares between its files and rows.
@@ -129,7 +143,7 @@ constexpr std::uint64_t kMaxTabTextBytes = std::uint64_t{64} << 20;
 // A row with a value the log book cannot hold (EImportRefused: a text with
 // a NUL byte, a place number, country or glider number outside 1 to
 // 2147483647, an elevation beyond 32 bits, a position the import cannot
-// read or outside -180..180 / -90..90) stops the import with EParseError
+// read or outside -180..180 / -90..90) stops the import with ETabImportRefused
 // naming the file, the line and the value, and nothing of the file stays.
 // The position is read in every form the export writes: UTM ("32T 396810
 // 5166644"), Swiss grid kilometres, the three degree forms. Throws

@@ -1,5 +1,7 @@
 #include "util/UParseError.h"
 
+#include "util/UUtf8.h"
+
 namespace {
 
 std::string Message(const std::string &source, std::size_t line, std::string_view rawLine, const std::string &reason) {
@@ -38,6 +40,34 @@ std::string EParseError::Printable(std::string_view rawLine) {
       out += kHex[b & 15];
     }
     ++shown;
+  }
+  return out;
+}
+
+std::string EParseError::Shown(std::string_view rawLine) {
+  constexpr std::size_t kShown = 80;
+  std::string out;
+  std::size_t shown = 0;
+  for (const std::string &c : Utf8Chars(rawLine)) {
+    if (shown == kShown) {
+      out += "\u2026";
+      break;
+    }
+    ++shown;
+    const auto b = static_cast<unsigned char>(c[0]);
+    if (c.size() == 1 && b == '\t') {
+      out += "   ";
+    } else if (c.size() == 1 && (b < 0x20 || b == 0x7F)) {
+      // The control pictures: U+2400 + the code, U+2421 for DEL.
+      const unsigned symbol = b == 0x7F ? 0x2421 : 0x2400 + b;
+      out += static_cast<char>(0xE0 | (symbol >> 12));
+      out += static_cast<char>(0x80 | ((symbol >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (symbol & 0x3F));
+    } else if (FindInvalidUtf8(c) != std::string_view::npos) {
+      out += "\uFFFD";
+    } else {
+      out += c;
+    }
   }
   return out;
 }

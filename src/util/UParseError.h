@@ -33,6 +33,11 @@ class EParseError : public std::runtime_error {
   // The raw line as what() shows it: printable ASCII as it is, every other
   // byte as \xNN, cut to 80 characters with "..." after.
   static std::string Printable(std::string_view rawLine);
+  // The raw line (UTF-8) as a message to the user shows it: its text as it
+  // stands, a tab as three spaces, another control character as its symbol
+  // ("\0" as U+2400), a byte that is no UTF-8 as U+FFFD; cut to 80
+  // characters with "…" after.
+  static std::string Shown(std::string_view rawLine);
 
  private:
   std::string source_;

@@ -44,20 +44,28 @@ bool ZipNeedsZip64(std::uint64_t size) { return size + size / 16384 * 5 + 1024 >
 
 zipWriterCT::zipWriterCT(const std::filesystem::path &file) : file_(file), z_(std::make_unique<Stream>()) {
   f_ = std::fopen(file.c_str(), "wb");
-  if (!f_) throw EZipError("The archive '" + file.string() + "' cannot be created: " + std::strerror(errno) + ".");
+  if (!f_) {
+    const int error = errno;
+    throw EZipError("The archive '" + file.string() + "' cannot be created: " + std::strerror(error) + ".", error);
+  }
 }
 
 zipWriterCT::~zipWriterCT() {
   if (f_) std::fclose(f_);
 }
 
-void zipWriterCT::Fail(const std::string &what) const {
-  throw EZipError("The archive '" + file_.string() + "' cannot be written: " + what + ".");
+void zipWriterCT::Fail(const std::string &what, int errorNumber) const {
+  throw EZipError("The archive '" + file_.string() + "' cannot be written: " + what + ".", errorNumber);
+}
+
+void zipWriterCT::FailWithErrno() const {
+  const int error = errno;
+  Fail(std::strerror(error), error);
 }
 
 void zipWriterCT::Put(const std::string &bytes) {
   if (!f_) Fail("it is closed");
-  if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) Fail(std::strerror(errno));
+  if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) FailWithErrno();
 }
 
 void zipWriterCT::BeginEntry(const std::string &name, std::uint32_t dosDateTime, bool zip64) {
@@ -106,7 +114,7 @@ void zipWriterCT::Deflate(std::string_view data, int flush) {
     if (rc == Z_STREAM_ERROR) Fail("the compressor failed");
     const size_t have = out.size() - z_->s.avail_out;
     if (have > 0) {
-      if (std::fwrite(out.data(), 1, have, f_) != have) Fail(std::strerror(errno));
+      if (std::fwrite(out.data(), 1, have, f_) != have) FailWithErrno();
       csize_ += have;
     }
   } while (z_->s.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
@@ -140,16 +148,16 @@ void zipWriterCT::Finish() {
   Le(fix, crc_, 4);
   Le(fix, zip64_ ? kMax32 : csize_, 4);
   Le(fix, zip64_ ? kMax32 : usize_, 4);
-  if (std::fseek(f_, 14, SEEK_SET) != 0) Fail(std::strerror(errno));
+  if (std::fseek(f_, 14, SEEK_SET) != 0) FailWithErrno();
   Put(fix);
   if (zip64_) {
     std::string sizes;
     Le(sizes, usize_, 8);
     Le(sizes, csize_, 8);
-    if (std::fseek(f_, static_cast<long>(30 + name_.size() + 4), SEEK_SET) != 0) Fail(std::strerror(errno));
+    if (std::fseek(f_, static_cast<long>(30 + name_.size() + 4), SEEK_SET) != 0) FailWithErrno();
     Put(sizes);
   }
-  if (fseeko(f_, static_cast<off_t>(centralAt), SEEK_SET) != 0) Fail(std::strerror(errno));
+  if (fseeko(f_, static_cast<off_t>(centralAt), SEEK_SET) != 0) FailWithErrno();
 
   std::string c;
   Le(c, kCentralSig, 4);
@@ -203,8 +211,8 @@ void zipWriterCT::Finish() {
   Le(c, zip64_ ? kMax32 : centralAt, 4);
   Le(c, 0, 2);  // comment
   Put(c);
-  if (std::fflush(f_) != 0 || fsync(fileno(f_)) != 0) Fail(std::strerror(errno));
+  if (std::fflush(f_) != 0 || fsync(fileno(f_)) != 0) FailWithErrno();
   const int rc = std::fclose(f_);
   f_ = nullptr;
-  if (rc != 0) Fail(std::strerror(errno));
+  if (rc != 0) FailWithErrno();
 }

@@ -16,9 +16,16 @@
 #include <string>
 #include <string_view>
 
+// An archive that cannot be written; ErrorNumber is the system's errno of
+// a failed write (a full disk: ENOSPC), 0 for a failure of the writer.
 class EZipError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit EZipError(const std::string &message, int errorNumber = 0)
+      : std::runtime_error(message), errorNumber_(errorNumber) {}
+  int ErrorNumber() const { return errorNumber_; }
+
+ private:
+  int errorNumber_;
 };
 
 // MS-DOS date and time of a local time: (date << 16) | time, with years
@@ -55,7 +62,9 @@ class zipWriterCT {
  private:
   void Put(const std::string &bytes);
   void Deflate(std::string_view data, int flush);
-  [[noreturn]] void Fail(const std::string &what) const;
+  [[noreturn]] void Fail(const std::string &what, int errorNumber = 0) const;
+  // The system's failure of the last call, as errno tells it.
+  [[noreturn]] void FailWithErrno() const;
 
   std::filesystem::path file_;
   std::FILE *f_ = nullptr;

@@ -1,6 +1,7 @@
 #include "app/QBIdentity.h"
 #include "platform/serial/UComPortTable.h"
 
+#include "support/ShippedLanguage.h"
 #include "support/TestSupport.h"
 #include "util/UNumText.h"
 
@@ -111,6 +112,13 @@ TEST_F(VarioPort, FirstMatchingEntryIsTakenAndKept) {
 
 TEST_F(VarioPort, ProbedSerialPortMatches) {
   ports_ = {{"COM2=Modem (ttyACM0)", 2}, {"COM7=<Serial Port> (COM7)", 7}};
+  EXPECT_EQ(GetVarioPort(), 7);
+}
+
+// The port list names such ports in the program's language.
+TEST_F(VarioPort, ProbedSerialPortMatchesInTheProgramsLanguage) {
+  qbtest::ScopedShippedLanguage german("QBWResGE.lng");
+  ports_ = {{"COM2=Kommunikationsanschluss (ttyS1)", 2}, {"COM7=<serielle Schnittstelle> (COM7)", 7}};
   EXPECT_EQ(GetVarioPort(), 7);
 }
 

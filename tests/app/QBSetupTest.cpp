@@ -357,9 +357,9 @@ TEST_F(QBSetup, ADataFolderThatCannotBeMadeEndsTheReadingWithOneBox) {
         "', aus dem er gefüllt wird, fehlt.\nDie nicht gelesenen Einstellungen behalten ihre Standardwerte."}},
       {"a file in place of the documents folder", "QBWRESEN.DLL",
        [&] { qbtest::WriteFileBytes(docs, "not a folder"); },
-       {"Quillbar could not read all its settings:\n"
-        "Quillbar's data folder could not be created in your documents folder: ",
-        ".\nThe settings not read keep their default values."}},
+       {"Quillbar could not read all its settings:\nQuillbar's data folder could not be created in your documents "
+        "folder '" + docs.string() + "': a file stands there or on the way there, not a folder.\n"
+        "The settings not read keep their default values."}},
       {"a file in place of the data folder", "QBWRESGE.DLL",
        [&] {
          fs::create_directories(docs);

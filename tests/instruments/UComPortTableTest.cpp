@@ -4,6 +4,7 @@
 #include "platform/serial/UComPort.h"
 #include "platform/serial/UComPortTable.h"
 #include "sim/SimPty.h"
+#include "support/ShippedLanguage.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,48 @@ TEST_F(PortTableTest, WithoutDevicesTheNumbersAreProbedInOrder) {
   std::vector<ComPortItemT> items;
   GetComPortList(items, true);
   EXPECT_TRUE(items.empty());
+}
+
+// The ports without a name of their own are named in the program's
+// language; a USB adapter keeps the name it gives itself.
+TEST_F(PortTableTest, PortsWithoutANameOfTheirOwnAreNamedInTheProgramsLanguage) {
+  AddTty("ttyS1", "pnp/00:01", "serial", "4");
+  AddTty("ttyUSB0", "usb1/1-1/1-1:1.0/ttyUSB0", "ftdi_sio");
+  AddTty("ttyUSB1", "usb1/1-2/1-2:1.0/ttyUSB1", "pl2303");
+  WriteText(dir_ / "devices/usb1/1-2/product", "USB-Serial Controller");
+  AddTty("rfcomm0", "bluetooth/hci0/rfcomm0", "rfcomm");
+  ComPortTableT::Instance().SetOverride(50, "/dev/pts/9");
+  const struct {
+    const char *module;
+    std::vector<std::string> listed;
+    std::string probed;
+  } rows[] = {
+      {"QBWResGE.lng",
+       {"COM10=USB-Serial Controller (ttyUSB1)", "COM2=Kommunikationsanschluss (ttyS1)",
+        "COM39=Serieller Bluetooth-Anschluss (rfcomm0)", "COM50=Serielle Schnittstelle (/dev/pts/9)",
+        "COM9=Serieller USB-Anschluss (ttyUSB0)"},
+       "COM2=<serielle Schnittstelle> (COM2)"},
+      {"QBWResEN.lng",
+       {"COM10=USB-Serial Controller (ttyUSB1)", "COM2=Communications Port (ttyS1)",
+        "COM39=Bluetooth Serial Port (rfcomm0)", "COM50=Serial port (/dev/pts/9)", "COM9=USB Serial Port (ttyUSB0)"},
+       "COM2=<serial port> (COM2)"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.module);
+    qbtest::ScopedShippedLanguage language(r.module);
+    EXPECT_EQ(EnumComPorts(false), r.listed);
+  }
+  // Without a device listed, the ports found by trying their numbers.
+  fs::remove_all(dir_ / "class");
+  fs::create_directories(dir_ / "class");
+  ComPortTableT::Instance().ClearOverrides();
+  PtyPair pty;
+  AddDeviceNode("ttyS1", pty.SlavePath());
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.module);
+    qbtest::ScopedShippedLanguage language(r.module);
+    EXPECT_EQ(EnumComPorts(false), std::vector<std::string>{r.probed});
+  }
 }
 
 TEST_F(PortTableTest, SettingsPointNumbersAtDevices) {

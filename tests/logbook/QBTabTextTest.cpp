@@ -23,6 +23,7 @@
 #include "platform/geodesy/Geoframe.h"
 #include "support/LogBookFixture.h"
 #include "support/RecordingDialogs.h"
+#include "support/ShippedLanguage.h"
 #include "util/UParseError.h"
 
 namespace fs = std::filesystem;
@@ -416,7 +417,7 @@ const RefusedRowT kRefusedRows[] = {
     {"NoPosition", dbListET::dlPlaceEC, COORDS, "\tP\t500\tat the lake", "\"at the lake\""},
     {"UtmOutsideItsZone", dbListET::dlPlaceEC, COORDS, "\tP\t500\t32T 99999999 5166644", "in no form"},
     {"UtmOutsideItsBand", dbListET::dlPlaceEC, COORDS, "\tP\t500\t32T 1 2", "\"32T 1 2\" is in no form"},
-    {"ElevationOf1e308", dbListET::dlPlaceEC, PLACES, "\tP\t1e308\t8\t46", "the elevation \"1e308\""},
+    {"ElevationOf1e308", dbListET::dlPlaceEC, PLACES, "\tP\t1e308\t8\t46", "The elevation \"1e308\""},
     {"ElevationBeyond32Bits", dbListET::dlPlaceEC, PLACES, "\tP\t99999999999\t8\t46", "elevation"},
     {"PlaceNumberBeyond32Bits", dbListET::dlPlaceEC, PLACES, "99999999999999\tP\t500\t8\t46",
      "place number 99999999999999 lies outside 1 to 2147483647"},
@@ -432,7 +433,7 @@ const RefusedRowT kRefusedRows[] = {
     {"GliderNumber0", dbListET::dlGliderEC, "GLNR\tGLNAME\tGTABBR", "7\tGood\tPG", "0\tZero\tPG", "glider number 0"},
     // The log book's texts end at a NUL byte.
     {"NulInPlaceName", dbListET::dlPlaceEC, PLACES, "\tNul\0Name\t500\t8\t46"s,
-     "the value \"Nul\\x00Name\" of column PLNAME holds a NUL byte"},
+     "The value \"Nul\u2400Name\" of column PLNAME holds a NUL character"},
     {"NulInPlaceNote", dbListET::dlPlaceEC, "PLNAME\tPLELEV\tPLLONGI\tPLLATI\tPLDATA", "Good\t500\t8\t46\t",
      "P\t500\t8\t46\tnote\0"s, "of column PLDATA"},
     {"NulInCountryName", dbListET::dlCntryEC, "CNNR\tCNNAME\tCNABBR", "7\tGood\tG", "8\t\0\tX"s, "of column CNNAME"},
@@ -461,6 +462,11 @@ TEST_F(TabText, AValueTheLogBookCannotHoldStopsTheFileAtItsLine) {
       EXPECT_EQ(e.Line(), 3u);
       EXPECT_EQ(e.RawLine(), r.bad);
       EXPECT_NE(e.Reason().find(r.reason), std::string::npos) << e.Reason();
+      // The message shows the line as it reads, never as byte codes.
+      const std::string what = e.what();
+      EXPECT_NE(what.find("its line 3 cannot be taken over.\n" + e.Reason() + ".\nLine 3: "), std::string::npos)
+          << what;
+      EXPECT_EQ(what.find("\\x"), std::string::npos) << what;
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM QBPLACE WHERE PLNR <> 0"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM QBCNTRY WHERE CNNR <> 0"), 0);
@@ -468,6 +474,25 @@ TEST_F(TabText, AValueTheLogBookCannotHoldStopsTheFileAtItsLine) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM QBPILOT WHERE PINR <> 0"), 0);
     EXPECT_FALSE(lb_.db.InTransaction());
   }
+}
+
+// A German user reads the refusal in German, with the line as written.
+TEST_F(TabText, ARefusedLineIsToldInTheProgramsLanguage) {
+  qbtest::ScopedShippedLanguage german("QBWResGE.lng");
+  const std::string file = Write("Orte.txt", "PLNR\tPLNAME\tPLELEV\tPLCOORD\r\n\tGood\t500\t8.0\xC2\xB0" "E, 46.0\xC2\xB0N\r\n"
+                                             "\tFiesch\t2200\t8\xC2\xB0" "10'E, 46\xC2\xB0" "26'N am Hang\r\n");
+  try {
+    Import(dbListET::dlPlaceEC, file);
+    ADD_FAILURE() << "imported";
+  } catch (const EParseError &e) {
+    EXPECT_STREQ(e.what(), ("Aus der Datei '" + file +
+                            "' wurde nichts importiert: Zeile 3 lässt sich nicht übernehmen.\n"
+                            "Die Position \"8°10'E, 46°26'N am Hang\" hat keine Form, die der Import liest, oder "
+                            "liegt außerhalb von -180 bis 180 Grad Länge oder -90 bis 90 Grad Breite.\n"
+                            "Zeile 3:    Fiesch   2200   8°10'E, 46°26'N am Hang")
+                               .c_str());
+  }
+  EXPECT_TRUE(Places().empty());
 }
 
 TEST_F(TabText, TheLargestValuesTheLogBookHoldsAreImported) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -235,6 +236,13 @@ void UsePrivateHome() {
   // Lives until the program ends; its folder is removed then.
   static TempHome home;
   (void)home;
+}
+
+bool HaveLocale(const char *name) {
+  const std::string saved = std::setlocale(LC_MESSAGES, nullptr);
+  const bool have = std::setlocale(LC_MESSAGES, name) != nullptr;
+  std::setlocale(LC_MESSAGES, saved.c_str());
+  return have;
 }
 
 }  // namespace qbtest

@@ -138,6 +138,10 @@ class TempHome {
 // the test programs' entry points before the first test.
 void UsePrivateHome();
 
+// True when the system has the locale `name` ("de_DE.UTF-8") for messages;
+// the process's locale is as it was afterwards.
+bool HaveLocale(const char *name);
+
 }  // namespace qbtest
 
 // Skips the current test when the shared sample folder `sub` is absent.

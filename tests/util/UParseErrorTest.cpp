@@ -39,4 +39,24 @@ TEST(ParseError, LongLinesAreCut) {
   EXPECT_EQ(EParseError::Printable(std::string(80, 'x')), std::string(80, 'x')) << "80 characters are not cut";
 }
 
+// The line as a message to the user shows it: letters as written, tabs as
+// spaces, control characters as their symbols, broken bytes as U+FFFD, cut
+// after 80 characters (not bytes).
+TEST(ParseError, ShownLineReadsAsWritten) {
+  std::string umlauts;  // 40 characters of two bytes each
+  for (int i = 0; i < 40; ++i) umlauts += "\xC3\xA4";
+  const struct {
+    const char *name;
+    std::string raw, shown;
+  } rows[] = {
+      {"degrees and tabs", "Fiesch\t2200\t8\xC2\xB0" "10'E", "Fiesch   2200   8\xC2\xB0" "10'E"},
+      {"a NUL and a carriage return", std::string("a\0b\r", 4), "a\xE2\x90\x80" "b\xE2\x90\x8D"},
+      {"DEL", "x\x7Fy", "x\xE2\x90\xA1y"},
+      {"a byte that is no UTF-8", "Z\xFCrich", "Z\xEF\xBF\xBDrich"},
+      {"80 characters of 120 bytes stay whole", std::string(40, 'a') + umlauts, std::string(40, 'a') + umlauts},
+      {"the 81st is cut", std::string(81, 'x'), std::string(80, 'x') + "\xE2\x80\xA6"},
+  };
+  for (const auto &r : rows) EXPECT_EQ(EParseError::Shown(r.raw), r.shown) << r.name;
+}
+
 }  // namespace

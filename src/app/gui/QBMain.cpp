@@ -578,7 +578,7 @@ void TMainForm::AddRecentDatabase(const std::string *path) {
       for (size_t i = 0; i < recent_.Paths().size(); ++i)
         ini->WriteString(qbreg::kSecDesktop, qbreg::kValRecentDatabase + std::to_string(i + 1), recent_.Paths()[i]);
     } catch (const std::exception &e) {
-      ShowMessage(SettingsSaveErrorText(e), MsgIconET::miErrorEC);
+      ShowSettingsSaveError(e);
     }
   }
   RebuildRecentMenu();
@@ -773,10 +773,14 @@ void TMainForm::DoOnFirstShow() {
   if (firstShowHook_) firstShowHook_(*this);
   if (leaving()) return;
   if (!dbaseWindow_) {
-    OpenDatabase(qbPaths.Database);
-    if (closePending_) return;
-    auto *db = dynamic_cast<QbChildWindowIntf *>(dbaseWindow_);
-    if (db && db->DatabaseConnected()) AddRecentDatabase(&qbPaths.Database);
+    // No log book is named when the data folder could not be made; the
+    // start's box told why, and the window opens without one.
+    if (!qbPaths.Database.empty()) {
+      OpenDatabase(qbPaths.Database);
+      if (closePending_) return;
+      auto *db = dynamic_cast<QbChildWindowIntf *>(dbaseWindow_);
+      if (db && db->DatabaseConnected()) AddRecentDatabase(&qbPaths.Database);
+    }
     if (splashMessage_) splashMessage_(GetLangStr(53));
     if (splashClose_) splashClose_(2500);
     SetBusy(nullptr, -1);
@@ -816,7 +820,7 @@ void TMainForm::SavePlacementAndSettings() {
     if (save) save->Commit();
   } catch (const std::exception &e) {
     // Reported, but the program still ends.
-    ShowMessage(SettingsSaveErrorText(e), MsgIconET::miErrorEC);
+    ShowSettingsSaveError(e);
   }
 }
 

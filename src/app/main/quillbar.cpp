@@ -27,6 +27,7 @@
 #include "logbook/gui/QBDbTools.h"
 #include "logbook/gui/QBRecDlg.h"
 #include "logbook/QBLegacyWriter.h"
+#include "platform/langmod/SystemLanguage.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
 #include "util/gui/UWxDialogs.h"
@@ -76,15 +77,17 @@ class QuillbarApp : public wxApp {
     SetAppName("Quillbar");
     SetVendorName("Velmar");
     wxInitAllImageHandlers();
-    InstallWxUserDialogs();
     // For unattended runs (the program's own tests): QUILLBAR_AUTOCLOSE_MS
     // closes the main window that long after the start, as the user would.
     // The time counts from here, so the boxes of the start-up (a language
     // module or settings that do not read) wait for no one: a box still
     // open then is closed, and a main window not built yet closes as soon
     // as it shows. Boxes that open after that, those of the close itself
-    // (settings that cannot be saved) among them, are closed too.
-    if (std::optional<int> ms = AutoCloseMs()) {
+    // (settings that cannot be saved) among them, are closed too. Each box
+    // is also written to the error output, for the tests to read.
+    const std::optional<int> ms = AutoCloseMs();
+    InstallWxUserDialogs(ms.has_value());
+    if (ms) {
       autoClose_.Bind(wxEVT_TIMER, [this](wxTimerEvent &) {
         autoCloseDue_ = true;
         if (AboutDlg) CloseSplash(0);
@@ -106,7 +109,12 @@ class QuillbarApp : public wxApp {
     SetCnvLocale(UserLocaleFromEnvironment());
     // The page layout dialog previews the flight print's own layout.
     InstallFlightPrintLayout();
-    LoadGlobals(qbreg::kKeyQuillbar);
+    // The system's words (its error texts, the toolkit's dialogs) in the
+    // language of the language module, from its first box on.
+    LoadGlobals(qbreg::kKeyQuillbar, [this] {
+      const LangModuleCT *module = PrimaryLangModule();
+      systemLanguage_.emplace(module ? module->LanguageId() : 0);
+    });
     ShowSplash();
     SplashMessage(GetLangStr(52) + "...");
     // The bars of the main window take their images from the shared lists.
@@ -181,6 +189,7 @@ class QuillbarApp : public wxApp {
   int OnExit() override {
     dmShared.reset();
     ReleaseGlobals();
+    systemLanguage_.reset();
     return wxApp::OnExit();
   }
 
@@ -192,6 +201,7 @@ class QuillbarApp : public wxApp {
   }
 
  private:
+  std::optional<systemLanguageCT> systemLanguage_;
   wxTimer autoClose_;
   bool autoCloseDue_ = false;
   bool closeAsked_ = false;

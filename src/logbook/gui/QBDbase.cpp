@@ -797,7 +797,7 @@ void TMDIDbase::SaveAndDisconnect() {
       }
       save.Commit();
     } catch (const std::exception &e) {
-      ShowMessage(SettingsSaveErrorText(e), MsgIconET::miErrorEC);
+      ShowSettingsSaveError(e);
     }
   }
   for (TDbGrid *g : grids_) g->SetQuery(nullptr);

@@ -39,9 +39,7 @@ fs::path UserDocumentsDir(std::error_code &error) {
   error.clear();
   fs::path dir = DocumentsFromUserDirs();
   if (dir.empty()) dir = Home() / "Documents";
-  if (!fs::is_directory(dir)) {
-    fs::create_directories(dir, error);
-    if (error) return {};
-  }
+  std::error_code probe;
+  if (!fs::is_directory(dir, probe)) fs::create_directories(dir, error);
   return dir;
 }

@@ -218,6 +218,19 @@ void Database::SetFileName(std::filesystem::path file) {
   file_ = std::move(file);
 }
 
+namespace {
+
+// The system's error behind a failure `rc` of the engine on `h` (an errno
+// value; 0 when the system reported none): a full disk, or the error of the
+// call that failed.
+int SystemErrorOf(sqlite3 *h, int rc) {
+  if ((rc & 0xFF) == SQLITE_FULL) return ENOSPC;
+  if ((rc & 0xFF) != SQLITE_IOERR && (rc & 0xFF) != SQLITE_CANTOPEN) return 0;
+  return h ? sqlite3_system_errno(h) : 0;
+}
+
+}  // namespace
+
 void Database::Fail(int rc, const std::string &what) const {
   std::string msg = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(rc);
   std::string reason;
@@ -251,7 +264,7 @@ void Database::Fail(int rc, const std::string &what) const {
   if (failure == OpenFailure::Engine) detail = reason;
   if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
     throw EDatabaseInUse(what + ": " + reason + ".", failure, detail);
-  throw EDatabaseError(what + ": " + reason + ".", failure, detail);
+  throw EDatabaseError(what + ": " + reason + ".", failure, detail, SystemErrorOf(handle_, rc));
 }
 
 void Database::ExecPlain(const char *sql) {
@@ -503,7 +516,8 @@ bool Database::CopyTo(const std::filesystem::path &dest, const ProgressFn &progr
   try {
     copied = ReplacedFileOf(PathText(dest));
   } catch (const std::system_error &e) {
-    throw EDatabaseError("The database could not be copied to '" + PathText(dest) + "': " + e.code().message() + ".");
+    throw EDatabaseError("The database could not be copied to '" + PathText(dest) + "': " + e.code().message() + ".",
+                         CopyFailure::Write, e.code().value());
   }
   std::filesystem::path part = copied;
   part += ".part";
@@ -535,7 +549,11 @@ bool Database::CopyTo(const std::filesystem::path &dest, const ProgressFn &progr
       if (stopped) rc = SQLITE_OK;
     }
   }
-  if (rc != SQLITE_OK) msg = target ? sqlite3_errmsg(target) : sqlite3_errstr(rc);
+  int systemError = 0;
+  if (rc != SQLITE_OK) {
+    msg = target ? sqlite3_errmsg(target) : sqlite3_errstr(rc);
+    systemError = SystemErrorOf(target, rc);
+  }
   sqlite3_close(target);
   if (stopped) {
     std::filesystem::remove(part, ec);
@@ -543,11 +561,16 @@ bool Database::CopyTo(const std::filesystem::path &dest, const ProgressFn &progr
   }
   if (rc == SQLITE_OK) {
     std::filesystem::rename(part, copied, ec);
-    if (ec) msg = ec.message();
+    if (ec) {
+      msg = ec.message();
+      systemError = ec.value();
+    }
   }
   if (rc != SQLITE_OK || ec) {
+    const CopyFailure failure = rc != SQLITE_OK ? CopyFailure::Write : CopyFailure::Replace;
     std::filesystem::remove(part, ec);
-    throw EDatabaseError("The database could not be copied to '" + PathText(dest) + "': " + msg + ".");
+    throw EDatabaseError("The database could not be copied to '" + PathText(dest) + "': " + msg + ".", failure,
+                         systemError, msg);
   }
   if (progress) progress(100);
   return true;
@@ -671,7 +694,8 @@ RepairReport Database::Compact(const ProgressFn &progress, bool &stopped) {
         const std::filesystem::path packed = ReplacedFileOf(PathText(file_));
         work.emplace(PathText(file_), "." + packed.filename().string() + "-pack-", true);
       } catch (const std::system_error &e) {
-        throw EDatabaseError("No working file can be made beside '" + PathText(file_) + "': " + e.what() + ".");
+        throw EDatabaseError("No working file can be made beside '" + PathText(file_) + "': " + e.what() + ".",
+                             CopyFailure::WorkingFile, e.code().value());
       }
       const std::filesystem::path copy = work->WorkingPath();
       ProgressHook hook(
@@ -689,7 +713,8 @@ RepairReport Database::Compact(const ProgressFn &progress, bool &stopped) {
       } catch (const EDatabaseError &e) {
         // A full disk ends here.
         if (!hook.Stopped())
-          throw EDatabaseError("The database '" + PathText(file_) + "' could not be packed: " + e.what());
+          throw EDatabaseError("The database '" + PathText(file_) + "' could not be packed: " + e.what(),
+                               CopyFailure::Write, e.ErrorNumber(), e.Detail());
         stopped = true;
       }
     }
@@ -702,16 +727,19 @@ RepairReport Database::Compact(const ProgressFn &progress, bool &stopped) {
     std::vector<std::string> found;
     copyLock.emplace(work->WorkingPath());
     if (!copyLock->Check(report.intact ? "PRAGMA quick_check" : "PRAGMA integrity_check", found))
-      throw EDatabaseError("The packed copy of '" + PathText(file_) + "' cannot be read: " + copyLock->Error() + ".");
+      throw EDatabaseError("The packed copy of '" + PathText(file_) + "' cannot be read: " + copyLock->Error() + ".",
+                           CopyFailure::Unreadable, 0, copyLock->Error());
     if (!report.intact) report.remaining = found;
     else if (!found.empty())
-      throw EDatabaseError("The packed copy of '" + PathText(file_) + "' is damaged; the file was left as it is.");
+      throw EDatabaseError("The packed copy of '" + PathText(file_) + "' is damaged; the file was left as it is.",
+                           CopyFailure::Damaged, 0);
     RunFileStepHook(FileStep::BeforeRename, file_);
     try {
       work->Commit();
     } catch (const std::system_error &e) {
       throw EDatabaseError("The packed file cannot take the place of '" + PathText(file_) + "': " +
-                           e.code().message() + ".");
+                               e.code().message() + ".",
+                           CopyFailure::Replace, e.code().value());
     }
     SyncFolderOf(work->ReplacedPath());
     RunFileStepHook(FileStep::Renamed, file_);

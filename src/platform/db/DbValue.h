@@ -32,21 +32,39 @@ enum class OpenFailure {
   Engine,        // another refusal of the engine (Detail: its words)
 };
 
+// What a copy or a pack of the file could not do, for a program that words
+// it in its user's language: the system's reason is the error's
+// ErrorNumber (an errno value; 0 when the engine named none, its words are
+// then the Detail).
+enum class CopyFailure {
+  None,         // no copy or pack failed
+  WorkingFile,  // no working file could be made beside the file
+  Write,        // the copy could not be written (a full disk: ENOSPC)
+  Unreadable,   // the finished copy could not be read back
+  Damaged,      // the finished copy failed its check
+  Replace,      // the finished copy could not take its target's place
+};
+
 // The error class of the database layer: a file that cannot be opened, a
 // statement the engine refuses, a value that does not fit its column, a
 // damaged compressed value. The message is a complete sentence for the user.
-// A failed open also tells its reason (Failure) with the detail it needs.
+// A failed open also tells its reason (Failure) with the detail it needs, a
+// failed copy or pack what it could not do (WhatCopyFailed).
 class EDatabaseError : public std::runtime_error {
  public:
   explicit EDatabaseError(const std::string &message) : std::runtime_error(message) {}
   EDatabaseError(const std::string &message, OpenFailure failure, std::string detail = {}, int errorNumber = 0)
       : std::runtime_error(message), failure_(failure), detail_(std::move(detail)), errorNumber_(errorNumber) {}
+  EDatabaseError(const std::string &message, CopyFailure failure, int errorNumber, std::string detail = {})
+      : std::runtime_error(message), copyFailure_(failure), detail_(std::move(detail)), errorNumber_(errorNumber) {}
   OpenFailure Failure() const { return failure_; }
+  CopyFailure WhatCopyFailed() const { return copyFailure_; }
   const std::string &Detail() const { return detail_; }
   int ErrorNumber() const { return errorNumber_; }
 
  private:
   OpenFailure failure_ = OpenFailure::None;
+  CopyFailure copyFailure_ = CopyFailure::None;
   std::string detail_;
   int errorNumber_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "platform/langmod/ULangLib.h"
 
 #include <cerrno>
+#include <system_error>
 
 std::string FileReadReason(int error) {
   switch (error) {
@@ -20,4 +21,17 @@ std::string FileReadReason(int error) {
 
 std::string FileReadError(const std::string &fileName, int error) {
   return FormatLangStr(1544, {fileName}) + "\n" + FileReadReason(error);
+}
+
+std::string FileWriteReason(int error, const std::string &systemWords) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS: return GetLangStr(1873);
+    case ENOSPC:
+    case EDQUOT: return GetLangStr(1874);
+    case ENOTDIR: return TranslateStr("{30180:0}");
+    case EFBIG: return TranslateStr("{30180:1}");
+    default: return systemWords.empty() ? std::generic_category().message(error) : systemWords;
+  }
 }

@@ -17,3 +17,11 @@ std::string FileReadReason(int error);
 
 // Text 1544 naming the file, a line feed, then FileReadReason.
 std::string FileReadError(const std::string &fileName, int error);
+
+// Why a file could not be written or a folder made (`error` an errno value),
+// as the end of a sentence of the language module ("... cannot be written:
+// the disk is full."): no permission or a read-only disk, a full disk, a
+// file where a folder should be, a file larger than the file system takes;
+// any other error in `systemWords`, else in the system's own words (the
+// message category's language, SystemLanguage.h).
+std::string FileWriteReason(int error, const std::string &systemWords = {});

@@ -409,7 +409,7 @@ std::vector<std::string> EnumComPorts(bool probe) {
     std::string device = table.DeviceOf(n);
     if (device.empty() || !CanOpen(device)) continue;
     std::string com = "COM" + std::to_string(n);
-    list.push_back(com + "=<serial port> (" + com + ")");
+    list.push_back(com + "=" + PortKindName(portKindET::pkProbedEC) + " (" + com + ")");
   }
   return list;
 }

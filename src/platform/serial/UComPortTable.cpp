@@ -1,6 +1,8 @@
 #include "platform/serial/UComPortTable.h"
 
 #include "platform/config/RegistryStore.h"
+#include "platform/langmod/ULangLib.h"
+#include "util/USafeFormat.h"
 
 #include <algorithm>
 #include <cctype>
@@ -61,16 +63,11 @@ std::string UsbName(const fs::path &deviceLink) {
 }
 
 std::string FriendlyName(const std::string &ttyName, const fs::path &deviceLink) {
-  std::string name = UsbName(deviceLink);
-  if (name.empty()) {
-    if (ttyName.rfind("ttyS", 0) == 0)
-      name = "Communications Port";
-    else if (ttyName.rfind("rfcomm", 0) == 0)
-      name = "Bluetooth Serial Port";
-    else
-      name = "USB Serial Port";
-  }
-  return name + " (" + ttyName + ")";
+  const std::string name = UsbName(deviceLink);
+  if (!name.empty()) return name + " (" + ttyName + ")";
+  if (ttyName.rfind("ttyS", 0) == 0) return PortKindName(portKindET::pkCommunicationsEC, ttyName);
+  if (ttyName.rfind("rfcomm", 0) == 0) return PortKindName(portKindET::pkBluetoothEC, ttyName);
+  return PortKindName(portKindET::pkUsbEC, ttyName);
 }
 
 // "COM12" (any case) gives 12; 0 for anything else.
@@ -88,6 +85,16 @@ int ComNumber(std::string_view name) {
 }
 
 }  // namespace
+
+std::string PortKindName(portKindET kind, const std::string &device) {
+  // Without a language module (a tool that loads none) the English names.
+  static const char *const kEnglish[] = {"Serial port (%s)", "Communications Port (%s)", "USB Serial Port (%s)",
+                                         "Bluetooth Serial Port (%s)", "<serial port>"};
+  static const char *const kText[] = {"{30182:0}", "{30182:1}", "{30182:2}", "{30182:3}", "{30182:4}"};
+  const int part = static_cast<int>(kind);
+  const std::string format = PrimaryLangModule() ? TranslateStr(kText[part]) : std::string(kEnglish[part]);
+  return SafeFormat(format, {device});
+}
 
 ComPortTableT::ComPortTableT() : classFolder_("/sys/class/tty"), deviceFolder_("/dev") {}
 
@@ -151,7 +158,7 @@ std::vector<ComDeviceT> ComPortTableT::ListDevices() const {
                       DriverName(deviceLink)});
   }
   for (const auto &[number, device] : overrides_)
-    result.push_back({number, device, "Serial port (" + device + ")", {}});
+    result.push_back({number, device, PortKindName(portKindET::pkSerialEC, device), {}});
   std::sort(result.begin(), result.end(),
             [](const ComDeviceT &a, const ComDeviceT &b) { return a.number < b.number; });
   return result;

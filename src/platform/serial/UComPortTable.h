@@ -32,6 +32,20 @@ struct ComDeviceT {
   std::string driver;        // "pl2303"; empty when unknown
 };
 
+// The kinds of port that have no name of their own (a USB adapter names
+// itself: "Prolific Technology Inc. USB-Serial Controller (ttyUSB0)").
+enum class portKindET {
+  pkSerialEC,          // a device the settings give a number ("Serial port (/dev/pts/4)")
+  pkCommunicationsEC,  // a port of the machine ("Communications Port (ttyS0)")
+  pkUsbEC,             // a USB adapter without a name ("USB Serial Port (ttyUSB0)")
+  pkBluetoothEC,       // a Bluetooth port ("Bluetooth Serial Port (rfcomm0)")
+  pkProbedEC,          // a number that opened when tried, without device ("<serial port>")
+};
+
+// The name of a port of `kind` on `device` (not shown for pkProbedEC) in
+// the loaded language; English without a language module.
+std::string PortKindName(portKindET kind, const std::string &device = {});
+
 class ComPortTableT {
  public:
   static ComPortTableT &Instance();

@@ -16,6 +16,7 @@
 #include <wx/print.h>
 #include <wx/printdlg.h>
 #include <wx/log.h>
+#include <wx/translation.h>
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
 #include <wx/gtk/print.h>
@@ -53,8 +54,14 @@ class printLogT : public wxLog {
  protected:
   void DoLogRecord(wxLogLevel level, const wxString &msg, const wxLogRecordInfo &info) override {
     if (level <= wxLOG_Error) {
+      // The toolkit puts its own words before the platform's reason, in
+      // its catalogue's language (English, the program loads none): the
+      // program's sentence stands in their place.
+      wxString reason = msg;
+      reason.StartsWith(wxGetTranslation("Error while printing: "), &reason);
+      if (reason.empty()) return;
       if (!errors_.empty()) errors_ += "\r";
-      errors_ += msg.utf8_string();
+      errors_ += reason.utf8_string();
     } else if (previous_) {
       previous_->LogRecord(level, msg, info);
     }
@@ -242,9 +249,8 @@ class nativeBackendT : public printBackendIntf {
     if (out.error_) std::rethrow_exception(out.error_);
     if (out.aborted_) return false;
     if (!ok && wxPrinter::GetLastError() == wxPRINTER_ERROR) {
-      if (errors.empty()) errors = "printer error";
       // The platform's text may say nothing of where the job went.
-      errors += " [" + JobDestination() + "]";
+      errors += (errors.empty() ? "[" : " [") + JobDestination() + "]";
       throw PrintJobError(out.begun_ ? printStepET::psEndEC : printStepET::psStartEC, errors);
     }
     return ok && out.begun_;

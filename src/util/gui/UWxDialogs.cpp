@@ -4,10 +4,14 @@
 #include "util/gui/ULangForms.h"
 #include "util/gui/UPrtLib.h"
 #include "util/UInputBox.h"
+#include "util/UUtf8.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dirdlg.h>
+#include <wx/dcscreen.h>
+#include <wx/display.h>
+#include <wx/settings.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
@@ -16,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -69,6 +74,48 @@ void UseProgramButtonLabels(wxWindow &dialog) {
   if (wxSizer *sizer = dialog.GetSizer()) sizer->SetSizeHints(&dialog);
 }
 
+std::string WrapToWidth(const std::string &text, int width, const std::function<int(const std::string &)> &measure) {
+  std::string out;
+  auto emit = [&out](const std::string &line) {
+    if (!out.empty()) out += '\n';
+    out += line;
+  };
+  std::size_t begin = 0;
+  while (begin <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', begin), text.size());
+    const std::string line = text.substr(begin, end - begin);
+    begin = end + 1;
+    if (measure(line) <= width) {
+      emit(line);
+      continue;
+    }
+    std::string current;
+    std::size_t at = 0;
+    while (at <= line.size()) {
+      const std::size_t space = std::min(line.find(' ', at), line.size());
+      const std::string word = line.substr(at, space - at);
+      at = space + 1;
+      const std::string joined = current.empty() ? word : current + " " + word;
+      if (measure(joined) <= width) {
+        current = joined;
+        continue;
+      }
+      if (!current.empty()) emit(current);
+      current.clear();
+      // A word wider than the line (a long path): cut where it reaches the edge.
+      for (const std::string &c : Utf8Chars(word)) {
+        if (!current.empty() && measure(current + c) > width) {
+          emit(current);
+          current.clear();
+        }
+        current += c;
+      }
+    }
+    emit(current);
+  }
+  return out;
+}
+
 std::string MessageBoxText(const std::string &text) {
   std::string out;
   out.reserve(text.size());
@@ -117,11 +164,22 @@ MsgResultET WxUserDialogsCT::MessageBox(const std::string &text, const std::stri
       style |= wxICON_NONE;
       break;
   }
+  if (logBoxes_) std::fprintf(stderr, "%s\n", BoxLogLine(caption, text).c_str());
   wxWindow *parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
   // The box is a wx dialog with a modal loop of its own: the native GTK box
   // runs a loop that nothing else can end, so a box whose owner closes
   // would outlive it.
-  programMessageBoxT dlg(parent, wxString::FromUTF8(MessageBoxText(text)), wxString::FromUTF8(caption), style);
+  // The toolkit sets each line of the text on one line, however long (a
+  // path, a line of a file): the text is broken to half the screen's width,
+  // measured in the font of the box's text.
+  const int display = parent ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;
+  const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  wxScreenDC screen;
+  screen.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  const std::string shown = WrapToWidth(MessageBoxText(text), std::max(320, area.width / 2), [&screen](const std::string &line) {
+    return screen.GetTextExtent(wxString::FromUTF8(line)).x;
+  });
+  programMessageBoxT dlg(parent, wxString::FromUTF8(shown), wxString::FromUTF8(caption), style);
   open_.push_back({&dlg, false});
   const int answer = dlg.ShowModal();
   std::erase_if(open_, [&dlg](const OpenBoxT &box) { return box.dialog == &dlg; });
@@ -253,8 +311,21 @@ std::optional<std::string> WxUserDialogsCT::InputBox(const std::string &caption,
   return dlg.GetValue().utf8_string();
 }
 
-void InstallWxUserDialogs() {
-  auto dialogs = std::make_shared<WxUserDialogsCT>();
+std::string BoxLogLine(const std::string &caption, const std::string &text) {
+  std::string line = "Quillbar box\t" + caption + "\t";
+  for (char c : MessageBoxText(text)) {
+    if (c == '\n')
+      line += "\\n";
+    else if (c == '\\')
+      line += "\\\\";
+    else
+      line += c;
+  }
+  return line;
+}
+
+void InstallWxUserDialogs(bool logBoxes) {
+  auto dialogs = std::make_shared<WxUserDialogsCT>(logBoxes);
   SetUserDialogs(dialogs);
   SetInputBox([dialogs](const std::string &caption, const std::string &prompt, const std::string &value) {
     return dialogs->InputBox(caption, prompt, value);

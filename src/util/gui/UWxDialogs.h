@@ -5,6 +5,7 @@
 
 #include "util/UUserDialogs.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@ class wxWindow;
 
 class WxUserDialogsCT : public UserDialogsIntf {
  public:
+  // With `logBoxes` (unattended runs), each message box is also written to
+  // the error output as one line (BoxLogLine).
+  explicit WxUserDialogsCT(bool logBoxes = false) : logBoxes_(logBoxes) {}
   MsgResultET MessageBox(const std::string &text, const std::string &caption, MsgIconET icon,
                          MsgButtonsET buttons) override;
   FileDialogResultT FileDialog(const FileDialogRequestT &request) override;
@@ -32,11 +36,17 @@ class WxUserDialogsCT : public UserDialogsIntf {
   };
   // The boxes running modally, innermost last.
   std::vector<OpenBoxT> open_;
+  bool logBoxes_ = false;
 };
 
 // Installs WxUserDialogsCT as the program's dialogs and its one-line
-// question (start-up of a GUI program).
-void InstallWxUserDialogs();
+// question (start-up of a GUI program); `logBoxes` as there.
+void InstallWxUserDialogs(bool logBoxes = false);
+
+// A message box as one line of the error output of an unattended run:
+// "Quillbar box\t<caption>\t<text>", the text's line breaks written "\n"
+// and its backslashes "\\".
+std::string BoxLogLine(const std::string &caption, const std::string &text);
 
 // The title a file dialog shows: the request's own, else its kind in the
 // user's language ("Open", "Save as"), as the system's dialogs are titled.
@@ -49,6 +59,11 @@ void UseProgramButtonLabels(wxWindow &dialog);
 
 // The text as a wx box shows it: "\r\n" and lone "\r" become "\n".
 std::string MessageBoxText(const std::string &text);
+
+// `text` (lines parted by "\n") with each line that `measure` finds wider
+// than `width` broken at its spaces; a word wider than `width` on its own
+// is cut between two characters. Lines that fit stay as they are.
+std::string WrapToWidth(const std::string &text, int width, const std::function<int(const std::string &)> &measure);
 
 // The filter of an open dialog with every letter of its patterns matching
 // either case ("IGC files (*.igc)|*.igc" gives "IGC files (*.igc)|

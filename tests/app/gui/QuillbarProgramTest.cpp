@@ -11,6 +11,7 @@
 #include "support/GuiTest.h"
 #include "support/KeptLines.h"
 #include "support/LogBookFixture.h"
+#include "support/OtherUser.h"
 #include "support/TestSupport.h"
 #include "support/WindowManager.h"
 
@@ -263,6 +264,130 @@ TEST_F(QuillbarProgram, ASpoiltSettingsFileKeepsEveryLineTheRunDoesNotChange) {
     for (const auto &e : fs::directory_iterator(home_.path()))
       EXPECT_EQ(e.path().filename().string().find("\xC3\x83"), std::string::npos) << e.path();
   }
+}
+
+// ---------------------------------------------------------------- German runs
+
+// The boxes of an unattended run as its error output lists them: each box's
+// caption and text ("Quillbar box\t<caption>\t<text>", the text's line
+// breaks written "\n").
+struct ShownBoxT {
+  std::string caption, text;
+};
+
+std::vector<ShownBoxT> BoxesIn(const std::string &errors) {
+  std::vector<ShownBoxT> boxes;
+  std::size_t at = 0;
+  const std::string mark = "Quillbar box\t";
+  while ((at = errors.find(mark, at)) != std::string::npos) {
+    const std::size_t tab = errors.find('\t', at + mark.size());
+    const std::size_t end = std::min(errors.find('\n', at), errors.size());
+    if (tab == std::string::npos || tab > end) break;
+    ShownBoxT box{errors.substr(at + mark.size(), tab - at - mark.size()), {}};
+    for (std::size_t i = tab + 1; i < end; ++i) {
+      if (errors[i] == '\\' && i + 1 < end) {
+        box.text += errors[i + 1] == 'n' ? '\n' : errors[i + 1];
+        ++i;
+      } else {
+        box.text += errors[i];
+      }
+    }
+    boxes.push_back(box);
+    at = end;
+  }
+  return boxes;
+}
+
+std::string Listed(const std::vector<ShownBoxT> &boxes) {
+  std::string text;
+  for (const ShownBoxT &b : boxes) text += "\n--- " + b.caption + "\n" + b.text;
+  return text.empty() ? " none" : text;
+}
+
+// A run in German on a desktop whose languages are English ("en_US:en"),
+// as `prefix` starts it (another user), with the boxes it showed.
+class QuillbarGermanRun : public QuillbarProgram {
+ protected:
+  void SetUp() override {
+    QuillbarProgram::SetUp();
+    Store(qbreg::kSecDesktop, qbreg::kValLanguageDll, "QBWRESGE.DLL");
+  }
+  std::vector<ShownBoxT> RunReadingBoxes(const std::string &prefix = {}) {
+    const fs::path program = qbtest::ProgramDir() / "quillbar";
+    const fs::path errors = errors_.path() / "errors.txt";
+    const std::string cmd = "timeout -k 5 90 " + prefix +
+                            "env QUILLBAR_AUTOCLOSE_MS=1500 LANG=en_US.UTF-8 LANGUAGE=en_US:en LC_ALL= '" +
+                            program.string() + "' >/dev/null 2>'" + errors.string() + "'";
+    outcome_ = Outcome(std::system(cmd.c_str()));
+    errorOutput_ = qbtest::ReadFileBytes(errors);
+    return BoxesIn(errorOutput_);
+  }
+  qbtest::TempDir errors_;
+  std::string outcome_, errorOutput_;
+};
+
+// A documents folder that the data folder cannot be made in: one box, in
+// German, naming the folder and why in the user's words; no second box of
+// a log book without a name follows. Where the reason has no sentence of
+// the program, the system's words come in German too.
+TEST_F(QuillbarGermanRun, ADataFolderThatCannotBeMadeIsToldInOneBox) {
+  const fs::path docs = home_.path() / "Documents";
+  const struct {
+    const char *name;
+    std::function<void()> make;
+    std::string reason, reasonWithoutLocale;
+  } rows[] = {
+      {"documents is a file", [&] { qbtest::WriteFileBytes(docs, "notes"); },
+       "an dieser Stelle oder auf dem Weg dorthin steht eine Datei, kein Ordner",
+       "an dieser Stelle oder auf dem Weg dorthin steht eine Datei, kein Ordner"},
+      {"documents is a link to itself", [&] { fs::create_symlink("Documents", docs); },
+       "Zu viele Ebenen aus symbolischen Links", "Too many levels of symbolic links"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove(docs);
+    r.make();
+    const std::vector<ShownBoxT> boxes = RunReadingBoxes();
+    ASSERT_EQ(outcome_, "exit 0") << errorOutput_;
+    ASSERT_EQ(boxes.size(), 1u) << "the boxes:" << Listed(boxes);
+    const std::string &text = boxes[0].text;
+    EXPECT_EQ(text, "Quillbar konnte nicht alle Einstellungen lesen:\nDer Datenordner von Quillbar konnte in Ihrem "
+                    "Dokumente-Ordner '" + docs.string() + "' nicht angelegt werden: " +
+                        (qbtest::HaveLocale("de_DE.UTF-8") ? r.reason : r.reasonWithoutLocale) +
+                        ".\nDie nicht gelesenen Einstellungen behalten ihre Standardwerte.");
+  }
+}
+
+// A settings folder the user may not write: the first save that fails
+// (the list of recent log books, at the start) is told in one box; the
+// saves of the close, which fail the same way, add none.
+TEST_F(QuillbarGermanRun, ASettingsFolderThatCannotBeWrittenIsToldInOneBox) {
+  if (!qbtest::NobodyCanRun()) GTEST_SKIP() << "running as root without setpriv";
+  const fs::path folder = home_.ConfigDir() / "Velmar";
+  const fs::path file = folder / "Quillbar.conf";
+  qbtest::OpenToEveryone(home_.path());
+  const std::string before = qbtest::ReadFileBytes(file);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const std::vector<ShownBoxT> boxes = RunReadingBoxes(qbtest::NobodyCommandPrefix());
+  fs::permissions(folder, fs::perms::owner_all);
+  ASSERT_EQ(outcome_, "exit 0") << errorOutput_;
+  ASSERT_EQ(boxes.size(), 1u) << "the boxes:" << Listed(boxes);
+  EXPECT_EQ(boxes[0].text, "Die Einstellungen konnten nicht in der Einstellungsdatei '" + file.string() +
+                               "' gespeichert werden:\nder Zugriff wird verweigert.");
+  EXPECT_TRUE(qbtest::ReadFileBytes(file) == before) << "the file changed";
+}
+
+// The settings written at the close of a German run on a German desktop
+// carry their numbers with "." as ever.
+TEST_F(QuillbarGermanRun, NumbersInTheSettingsStayAsTheyAreInAGermanRun) {
+  const fs::path program = qbtest::ProgramDir() / "quillbar";
+  const std::string cmd = "QUILLBAR_AUTOCLOSE_MS=1500 LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 LANGUAGE=de timeout -k 5 90 '" +
+                          program.string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(Outcome(std::system(cmd.c_str())), "exit 0");
+  const std::string written = qbtest::ReadFileBytes(home_.ConfigDir() / "Velmar" / "Quillbar.conf");
+  for (const char *line : {"\nSpeed=20.00, 60.00, 1.00\n", "\nVario=-0.20, -10.00, 0.20\n", "\nRatio=1.00, 10.00\n"})
+    EXPECT_NE(written.find(line), std::string::npos) << line << " in\n" << written;
 }
 
 // ---------------------------------------------------------------- closed early

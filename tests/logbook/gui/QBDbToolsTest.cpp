@@ -6,11 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/display.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/grid.h>
 #include <wx/stattext.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "app/QBIdentity.h"
@@ -24,14 +31,17 @@
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/UDbGrid.h"
 #include "platform/langmod/RuntimeFiles.h"
+#include "platform/langmod/SystemLanguage.h"
 #include "platform/langmod/ULangLib.h"
 #include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/LogBookFixture.h"
+#include "support/OtherUser.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 #include "util/gui/UDlgAbrt.h"
 #include "util/gui/UPrtPdf.h"
+#include "util/gui/UWxDialogs.h"
 
 namespace fs = std::filesystem;
 using namespace qbreg;
@@ -73,8 +83,8 @@ class DbTools : public GuiTest {
       wxTheApp->ProcessIdle();
     }
   }
-  void StartMain() {
-    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, "QBWResEN.dll");
+  void StartMain(const char *module = "QBWResEN.dll") {
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, module);
     qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValDatabase, file_);
     LoadGlobals(kKeyQuillbar);
     main_ = new TMainForm();
@@ -277,7 +287,10 @@ TEST_F(DbTools, PlacesExportedAsUtmComeBackAndAPositionThatIsNoneStopsTheImportA
   main_->ExecuteAction(ActionET::acImport);
   ExpectSettled();
   ASSERT_EQ(boxes_->boxes.size(), 1u);
-  EXPECT_NE(boxes_->boxes[0].text.find(bad + ", line 3"), std::string::npos) << boxes_->boxes[0].text;
+  EXPECT_EQ(boxes_->boxes[0].text, "Nothing of the file '" + bad +
+                                       "' was imported: its line 3 cannot be taken over.\nThe position \"32T 1 2\" is "
+                                       "in no form the import reads, or lies outside -180 to 180 degrees of longitude "
+                                       "or -90 to 90 degrees of latitude.\nLine 3: Second   500   32T 1 2");
   EXPECT_EQ(Rows(L::dlPlaceEC), before);
   EXPECT_EQ(position("First").first, -999);
 }
@@ -372,6 +385,168 @@ TEST_F(DbTools, BackupCancelledAbortedAndWritten) {
   // No working file of the backup stays beside the archive.
   for (const auto &e : fs::directory_iterator(root_.path()))
     EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+// ---------------------------------------------------------------- German runs
+
+// The program's language German, the system's words too, as the program's
+// start makes them (the log book and its folder open to the other user of
+// the tests that run as root, qbtest::FileAccessAsNobodyT).
+class DbToolsInGerman : public DbTools {
+ protected:
+  void StartInGerman(int flights) {
+    qbtest::MakeGeneratedLogBook(file_, flights, 9);
+    qbtest::OpenToEveryone(root_.path());
+    StartMain("QBWResGE.dll");
+    system_.emplace(PrimaryLangModule() ? PrimaryLangModule()->LanguageId() : 0);
+  }
+  // The whole text of the one box the command showed.
+  std::string OneBox() {
+    EXPECT_EQ(boxes_->boxes.size(), 1u);
+    std::string text = boxes_->boxes.empty() ? std::string() : boxes_->boxes.back().text;
+    boxes_->boxes.clear();
+    return text;
+  }
+  std::optional<systemLanguageCT> system_;
+};
+
+// The process's file size limit for the length of a scope: a write beyond
+// it fails (EFBIG) as one beyond what a file system takes does.
+class FileSizeLimitT {
+ public:
+  explicit FileSizeLimitT(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{bytes, saved_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimitT() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, oldSignal_);
+  }
+  FileSizeLimitT(const FileSizeLimitT &) = delete;
+  FileSizeLimitT &operator=(const FileSizeLimitT &) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*oldSignal_)(int) = SIG_DFL;
+};
+
+// A backup the archive's folder does not take: one box in German naming the
+// archive (never the working copy beside it) and why, and the window goes
+// on with its log book.
+TEST_F(DbToolsInGerman, ABackupThatCannotBeWrittenNamesTheArchiveAndWhy) {
+  StartInGerman(2000);
+  const fs::path folder = root_.path() / "backups";
+  fs::create_directory(folder);
+  qbtest::OpenToEveryone(folder);
+  const fs::path archive = folder / "Sicherung.zip";
+  const struct {
+    const char *name;
+    std::function<void()> before, after;
+    std::string reason;
+  } rows[] = {
+      {"a folder the user may not write",
+       [&] { fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                         fs::perms::others_exec); },
+       [&] { qbtest::OpenToEveryone(folder); }, "der Zugriff wird verweigert"},
+      {"a copy larger than the disk takes", [] {}, [] {}, "die Datei würde größer, als das Dateisystem erlaubt"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    r.before();
+    boxes_->fileAnswers.push_back({{archive.string()}, 0});
+    {
+      qbtest::FileAccessAsNobodyT nobody;
+      std::optional<FileSizeLimitT> limit;
+      if (std::string(r.name).find("larger") != std::string::npos) limit.emplace(fs::file_size(file_) / 4);
+      main_->ExecuteAction(ActionET::acDbBackup);
+    }
+    r.after();
+    ExpectSettled();
+    EXPECT_EQ(OneBox(), "Das Flugbuch wurde nicht gesichert.\nDas Archiv '" + archive.string() +
+                            "' kann nicht geschrieben werden: " + r.reason + ".");
+    EXPECT_FALSE(fs::exists(archive));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 0) << "a working file stays";
+  }
+  EXPECT_EQ(Rows(L::dlFlightEC), 2000);
+}
+
+// A pack in a folder where its packed copy cannot be made: one box in
+// German naming the log book and the folder, and the log book stays open.
+TEST_F(DbToolsInGerman, APackThatCannotMakeItsCopyNamesTheFolderAndWhy) {
+  StartInGerman(50);
+  const auto before = fs::last_write_time(file_);
+  fs::permissions(root_.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+  {
+    qbtest::FileAccessAsNobodyT nobody;
+    main_->ExecuteAction(ActionET::acDbPack);
+  }
+  qbtest::OpenToEveryone(root_.path());
+  ExpectSettled();
+  EXPECT_EQ(OneBox(), "Das Flugbuch '" + file_ + "' wurde nicht gepackt.\nIm Ordner '" + root_.path().string() +
+                          "' kann keine gepackte Kopie davon angelegt werden: der Zugriff wird verweigert.");
+  EXPECT_EQ(fs::last_write_time(file_), before);
+  EXPECT_EQ(Rows(L::dlFlightEC), 50);
+}
+
+// The message boxes of the toolkit, the file dialog answered from a queue.
+class WxBoxesQueuedFilesT : public WxUserDialogsCT {
+ public:
+  std::deque<FileDialogResultT> fileAnswers;
+  FileDialogResultT FileDialog(const FileDialogRequestT &) override {
+    if (fileAnswers.empty()) return {};
+    FileDialogResultT answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    return answer;
+  }
+};
+
+// A place file whose line holds a position in no form the import reads, on
+// a screen 1600 pixels wide: the box says it in German, shows the line as
+// the pilot wrote it (no byte codes), and stands whole on the screen.
+TEST_F(DbToolsInGerman, APlaceLineThatCannotBeReadIsToldInABoxThatFitsOnScreen1600x1000) {
+  StartInGerman(10);
+  Focus(L::dlPlaceEC);
+  auto dialogs = std::make_shared<WxBoxesQueuedFilesT>();
+  const auto previous = SetUserDialogs(dialogs);
+  struct Restore {
+    std::shared_ptr<UserDialogsIntf> dialogs;
+    ~Restore() { SetUserDialogs(dialogs); }
+  } restore{previous};
+  const std::string bad =
+      (root_.path() / "Orte vom Verein mit einem recht langen Namen, wie ihn Vereine so wählen.txt").string();
+  const std::string place = "Startplatz Niederhorn ob dem Thunersee (Beatenberg, Vorsass)\t1950\t"
+                            "7\xC2\xB0" "46'30\"E, 46\xC2\xB0" "42'10\"N bei der Seilbahn";
+  qbtest::WriteFileBytes(bad, "PLNAME\tPLELEV\tPLCOORD\r\nNiesen\t2336\t32T 396810 5166644\r\n" + place + "\r\n");
+  dialogs->fileAnswers.push_back({{bad}, 0});
+  std::string shown;
+  wxRect box, screen;
+  qbtest::GuiScript script;
+  script.Then([&] {
+    auto *dialog = qbtest::FindShown<wxGenericMessageDialog>();
+    if (!dialog || !dialog->IsModal()) return false;
+    box = dialog->GetScreenRect();
+    screen = wxDisplay(0u).GetGeometry();
+    for (wxWindow *child : dialog->GetChildren())
+      if (auto *label = dynamic_cast<wxStaticText *>(child)) shown += label->GetLabel().utf8_string() + "\n";
+    dialog->EndModal(wxID_OK);
+    return true;
+  });
+  script.Start();
+  main_->ExecuteAction(ActionET::acImport);
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }, 30));
+  script.Stop();
+  ExpectSettled();
+  EXPECT_NE(shown.find("Aus der Datei '"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("nichts importiert: Zeile 3 lässt sich nicht übernehmen."), std::string::npos) << shown;
+  EXPECT_NE(shown.find("hat keine Form, die der Import liest"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Zeile 3: Startplatz Niederhorn"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("7°46'30\"E"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("\\x"), std::string::npos) << shown;
+  EXPECT_TRUE(screen.Contains(box)) << "the box " << box.x << "," << box.y << " " << box.width << "x" << box.height
+                                    << " on a screen of " << screen.width << "x" << screen.height;
 }
 
 }  // namespace

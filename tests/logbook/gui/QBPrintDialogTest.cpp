@@ -6,6 +6,7 @@
 // shows one error.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "logbook/gui/QBPlMap.h"
 #include "util/gui/XPaintBox.h"
 #include "platform/langmod/RuntimeFiles.h"
+#include "platform/langmod/SystemLanguage.h"
 #include "platform/langmod/ULangLib.h"
 #include "support/GtkPrintDialog.h"
 #include "support/GuiTest.h"
@@ -44,10 +46,11 @@ class PrintDialogCommand : public GuiTest {
     SetProgramDir(root_.path() / "program");
     const std::string file = (root_.path() / "Print.qbdb").string();
     qbtest::MakeGeneratedLogBook(file, 120);
-    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, "QBWResEN.dll");
+    qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValLanguageDll, Module());
     qbIniFileT(kKeyQuillbar).WriteString(kSecDesktop, kValDatabase, file);
     qbIniFileT(kKeyQuillbar).WriteFloats(kSecDatabase, kValDbBounds, {7.4, 46.3, 8.3, 46.8});
-    LoadGlobals(kKeyQuillbar);
+    // The system's words in the module's language, as the program's start sets them.
+    LoadGlobals(kKeyQuillbar, [this] { system_.emplace(PrimaryLangModule()->LanguageId()); });
     RegisterListPrinting();
     main_ = new TMainForm();
     InstallPrintCommands(*main_);
@@ -70,7 +73,9 @@ class PrintDialogCommand : public GuiTest {
     ReleaseGlobals();
     ReleaseLanguage();
     SetProgramDir({});
+    system_.reset();
   }
+  virtual const char *Module() const { return "QBWResEN.dll"; }
   // The main window's Print command with the platform's dialog answered.
   bool PrintCommand(const qbtest::PrintToFileT &choice) {
     return qbtest::PrintThroughPlatformDialog([&] { main_->ExecuteAction(ActionET::acPrint); }, choice);
@@ -100,6 +105,12 @@ class PrintDialogCommand : public GuiTest {
   qbtest::TempDir root_;
   qbtest::ScopedRecordingDialogs boxes_;
   TMainForm *main_ = nullptr;
+  std::optional<systemLanguageCT> system_;
+};
+
+class PrintDialogCommandInGerman : public PrintDialogCommand {
+ protected:
+  const char *Module() const override { return "QBWResGE.dll"; }
 };
 
 TEST_F(PrintDialogCommand, TheFlightListPrintsThePagesChosenToTheFile) {
@@ -173,6 +184,33 @@ TEST_F(PrintDialogCommand, TheMapTheCourseAndTheRecordListsPrintToTheFile) {
     for (const std::string &t : r.texts) EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
   }
   EXPECT_TRUE(boxes_->boxes.empty());
+}
+
+// A German run: the platform's print dialog speaks German (its title, its
+// file printer), and a printout into a folder that does not exist ends in
+// one box in German that says why.
+TEST_F(PrintDialogCommandInGerman, ThePlatformsDialogAndAFailedPrintoutSpeakGerman) {
+  if (!qbtest::HaveLocale("de_DE.UTF-8")) GTEST_SKIP() << "the system has no de_DE.UTF-8 locale";
+  std::string title;
+  const fs::path pdf = root_.path() / "Flüge.pdf";
+  ASSERT_TRUE(qbtest::PrintThroughPlatformDialog([&] { main_->ExecuteAction(ActionET::acPrint); }, {pdf},
+                                                 [&] { title = gtk_window_get_title(GTK_WINDOW(qbtest::ShownPrintDialog())); }));
+  EXPECT_EQ(title, "Drucken");
+  EXPECT_EQ(qbtest::FilePrinterName(), "In Datei drucken");
+  EXPECT_TRUE(boxes_->boxes.empty()) << boxes_->boxes.front().text;
+  EXPECT_NE(qbtest::PdfText(pdf, 1).find("Quillbar : Flüge"), std::string::npos) << qbtest::PdfText(pdf, 1);
+
+  const fs::path bad = root_.path() / "kein Ordner" / "Flüge.pdf";
+  ASSERT_TRUE(PrintCommand({bad}));
+  ASSERT_EQ(boxes_->boxes.size(), 1u);
+  const std::string &text = boxes_->boxes[0].text;
+  EXPECT_EQ(text.rfind("Der Ausdruck konnte nicht abgeschlossen werden.\n", 0), 0u) << text;
+  // The platform's reason, in German (the system's words after it come from
+  // a cache that GLib fills once per process: in English when an English
+  // run of this test program filled it first).
+  EXPECT_NE(text.find("\nFehler beim Öffnen der Datei »" + bad.string() + "«: "), std::string::npos) << text;
+  EXPECT_EQ(text.find("Error"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(bad));
 }
 
 }  // namespace

@@ -172,6 +172,9 @@ TEST_F(WinLibGui, PaintBoxPaintsThroughItsHandlerAndMeasuresText) {
   box->Update();
   wxTheApp->Yield(true);
   EXPECT_GE(painted, 1);
+  // The frame goes only when the events run again, in the next test: the box
+  // may paint once more there, when `painted` is gone.
+  box->SetOnPaint({});
 
   auto pict = CreateMetaFilePict(100, 50);
   ASSERT_NE(GetMetaFilePictDC(pict.get()), nullptr);

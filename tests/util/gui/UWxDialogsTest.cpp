@@ -27,6 +27,25 @@ TEST(CaseBlindFilter, PatternsMatchEitherCaseDescriptionsStay) {
   for (const auto &[filter, expected] : rows) EXPECT_EQ(CaseBlindFilter(filter), expected) << filter;
 }
 
+// Lines wider than the box breaks at spaces; a word wider than a line is
+// cut between two characters (here each character is 10 pixels wide).
+TEST(WrapToWidth, LongLinesBreakAtSpacesAndLongWordsBetweenCharacters) {
+  const auto tenEach = [](const std::string &s) {
+    int chars = 0;
+    for (unsigned char c : s) chars += (c & 0xC0) != 0x80;
+    return 10 * chars;
+  };
+  const std::pair<std::string, std::string> rows[] = {
+      {"short\nlines stay", "short\nlines stay"},
+      {"one two three four five", "one two\nthree four\nfive"},
+      {"/a/very/long/path/name.txt cannot", "/a/very/lo\nng/path/na\nme.txt\ncannot"},
+      {"Zeile 3: \xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4",
+       "Zeile 3:\n\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\n\xC3\xA4"},
+      {"", ""},
+  };
+  for (const auto &[text, expected] : rows) EXPECT_EQ(WrapToWidth(text, 100, tenEach), expected) << text;
+}
+
 // The GTK 3 calls that find the toolkit's file dialog, apply its filter to
 // a name and answer it, looked up in the toolkit the program runs on.
 struct GtkFilterInfoT {
