@@ -466,11 +466,12 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
     const int w = dc.GetTextExtent(text).GetWidth();
     if (x - w / 2 >= rect.Left && x - w / 2 + w <= rect.Right) dc.DrawText(text, x - w / 2, rect.Top + 1);
   }
+  // Those of the right axis start below the top axis's row of labels.
   for (const chartTickT &t : north) {
     const int y = ChartPixel(a, plot, a.XMin, t.Value).Y;
     dc.SetPen(Pen(look, look.GridColor, 1));
     dc.DrawLine(plot.Left, y, plot.Right, y);
-    if (y - th / 2 >= rect.Top && y - th / 2 + th <= rect.Bottom)
+    if (y - th / 2 > rect.Top + 1 + th && y - th / 2 + th <= rect.Bottom)
       dc.DrawText(wxString::FromUTF8(t.Label), plot.Right + 3, y - th / 2);
   }
   dc.SetPen(Pen(look, kBlack, 1));
