@@ -202,6 +202,17 @@ std::string TickLabel(bool east, double value, const chartFrameT &frame, int use
   return CoordToStr(east, true, value);
 }
 
+// The finest step that the labels of TickLabel tell apart, in label
+// units: "600.000" shows metres of the grid, a UTM label whole metres,
+// degrees with three decimals a thousandth, the user's degree format its
+// last decimal ("47.123456°N", "47°07.4074'N", "47°07'24.44\"N").
+double LabelResolution(const chartFrameT &frame, int userCoord) {
+  if (!DegreeFrame(frame) || userCoord == kCoordSwissGrid) return 0.001;
+  if (userCoord == kCoordUtm) return 1e-6;
+  const double unit = userCoord == 2 ? 1.0 / 60 : userCoord == 3 ? 1.0 / 3600 : 1;
+  return std::pow(10.0, -DefaultDegDecimals(userCoord)) * unit;
+}
+
 }  // namespace
 
 std::vector<chartTickT> ChartTicks(bool east, double lo, double hi, double pixelsPerUnit, int minPixels,
@@ -210,7 +221,9 @@ std::vector<chartTickT> ChartTicks(bool east, double lo, double hi, double pixel
   if (!(hi > lo) || !(pixelsPerUnit > 0)) return out;
   // Label units (kilometres, degrees) per chart unit.
   const double perUnit = DegreeFrame(frame) && east ? 1 / frame.LonFactor : 1;
-  const double raw = std::max(minPixels, 1) / (pixelsPerUnit / perUnit);
+  // Never finer than the labels show: two ticks would carry one label.
+  const double raw =
+      std::max(std::max(minPixels, 1) / (pixelsPerUnit / perUnit), LabelResolution(frame, userCoord));
   const double step = DegreeFrame(frame) ? DegreeStep(raw, userCoord) : StepOf({}, raw);
   const double first = std::ceil(lo * perUnit / step), last = std::floor(hi * perUnit / step);
   // A step at least minPixels wide leaves room for so many ticks.

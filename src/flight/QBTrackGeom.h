@@ -105,7 +105,10 @@ struct chartTickT {
 //                     or minutes likewise; labelled as the format writes a
 //                     coordinate. A Swiss grid user's flight abroad shows
 //                     its degrees with three decimals.
-// Empty when the axis has no extent or no scale.
+// A step is never finer than the labels show, so no label stands twice
+// (a flight of a few hundred metres shown in degrees with three decimals
+// gets a tick every thousandth of a degree, however few). Empty when the
+// axis has no extent or no scale.
 std::vector<chartTickT> ChartTicks(bool east, double lo, double hi, double pixelsPerUnit, int minPixels,
                                    const chartFrameT &frame, int userCoord);
 

@@ -6,6 +6,9 @@
 
 namespace {
 int gCellMargin = 5;
+// How many reaches from its mark a label crowded out by other marks and
+// labels may stand.
+constexpr int kFarReach = 4;
 }
 
 int GridCellMargin() { return gCellMargin; }
@@ -159,14 +162,35 @@ std::vector<std::vector<std::size_t>> MarkGroups(const std::vector<labelBoxT> &m
   return groups;
 }
 
+namespace {
+
+// How far apart two boxes are (0 where they overlap or touch).
+double BoxesApart(const labelBoxT &a, const labelBoxT &b) {
+  const int dx = std::max({0, a.X - (b.X + b.W), b.X - (a.X + a.W)});
+  const int dy = std::max({0, a.Y - (b.Y + b.H), b.Y - (a.Y + a.H)});
+  return std::hypot(dx, dy);
+}
+
+}  // namespace
+
 labelPlaceT PlaceLabel(const labelBoxT &mark, int w, int h, const labelBoxT &area, const std::vector<labelBoxT> &taken,
-                       const std::vector<labelLineT> &lines, int gap, int reach, double towardDeg) {
+                       const std::vector<labelLineT> &lines, int gap, int reach, double towardDeg,
+                       const std::vector<labelBoxT> &others) {
   reach = std::max(reach, gap);
   // Rings a quarter of the label's smaller side apart: a place between two
   // of them gains no more than that.
   const int step = std::max(1, std::min(w, h) / 4);
   const std::vector<labelBoxT> near = LabelSpots(mark, w, h, gap, reach, towardDeg, step);
-  const std::vector<labelBoxT> wider = LabelSpots(mark, w, h, reach + step, 2 * reach, towardDeg, step);
+  // Further off than the reach, the places a reader still takes for the
+  // mark's: every other mark at least a reach further off.
+  const auto own = [&](std::vector<labelBoxT> spots) {
+    std::erase_if(spots, [&](const labelBoxT &b) {
+      const double d = BoxesApart(b, mark) + reach;
+      return std::any_of(others.begin(), others.end(), [&](const labelBoxT &o) { return BoxesApart(b, o) < d; });
+    });
+    return spots;
+  };
+  const std::vector<labelBoxT> wider = own(LabelSpots(mark, w, h, reach + step, 2 * reach, towardDeg, step));
   // Only the pieces of lines that pass the rings can be in the way.
   const int out = 2 * reach + gap;
   const labelBoxT reached{mark.X - out - w, mark.Y - out - h, mark.W + 2 * (out + w), mark.H + 2 * (out + h)};
@@ -178,10 +202,12 @@ labelPlaceT PlaceLabel(const labelBoxT &mark, int w, int h, const labelBoxT &are
       return {(*spots)[static_cast<std::size_t>(i)], labelPlaceT::Clear};
   if (const int i = FirstFreeBox(near, area, taken, gap); i >= 0)
     return {near[static_cast<std::size_t>(i)], labelPlaceT::OverLines};
-  // Further off in coarser rings, out to the area's far side.
-  const int farthest = std::max(area.W, area.H);
+  // Further off in coarser rings, yet no further than a reader still takes
+  // the label for its mark's: past that a white room beside the mark reads
+  // better than a label far off.
+  const int farthest = std::min(kFarReach * reach, std::max(area.W, area.H));
   const std::vector<labelBoxT> far =
-      LabelSpots(mark, w, h, reach + step, farthest, towardDeg, std::max(step, std::min(w, h) / 2));
+      own(LabelSpots(mark, w, h, reach + step, farthest, towardDeg, std::max(step, std::min(w, h) / 2)));
   if (const int i = FirstFreeBox(far, area, taken, gap); i >= 0) {
     const labelBoxT &b = far[static_cast<std::size_t>(i)];
     const bool clear = std::none_of(lines.begin(), lines.end(), [&](const labelLineT &l) { return LineNearBox(l, b, gap); });

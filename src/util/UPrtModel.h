@@ -83,7 +83,11 @@ struct labelPlaceT {
 // The place of a label `w` x `h` beside its mark's box `mark` inside
 // `area`: the nearest (LabelSpots) clear of `taken` and `lines` within
 // `reach`, else within twice the reach; else the nearest clear of `taken`
-// within reach; else the nearest clear of `taken` further off (a cluster
-// of marks sends labels out); else the nearest inside the area.
+// within reach; else the nearest clear of `taken` further off, up to four
+// times the reach (a cluster of marks sends labels out); else the nearest
+// inside the area. A place further off than the reach is one a reader
+// still takes for the mark's: each of the `others` (the marks of the other
+// labels) stands at least a reach further from it than the mark.
 labelPlaceT PlaceLabel(const labelBoxT &mark, int w, int h, const labelBoxT &area, const std::vector<labelBoxT> &taken,
-                       const std::vector<labelLineT> &lines, int gap, int reach, double towardDeg);
+                       const std::vector<labelLineT> &lines, int gap, int reach, double towardDeg,
+                       const std::vector<labelBoxT> &others = {});

@@ -205,14 +205,23 @@ TEST(TrackChart, TicksAtRoundValuesByCoordinateFormat) {
        {{-0.05, "0.100000°W"}, {0.0, "0.000000°E"}, {0.05, "0.100000°E"}}},
       {"Swiss grid user abroad: degrees with three decimals", &degrees, kCoordSwissGrid, false, 47.03, 47.21, 500,
        45, {{47.1, "47.100"}, {47.2, "47.200"}}},
+      // Zoomed in further than the labels show: a tick per last digit.
+      {"Swiss grid user abroad, a flight of a few hundred metres", &degrees, kCoordSwissGrid, false, 32.0928,
+       32.0962, 100000, 30, {{32.093, "32.093"}, {32.094, "32.094"}, {32.095, "32.095"}, {32.096, "32.096"}}},
+      {"Swiss grid user abroad, east", &degrees, kCoordSwissGrid, true, 38.35195, 38.35305, 1000000, 60,
+       {{38.352, "76.704"}, {38.3525, "76.705"}, {38.353, "76.706"}}},
+      {"UTM northing every metre", &utm, kCoordUtm, false, 5164.0, 5164.0021, 100000, 30,
+       {{5164.0, "5164000"}, {5164.001, "5164001"}, {5164.002, "5164002"}}},
+      {"decimal degrees every millionth", &degrees, 1, false, 47.0000001, 47.0000021, 100000000, 30,
+       {{47.000001, "47.000001°N"}, {47.000002, "47.000002°N"}}},
       {"no extent", &grid, kCoordSwissGrid, true, 600, 600, 30, 60, {}},
   };
   for (const auto &row : rows) {
     CoordGuard user(row.userCoord);
     const auto ticks =
         ChartTicks(row.east, row.lo, row.hi, row.pixelsPerUnit, row.minPixels, *row.frame, row.userCoord);
-    ASSERT_EQ(ticks.size(), row.ticks.size()) << row.name;
-    for (std::size_t i = 0; i < ticks.size(); ++i) {
+    EXPECT_EQ(ticks.size(), row.ticks.size()) << row.name;
+    for (std::size_t i = 0; i < std::min(ticks.size(), row.ticks.size()); ++i) {
       EXPECT_NEAR(ticks[i].Value, row.ticks[i].Value, 1e-9) << row.name << " " << i;
       EXPECT_EQ(ticks[i].Label, row.ticks[i].Label) << row.name << " " << i;
     }

@@ -107,6 +107,7 @@ TEST(PrintHelpersModel, ALineNearABox) {
       {"ends short of it", {0, 15, 7, 15}, false},
       {"ends in it", {15, 0, 15, 9}, true},
       {"ends before the grown edge", {15, 0, 15, 5}, false},
+      {"ends on the grown edge", {0, 15, 8, 15}, false},
       {"a dot inside", {15, 15, 15, 15}, true},
       {"a dot on the grown edge", {8, 15, 8, 15}, false},
       {"a dot outside", {30, 30, 30, 30}, false},
@@ -149,12 +150,16 @@ TEST(PrintHelpersModel, LabelSpotsNearestFirstTowardTheWantedSide) {
 // A label stands nearest its mark clear of marks, labels and lines; where
 // lines leave no such place within twice the reach, it stands on lines
 // (the caller puts a room under it) near its mark; where taken boxes leave
-// none, further off; where nothing is free, the nearest inside the area.
+// none, further off, up to four reaches; where nothing is free, beside its
+// mark over what is there. Beyond the reach it stands where a reader takes
+// it for its mark's: every other mark at least a reach further off.
 TEST(PrintHelpersModel, ALabelBesideItsMarkClearOfLines) {
   const labelBoxT mark{100, 100, 5, 5};
   const labelBoxT page{0, 0, 300, 300};
   std::vector<labelLineT> ladder;  // lines 5 apart all round the mark
   for (int y = 40; y <= 170; y += 5) ladder.push_back({30, y, 180, y});
+  std::vector<labelLineT> firstRing;  // lines 5 apart over the first ring only
+  for (int y = 78; y <= 123; y += 5) firstRing.push_back({70, y, 135, y});
   struct Case {
     const char *name;
     labelBoxT area;
@@ -162,18 +167,32 @@ TEST(PrintHelpersModel, ALabelBesideItsMarkClearOfLines) {
     std::vector<labelLineT> lines;
     labelPlaceT::fitET fit;
     labelBoxT box;
+    std::vector<labelBoxT> others = {};
   };
   const Case cases[] = {
       {"nothing in the way: centred above", page, {}, {}, labelPlaceT::Clear, {92, 90, 20, 8}},
       {"a line down to the mark: above, right of it", page, {}, {{95, 0, 95, 99}}, labelPlaceT::Clear, {98, 90, 20, 8}},
       {"lines all round: above, over them", page, {}, ladder, labelPlaceT::OverLines, {92, 90, 20, 8}},
+      {"lines over the first ring: clear in the second", page, {}, firstRing, labelPlaceT::Clear, {60, 125, 20, 8}},
+      {"the second ring's place by another mark: the next one", page, {}, firstRing, labelPlaceT::Clear,
+       {125, 125, 20, 8}, {{55, 140, 5, 5}}},
+      {"another mark far off changes nothing", page, {}, firstRing, labelPlaceT::Clear, {60, 125, 20, 8},
+       {{20, 200, 5, 5}}},
       {"marks all round: above them", page, {{70, 70, 70, 70}}, {}, labelPlaceT::Clear, {92, 60, 20, 8}},
+      {"marks all round, a line over them: above, over it", page, {{70, 70, 70, 70}}, {{0, 64, 300, 64}},
+       labelPlaceT::OverLines, {92, 60, 20, 8}},
+      {"marks all round, another mark above them: left of them", page, {{70, 70, 70, 70}}, {}, labelPlaceT::Clear,
+       {48, 80, 20, 8}, {{100, 40, 5, 5}}},
+      {"a gap from a taken box, over a line", page, {{50, 82, 110, 60}}, {{0, 71, 300, 71}}, labelPlaceT::OverLines,
+       {92, 72, 20, 8}},
+      {"marks all round further than four reaches: beside its mark over them", page, {{40, 40, 130, 130}}, {},
+       labelPlaceT::Crowded, {92, 90, 20, 8}},
       {"no room: above, over the marks", page, {{0, 0, 300, 300}}, {}, labelPlaceT::Crowded, {92, 90, 20, 8}},
       {"an area smaller than the label: its corner", {100, 100, 10, 10}, {}, {}, labelPlaceT::Crowded,
        {100, 100, 20, 8}},
   };
   for (const Case &c : cases) {
-    const labelPlaceT place = PlaceLabel(mark, 20, 8, c.area, c.taken, c.lines, 2, 10, 90);
+    const labelPlaceT place = PlaceLabel(mark, 20, 8, c.area, c.taken, c.lines, 2, 10, 90, c.others);
     EXPECT_EQ(place.Fit, c.fit) << c.name;
     EXPECT_EQ(place.Box, c.box) << c.name;
   }

@@ -18,6 +18,7 @@
 #include "toolseams.h"
 #include "trackview.h"
 #include "translate.h"
+#include "windowplaces.h"
 
 namespace hm {
 
@@ -158,6 +159,7 @@ void ContestFrame::ApplyStoredSettings() {
   GetMenuBar()->Check(kCmdAccuracyExact, true);
   GetMenuBar()->Check(app_.factorSet ? kCmdFactorsOlc : kCmdFactorsXc, true);
   SetSize((*rect)[0], (*rect)[1], (*rect)[2], (*rect)[3]);
+  KeepPlaceWhenShown(*this, wxPoint((*rect)[0], (*rect)[1]));
 }
 
 int ContestFrame::StartUp(const std::vector<std::string> &args) {

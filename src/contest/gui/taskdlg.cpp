@@ -9,6 +9,7 @@
 #include "toolconfig.h"
 #include "toolui.h"
 #include "translate.h"
+#include "windowplaces.h"
 
 namespace hm {
 
@@ -36,6 +37,7 @@ TaskDlg::TaskDlg(wxWindow *parent) : TaskDlgBase(parent) {
     const wxSize least = GetMinSize();
     auto atLeast = [](int stored, int minimum) { return stored < 0 ? stored : std::max(stored, minimum); };
     SetSize((*rect)[0], (*rect)[1], atLeast((*rect)[2], least.GetWidth()), atLeast((*rect)[3], least.GetHeight()));
+    if ((*rect)[0] >= 0 && (*rect)[1] >= 0) KeepPlaceWhenShown(*this, wxPoint((*rect)[0], (*rect)[1]));
   }
   Bind(wxEVT_CLOSE_WINDOW, &TaskDlg::OnClose, this);
 }
@@ -47,7 +49,13 @@ TaskDlg::~TaskDlg() {
 
 void TaskDlg::ShowResult(const ResultRecord &record) {
   TaskDlgTexts texts = TaskDlgTextsOf(record);
-  auto set = [](wxStaticText *field, const std::string &text) { field->SetLabelText(wxString::FromUTF8(text)); };
+  auto set = [](wxStaticText *field, const std::string &text) {
+    field->SetLabelText(wxString::FromUTF8(text));
+    // The form's width is the least; a longer text (a start place's name)
+    // takes its whole width.
+    const wxSize least = field->GetMinSize();
+    field->SetMinSize(wxSize(std::max(least.GetWidth(), field->GetBestSize().GetWidth()), least.GetHeight()));
+  };
   set(m_pilot, texts.pilot);
   set(m_date, texts.date);
   set(m_time, texts.time);
@@ -82,6 +90,22 @@ void TaskDlg::FitColumns() {
   // Grow the dialog (never shrink it) so every column shows.
   const int missing = total + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_legs) - m_legs->GetClientSize().GetWidth();
   if (missing > 0) SetSize(GetSize().GetWidth() + missing, GetSize().GetHeight());
+  Layout();
+  // The list is as high as its header and every row (four with a closed
+  // triangle or a free distance), and the dialog holds the list and every
+  // text; it grows for them, never shrinks.
+  if (const int rows = m_legs->GetItemCount(); rows > 0) {
+    wxRect last;
+    m_legs->GetItemRect(rows - 1, last);
+    const int missingHeight = last.GetBottom() + 1 - m_legs->GetClientSize().GetHeight();
+    if (missingHeight > 0) m_legs->SetMinSize(wxSize(m_legs->GetMinSize().GetWidth(), m_legs->GetSize().GetHeight() + missingHeight));
+  }
+  const wxSize fit = GetSizer()->ComputeFittingWindowSize(this);
+  const wxSize least = GetMinSize();
+  SetMinSize(wxSize(std::max(least.GetWidth(), fit.GetWidth()), std::max(least.GetHeight(), fit.GetHeight())));
+  const wxSize now = GetSize();
+  if (fit.GetWidth() > now.GetWidth() || fit.GetHeight() > now.GetHeight())
+    SetSize(std::max(now.GetWidth(), fit.GetWidth()), std::max(now.GetHeight(), fit.GetHeight()));
   Layout();
 }
 

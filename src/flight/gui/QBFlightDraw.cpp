@@ -84,6 +84,22 @@ void AddCurveLines(const curveT &c, std::vector<labelLineT> &lines) {
   }
 }
 
+// The reach of a waypoint's label (PlaceLabel): a line of text. A label
+// clear of lines stands within two of them; a white room within one beats
+// a place further off, which only other labels crowding the mark earn.
+int LabelReach(int lineHeight) { return lineHeight; }
+
+// The marks of every group of `marks` but group `g`: those that a label
+// must not stand nearer to than to its own.
+std::vector<labelBoxT> OtherMarks(const std::vector<labelBoxT> &marks,
+                                  const std::vector<std::vector<std::size_t>> &groups, std::size_t g) {
+  std::vector<labelBoxT> out;
+  for (std::size_t k = 0; k < groups.size(); ++k)
+    if (k != g)
+      for (const std::size_t i : groups[k]) out.push_back(marks[i]);
+  return out;
+}
+
 // A white room under a text that lines pass: `gap` round its box, so the
 // lines stop that far from the letters.
 void BlankRoom(wxDC &dc, const flightLookT &look, const labelBoxT &box, int gap) {
@@ -386,7 +402,8 @@ void DrawGraph(wxDC &dc, const flightLookT &look, const baroViewT &view, int kin
       if (!points[i].Label.empty()) texts[g] += (texts[g].empty() ? "" : " ") + points[i].Label;
     if (texts[g].empty()) continue;
     const wxSize ext = dc.GetTextExtent(wxString::FromUTF8(texts[g]));
-    labels[g] = PlaceLabel(squares[groups[g].front()], ext.x, ext.y, inside, taken, lines, gap, 3 * th, 45);
+    labels[g] = PlaceLabel(squares[groups[g].front()], ext.x, ext.y, inside, taken, lines, gap, LabelReach(th), 45,
+                           OtherMarks(squares, groups, g));
     taken.push_back(labels[g].Box);
   }
   dc.SetFont(look.Font);
@@ -466,11 +483,12 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
     const int w = dc.GetTextExtent(text).GetWidth();
     if (x - w / 2 >= rect.Left && x - w / 2 + w <= rect.Right) dc.DrawText(text, x - w / 2, rect.Top + 1);
   }
+  // Those of the right axis start below the top axis's row of labels.
   for (const chartTickT &t : north) {
     const int y = ChartPixel(a, plot, a.XMin, t.Value).Y;
     dc.SetPen(Pen(look, look.GridColor, 1));
     dc.DrawLine(plot.Left, y, plot.Right, y);
-    if (y - th / 2 >= rect.Top && y - th / 2 + th <= rect.Bottom)
+    if (y - th / 2 > rect.Top + 1 + th && y - th / 2 + th <= rect.Bottom)
       dc.DrawText(wxString::FromUTF8(t.Label), plot.Right + 3, y - th / 2);
   }
   dc.SetPen(Pen(look, kBlack, 1));
@@ -600,7 +618,9 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
   }
   taken.insert(taken.end(), marks.begin(), marks.end());
   const labelBoxT inside{plot.Left + gap, plot.Top + gap, plot.Width() - 2 * gap, plot.Height() - 2 * gap};
-  for (const std::vector<std::size_t> &group : MarkGroups(marks)) {
+  const std::vector<std::vector<std::size_t>> groups = MarkGroups(marks);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const std::vector<std::size_t> &group = groups[g];
     std::string labels;
     for (const std::size_t k : group) {
       const labelBoxT &m = marks[k];
@@ -627,19 +647,31 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
     if (!labels.empty()) texts.push_back(wxString::FromUTF8(labels));
     if (!look.Printing()) texts.push_back(wxString::FromUTF8(PlaceOrPosition(placeText, wp[shown[group.front()]], 1)));
     if (texts.empty()) continue;
+    // Where the labels and the place find no room beside the triangle,
+    // the labels alone stand there.
     int w = 0;
-    for (const wxString &text : texts) w = std::max(w, dc.GetTextExtent(text).GetWidth());
-    const int h = th * static_cast<int>(texts.size());
-    const labelPlaceT place = PlaceLabel(mark, w, h, inside, taken, lines, gap, 3 * th, 90);
+    labelPlaceT place;
+    for (;;) {
+      w = 0;
+      for (const wxString &text : texts) w = std::max(w, dc.GetTextExtent(text).GetWidth());
+      const int h = th * static_cast<int>(texts.size());
+      place = PlaceLabel(mark, w, h, inside, taken, lines, gap, LabelReach(th), 90, OtherMarks(marks, groups, g));
+      if (place.Fit != labelPlaceT::Crowded || texts.size() < 2) break;
+      texts.pop_back();
+    }
     const labelBoxT &box = place.Box;
     taken.push_back(box);
     if (look.Printing() || place.Fit != labelPlaceT::Clear) BlankRoom(dc, look, box, gap);
     // The lines flush toward the triangle: left beside it on its right,
-    // right on its left, centred above and below it.
+    // right on its left, above and below it centred on it as far as the
+    // room lets them (a room pushed aside by the chart's edge keeps a
+    // short label over its triangle).
     int y = box.Y;
     for (const wxString &text : texts) {
-      const int free = w - dc.GetTextExtent(text).GetWidth();
-      const int x = box.X > px + u ? box.X : box.X + w < px - u ? box.X + free : box.X + free / 2;
+      const int tw = dc.GetTextExtent(text).GetWidth();
+      const int x = box.X > px + u       ? box.X
+                    : box.X + w < px - u ? box.X + w - tw
+                                         : std::clamp(px - tw / 2, box.X, box.X + w - tw);
       dc.DrawText(text, x, y);
       y += th;
     }
@@ -737,7 +769,9 @@ void DrawTaskGraphic(wxDC &dc, const flRectT &rect, const flightLookT &look, con
   bold.SetWeight(wxFONTWEIGHT_BOLD);
   // Squares that lie on one another share one label, with the place of the
   // first.
-  for (const std::vector<std::size_t> &group : MarkGroups(squares)) {
+  const std::vector<std::vector<std::size_t>> groups = MarkGroups(squares);
+  for (std::size_t n = 0; n < groups.size(); ++n) {
+    const std::vector<std::size_t> &group = groups[n];
     std::string labels;
     for (const std::size_t k : group) {
       const tgPointT &p = g.Points[k];
@@ -753,9 +787,17 @@ void DrawTaskGraphic(wxDC &dc, const flRectT &rect, const flightLookT &look, con
     if (!look.Printing()) text += (text.empty() ? "" : " ") + PlaceOrPosition(placeText, f.WP()[first.Index], 0);
     if (text.empty()) continue;
     if (look.Printing()) dc.SetFont(bold);
-    const wxString t = wxString::FromUTF8(text);
-    const wxSize ext = dc.GetTextExtent(t);
-    const labelPlaceT place = PlaceLabel(squares[group.front()], ext.x, ext.y, inside, taken, lines, gap, 3 * th, 0);
+    // Where the labels and the place find no room beside the square, the
+    // labels alone stand there.
+    wxString t = wxString::FromUTF8(text);
+    labelPlaceT place;
+    for (;;) {
+      const wxSize ext = dc.GetTextExtent(t);
+      place = PlaceLabel(squares[group.front()], ext.x, ext.y, inside, taken, lines, gap, LabelReach(th), 0,
+                         OtherMarks(squares, groups, n));
+      if (place.Fit != labelPlaceT::Crowded || labels.empty() || t == wxString::FromUTF8(labels)) break;
+      t = wxString::FromUTF8(labels);
+    }
     taken.push_back(place.Box);
     if (place.Fit != labelPlaceT::Clear) BlankRoom(dc, look, place.Box, gap);
     dc.SetTextForeground(look.Color(first.Kind < 0 ? kTeal : first.Kind > 0 ? kBlack : kGray));

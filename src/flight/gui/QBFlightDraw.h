@@ -82,13 +82,16 @@ std::vector<chartTickT> TrackChartTicks(wxDC &dc, const flRectT &rect, const fli
 // Draws the track chart into `rect`: grid and axis labels, the track's
 // points and line in altitude colours (hidden fixes left out), first and
 // last fix, the task's course lines, the waypoints with their labels
-// beside them clear of the track, the course and each other, the event
-// marks.
+// beside them clear of the track, the course and each other (on a white
+// room over the track where it leaves no place; without the place where
+// other labels leave no room for it), the event marks. No axis label
+// stands twice; those of the right axis keep below the top axis's row.
 void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, const trackChartT &chart,
                     const placeTextFnT &placeText);
 
 // Draws the task graphic of `f` into `rect`, each waypoint's label beside
-// it clear of the graphic's lines and the other labels; nothing when no
-// waypoint has a position.
+// it clear of the graphic's lines and the other labels (on a white room
+// over the lines where they leave no place; without the place where other
+// labels leave no room for it); nothing when no waypoint has a position.
 void DrawTaskGraphic(wxDC &dc, const flRectT &rect, const flightLookT &look, const flDataT &f,
                      const placeTextFnT &placeText);

@@ -1,6 +1,8 @@
 // The contest tool's dialogs driven through their controls and buttons:
 // basic settings with the profile, start place and UTC, progress, flight data.
 #include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
@@ -12,8 +14,10 @@
 #include "gui/regionnames.h"
 #include "gui/taskdlg.h"
 #include "regions.h"
+#include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/TestSupport.h"
+#include "support/WindowManager.h"
 #include "toolconfig.h"
 
 namespace {
@@ -303,6 +307,57 @@ TEST_F(TaskDlgTest, ItsPlaceIsReadAndStored) {
   hm::ToolConfig().Write("tskposition", "40 60");
   hm::TaskDlg dlg(nullptr);
   EXPECT_NE(dlg.GetPosition(), wxPoint(40, 60));
+}
+
+// Where the window system has the window's frame (the window manager's,
+// with its title bar) on the screen, asked of the window system itself.
+wxPoint FramePlaceOnScreen(const wxTopLevelWindow &window) {
+  gint x = 0, y = 0;
+  gdk_window_get_root_origin(gtk_widget_get_window(window.GetHandle()), &x, &y);
+  return {x, y};
+}
+
+// The log book writes the places of the tool's windows over its own before
+// it starts the tool; a window manager places new windows where it likes.
+TEST_F(TaskDlgTest, UnderAWindowManagerTheWindowsOpenAtTheirStoredPlaces) {
+  qbtest::ScopedWindowManager wm;
+  if (!wm.Running()) GTEST_SKIP() << wm.Why();
+  hm::ToolConfig().Write("tskposition", "700 110 400 500");
+  hm::ToolConfig().Write("optiondlg", "320 240");
+  hm::ContestApp app;
+  hm::TaskDlg details(nullptr);
+  hm::OptionDlg options(nullptr, app);
+  const std::pair<wxTopLevelWindow *, wxPoint> windows[] = {{&details, {700, 110}}, {&options, {320, 240}}};
+  for (const auto &[window, place] : windows) {
+    SCOPED_TRACE(window->GetTitle().utf8_string());
+    window->Show();
+    // The window manager has placed it once it gives it the keyboard.
+    ASSERT_TRUE(qbtest::PumpUntil([&] { return qbtest::HasKeyboard(*window); }, 30));
+    EXPECT_TRUE(qbtest::PumpUntil([&] { return FramePlaceOnScreen(*window) == place; }, 10))
+        << FramePlaceOnScreen(*window).x << " " << FramePlaceOnScreen(*window).y;
+    window->Hide();
+  }
+}
+
+// Stored narrower and lower than its contents: the dialog grows so that the
+// fourth row of a closed triangle and a long start place show whole.
+TEST_F(TaskDlgTest, EveryRowAndTheWholeStartPlaceShow) {
+  hm::ToolConfig().Write("tskposition", "40 60 300 200");
+  hm::TaskDlg dlg(nullptr);
+  hm::ResultRecord record = Record(hm::kFaiTriangle, {{20.0, 40, "12"}, {15.0, 30, "30"}, {15.0, 30, "55"}, {2.0, 4, "3 - 70"}}, 48.0, 1.4);
+  record.startPlace = "Grindelwald First, Startplatz Schreckfeld Nord (Gleitschirme)";
+  dlg.ShowResult(record);
+  dlg.Show();
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return dlg.IsShownOnScreen(); }, 30));
+  wxYield();
+  const wxListCtrl &legs = *XRCCTRL(dlg, "m_legs", wxListCtrl);
+  wxRect last;
+  ASSERT_TRUE(legs.GetItemRect(3, last));
+  EXPECT_LE(last.GetBottom(), legs.GetClientSize().GetHeight() - 1);
+  const wxStaticText &place = *XRCCTRL(dlg, "m_place", wxStaticText);
+  EXPECT_GE(place.GetSize().GetWidth(), place.GetBestSize().GetWidth());
+  const wxRect client(dlg.ClientToScreen(wxPoint(0, 0)), dlg.GetClientSize());
+  EXPECT_TRUE(client.Contains(place.GetScreenRect()));
 }
 
 TEST_F(TaskDlgTest, TheCloseBoxOnlyHides) {

@@ -76,8 +76,10 @@ class FlightWindowTest : public GuiTest {
   }
   // The main window over an empty log book, and the log in a flight window
   // as the download list gives it (in the language of `languageModule`,
-  // positions in coordinate format `coord`).
-  TMDIFlight *OpenLog(const std::filesystem::path &log, const char *languageModule = "QBWResEN.dll", int coord = 1) {
+  // positions in coordinate format `coord`), the main window `mainSize`
+  // large.
+  TMDIFlight *OpenLog(const std::filesystem::path &log, const char *languageModule = "QBWResEN.dll", int coord = 1,
+                      wxSize mainSize = wxSize(1400, 1000)) {
     const std::string file = (root_.path() / "log.qbdb").string();
     qbtest::MakeEmptyLogBook(file);
     qbIniFileT(qbreg::kKeyQuillbar).WriteString(qbreg::kSecDesktop, qbreg::kValLanguageDll, languageModule);
@@ -87,7 +89,7 @@ class FlightWindowTest : public GuiTest {
     auto *main = new TMainForm();
     main->SetDatabaseWindowFactory(CreateDatabaseWindow);
     RegisterFlightWindow();
-    main->SetSize(1400, 1000);
+    main->SetSize(mainSize);
     main->Show();
     Pump();
     SetRecordedFlightSource([log](flDataT &flight, bool) { IgcDataCT::CreateFromFile(log)->FillFlData(flight); });

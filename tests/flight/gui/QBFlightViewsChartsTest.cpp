@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -33,6 +34,7 @@ struct ChartCase {
   const char *log;
   const char *module;
   int coord;
+  wxSize main = wxSize(1400, 1000);  // the main window's size
 };
 
 // The log of the report (a 255 km FAI triangle whose take-off and landing
@@ -47,6 +49,28 @@ const ChartCase kCases[] = {
     {"TaskGeDegrees", "2024-06-16-XCT-RCL-01.igc", "QBWResGE.dll", 1},
     {"SouthEastEnDegrees", "2024-02-09-XFH-000-01.IGC", "QBWResEN.dll", 1},
     {"SouthEastGeUtm", "2024-02-09-XFH-000-01.IGC", "QBWResGE.dll", kCoordUtm},
+    // Every shared log as a new user sees it: German, the Swiss grid, the
+    // main window at its first size and at 800 x 600.
+    {"Tiny1024", "20241007TZN.igc", "QBWResGE.dll", kCoordSwissGrid, {1024, 720}},
+    {"Tiny800", "20241007TZN.igc", "QBWResGE.dll", kCoordSwissGrid, {800, 600}},
+    {"HighRes1024", "lad_lod_extensions.igc", "QBWResGE.dll", kCoordSwissGrid, {1024, 720}},
+    {"HighRes800", "lad_lod_extensions.igc", "QBWResGE.dll", kCoordSwissGrid, {800, 600}},
+    {"Garbled1024", "igc-PkwnUq.igc", "QBWResGE.dll", kCoordSwissGrid, {1024, 720}},
+    {"Garbled800", "igc-PkwnUq.igc", "QBWResGE.dll", kCoordSwissGrid, {800, 600}},
+    {"Old1024", "2003-05-31-0261-0.igc", "QBWResGE.dll", kCoordSwissGrid, {1024, 720}},
+    {"Old800", "2003-05-31-0261-0.igc", "QBWResGE.dll", kCoordSwissGrid, {800, 600}},
+    {"Triangle1024", "2008-05-12-CGP-XDFE-01.igc", "QBWResGE.dll", kCoordSwissGrid, {1024, 720}},
+    {"Triangle800", "2008-05-12-CGP-XDFE-01.igc", "QBWResGE.dll", kCoordSwissGrid, {800, 600}},
+    {"Straight1024", "2008-07-28-XPG-KVE-02.igc", "QBWResGE.dll", kCoordSwissGrid, {1024, 720}},
+    {"Straight800", "2008-07-28-XPG-KVE-02.igc", "QBWResGE.dll", kCoordSwissGrid, {800, 600}},
+    {"MiddleLanding1024", "flight_with_middle_landing.igc", "QBWResGE.dll", kCoordSwissGrid, {1024, 720}},
+    {"MiddleLanding800", "flight_with_middle_landing.igc", "QBWResGE.dll", kCoordSwissGrid, {800, 600}},
+    {"Task1024", "2024-06-16-XCT-RCL-01.igc", "QBWResGE.dll", kCoordSwissGrid, {1024, 720}},
+    {"Task800", "2024-06-16-XCT-RCL-01.igc", "QBWResGE.dll", kCoordSwissGrid, {800, 600}},
+    {"NorthWest1024", "2024-06-05-XCT-RSU-01.igc", "QBWResGE.dll", kCoordSwissGrid, {1024, 720}},
+    {"NorthWest800", "2024-06-05-XCT-RSU-01.igc", "QBWResGE.dll", kCoordSwissGrid, {800, 600}},
+    {"SouthEast1024", "2024-02-09-XFH-000-01.IGC", "QBWResGE.dll", kCoordSwissGrid, {1024, 720}},
+    {"SouthEast800", "2024-02-09-XFH-000-01.IGC", "QBWResGE.dll", kCoordSwissGrid, {800, 600}},
 };
 
 class ScreenCharts : public FlightWindowTest, public testing::WithParamInterface<ChartCase> {
@@ -132,30 +156,97 @@ class ScreenCharts : public FlightWindowTest, public testing::WithParamInterface
       }
       return count > 0;
     };
+    // Each label with the mark it stands beside: a place under a label
+    // belongs to it (one box), a place up a time line stands alone.
+    struct labelledT {
+      qbtest::DrawnTextT box;
+      const qbtest::DrawnMarkT *mark = nullptr;
+    };
+    std::vector<labelledT> labelled;
     for (std::size_t k = 0; k < page.texts.size(); ++k) {
       const qbtest::DrawnTextT &t = page.texts[k];
       if (t.text.find("...") != std::string::npos || t.text.find("\u2026") != std::string::npos)
         out += "text shortened by an ellipsis: " + t.text + "\n";
-      const bool place = (t.turned && !titles.count(t.text)) ||
-                         (k > 0 && !t.turned && page.texts[k - 1].order + 1 == t.order &&
-                          isLabel(page.texts[k - 1].text) && page.texts[k - 1].text.front() == '(' &&
-                          page.texts[k - 1].text.back() == ')');
-      if (!place && !isLabel(t.text)) continue;
+      const bool under = k > 0 && !t.turned && page.texts[k - 1].order + 1 == t.order &&
+                         isLabel(page.texts[k - 1].text) && page.texts[k - 1].text.front() == '(' &&
+                         page.texts[k - 1].text.back() == ')';
+      if (under && !labelled.empty() && labelled.back().box.order + 1 == t.order) {
+        qbtest::DrawnTextT &box = labelled.back().box;
+        box.text += " / " + t.text;
+        box.left = std::min(box.left, t.left), box.right = std::max(box.right, t.right);
+        box.top = std::min(box.top, t.top), box.bottom = std::max(box.bottom, t.bottom);
+        box.order = t.order;
+        continue;
+      }
+      if (!(t.turned && !titles.count(t.text)) && !isLabel(t.text)) continue;
       const qbtest::DrawnMarkT *mark = qbtest::MarkBefore(page, t);
       if (!mark) {
         out += "no mark before \"" + t.text + "\"\n";
         continue;
       }
-      const auto [dx, dy] = qbtest::Apart(*mark, t);
-      // A place runs up beside its time line; a label stands within a few
-      // lines of its mark.
-      const bool near = t.turned ? dx <= t.line : std::max(dx, dy) <= 5 * t.line;
-      if (!near) {
-        char where[96];
-        std::snprintf(where, sizeof where, " stands %.0f,%.0f from its mark at %.0f,%.0f", dx, dy, mark->left,
-                      mark->top);
-        out += "\"" + t.text + "\"" + where + "\n";
+      labelled.push_back({t, mark});
+    }
+    auto apart = [](const qbtest::DrawnMarkT &m, const qbtest::DrawnTextT &t) {
+      const auto [dx, dy] = qbtest::Apart(m, t);
+      return std::hypot(dx, dy);
+    };
+    // A place runs up beside its time line. A label stands beside its
+    // mark: within a few lines of it, and one that stands further than a
+    // line off stands nearer its own mark than any other labelled mark
+    // (but one that lies within a line of its own: no place tells those
+    // apart).
+    for (const labelledT &l : labelled) {
+      const qbtest::DrawnTextT &t = l.box;
+      const auto [dx, dy] = qbtest::Apart(*l.mark, t);
+      char where[200];
+      if (t.turned) {
+        if (dx > t.line) {
+          std::snprintf(where, sizeof where, " stands %.0f px beside its time line\n", dx);
+          out += "\"" + t.text + "\"" + where;
+        }
+        continue;
       }
+      const double own = apart(*l.mark, t);
+      double other = std::numeric_limits<double>::max();
+      auto marksApart = [](const qbtest::DrawnMarkT &a, const qbtest::DrawnMarkT &b) {
+        return std::hypot(std::max({0.0, a.left - b.right, b.left - a.right}),
+                          std::max({0.0, a.top - b.bottom, b.top - a.bottom}));
+      };
+      for (const labelledT &m : labelled)
+        if (m.mark != l.mark && !m.box.turned && marksApart(*m.mark, *l.mark) > t.line)
+          other = std::min(other, apart(*m.mark, t));
+      if (std::max(dx, dy) > 4 * t.line) {
+        std::snprintf(where, sizeof where, " stands %.0f,%.0f from its mark at %.0f,%.0f\n", dx, dy, l.mark->left,
+                      l.mark->top);
+        out += "\"" + t.text + "\"" + where;
+      } else if (own > t.line && other < own) {
+        std::snprintf(where, sizeof where, " stands %.0f px from its mark at %.0f,%.0f, %.0f px from another\n", own,
+                      l.mark->left, l.mark->top, other);
+        out += "\"" + t.text + "\"" + where;
+      }
+    }
+    return out;
+  }
+
+  // The labels of the track chart's axes (its texts outside its plot
+  // area) on the barogram page that stand twice; one line each.
+  static std::string AxisLabelsTwice(const qbtest::DrawnPageT &page, TMDIFlight &w, std::size_t &count) {
+    const wxRect r = w.FindWindow("chTrack")->GetRect();
+    wxBitmap bitmap(1, 1);
+    wxMemoryDC dc(bitmap);
+    flightLookT look;
+    look.Font = w.GetFont();
+    const flRectT plot = ChartPlotRect(dc, {r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1}, look);
+    std::set<std::string> seen;
+    std::string out;
+    count = 0;
+    for (const qbtest::DrawnTextT &t : page.texts) {
+      const double x = (t.left + t.right) / 2, y = (t.top + t.bottom) / 2;
+      if (!r.Contains(static_cast<int>(x), static_cast<int>(y)) ||
+          (x > plot.Left && x < plot.Right && y > plot.Top && y < plot.Bottom))
+        continue;
+      ++count;
+      if (!seen.insert(t.text).second) out += "axis label twice: " + t.text + "\n";
     }
     return out;
   }
@@ -167,10 +258,11 @@ TEST_P(ScreenCharts, LabelsStandBesideTheirMarksClearOfLinesAndTitlesWhole) {
   const ChartCase &c = GetParam();
   const fs::path dir = qbtest::SharedData("igc");
   if (dir.empty() || !fs::exists(dir / c.log)) GTEST_SKIP() << "no shared IGC logs";
-  TMDIFlight *w = OpenLog(dir / c.log, c.module, c.coord);
+  TMDIFlight *w = OpenLog(dir / c.log, c.module, c.coord, c.main);
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(w->Flight().DataTypes.Has(dtTrackEC));
-  ASSERT_EQ(w->CoordFormat(), c.coord);
+  // A flight outside the Swiss grid is shown in degrees.
+  if (c.coord != kCoordSwissGrid) ASSERT_EQ(w->CoordFormat(), c.coord);
   auto *book = dynamic_cast<wxNotebook *>(w->FindWindow("pcPages"));
   ASSERT_NE(book, nullptr);
   const fs::path out = fs::current_path() / "flight-views";
@@ -187,6 +279,9 @@ TEST_P(ScreenCharts, LabelsStandBesideTheirMarksClearOfLinesAndTitlesWhole) {
   const qbtest::DrawnPageT baro = DrawToPdf(baroPdf, page->GetClientSize(), w->GetFont(), c.log,
                                             [w](wxDC &dc) { DrawBarogramPicture(*w, dc); });
   EXPECT_EQ(Faults(baro, *w, true), "") << "barogram page";
+  std::size_t axisLabels = 0;
+  EXPECT_EQ(AxisLabelsTwice(baro, *w, axisLabels), "");
+  EXPECT_GE(axisLabels, 2u) << "the chart's axes are labelled";
   if (qbtest::HavePdfTools()) EXPECT_EQ(qbtest::PageFaults(baroPdf).value_or(""), "");
 
   book->SetSelection(0);

@@ -37,6 +37,8 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <gtk/gtk.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -361,6 +363,65 @@ class PolarWindowInGerman : public PolarWindow {
  protected:
   PolarWindowInGerman() { module_ = "QBWResGE.dll"; }
 };
+
+// How a spin control stands in its window: "" when the toolkit gave it at
+// least the width its number and both buttons take, else what is cut.
+std::string SpinControlCut(wxSpinCtrl &spin) {
+  GtkWidget *widget = GTK_WIDGET(spin.GetHandle());
+  GtkAllocation a;
+  gtk_widget_get_allocation(widget, &a);
+  int least = 0, natural = 0;
+  gtk_widget_get_preferred_width(widget, &least, &natural);
+  if (a.width >= least) return "";
+  return spin.GetName().utf8_string() + " is " + std::to_string(a.width) + " px wide, its number and buttons take " +
+         std::to_string(least);
+}
+
+// The polar window's number of the instrument polar and, through the
+// point editor's Filter button, the point filter's count of extreme values
+// cut: both spin controls show their number and both their buttons.
+void ExpectWholeSpinControls(TMDIPolar *w) {
+  ASSERT_NE(w, nullptr);
+  auto *number = dynamic_cast<wxSpinCtrl *>(w->FindWindow("edPolNr"));
+  ASSERT_NE(number, nullptr);
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return WindowOnScreen(*number); }));
+  EXPECT_EQ(SpinControlCut(*number), "");
+  std::string filterCut = "not reached";
+  qbtest::GuiScript script;
+  wxDialog *editor = nullptr, *filter = nullptr;
+  script.Then([&] { return (editor = qbtest::FindShown<wxDialog>()) != nullptr && editor->IsModal(); })
+      .Then([&] {
+        wxWindow *button = editor->FindWindow("btnEditFilter");
+        if (!WindowOnScreen(*button)) return false;
+        // Out of this step: the filter's own modal loop runs in the click.
+        wxTheApp->CallAfter([button] { qbtest::ClickThroughWindowSystem(button); });
+        return true;
+      })
+      .Then([&] { return (filter = qbtest::FindShown<wxDialog>()) != editor && filter && filter->IsModal(); })
+      .Then([&] {
+        auto *cut = dynamic_cast<wxSpinCtrl *>(filter->FindWindow("edMaxElim"));
+        if (!cut || !WindowOnScreen(*cut)) return false;
+        filterCut = SpinControlCut(*cut);
+        filter->EndModal(wxID_CANCEL);
+        return true;
+      })
+      .Then([&] { return qbtest::FindShown<wxDialog>() == editor; })
+      .Then([&] {
+        editor->EndModal(wxID_CANCEL);
+        return true;
+      });
+  script.Start();
+  w->DoEditRawData();
+  EXPECT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
+  EXPECT_EQ(filterCut, "");
+  w->SetModified(false);
+}
+
+TEST_F(PolarWindow, SpinControlsShowTheirNumberAndBothButtons) { ExpectWholeSpinControls(FittedNewPolar()); }
+
+TEST_F(PolarWindowInGerman, SpinControlsShowTheirNumberAndBothButtons) {
+  ExpectWholeSpinControls(FittedNewPolar());
+}
 
 TEST_F(PolarWindowInGerman, PrintedToPdfWithTheSpeedToFlyTable) {
   if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
