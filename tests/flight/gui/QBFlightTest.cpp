@@ -51,6 +51,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -255,10 +256,18 @@ class FlightWindow : public GuiTest {
     return q.FieldAt(0).AsInteger();
   }
 
+  // What a reopened flight shows.
+  struct RoadFiguresT {
+    long start = 0, duration = 0;
+    int lowest = 0, highest = 0, climb = 0, sink = 0, gain = 0;
+  };
   // Each log from a test download list into a flight window, stored, listed
   // and reopened (MainRoadOfEveryRealLog); the log book in the working
-  // folder's `folder`.
-  void MainRoad(const std::vector<fs::path> &logs, const std::string &folder);
+  // folder's `folder`. The flight is checked against the fixes of
+  // references[i] when given (the log as it should read), else of the log
+  // itself. The figures of each flight reopened go into *figures, by log.
+  void MainRoad(const std::vector<fs::path> &logs, const std::string &folder,
+                const std::vector<fs::path> &references = {}, std::map<fs::path, RoadFiguresT> *figures = nullptr);
 
   qbtest::TempDir root_;
   qbUnitsT units_;
@@ -1016,8 +1025,8 @@ std::string Clock(long s) {
 // of three turnpoints its course; else the way between take-off and
 // landing, which samples on the grid can show no shorter than the straight
 // lines read at the grid's times nor longer than the way from fix to fix,
-// 0.5 km either side. Prints the figures as a table row.
-void ExpectWhatTheFixesTell(const fs::path &log, const flDataT &f) {
+// 0.5 km either side. Prints the figures as a table row named after `shown`.
+void ExpectWhatTheFixesTell(const fs::path &log, const flDataT &f, const fs::path &shown) {
   const std::string bytes = qbtest::ReadFileBytes(log);
   const qbtest::RefLogT ref = qbtest::ReadRefLog(bytes);
   ASSERT_FALSE(ref.fixes.empty());
@@ -1043,7 +1052,7 @@ void ExpectWhatTheFixesTell(const fs::path &log, const flDataT &f) {
     std::snprintf(reading, sizeof reading, "%.2f (the course; fix to fix %.2f)", course, want.fixKm);
   else
     std::snprintf(reading, sizeof reading, "%.2f .. %.2f", grid, want.fixKm);
-  std::printf("| %s | %d s | %s / %s | %s / %s | %ld / %ld s | %.2f / %s km |\n", log.filename().string().c_str(),
+  std::printf("| %s | %d s | %s / %s | %s / %s | %ld / %ld s | %.2f / %s km |\n", shown.filename().string().c_str(),
               f.RecInt, Clock(start + takeoff).c_str(), Clock(start + want.takeoff).c_str(),
               Clock(start + landing).c_str(), Clock(start + want.landing).c_str(), static_cast<long>(f.flTime),
               want.landing - want.takeoff, km, reading);
@@ -1054,7 +1063,8 @@ void ExpectWhatTheFixesTell(const fs::path &log, const flDataT &f) {
 // again from there with the same content, and with the take-off, landing,
 // duration and distance its fixes tell. The log book stays in the working
 // folder as main-road/Quillbar.qbdb.
-void FlightWindow::MainRoad(const std::vector<fs::path> &logs, const std::string &folderName) {
+void FlightWindow::MainRoad(const std::vector<fs::path> &logs, const std::string &folderName,
+                            const std::vector<fs::path> &references, std::map<fs::path, RoadFiguresT> *figures) {
   const fs::path folder = fs::current_path() / folderName;
   fs::create_directories(folder);
   const std::string file = (folder / "Quillbar.qbdb").string();
@@ -1063,7 +1073,8 @@ void FlightWindow::MainRoad(const std::vector<fs::path> &logs, const std::string
   StartMain(file);
 
   int stored = 0;
-  for (const fs::path &log : logs) {
+  for (std::size_t li = 0; li < logs.size(); ++li) {
+    const fs::path &log = logs[li];
     SCOPED_TRACE(log.filename().string());
     // The download list: the log read as the IGC instrument's decoder reads it.
     SetRecordedFlightSource([log](flDataT &flight, bool) {
@@ -1105,7 +1116,10 @@ void FlightWindow::MainRoad(const std::vector<fs::path> &logs, const std::string
     EXPECT_EQ(Content(again->Flight()), content);
     EXPECT_EQ(Statistics(again->Flight()), statistics);
     // The corrupted log keeps only its first minute: its own test.
-    if (log.filename() != "igc-PkwnUq.igc") ExpectWhatTheFixesTell(log, again->Flight());
+    if (log.filename() != "igc-PkwnUq.igc")
+      ExpectWhatTheFixesTell(li < references.size() ? references[li] : log, again->Flight(), log);
+    const flDataT &f = again->Flight();
+    if (figures) (*figures)[log] = {f.flSTime, f.flTime, f.AltMin, f.AltMax, f.VarioMax, f.VarioMin, f.flAGain};
     CloseWindow(again);
     ASSERT_FALSE(IsOpen(again));
   }
@@ -1134,6 +1148,56 @@ TEST_F(FlightWindow, MainRoadOfLogsWhoseReceiverOrClockStepped) {
   }
   if (logs.size() < 4) GTEST_SKIP() << "a shared log is missing";
   MainRoad(logs, "main-road-stepped");
+}
+
+// The same road for shared logs with a dropout of the altitude (0 for 12 s
+// to 5 minutes, after the landing, to the end of the log, before the
+// take-off), an excursion of the receiver (20 km for minutes, 2 km for
+// 30 s) or a last fix 20 m off, each beside the log as it should read: the
+// take-off, landing and duration the fixes of that log tell, and its
+// lowest and highest altitude, climb, sink and gain (within 10 m, 0.5 m/s
+// and 2 %: what the dropout hid).
+TEST_F(FlightWindow, MainRoadOfLogsWithDropoutsExcursionsOrALastFixOff) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  std::vector<fs::path> logs, references;
+  std::map<std::string, fs::path> wholes;
+  auto file = [&](const std::string &name, const std::string &bytes) {
+    std::string safe;
+    for (char c : name) safe += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+    const fs::path path = root_.path() / (safe + ".igc");
+    qbtest::WriteFileBytes(path, bytes);
+    return path;
+  };
+  for (const qbtest::SpoiledIgcT &log : qbtest::SpoiledIgcLogs(qbtest::SharedData("igc"))) {
+    // A log whose spoiled records hid the landing has its own slack: the
+    // headless table checks it.
+    if ((log.name.find("altitude 0") == std::string::npos && log.name.find(" moved ") == std::string::npos &&
+         log.name.find("20 m off") == std::string::npos) ||
+        log.hidden != 0)
+      continue;
+    auto whole = wholes.find(log.whole);
+    if (whole == wholes.end()) {
+      whole = wholes.emplace(log.whole, file("whole " + std::to_string(wholes.size()), log.whole)).first;
+      logs.push_back(whole->second);
+      references.push_back(whole->second);
+    }
+    logs.push_back(file(log.name, log.spoiled));
+    references.push_back(whole->second);
+  }
+  if (logs.size() < 10) GTEST_SKIP() << "a shared log is missing";
+  std::map<fs::path, RoadFiguresT> figures;
+  MainRoad(logs, "main-road-dropouts", references, &figures);
+  for (std::size_t i = 0; i < logs.size(); ++i) {
+    if (logs[i] == references[i]) continue;
+    SCOPED_TRACE(logs[i].filename().string());
+    ASSERT_TRUE(figures.count(logs[i]) && figures.count(references[i]));
+    const RoadFiguresT &got = figures.at(logs[i]), &want = figures.at(references[i]);
+    EXPECT_NEAR(got.lowest, want.lowest, 10) << "lowest altitude";
+    EXPECT_NEAR(got.highest, want.highest, 10) << "highest altitude";
+    EXPECT_NEAR(got.climb, want.climb, 5) << "highest climb, 0.1 m/s";
+    EXPECT_NEAR(got.sink, want.sink, 5) << "highest sink, 0.1 m/s";
+    EXPECT_NEAR(got.gain, want.gain, want.gain / 50.0) << "gain";
+  }
 }
 
 }  // namespace
