@@ -127,7 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
         RecognitionCaseT{"IgcBehindAByteOrderMark", "\xEF\xBB\xBF" "AXCT001\r\n" + IgcWithoutARecord(), 12},
         // of the sizes by which the two memories are known alone
         RecognitionCaseT{"IgcOf512BytesLikeAnL000", IgcOfSize(512), 12},
-        RecognitionCaseT{"IgcOf16384BytesLikeAnN000", IgcOfSize(16384), 12}),
+        RecognitionCaseT{"IgcOf16384BytesLikeAnN000", IgcOfSize(16384), 12},
+        // a control byte a program left before the first fix
+        RecognitionCaseT{"IgcAfterANulByte", std::string(1, '\0') + IgcWithoutARecord(), 12},
+        RecognitionCaseT{"IgcAfterACtrlZ", "\x1A" + IgcWithoutARecord(), 12}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RecognitionFixtures, IgcTextsHaveTheSizesOfTheMemories) {
