@@ -41,24 +41,11 @@ void ShiftToMaximum(std::span<std::int16_t> alt, int aMax) {
   for (std::int16_t &a : alt) a = Clamp16(a + shift);
 }
 
-// How a departure of a channel ends: the samples from its first one up to
-// `end` (not included) left the value before them.
-struct DepartureT {
-  enum class HowET {
-    Spike,      // the values came back: the samples lie on the straight line
-                // from the value before the departure to the value after it
-    HeldToEnd,  // the samples take the value before it to the end
-    Followed    // a step: the samples stay as they are
-  };
-  std::size_t end = 0;
-  HowET how = HowET::Followed;
-};
-
 // The bound of a channel, from one sample to the next and over a stretch.
-// follows(held, value): value may come one interval after held.
-// reaches(held, value, intervals): value may come that many intervals after
-// held (a climb kept up for the time between); false where the bound does
-// not grow with the time (the speed).
+// follows(before, value): value may come one interval after before.
+// reaches(before, value, intervals): value may come that many intervals
+// after before (a climb kept up for the time between); false where the
+// bound does not grow with the time (the speed).
 template <class Follows, class Reaches>
 struct BoundT {
   Follows follows;
@@ -70,131 +57,186 @@ BoundT<Follows, Reaches> Bound(Follows follows, Reaches reaches) {
   return {follows, reaches};
 }
 
-// How the departure of the values from y[from] on, which left y[from - 1],
-// ends: decided from both sides, however long it lasts. A spike, when
-// - a value comes back within bound of y[from - 1]: a dropout (a sensor
-//   that wrote 0 for minutes), a glitch;
-// - or the values jump back towards y[from - 1] to a value within reach of
-//   it over the time between, which the value after it follows: a dropout
-//   after which the aircraft is higher or lower than before it.
-// A departure that lasts to the end of the recording has no way back to
-// show. It is a step (Followed) when its level is one the values had
-// before the jump (a ramp that dropped back), or when it lasts at least as
-// long as the recording before it; else it is held to the end (a sensor
-// that failed in the last minute). `budget` counts the samples looked at;
-// once it is spent (only a channel of values that jump all over gets there)
-// every departure is a step, so that the work stays linear in the samples.
-template <class Values, class Follows, class Reaches>
-DepartureT JudgeDeparture(const Values &y, std::size_t from, const BoundT<Follows, Reaches> &bound,
+// How a departure of a channel is taken: the samples from `begin` up to
+// `end` (not included).
+struct DepartureT {
+  enum class HowET {
+    Spike,      // the values came back: the samples lie on the straight line
+                // from the value before them to the value after them
+    HeldToEnd,      // the samples take the value before them, to the end
+    HeldFromStart,  // the samples take the value after them, from the start
+    Followed        // a step: the samples stay as they are
+  };
+  std::size_t begin = 0, end = 0;
+  HowET how = HowET::Followed;
+};
+
+// Whether y[at] ends a departure from `held`, `intervals` before it, coming
+// from y[at - step]: it comes back within bound of `held`, or it jumps back
+// to a value within reach of it over the time between; and the value beyond
+// it follows it (a ramp of values put between two fixes
+// far apart jumps back in steps: the way back ends where the values go on
+// from). `step` is +1 looking forward in time, -1 looking back, where the
+// bound is taken from y[at] to `held`.
+template <class Follows, class Reaches>
+bool ComesBack(const std::vector<double> &y, std::size_t at, int step, double held, std::size_t intervals,
+               const BoundT<Follows, Reaches> &bound) {
+  const bool forward = step > 0;
+  const double value = y[at], before = y[at - static_cast<std::size_t>(step)];
+  auto follows = [&](double a, double b) { return forward ? bound.follows(a, b) : bound.follows(b, a); };
+  const bool lands = (forward ? at + 1 == y.size() : at == 0) || follows(value, y[at + static_cast<std::size_t>(step)]);
+  if (!lands) return false;
+  if (follows(held, value)) return true;
+  return !follows(before, value) &&
+         (forward ? bound.reaches(held, value, intervals) : bound.reaches(value, held, intervals));
+}
+
+// How the departure of y[from], which left y[from - 1], is taken, decided
+// from both sides, however long it lasts:
+// - the values after it come back (ComesBack) to y[from - 1]: they are a
+//   spike (a sensor that wrote 0 for minutes, a glitch) -- unless, seen
+//   from y[from], the values before it come back to y[from] sooner and
+//   nearer: then those are the spike (a single 0 that the bound of a long
+//   interval let pass, and the way back from it);
+// - neither side comes back to the other: the departure is a step
+//   (Followed), unless one side lasts less than a quarter of the recording
+//   from its start or to its end and its level is none the other side had:
+//   that side is held at the value next to it (a sensor that had no value
+//   when the logger started, or failed in the last minute).
+// `budget` counts the samples looked at; once it is spent (only a channel
+// of values that jump all over gets there) every departure is a step, so
+// that the work stays linear in the samples.
+template <class Follows, class Reaches>
+DepartureT JudgeDeparture(const std::vector<double> &y, std::size_t from, const BoundT<Follows, Reaches> &bound,
                           std::size_t &budget) {
   using HowET = DepartureT::HowET;
   const std::size_t n = y.size();
-  const double held = y[from - 1];
-  for (std::size_t j = from + 1; j < n; ++j) {
-    if (budget == 0) return {n, HowET::Followed};
+  std::size_t end = n;
+  for (std::size_t j = from + 1; j < n && end == n; ++j) {
+    if (budget == 0) return {from, n, HowET::Followed};
     --budget;
-    const double value = y[j], before = y[j - 1];
-    if (bound.follows(held, value)) return {j, HowET::Spike};
-    // A ramp of values put between two fixes far apart jumps back twice:
-    // the way back ends where the values go on from.
-    if (!bound.follows(before, value) && std::fabs(value - held) < std::fabs(before - held) &&
-        bound.reaches(held, value, j - from + 1) && (j + 1 == n || bound.follows(value, y[j + 1])))
-      return {j, HowET::Spike};
+    if (ComesBack(y, j, 1, y[from - 1], j - from + 1, bound)) end = j;
   }
-  // Seen from after the jump: the values before it come back to its level.
+  // Seen from y[from]: the samples before it, fewer than after it, whose
+  // way back lands nearer the value it left.
+  const double miss = end < n ? std::fabs(y[end] - y[from - 1]) : HUGE_VAL;
+  bool toStart = true;  // no value before y[from] comes back to it
+  for (std::size_t k = from - 1; k-- > 0 && toStart;) {
+    if (from - 1 - k >= end - from) {
+      toStart = false;
+      break;
+    }
+    if (budget == 0) return {from, n, HowET::Followed};
+    --budget;
+    if (!ComesBack(y, k, -1, y[from], from - k, bound)) continue;
+    if (std::fabs(y[k] - y[from]) < miss) return {k + 1, from, HowET::Spike};
+    toStart = false;
+  }
+  if (end < n) return {from, end, HowET::Spike};
   for (std::size_t k = from - 1; k-- > 0;) {
-    if (budget == 0) return {n, HowET::Followed};
+    if (budget == 0) return {from, n, HowET::Followed};
     --budget;
-    if (bound.follows(y[k], y[from])) return {n, HowET::Followed};
+    if (bound.follows(y[k], y[from])) return {from, n, HowET::Followed};
   }
-  return {n, n - from < from ? HowET::HeldToEnd : HowET::Followed};
+  if (toStart && 4 * from < n) return {0, from, HowET::HeldFromStart};
+  return {from, n, 4 * (n - from) < n ? HowET::HeldToEnd : HowET::Followed};
 }
 
-void Store(double &to, double v) { to = v; }
-void Store(std::int16_t &to, double v) { to = Round16(v); }
-
-// The samples of a departure from `from` up to `end` on the straight line
-// from y[from - 1] to y[end].
-template <class Values>
-void BridgeDeparture(Values &y, std::size_t from, std::size_t end) {
-  const double a = y[from - 1], b = y[end];
-  const double span = static_cast<double>(end - from + 1);
-  for (std::size_t k = from; k < end; ++k) Store(y[k], a + (b - a) * static_cast<double>(k - from + 1) / span);
+// The samples from `begin` up to `end` on the straight line from
+// y[begin - 1] to y[end].
+void BridgeDeparture(std::vector<double> &y, std::size_t begin, std::size_t end) {
+  const double a = y[begin - 1], b = y[end];
+  const double span = static_cast<double>(end - begin + 1);
+  for (std::size_t k = begin; k < end; ++k) y[k] = a + (b - a) * static_cast<double>(k - begin + 1) / span;
 }
 
 // The work a channel's departures may take: a few looks at every sample.
 std::size_t DepartureBudget(std::size_t samples) { return 64 * samples + 64; }
 
-// Every departure of the channel from the value before it (follows(held,
-// value) false) judged by JudgeDeparture: a spike is put on the straight
-// line across it, a departure held to the end takes the value before it, a
-// step stays and the values after it are judged against it.
+// What became of a sample.
+enum class SampleET : std::uint8_t { Recorded, Bridged, HeldToEnd, StepStart };
+
+// Every departure of the channel from the value before it (follows false)
+// judged by JudgeDeparture: a spike is put on the straight line across it,
+// a departure held to the end takes the value before it, one from the start
+// the value after it, a step stays and the values after it are judged
+// against it. What became of each sample
+// goes into *samples when given.
 template <class Follows, class Reaches>
-void HoldSpikes(std::vector<double> &y, const BoundT<Follows, Reaches> &bound) {
+void HoldSpikes(std::vector<double> &y, const BoundT<Follows, Reaches> &bound,
+                std::vector<SampleET> *samples = nullptr) {
   using HowET = DepartureT::HowET;
-  std::size_t budget = DepartureBudget(y.size());
-  for (std::size_t i = 1; i < y.size(); ++i) {
+  const std::size_t n = y.size();
+  if (samples) samples->assign(n, SampleET::Recorded);
+  auto mark = [&](std::size_t from, std::size_t to, SampleET what) {
+    if (samples) std::fill(samples->begin() + static_cast<std::ptrdiff_t>(from), samples->begin() + static_cast<std::ptrdiff_t>(to), what);
+  };
+  std::size_t budget = DepartureBudget(n);
+  for (std::size_t i = 1; i < n; ++i) {
     if (bound.follows(y[i - 1], y[i])) continue;
     const DepartureT d = JudgeDeparture(y, i, bound, budget);
-    if (d.how == HowET::Followed) continue;
-    if (d.how == HowET::HeldToEnd)
-      std::fill(y.begin() + static_cast<std::ptrdiff_t>(i), y.end(), y[i - 1]);
-    else
-      BridgeDeparture(y, i, d.end);
-    i = d.end;
+    switch (d.how) {
+      case HowET::Followed:
+        mark(i, i + 1, SampleET::StepStart);
+        break;
+      case HowET::HeldToEnd:
+        std::fill(y.begin() + static_cast<std::ptrdiff_t>(i), y.end(), y[i - 1]);
+        mark(i, n, SampleET::HeldToEnd);
+        i = n;
+        break;
+      case HowET::HeldFromStart:
+        std::fill(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(d.end), y[d.end]);
+        mark(0, d.end, SampleET::Bridged);
+        break;
+      case HowET::Spike:
+        BridgeDeparture(y, d.begin, d.end);
+        mark(d.begin, d.end, SampleET::Bridged);
+        i = d.end;
+        break;
+    }
   }
 }
 
 // The altitude's bound: a climb of at most 100 m/s, a sink of at most
 // 150 m/s, over `intervals` intervals of recInt s.
 auto AltitudeBound(double recInt) {
-  auto within = [recInt](double held, double value, std::size_t intervals) {
-    const double slope = (value - held) / (recInt * static_cast<double>(intervals));
+  auto within = [recInt](double before, double value, std::size_t intervals) {
+    const double slope = (value - before) / (recInt * static_cast<double>(intervals));
     return slope >= -150 && slope <= 100;
   };
-  return Bound([within](double held, double value) { return within(held, value, 1); }, within);
+  return Bound([within](double before, double value) { return within(before, value, 1); }, within);
 }
 
 // The speed's bound: a change of at most 100 km/h a second, whatever the time
 // between.
 auto SpeedBound(double recInt) {
-  return Bound([recInt](double held, double value) { return std::fabs(value - held) / recInt <= 100; },
+  return Bound([recInt](double before, double value) { return std::fabs(value - before) / recInt <= 100; },
                [](double, double, std::size_t) { return false; });
 }
 
+// Filter mode 1. The departures of the altitude are taken first; then the
+// climb comes from the neighbouring slopes, and a sample whose bend no
+// glider flies (beyond -150 .. 100 m/s) takes the value before it and the
+// climb of the sample before, as does every sample of a departure held to
+// the end. The bend at a step the altitude follows is flown.
 void SmoothAltitudeSlopes(flDataT &f) {
-  using HowET = DepartureT::HowET;
   auto alt = f.Alti();
   auto climb = f.Vario();
   const double ri = f.RecInt;
   const std::size_t n = alt.size();
+  std::vector<double> y = AsDoubles(alt);
+  std::vector<SampleET> samples;
+  HoldSpikes(y, AltitudeBound(ri), &samples);
+  for (std::size_t i = 0; i < n; ++i) alt[i] = Round16(y[i]);
   auto bendFlown = [](double bend) { return bend >= -150 && bend <= 100; };
-  // After a held sample the bend is the slope from the held value: the
-  // altitude's bound.
-  const auto bound = AltitudeBound(ri);
-  std::size_t budget = DepartureBudget(n);
-  std::size_t heldTo = 0;  // from it on, samples are no longer held
   for (std::size_t i = 1; i + 1 < n; ++i) {
     const double s1 = (alt[i] - alt[i - 1]) / ri;
-    double s2 = (alt[i + 1] - alt[i]) / ri;
-    bool flown = bendFlown(s2 - s1);
-    if (!flown && i + 1 >= heldTo) {
-      // A bend no glider flies: sample i + 1 leaves alt[i].
-      const DepartureT d = JudgeDeparture(alt, i + 1, bound, budget);
-      if (d.how == HowET::HeldToEnd) {
-        heldTo = d.end;
-      } else {
-        if (d.how == HowET::Spike) {
-          BridgeDeparture(alt, i + 1, d.end);
-          s2 = (alt[i + 1] - alt[i]) / ri;
-        }
-        flown = true;
-      }
-    }
-    if (flown) {
+    const double s2 = (alt[i + 1] - alt[i]) / ri;
+    const bool step = samples[i] == SampleET::StepStart || samples[i + 1] == SampleET::StepStart;
+    if (samples[i + 1] != SampleET::HeldToEnd && (step || bendFlown(s2 - s1))) {
       climb[i] = Round16((s1 + s2) * 10 / 2);
     } else {
-      // A departure held to the end: the next sample takes the value before it.
+      // A bend no glider flies: the next sample is a spike.
       alt[i + 1] = alt[i];
       climb[i] = climb[i - 1];
       if (i + 2 == n) climb[i + 1] = climb[i];

@@ -123,8 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
                  Flat(400, 0)},
         AltiCase{"mode1_bridges_a_dropout_after_which_the_aircraft_is_higher", 1, 1,
                  Dropout(Dropout(Flat(20, 1000), 5, 10, 0), 15, 5, 1200), Bridge(1000, 1200, 5, 15, 20), {}},
-        AltiCase{"mode2_holds_a_dropout_over_the_last_40_s", 1, 2, Dropout(Flat(140, 573), 100, 40, 0), Flat(140, 573),
-                 Flat(140, 0)},
+        AltiCase{"mode2_holds_a_dropout_over_the_last_40_s", 1, 2, Dropout(Flat(200, 573), 160, 40, 0), Flat(200, 573),
+                 Flat(200, 0)},
+        AltiCase{"mode2_holds_a_dropout_over_the_first_12_s", 1, 2, Dropout(Flat(100, 1189), 0, 12, 0),
+                 Flat(100, 1189), Flat(100, 0)},
+        AltiCase{"mode1_follows_a_step_of_300_m_for_the_last_quarter", 1, 1, Dropout(Flat(20, 500), 15, 5, 800),
+                 Dropout(Flat(20, 500), 15, 5, 800), {}},
+        AltiCase{"mode1_holds_a_step_of_300_m_for_less_than_the_last_quarter", 1, 1, Dropout(Flat(21, 500), 17, 4, 800),
+                 Flat(21, 500), {}},
         AltiCase{"mode1_follows_a_drop_to_the_end_to_a_level_flown_before", 1, 1,
                  {500, 550, 600, 650, 700, 750, 800, 800, 500, 500, 500, 500},
                  {500, 550, 600, 650, 700, 750, 800, 800, 500, 500, 500, 500}, {}},
@@ -171,8 +177,8 @@ TEST(SmoothChannels, AuxiliaryChannels) {
 // samples that comes back, however long it lasts; the speed after the drop
 // is one the channel had before the ramp, so the drop is a step the channel
 // follows, and no value is held to the landing. A change of 100 km/h in a
-// second is flown; one of 101 km/h that lasts through the last third of the
-// recording is held there.
+// second is flown; one of 101 km/h that lasts through the last fifth of
+// the recording is held there.
 TEST(SmoothChannels, SpeedSpikesComeBackStepsAreFollowed) {
   struct Row {
     const char *what;
@@ -190,7 +196,7 @@ TEST(SmoothChannels, SpeedSpikesComeBackStepsAreFollowed) {
       {"250 km/h for 10 s", with(cruise, 20, Flat(10, 250)), cruise},
       {"250 km/h for 11 s", with(cruise, 20, Flat(11, 250)), cruise},
       {"250 km/h for 30 s", with(cruise, 20, Flat(30, 250)), cruise},
-      {"101 km/h more for the last 20 s", with(cruise, 40, Flat(20, 128)), cruise},
+      {"101 km/h more for the last 12 s", with(cruise, 48, Flat(12, 128)), cruise},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.what);
@@ -198,9 +204,11 @@ TEST(SmoothChannels, SpeedSpikesComeBackStepsAreFollowed) {
     FillFlight(f, rmAltiSpeedEC, 1, Flat(60, 800), r.speed);
     SmoothChannels(f, 2);
     const std::vector<int> speed = Channel(f.Speed());
-    if (!r.want.empty()) EXPECT_EQ(speed, r.want);
-    if (r.want.empty())
+    if (!r.want.empty()) {
+      EXPECT_EQ(speed, r.want);
+    } else {
       for (std::size_t i = 45; i < speed.size(); ++i) EXPECT_EQ(speed[i], 27) << "sample " << i;
+    }
   }
   flDataT f;
   FillFlight(f, rmAltiSpeedEC, 1, Flat(60, 800), with(cruise, 40, Flat(20, 127)));
