@@ -320,8 +320,9 @@ inline std::vector<SpoiledIgcT> SpoiledIgcLogs(const std::filesystem::path &fold
   };
   // Pressure altitude 00000 while the fix stays valid, as loggers write it
   // while the sensor has no value: after the landing, to the end of the log,
-  // in the flight for 12 s to 5 minutes, before the take-off. A dropout is
-  // no change of the flight, however long it lasts.
+  // in the flight for 12 s to 5 minutes, from the start of the log to 2 s
+  // before the take-off. A dropout is no change of the flight, however long
+  // it lasts.
   const auto zero = [](bool pressure) { return [pressure](const std::string &l) { return WithAltitude(l, pressure, 0); }; };
   for (const auto &[what, from, count] :
        {std::tuple{"for 20 s two minutes after the landing", rclFix(15 * 3600 + 47 * 60 + 12), std::size_t{20}},
@@ -329,7 +330,7 @@ inline std::vector<SpoiledIgcT> SpoiledIgcLogs(const std::filesystem::path &fold
         std::tuple{"for 12 s in the middle of the flight", rclFixes.size() / 2, std::size_t{12}},
         std::tuple{"for 60 s in the middle of the flight", rclFixes.size() / 2, std::size_t{60}},
         std::tuple{"for 300 s in the middle of the flight", rclFixes.size() / 2, std::size_t{300}},
-        std::tuple{"for 12 s before the take-off", rclFix(11 * 3600 + 14 * 60), std::size_t{12}}}) {
+        std::tuple{"for the first 12 s, before the take-off", std::size_t{0}, std::size_t{12}}}) {
     logs.push_back({std::string("RCL with pressure altitude 0 ") + what, rclText,
                     spoiled(rcl, from, count, zero(true)).first, {}, 1});
   }
