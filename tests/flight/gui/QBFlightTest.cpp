@@ -268,6 +268,7 @@ class FlightWindow : public GuiTest {
   // itself. The figures of each flight reopened go into *figures, by log.
   void MainRoad(const std::vector<fs::path> &logs, const std::string &folder,
                 const std::vector<fs::path> &references = {}, std::map<fs::path, RoadFiguresT> *figures = nullptr);
+  void RoadOfSpoiledLogs(const std::vector<std::string> &kinds, const std::string &folder);
 
   qbtest::TempDir root_;
   qbUnitsT units_;
@@ -1150,15 +1151,11 @@ TEST_F(FlightWindow, MainRoadOfLogsWhoseReceiverOrClockStepped) {
   MainRoad(logs, "main-road-stepped");
 }
 
-// The same road for shared logs with a dropout of the altitude (0 for 12 s
-// to 5 minutes, after the landing, to the end of the log, before the
-// take-off), an excursion of the receiver (20 km for minutes, 2 km for
-// 30 s) or a last fix 20 m off, each beside the log as it should read: the
-// take-off, landing and duration the fixes of that log tell, and its
-// lowest and highest altitude, climb, sink and gain (within 10 m, 0.5 m/s
-// and 2 %: what the dropout hid).
-TEST_F(FlightWindow, MainRoadOfLogsWithDropoutsExcursionsOrALastFixOff) {
-  QB_REQUIRE_SHARED_DATA("igc");
+// The same road for the shared spoiled logs whose name holds one of
+// `kinds`, each beside the log as it should read: the take-off, landing and
+// duration the fixes of that log tell, and its lowest and highest altitude,
+// climb, sink and gain (within 10 m, 0.5 m/s and 2 %: what a dropout hid).
+void FlightWindow::RoadOfSpoiledLogs(const std::vector<std::string> &kinds, const std::string &folder) {
   std::vector<fs::path> logs, references;
   std::map<std::string, fs::path> wholes;
   auto file = [&](const std::string &name, const std::string &bytes) {
@@ -1171,10 +1168,9 @@ TEST_F(FlightWindow, MainRoadOfLogsWithDropoutsExcursionsOrALastFixOff) {
   for (const qbtest::SpoiledIgcT &log : qbtest::SpoiledIgcLogs(qbtest::SharedData("igc"))) {
     // A log whose spoiled records hid the landing has its own slack: the
     // headless table checks it.
-    if ((log.name.find("altitude 0") == std::string::npos && log.name.find(" moved ") == std::string::npos &&
-         log.name.find("20 m off") == std::string::npos) ||
-        log.hidden != 0)
-      continue;
+    const bool kind = std::any_of(kinds.begin(), kinds.end(),
+                                  [&](const std::string &k) { return log.name.find(k) != std::string::npos; });
+    if (!kind || log.hidden != 0) continue;
     auto whole = wholes.find(log.whole);
     if (whole == wholes.end()) {
       whole = wholes.emplace(log.whole, file("whole " + std::to_string(wholes.size()), log.whole)).first;
@@ -1184,9 +1180,9 @@ TEST_F(FlightWindow, MainRoadOfLogsWithDropoutsExcursionsOrALastFixOff) {
     logs.push_back(file(log.name, log.spoiled));
     references.push_back(whole->second);
   }
-  if (logs.size() < 10) GTEST_SKIP() << "a shared log is missing";
+  if (logs.size() < 4) GTEST_SKIP() << "a shared log is missing";
   std::map<fs::path, RoadFiguresT> figures;
-  MainRoad(logs, "main-road-dropouts", references, &figures);
+  MainRoad(logs, folder, references, &figures);
   for (std::size_t i = 0; i < logs.size(); ++i) {
     if (logs[i] == references[i]) continue;
     SCOPED_TRACE(logs[i].filename().string());
@@ -1198,6 +1194,20 @@ TEST_F(FlightWindow, MainRoadOfLogsWithDropoutsExcursionsOrALastFixOff) {
     EXPECT_NEAR(got.sink, want.sink, 5) << "highest sink, 0.1 m/s";
     EXPECT_NEAR(got.gain, want.gain, want.gain / 50.0) << "gain";
   }
+}
+
+// Altitude 0 for 12 s to 5 minutes in the flight, after the landing, to the
+// end of the log, before the take-off.
+TEST_F(FlightWindow, MainRoadOfLogsWithAltitudeDropouts) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({"altitude 0"}, "main-road-dropouts");
+}
+
+// The receiver off 20 km for minutes or 2 km for 30 s, or its last fix 20 m
+// off.
+TEST_F(FlightWindow, MainRoadOfLogsWithExcursionsOrALastFixOff) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({" moved ", "20 m off"}, "main-road-excursions");
 }
 
 }  // namespace
