@@ -42,19 +42,9 @@ std::string Figures(const std::filesystem::path &file, const std::string &text) 
 
 int main(int argc, char **argv) {
   const std::filesystem::path folder = argc > 1 ? std::filesystem::path(argv[1]) : qbbench::SharedDataDir() / "igc";
-  const auto logs = qbbench::sbs::Logs(folder);
-  if (logs.empty()) {
-    std::fprintf(stderr, "no IGC logs in %s\n", folder.string().c_str());
-    return 1;
-  }
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("contest-side-by-side-" + std::to_string(::getpid()) + ".igc");
-  for (const auto &log : logs)
-    for (const auto &spoil : qbbench::sbs::Spoils(log.text)) {
-      std::printf("%s | %s | %s | %s\n", log.name.c_str(), spoil.kind.c_str(), spoil.place.c_str(),
-                  Figures(file, spoil.text).c_str());
-      std::fflush(stdout);
-    }
+  const int code = qbbench::sbs::PrintEach(folder, [&](const std::string &text) { return Figures(file, text); });
   std::filesystem::remove(file);
-  return 0;
+  return code;
 }

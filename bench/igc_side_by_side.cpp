@@ -51,16 +51,5 @@ std::string Figures(const std::string &text) {
 
 int main(int argc, char **argv) {
   const std::filesystem::path folder = argc > 1 ? std::filesystem::path(argv[1]) : qbbench::SharedDataDir() / "igc";
-  const auto logs = qbbench::sbs::Logs(folder);
-  if (logs.empty()) {
-    std::fprintf(stderr, "no IGC logs in %s\n", folder.string().c_str());
-    return 1;
-  }
-  for (const auto &log : logs)
-    for (const auto &spoil : qbbench::sbs::Spoils(log.text)) {
-      std::printf("%s | %s | %s | %s\n", log.name.c_str(), spoil.kind.c_str(), spoil.place.c_str(),
-                  Figures(spoil.text).c_str());
-      std::fflush(stdout);
-    }
-  return 0;
+  return qbbench::sbs::PrintEach(folder, Figures);
 }

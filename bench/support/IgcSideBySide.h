@@ -316,4 +316,22 @@ inline std::vector<SpoilT> Spoils(const std::string &text) {
   return out;
 }
 
+// Prints one line for every log of `folder` and every spoil of it: log |
+// spoil | place | what `figures` makes of the text. 1 when the folder holds
+// no log.
+inline int PrintEach(const std::filesystem::path &folder, const std::function<std::string(const std::string &)> &figures) {
+  const std::vector<LogT> logs = Logs(folder);
+  if (logs.empty()) {
+    std::fprintf(stderr, "no IGC logs in %s\n", folder.string().c_str());
+    return 1;
+  }
+  for (const LogT &log : logs)
+    for (const SpoilT &spoil : Spoils(log.text)) {
+      std::printf("%s | %s | %s | %s\n", log.name.c_str(), spoil.kind.c_str(), spoil.place.c_str(),
+                  figures(spoil.text).c_str());
+      std::fflush(stdout);
+    }
+  return 0;
+}
+
 }  // namespace qbbench::sbs
