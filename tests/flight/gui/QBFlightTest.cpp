@@ -1198,16 +1198,29 @@ void FlightWindow::RoadOfSpoiledLogs(const std::vector<std::string> &kinds, cons
 
 // Altitude 0 for 12 s to 5 minutes in the flight, after the landing, to the
 // end of the log, before the take-off.
-TEST_F(FlightWindow, MainRoadOfLogsWithAltitudeDropouts) {
+TEST_F(FlightWindow, MainRoadOfALogWithAltitudeDropouts) {
   QB_REQUIRE_SHARED_DATA("igc");
-  RoadOfSpoiledLogs({"altitude 0"}, "main-road-dropouts");
+  RoadOfSpoiledLogs({"RCL with pressure altitude 0"}, "main-road-dropouts");
 }
 
-// The receiver off 20 km for minutes or 2 km for 30 s, or its last fix 20 m
-// off.
-TEST_F(FlightWindow, MainRoadOfLogsWithExcursionsOrALastFixOff) {
+// Altitude 0 in the middle of the flight of other loggers: pressure
+// altitude at 1 s, GPS altitude at 20 s.
+TEST_F(FlightWindow, MainRoadOfOtherLogsWithAltitudeDropouts) {
   QB_REQUIRE_SHARED_DATA("igc");
-  RoadOfSpoiledLogs({" moved ", "20 m off"}, "main-road-excursions");
+  RoadOfSpoiledLogs({"RSU with pressure altitude 0", "XFH with pressure altitude 0", "CGP with GPS altitude 0"},
+                    "main-road-other-dropouts");
+}
+
+// The receiver off 20 km for minutes or 2 km for 30 s.
+TEST_F(FlightWindow, MainRoadOfLogsWithExcursions) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({" moved "}, "main-road-excursions");
+}
+
+// The last fix 20 m off.
+TEST_F(FlightWindow, MainRoadOfLogsWithTheLastFixOff) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({"20 m off"}, "main-road-last-fix");
 }
 
 }  // namespace
