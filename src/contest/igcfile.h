@@ -94,15 +94,17 @@ struct CleanFixes {
 //   records among sets of that size: a record whose time is out of sequence
 //   with the fixes around it (jumped ahead or back, a repeat of the record
 //   before) is one bad record, and the fixes after it keep their own times;
-// - the largest run of fixes that are within reach of each other
-//   (kGlitchKmh from the fix before, a held position counting from its
-//   first fix) stays: a short run out of reach of it (fixes at 0/0 or at a
-//   stale position before the first real fix, a stray record) is dropped,
-//   wherever it stands. A run is sized by its changes of position: fixes
-//   that repeat one position confirm none. A fix out of that run from
-//   which the track goes on into it, each fix within reach of the next,
-//   stays: a step of the receiver's solution, or the gap the records of a
-//   clock that went back leave, is part of the track.
+// - the chain of fixes most plausible as a whole stays: the one of the most
+//   fixes in which each fix lies within reach of the one before it (kGlitchKmh,
+//   a held position counting from its first fix), searched back over 600
+//   fixes at most; a chain that never moves counts as one fix. A stretch it
+//   leaves out between two of its fixes whose way in and way out both lie
+//   beyond reach is an excursion however long it lasts (a stray record,
+//   minutes 20 km off) and goes whole, as does one over which the way jumps
+//   beyond reach twice or more; any other stays: a step of the receiver's
+//   solution, or the gap the records of a clock that went back leave, is
+//   part of the track. Fixes before the chain's first and after its last go
+//   (fixes at 0/0 or at a stale position before the first real fix).
 // Nothing is kept when no fix is valid.
 CleanFixes CleanIgcFixes(const std::vector<RawFix> &fixes);
 

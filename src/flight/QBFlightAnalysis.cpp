@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "flight/QBFlightSmooth.h"
 #include "flight/QBFlightTask.h"
 #include "platform/geodesy/Geoframe.h"
 
@@ -44,11 +45,59 @@ void DetectTakeoffLanding(flDataT &f, int filterMode) {
   int to = -1, ld = -1;
   if (fixedStart && f.RecInt > 0) to = (f.flSTime - f.flRStart) / f.RecInt;
   const int threshold = filterMode == 1 ? 15 : 5;
-  const int first = altAt(0), last = altAt(count - 1);
-  for (int j = 0; j < count && (to < 0 || ld < 0); ++j) {
-    const int k = count - 1 - j;
-    if (to < 0 && (std::abs(altAt(j) - first) > threshold || speedAt(j) > 15)) to = std::max(j - 1, 0);
-    if (ld < 0 && (std::abs(altAt(k) - last) > threshold || speedAt(k) > 15)) ld = k;
+  const auto moves = [&](int i, int reference) { return std::abs(altAt(i) - reference) > threshold || speedAt(i) > 15; };
+  // The first sample from `from` on, and the last from `from` back, that
+  // moves against the altitude of `from`; count and -1 when none does.
+  const auto firstMove = [&](int from) {
+    for (int j = from; j < count; ++j)
+      if (moves(j, altAt(from))) return j;
+    return count;
+  };
+  const auto lastMove = [&](int from) {
+    for (int k = from; k >= 0; --k)
+      if (moves(k, altAt(from))) return k;
+    return -1;
+  };
+  // A single fix at either end of the log (a receiver on the ground jitters
+  // when the logger is switched on or off) moves the samples it reaches:
+  // the last fix its own sample, the first also the next one's speed, each
+  // spread over its neighbours by the smoothing. Such a movement fades away
+  // from the end; when the samples beyond its reach rest at least as long,
+  // it is no take-off or landing, and the search starts beyond it.
+  const int spread = std::max(1, SmoothNeighbours(f.RecInt, filterMode));
+  // Whether the samples `from` .. `to` (either way round) leave the
+  // altitude of `reference`, and go faster, the less the nearer they lie to
+  // `to`.
+  const auto altitudeFades = [&](int from, int to, int reference) {
+    const int step = from < to ? 1 : -1;
+    for (int i = from; i != to; i += step)
+      if (std::abs(altAt(i + step) - altAt(reference)) > std::abs(altAt(i) - altAt(reference))) return false;
+    return true;
+  };
+  const auto speedFades = [&](int from, int to) {
+    const int step = from < to ? 1 : -1;
+    for (int i = from; i != to; i += step)
+      if (speedAt(i + step) > speedAt(i)) return false;
+    return true;
+  };
+  if (to < 0) {
+    int j = firstMove(0);
+    const int reference = spread + 1;
+    // The first sample's speed is 0: the first fix's way shows in the second.
+    if (j <= spread && count > 4 * reference && altitudeFades(0, spread, reference) && speedFades(1, spread)) {
+      const int beyond = firstMove(reference);
+      if (beyond > reference + spread && beyond < count) j = beyond;
+    }
+    if (j < count) to = std::max(j - 1, 0);
+  }
+  ld = lastMove(count - 1);
+  {
+    const int reference = count - 1 - spread;
+    if (ld > reference && count > 4 * (spread + 1) && altitudeFades(count - 1, reference + 1, reference) &&
+        speedFades(count - 1, reference + 1)) {
+      const int beyond = lastMove(reference);
+      if (beyond >= 0 && beyond < reference - spread) ld = beyond;
+    }
   }
   if (to < 0 || to >= count - 2) to = 0;
   if (ld <= 1 || ld >= count) ld = count - 1;

@@ -41,58 +41,205 @@ void ShiftToMaximum(std::span<std::int16_t> alt, int aMax) {
   for (std::int16_t &a : alt) a = Clamp16(a + shift);
 }
 
-// The longest a spike lasts, s: a value that jumps away and stays away
-// longer is a step of the recording (the receiver's solution moved, a
-// stretch without fixes ended), which the channel then follows. At least
-// one sample.
-constexpr int kSpikeSeconds = 10;
+// The bound of a channel, from one sample to the next and over a stretch.
+// follows(before, value): value may come one interval after before.
+// reaches(before, value, intervals): value may come that many intervals
+// after before (a climb kept up for the time between); false where the
+// bound does not grow with the time (the speed).
+template <class Follows, class Reaches>
+struct BoundT {
+  Follows follows;
+  Reaches reaches;
+};
 
-std::size_t SpikeSamples(int recInt) { return static_cast<std::size_t>(std::max(1, kSpikeSeconds / recInt)); }
-
-// Whether the values after y[from], which jumped away from it at from + 1,
-// come back within `most` samples (or the recording ends first): from + 1
-// is then the first sample of a spike. comesBack(held, value) tells a
-// value that may follow `held`.
-template <class Values, class ComesBack>
-bool SpikeEnds(const Values &y, std::size_t from, std::size_t most, ComesBack comesBack) {
-  for (std::size_t j = from + 2; j <= from + 1 + most; ++j)
-    if (j >= y.size() || comesBack(y[from], y[j])) return true;
-  return false;
+template <class Follows, class Reaches>
+BoundT<Follows, Reaches> Bound(Follows follows, Reaches reaches) {
+  return {follows, reaches};
 }
 
-// Every run of values that jump away from the value before them
-// (follows(held, value) false) and come back within `most` samples takes
-// that value: the spikes of a channel. A run that does not come back is a
-// step and stays as it is; the values after it are judged against it.
-template <class Follows>
-void HoldSpikes(std::vector<double> &y, std::size_t most, Follows follows) {
-  for (std::size_t i = 1; i < y.size(); ++i) {
-    if (follows(y[i - 1], y[i]) || !SpikeEnds(y, i - 1, most, follows)) continue;
-    for (; i < y.size() && !follows(y[i - 1], y[i]); ++i) y[i] = y[i - 1];
+// How a departure of a channel is taken: the samples from `begin` up to
+// `end` (not included).
+struct DepartureT {
+  enum class HowET {
+    Spike,      // the values came back: the samples lie on the straight line
+                // from the value before them to the value after them
+    HeldToEnd,      // the samples take the value before them, to the end
+    HeldFromStart,  // the samples take the value after them, from the start
+    Followed        // a step: the samples stay as they are
+  };
+  std::size_t begin = 0, end = 0;
+  HowET how = HowET::Followed;
+};
+
+// Whether y[at] ends a departure from `held`, `intervals` before it, coming
+// from y[at - step]: it comes back within bound of `held`, or it jumps back
+// to a value within reach of it over the time between; and the value beyond
+// it follows it (a ramp of values put between two fixes
+// far apart jumps back in steps: the way back ends where the values go on
+// from). `step` is +1 looking forward in time, -1 looking back, where the
+// bound is taken from y[at] to `held`.
+template <class Follows, class Reaches>
+bool ComesBack(const std::vector<double> &y, std::size_t at, int step, double held, std::size_t intervals,
+               const BoundT<Follows, Reaches> &bound) {
+  const bool forward = step > 0;
+  const double value = y[at], before = y[at - static_cast<std::size_t>(step)];
+  auto follows = [&](double a, double b) { return forward ? bound.follows(a, b) : bound.follows(b, a); };
+  const bool lands = (forward ? at + 1 == y.size() : at == 0) || follows(value, y[at + static_cast<std::size_t>(step)]);
+  if (!lands) return false;
+  if (follows(held, value)) return true;
+  return !follows(before, value) &&
+         (forward ? bound.reaches(held, value, intervals) : bound.reaches(value, held, intervals));
+}
+
+// How the departure of y[from], which left y[from - 1], is taken, decided
+// from both sides, however long it lasts:
+// - the values after it come back (ComesBack) to y[from - 1]: they are a
+//   spike (a sensor that wrote 0 for minutes, a glitch) -- unless, seen
+//   from y[from], the values before it come back to y[from] sooner and
+//   nearer: then those are the spike (a single 0 that the bound of a long
+//   interval let pass, and the way back from it);
+// - neither side comes back to the other: the departure is a step
+//   (Followed), unless one side lasts less than a quarter of the recording
+//   from its start or to its end and its level is none the other side had:
+//   that side is held at the value next to it (a sensor that had no value
+//   when the logger started, or failed in the last minute).
+// `budget` counts the samples looked at; once it is spent (only a channel
+// of values that jump all over gets there) every departure is a step, so
+// that the work stays linear in the samples.
+template <class Follows, class Reaches>
+DepartureT JudgeDeparture(const std::vector<double> &y, std::size_t from, const BoundT<Follows, Reaches> &bound,
+                          std::size_t &budget) {
+  using HowET = DepartureT::HowET;
+  const std::size_t n = y.size();
+  std::size_t end = n;
+  for (std::size_t j = from + 1; j < n && end == n; ++j) {
+    if (budget == 0) return {from, n, HowET::Followed};
+    --budget;
+    if (ComesBack(y, j, 1, y[from - 1], j - from + 1, bound)) end = j;
+  }
+  // Seen from y[from]: the samples before it, fewer than after it, whose
+  // way back lands nearer the value it left.
+  const double miss = end < n ? std::fabs(y[end] - y[from - 1]) : HUGE_VAL;
+  bool toStart = true;  // no value before y[from] comes back to it
+  for (std::size_t k = from - 1; k-- > 0 && toStart;) {
+    if (from - 1 - k >= end - from) {
+      toStart = false;
+      break;
+    }
+    if (budget == 0) return {from, n, HowET::Followed};
+    --budget;
+    if (!ComesBack(y, k, -1, y[from], from - k, bound)) continue;
+    if (std::fabs(y[k] - y[from]) < miss) return {k + 1, from, HowET::Spike};
+    toStart = false;
+  }
+  if (end < n) return {from, end, HowET::Spike};
+  for (std::size_t k = from - 1; k-- > 0;) {
+    if (budget == 0) return {from, n, HowET::Followed};
+    --budget;
+    if (bound.follows(y[k], y[from])) return {from, n, HowET::Followed};
+  }
+  if (toStart && 4 * from < n) return {0, from, HowET::HeldFromStart};
+  return {from, n, 4 * (n - from) < n ? HowET::HeldToEnd : HowET::Followed};
+}
+
+// The samples from `begin` up to `end` on the straight line from
+// y[begin - 1] to y[end].
+void BridgeDeparture(std::vector<double> &y, std::size_t begin, std::size_t end) {
+  const double a = y[begin - 1], b = y[end];
+  const double span = static_cast<double>(end - begin + 1);
+  for (std::size_t k = begin; k < end; ++k) y[k] = a + (b - a) * static_cast<double>(k - begin + 1) / span;
+}
+
+// The work a channel's departures may take: a few looks at every sample.
+std::size_t DepartureBudget(std::size_t samples) { return 64 * samples + 64; }
+
+// What became of a sample.
+enum class SampleET : std::uint8_t { Recorded, Bridged, HeldToEnd, StepStart };
+
+// Every departure of the channel from the value before it (follows false)
+// judged by JudgeDeparture: a spike is put on the straight line across it,
+// a departure held to the end takes the value before it, one from the start
+// the value after it, a step stays and the values after it are judged
+// against it. What became of each sample
+// goes into *samples when given.
+template <class Follows, class Reaches>
+void HoldSpikes(std::vector<double> &y, const BoundT<Follows, Reaches> &bound,
+                std::vector<SampleET> *samples = nullptr) {
+  using HowET = DepartureT::HowET;
+  const std::size_t n = y.size();
+  if (samples) samples->assign(n, SampleET::Recorded);
+  auto mark = [&](std::size_t from, std::size_t to, SampleET what) {
+    if (samples) std::fill(samples->begin() + static_cast<std::ptrdiff_t>(from), samples->begin() + static_cast<std::ptrdiff_t>(to), what);
+  };
+  std::size_t budget = DepartureBudget(n);
+  for (std::size_t i = 1; i < n; ++i) {
+    if (bound.follows(y[i - 1], y[i])) continue;
+    const DepartureT d = JudgeDeparture(y, i, bound, budget);
+    switch (d.how) {
+      case HowET::Followed:
+        mark(i, i + 1, SampleET::StepStart);
+        break;
+      case HowET::HeldToEnd:
+        std::fill(y.begin() + static_cast<std::ptrdiff_t>(i), y.end(), y[i - 1]);
+        mark(i, n, SampleET::HeldToEnd);
+        i = n;
+        break;
+      case HowET::HeldFromStart:
+        std::fill(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(d.end), y[d.end]);
+        mark(0, d.end, SampleET::Bridged);
+        break;
+      case HowET::Spike:
+        BridgeDeparture(y, d.begin, d.end);
+        mark(d.begin, d.end, SampleET::Bridged);
+        i = d.end;
+        break;
+    }
   }
 }
 
+// The altitude's bound: a climb of at most 100 m/s, a sink of at most
+// 150 m/s, over `intervals` intervals of recInt s.
+auto AltitudeBound(double recInt) {
+  auto within = [recInt](double before, double value, std::size_t intervals) {
+    const double slope = (value - before) / (recInt * static_cast<double>(intervals));
+    return slope >= -150 && slope <= 100;
+  };
+  return Bound([within](double before, double value) { return within(before, value, 1); }, within);
+}
+
+// The speed's bound: a change of at most 100 km/h a second, whatever the time
+// between.
+auto SpeedBound(double recInt) {
+  return Bound([recInt](double before, double value) { return std::fabs(value - before) / recInt <= 100; },
+               [](double, double, std::size_t) { return false; });
+}
+
+// Filter mode 1. The departures of the altitude are taken first; then the
+// climb comes from the neighbouring slopes, and a sample whose bend no
+// glider flies (beyond -150 .. 100 m/s) takes the value before it and the
+// climb of the sample before, as does every sample of a departure held to
+// the end. The bend at a step the altitude follows is flown.
 void SmoothAltitudeSlopes(flDataT &f) {
   auto alt = f.Alti();
   auto climb = f.Vario();
   const double ri = f.RecInt;
   const std::size_t n = alt.size();
+  std::vector<double> y = AsDoubles(alt);
+  std::vector<SampleET> samples;
+  HoldSpikes(y, AltitudeBound(ri), &samples);
+  for (std::size_t i = 0; i < n; ++i) alt[i] = Round16(y[i]);
   auto bendFlown = [](double bend) { return bend >= -150 && bend <= 100; };
-  // After a held sample the bend is the slope from the held value.
-  auto comesBack = [&](double held, double value) { return bendFlown((value - held) / ri); };
-  bool holding = false;
   for (std::size_t i = 1; i + 1 < n; ++i) {
     const double s1 = (alt[i] - alt[i - 1]) / ri;
     const double s2 = (alt[i + 1] - alt[i]) / ri;
-    if (bendFlown(s2 - s1) || (!holding && !SpikeEnds(alt, i, SpikeSamples(f.RecInt), comesBack))) {
+    const bool step = samples[i] == SampleET::StepStart || samples[i + 1] == SampleET::StepStart;
+    if (samples[i + 1] != SampleET::HeldToEnd && (step || bendFlown(s2 - s1))) {
       climb[i] = Round16((s1 + s2) * 10 / 2);
-      holding = false;
     } else {
       // A bend no glider flies: the next sample is a spike.
       alt[i + 1] = alt[i];
       climb[i] = climb[i - 1];
       if (i + 2 == n) climb[i + 1] = climb[i];
-      holding = true;
     }
   }
 }
@@ -104,11 +251,7 @@ void SmoothAltitudeCurve(flDataT &f, int filterMode) {
   const std::size_t n = alt.size();
   const std::vector<double> x = SampleTimes(n, ri);
   std::vector<double> y = AsDoubles(alt);
-  if (filterMode > 0)
-    HoldSpikes(y, SpikeSamples(ri), [ri](double held, double value) {
-      const double slope = (value - held) / ri;
-      return slope >= -150 && slope <= 100;
-    });
+  if (filterMode > 0) HoldSpikes(y, AltitudeBound(ri));
   akimaCurveT curve = SmoothCurve(ri, filterMode, x, y);
   double previous = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -127,8 +270,7 @@ void SmoothAltitudeCurve(flDataT &f, int filterMode) {
     aux = f.Temp();
   if (aux.empty()) return;
   std::vector<double> ya = AsDoubles(aux);
-  if (speed && filterMode > 0)
-    HoldSpikes(ya, SpikeSamples(ri), [ri](double held, double value) { return std::fabs(value - held) / ri <= 100; });
+  if (speed && filterMode > 0) HoldSpikes(ya, SpeedBound(ri));
   curve = SmoothCurve(ri, filterMode, x, ya);
   if (!curve) return;
   for (std::size_t i = 0; i < n; ++i) {
@@ -175,10 +317,21 @@ void SmoothClimbOnly(flDataT &f, int filterMode) {
 }  // namespace
 
 akimaCurveT SmoothCurve(int recInt, int filterMode, std::span<const double> X, std::span<const double> Y) {
-  if (filterMode <= 0 || recInt >= 30) return nullptr;
-  if (recInt < 5) return AkimaCurveCreate(X, Y, 5, 2, -1);
-  if (recInt < 15) return AkimaCurveCreate(X, Y, 3, 1, -1);
-  return AkimaCurveCreate(X, Y, 2, 0.5, -1);
+  switch (SmoothNeighbours(recInt, filterMode)) {
+    case 5:
+      return AkimaCurveCreate(X, Y, 5, 2, -1);
+    case 3:
+      return AkimaCurveCreate(X, Y, 3, 1, -1);
+    case 2:
+      return AkimaCurveCreate(X, Y, 2, 0.5, -1);
+    default:
+      return nullptr;
+  }
+}
+
+int SmoothNeighbours(int recInt, int filterMode) {
+  if (filterMode <= 0 || recInt >= 30) return 0;
+  return recInt < 5 ? 5 : recInt < 15 ? 3 : 2;
 }
 
 void SmoothChannels(flDataT &flight, int filterMode) {

@@ -16,16 +16,30 @@
 // below 30 s, without a limit on the change.
 akimaCurveT SmoothCurve(int recInt, int filterMode, std::span<const double> X, std::span<const double> Y);
 
+// How many samples on either side of a sample its value reaches through the
+// smoothing by filterMode at recInt s: the neighbours SmoothCurve smooths
+// over, 0 where it makes no curve.
+int SmoothNeighbours(int recInt, int filterMode);
+
 // Prepares the channels of a flight of more than 2 samples by filter mode:
-// 0 altitude kept, climb the difference quotient; 1 spike test on the
-// slopes and the climb from the neighbouring slopes; 2 and above spikes
-// removed and the channels smoothed by SmoothCurve. A spike is a run of
-// samples that jump away from the value before them (a bend or slope of the
-// altitude beyond -150 .. 100 m/s, a speed change above 100 km/h a second)
-// and come back within 10 s, at least one sample; its samples take the
-// value before it. A jump the values do not come back from in that time is
-// a step and stays. A climb-only recording
+// 0 altitude kept, climb the difference quotient; 1 spikes removed, then
+// the climb from the neighbouring slopes, a sample whose bend no glider
+// flies taking the value and climb before it; 2 and above spikes removed and
+// the channels smoothed by SmoothCurve. The altitude departs where its slope
+// leaves -150 .. 100 m/s, the speed where it changes by more than 100 km/h a
+// second. A departure that comes back is a spike however long it lasts,
+// decided from both sides: the values come back within that bound of the
+// value it left, or the altitude jumps back to a value within reach of it
+// at that climb over the time between, and the next value follows (unless
+// the values before the jump come back to the value after it sooner and
+// nearer: then they are the spike); the samples of a spike lie on the
+// straight line across it (a sensor that wrote 0 for minutes). A departure
+// that never comes back is a step the channel follows from where it begins,
+// unless one side of it lasts less than a quarter of the recording from its
+// start or to its end and its level is none the values had on the other:
+// that side takes the value next to it (a sensor without a value when the
+// logger started, or failed in the last minute). A climb-only recording
 // (rmVarioSpeedEC) gets its altitude by summing the climb, shifted so that
-// its highest point is flAMax. Flights without samples, with 2 or fewer,
-// or with an interval below 1 s are left alone.
+// its highest point is flAMax. Flights without samples, with 2 or fewer, or
+// with an interval below 1 s are left alone.
 void SmoothChannels(flDataT &flight, int filterMode);

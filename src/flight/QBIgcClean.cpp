@@ -124,117 +124,111 @@ bool Reachable(const PlaceT &from, std::int64_t since, const PlaceT &to) {
   const double lShapedKm =
       (111.7 * static_cast<double>(std::llabs(dLat)) + 111.33 * static_cast<double>(dLon)) / 60000.0;
   if (lShapedKm <= reach) return true;
+  // Nor does a way along the meridian alone that is already too long (the
+  // sphere's arc of the latitudes only; the margin keeps the answer that of
+  // the whole distance below): a log of garbled positions gets there.
+  constexpr double kMeridianKm = 6371.0 * 0.017453292519943295 / 60000.0;
+  if (kMeridianKm * static_cast<double>(std::llabs(dLat)) * (1 - 1e-9) / static_cast<double>(to.time - since) * 3600.0 >=
+      static_cast<double>(kIgcGlitchKmh) + 0.5)
+    return false;
   const double km = SphereKm(IgcDegrees(from.lat, from.south), IgcDegrees(from.lon, from.west),
                              IgcDegrees(to.lat, to.south), IgcDegrees(to.lon, to.west));
   return km / static_cast<double>(to.time - since) * 3600.0 < static_cast<double>(kIgcGlitchKmh) + 0.5;
 }
 
-// A run of fixes each within reach of the one before it in the run.
-struct RunT {
-  std::size_t last = 0;       // its last fix
-  std::int64_t since = 0;     // when the run came to that fix's position
-  std::size_t fixes = 0;
-  std::size_t places = 0;     // fixes at another position than the fix before them in the run
-  bool open = true;           // fixes may still join it
+// The longest a chain may leave out at once, in fixes: an excursion of the
+// receiver this long (ten minutes at one fix a second) and a jump it takes
+// that long to reach are still passed over. Each fix looks back over at most
+// this many fixes, and a fix of the track at once finds the one before it,
+// so the search stays linear in the fixes.
+constexpr std::size_t kChainWindow = 600;
+
+// The best chain of fixes ending at a fix: each fix of it within reach of
+// the one before it in the chain.
+struct LinkT {
+  std::uint32_t fixes = 1;
+  bool moved = false;             // a fix of it lies at another position than the fix before it
+  std::int64_t since = 0;         // when it came to the position of its last fix, s
+  std::size_t before = SIZE_MAX;  // the fix before its last one; SIZE_MAX for none
 };
 
-// Whether run a weighs more than run b: more places, then more fixes.
-bool Heavier(const RunT &a, const RunT &b) {
-  return a.places != b.places ? a.places > b.places : a.fixes > b.fixes;
-}
+// Whether chain a is longer than b: more fixes, then one that moved.
+bool Longer(const LinkT &a, const LinkT &b) { return a.fixes != b.fixes ? a.fixes > b.fixes : a.moved && !b.moved; }
 
-// When the aircraft came to the position of fix `at`: the time of the
-// first of the fixes from `from` on that repeat its position up to it.
-std::int64_t HeldSince(const std::vector<PlaceT> &places, std::size_t from, std::size_t at) {
-  std::size_t first = at;
-  while (first > from && SamePlace(places[first - 1], places[at])) --first;
-  return places[first].time;
-}
+// What a chain weighs as the track: its fixes, or one for a chain that never
+// moved (the receiver's last position of another day, fixes at 0/0), which
+// confirms no flight however many fixes repeat it.
+std::uint32_t Weight(const LinkT &chain) { return chain.moved ? chain.fixes : 1; }
 
-// The runs that stay open at once: a log of garbled positions starts a run
-// at almost every fix, and each fix is tried against every open run.
-constexpr std::size_t kOpenRuns = 16;
-
-// The positions of the fixes of the heaviest run. Each fix joins the
-// heaviest open run that reaches it, or starts a run of its own; a run that
-// cannot outweigh the heaviest any more, even with every fix still to come,
-// is closed, and so is the lightest when too many are open.
-void HeaviestRun(const std::vector<PlaceT> &places, std::vector<std::size_t> &kept, std::vector<std::uint32_t> &runOf) {
+// The fixes of the chain most plausible as a whole, into `chain`: the chain
+// of the most fixes in which each fix lies within reach of the one before it
+// (by Weight: a chain that never moved counts one); among chains as good,
+// the one whose fixes come latest. Found for each fix from the fixes of the
+// last kChainWindow; `links` and `window` are memory to work in.
+void BestChain(const std::vector<PlaceT> &places, std::vector<std::size_t> &chain, std::vector<LinkT> &links,
+               std::vector<std::size_t> &window) {
   const std::size_t n = places.size();
-  runOf.resize(n);
-  std::vector<RunT> runs;
-  std::vector<std::size_t> open;
-  std::size_t heaviest = 0;  // among every run, open or closed
-  std::size_t previous = 0;  // the run of the fix before
-  for (std::size_t i = 0; i < n; ++i) {
-    std::size_t into = runs.size();
-    if (i > 0 && previous == heaviest && runs[previous].open &&
-        Reachable(places[runs[previous].last], runs[previous].since, places[i])) {
-      into = previous;  // the usual case: the flight goes on
-    } else {
-      for (std::size_t r : open)
-        if ((into == runs.size() || Heavier(runs[r], runs[into])) &&
-            Reachable(places[runs[r].last], runs[r].since, places[i]))
-          into = r;
+  links.resize(n);
+  // The fixes of the last kChainWindow whose chains have more fixes than
+  // any later one, oldest first: the first has the most.
+  window.clear();
+  std::size_t head = 0;
+  std::size_t end = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    while (head < window.size() && window[head] + kChainWindow < j) ++head;
+    LinkT best{1, false, places[j].time, SIZE_MAX};
+    // No chain gets more fixes than the most in the window and one.
+    const std::uint32_t most = head < window.size() ? links[window[head]].fixes : 0;
+    for (std::size_t i = j; i-- > 0 && i + kChainWindow >= j && best.fixes <= most;) {
+      const LinkT &link = links[i];
+      const bool same = SamePlace(places[i], places[j]);
+      const LinkT on{link.fixes + 1, link.moved || !same, same ? link.since : places[j].time, i};
+      if (Longer(on, best) && Reachable(places[i], link.since, places[j])) best = on;
     }
-    if (into == runs.size()) {
-      if (open.size() >= kOpenRuns) {
-        auto lightest = std::min_element(open.begin(), open.end(), [&](std::size_t a, std::size_t b) {
-          return Heavier(runs[b], runs[a]) || (!Heavier(runs[a], runs[b]) && runs[a].last < runs[b].last);
-        });
-        runs[*lightest].open = false;
-        open.erase(lightest);
-      }
-      runs.push_back({i, places[i].time, 1, 1, true});
-      open.push_back(into);
-    } else {
-      RunT &run = runs[into];
-      if (!SamePlace(places[run.last], places[i])) {
-        run.since = places[i].time;
-        ++run.places;
-      }
-      ++run.fixes;
-      run.last = i;
-    }
-    runOf[i] = static_cast<std::uint32_t>(into);
-    previous = into;
-    if (Heavier(runs[into], runs[heaviest])) heaviest = into;
-    if (open.size() > 1) {
-      const std::size_t toCome = n - 1 - i;
-      std::erase_if(open, [&](std::size_t r) {
-        if (r == heaviest || runs[r].places + toCome >= runs[heaviest].places) return false;
-        runs[r].open = false;
-        return true;
-      });
-    }
+    links[j] = best;
+    while (window.size() > head && links[window.back()].fixes <= best.fixes) window.pop_back();
+    window.push_back(j);
+    if (Weight(links[j]) >= Weight(links[end])) end = j;
   }
+  chain.clear();
+  for (std::size_t at = end; at != SIZE_MAX; at = links[at].before) chain.push_back(at);
+  std::reverse(chain.begin(), chain.end());
+}
+
+// The fixes the chain keeps, into `kept`, with the stretches it left out
+// between two of its fixes that are no excursion. A stretch whose way in
+// and way out both lie beyond reach, while the fixes on either side reach
+// each other, is an excursion however long it lasts (a stray record, a
+// receiver that wandered off 20 km for minutes) and goes whole, as does one
+// over which the way from the chain's fix before it to the chain's fix after
+// it jumps beyond reach twice or more. Any other stays: the receiver's
+// solution stepped and stayed, the records of a clock that went back left a
+// gap, a receiver held its position and then caught up. Fixes before the
+// chain's first and after its last go.
+void KeepChain(const std::vector<PlaceT> &places, const std::vector<std::size_t> &chain,
+               const std::vector<LinkT> &links, std::vector<std::size_t> &kept) {
   kept.clear();
-  if (runs.size() == 1) {
-    kept.resize(n);
-    std::iota(kept.begin(), kept.end(), std::size_t{0});
-    return;
+  if (chain.empty()) return;
+  kept.push_back(chain.front());
+  for (std::size_t c = 1; c < chain.size(); ++c) {
+    const std::size_t p = chain[c - 1], q = chain[c];
+    if (q > p + 1) {
+      int jumps = 0;
+      std::int64_t since = links[p].since;
+      for (std::size_t a = p; a < q && jumps < 2; ++a) {
+        if (SamePlace(places[a], places[a + 1])) continue;
+        if (!Reachable(places[a], since, places[a + 1])) ++jumps;
+        since = places[a + 1].time;
+      }
+      // The way back into the chain counts from the stretch's last fix: a
+      // position the receiver held after it jumped away gives it no time.
+      const bool wayIn = !Reachable(places[p], links[p].since, places[p + 1]);
+      const bool wayOut = !Reachable(places[q - 1], places[q - 1].time, places[q]);
+      if (jumps < 2 && !(wayIn && wayOut))
+        for (std::size_t s = p + 1; s < q; ++s) kept.push_back(s);
+    }
+    kept.push_back(q);
   }
-  // A stretch of fixes the heaviest run left out between two of its fixes
-  // stays when the track goes on from its first fix to the fix after it,
-  // each fix within reach of the next: the receiver stepped once (its
-  // solution moved 80 m, or the records of a clock that went back left a
-  // gap), and the fixes after the step are where the aircraft was. A stray
-  // record lies as far from the fix after it as from the one before it, and
-  // a stretch with a jump inside it is no single step: they go.
-  const auto heaviestRun = static_cast<std::uint32_t>(heaviest);
-  for (std::size_t end = n; end-- > 1;) {
-    if (runOf[end] != heaviestRun || runOf[end - 1] == heaviestRun) continue;
-    std::size_t from = end - 1;
-    while (from > 0 && runOf[from - 1] != heaviestRun) --from;
-    if (from == 0) break;  // before the first fix of the run: no step from it
-    bool step = true;
-    for (std::size_t j = end; j-- > from && step;)
-      step = SamePlace(places[j], places[j + 1]) || Reachable(places[j], HeldSince(places, from, j), places[j + 1]);
-    if (step) std::fill(runOf.begin() + static_cast<std::ptrdiff_t>(from), runOf.begin() + static_cast<std::ptrdiff_t>(end), heaviestRun);
-    end = from;
-  }
-  for (std::size_t i = 0; i < n; ++i)
-    if (runOf[i] == heaviest) kept.push_back(i);
 }
 
 // ---- Logs as loggers mostly write them ------------------------------------------
@@ -321,10 +315,10 @@ void ChooseInterval(IgcCleanFixesT &clean) {
 // log of more than a day at 1 s took is given back.
 struct CleanScratchT {
   std::vector<std::int64_t> times;
-  std::vector<std::size_t> rising, runFrom, run;
+  std::vector<std::size_t> rising, runFrom, chain, window, run;
   std::vector<std::int64_t> latest;
   std::vector<PlaceT> places;
-  std::vector<std::uint32_t> runOf;
+  std::vector<LinkT> links;
 
   void Release() {
     constexpr std::size_t kKeptFixes = 100000;
@@ -370,7 +364,8 @@ void CleanIgcFixes(const std::vector<IgcFixT> &fixes, IgcCleanFixesT &clean) {
     const IgcFixT &fix = fixes[first + at];
     scratch.places.push_back({scratch.times[at], fix.lat, fix.lon, fix.south, fix.west});
   }
-  HeaviestRun(scratch.places, scratch.run, scratch.runOf);
+  BestChain(scratch.places, scratch.chain, scratch.links, scratch.window);
+  KeepChain(scratch.places, scratch.chain, scratch.links, scratch.run);
 
   clean.kept.reserve(scratch.run.size());
   clean.times.reserve(scratch.run.size());

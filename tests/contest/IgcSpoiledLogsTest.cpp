@@ -47,7 +47,8 @@ std::string WithoutLines(const std::string &text, const std::vector<std::size_t>
 }
 
 // Read and optimised as the tool does it, a log with spoiled records gives
-// the track and the free distance of the log without them.
+// the track, the free distance and the best result's points of the log
+// without them.
 TEST(IgcSpoiledLogs, TheTrackAndItsDistanceAreTheWholeLogs) {
   QB_REQUIRE_SHARED_DATA("igc");
   const auto logs = qbtest::SpoiledIgcLogs(qbtest::SharedData("igc"));
@@ -58,7 +59,7 @@ TEST(IgcSpoiledLogs, TheTrackAndItsDistanceAreTheWholeLogs) {
     SCOPED_TRACE(log.name);
     struct Read {
       hm::TrackData data;
-      double freeKm = 0;
+      double freeKm = 0, points = 0;
     } clean, spoiled;
     const std::string cleanText = WithoutLines(log.spoiled, log.badLines);
     for (auto [read, text] : {std::pair{&clean, &cleanText}, std::pair{&spoiled, &log.spoiled}}) {
@@ -69,6 +70,9 @@ TEST(IgcSpoiledLogs, TheTrackAndItsDistanceAreTheWholeLogs) {
       hm::ContestProgress progress;
       ASSERT_EQ(read->data.RunOptimisation(app, progress, messages), hm::OptimiseStatus::Done);
       read->freeKm = read->data.result->courseLength[hm::kFreeDistance];
+      const int best = hm::BestResultType(*read->data.result);
+      ASSERT_GE(best, 0);
+      read->points = read->data.result->points[static_cast<std::size_t>(best)];
     }
     const auto &a = clean.data.track->Points(), &b = spoiled.data.track->Points();
     ASSERT_EQ(b.size(), a.size());
@@ -78,8 +82,9 @@ TEST(IgcSpoiledLogs, TheTrackAndItsDistanceAreTheWholeLogs) {
       ASSERT_EQ(b[i]->longitude, a[i]->longitude) << "point " << i;
     }
     EXPECT_NEAR(spoiled.freeKm, clean.freeKm, 1e-9);
-    std::printf("| %s | free distance %.2f km / without the spoiled records %.2f km |\n", log.name.c_str(),
-                spoiled.freeKm, clean.freeKm);
+    EXPECT_NEAR(spoiled.points, clean.points, 1e-9) << "the best result's points, as the claim gives them";
+    std::printf("| %s | free distance %.2f km, best %.2f points / without the spoiled records %.2f km, %.2f points |\n",
+                log.name.c_str(), spoiled.freeKm, spoiled.points, clean.freeKm, clean.points);
   }
 }
 

@@ -37,6 +37,11 @@ std::vector<int> Climb(std::vector<int> v, int from, std::vector<int> values) {
 const std::vector<int> kFlight =
     Climb(Flat(20, 500), 4, {520, 600, 700, 750, 700, 650, 600, 550, 500, 450, 430});
 const std::vector<int> kFlightLanded = Climb(kFlight, 15, {430, 430, 430, 430, 430});
+// 30 samples: on the ground at 500 m up to sample 11, airborne to sample 21,
+// landed at 430 m; flying at 30 km/h.
+const std::vector<int> kLate =
+    Climb(Climb(Flat(30, 500), 12, {520, 600, 700, 750, 700, 650, 600, 550, 500, 450}), 22, Flat(8, 430));
+const std::vector<int> kLateSpeed = Climb(Flat(30, 0), 12, Flat(10, 30));
 
 class DetectTakeoff : public testing::TestWithParam<DetectCase> {};
 
@@ -78,7 +83,23 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"fixed_start_at_the_end_discarded", rmAltiEC, 2, kFlightLanded, {}, 1, 36000 + 185, 0, 13},
         DetectCase{"landing_in_the_first_two_samples_discarded", rmAltiEC, 2, Climb(Flat(20, 500), 0, {470}), {},
                    0, 0, 0, 19},
-        DetectCase{"one_sample", rmAltiEC, 2, {700}, {}, 0, 0, 0, 0}));
+        DetectCase{"one_sample", rmAltiEC, 2, {700}, {}, 0, 0, 0, 0},
+        // A single fix at either end (at 10 s it reaches 3 samples through
+        // the smoothing, fading away from the end) moves neither take-off
+        // nor landing; a movement that does not fade, or lasts longer, does.
+        DetectCase{"flight_with_ground_before_and_after", rmAltiSpeedEC, 2, kLate, kLateSpeed, 0, 0, 11, 21},
+        DetectCase{"a_last_fix_off_moves_no_landing", rmAltiSpeedEC, 2, kLate, Climb(kLateSpeed, 27, {10, 20, 40}),
+                   0, 0, 11, 21},
+        DetectCase{"a_first_fix_off_moves_no_take_off", rmAltiSpeedEC, 2, kLate, Climb(kLateSpeed, 1, {40, 20, 10}),
+                   0, 0, 11, 21},
+        DetectCase{"a_last_altitude_off_moves_no_landing", rmAltiSpeedEC, 2, Climb(kLate, 27, {433, 440, 460}),
+                   kLateSpeed, 0, 0, 11, 21},
+        DetectCase{"a_movement_growing_away_from_the_end_is_a_landing", rmAltiSpeedEC, 2, kLate,
+                   Climb(kLateSpeed, 27, {40, 20, 16}), 0, 0, 11, 29},
+        DetectCase{"a_movement_longer_than_a_fix_reaches_is_a_landing", rmAltiSpeedEC, 2, kLate,
+                   Climb(kLateSpeed, 26, {20, 20, 20, 20}), 0, 0, 11, 29},
+        DetectCase{"an_altitude_wandering_at_the_start_is_a_take_off", rmAltiSpeedEC, 2, Climb(kLate, 0, {510, 520, 515}),
+                   kLateSpeed, 0, 0, 0, 21}));
 
 TEST(DetectTakeoffLanding, NothingWithoutRecordModeOrSamples) {
   flDataT f;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "FlightTestData.h"
 
@@ -73,6 +74,23 @@ std::vector<int> Spike(int at, int height) {
   return v;
 }
 
+// v with `count` samples from `at` on set to `value`.
+std::vector<int> Dropout(std::vector<int> v, std::size_t at, std::size_t count, int value) {
+  std::fill(v.begin() + static_cast<std::ptrdiff_t>(at), v.begin() + static_cast<std::ptrdiff_t>(at + count), value);
+  return v;
+}
+
+// n samples: `before` up to sample from - 1, `after` from sample to on, and
+// the straight line between them, rounded halves to even.
+std::vector<int> Bridge(int before, int after, int from, int to, int n) {
+  std::vector<int> v;
+  for (int i = 0; i < n; ++i) {
+    const double at = i < from ? before : i >= to ? after : before + (after - before) * (i - from + 1.0) / (to - from + 1);
+    v.push_back(static_cast<int>(std::nearbyint(at)));
+  }
+  return v;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, SmoothAltitude,
     testing::Values(
@@ -98,7 +116,30 @@ INSTANTIATE_TEST_SUITE_P(
                                                        800, 800, 800, 800, 800, 800, 800},
                  {500, 500, 500, 500, 500, 500, 800, 800, 800, 800, 800, 800, 800, 800, 800, 800, 800, 800, 800}, {}},
         AltiCase{"mode1_removes_a_spike_of_3_samples", 1, 1, {500, 500, 500, 800, 800, 800, 500, 500, 500},
-                 Flat(9, 500), {}}));
+                 Flat(9, 500), {}},
+        // Dropouts: a departure that comes back is a spike however long it
+        // lasts; one to the end of the recording is held there.
+        AltiCase{"mode2_removes_a_dropout_to_0_of_300_s", 1, 2, Dropout(Flat(400, 1500), 50, 300, 0), Flat(400, 1500),
+                 Flat(400, 0)},
+        AltiCase{"mode1_bridges_a_dropout_after_which_the_aircraft_is_higher", 1, 1,
+                 Dropout(Dropout(Flat(20, 1000), 5, 10, 0), 15, 5, 1200), Bridge(1000, 1200, 5, 15, 20), {}},
+        AltiCase{"mode2_holds_a_dropout_over_the_last_40_s", 1, 2, Dropout(Flat(200, 573), 160, 40, 0), Flat(200, 573),
+                 Flat(200, 0)},
+        AltiCase{"mode2_holds_a_dropout_over_the_first_12_s", 1, 2, Dropout(Flat(100, 1189), 0, 12, 0),
+                 Flat(100, 1189), Flat(100, 0)},
+        AltiCase{"mode1_follows_a_step_of_300_m_for_the_last_quarter", 1, 1, Dropout(Flat(20, 500), 15, 5, 800),
+                 Dropout(Flat(20, 500), 15, 5, 800), {}},
+        AltiCase{"mode1_holds_a_step_of_300_m_for_less_than_the_last_quarter", 1, 1, Dropout(Flat(21, 500), 17, 4, 800),
+                 Flat(21, 500), {}},
+        AltiCase{"mode1_follows_a_drop_to_the_end_to_a_level_flown_before", 1, 1,
+                 {500, 550, 600, 650, 700, 750, 800, 800, 500, 500, 500, 500},
+                 {500, 550, 600, 650, 700, 750, 800, 800, 500, 500, 500, 500}, {}},
+        // The bound grows with the interval: 150 m/s up is a spike, 100 m/s
+        // back is flown.
+        AltiCase{"mode1_at_10s_a_spike_above_100_m_s", 10, 1, {500, 500, 500, 2000, 1500, 1500, 1500},
+                 {500, 500, 500, 1000, 1500, 1500, 1500}, {}},
+        AltiCase{"mode2_at_30s_a_spike_above_100_m_s", 30, 2, {500, 500, 500, 5000, 3500, 3500, 3500},
+                 {500, 500, 500, 2000, 3500, 3500, 3500}, {}}));
 
 TEST(SmoothChannels, Mode2SmoothsBelowThirtySeconds) {
   flDataT f;
@@ -133,13 +174,16 @@ TEST(SmoothChannels, AuxiliaryChannels) {
 
 // The speed of a fix dropped between two others runs up on a ramp and drops
 // back: 27, 96, 164, then 27 again. A spike of the speed is a run of
-// samples that comes back within 10 s; what stays away longer is the speed
-// the channel follows, so no value is held to the landing.
+// samples that comes back, however long it lasts; the speed after the drop
+// is one the channel had before the ramp, so the drop is a step the channel
+// follows, and no value is held to the landing. A change of 100 km/h in a
+// second is flown; one of 101 km/h that lasts through the last fifth of
+// the recording is held there.
 TEST(SmoothChannels, SpeedSpikesComeBackStepsAreFollowed) {
   struct Row {
     const char *what;
     std::vector<int> speed;
-    bool removed;  // the channel is 27 km/h throughout
+    std::vector<int> want;  // empty: 27 km/h from sample 45 on
   };
   auto with = [](std::vector<int> v, std::size_t at, std::vector<int> values) {
     for (int x : values) v[at++] = x;
@@ -147,10 +191,12 @@ TEST(SmoothChannels, SpeedSpikesComeBackStepsAreFollowed) {
   };
   const std::vector<int> cruise = Flat(60, 27);
   const Row rows[] = {
-      {"a ramp to 164 km/h and down again", with(cruise, 20, {96, 164}), false},
-      {"250 km/h for 5 s", with(cruise, 20, {250, 250, 250, 250, 250}), true},
-      {"250 km/h for 10 s", with(cruise, 20, Flat(10, 250)), true},
-      {"250 km/h for 11 s", with(cruise, 20, Flat(11, 250)), false},
+      {"a ramp to 164 km/h and down again", with(cruise, 20, {96, 164}), {}},
+      {"250 km/h for 5 s", with(cruise, 20, {250, 250, 250, 250, 250}), cruise},
+      {"250 km/h for 10 s", with(cruise, 20, Flat(10, 250)), cruise},
+      {"250 km/h for 11 s", with(cruise, 20, Flat(11, 250)), cruise},
+      {"250 km/h for 30 s", with(cruise, 20, Flat(30, 250)), cruise},
+      {"101 km/h more for the last 12 s", with(cruise, 48, Flat(12, 128)), cruise},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.what);
@@ -158,9 +204,17 @@ TEST(SmoothChannels, SpeedSpikesComeBackStepsAreFollowed) {
     FillFlight(f, rmAltiSpeedEC, 1, Flat(60, 800), r.speed);
     SmoothChannels(f, 2);
     const std::vector<int> speed = Channel(f.Speed());
-    if (r.removed) EXPECT_EQ(speed, cruise);
-    for (std::size_t i = 45; i < speed.size(); ++i) EXPECT_EQ(speed[i], 27) << "sample " << i;
+    if (!r.want.empty()) {
+      EXPECT_EQ(speed, r.want);
+    } else {
+      for (std::size_t i = 45; i < speed.size(); ++i) EXPECT_EQ(speed[i], 27) << "sample " << i;
+    }
   }
+  flDataT f;
+  FillFlight(f, rmAltiSpeedEC, 1, Flat(60, 800), with(cruise, 40, Flat(20, 127)));
+  SmoothChannels(f, 2);
+  EXPECT_EQ(f.Speed()[0], 27);
+  EXPECT_EQ(f.Speed()[59], 127) << "100 km/h more in a second is flown";
 }
 
 TEST(SmoothChannels, ClimbOnlyRecordingReachesItsMaximum) {

@@ -198,24 +198,40 @@ TEST(IgcRealLogs, EverySampleLiesWhereThePilotWasAtItsTime) {
 // Most B records of this log slipped by some columns: its positions jump
 // by thousands of kilometres from one second to the next, and within its
 // first minute by 200 m a second. What a pilot could have flown stays: the
-// flight shows no speed above 300 km/h, and its distance is that of the
-// fixes a 300 km/h aircraft can join one after the other from the first.
+// longest chain of fixes a 300 km/h aircraft can join one after the other
+// (found here by trying every pair), and a fix left out of it from which
+// the track goes on as a step. The flight shows no speed above 300 km/h but
+// into such a step, and its distance is that of the chain.
 TEST(IgcRealLogs, CorruptedLogKeepsItsPlausiblePart) {
   const auto path = qbtest::SharedData("igc") / "igc-PkwnUq.igc";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "no shared IGC logs";
   constexpr double kBoundKmh = 300;
   const qbtest::RefLogT ref = qbtest::ReadRefLog(qbtest::ReadFileBytes(path));
-  std::vector<qbtest::RefFixT> plausible = {ref.fixes.front()};
-  for (const qbtest::RefFixT &x : ref.fixes) {
-    const qbtest::RefFixT &last = plausible.back();
-    if (x.t > last.t && qbtest::RefDistKm(last.lat, last.lon, x.lat, x.lon) / (x.t - last.t) * 3600 <= kBoundKmh)
-      plausible.push_back(x);
+  const std::vector<qbtest::RefFixT> &fixes = ref.fixes;
+  const std::size_t n = fixes.size();
+  std::vector<std::size_t> longest(n, 1), before(n, n);
+  std::size_t end = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    for (std::size_t i = 0; i < j; ++i) {
+      const qbtest::RefFixT &a = fixes[i], &b = fixes[j];
+      if (b.t > a.t && qbtest::RefDistKm(a.lat, a.lon, b.lat, b.lon) / (b.t - a.t) * 3600 <= kBoundKmh &&
+          longest[i] + 1 >= longest[j]) {
+        longest[j] = longest[i] + 1;
+        before[j] = i;
+      }
+    }
+    if (longest[j] >= longest[end]) end = j;
   }
+  std::vector<qbtest::RefFixT> plausible;
+  for (std::size_t at = end; at != n; at = before[at]) plausible.insert(plausible.begin(), fixes[at]);
   double km = 0;
   for (std::size_t i = 1; i < plausible.size(); ++i)
     km += qbtest::RefDistKm(plausible[i - 1].lat, plausible[i - 1].lon, plausible[i].lat, plausible[i].lon);
   ASSERT_GT(plausible.size(), 30u);
   ASSERT_LT(plausible.size(), 100u) << "the first minute";
+  auto onTheChain = [&](long t) {
+    return std::any_of(plausible.begin(), plausible.end(), [t](const qbtest::RefFixT &x) { return x.t == t; });
+  };
 
   auto igc = IgcDataCT::CreateFromFile(path);
   EXPECT_EQ(igc->Header.drDuration, plausible.back().t);
@@ -223,8 +239,13 @@ TEST(IgcRealLogs, CorruptedLogKeepsItsPlausiblePart) {
   igc->FillFlData(f);
   ASSERT_EQ(f.RecMode(), rmAltiSpeedEC);
   EXPECT_EQ(f.flRTime, plausible.back().t);
-  for (std::int16_t v : f.Speed()) EXPECT_LE(v, kBoundKmh);
-  for (std::int16_t v : f.ExtData(1).Values()) EXPECT_LE(v, kBoundKmh) << f.ExtData(1).Name;
+  for (int k = 0; k < f.ValCnt(); ++k) {
+    // Track times count from the first fix, as the chain's do.
+    if (onTheChain(f.Track()[static_cast<std::size_t>(k)].trTime)) {
+      EXPECT_LE(f.Speed()[static_cast<std::size_t>(k)], kBoundKmh) << "sample " << k;
+      EXPECT_LE(f.ExtData(1).Values()[static_cast<std::size_t>(k)], kBoundKmh) << f.ExtData(1).Name << ", sample " << k;
+    }
+  }
   for (const flTrackRecT &s : f.Track()) {
     const double lat = s.trLat, lon = s.trLon;
     EXPECT_LT(qbtest::RefDistKm(lat, lon, plausible.front().lat, plausible.front().lon), 5) << "no sample far away";

@@ -148,7 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
         RecognitionCaseT{"FixOfValidityXAlone", "HFDTE090319\r\nB1123184135458N01257432EX0033200445\r\n", 12},
         // of the sizes by which the two memories are known alone
         RecognitionCaseT{"IgcOf512BytesLikeAnL000", IgcOfSize(512), 12},
-        RecognitionCaseT{"IgcOf16384BytesLikeAnN000", IgcOfSize(16384), 12}),
+        RecognitionCaseT{"IgcOf16384BytesLikeAnN000", IgcOfSize(16384), 12},
+        // a control byte a program left before the first fix
+        RecognitionCaseT{"IgcAfterANulByte", std::string(1, '\0') + IgcWithoutARecord(), 12},
+        RecognitionCaseT{"IgcAfterACtrlZ", "\x1A" + IgcWithoutARecord(), 12}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RecognitionFixtures, IgcTextsHaveTheSizesOfTheMemories) {

@@ -97,6 +97,59 @@ inline std::vector<CleanCaseT> CleanCases() {
     for (std::size_t i = 15; i < 30; ++i) c.fixes[i].utc -= 10;
     cases.push_back(c);
   }
+
+  // Excursions, steps and the bound at their edges.
+  {
+    // The receiver holds a position 1 km south for 5 s, then its next fix
+    // lies 400 m north of it a second later: 288 km/h from the time it came
+    // to the held position, far beyond reach from the last held fix. The
+    // track goes on from there: one step, every fix stays.
+    CleanCaseT c{"a position held 1 km south, then 400 m north in a second", Flying(15), AllBut(40, {})};
+    for (long k = 15; k < 20; ++k) c.fixes.push_back({36000 + k, 84 - 540, 0, 'A'});
+    for (long k = 20; k < 40; ++k) c.fixes.push_back({36000 + k, 84 - 540 + 216 + 6 * (k - 20), 0, 'A'});
+    cases.push_back(c);
+  }
+  {
+    // Off 2,707 thousandths of a minute north and back, each way in 60 s:
+    // 301.0 km/h along the meridian.
+    CleanCaseT c{"a stray record north and back at 301.0 km/h",
+                 {{36000, 0, 0, 'A'}, {36060, 2707, 0, 'A'}, {36120, 0, 0, 'A'}, {36180, 6, 0, 'A'}},
+                 AllBut(4, {1})};
+    cases.push_back(c);
+  }
+  {
+    // From 8°00.123' E to 8°04.086' E and back at 47° N, each way in 60 s:
+    // 300.53 km/h on the degrees the records wrote.
+    CleanCaseT c{"a stray record east and back just beyond 300.5 km/h",
+                 {{36000, 0, 123, 'A'}, {36060, 0, 4086, 'A'}, {36120, 0, 123, 'A'}, {36180, 6, 123, 'A'}},
+                 AllBut(4, {1})};
+    cases.push_back(c);
+  }
+  {
+    // Four minutes 20 km off and back: long enough for reach from the last
+    // fix before to grow to the excursion, yet its way in and way out both
+    // lie beyond reach.
+    CleanCaseT c{"four minutes 20 km east and back", Flying(600), {}};
+    std::vector<std::size_t> drop;
+    for (std::size_t i = 300; i < 540; ++i) {
+      c.fixes[i].east += 15824;  // 20 km at 47° N
+      drop.push_back(i);
+    }
+    c.kept = AllBut(600, drop);
+    cases.push_back(c);
+  }
+  {
+    // Thirty seconds 2 km off and back while the pilot stands still, the
+    // receiver wandering by a metre or two: the excursion moves more than
+    // the track, and still goes.
+    CleanCaseT c{"30 s 2 km east and back at rest", {}, {}};
+    for (long k = 0; k < 100; ++k)
+      c.fixes.push_back({36000 + k, k < 20 ? 6 * k : 120 + k % 2, (k >= 40 && k < 70 ? 1582 : 0) + k % 3 / 2, 'A'});
+    std::vector<std::size_t> drop;
+    for (std::size_t i = 40; i < 70; ++i) drop.push_back(i);
+    c.kept = AllBut(100, drop);
+    cases.push_back(c);
+  }
   return cases;
 }
 

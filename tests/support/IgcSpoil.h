@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "support/IgcLines.h"
@@ -28,6 +29,7 @@ struct SpoiledIgcT {
   std::string spoiled;               // the log as the logger wrote it
   std::vector<std::size_t> badLines;  // lines of `spoiled` (0-based) that hold the spoiled records
   int interval = 0;                   // s: the step of the logger, or what the sample maximum needs
+  long hidden = 0;                    // s the spoiled records hid of the take-off or landing (times may be off by it)
   // The line of `spoiled` (0-based) where another log run into the file
   // begins: neither reader reads from there on. None: one log.
   std::size_t nextLog = static_cast<std::size_t>(-1);
@@ -115,6 +117,28 @@ inline bool StrayAtSpeed(std::vector<std::string> &lines, std::size_t before, st
   return false;
 }
 
+// The record with its pressure altitude (columns 26-30) or GPS altitude
+// (columns 31-35) set to `metres`.
+inline std::string WithAltitude(std::string line, bool pressure, long metres) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%05ld", metres);
+  return line.replace(pressure ? 25 : 30, 5, text);
+}
+
+// The record moved `km` on the bearing `degrees` (0 north, 90 east),
+// thousandths of a minute rounded, in either hemisphere.
+inline std::string MovedBy(std::string line, double km, double degrees) {
+  constexpr double rad = 0.017453292519943295;
+  const long lat = (line[14] == 'S' ? -1 : 1) * LatOf(line), lon = (line[23] == 'W' ? -1 : 1) * LonOf(line);
+  const double north = km * std::cos(degrees * rad) / 0.001852;
+  const double east = km * std::sin(degrees * rad) / 0.001852 / std::cos(static_cast<double>(lat) / 60000.0 * rad);
+  const long newLat = lat + std::lround(north), newLon = lon + std::lround(east);
+  line = AtPlace(line, std::labs(newLat), std::labs(newLon));
+  line[14] = newLat < 0 ? 'S' : 'N';
+  line[23] = newLon < 0 ? 'W' : 'E';
+  return line;
+}
+
 inline std::vector<std::size_t> FixLines(const std::vector<std::string> &lines) {
   std::vector<std::size_t> at;
   for (std::size_t i = 0; i < lines.size(); ++i)
@@ -138,7 +162,8 @@ inline std::vector<SpoiledIgcT> SpoiledIgcLogs(const std::filesystem::path &fold
   const std::filesystem::path baroPath = folder / "2003-05-31-0261-0.igc";
   const std::filesystem::path cgpPath = folder / "2008-05-12-CGP-XDFE-01.igc";
   const std::filesystem::path tznPath = folder / "20241007TZN.igc";
-  for (const auto &p : {rclPath, rsuPath, baroPath, cgpPath, tznPath})
+  const std::filesystem::path xfhPath = folder / "2024-02-09-XFH-000-01.IGC";
+  for (const auto &p : {rclPath, rsuPath, baroPath, cgpPath, tznPath, xfhPath})
     if (!std::filesystem::exists(p)) return {};
   const std::string rclText = Read(rclPath);
   const std::vector<std::string> rcl = Lines(rclText);
@@ -301,7 +326,8 @@ inline std::vector<SpoiledIgcT> SpoiledIgcLogs(const std::filesystem::path &fold
     for (const auto &pair : pairs) {
       std::vector<std::string> lines = Lines(*pair.first);
       const std::vector<std::string> second = Lines(*pair.second);
-      SpoiledIgcT log{pair.name, *pair.first, {}, {}, pair.interval, lines.size()};
+      SpoiledIgcT log{pair.name, *pair.first, {}, {}, pair.interval};
+      log.nextLog = lines.size();
       for (std::size_t li = pair.from; li < second.size(); ++li) {
         log.badLines.push_back(lines.size());
         lines.push_back(second[li]);
@@ -340,6 +366,79 @@ inline std::vector<SpoiledIgcT> SpoiledIgcLogs(const std::filesystem::path &fold
     for (char &c : lines[at]) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string text = Join(lines);
     logs.push_back({"RCL with an H record in lower case", text, text, {}, 1});
+  }
+
+  // Altitude dropouts, excursions of the receiver and a last fix moved.
+  // The records of a stretch changed by `spoil`: from the fix at `from` on,
+  // `count` fixes.
+  auto spoiled = [](const std::vector<std::string> &source, std::size_t from, std::size_t count, auto spoil) {
+    std::vector<std::string> lines = source;
+    const std::vector<std::size_t> fixes = FixLines(lines);
+    std::vector<std::size_t> at;
+    for (std::size_t k = from; k < from + count && k < fixes.size(); ++k) {
+      lines[fixes[k]] = spoil(lines[fixes[k]]);
+      at.push_back(fixes[k]);
+    }
+    return std::pair{Join(lines), at};
+  };
+  // The fix of RCL at UTC `utc`.
+  auto rclFix = [&](long utc) {
+    std::size_t k = 0;
+    while (k < rclFixes.size() && Utc(rcl[rclFixes[k]]) < utc) ++k;
+    return k;
+  };
+  // Pressure altitude 00000 while the fix stays valid, as loggers write it
+  // while the sensor has no value: after the landing, to the end of the log,
+  // in the flight for 12 s to 5 minutes, from the start of the log to 2 s
+  // before the take-off. A dropout is no change of the flight, however long
+  // it lasts.
+  const auto zero = [](bool pressure) { return [pressure](const std::string &l) { return WithAltitude(l, pressure, 0); }; };
+  for (const auto &[what, from, count] :
+       {std::tuple{"for 20 s two minutes after the landing", rclFix(15 * 3600 + 47 * 60 + 12), std::size_t{20}},
+        std::tuple{"for the last 40 s of the log", rclFixes.size() - 40, std::size_t{40}},
+        std::tuple{"for 12 s in the middle of the flight", rclFixes.size() / 2, std::size_t{12}},
+        std::tuple{"for 60 s in the middle of the flight", rclFixes.size() / 2, std::size_t{60}},
+        std::tuple{"for 300 s in the middle of the flight", rclFixes.size() / 2, std::size_t{300}},
+        std::tuple{"for the first 12 s, before the take-off", std::size_t{0}, std::size_t{12}}}) {
+    logs.push_back({std::string("RCL with pressure altitude 0 ") + what, rclText,
+                    spoiled(rcl, from, count, zero(true)).first, {}, 1});
+  }
+  logs.push_back({"RSU with pressure altitude 0 for 60 s in the middle of the flight", rsuText,
+                  spoiled(rsu, FixLines(rsu).size() / 2, 60, zero(true)).first, {}, 1});
+  const std::string xfhText = Read(xfhPath);
+  const std::vector<std::string> xfh = Lines(xfhText);
+  logs.push_back({"XFH with pressure altitude 0 for 60 s in the middle of the flight", xfhText,
+                  spoiled(xfh, FixLines(xfh).size() / 2, 60, zero(true)).first, {}, 1});
+  {
+    // Three fixes 20 s apart, put on a grid of 10 s: a ramp down and up.
+    const std::string cgpText = Read(cgpPath);
+    const std::vector<std::string> cgp = Lines(cgpText);
+    logs.push_back({"CGP with GPS altitude 0 for three fixes in the middle of the flight", cgpText,
+                    spoiled(cgp, FixLines(cgp).size() / 2, 3, zero(false)).first, {}, 10});
+  }
+
+  // The receiver off 20 km and back for minutes, 2 km for 30 s: the
+  // excursion goes whole.
+  for (const auto &[what, from, count, km, bearing] :
+       {std::tuple{"12:56:00-12:59:59 moved 20 km on bearing 150", rclFix(12 * 3600 + 56 * 60), std::size_t{240}, 20.0, 150.0},
+        std::tuple{"300 fixes from 12:10:24 moved 20 km south", rclFix(12 * 3600 + 10 * 60 + 24), std::size_t{300}, 20.0, 180.0},
+        std::tuple{"30 s from 15:45:10 moved 2 km east", rclFix(15 * 3600 + 45 * 60 + 10), std::size_t{30}, 2.0, 90.0}}) {
+    auto [text, at] = spoiled(rcl, from, count, [km, bearing](const std::string &l) { return MovedBy(l, km, bearing); });
+    std::vector<std::string> whole;
+    for (std::size_t li = 0; li < rcl.size(); ++li)
+      if (!std::binary_search(at.begin(), at.end(), li)) whole.push_back(rcl[li]);
+    // 15:45:10 is three seconds before the landing: where in the 30 s the
+    // pilot came to rest, no record tells any more.
+    logs.push_back({std::string("RCL with ") + what, Join(whole), text, at, 1, count == 30 ? 31L : 0L});
+  }
+
+  // The last fix 20 m off, as a receiver on the ground jitters when the
+  // logger is switched off: the landing stays where the pilot landed.
+  for (const auto &[name, source, text] :
+       {std::tuple{"RCL", &rcl, &rclText}, std::tuple{"RSU", &rsu, &rsuText}, std::tuple{"XFH", &xfh, &xfhText}}) {
+    const std::size_t last = FixLines(*source).size() - 1;
+    logs.push_back({std::string(name) + " whose last fix lies 20 m off", *text,
+                    spoiled(*source, last, 1, [](const std::string &l) { return MovedBy(l, 0.02, 90); }).first, {}, 1});
   }
   return logs;
 }

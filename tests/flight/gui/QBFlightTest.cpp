@@ -51,6 +51,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -255,10 +256,19 @@ class FlightWindow : public GuiTest {
     return q.FieldAt(0).AsInteger();
   }
 
+  // What a reopened flight shows.
+  struct RoadFiguresT {
+    long start = 0, duration = 0;
+    int lowest = 0, highest = 0, climb = 0, sink = 0, gain = 0;
+  };
   // Each log from a test download list into a flight window, stored, listed
   // and reopened (MainRoadOfEveryRealLog); the log book in the working
-  // folder's `folder`.
-  void MainRoad(const std::vector<fs::path> &logs, const std::string &folder);
+  // folder's `folder`. The flight is checked against the fixes of
+  // references[i] when given (the log as it should read), else of the log
+  // itself. The figures of each flight reopened go into *figures, by log.
+  void MainRoad(const std::vector<fs::path> &logs, const std::string &folder,
+                const std::vector<fs::path> &references = {}, std::map<fs::path, RoadFiguresT> *figures = nullptr);
+  void RoadOfSpoiledLogs(const std::vector<std::string> &kinds, const std::string &folder);
 
   qbtest::TempDir root_;
   qbUnitsT units_;
@@ -1016,8 +1026,8 @@ std::string Clock(long s) {
 // of three turnpoints its course; else the way between take-off and
 // landing, which samples on the grid can show no shorter than the straight
 // lines read at the grid's times nor longer than the way from fix to fix,
-// 0.5 km either side. Prints the figures as a table row.
-void ExpectWhatTheFixesTell(const fs::path &log, const flDataT &f) {
+// 0.5 km either side. Prints the figures as a table row named after `shown`.
+void ExpectWhatTheFixesTell(const fs::path &log, const flDataT &f, const fs::path &shown) {
   const std::string bytes = qbtest::ReadFileBytes(log);
   const qbtest::RefLogT ref = qbtest::ReadRefLog(bytes);
   ASSERT_FALSE(ref.fixes.empty());
@@ -1043,7 +1053,7 @@ void ExpectWhatTheFixesTell(const fs::path &log, const flDataT &f) {
     std::snprintf(reading, sizeof reading, "%.2f (the course; fix to fix %.2f)", course, want.fixKm);
   else
     std::snprintf(reading, sizeof reading, "%.2f .. %.2f", grid, want.fixKm);
-  std::printf("| %s | %d s | %s / %s | %s / %s | %ld / %ld s | %.2f / %s km |\n", log.filename().string().c_str(),
+  std::printf("| %s | %d s | %s / %s | %s / %s | %ld / %ld s | %.2f / %s km |\n", shown.filename().string().c_str(),
               f.RecInt, Clock(start + takeoff).c_str(), Clock(start + want.takeoff).c_str(),
               Clock(start + landing).c_str(), Clock(start + want.landing).c_str(), static_cast<long>(f.flTime),
               want.landing - want.takeoff, km, reading);
@@ -1054,7 +1064,8 @@ void ExpectWhatTheFixesTell(const fs::path &log, const flDataT &f) {
 // again from there with the same content, and with the take-off, landing,
 // duration and distance its fixes tell. The log book stays in the working
 // folder as main-road/Quillbar.qbdb.
-void FlightWindow::MainRoad(const std::vector<fs::path> &logs, const std::string &folderName) {
+void FlightWindow::MainRoad(const std::vector<fs::path> &logs, const std::string &folderName,
+                            const std::vector<fs::path> &references, std::map<fs::path, RoadFiguresT> *figures) {
   const fs::path folder = fs::current_path() / folderName;
   fs::create_directories(folder);
   const std::string file = (folder / "Quillbar.qbdb").string();
@@ -1063,7 +1074,8 @@ void FlightWindow::MainRoad(const std::vector<fs::path> &logs, const std::string
   StartMain(file);
 
   int stored = 0;
-  for (const fs::path &log : logs) {
+  for (std::size_t li = 0; li < logs.size(); ++li) {
+    const fs::path &log = logs[li];
     SCOPED_TRACE(log.filename().string());
     // The download list: the log read as the IGC instrument's decoder reads it.
     SetRecordedFlightSource([log](flDataT &flight, bool) {
@@ -1105,7 +1117,10 @@ void FlightWindow::MainRoad(const std::vector<fs::path> &logs, const std::string
     EXPECT_EQ(Content(again->Flight()), content);
     EXPECT_EQ(Statistics(again->Flight()), statistics);
     // The corrupted log keeps only its first minute: its own test.
-    if (log.filename() != "igc-PkwnUq.igc") ExpectWhatTheFixesTell(log, again->Flight());
+    if (log.filename() != "igc-PkwnUq.igc")
+      ExpectWhatTheFixesTell(li < references.size() ? references[li] : log, again->Flight(), log);
+    const flDataT &f = again->Flight();
+    if (figures) (*figures)[log] = {f.flSTime, f.flTime, f.AltMin, f.AltMax, f.VarioMax, f.VarioMin, f.flAGain};
     CloseWindow(again);
     ASSERT_FALSE(IsOpen(again));
   }
@@ -1174,6 +1189,78 @@ TEST_F(FlightWindow, MainRoadOfLogsWhoseReceiverOrClockStepped) {
   }
   if (logs.size() < 4) GTEST_SKIP() << "a shared log is missing";
   MainRoad(logs, "main-road-stepped");
+}
+
+// The same road for the shared spoiled logs whose name holds one of
+// `kinds`, each beside the log as it should read: the take-off, landing and
+// duration the fixes of that log tell, and its lowest and highest altitude,
+// climb, sink and gain (within 10 m, 0.5 m/s and 2 %: what a dropout hid).
+void FlightWindow::RoadOfSpoiledLogs(const std::vector<std::string> &kinds, const std::string &folder) {
+  std::vector<fs::path> logs, references;
+  std::map<std::string, fs::path> wholes;
+  auto file = [&](const std::string &name, const std::string &bytes) {
+    std::string safe;
+    for (char c : name) safe += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+    const fs::path path = root_.path() / (safe + ".igc");
+    qbtest::WriteFileBytes(path, bytes);
+    return path;
+  };
+  for (const qbtest::SpoiledIgcT &log : qbtest::SpoiledIgcLogs(qbtest::SharedData("igc"))) {
+    // A log whose spoiled records hid the landing has its own slack: the
+    // headless table checks it.
+    const bool kind = std::any_of(kinds.begin(), kinds.end(),
+                                  [&](const std::string &k) { return log.name.find(k) != std::string::npos; });
+    if (!kind || log.hidden != 0) continue;
+    auto whole = wholes.find(log.whole);
+    if (whole == wholes.end()) {
+      whole = wholes.emplace(log.whole, file("whole " + std::to_string(wholes.size()), log.whole)).first;
+      logs.push_back(whole->second);
+      references.push_back(whole->second);
+    }
+    logs.push_back(file(log.name, log.spoiled));
+    references.push_back(whole->second);
+  }
+  if (logs.size() < 4) GTEST_SKIP() << "a shared log is missing";
+  std::map<fs::path, RoadFiguresT> figures;
+  MainRoad(logs, folder, references, &figures);
+  for (std::size_t i = 0; i < logs.size(); ++i) {
+    if (logs[i] == references[i]) continue;
+    SCOPED_TRACE(logs[i].filename().string());
+    ASSERT_TRUE(figures.count(logs[i]) && figures.count(references[i]));
+    const RoadFiguresT &got = figures.at(logs[i]), &want = figures.at(references[i]);
+    EXPECT_NEAR(got.lowest, want.lowest, 10) << "lowest altitude";
+    EXPECT_NEAR(got.highest, want.highest, 10) << "highest altitude";
+    EXPECT_NEAR(got.climb, want.climb, 5) << "highest climb, 0.1 m/s";
+    EXPECT_NEAR(got.sink, want.sink, 5) << "highest sink, 0.1 m/s";
+    EXPECT_NEAR(got.gain, want.gain, want.gain / 50.0) << "gain";
+  }
+}
+
+// Altitude 0 for 12 s to 5 minutes in the flight, after the landing, to the
+// end of the log, before the take-off.
+TEST_F(FlightWindow, MainRoadOfALogWithAltitudeDropouts) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({"RCL with pressure altitude 0"}, "main-road-dropouts");
+}
+
+// Altitude 0 in the middle of the flight of other loggers: pressure
+// altitude at 1 s, GPS altitude at 20 s.
+TEST_F(FlightWindow, MainRoadOfOtherLogsWithAltitudeDropouts) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({"RSU with pressure altitude 0", "XFH with pressure altitude 0", "CGP with GPS altitude 0"},
+                    "main-road-other-dropouts");
+}
+
+// The receiver off 20 km for minutes or 2 km for 30 s.
+TEST_F(FlightWindow, MainRoadOfLogsWithExcursions) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({" moved "}, "main-road-excursions");
+}
+
+// The last fix 20 m off.
+TEST_F(FlightWindow, MainRoadOfLogsWithTheLastFixOff) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({"20 m off"}, "main-road-last-fix");
 }
 
 }  // namespace
