@@ -423,7 +423,9 @@ inline std::vector<SpoiledIgcT> SpoiledIgcLogs(const std::filesystem::path &fold
        {std::tuple{"12:56:00-12:59:59 moved 20 km on bearing 150", rclFix(12 * 3600 + 56 * 60), std::size_t{240}, 20.0, 150.0},
         std::tuple{"300 fixes from 12:10:24 moved 20 km south", rclFix(12 * 3600 + 10 * 60 + 24), std::size_t{300}, 20.0, 180.0},
         std::tuple{"30 s from 15:45:10 moved 2 km east", rclFix(15 * 3600 + 45 * 60 + 10), std::size_t{30}, 2.0, 90.0}}) {
-    auto [text, at] = spoiled(rcl, from, count, [km, bearing](const std::string &l) { return MovedBy(l, km, bearing); });
+    // Copies: clang 14 captures no structured binding in a lambda.
+    const double by = km, towards = bearing;
+    auto [text, at] = spoiled(rcl, from, count, [by, towards](const std::string &l) { return MovedBy(l, by, towards); });
     std::vector<std::string> whole;
     for (std::size_t li = 0; li < rcl.size(); ++li)
       if (!std::binary_search(at.begin(), at.end(), li)) whole.push_back(rcl[li]);
