@@ -328,7 +328,9 @@ TEST_F(TaskDlgTest, UnderAWindowManagerTheWindowsOpenAtTheirStoredPlaces) {
   hm::TaskDlg details(nullptr);
   hm::OptionDlg options(nullptr, app);
   const std::pair<wxTopLevelWindow *, wxPoint> windows[] = {{&details, {700, 110}}, {&options, {320, 240}}};
-  for (const auto &[window, place] : windows) {
+  for (const auto &entry : windows) {
+    wxTopLevelWindow *const window = entry.first;
+    const wxPoint place = entry.second;
     SCOPED_TRACE(window->GetTitle().utf8_string());
     window->Show();
     // The window manager has placed it once it gives it the keyboard.
