@@ -177,6 +177,50 @@ TEST_F(ProgramTest, AFileOfTwoLogsIsClaimedAsItsFirstLog) {
   EXPECT_GE(pairs, 3);
 }
 
+// A log whose receiver went off 20 to 100 km for 500 s to an hour, as a
+// logger under GPS spoofing writes it, or with ten minutes of its own track
+// pasted in: the claim is that of the log without the departure (the same
+// points at the same times, so the same free distance), never one of half
+// the flight. Both files are thinned alike outside the departure, whose
+// fixes all stay: up to 3,600 of them, more than any window of fixes the
+// reader might look across.
+TEST_F(ProgramTest, ALogWithALongDepartureIsClaimedAsTheLogWithoutIt) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  int departures = 0;
+  for (const qbtest::SpoiledIgcT &log : qbtest::SpoiledIgcLogs(qbtest::SharedData("igc"))) {
+    const bool departure = log.name.find(" km for ") != std::string::npos && log.name.find(" off ") != std::string::npos;
+    if (!departure && log.name.find("written again") == std::string::npos) continue;
+    SCOPED_TRACE(log.name);
+    ++departures;
+    const std::vector<std::string_view> lines = qbtest::IgcLines(log.spoiled);
+    auto bad = [&](std::size_t li) { return std::find(log.badLines.begin(), log.badLines.end(), li) != log.badLines.end(); };
+    std::size_t fixes = 0;
+    for (std::size_t li = 0; li < lines.size(); ++li) fixes += lines[li].starts_with('B') && !bad(li);
+    const std::size_t step = fixes / kMostFixes + 1;
+    std::string claims[2];
+    for (int spoiled = 0; spoiled < 2; ++spoiled) {
+      std::string text;
+      std::size_t fix = 0;
+      for (std::size_t li = 0; li < lines.size(); ++li) {
+        if (bad(li) && !spoiled) continue;
+        if (lines[li].starts_with('B') && !bad(li) && fix++ % step != 0) continue;
+        (text += lines[li]) += "\r\n";
+      }
+      const fs::path folder = work_.path() / (spoiled ? "spoiled" : "whole");
+      fs::create_directories(folder);
+      const fs::path file = hmgui::WriteFile(folder, "flight.igc", text);
+      ProgramRun run = RunProgram(program_, {"-f", file.string(), "-o", folder.string()}, work_.path() / "errors.txt");
+      EXPECT_EQ(run.exitCode, 0) << run.errors;
+      ASSERT_TRUE(fs::exists(folder / "flight.olc")) << run.errors;
+      claims[spoiled] = ReadAll(folder / "flight.olc");
+      fs::remove(folder / "flight.olc");
+    }
+    EXPECT_EQ(claims[1], claims[0]);
+    std::printf("| %s | %s |\n", log.name.c_str(), claims[1].c_str());
+  }
+  EXPECT_GE(departures, 7);
+}
+
 TEST_F(ProgramTest, AFileThatCannotBeUsedEndsWithExitCode8AfterItsBox) {
   struct Case {
     const char *what;
