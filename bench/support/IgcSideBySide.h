@@ -268,7 +268,8 @@ inline std::vector<SpoilT> Spoils(const std::string &text) {
       {"2 min after take-off", FixAt(whole, start + 120)},
       {"last 5 min", FixAt(whole, std::max(start, end - 300))},
   };
-  for (const auto *list : {&placed, &longer})
+  const std::vector<std::pair<std::string, Spoil>> *lists[] = {&placed, &longer};
+  for (const auto *list : lists)
     for (const auto &[kind, spoil] : *list)
       for (const auto &[place, k] : places) {
         ReadT r = whole;

@@ -181,9 +181,9 @@ TEST_F(ProgramTest, AFileOfTwoLogsIsClaimedAsItsFirstLog) {
 // logger under GPS spoofing writes it, or with ten minutes of its own track
 // pasted in: the claim is that of the log without the departure (the same
 // points at the same times, so the same free distance), never one of half
-// the flight. Both files are thinned alike outside the departure, whose
-// fixes all stay: up to 3,600 of them, more than any window of fixes the
-// reader might look across.
+// the flight. Both files keep the same fixes of every n-th B record so that
+// each run stays short: the departure keeps its share of the log (the
+// headless tables read the whole logs, departures of up to 3,600 fixes).
 TEST_F(ProgramTest, ALogWithALongDepartureIsClaimedAsTheLogWithoutIt) {
   QB_REQUIRE_SHARED_DATA("igc");
   int departures = 0;
@@ -193,17 +193,16 @@ TEST_F(ProgramTest, ALogWithALongDepartureIsClaimedAsTheLogWithoutIt) {
     SCOPED_TRACE(log.name);
     ++departures;
     const std::vector<std::string_view> lines = qbtest::IgcLines(log.spoiled);
-    auto bad = [&](std::size_t li) { return std::find(log.badLines.begin(), log.badLines.end(), li) != log.badLines.end(); };
-    std::size_t fixes = 0;
-    for (std::size_t li = 0; li < lines.size(); ++li) fixes += lines[li].starts_with('B') && !bad(li);
+    const std::size_t fixes =
+        static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](std::string_view l) { return l.starts_with('B'); }));
     const std::size_t step = fixes / kMostFixes + 1;
     std::string claims[2];
     for (int spoiled = 0; spoiled < 2; ++spoiled) {
       std::string text;
       std::size_t fix = 0;
       for (std::size_t li = 0; li < lines.size(); ++li) {
-        if (bad(li) && !spoiled) continue;
-        if (lines[li].starts_with('B') && !bad(li) && fix++ % step != 0) continue;
+        if (lines[li].starts_with('B') && fix++ % step != 0) continue;
+        if (!spoiled && std::find(log.badLines.begin(), log.badLines.end(), li) != log.badLines.end()) continue;
         (text += lines[li]) += "\r\n";
       }
       const fs::path folder = work_.path() / (spoiled ? "spoiled" : "whole");

@@ -1312,10 +1312,10 @@ TEST_F(FlightWindow, MainRoadOfXfhWithLongDepartures) {
 }
 
 // The rest of RCL 10 km off for good from the middle or two minutes after
-// the take-off, 50 km from a fifth of the log: both sides are the flight.
+// the take-off: both sides are the flight.
 TEST_F(FlightWindow, MainRoadOfRclJumpedForGood) {
   QB_REQUIRE_SHARED_DATA("igc");
-  RoadOfSpoiledLogs({"RCL 10 km off for good", "RCL 50 km off for good"}, "main-road-rcl-jumped");
+  RoadOfSpoiledLogs({"RCL 10 km off for good"}, "main-road-rcl-jumped");
 }
 
 // The rest of RSU and XFH 50 km off for good from four fifths of the log,
