@@ -1311,18 +1311,14 @@ TEST_F(FlightWindow, MainRoadOfXfhWithLongDepartures) {
   RoadOfSpoiledLogs({"XFH off "}, "main-road-xfh-departures");
 }
 
-// The rest of RCL 10 km off for good from the middle or two minutes after
-// the take-off: both sides are the flight.
-TEST_F(FlightWindow, MainRoadOfRclJumpedForGood) {
+// The rest of the log off for good, as a receiver's solution that jumps
+// and stays: RSU and XFH 50 km from four fifths of the log, XFH for the last
+// five minutes of the flight, RCL 10 km from the middle or two minutes
+// after the take-off. Both sides are the flight.
+TEST_F(FlightWindow, MainRoadOfLogsJumpedForGood) {
   QB_REQUIRE_SHARED_DATA("igc");
-  RoadOfSpoiledLogs({"RCL 10 km off for good"}, "main-road-rcl-jumped");
-}
-
-// The rest of RSU and XFH 50 km off for good from four fifths of the log,
-// of XFH for the last five minutes of the flight.
-TEST_F(FlightWindow, MainRoadOfRsuAndXfhJumpedForGood) {
-  QB_REQUIRE_SHARED_DATA("igc");
-  RoadOfSpoiledLogs({"RSU 50 km off for good", "XFH 50 km off for good"}, "main-road-rsu-xfh-jumped");
+  RoadOfSpoiledLogs({"RSU 50 km off for good", "XFH 50 km off for good", "RCL 10 km off for good"},
+                    "main-road-jumped");
 }
 
 // The last tenth of flight_with_middle_landing 100 km off for good.
