@@ -178,14 +178,16 @@ struct CleanScratchT {
 // within reach of the one before it. A run, or a few neighbouring runs,
 // between two fixes that reach each other across them is a departure of
 // the receiver (a stray record, minutes or hours of positions 20 km off)
-// and goes, however long it lasts, when it weighs less than the track on
-// both sides of it. A jump that no fix after it comes back from is a step:
+// and goes, however long it lasts, when it weighs less than the stretches
+// on both sides of it together. A jump that no fix after it comes back
+// from is a step:
 // both sides stay (the receiver's solution moved for good, the records of
 // a clock that went back left a gap).
 
-// How many runs a departure may span at most besides those the way to the
-// run before already passed over. A departure found on the way that is
-// split into more runs stays: it is kept, never the log cut.
+// The runs a departure is looked for across: up to this many before the
+// run that comes back, and the stretches the way to that run joined
+// already (kStretchesBack). A departure split into more runs than that
+// stays: where the search stops, the stretch is kept, never the log cut.
 constexpr std::size_t kDepartureRuns = 6;
 // How many earlier stretches between jumps the way looks back to: a
 // departure whose own runs joined into one is crossed in one step.
