@@ -4,10 +4,13 @@
 // benchmarks and run by hand, on two builds side by side:
 //   bench_contest_igc_side_by_side [folder of the logs] > lines.txt
 // Columns: log | spoil | place | track points | best points | free km (or
-// the reader's code).
+// the reader's code). An optimisation that runs longer than 30 s (a
+// track with a jump of 50 km for good takes several) is stopped: its line
+// gives the track points and "stopped".
 #include <cstdio>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "BenchSupport.h"
@@ -16,6 +19,15 @@
 #include "trackdata.h"
 
 namespace {
+
+// Asks the optimisation to stop 30 s after it began.
+class Budget : public hm::ContestProgress {
+ public:
+  bool Cancelled() const override { return std::chrono::steady_clock::now() > end_; }
+
+ private:
+  std::chrono::steady_clock::time_point end_ = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+};
 
 std::string Figures(const std::filesystem::path &file, const std::string &text) {
   {
@@ -29,8 +41,9 @@ std::string Figures(const std::filesystem::path &file, const std::string &text) 
   data.threads = 3;
   const int code = data.ReadIgcFile(app, app.result, messages);
   if (code != 0) return "read " + std::to_string(code);
-  hm::ContestProgress progress;
-  if (data.RunOptimisation(app, progress, messages) != hm::OptimiseStatus::Done) return "no result";
+  Budget progress;
+  if (data.RunOptimisation(app, progress, messages) != hm::OptimiseStatus::Done)
+    return std::to_string(data.track->size()) + (progress.Cancelled() ? " | stopped" : " | no result");
   const int best = hm::BestResultType(*data.result);
   char line[128];
   std::snprintf(line, sizeof line, "%zu | %.2f | %.2f", data.track->size(), best < 0 ? 0.0 : data.result->points[best],

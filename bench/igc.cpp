@@ -1,6 +1,7 @@
 // The IGC reader on every real log of the shared samples and on a generated
 // 10-hour log at 1 s (36,000 fixes): the header pass, the whole conversion
-// into a flight, and the resampling onto the recording interval.
+// into a flight, and the resampling onto the recording interval; the
+// conversion also of shared logs whose receiver went off.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "BenchSupport.h"
 #include "flight/QBIgcLib.h"
+#include "support/IgcSpoil.h"
 
 namespace {
 
@@ -96,6 +98,14 @@ const int kRegistered = [] {
     }
     std::sort(logs.begin(), logs.end());
     for (const auto &p : logs) RegisterAll(p.filename().string(), ReadAll(p));
+    // The shared logs with the receiver off for minutes to an hour, or off
+    // for good (tests/support/IgcSpoil.h): the whole cleaning, not the pass
+    // that keeps a log of no jump as it is.
+    for (const qbtest::SpoiledIgcT &log : qbtest::SpoiledIgcLogs(dir / "igc"))
+      if (log.name.find(" off ") != std::string::npos)
+        benchmark::RegisterBenchmark(("IgcConvert/" + log.name).c_str(), Convert, log.spoiled)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
   }
   return 0;
 }();

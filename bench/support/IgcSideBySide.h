@@ -1,6 +1,7 @@
 // The shared IGC logs and copies of them spoiled the ways loggers and
 // receivers spoil them in the field, each kind at three places of the
-// flight, for the programs that print what each reader makes of them
+// flight, and the spoiled logs of the tests' shared table (tests/support/
+// IgcSpoil.h), for the programs that print what each reader makes of them
 // (bench/igc_side_by_side.cpp for the log book, bench/contest_igc_side_by_
 // side.cpp for the contest tool). Run on two builds, their lines show every
 // difference the readers of the two builds make. Plain C++ and header only,
@@ -16,6 +17,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/IgcSpoil.h"
 
 namespace qbbench::sbs {
 
@@ -237,17 +240,42 @@ inline std::vector<SpoilT> Spoils(const std::string &text) {
       {"30 s moved 2 km east",
        [&](ReadT &r, std::size_t k) { for (std::size_t m = FixesFor(r, k, 30); m-- > 0;) fix(r, k + m) = MovedBy(fix(r, k + m), 2, 90); }},
   };
+  // Departures as a logger under GPS spoofing writes them, for minutes to
+  // an hour (longer than 600 fixes of a 1-s log among them), the rest of
+  // the log moved for good, and ten minutes of the log's own track from a
+  // fifth of it on written again.
+  std::vector<std::pair<std::string, Spoil>> longer;
+  for (const auto &[seconds, km] : {std::pair{500L, 20.0}, std::pair{599L, 20.0}, std::pair{600L, 20.0},
+                                    std::pair{1200L, 50.0}, std::pair{3600L, 50.0}, std::pair{3600L, 100.0}}) {
+    const long s = seconds;
+    const double by = km;
+    longer.push_back({std::to_string(s) + " s moved " + std::to_string(static_cast<int>(by)) + " km on bearing 150",
+                      [&fix, s, by](ReadT &r, std::size_t k) {
+                        for (std::size_t m = FixesFor(r, k, s); m-- > 0;) fix(r, k + m) = MovedBy(fix(r, k + m), by, 150);
+                      }});
+  }
+  for (const double km : {10.0, 50.0, 100.0})
+    longer.push_back({"every fix from here moved " + std::to_string(static_cast<int>(km)) + " km on bearing 150",
+                      [&fix, n, km](ReadT &r, std::size_t k) { for (; k < n; ++k) fix(r, k) = MovedBy(fix(r, k), km, 150); }});
+  longer.push_back({"600 s of the track from a fifth on written again here", [&](ReadT &r, std::size_t k) {
+                      const std::size_t from = FixAt(whole, whole.fixes.front().t + (whole.fixes.back().t - whole.fixes.front().t) / 5);
+                      const std::size_t count = FixesFor(whole, k, 600);
+                      for (std::size_t m = 0; m < count && from + m < n && k + m < n; ++m)
+                        fix(r, k + m) = AtTime(whole.lines[whole.fixes[from + m].line], Utc(fix(r, k + m)));
+                    }});
   const std::vector<std::pair<std::string, std::size_t>> places = {
       {"middle", FixAt(whole, (start + end) / 2)},
       {"2 min after take-off", FixAt(whole, start + 120)},
       {"last 5 min", FixAt(whole, std::max(start, end - 300))},
   };
-  for (const auto &[kind, spoil] : placed)
-    for (const auto &[place, k] : places) {
-      ReadT r = whole;
-      spoil(r, k);
-      add(kind, place, r);
-    }
+  const std::vector<std::pair<std::string, Spoil>> *lists[] = {&placed, &longer};
+  for (const auto *list : lists)
+    for (const auto &[kind, spoil] : *list)
+      for (const auto &[place, k] : places) {
+        ReadT r = whole;
+        spoil(r, k);
+        add(kind, place, r);
+      }
 
   const std::size_t firstLine = whole.fixes.front().line;
   auto beforeFirst = [&](const std::string &kind, const std::function<std::string(long)> &make) {
@@ -317,20 +345,26 @@ inline std::vector<SpoilT> Spoils(const std::string &text) {
 }
 
 // Prints one line for every log of `folder` and every spoil of it: log |
-// spoil | place | what `figures` makes of the text. 1 when the folder holds
-// no log.
+// spoil | place | what `figures` makes of the text; then two for every
+// spoiled log of the tests' shared table (tests/support/IgcSpoil.h): "table"
+// | its name | "spoiled" or "whole" | the figures of the log as the logger
+// wrote it and as it should read. 1 when the folder holds no log.
 inline int PrintEach(const std::filesystem::path &folder, const std::function<std::string(const std::string &)> &figures) {
   const std::vector<LogT> logs = Logs(folder);
   if (logs.empty()) {
     std::fprintf(stderr, "no IGC logs in %s\n", folder.string().c_str());
     return 1;
   }
+  auto print = [](const std::string &log, const std::string &kind, const std::string &place, const std::string &what) {
+    std::printf("%s | %s | %s | %s\n", log.c_str(), kind.c_str(), place.c_str(), what.c_str());
+    std::fflush(stdout);
+  };
   for (const LogT &log : logs)
-    for (const SpoilT &spoil : Spoils(log.text)) {
-      std::printf("%s | %s | %s | %s\n", log.name.c_str(), spoil.kind.c_str(), spoil.place.c_str(),
-                  figures(spoil.text).c_str());
-      std::fflush(stdout);
-    }
+    for (const SpoilT &spoil : Spoils(log.text)) print(log.name, spoil.kind, spoil.place, figures(spoil.text));
+  for (const qbtest::SpoiledIgcT &spoil : qbtest::SpoiledIgcLogs(folder)) {
+    print("table", spoil.name, "spoiled", figures(spoil.spoiled));
+    print("table", spoil.name, "whole", figures(spoil.whole));
+  }
   return 0;
 }
 

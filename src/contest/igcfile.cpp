@@ -241,94 +241,227 @@ bool Reachable(const Place &from, std::int64_t since, const Place &to) {
   return ReachKm(from, to) / static_cast<double>(to.time - since) * 3600.0 < kGlitchKmh + 0.5;
 }
 
-// The longest a chain may leave out at once, in fixes: an excursion of the
-// receiver this long (ten minutes at one fix a second) and a jump it takes
-// that long to reach are still passed over. Each fix looks back over at most
-// this many fixes, and a fix of the track at once finds the one before it,
-// so the search stays linear in the fixes.
-constexpr std::size_t kChainWindow = 600;
+// ---- Runs, departures and steps ------------------------------------------------
+//
+// The track is split at every jump beyond reach into runs: fixes each
+// within reach of the one before it. A run, or a few neighbouring runs,
+// between two fixes that reach each other across them is a departure of
+// the receiver (a stray record, minutes or hours of positions 20 km off)
+// and goes, however long it lasts, when it weighs less than the stretches
+// on both sides of it together. A jump that no fix after it comes back
+// from is a step:
+// both sides stay (the receiver's solution moved for good, the records of
+// a clock that went back left a gap). The log book's reader keeps the same
+// fixes by the same rule.
 
-// The best chain of fixes ending at a fix: each fix of it within reach of
-// the one before it in the chain.
-struct Link {
-  std::uint32_t fixes = 1;
-  bool moved = false;             // a fix of it lies at another position than the fix before it
-  std::int64_t since = 0;         // when it came to the position of its last fix, s
-  std::size_t before = SIZE_MAX;  // the fix before its last one; SIZE_MAX for none
+// The runs a departure is looked for across: up to this many before the
+// run that comes back, and the stretches the way to that run joined
+// already (kStretchesBack). A departure split into more runs than that
+// stays: where the search stops, the stretch is kept, never the log cut.
+constexpr std::size_t kDepartureRuns = 6;
+// How many earlier stretches between jumps the way looks back to: a
+// departure whose own runs joined into one is crossed in one step.
+constexpr std::size_t kStretchesBack = 3;
+// How many positions a join may lie inside a run: the last fix before a
+// jump may itself be the receiver's first wrong one ({12, -17, 10783,
+// -110}: -17 reaches -110 at 310 km/h, 12 at 271 km/h).
+constexpr std::size_t kJoinPositions = 3;
+// An end part of the log that no fix of the rest reaches and that lasts
+// less than this, s, is the receiver's stale or unsettled fixes (forty
+// records at yesterday's position, ten at 0/0 before the first real fix,
+// a stray record as the last) when it weighs less than the rest.
+constexpr std::int64_t kLooseEndSeconds = 60;
+
+// The best way through the runs up to one run: which runs it keeps and
+// where, with the fewest jumps left on it and then the most weight.
+struct Way {
+  std::uint32_t jumps = 0;          // jumps beyond reach kept on it
+  std::uint64_t weight = 0;         // of the fixes it keeps
+  std::uint64_t stretch = 0;        // of its fixes since its last jump
+  std::size_t from = 0;             // the first fix it keeps of this run
+  std::size_t before = SIZE_MAX;    // the run it comes from; SIZE_MAX for the first run
+  std::size_t to = 0;               // the last fix it keeps of that run
+  bool jump = false;                // from that run across a jump
+  std::size_t jumpFrom = SIZE_MAX;  // the run before the jump that began its last stretch
 };
 
-// Whether chain a is longer than b: more fixes, then one that moved.
-bool Longer(const Link &a, const Link &b) { return a.fixes != b.fixes ? a.fixes > b.fixes : a.moved && !b.moved; }
+bool Fewer(const Way &a, const Way &b) { return a.jumps != b.jumps ? a.jumps < b.jumps : a.weight > b.weight; }
 
-// What a chain weighs as the track: its fixes, or one for a chain that never
-// moved (the receiver's last position of another day, fixes at 0/0), which
-// confirms no flight however many fixes repeat it.
-std::uint32_t Weight(const Link &chain) { return chain.moved ? chain.fixes : 1; }
+// A piece of a run that the way keeps: fixes from..to.
+struct Piece {
+  std::size_t from = 0, to = 0;
+  bool jump = false;  // the way comes to it across a jump (or it is the first)
+};
 
-// The positions of the fixes that stay. First the chain most plausible as a
-// whole: the chain of the most fixes in which each fix lies within reach of
-// the one before it (by Weight: a chain that never moved counts one); among
-// chains as good, the one whose fixes come latest. Found for each fix from
-// the fixes of the last kChainWindow. Then the stretches it left out between
-// two of its fixes that are no excursion. A stretch whose way in and way out
-// both lie beyond reach, while the fixes on either side reach each other, is
-// an excursion however long it lasts (a stray record, a receiver that
-// wandered off 20 km for minutes) and goes whole, as does one over which the
-// way from the chain's fix before it to the chain's fix after it jumps
-// beyond reach twice or more. Any other stays: the receiver's solution
-// stepped and stayed, the records of a clock that went back left a gap, a
-// receiver held its position and then caught up. Fixes before the chain's
-// first and after its last go.
-std::vector<std::size_t> BestChain(const std::vector<Place> &places) {
-  const std::size_t n = places.size();
-  std::vector<std::size_t> kept;
-  if (n == 0) return kept;
-  std::vector<Link> links(n);
-  // The fixes of the last kChainWindow whose chains have more fixes than
-  // any later one, oldest first: the first has the most.
-  std::vector<std::size_t> window;
-  std::size_t head = 0, end = 0;
-  for (std::size_t j = 0; j < n; ++j) {
-    while (head < window.size() && window[head] + kChainWindow < j) ++head;
-    Link best{1, false, places[j].time, SIZE_MAX};
-    // No chain gets more fixes than the most in the window and one.
-    const std::uint32_t most = head < window.size() ? links[window[head]].fixes : 0;
-    for (std::size_t i = j; i-- > 0 && i + kChainWindow >= j && best.fixes <= most;) {
-      const Link &link = links[i];
-      const bool same = SamePlace(places[i], places[j]);
-      const Link on{link.fixes + 1, link.moved || !same, same ? link.since : places[j].time, i};
-      if (Longer(on, best) && Reachable(places[i], link.since, places[j])) best = on;
-    }
-    links[j] = best;
-    while (window.size() > head && links[window.back()].fixes <= best.fixes) window.pop_back();
-    window.push_back(j);
-    if (Weight(links[j]) >= Weight(links[end])) end = j;
+// Runs, ways and the stretches of a track.
+class TrackRuns {
+ public:
+  explicit TrackRuns(const std::vector<Place> &places) : places_(places) {}
+
+  // The positions of the fixes that stay.
+  std::vector<std::size_t> Keep();
+
+ private:
+  // What fixes a..b weigh as the track: the positions they pass, fixes that
+  // repeat one position (a receiver's stale position, fixes at 0/0)
+  // confirming no more than one.
+  std::uint64_t Weight(std::size_t a, std::size_t b) const { return a > b ? 0 : 1 + moves_[b] - moves_[a]; }
+  std::size_t First(std::size_t run) const { return runs_[run]; }
+  std::size_t Last(std::size_t run) const { return runs_[run + 1] - 1; }
+  bool Reaches(std::size_t from, std::size_t held, std::size_t to) const {
+    return Reachable(places_[from], std::max(since_[from], places_[held].time), places_[to]);
   }
-  std::vector<std::size_t> chain;
-  for (std::size_t at = end; at != SIZE_MAX; at = links[at].before) chain.push_back(at);
-  std::reverse(chain.begin(), chain.end());
+  // Up to kJoinPositions fixes of a..b: the first fix of each position from
+  // a on (`forward`), or the last one from b back.
+  std::vector<std::size_t> Ends(std::size_t a, std::size_t b, bool forward) const;
+  void Runs();
+  void ToRun(std::size_t run);
+  std::vector<Piece> Pieces() const;
+  std::vector<std::size_t> WithoutLooseEnds(const std::vector<Piece> &pieces) const;
 
-  kept.push_back(chain.front());
-  for (std::size_t c = 1; c < chain.size(); ++c) {
-    const std::size_t p = chain[c - 1], q = chain[c];
-    if (q > p + 1) {
-      int jumps = 0;
-      std::int64_t since = links[p].since;
-      for (std::size_t a = p; a < q && jumps < 2; ++a) {
-        if (SamePlace(places[a], places[a + 1])) continue;
-        if (!Reachable(places[a], since, places[a + 1])) ++jumps;
-        since = places[a + 1].time;
+  const std::vector<Place> &places_;
+  std::vector<std::int64_t> since_;   // when the run came to the position of each fix
+  std::vector<std::uint64_t> moves_;  // changes of position up to each fix
+  std::vector<std::size_t> runs_;     // the first fix of each run, and the number of fixes
+  std::vector<std::uint64_t> runWeight_;  // of the runs before each run
+  std::vector<Way> ways_;
+};
+
+std::vector<std::size_t> TrackRuns::Ends(std::size_t a, std::size_t b, bool forward) const {
+  std::vector<std::size_t> out;
+  if (forward) {
+    for (std::size_t i = a; i <= b && out.size() < kJoinPositions; ++i)
+      if (i == a || !SamePlace(places_[i - 1], places_[i])) out.push_back(i);
+  } else {
+    for (std::size_t i = b + 1; i-- > a && out.size() < kJoinPositions;)
+      if (i == b || !SamePlace(places_[i + 1], places_[i])) out.push_back(i);
+  }
+  return out;
+}
+
+void TrackRuns::Runs() {
+  const std::size_t n = places_.size();
+  since_.assign(n, places_[0].time);
+  moves_.assign(n, 0);
+  runs_ = {0};
+  for (std::size_t i = 1; i < n; ++i) {
+    const bool same = SamePlace(places_[i - 1], places_[i]);
+    moves_[i] = moves_[i - 1] + (same ? 0 : 1);
+    if (!Reachable(places_[i - 1], since_[i - 1], places_[i])) {
+      runs_.push_back(i);
+      since_[i] = places_[i].time;
+    } else {
+      since_[i] = same ? since_[i - 1] : places_[i].time;
+    }
+  }
+  runs_.push_back(n);
+  runWeight_.assign(runs_.size(), 0);
+  for (std::size_t r = 0; r + 1 < runs_.size(); ++r) runWeight_[r + 1] = runWeight_[r] + Weight(First(r), Last(r));
+}
+
+// The best way to `run` from the ways to the runs before it: on from the
+// run before, across the jump or past a few fixes of the receiver that
+// went off at the jump and held a position (its way back beyond reach of
+// the fix before it); or across a departure from one of the last
+// kDepartureRuns runs or from the runs before the last kStretchesBack
+// jumps of the way to the run before.
+void TrackRuns::ToRun(std::size_t run) {
+  const std::size_t first = First(run), last = Last(run);
+  const std::uint64_t whole = Weight(first, last);
+  if (run == 0) {
+    ways_[0] = {0, whole, whole, first, SIZE_MAX, 0, false, SIZE_MAX};
+    return;
+  }
+  const Way &on = ways_[run - 1];
+  Way best{on.jumps + 1, on.weight + whole, whole, first, run - 1, Last(run - 1), true, run - 1};
+  const std::vector<std::size_t> heads = Ends(first, last, true);
+  for (std::size_t h = 1; h < heads.size(); ++h) {
+    const std::size_t q = heads[h], p = Last(run - 1);
+    if (!Reaches(p, on.from, q) || Reachable(places_[q - 1], places_[q - 1].time, places_[q])) continue;
+    const std::uint64_t right = Weight(q, last);
+    if (Weight(first, q - 1) < on.stretch + right)
+      best = {on.jumps, on.weight + right, on.stretch + right, q, run - 1, p, false, on.jumpFrom};
+    break;
+  }
+  auto across = [&](std::size_t from) {
+    const Way &left = ways_[from];
+    const std::vector<std::size_t> tails = Ends(left.from, Last(from), false);
+    for (std::size_t q : heads)
+      for (std::size_t p : tails) {
+        if (!Reaches(p, left.from, q)) continue;
+        const std::uint64_t cutLeft = moves_[Last(from)] - moves_[p];
+        const std::uint64_t away =
+            runWeight_[run] - runWeight_[from + 1] + Weight(p + 1, Last(from)) + (q > first ? Weight(first, q - 1) : 0);
+        const std::uint64_t right = Weight(q, last), stretch = left.stretch - cutLeft + right;
+        const Way way{left.jumps, left.weight - cutLeft + right, stretch, q, from, p, false, left.jumpFrom};
+        if (away < stretch && Fewer(way, best)) best = way;
+        return;
       }
-      // The way back into the chain counts from the stretch's last fix: a
-      // position the receiver held after it jumped away gives it no time.
-      const bool wayIn = !Reachable(places[p], links[p].since, places[p + 1]);
-      const bool wayOut = !Reachable(places[q - 1], places[q - 1].time, places[q]);
-      if (jumps < 2 && !(wayIn && wayOut))
-        for (std::size_t s = p + 1; s < q; ++s) kept.push_back(s);
-    }
-    kept.push_back(q);
+  };
+  const std::size_t nearest = run >= kDepartureRuns + 1 ? run - kDepartureRuns - 1 : 0;
+  for (std::size_t from = run - 1; from-- > nearest;) across(from);
+  std::size_t back = on.jumpFrom;
+  for (std::size_t k = 0; k < kStretchesBack && back != SIZE_MAX; ++k, back = ways_[back].jumpFrom)
+    if (back < nearest) across(back);
+  ways_[run] = best;
+}
+
+// The fixes of the best way to the last run, as pieces of runs.
+std::vector<Piece> TrackRuns::Pieces() const {
+  std::vector<std::size_t> way;
+  for (std::size_t r = ways_.size() - 1; r != SIZE_MAX; r = ways_[r].before) way.push_back(r);
+  std::reverse(way.begin(), way.end());
+  std::vector<Piece> pieces;
+  for (std::size_t k = 0; k < way.size(); ++k) {
+    const std::size_t to = k + 1 < way.size() ? ways_[way[k + 1]].to : Last(way[k]);
+    pieces.push_back({ways_[way[k]].from, to, k == 0 || ways_[way[k]].jump});
   }
+  return pieces;
+}
+
+// The fixes of the pieces but a part at either end that lasts less than
+// kLooseEndSeconds, weighs less than the rest (at the start: no more) and
+// that no fix of the rest reaches. Two stretches are one part where a fix
+// among the last positions before the jump reaches one among the first
+// after it: the receiver stepped.
+std::vector<std::size_t> TrackRuns::WithoutLooseEnds(const std::vector<Piece> &pieces) const {
+  std::vector<std::size_t> parts;  // the first piece of each part, then the number of pieces
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    if (k > 0 && pieces[k].jump) {
+      const Piece &a = pieces[k - 1], &b = pieces[k];
+      bool step = false;
+      for (std::size_t p : Ends(a.from, a.to, false))
+        for (std::size_t q : Ends(b.from, b.to, true)) step = step || Reaches(p, a.from, q);
+      if (step) continue;
+    }
+    if (k == 0 || pieces[k].jump) parts.push_back(k);
+  }
+  parts.push_back(pieces.size());
+  auto weight = [&](std::size_t part) {
+    std::uint64_t w = 0;
+    for (std::size_t k = parts[part]; k < parts[part + 1]; ++k) w += Weight(pieces[k].from, pieces[k].to);
+    return w;
+  };
+  auto loose = [&](std::size_t part) {
+    return places_[pieces[parts[part + 1] - 1].to].time - places_[pieces[parts[part]].from].time < kLooseEndSeconds;
+  };
+  std::uint64_t total = 0;
+  for (std::size_t part = 0; part + 1 < parts.size(); ++part) total += weight(part);
+  std::size_t begin = 0, end = parts.size() - 1;
+  while (end - begin > 1 && loose(end - 1) && 2 * weight(end - 1) < total) total -= weight(--end);
+  while (end - begin > 1 && loose(begin) && 2 * weight(begin) <= total) total -= weight(begin++);
+  std::vector<std::size_t> kept;
+  for (std::size_t k = parts[begin]; k < parts[end]; ++k)
+    for (std::size_t i = pieces[k].from; i <= pieces[k].to; ++i) kept.push_back(i);
   return kept;
+}
+
+std::vector<std::size_t> TrackRuns::Keep() {
+  if (places_.empty()) return {};
+  Runs();
+  ways_.resize(runs_.size() - 1);
+  for (std::size_t run = 0; run < ways_.size(); ++run) ToRun(run);
+  return WithoutLooseEnds(Pieces());
 }
 
 // The state of one ReadIgcTrack run.
@@ -502,7 +635,7 @@ CleanFixes CleanIgcFixes(const std::vector<RawFix> &fixes) {
   std::vector<Place> places;
   places.reserve(rising.size());
   for (std::size_t at : rising) places.push_back({fixes[first + at].latitude, fixes[first + at].longitude, continued[at]});
-  for (std::size_t at : BestChain(places)) {
+  for (std::size_t at : TrackRuns(places).Keep()) {
     clean.kept.push_back(first + rising[at]);
     clean.times.push_back(places[at].time);
   }

@@ -94,17 +94,23 @@ struct CleanFixes {
 //   records among sets of that size: a record whose time is out of sequence
 //   with the fixes around it (jumped ahead or back, a repeat of the record
 //   before) is one bad record, and the fixes after it keep their own times;
-// - the chain of fixes most plausible as a whole stays: the one of the most
-//   fixes in which each fix lies within reach of the one before it (kGlitchKmh,
-//   a held position counting from its first fix), searched back over 600
-//   fixes at most; a chain that never moves counts as one fix. A stretch it
-//   leaves out between two of its fixes whose way in and way out both lie
-//   beyond reach is an excursion however long it lasts (a stray record,
-//   minutes 20 km off) and goes whole, as does one over which the way jumps
-//   beyond reach twice or more; any other stays: a step of the receiver's
-//   solution, or the gap the records of a clock that went back leave, is
-//   part of the track. Fixes before the chain's first and after its last go
-//   (fixes at 0/0 or at a stale position before the first real fix).
+// - positions no aircraft could have reached go, and no other: the track is
+//   split into runs at every jump beyond reach (kGlitchKmh from the fix before,
+//   a held position counting from its first fix). A run, or a few neighbouring
+//   runs, between two fixes that reach each other across them goes whole,
+//   however long it lasts (a stray record, a receiver off 20 km for an hour),
+//   when it weighs less than the stretches on both sides of it together: a run
+//   weighs the positions it passes, fixes that repeat one position no more than
+//   one. Such a join may lie a position or two inside the runs on either side;
+//   the fixes between go with the departure. Of the ways through the runs, the
+//   one with the fewest jumps left, then the most weight kept. A jump that the
+//   track never comes back across is a step: both sides stay (the receiver's
+//   solution moved for good, the gap the records of a clock that went back
+//   leave). Only a part at either end of the log that no fix of the rest
+//   reaches, that lasts less than a minute and weighs less than the rest (at
+//   the start: no more) goes: fixes at 0/0 or at a stale position before the
+//   first real fix, a stray last record. A departure split into more runs than
+//   the search looks across stays.
 // Nothing is kept when no fix is valid.
 CleanFixes CleanIgcFixes(const std::vector<RawFix> &fixes);
 

@@ -136,99 +136,251 @@ bool Reachable(const PlaceT &from, std::int64_t since, const PlaceT &to) {
   return km / static_cast<double>(to.time - since) * 3600.0 < static_cast<double>(kIgcGlitchKmh) + 0.5;
 }
 
-// The longest a chain may leave out at once, in fixes: an excursion of the
-// receiver this long (ten minutes at one fix a second) and a jump it takes
-// that long to reach are still passed over. Each fix looks back over at most
-// this many fixes, and a fix of the track at once finds the one before it,
-// so the search stays linear in the fixes.
-constexpr std::size_t kChainWindow = 600;
-
-// The best chain of fixes ending at a fix: each fix of it within reach of
-// the one before it in the chain.
-struct LinkT {
-  std::uint32_t fixes = 1;
-  bool moved = false;             // a fix of it lies at another position than the fix before it
-  std::int64_t since = 0;         // when it came to the position of its last fix, s
-  std::size_t before = SIZE_MAX;  // the fix before its last one; SIZE_MAX for none
+// A piece of a run that the way keeps: fixes from..to.
+struct PieceT {
+  std::size_t from = 0, to = 0;
+  bool jump = false;  // the way comes to it across a jump (or it is the first)
 };
 
-// Whether chain a is longer than b: more fixes, then one that moved.
-bool Longer(const LinkT &a, const LinkT &b) { return a.fixes != b.fixes ? a.fixes > b.fixes : a.moved && !b.moved; }
+// The best way through the runs up to one run: which runs it keeps and
+// where, with the fewest jumps left on it and then the most weight.
+struct WayT {
+  std::uint32_t jumps = 0;         // jumps beyond reach kept on it
+  std::uint64_t weight = 0;        // of the fixes it keeps
+  std::uint64_t stretch = 0;       // of its fixes since its last jump
+  std::size_t from = 0;            // the first fix it keeps of this run
+  std::size_t before = SIZE_MAX;   // the run it comes from; SIZE_MAX for the first run
+  std::size_t to = 0;              // the last fix it keeps of that run
+  bool jump = false;               // from that run across a jump (else across a departure, or no run left out)
+  std::size_t jumpFrom = SIZE_MAX; // the run before the jump that began its last stretch
+};
 
-// What a chain weighs as the track: its fixes, or one for a chain that never
-// moved (the receiver's last position of another day, fixes at 0/0), which
-// confirms no flight however many fixes repeat it.
-std::uint32_t Weight(const LinkT &chain) { return chain.moved ? chain.fixes : 1; }
+bool Fewer(const WayT &a, const WayT &b) { return a.jumps != b.jumps ? a.jumps < b.jumps : a.weight > b.weight; }
 
-// The fixes of the chain most plausible as a whole, into `chain`: the chain
-// of the most fixes in which each fix lies within reach of the one before it
-// (by Weight: a chain that never moved counts one); among chains as good,
-// the one whose fixes come latest. Found for each fix from the fixes of the
-// last kChainWindow; `links` and `window` are memory to work in.
-void BestChain(const std::vector<PlaceT> &places, std::vector<std::size_t> &chain, std::vector<LinkT> &links,
-               std::vector<std::size_t> &window) {
-  const std::size_t n = places.size();
-  links.resize(n);
-  // The fixes of the last kChainWindow whose chains have more fixes than
-  // any later one, oldest first: the first has the most.
-  window.clear();
-  std::size_t head = 0;
-  std::size_t end = 0;
-  for (std::size_t j = 0; j < n; ++j) {
-    while (head < window.size() && window[head] + kChainWindow < j) ++head;
-    LinkT best{1, false, places[j].time, SIZE_MAX};
-    // No chain gets more fixes than the most in the window and one.
-    const std::uint32_t most = head < window.size() ? links[window[head]].fixes : 0;
-    for (std::size_t i = j; i-- > 0 && i + kChainWindow >= j && best.fixes <= most;) {
-      const LinkT &link = links[i];
-      const bool same = SamePlace(places[i], places[j]);
-      const LinkT on{link.fixes + 1, link.moved || !same, same ? link.since : places[j].time, i};
-      if (Longer(on, best) && Reachable(places[i], link.since, places[j])) best = on;
-    }
-    links[j] = best;
-    while (window.size() > head && links[window.back()].fixes <= best.fixes) window.pop_back();
-    window.push_back(j);
-    if (Weight(links[j]) >= Weight(links[end])) end = j;
+// The memory a cleaning works in, kept for the next one on the thread:
+// pages a process touches for the first time cost more than the cleaning
+// itself, and a list of flights converts one log after the other. What a
+// log of more than a day at 1 s took is given back.
+struct CleanScratchT {
+  std::vector<std::int64_t> times, latest, since;
+  std::vector<std::size_t> rising, runFrom, runs, heads, tails, way, parts, kept;
+  std::vector<std::uint64_t> moves, runWeight;
+  std::vector<PlaceT> places;
+  std::vector<WayT> ways;
+  std::vector<PieceT> pieces;
+
+  void Release();
+};
+
+// ---- Runs, departures and steps ------------------------------------------------
+//
+// The track is split at every jump beyond reach into runs: fixes each
+// within reach of the one before it. A run, or a few neighbouring runs,
+// between two fixes that reach each other across them is a departure of
+// the receiver (a stray record, minutes or hours of positions 20 km off)
+// and goes, however long it lasts, when it weighs less than the stretches
+// on both sides of it together. A jump that no fix after it comes back
+// from is a step:
+// both sides stay (the receiver's solution moved for good, the records of
+// a clock that went back left a gap).
+
+// The runs a departure is looked for across: up to this many before the
+// run that comes back, and the stretches the way to that run joined
+// already (kStretchesBack). A departure split into more runs than that
+// stays: where the search stops, the stretch is kept, never the log cut.
+constexpr std::size_t kDepartureRuns = 6;
+// How many earlier stretches between jumps the way looks back to: a
+// departure whose own runs joined into one is crossed in one step.
+constexpr std::size_t kStretchesBack = 3;
+// How many positions a join may lie inside a run: the last fix before a
+// jump may itself be the receiver's first wrong one ({12, -17, 10783,
+// -110}: -17 reaches -110 at 310 km/h, 12 at 271 km/h).
+constexpr std::size_t kJoinPositions = 3;
+// An end part of the log that no fix of the rest reaches and that lasts
+// less than this, s, is the receiver's stale or unsettled fixes (forty
+// records at yesterday's position, ten at 0/0 before the first real fix,
+// a stray record as the last) when it weighs less than the rest.
+constexpr std::int64_t kLooseEndSeconds = 60;
+
+// Runs, ways and the stretches of the track.
+class TrackT {
+ public:
+  TrackT(const std::vector<PlaceT> &places, CleanScratchT &s) : places_(places), s_(s) {}
+
+  // The positions of the fixes that stay, into `kept`.
+  void Keep(std::vector<std::size_t> &kept);
+
+ private:
+  // What fixes a..b weigh as the track: the positions they pass, fixes that
+  // repeat one position (a receiver's stale position, fixes at 0/0)
+  // confirming no more than one.
+  std::uint64_t Weight(std::size_t a, std::size_t b) const { return a > b ? 0 : 1 + s_.moves[b] - s_.moves[a]; }
+  std::size_t First(std::size_t run) const { return s_.runs[run]; }
+  std::size_t Last(std::size_t run) const { return s_.runs[run + 1] - 1; }
+  bool Reaches(std::size_t from, std::size_t held, std::size_t to) const {
+    return Reachable(places_[from], std::max(s_.since[from], places_[held].time), places_[to]);
   }
-  chain.clear();
-  for (std::size_t at = end; at != SIZE_MAX; at = links[at].before) chain.push_back(at);
-  std::reverse(chain.begin(), chain.end());
+  // Up to kJoinPositions fixes of a..b: the first fix of each position from
+  // a on (`forward`), or the last one from b back.
+  void Ends(std::size_t a, std::size_t b, bool forward, std::vector<std::size_t> &out) const;
+  void Runs();
+  void Way(std::size_t run);
+  void Pieces();
+  void LooseEnds(std::vector<std::size_t> &kept);
+
+  const std::vector<PlaceT> &places_;
+  CleanScratchT &s_;
+};
+
+void TrackT::Ends(std::size_t a, std::size_t b, bool forward, std::vector<std::size_t> &out) const {
+  out.clear();
+  if (forward) {
+    for (std::size_t i = a; i <= b && out.size() < kJoinPositions; ++i)
+      if (i == a || !SamePlace(places_[i - 1], places_[i])) out.push_back(i);
+  } else {
+    for (std::size_t i = b + 1; i-- > a && out.size() < kJoinPositions;)
+      if (i == b || !SamePlace(places_[i + 1], places_[i])) out.push_back(i);
+  }
 }
 
-// The fixes the chain keeps, into `kept`, with the stretches it left out
-// between two of its fixes that are no excursion. A stretch whose way in
-// and way out both lie beyond reach, while the fixes on either side reach
-// each other, is an excursion however long it lasts (a stray record, a
-// receiver that wandered off 20 km for minutes) and goes whole, as does one
-// over which the way from the chain's fix before it to the chain's fix after
-// it jumps beyond reach twice or more. Any other stays: the receiver's
-// solution stepped and stayed, the records of a clock that went back left a
-// gap, a receiver held its position and then caught up. Fixes before the
-// chain's first and after its last go.
-void KeepChain(const std::vector<PlaceT> &places, const std::vector<std::size_t> &chain,
-               const std::vector<LinkT> &links, std::vector<std::size_t> &kept) {
-  kept.clear();
-  if (chain.empty()) return;
-  kept.push_back(chain.front());
-  for (std::size_t c = 1; c < chain.size(); ++c) {
-    const std::size_t p = chain[c - 1], q = chain[c];
-    if (q > p + 1) {
-      int jumps = 0;
-      std::int64_t since = links[p].since;
-      for (std::size_t a = p; a < q && jumps < 2; ++a) {
-        if (SamePlace(places[a], places[a + 1])) continue;
-        if (!Reachable(places[a], since, places[a + 1])) ++jumps;
-        since = places[a + 1].time;
-      }
-      // The way back into the chain counts from the stretch's last fix: a
-      // position the receiver held after it jumped away gives it no time.
-      const bool wayIn = !Reachable(places[p], links[p].since, places[p + 1]);
-      const bool wayOut = !Reachable(places[q - 1], places[q - 1].time, places[q]);
-      if (jumps < 2 && !(wayIn && wayOut))
-        for (std::size_t s = p + 1; s < q; ++s) kept.push_back(s);
+void TrackT::Runs() {
+  const std::size_t n = places_.size();
+  s_.since.resize(n);
+  s_.moves.resize(n);
+  s_.runs.clear();
+  s_.runs.push_back(0);
+  s_.since[0] = places_[0].time;
+  s_.moves[0] = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    const bool same = SamePlace(places_[i - 1], places_[i]);
+    s_.moves[i] = s_.moves[i - 1] + (same ? 0 : 1);
+    if (!Reachable(places_[i - 1], s_.since[i - 1], places_[i])) {
+      s_.runs.push_back(i);
+      s_.since[i] = places_[i].time;
+    } else {
+      s_.since[i] = same ? s_.since[i - 1] : places_[i].time;
     }
-    kept.push_back(q);
   }
+  s_.runs.push_back(n);
+  const std::size_t count = s_.runs.size() - 1;
+  s_.runWeight.resize(count + 1);
+  s_.runWeight[0] = 0;
+  for (std::size_t r = 0; r < count; ++r) s_.runWeight[r + 1] = s_.runWeight[r] + Weight(First(r), Last(r));
+}
+
+// The best way to `run` from the ways to the runs before it: on from the
+// run before, across the jump or past a few fixes of the receiver that
+// went off at the jump and held a position (its way back beyond reach of
+// the fix before it); or across a departure from one of the last
+// kDepartureRuns runs or from the runs before the last kStretchesBack
+// jumps of the way to the run before.
+void TrackT::Way(std::size_t run) {
+  std::vector<WayT> &ways = s_.ways;
+  const std::size_t first = First(run), last = Last(run);
+  const std::uint64_t whole = Weight(first, last);
+  if (run == 0) {
+    ways[0] = {0, whole, whole, first, SIZE_MAX, 0, false, SIZE_MAX};
+    return;
+  }
+  const WayT &on = ways[run - 1];
+  WayT best{on.jumps + 1, on.weight + whole, whole, first, run - 1, Last(run - 1), true, run - 1};
+  Ends(first, last, true, s_.heads);
+  for (std::size_t h = 1; h < s_.heads.size(); ++h) {
+    const std::size_t q = s_.heads[h], p = Last(run - 1);
+    if (!Reaches(p, on.from, q) || Reachable(places_[q - 1], places_[q - 1].time, places_[q])) continue;
+    const std::uint64_t right = Weight(q, last);
+    if (Weight(first, q - 1) < on.stretch + right)
+      best = {on.jumps, on.weight + right, on.stretch + right, q, run - 1, p, false, on.jumpFrom};
+    break;
+  }
+  auto across = [&](std::size_t from) {
+    const WayT &left = ways[from];
+    Ends(left.from, Last(from), false, s_.tails);
+    for (std::size_t q : s_.heads)
+      for (std::size_t p : s_.tails) {
+        if (!Reaches(p, left.from, q)) continue;
+        const std::uint64_t cutLeft = s_.moves[Last(from)] - s_.moves[p];
+        const std::uint64_t away =
+            s_.runWeight[run] - s_.runWeight[from + 1] + Weight(p + 1, Last(from)) + (q > first ? Weight(first, q - 1) : 0);
+        const std::uint64_t right = Weight(q, last), stretch = left.stretch - cutLeft + right;
+        const WayT way{left.jumps, left.weight - cutLeft + right, stretch, q, from, p, false, left.jumpFrom};
+        if (away < stretch && Fewer(way, best)) best = way;
+        return;
+      }
+  };
+  const std::size_t nearest = run >= kDepartureRuns + 1 ? run - kDepartureRuns - 1 : 0;
+  for (std::size_t from = run - 1; from-- > nearest;) across(from);
+  std::size_t back = on.jumpFrom;
+  for (std::size_t k = 0; k < kStretchesBack && back != SIZE_MAX; ++k, back = ways[back].jumpFrom)
+    if (back < nearest) across(back);
+  ways[run] = best;
+}
+
+// The fixes of the best way to the last run, as pieces of runs; a piece
+// after a jump starts a stretch.
+void TrackT::Pieces() {
+  const std::vector<WayT> &ways = s_.ways;
+  s_.way.clear();
+  for (std::size_t r = ways.size() - 1; r != SIZE_MAX; r = ways[r].before) s_.way.push_back(r);
+  std::reverse(s_.way.begin(), s_.way.end());
+  s_.pieces.clear();
+  for (std::size_t k = 0; k < s_.way.size(); ++k) {
+    const std::size_t r = s_.way[k];
+    const std::size_t to = k + 1 < s_.way.size() ? ways[s_.way[k + 1]].to : Last(r);
+    s_.pieces.push_back({ways[r].from, to, k == 0 || ways[r].jump});
+  }
+}
+
+// The kept fixes, into `kept`: the stretches of the way, but a part at
+// either end that lasts less than kLooseEndSeconds, weighs less than the
+// rest (at the start: no more) and that no fix of the rest reaches. Two
+// stretches are one part where a fix among the last positions before the
+// jump reaches one among the first after it: the receiver stepped.
+void TrackT::LooseEnds(std::vector<std::size_t> &kept) {
+  const std::vector<PieceT> &pieces = s_.pieces;
+  // parts[k]: the first piece of part k; then the number of pieces.
+  std::vector<std::size_t> &parts = s_.parts;
+  parts.clear();
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    if (k > 0 && pieces[k].jump) {
+      const PieceT &a = pieces[k - 1], &b = pieces[k];
+      Ends(a.from, a.to, false, s_.tails);
+      Ends(b.from, b.to, true, s_.heads);
+      bool step = false;
+      for (std::size_t p : s_.tails)
+        for (std::size_t q : s_.heads) step = step || Reaches(p, a.from, q);
+      if (step) continue;
+    }
+    if (k == 0 || pieces[k].jump) parts.push_back(k);
+  }
+  parts.push_back(pieces.size());
+  auto weight = [&](std::size_t part) {
+    std::uint64_t w = 0;
+    for (std::size_t k = parts[part]; k < parts[part + 1]; ++k) w += Weight(pieces[k].from, pieces[k].to);
+    return w;
+  };
+  auto loose = [&](std::size_t part) {
+    return places_[pieces[parts[part + 1] - 1].to].time - places_[pieces[parts[part]].from].time < kLooseEndSeconds;
+  };
+  std::uint64_t total = 0;
+  for (std::size_t part = 0; part + 1 < parts.size(); ++part) total += weight(part);
+  std::size_t begin = 0, end = parts.size() - 1;
+  while (end - begin > 1 && loose(end - 1) && 2 * weight(end - 1) < total) total -= weight(--end);
+  while (end - begin > 1 && loose(begin) && 2 * weight(begin) <= total) total -= weight(begin++);
+  kept.clear();
+  for (std::size_t k = parts[begin]; k < parts[end]; ++k)
+    for (std::size_t i = pieces[k].from; i <= pieces[k].to; ++i) kept.push_back(i);
+}
+
+void TrackT::Keep(std::vector<std::size_t> &kept) {
+  kept.clear();
+  if (places_.empty()) return;
+  Runs();
+  const std::size_t count = s_.runs.size() - 1;
+  s_.ways.resize(count);
+  for (std::size_t run = 0; run < count; ++run) Way(run);
+  Pieces();
+  LooseEnds(kept);
 }
 
 // ---- Logs as loggers mostly write them ------------------------------------------
@@ -309,22 +461,10 @@ void ChooseInterval(IgcCleanFixesT &clean) {
   clean.onGrid = counts.size() == 1 && common == clean.interval;
 }
 
-// The memory a cleaning works in, kept for the next one on the thread:
-// pages a process touches for the first time cost more than the cleaning
-// itself, and a list of flights converts one log after the other. What a
-// log of more than a day at 1 s took is given back.
-struct CleanScratchT {
-  std::vector<std::int64_t> times;
-  std::vector<std::size_t> rising, runFrom, chain, window, run;
-  std::vector<std::int64_t> latest;
-  std::vector<PlaceT> places;
-  std::vector<LinkT> links;
-
-  void Release() {
-    constexpr std::size_t kKeptFixes = 100000;
-    if (times.capacity() > kKeptFixes) *this = CleanScratchT{};
-  }
-};
+void CleanScratchT::Release() {
+  constexpr std::size_t kKeptFixes = 100000;
+  if (times.capacity() > kKeptFixes) *this = CleanScratchT{};
+}
 
 CleanScratchT &Scratch() {
   thread_local CleanScratchT scratch;
@@ -364,13 +504,12 @@ void CleanIgcFixes(const std::vector<IgcFixT> &fixes, IgcCleanFixesT &clean) {
     const IgcFixT &fix = fixes[first + at];
     scratch.places.push_back({scratch.times[at], fix.lat, fix.lon, fix.south, fix.west});
   }
-  BestChain(scratch.places, scratch.chain, scratch.links, scratch.window);
-  KeepChain(scratch.places, scratch.chain, scratch.links, scratch.run);
+  TrackT(scratch.places, scratch).Keep(scratch.kept);
 
-  clean.kept.reserve(scratch.run.size());
-  clean.times.reserve(scratch.run.size());
-  const std::int64_t start = scratch.places[scratch.run.front()].time;
-  for (std::size_t at : scratch.run) {
+  clean.kept.reserve(scratch.kept.size());
+  clean.times.reserve(scratch.kept.size());
+  const std::int64_t start = scratch.places[scratch.kept.front()].time;
+  for (std::size_t at : scratch.kept) {
     clean.kept.push_back(first + scratch.rising[at]);
     clean.times.push_back(static_cast<std::int32_t>(scratch.places[at].time - start));
   }

@@ -57,6 +57,12 @@ TEST(IgcSpoiledLogs, TheTrackAndItsDistanceAreTheWholeLogs) {
   for (const qbtest::SpoiledIgcT &log : logs) {
     if (log.badLines.empty()) continue;
     SCOPED_TRACE(log.name);
+    // A departure of 500 fixes and more, and a log that reads as it was
+    // written (its receiver jumped for good): their tracks point by point.
+    // The optimisation of such a track takes up to minutes; their claims go
+    // through the program on thinned copies (tests/contest/gui/ProgramTest.cpp).
+    const bool trackOnly =
+        log.whole == log.spoiled || (log.nextLog == static_cast<std::size_t>(-1) && log.badLines.size() >= 500);
     struct Read {
       hm::TrackData data;
       double freeKm = 0, points = 0;
@@ -67,6 +73,7 @@ TEST(IgcSpoiledLogs, TheTrackAndItsDistanceAreTheWholeLogs) {
       hm::SilentMessages messages;
       read->data.fileName = hmtest::WriteText(dir, "log.igc", *text);
       ASSERT_EQ(read->data.ReadIgcFile(app, app.result, messages), 0);
+      if (trackOnly) continue;
       hm::ContestProgress progress;
       ASSERT_EQ(read->data.RunOptimisation(app, progress, messages), hm::OptimiseStatus::Done);
       read->freeKm = read->data.result->courseLength[hm::kFreeDistance];
@@ -81,6 +88,7 @@ TEST(IgcSpoiledLogs, TheTrackAndItsDistanceAreTheWholeLogs) {
       ASSERT_EQ(b[i]->latitude, a[i]->latitude) << "point " << i;
       ASSERT_EQ(b[i]->longitude, a[i]->longitude) << "point " << i;
     }
+    if (trackOnly) continue;
     EXPECT_NEAR(spoiled.freeKm, clean.freeKm, 1e-9);
     EXPECT_NEAR(spoiled.points, clean.points, 1e-9) << "the best result's points, as the claim gives them";
     std::printf("| %s | free distance %.2f km, best %.2f points / without the spoiled records %.2f km, %.2f points |\n",

@@ -93,9 +93,11 @@ TEST(IgcCleanTime, LeadingFixesWithoutGpsGo) {
   EXPECT_TRUE(CleanIgcFixes({}).kept.empty());
 }
 
-// The largest run of fixes within reach of each other stays; a short run
-// out of its reach goes wherever it stands, and fixes repeating one
-// position are no confirmation of it.
+// Fixes out of reach of the track go: a stray record between fixes that
+// reach each other across it, and a loose end of less than a minute that
+// weighs less than the rest (fixes repeating one position weigh one). A
+// relaunch within reach of the landing, and a position held and caught up
+// within reach, are track.
 TEST(IgcCleanGlitches, TheLargestRunWithinReachStays) {
   struct Row {
     const char *what;

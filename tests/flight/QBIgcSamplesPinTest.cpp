@@ -68,7 +68,7 @@ std::uint64_t SampleDigest(const flDataT &f) {
 // fixes are not each on the grid of their interval, with none missing, are
 // put onto it: by a curve through the fixes where some lie off the grid
 // (the 1-s logs with a gap or a step of 2 s or more, the corrupted one with
-// 51 of its 891 records left, KVE at 5 s give or take 3 s on a grid of
+// 50 of its 891 records left, KVE at 5 s give or take 3 s on a grid of
 // 1 s), straight between the fixes where they lie on it with grid points
 // missing (CGP's 10 and 20 s on a grid of 10 s).
 const std::map<std::string, std::pair<std::uint64_t, std::int32_t>> kPinned = {
@@ -80,7 +80,7 @@ const std::map<std::string, std::pair<std::uint64_t, std::int32_t>> kPinned = {
     {"2024-06-16-XCT-RCL-01.igc", {0xa80f9393ab1f5b16ULL, 17015}},
     {"20241007TZN.igc", {0xfd138edd8263cd9eULL, 199}},
     {"flight_with_middle_landing.igc", {0xb7ef8e1ab9a2d3dfULL, 15195}},
-    {"igc-PkwnUq.igc", {0xbfc98da256c06d20ULL, 60}},
+    {"igc-PkwnUq.igc", {0x0f126e06eaaabe97ULL, 60}},
     {"lad_lod_extensions.igc", {0x68f266e57eebe0f3ULL, 440}},
 };
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace qbtest {
@@ -148,6 +149,93 @@ inline std::vector<CleanCaseT> CleanCases() {
     std::vector<std::size_t> drop;
     for (std::size_t i = 40; i < 70; ++i) drop.push_back(i);
     c.kept = AllBut(100, drop);
+    cases.push_back(c);
+  }
+
+  // Departures however long they last, steps however late or early, and
+  // what weighs on either side of a join.
+  {
+    // The receiver at 0/0 for 570 s in the flight: one position, far
+    // lighter than the flight it interrupts.
+    CleanCaseT c{"1,000 flying fixes, 570 at 0/0, 1,000 flying", Flying(2570), {}};
+    std::vector<std::size_t> drop;
+    for (std::size_t i = 1000; i < 1570; ++i) {
+      c.fixes[i].north = -47 * 60000;
+      c.fixes[i].east = -8 * 60000;
+      drop.push_back(i);
+    }
+    c.kept = AllBut(2570, drop);
+    cases.push_back(c);
+  }
+  {
+    // Off 172 m in a second, held, and back from where it went off to 4 s
+    // later: the fix before the jump reaches the fix after the way back.
+    const long north[] = {7, 18, 111, 111, 63, 63, 76, 85, 92, 105, 115, 125};
+    CleanCaseT c{"north 7, 18, 111, 111, 63 ...: a held position off and back", {}, AllBut(12, {2, 3})};
+    for (long k = 0; k < 12; ++k) c.fixes.push_back({36000 + k, north[k], 0, 'A'});
+    cases.push_back(c);
+  }
+  {
+    // -17 reaches -110 two seconds later at 310 km/h only; 12 reaches it
+    // at 271 km/h: the join lies a fix inside the run before the jump.
+    const long north[] = {12, -17, 10783, -110, -104, -98, -92};
+    CleanCaseT c{"north 12, -17, 10783, -110 ...: a join a fix before the jump", {}, {0, 3, 4, 5, 6}};
+    for (long k = 0; k < 7; ++k) c.fixes.push_back({36000 + k, north[k], 0, 'A'});
+    cases.push_back(c);
+  }
+  {
+    // Two fixes, then two 20 km away: the receiver's unsettled first fixes.
+    CleanCaseT c{"north 0, 6, 10800, 10806: the first two unsettled", {}, {2, 3}};
+    for (const long north : {0L, 6L, 10800L, 10806L}) c.fixes.push_back({36000 + static_cast<long>(c.fixes.size()), north, 0, 'A'});
+    cases.push_back(c);
+  }
+  {
+    // 20 km east and back for longer than ten minutes at one fix a second,
+    // and for less: the departure goes whole either way.
+    for (const std::size_t length : {std::size_t{500}, std::size_t{700}}) {
+      CleanCaseT c{std::to_string(length) + " s 20 km east and back", Flying(2000), {}};
+      std::vector<std::size_t> drop;
+      for (std::size_t i = 600; i < 600 + length; ++i) {
+        c.fixes[i].east += 15824;
+        drop.push_back(i);
+      }
+      c.kept = AllBut(2000, drop);
+      cases.push_back(c);
+    }
+  }
+  {
+    // Twenty minutes 20 km east, broken by a record 50 km north in the
+    // middle of them: three runs between the two sides that join.
+    CleanCaseT c{"1,200 s 20 km east with a stray record inside", Flying(3000), {}};
+    std::vector<std::size_t> drop;
+    for (std::size_t i = 1000; i < 2200; ++i) {
+      c.fixes[i].east += 15824;
+      drop.push_back(i);
+    }
+    c.fixes[1600].north += 27000;
+    c.kept = AllBut(3000, drop);
+    cases.push_back(c);
+  }
+  {
+    // The rest of the log 10 km east for good two minutes in, 50 km east
+    // for good in its last five minutes: the track never comes back across
+    // the jump, and both sides stay.
+    for (const auto &[name, from, east] : {std::tuple{"every fix from the 121st on 10 km east", 120L, 7912L},
+                                           std::tuple{"the last 300 fixes 50 km east", 900L, 39560L}}) {
+      CleanCaseT c{name, Flying(1200), AllBut(1200, {})};
+      for (long i = from; i < 1200; ++i) c.fixes[static_cast<std::size_t>(i)].east += east;
+      cases.push_back(c);
+    }
+  }
+  {
+    // Ten fixes at 0/0 before the flight and ten after it reach each
+    // other across it: the flight is no departure, the fixes at 0/0 go.
+    CleanCaseT c{"ten fixes at 0/0 before and after 100 flying", {}, {}};
+    for (long k = 0; k < 120; ++k) {
+      const bool zero = k < 10 || k >= 110;
+      c.fixes.push_back({36000 + k, zero ? -47 * 60000 : 6 * k, zero ? -8 * 60000 : 0, 'A'});
+      if (!zero) c.kept.push_back(static_cast<std::size_t>(k));
+    }
     cases.push_back(c);
   }
   return cases;

@@ -442,6 +442,116 @@ inline std::vector<SpoiledIgcT> SpoiledIgcLogs(const std::filesystem::path &fold
     logs.push_back({std::string(name) + " whose last fix lies 20 m off", *text,
                     spoiled(*source, last, 1, [](const std::string &l) { return MovedBy(l, 0.02, 90); }).first, {}, 1});
   }
+
+  // ---- Departures of any length, a track pasted in, jumps for good ----
+
+  // The fix at or after `seconds` after fixes[from] (the clock continued
+  // past midnight), or the end.
+  auto fixAfter = [](const std::vector<std::string> &lines, const std::vector<std::size_t> &fixes, std::size_t from,
+                     long seconds) {
+    std::size_t k = from;
+    while (k < fixes.size() && (Utc(lines[fixes[k]]) - Utc(lines[fixes[from]]) + 86400) % 86400 < seconds) ++k;
+    return k;
+  };
+  // The first fix that moves faster than 15 km/h from the fix before it
+  // (the take-off), or the last that does (the landing).
+  auto moving = [](const std::vector<std::string> &lines, const std::vector<std::size_t> &fixes, bool last) {
+    std::size_t found = 0;
+    for (std::size_t k = 1; k < fixes.size(); ++k) {
+      const std::string &a = lines[fixes[k - 1]], &b = lines[fixes[k]];
+      const long dt = (Utc(b) - Utc(a) + 86400) % 86400;
+      if (dt == 0 || SphereKmh(LatOf(a), LonOf(a), LatOf(b), LonOf(b)) / static_cast<double>(dt) <= 15) continue;
+      found = k;
+      if (!last) break;
+    }
+    return found;
+  };
+  // The text of the lines but those given (ascending).
+  auto without = [](const std::vector<std::string> &lines, const std::vector<std::size_t> &drop) {
+    std::string text;
+    std::size_t size = 0;
+    for (const std::string &l : lines) size += l.size() + 2;
+    text.reserve(size);
+    for (std::size_t li = 0, d = 0; li < lines.size(); ++li) {
+      if (d < drop.size() && drop[d] == li) {
+        ++d;
+        continue;
+      }
+      (text += lines[li]) += "\r\n";
+    }
+    return text;
+  };
+
+  // Every fix of `seconds` from the middle one on moved `km` on the bearing
+  // 150, as a logger under GPS spoofing writes them for minutes to an hour:
+  // the departure goes whole however long it lasts, the flight on both
+  // sides of it stays.
+  for (const auto &[name, source, seconds, km] :
+       {std::tuple{"RSU", &rsu, 500L, 20.0}, std::tuple{"RSU", &rsu, 3600L, 100.0}, std::tuple{"RCL", &rcl, 1200L, 50.0},
+        std::tuple{"RCL", &rcl, 3600L, 100.0}, std::tuple{"XFH", &xfh, 1200L, 50.0}, std::tuple{"XFH", &xfh, 3600L, 50.0}}) {
+    std::vector<std::string> lines = *source;
+    const std::vector<std::size_t> fixes = FixLines(lines);
+    std::vector<std::size_t> bad;
+    const std::size_t end = fixAfter(lines, fixes, fixes.size() / 2, seconds);
+    for (std::size_t k = fixes.size() / 2; k < end; ++k) {
+      lines[fixes[k]] = MovedBy(lines[fixes[k]], km, 150);
+      bad.push_back(fixes[k]);
+    }
+    logs.push_back({std::string(name) + " off " + std::to_string(static_cast<int>(km)) + " km for " +
+                        std::to_string(seconds) + " s from the middle",
+                    without(*source, bad), without(lines, {}), bad, 1});
+  }
+
+  // Ten minutes of RSU's own track from a fifth of the log on written again
+  // from the middle on, at the middle's times: a stretch pasted in.
+  {
+    std::vector<std::string> lines = rsu;
+    const std::vector<std::size_t> fixes = FixLines(lines);
+    std::vector<std::size_t> bad;
+    for (std::size_t k = 0; k < 600; ++k) {
+      const std::size_t at = fixes[fixes.size() / 2 + k];
+      lines[at] = AtTime(rsu[fixes[fixes.size() / 5 + k]], Utc(rsu[at]));
+      bad.push_back(at);
+    }
+    logs.push_back({"RSU with 600 s of its track from a fifth on written again in the middle", without(rsu, bad),
+                    without(lines, {}), bad, 1});
+  }
+
+  // Every fix from one on moved for good, as a receiver's solution that
+  // jumps and stays: the track never comes back across the jump, and both
+  // sides are the flight.
+  const std::filesystem::path fwmlPath = folder / "flight_with_middle_landing.igc";
+  const std::vector<std::string> fwml = std::filesystem::exists(fwmlPath) ? Lines(Read(fwmlPath)) : std::vector<std::string>{};
+  const std::vector<std::size_t> rclFixesOf = FixLines(rcl), xfhFixes = FixLines(xfh);
+  const std::size_t rclTakeoff = moving(rcl, rclFixesOf, false), xfhLanding = moving(xfh, xfhFixes, true);
+  std::size_t xfhLast5 = xfhLanding;
+  while (xfhLast5 > 0 && (Utc(xfh[xfhFixes[xfhLanding]]) - Utc(xfh[xfhFixes[xfhLast5 - 1]]) + 86400) % 86400 <= 300)
+    --xfhLast5;
+  const std::vector<std::size_t> rsuFixes = FixLines(rsu), fwmlFixes = FixLines(fwml);
+  for (const auto &[name, source, sourceFixes, from, km] :
+       {std::tuple{"RCL 10 km off for good from the middle", &rcl, &rclFixesOf, rclFixesOf.size() / 2, 10.0},
+        std::tuple{"RCL 10 km off for good from two minutes after the take-off", &rcl, &rclFixesOf,
+                   fixAfter(rcl, rclFixesOf, rclTakeoff, 120), 10.0},
+        std::tuple{"RCL 50 km off for good from a fifth of the log", &rcl, &rclFixesOf, rclFixesOf.size() / 5, 50.0},
+        std::tuple{"RSU 50 km off for good from four fifths of the log", &rsu, &rsuFixes, rsuFixes.size() * 4 / 5, 50.0},
+        std::tuple{"XFH 50 km off for good from four fifths of the log", &xfh, &xfhFixes, xfhFixes.size() * 4 / 5, 50.0},
+        std::tuple{"XFH 50 km off for good for the last five minutes of the flight", &xfh, &xfhFixes, xfhLast5, 50.0},
+        std::tuple{"flight_with_middle_landing 100 km off for good from nine tenths of the log", &fwml, &fwmlFixes,
+                   fwmlFixes.size() * 9 / 10, 100.0}}) {
+    if (source->empty()) continue;
+    std::vector<std::string> lines = *source;
+    // A record that repeats the time of the one before (flight_with_middle_
+    // landing holds one) is no fix of the track.
+    std::vector<std::size_t> repeated;
+    for (std::size_t k = 1; k < sourceFixes->size(); ++k) {
+      const std::size_t at = (*sourceFixes)[k];
+      if (Utc(lines[at]) == Utc(lines[(*sourceFixes)[k - 1]])) repeated.push_back(at);
+      if (k >= from) lines[at] = MovedBy(lines[at], km, 150);
+    }
+    if (from == 0) lines[sourceFixes->front()] = MovedBy(lines[sourceFixes->front()], km, 150);
+    const std::string text = without(lines, {});
+    logs.push_back({name, text, text, repeated, 1});
+  }
   return logs;
 }
 

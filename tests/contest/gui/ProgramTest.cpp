@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -99,6 +100,27 @@ void WriteThinnedCopy(const fs::path &from, const fs::path &to) {
   }
 }
 
+// The lines before `end`, each ended by CR LF, of the B records every
+// step-th (counted over all of them), without the lines `leftOut` names.
+std::string EveryNthFix(const std::vector<std::string_view> &lines, std::size_t end, std::size_t step,
+                        const std::function<bool(std::size_t)> &leftOut) {
+  std::string text;
+  std::size_t fix = 0;
+  for (std::size_t li = 0; li < std::min(end, lines.size()); ++li) {
+    if (lines[li].starts_with('B') && fix++ % step != 0) continue;
+    if (leftOut(li)) continue;
+    (text += lines[li]) += "\r\n";
+  }
+  return text;
+}
+
+// How many B records of the lines give every n-th so that no more than
+// kMostFixes remain.
+std::size_t ThinningStep(const std::vector<std::string_view> &lines) {
+  const auto fixes = std::count_if(lines.begin(), lines.end(), [](std::string_view l) { return l.starts_with('B'); });
+  return static_cast<std::size_t>(fixes) / kMostFixes + 1;
+}
+
 class ProgramTest : public GuiTest {
  protected:
   void SetUp() override {
@@ -106,6 +128,23 @@ class ProgramTest : public GuiTest {
     if (IsSkipped()) return;
     program_ = qbtest::ProgramDir() / "hollowmap";
     ASSERT_TRUE(fs::exists(program_)) << program_;
+  }
+
+  // The claim line the program writes for an IGC file of `text` in the
+  // working folder's `folder`; empty, and a failure, when it writes none.
+  std::string ClaimOf(const std::string &text, const std::string &folder) {
+    const fs::path dir = work_.path() / folder;
+    fs::create_directories(dir);
+    const fs::path file = hmgui::WriteFile(dir, "flight.igc", text);
+    ProgramRun run = RunProgram(program_, {"-C", "-f", file.string(), "-o", dir.string()}, work_.path() / "errors.txt");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    if (!fs::exists(dir / "flight.olc")) {
+      ADD_FAILURE() << "no claim: " << run.errors;
+      return {};
+    }
+    std::string claim = ReadAll(dir / "flight.olc");
+    fs::remove(dir / "flight.olc");
+    return claim;
   }
 
   fs::path program_;
@@ -151,30 +190,47 @@ TEST_F(ProgramTest, AFileOfTwoLogsIsClaimedAsItsFirstLog) {
     SCOPED_TRACE(log.name);
     ++pairs;
     const std::vector<std::string_view> lines = qbtest::IgcLines(log.spoiled);
-    const std::size_t fixes =
-        static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](std::string_view l) { return l.starts_with('B'); }));
-    const std::size_t step = fixes / kMostFixes + 1;
+    const std::size_t step = ThinningStep(lines);
+    const auto none = [](std::size_t) { return false; };
     std::string claims[2];
-    for (int both = 0; both < 2; ++both) {
-      std::string text;
-      std::size_t fix = 0;
-      for (std::size_t li = 0; li < (both ? lines.size() : log.nextLog); ++li) {
-        if (lines[li].starts_with('B') && fix++ % step != 0) continue;
-        (text += lines[li]) += "\r\n";
-      }
-      const fs::path folder = work_.path() / (both ? "two" : "one");
-      fs::create_directories(folder);
-      const fs::path file = hmgui::WriteFile(folder, "flight.igc", text);
-      ProgramRun run = RunProgram(program_, {"-C", "-f", file.string(), "-o", folder.string()}, work_.path() / "errors.txt");
-      EXPECT_EQ(run.exitCode, 0) << run.errors;
-      ASSERT_TRUE(fs::exists(folder / "flight.olc")) << run.errors;
-      claims[both] = ReadAll(folder / "flight.olc");
-      fs::remove(folder / "flight.olc");
-    }
+    for (int both = 0; both < 2; ++both)
+      claims[both] = ClaimOf(EveryNthFix(lines, both ? lines.size() : log.nextLog, step, none), both ? "two" : "one");
     EXPECT_EQ(claims[1], claims[0]);
     std::printf("| %s | %s |\n", log.name.c_str(), claims[0].c_str());
   }
   EXPECT_GE(pairs, 3);
+}
+
+// A log whose receiver went off 20 to 100 km for 500 s to an hour, as a
+// logger under GPS spoofing writes it, or with ten minutes of its own track
+// pasted in: the claim is that of the log without the departure (the same
+// points at the same times, so the same free distance), never one of half
+// the flight. Both files keep the same fixes of every n-th B record so that
+// each run stays short: the departure keeps its share of the log (the
+// headless tables read the whole logs, departures of up to 3,600 fixes).
+TEST_F(ProgramTest, ALogWithALongDepartureIsClaimedAsTheLogWithoutIt) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  const std::vector<std::string> names = {
+      "RSU off 20 km for 500 s from the middle", "RSU off 100 km for 3600 s from the middle",
+      "RSU with 600 s of its track from a fifth on written again in the middle",
+      "RCL off 100 km for 3600 s from the middle", "XFH off 50 km for 1200 s from the middle"};
+  int departures = 0;
+  for (const qbtest::SpoiledIgcT &log : qbtest::SpoiledIgcLogs(qbtest::SharedData("igc"))) {
+    if (std::find(names.begin(), names.end(), log.name) == names.end()) continue;
+    SCOPED_TRACE(log.name);
+    ++departures;
+    const std::vector<std::string_view> lines = qbtest::IgcLines(log.spoiled);
+    const std::size_t step = ThinningStep(lines);
+    const auto none = [](std::size_t) { return false; };
+    const auto departure = [&log](std::size_t li) {
+      return std::find(log.badLines.begin(), log.badLines.end(), li) != log.badLines.end();
+    };
+    const std::string whole = ClaimOf(EveryNthFix(lines, lines.size(), step, departure), "whole");
+    const std::string spoiled = ClaimOf(EveryNthFix(lines, lines.size(), step, none), "spoiled");
+    EXPECT_EQ(spoiled, whole);
+    std::printf("| %s | %s |\n", log.name.c_str(), spoiled.c_str());
+  }
+  EXPECT_EQ(departures, static_cast<int>(names.size()));
 }
 
 TEST_F(ProgramTest, AFileThatCannotBeUsedEndsWithExitCode8AfterItsBox) {

@@ -1195,8 +1195,12 @@ TEST_F(FlightWindow, MainRoadOfLogsWhoseReceiverOrClockStepped) {
 // `kinds`, each beside the log as it should read: the take-off, landing and
 // duration the fixes of that log tell, and its lowest and highest altitude,
 // climb, sink and gain (within 10 m, 0.5 m/s and 2 %: what a dropout hid).
+// A log that should read as it was written (its receiver jumped for good)
+// is checked against its own fixes, and its figures, with the take-off and
+// the duration, against the shared log it was made from (named by the
+// first word of its name).
 void FlightWindow::RoadOfSpoiledLogs(const std::vector<std::string> &kinds, const std::string &folder) {
-  std::vector<fs::path> logs, references;
+  std::vector<fs::path> logs, references, sources;
   std::map<std::string, fs::path> wholes;
   auto file = [&](const std::string &name, const std::string &bytes) {
     std::string safe;
@@ -1205,29 +1209,53 @@ void FlightWindow::RoadOfSpoiledLogs(const std::vector<std::string> &kinds, cons
     qbtest::WriteFileBytes(path, bytes);
     return path;
   };
+  const std::map<std::string, std::string> shared = {{"RCL", "2024-06-16-XCT-RCL-01.igc"},
+                                                     {"RSU", "2024-06-05-XCT-RSU-01.igc"},
+                                                     {"XFH", "2024-02-09-XFH-000-01.IGC"},
+                                                     {"flight_with_middle_landing", "flight_with_middle_landing.igc"}};
   for (const qbtest::SpoiledIgcT &log : qbtest::SpoiledIgcLogs(qbtest::SharedData("igc"))) {
     // A log whose spoiled records hid the landing has its own slack: the
     // headless table checks it.
     const bool kind = std::any_of(kinds.begin(), kinds.end(),
                                   [&](const std::string &k) { return log.name.find(k) != std::string::npos; });
     if (!kind || log.hidden != 0) continue;
+    if (log.whole == log.spoiled) {
+      const auto source = shared.find(log.name.substr(0, log.name.find(' ')));
+      ASSERT_NE(source, shared.end()) << log.name;
+      const fs::path original = qbtest::SharedData("igc") / source->second;
+      if (std::find(logs.begin(), logs.end(), original) == logs.end()) {
+        logs.push_back(original);
+        references.push_back(original);
+        sources.push_back(original);
+      }
+      logs.push_back(file(log.name, log.spoiled));
+      references.push_back(logs.back());
+      sources.push_back(original);
+      continue;
+    }
     auto whole = wholes.find(log.whole);
     if (whole == wholes.end()) {
       whole = wholes.emplace(log.whole, file("whole " + std::to_string(wholes.size()), log.whole)).first;
       logs.push_back(whole->second);
       references.push_back(whole->second);
+      sources.push_back(whole->second);
     }
     logs.push_back(file(log.name, log.spoiled));
     references.push_back(whole->second);
+    sources.push_back(whole->second);
   }
-  if (logs.size() < 4) GTEST_SKIP() << "a shared log is missing";
+  if (logs.size() < 2) GTEST_SKIP() << "a shared log is missing";
   std::map<fs::path, RoadFiguresT> figures;
   MainRoad(logs, folder, references, &figures);
   for (std::size_t i = 0; i < logs.size(); ++i) {
-    if (logs[i] == references[i]) continue;
+    if (logs[i] == sources[i]) continue;
     SCOPED_TRACE(logs[i].filename().string());
-    ASSERT_TRUE(figures.count(logs[i]) && figures.count(references[i]));
-    const RoadFiguresT &got = figures.at(logs[i]), &want = figures.at(references[i]);
+    ASSERT_TRUE(figures.count(logs[i]) && figures.count(sources[i]));
+    const RoadFiguresT &got = figures.at(logs[i]), &want = figures.at(sources[i]);
+    if (references[i] == logs[i]) {
+      EXPECT_NEAR(got.start, want.start, 5) << "take-off";
+      EXPECT_NEAR(got.duration, want.duration, 5) << "duration";
+    }
     EXPECT_NEAR(got.lowest, want.lowest, 10) << "lowest altitude";
     EXPECT_NEAR(got.highest, want.highest, 10) << "highest altitude";
     EXPECT_NEAR(got.climb, want.climb, 5) << "highest climb, 0.1 m/s";
@@ -1261,6 +1289,42 @@ TEST_F(FlightWindow, MainRoadOfLogsWithExcursions) {
 TEST_F(FlightWindow, MainRoadOfLogsWithTheLastFixOff) {
   QB_REQUIRE_SHARED_DATA("igc");
   RoadOfSpoiledLogs({"20 m off"}, "main-road-last-fix");
+}
+
+// The receiver off 20 km for 500 s and 100 km for an hour, as a logger under
+// GPS spoofing writes it, and ten minutes of RSU's own track pasted in: the
+// departures go whole, the flight on both sides of them stays.
+TEST_F(FlightWindow, MainRoadOfRsuWithLongDepartures) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({"RSU off ", "RSU with 600 s of its track"}, "main-road-rsu-departures");
+}
+
+// RCL off 50 km for 20 minutes and 100 km for an hour.
+TEST_F(FlightWindow, MainRoadOfRclWithLongDepartures) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({"RCL off "}, "main-road-rcl-departures");
+}
+
+// XFH off 50 km for 20 minutes and for an hour.
+TEST_F(FlightWindow, MainRoadOfXfhWithLongDepartures) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({"XFH off "}, "main-road-xfh-departures");
+}
+
+// The rest of the log off for good, as a receiver's solution that jumps
+// and stays: RSU and XFH 50 km from four fifths of the log, XFH for the last
+// five minutes of the flight, RCL 10 km from the middle or two minutes
+// after the take-off. Both sides are the flight.
+TEST_F(FlightWindow, MainRoadOfLogsJumpedForGood) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({"RSU 50 km off for good", "XFH 50 km off for good", "RCL 10 km off for good"},
+                    "main-road-jumped");
+}
+
+// The last tenth of flight_with_middle_landing 100 km off for good.
+TEST_F(FlightWindow, MainRoadOfALogWithTwoFlightsJumpedForGood) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({"flight_with_middle_landing 100 km off"}, "main-road-fwml-jumped");
 }
 
 }  // namespace
