@@ -88,4 +88,41 @@ TEST(IgcSpoiledLogs, TheTrackAndItsDistanceAreTheWholeLogs) {
   }
 }
 
+// A date record written after the first fixes, again, or the next day's
+// after the flight crossed midnight is part of the log: the track the tool
+// reads is the whole log's, fix by fix, with its date and its times.
+TEST(IgcSpoiledLogs, ADateRecordLateAgainOrAtMidnightLeavesTheWholeTrack) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  const auto logs = qbtest::SpoiledIgcLogs(qbtest::SharedData("igc"));
+  if (logs.empty()) GTEST_SKIP() << "a shared log is missing";
+  qbtest::TempDir dir;
+  int read = 0;
+  for (const qbtest::SpoiledIgcT &log : logs) {
+    if (log.name.find("date record") == std::string::npos || log.nextLog != static_cast<std::size_t>(-1)) continue;
+    SCOPED_TRACE(log.name);
+    ++read;
+    struct Read {
+      hm::ContestApp app;
+      hm::SilentMessages messages;
+      hm::TrackData data;
+    } whole, spoiled;
+    for (auto [read, text] : {std::pair{&whole, &log.whole}, std::pair{&spoiled, &log.spoiled}}) {
+      read->data.fileName = hmtest::WriteText(dir, "log.igc", *text);
+      ASSERT_EQ(read->data.ReadIgcFile(read->app, read->app.result, read->messages), 0);
+    }
+    EXPECT_EQ(spoiled.app.result.dateText, whole.app.result.dateText);
+    EXPECT_EQ(spoiled.app.result.timeText, whole.app.result.timeText);
+    const auto &a = whole.data.track->Points(), &b = spoiled.data.track->Points();
+    ASSERT_EQ(b.size(), a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      ASSERT_EQ(b[i]->time, a[i]->time) << "point " << i;
+      ASSERT_EQ(b[i]->latitude, a[i]->latitude) << "point " << i;
+      ASSERT_EQ(b[i]->longitude, a[i]->longitude) << "point " << i;
+    }
+    std::printf("| %s | %zu points, %s %s |\n", log.name.c_str(), b.size(), spoiled.app.result.dateText.c_str(),
+                spoiled.app.result.timeText.c_str());
+  }
+  EXPECT_GE(read, 6);
+}
+
 }  // namespace
