@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -99,6 +100,18 @@ void WriteThinnedCopy(const fs::path &from, const fs::path &to) {
   }
 }
 
+// The lines before `end`, each ended by CR LF, of the B records every
+// `step`-th.
+std::string ThinnedText(const std::vector<std::string_view> &lines, std::size_t end, std::size_t step) {
+  std::string text;
+  std::size_t fix = 0;
+  for (std::size_t li = 0; li < end; ++li) {
+    if (lines[li].starts_with('B') && fix++ % step != 0) continue;
+    (text += lines[li]) += "\r\n";
+  }
+  return text;
+}
+
 class ProgramTest : public GuiTest {
  protected:
   void SetUp() override {
@@ -106,6 +119,20 @@ class ProgramTest : public GuiTest {
     if (IsSkipped()) return;
     program_ = qbtest::ProgramDir() / "hollowmap";
     ASSERT_TRUE(fs::exists(program_)) << program_;
+  }
+
+  // The claim a run of the program writes for the log `text`, as
+  // "flight.igc" in the folder `name` of the working folder.
+  std::string ClaimOf(const std::string &text, const std::string &name) {
+    const fs::path folder = work_.path() / name;
+    fs::create_directories(folder);
+    const fs::path file = hmgui::WriteFile(folder, "flight.igc", text);
+    ProgramRun run = RunProgram(program_, {"-C", "-f", file.string(), "-o", folder.string()}, work_.path() / "errors.txt");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(fs::exists(folder / "flight.olc")) << run.errors;
+    std::string claim = ReadAll(folder / "flight.olc");
+    fs::remove(folder / "flight.olc");
+    return claim;
   }
 
   fs::path program_;
@@ -155,26 +182,41 @@ TEST_F(ProgramTest, AFileOfTwoLogsIsClaimedAsItsFirstLog) {
         static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](std::string_view l) { return l.starts_with('B'); }));
     const std::size_t step = fixes / kMostFixes + 1;
     std::string claims[2];
-    for (int both = 0; both < 2; ++both) {
-      std::string text;
-      std::size_t fix = 0;
-      for (std::size_t li = 0; li < (both ? lines.size() : log.nextLog); ++li) {
-        if (lines[li].starts_with('B') && fix++ % step != 0) continue;
-        (text += lines[li]) += "\r\n";
-      }
-      const fs::path folder = work_.path() / (both ? "two" : "one");
-      fs::create_directories(folder);
-      const fs::path file = hmgui::WriteFile(folder, "flight.igc", text);
-      ProgramRun run = RunProgram(program_, {"-C", "-f", file.string(), "-o", folder.string()}, work_.path() / "errors.txt");
-      EXPECT_EQ(run.exitCode, 0) << run.errors;
-      ASSERT_TRUE(fs::exists(folder / "flight.olc")) << run.errors;
-      claims[both] = ReadAll(folder / "flight.olc");
-      fs::remove(folder / "flight.olc");
-    }
+    for (int both = 0; both < 2; ++both)
+      claims[both] = ClaimOf(ThinnedText(lines, both ? lines.size() : log.nextLog, step), both ? "two" : "one");
+    EXPECT_FALSE(claims[0].empty());
     EXPECT_EQ(claims[1], claims[0]);
     std::printf("| %s | %s |\n", log.name.c_str(), claims[0].c_str());
   }
   EXPECT_GE(pairs, 3);
+}
+
+// The shared log RCL with its date record after its 5th fix, again after
+// 1,000 fixes, or, the next day's, right after the flight crossed
+// midnight: the claim is the whole log's, not "too few points" or one of
+// the part before the record. Both files are thinned alike.
+TEST_F(ProgramTest, ALogWithItsDateRecordLateAgainOrAtMidnightIsClaimedWhole) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  int logs = 0;
+  std::map<std::string, std::string> wholeClaims;  // by the whole log's text
+  for (const qbtest::SpoiledIgcT &log : qbtest::SpoiledIgcLogs(qbtest::SharedData("igc"))) {
+    if (!log.name.starts_with("RCL ") || log.name.find("date record") == std::string::npos ||
+        log.nextLog != static_cast<std::size_t>(-1))
+      continue;
+    SCOPED_TRACE(log.name);
+    ++logs;
+    const std::vector<std::string_view> whole = qbtest::IgcLines(log.whole), lines = qbtest::IgcLines(log.spoiled);
+    const std::size_t fixes =
+        static_cast<std::size_t>(std::count_if(whole.begin(), whole.end(), [](std::string_view l) { return l.starts_with('B'); }));
+    const std::size_t step = fixes / kMostFixes + 1;
+    auto want = wholeClaims.find(log.whole);
+    if (want == wholeClaims.end()) want = wholeClaims.emplace(log.whole, ClaimOf(ThinnedText(whole, whole.size(), step), "whole")).first;
+    const std::string claim = ClaimOf(ThinnedText(lines, lines.size(), step), "spoiled");
+    EXPECT_FALSE(claim.empty());
+    EXPECT_EQ(claim, want->second);
+    std::printf("| %s | %s |\n", log.name.c_str(), claim.c_str());
+  }
+  EXPECT_GE(logs, 3);
 }
 
 TEST_F(ProgramTest, AFileThatCannotBeUsedEndsWithExitCode8AfterItsBox) {
