@@ -169,41 +169,33 @@ std::vector<std::int64_t> ContinuedTimes(const std::vector<RawFix> &fixes, std::
 // midnight), its date the log's.
 class LogClock {
  public:
-  // The time a fix stamped `time` gets next.
-  std::int64_t At(std::int64_t time) const {
-    if (count_ == 0) return time;
-    const Tick &from = Reference();
-    std::int64_t step = time - from.stamp;
+  // The time a fix stamped `stamp` gets next.
+  std::int64_t At(std::int64_t stamp) const {
+    if (times_.empty()) return stamp;
+    const std::size_t from = MedianOfLastThree(times_);
+    std::int64_t step = stamp - stamps_[from];
     if (step > kDaySeconds / 2) step -= kDaySeconds;
     if (step <= -kDaySeconds / 2) step += kDaySeconds;
-    return from.time + step;
+    return times_[from] + step;
   }
-  void Add(std::int64_t time) {
-    last_[count_ % 3] = {At(time), time};
-    ++count_;
+  void Add(std::int64_t stamp) {
+    const std::int64_t time = At(stamp);
+    if (times_.size() == 3) {
+      times_.erase(times_.begin());
+      stamps_.erase(stamps_.begin());
+    }
+    times_.push_back(time);
+    stamps_.push_back(stamp);
   }
   // Every time moved by `seconds`: the fixes read so far moved to the day
   // the log's date header gave late.
   void Shift(std::int64_t seconds) {
-    for (Tick &tick : last_) {
-      tick.time += seconds;
-      tick.stamp += seconds;
-    }
+    for (std::int64_t &t : times_) t += seconds;
+    for (std::int64_t &t : stamps_) t += seconds;
   }
 
  private:
-  struct Tick {
-    std::int64_t time = 0, stamp = 0;
-  };
-  const Tick &Reference() const {
-    if (count_ < 3) return last_[(count_ - 1) % 3];
-    const Tick &a = last_[0], &b = last_[1], &c = last_[2];
-    if ((a.time <= b.time) == (b.time <= c.time)) return b;
-    if ((b.time <= a.time) == (a.time <= c.time)) return a;
-    return c;
-  }
-  Tick last_[3];
-  std::size_t count_ = 0;
+  std::vector<std::int64_t> times_, stamps_;  // of the last three fixes
 };
 
 // The positions of the largest set of times that rise from one to the
