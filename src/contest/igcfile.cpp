@@ -163,6 +163,41 @@ std::vector<std::int64_t> ContinuedTimes(const std::vector<RawFix> &fixes, std::
   return times;
 }
 
+// The times ContinuedTimes gives the fixes of a log from its first valid
+// one on, fix by fix: each fix's time taken the shorter way round the
+// clock from the fix of the median time among the three before it (so past
+// midnight), its date the log's.
+class LogClock {
+ public:
+  // The time a fix stamped `stamp` gets next.
+  std::int64_t At(std::int64_t stamp) const {
+    if (times_.empty()) return stamp;
+    const std::size_t from = MedianOfLastThree(times_);
+    std::int64_t step = stamp - stamps_[from];
+    if (step > kDaySeconds / 2) step -= kDaySeconds;
+    if (step <= -kDaySeconds / 2) step += kDaySeconds;
+    return times_[from] + step;
+  }
+  void Add(std::int64_t stamp) {
+    const std::int64_t time = At(stamp);
+    if (times_.size() == 3) {
+      times_.erase(times_.begin());
+      stamps_.erase(stamps_.begin());
+    }
+    times_.push_back(time);
+    stamps_.push_back(stamp);
+  }
+  // Every time moved by `seconds`: the fixes read so far moved to the day
+  // the log's date header gave late.
+  void Shift(std::int64_t seconds) {
+    for (std::int64_t &t : times_) t += seconds;
+    for (std::int64_t &t : stamps_) t += seconds;
+  }
+
+ private:
+  std::vector<std::int64_t> times_, stamps_;  // of the last three fixes
+};
+
 // The positions of the largest set of times that rise from one to the
 // next, of the earliest records among sets of that size.
 std::vector<std::size_t> RisingTimes(const std::vector<std::int64_t> &times) {
@@ -478,14 +513,14 @@ class IgcTrackReader {
   bool HandleLine(std::string_view rawLine) {
     std::string_view line = WithoutLineEnd(rawLine);
     char kind = line.empty() ? '\0' : line[0];
-    // An A record or a date record after the first valid fix begins another
-    // log run into the file (two logs joined into one, a logger that
-    // appends its next flight): the track is the first log's, and the next
-    // log's date never moves the times of its fixes on past the first's.
-    if (validFixRead_ && (kind == 'A' || (kind == 'H' && IsDateHeader(line)))) {
-      logEnded_ = true;
-      return false;
-    }
+    // A log ends only where another begins, run into the file (two logs
+    // joined into one, a logger that appends its next flight): after the
+    // first valid fix, at an A record, or at a date record of another date
+    // whose fixes do not go on from the log's (HandleLateDate, HandleFix).
+    // While such a date record waits for the fix after it, a G record (the
+    // end of a log's text) ends the log at it too. The track is the first
+    // log's, and the next log's date never moves its fixes on by days.
+    if (validFixRead_ && (kind == 'A' || (kind == 'G' && awaited_))) return EndLog();
     if (kind == 'L') return true;
     if (kind == 'G') {
       CheckGRecord(line);
@@ -493,7 +528,7 @@ class IgcTrackReader {
     }
     digestCrc_ = CrcUpdate(digestCrc_, line);
     if (kind == 'A' && line.find("Hollowmap") != std::string_view::npos) writtenByTool_ = true;
-    if (kind == 'B') HandleFix(line);
+    if (kind == 'B' && !HandleFix(line)) return EndLog();
     if (kind == 'H') HandleHeader(line);
     return parsedFixes_ <= kMostFixes;
   }
@@ -503,6 +538,9 @@ class IgcTrackReader {
   // Cleans the fixes read and puts those kept into the track, a run of
   // fixes within half a metre of each other with only its last fix.
   void Finish() {
+    // A date record of another date that no fix followed: the headers after
+    // it are no part of the log.
+    if (awaited_) EndLog();
     const CleanFixes clean = CleanIgcFixes(raw_);
     std::optional<geopoint> pending;
     std::size_t kept = 0;
@@ -534,20 +572,86 @@ class IgcTrackReader {
 
  private:
   // A fix is kept for the cleaning at the end: which fixes belong to the
-  // flight shows only with the fixes around them.
-  void HandleFix(std::string_view line) {
+  // flight shows only with the fixes around them. False when the fix shows
+  // that the date header of another date before it began another log: read
+  // on that date, it does not lie where the log's clock puts it ("B235959"
+  // on the log's day, "HFDTE" of the next, "B000000": one second on, where
+  // the clock puts it; a log of the next day from 10:00 after one that
+  // ended at 15:00: a day later than the clock's 10:00).
+  bool HandleFix(std::string_view line) {
     std::optional<geopoint> fix = parser_.ParseBRecord(line);
-    if (!fix) return;
+    if (!fix) return true;
+    if (awaited_) {
+      const FlightDate day = awaited_->date;
+      const std::int64_t onDay = static_cast<std::int64_t>(fix->time) + day.Seconds() - LogDate().Seconds();
+      if (day != LogDate() && onDay != clock_.At(fix->time)) return false;
+      awaited_.reset();
+    }
     ++parsedFixes_;
+    if (validFixRead_ || fix->valid == 1) clock_.Add(fix->time);
     validFixRead_ = validFixRead_ || fix->valid == 1;
     raw_.push_back({fix->latitude, fix->longitude, fix->time, fix->valid == 1});
     altitudes_.emplace_back(fix->altitude, fix->secondAltitude);
+    return true;
   }
 
-  // "HFDTE310503", "HFDTEDATE:050624,01", "hfdte310503": the kind of
-  // header HandleHeader reads the flight date from.
-  static bool IsDateHeader(std::string_view line) {
-    return line.size() >= 5 && StartsWith(AsciiUpper(line.substr(2, 3)), "DTE");
+  // A flight date as a date header writes it.
+  struct FlightDate {
+    int day = 1, month = 1, year = 1990;
+    bool operator==(const FlightDate &) const = default;
+    // Seconds since 1990 of its midnight.
+    std::int64_t Seconds() const { return SecondsSince1990(year, month, day, 0, 0, 0); }
+  };
+
+  FlightDate LogDate() const { return {parser_.day, parser_.month, parser_.year}; }
+
+  // "310503" or "050624,01": day, month, two-digit year (20YY). Nothing for
+  // a value that is not six digits of a real day: such a header would stamp
+  // every fix with a nonsense time.
+  static std::optional<FlightDate> ReadDate(std::string_view value) {
+    if (value.size() < 6 || !AllDigits(value.substr(0, 6))) return std::nullopt;
+    const FlightDate date{static_cast<int>(FieldInt(value.substr(0, 2))), static_cast<int>(FieldInt(value.substr(2, 2))),
+                          2000 + static_cast<int>(FieldInt(value.substr(4, 2)))};
+    if (date.day < 1 || date.day > 31 || date.month < 1 || date.month > 12) return std::nullopt;
+    return date;
+  }
+
+  // A date header after the first valid fix. The first of a log without
+  // one dates the log wherever it stands, and the fixes before it move to
+  // that day. One of the log's date is part of the log. One of another date
+  // waits for the fix after it (HandleFix): until then the headers read are
+  // kept apart, and of several such headers the last gives the date that
+  // fix is read on.
+  void HandleLateDate(std::string_view value) {
+    const std::optional<FlightDate> date = ReadDate(value);
+    if (!date) return;
+    if (!dated_) {
+      const std::int64_t shift = date->Seconds() - LogDate().Seconds();
+      for (RawFix &fix : raw_) fix.time = static_cast<std::uint32_t>(fix.time + shift);
+      clock_.Shift(shift);
+      SetDate(*date, value);
+      return;
+    }
+    if (awaited_)
+      awaited_->date = *date;
+    else if (*date != LogDate())
+      awaited_ = AwaitedDate{*date, {record_.startPlace, record_.birthday, record_.name, record_.firstName, filePilotName_}};
+  }
+
+  // The end of the log: nothing after the line read now is read, and the
+  // headers read since a date record of another date are not the log's.
+  bool EndLog() {
+    if (awaited_) {
+      const HeaderFields &kept = awaited_->header;
+      record_.startPlace = kept.startPlace;
+      record_.birthday = kept.birthday;
+      record_.name = kept.name;
+      record_.firstName = kept.firstName;
+      filePilotName_ = kept.pilot;
+      awaited_.reset();
+    }
+    logEnded_ = true;
+    return false;
   }
 
   // "HFDTE310503", "HFDTEDATE:050624,01", "HFPLTPILOT:Philippe Barnier", "HOSITSite:Nove Sady (CZ)"
@@ -559,7 +663,12 @@ class IgcTrackReader {
     if (StartsWith(kind, "SITSITE")) {
       if (colon != std::string::npos) record_.startPlace = SingleByteToUtf8(HeaderValue(line, colon));
     } else if (StartsWith(kind, "DTE")) {
-      HandleDate(HeaderValue(line, colon != std::string::npos ? colon : 5));
+      const std::string value = HeaderValue(line, colon != std::string::npos ? colon : 5);
+      if (validFixRead_) {
+        HandleLateDate(value);
+      } else if (const std::optional<FlightDate> date = ReadDate(value)) {
+        SetDate(*date, value);
+      }
     } else if (StartsWith(kind, "PLT")) {
       if (colon != std::string::npos) HandlePilot(SingleByteToUtf8(HeaderValue(line, colon)));
     } else if (StartsWith(kind, "DOB")) {
@@ -567,21 +676,15 @@ class IgcTrackReader {
     }
   }
 
-  // "310503" or "050624,01": day, month, two-digit year.
-  void HandleDate(std::string_view value) {
-    // A date that is not six digits of a real day would stamp every fix
-    // with a nonsense time; such a header is left out.
-    if (value.size() < 6 || !AllDigits(value.substr(0, 6))) return;
-    int day = static_cast<int>(FieldInt(value.substr(0, 2)));
-    int month = static_cast<int>(FieldInt(value.substr(2, 2)));
-    if (day < 1 || day > 31 || month < 1 || month > 12) return;
-    // Numeric two-digit years are taken as 20YY.
-    int year = 2000 + static_cast<int>(FieldInt(value.substr(4, 2)));
+  // The flight date the fixes are stamped with from now on, and the
+  // record's, as `value` writes it.
+  void SetDate(const FlightDate &date, std::string_view value) {
     record_.dateText = std::string(value.substr(0, 2)) + "." + std::string(value.substr(2, 2)) + ".20" +
                        std::string(value.substr(4, 2));
-    record_.flightYear = parser_.year = year;
-    record_.flightMonth = parser_.month = month;
-    record_.flightDay = parser_.day = day;
+    record_.flightYear = parser_.year = date.year;
+    record_.flightMonth = parser_.month = date.month;
+    record_.flightDay = parser_.day = date.day;
+    dated_ = true;
   }
 
   void HandlePilot(const std::string &value) {
@@ -619,6 +722,19 @@ class IgcTrackReader {
   std::size_t parsedFixes_ = 0;
   bool validFixRead_ = false;  // the fixes before the first valid one are no part of the track
   bool logEnded_ = false;      // the lines from another log's first on are not read
+  bool dated_ = false;         // a date header gave the flight date
+  LogClock clock_;  // the times of the fixes, seconds since 1990
+  // The header fields a second log's headers would change.
+  struct HeaderFields {
+    std::string startPlace, birthday, name, firstName, pilot;
+  };
+  // A date header of another date after the first valid fix, waiting for
+  // the fix after it, and the header fields as they were at it.
+  struct AwaitedDate {
+    FlightDate date;
+    HeaderFields header;
+  };
+  std::optional<AwaitedDate> awaited_;
   long altitudeCount_ = 0;
   std::string firstFix_, lastFix_;
 };

@@ -126,11 +126,20 @@ inline constexpr std::size_t kMostFixes = 1000000;
 inline constexpr std::uint64_t kMostIgcBytes = std::uint64_t{128} << 20;
 
 // Reads the IGC file at `path` into `track` (a new line replaces the old
-// one). Lines may end with CR LF, LF or CR. A file holds one log: an A
-// record or a date record ("HFDTE...") after the first valid fix begins
-// another log run into the file, and nothing from there on is read. The
-// fixes are those CleanIgcFixes keeps, at its times; of them, fixes within
-// half a metre of the next fix are dropped.
+// one). Lines may end with CR LF, LF or CR. A file holds one log, and a log
+// ends only where another begins, run into the file (two logs joined into
+// one, a logger that appends its next flight): after the first valid fix,
+// at an A record, or at a date header ("HFDTE...") of another date whose
+// fixes do not go on from the log's; nothing from there on is read, and the
+// headers after such a date header are not the log's. A date header
+// written late or again is part of the log: one of the log's date; the
+// first of a log without one, which dates the log and its fixes before it
+// wherever it stands; one whose first fix after it, read on its date, lies
+// where the log's times continued put it (the next day's after the flight
+// crossed 00:00 UTC: "B235959", "HFDTE" of the next day, "B000000"). Such
+// a header moves no fix to another day. The fixes are those CleanIgcFixes
+// keeps, at its times; of them, fixes within half a metre of the next fix
+// are dropped.
 // Fills the flight header of `record` (date, fix time span, pilot, birthday,
 // start place, has-altitude flag, G-record state) and `filePilotName`, and
 // shows the tool's boxes through `messages`. Returns 0 (track read), 4 (fewer

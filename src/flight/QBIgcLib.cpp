@@ -414,14 +414,103 @@ std::optional<long long> GroundSpeed(double lon1, double lat1, double lon2, doub
 
 const std::string_view kMakers[] = {"VOVU", "ATRM", "AXVL", "AXXXDORvex"};
 
-// A record that begins a log: its A record, or its date record
-// ("HFDTE050624", "HFDTEDATE:050624,01", the old "HPDTE280708"). After the
-// first fix with GPS, such a record is the start of another log run into
-// the same file (two logs joined into one, a logger that appends its next
-// flight), whose time of day says nothing of the first: the first log ends
-// before it.
-bool BeginsIgcLog(std::string_view line) {
-  return line.starts_with('A') || (line.size() >= 5 && line[0] == 'H' && line.substr(2, 3) == "DTE");
+// A date record: "HFDTE050624", "HFDTEDATE:050624,01", the old
+// "HPDTE280708" ("HOSITSite:STADTENDE" is none).
+bool IsDateRecord(std::string_view line) { return line.size() >= 5 && line[0] == 'H' && line.substr(2, 3) == "DTE"; }
+
+// The date a date record writes: day, month and year 20yy.
+struct RecordDateT {
+  int year = 0, month = 0, day = 0;
+  // The day, when the record writes six digits of a calendar day; nothing
+  // for "HFDTEXXYYZZ" or "HFDTE3105".
+  std::optional<std::chrono::sys_days> calendarDay;
+};
+
+// The day of a calendar date; nothing for a date that is none (the
+// 2000.00.00 of an unreadable date record).
+std::optional<std::chrono::sys_days> CalendarDay(int year, int month, int day) {
+  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  const std::chrono::year_month_day ymd{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                                        std::chrono::day{static_cast<unsigned>(day)}};
+  if (!ymd.ok()) return std::nullopt;
+  return std::chrono::sys_days{ymd};
+}
+
+RecordDateT ReadDateRecord(std::string_view line) {
+  std::string_view d = line.substr(5);
+  if (d.starts_with("DATE")) d.remove_prefix(4);
+  if (d.starts_with(":")) d.remove_prefix(1);
+  RecordDateT date{2000 + StrToInteger(Sub(d, 4, 2)), StrToInteger(Sub(d, 2, 2)), StrToInteger(Sub(d, 0, 2)), {}};
+  if (d.size() >= 6 && std::all_of(d.begin(), d.begin() + 6, [](char c) { return c >= '0' && c <= '9'; }))
+    date.calendarDay = CalendarDay(date.year, date.month, date.day);
+  return date;
+}
+
+// The times the cleaning gives the fixes of a log (CleanIgcFixes), from its
+// first fix with GPS on: UTC s after the midnight of that fix's day, each
+// fix's taken the shorter way round the clock from the fix of the median
+// time among the three before it (so past midnight).
+class LogClockT {
+ public:
+  // The time a fix at `utc` gets next.
+  std::int64_t At(std::int32_t utc) const {
+    if (count_ == 0) return utc;
+    const TickT &from = Reference();
+    std::int64_t step = utc - from.utc;
+    if (step > kDay / 2) step -= kDay;
+    if (step <= -kDay / 2) step += kDay;
+    return from.time + step;
+  }
+  void Add(std::int32_t utc) {
+    last_[count_ % 3] = {At(utc), utc};
+    ++count_;
+  }
+
+ private:
+  struct TickT {
+    std::int64_t time = 0;
+    std::int32_t utc = 0;
+  };
+  const TickT &Reference() const {
+    if (count_ < 3) return last_[(count_ - 1) % 3];
+    const TickT &a = last_[0], &b = last_[1], &c = last_[2];
+    if ((a.time <= b.time) == (b.time <= c.time)) return b;
+    if ((b.time <= a.time) == (a.time <= c.time)) return a;
+    return c;
+  }
+  TickT last_[3];
+  std::size_t count_ = 0;
+};
+
+// Whether the date record at lines[dateLine], after the first fix with GPS
+// of a log of the day logDay, is part of the log: the line of the fix that
+// shows it (dateLine itself when the record writes the log's date or none,
+// or the log has none), or nothing when another log begins at it. That fix
+// is the first after the record: read on the date of the last date record
+// before it, it must lie where the log's clock puts it. An A or G record or
+// the end of the text before such a fix ends the log too.
+std::optional<std::size_t> DateRecordPartOfLog(const std::vector<std::string_view> &lines, std::size_t dateLine,
+                                               std::optional<std::chrono::sys_days> logDay, const LogClockT &clock) {
+  std::optional<std::chrono::sys_days> day = ReadDateRecord(Trim(lines[dateLine])).calendarDay;
+  if (!logDay || !day || *day == *logDay) return dateLine;
+  for (std::size_t li = dateLine + 1; li < lines.size(); ++li) {
+    const std::string_view line = Trim(lines[li]);
+    if (line.empty()) continue;
+    if (line[0] == 'A' || line[0] == 'G') break;
+    if (IsDateRecord(line)) {
+      if (const RecordDateT date = ReadDateRecord(line); date.calendarDay) day = date.calendarDay;
+      continue;
+    }
+    if (line[0] != 'B') continue;
+    const std::optional<IgcFixT> fix = ReadIgcFix(line);
+    if (!fix) continue;
+    // "B235959" on the log's day, "HFDTE" of the next, "B000000": one
+    // second on, where the clock puts it. A log of the next day from 10:00
+    // after one that ended at 15:00: a day later than the clock's 10:00.
+    if (*day == *logDay || (*day - *logDay).count() * std::int64_t{kDay} + fix->utc == clock.At(fix->utc)) return li;
+    break;
+  }
+  return std::nullopt;
 }
 
 // The number in the word after the first blank ("AVOVU 1234 V2" gives 1234).
@@ -648,24 +737,38 @@ void IgcDataCT::ReadHeader() {
   std::vector<IgcFixT> &read = scratch.read;
   read.clear();
 
+  LogClockT clock;
+  // The line of the fix through which date records were found part of the
+  // log.
+  std::size_t partOfLogTo = 0;
+
   // First every B record that holds a fix, with the other records; which of
   // them the flight keeps shows only with the fixes around them.
   logEnd_ = Lines.size();
   for (std::size_t li = 0; li < Lines.size(); ++li) {
     std::string_view line = Trim(Lines[li]);
     if (line.empty()) continue;
-    if (firstBLine >= 0 && BeginsIgcLog(line)) {
+    // Where another log begins, this one ends.
+    if (firstBLine >= 0 && line[0] == 'A') {
       logEnd_ = li;
       break;
     }
+    if (firstBLine >= 0 && IsDateRecord(line) && li >= partOfLogTo) {
+      const std::optional<std::size_t> partTo = DateRecordPartOfLog(Lines, li, CalendarDay(year_, month_, day_), clock);
+      if (!partTo) {
+        logEnd_ = li;
+        break;
+      }
+      partOfLogTo = *partTo;
+    }
     switch (line[0]) {
       case 'H': {
-        if (auto dte = line.find("DTE"); dte != std::string_view::npos) {
-          // "HFDTE050624" or "HFDTEDATE:050624,01": day, month, year 20yy.
-          std::string_view d = line.substr(dte + 3);
-          if (d.starts_with("DATE")) d.remove_prefix(4);
-          if (d.starts_with(":")) d.remove_prefix(1);
-          SetDate(2000 + StrToInteger(Sub(d, 4, 2)), StrToInteger(Sub(d, 2, 2)), StrToInteger(Sub(d, 0, 2)));
+        if (IsDateRecord(line)) {
+          // Before the log's first fix the last date record gives its date;
+          // after it only one that gives a log without a date its date.
+          const RecordDateT date = ReadDateRecord(line);
+          if (firstBLine < 0 || (date.calendarDay && !CalendarDay(year_, month_, day_)))
+            SetDate(date.year, date.month, date.day);
         }
         if (Contains(line, "TZN") || Contains(line, "TZO")) {
           // "HFTZNTIMEZONE:-3:30", "HFTZOTimezone:2"
@@ -725,6 +828,7 @@ void IgcDataCT::ReadHeader() {
             offsetKnown = asked = true;
           }
         }
+        if (firstBLine >= 0) clock.Add(fix->utc);
         if (read.empty()) fixes_.reserve(Lines.size() - li);
         read.push_back(*fix);
         fixes_.push_back(

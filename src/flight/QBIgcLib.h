@@ -96,10 +96,18 @@ class IgcDataCT {
   // line end counts too) and runs the header pass, which may ask the UTC
   // offset and then inserts the line "HPTZNUTCOFFSET:h:mm".
   //
-  // A file holds one log: an A record or a date record ("HFDTE...") after
-  // its first fix with GPS begins another log run into the file, and neither
-  // the header pass nor the conversion reads from there on (the lines stay
-  // in the text).
+  // A file holds one log, and a log ends only where another begins, run
+  // into the file (two logs joined into one, a logger that appends its
+  // next flight): after the log's first fix with GPS, at an A record, or at
+  // a date record ("HFDTE...") of another date whose fixes do not go on
+  // from the log's. Neither the header pass nor the conversion reads from
+  // there on (the lines stay in the text). A date record written late or
+  // again is part of the log: one of the log's date; the first of a log
+  // without one, which dates the log wherever it stands; one whose first
+  // fix after it, read on its date, lies where the times of the log's fixes
+  // continued put it (the next day's after the flight crossed 00:00 UTC:
+  // "B235959", "HFDTE" of the next day, "B000000"). Such a record moves no
+  // fix to another day.
   explicit IgcDataCT(std::string_view text);
   // Reads a file the same way and sets FileName. Raises EIgcError naming
   // the file and the reason when it cannot be read, is no regular file (a

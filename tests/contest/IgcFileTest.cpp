@@ -8,6 +8,7 @@
 #include "ContestTestSupport.h"
 #include "igcfile.h"
 #include "support/IgcCleanCases.h"
+#include "support/IgcLogEnds.h"
 
 namespace {
 
@@ -379,14 +380,42 @@ TEST(ReadIgcTrack, AFileHoldsOneLog) {
     ASSERT_EQ(r->track->size(), 7u);
     EXPECT_EQ(r->track->Points()[6]->time, hm::SecondsSince1990(2007, 5, 1, 10, 6, 0));
   }
-  // A date header after the first fix: the log ends at it, with that fix,
-  // timed on the first of 1990 as every fix before a date header.
+  // The date header of a log without one, after its first fix: the log's
+  // date, that fix's too, and the log goes on.
   auto r = Read(hmtest::WriteText(dir, "late-date.igc",
                                   "AXXX\r\nB0000014620000N00800000EA0200002100\r\nHFDTE010507\r\n" + FiveFixes()));
-  EXPECT_EQ(r->code, 4);
-  ASSERT_EQ(r->track->size(), 1u);
-  EXPECT_EQ(r->track->Points()[0]->time, 1u);
-  EXPECT_EQ(r->record.dateText, "");
+  EXPECT_EQ(r->code, 0);
+  ASSERT_EQ(r->track->size(), 6u);
+  EXPECT_EQ(r->track->Points()[0]->time, hm::SecondsSince1990(2007, 5, 1, 0, 0, 1));
+  EXPECT_EQ(r->track->Points()[5]->time, hm::SecondsSince1990(2007, 5, 1, 10, 4, 0));
+  EXPECT_EQ(r->record.dateText, "01.05.2007");
+}
+
+// A log ends only where another begins (the cases the log book's reader is
+// tested with): date headers written late, again or at midnight are part
+// of the log and move none of its fixes to another day; an A record, or a
+// date header of another date whose fixes do not go on from the log's,
+// ends it, and the headers after it are not the log's.
+TEST(ReadIgcTrack, ALogEndsOnlyWhereAnotherBegins) {
+  qbtest::TempDir dir;
+  for (const qbtest::LogEndCaseT &c : qbtest::LogEndCases()) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    for (const std::string &line : c.lines) text += line + "\r\n";
+    auto r = Read(hmtest::WriteText(dir, "log.igc", text));
+    EXPECT_EQ(r->code, 0);
+    const std::size_t size = r->track ? r->track->size() : 0;
+    EXPECT_EQ(size, static_cast<std::size_t>(c.fixes));
+    if (size != static_cast<std::size_t>(c.fixes)) continue;
+    const auto &points = r->track->Points();
+    EXPECT_EQ(points.front()->time, hm::SecondsSince1990(c.year, c.month, c.day, 23, 59, 55));
+    EXPECT_EQ(static_cast<long>(points.back()->time - points.front()->time), c.duration);
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d.%02d.%04d", c.day, c.month, c.year);
+    EXPECT_EQ(r->record.dateText, date);
+    EXPECT_EQ(r->pilot, c.pilot);
+    EXPECT_EQ(r->record.firstName + r->record.name, c.pilot);
+  }
 }
 
 TEST(ReadIgcTrack, ALongRecordIsOneLine) {

@@ -46,6 +46,18 @@ std::string WithoutLines(const std::string &text, const std::vector<std::size_t>
   return out;
 }
 
+// The points of `got` are those of `want`, each at the same time and place.
+::testing::AssertionResult SamePoints(const hm::geoline &want, const hm::geoline &got) {
+  const auto &a = want.Points(), &b = got.Points();
+  if (b.size() != a.size()) return ::testing::AssertionFailure() << b.size() << " points instead of " << a.size();
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (b[i]->time != a[i]->time || b[i]->latitude != a[i]->latitude || b[i]->longitude != a[i]->longitude)
+      return ::testing::AssertionFailure() << "point " << i << " at " << b[i]->time << " " << b[i]->latitude << " "
+                                           << b[i]->longitude << " instead of " << a[i]->time << " " << a[i]->latitude
+                                           << " " << a[i]->longitude;
+  return ::testing::AssertionSuccess();
+}
+
 // Read and optimised as the tool does it, a log with spoiled records gives
 // the track, the free distance and the best result's points of the log
 // without them.
@@ -81,19 +93,44 @@ TEST(IgcSpoiledLogs, TheTrackAndItsDistanceAreTheWholeLogs) {
       ASSERT_GE(best, 0);
       read->points = read->data.result->points[static_cast<std::size_t>(best)];
     }
-    const auto &a = clean.data.track->Points(), &b = spoiled.data.track->Points();
-    ASSERT_EQ(b.size(), a.size());
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      ASSERT_EQ(b[i]->time, a[i]->time) << "point " << i;
-      ASSERT_EQ(b[i]->latitude, a[i]->latitude) << "point " << i;
-      ASSERT_EQ(b[i]->longitude, a[i]->longitude) << "point " << i;
-    }
+    ASSERT_TRUE(SamePoints(*clean.data.track, *spoiled.data.track));
     if (trackOnly) continue;
     EXPECT_NEAR(spoiled.freeKm, clean.freeKm, 1e-9);
     EXPECT_NEAR(spoiled.points, clean.points, 1e-9) << "the best result's points, as the claim gives them";
     std::printf("| %s | free distance %.2f km, best %.2f points / without the spoiled records %.2f km, %.2f points |\n",
                 log.name.c_str(), spoiled.freeKm, spoiled.points, clean.freeKm, clean.points);
   }
+}
+
+// A date record written after the first fixes, again, or the next day's
+// after the flight crossed midnight is part of the log: the track the tool
+// reads is the whole log's, fix by fix, with its date and its times.
+TEST(IgcSpoiledLogs, ADateRecordLateAgainOrAtMidnightLeavesTheWholeTrack) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  const auto logs = qbtest::SpoiledIgcLogs(qbtest::SharedData("igc"));
+  if (logs.empty()) GTEST_SKIP() << "a shared log is missing";
+  qbtest::TempDir dir;
+  int read = 0;
+  for (const qbtest::SpoiledIgcT &log : logs) {
+    if (log.name.find("date record") == std::string::npos || log.nextLog != static_cast<std::size_t>(-1)) continue;
+    SCOPED_TRACE(log.name);
+    ++read;
+    struct Read {
+      hm::ContestApp app;
+      hm::SilentMessages messages;
+      hm::TrackData data;
+    } whole, spoiled;
+    for (auto [read, text] : {std::pair{&whole, &log.whole}, std::pair{&spoiled, &log.spoiled}}) {
+      read->data.fileName = hmtest::WriteText(dir, "log.igc", *text);
+      ASSERT_EQ(read->data.ReadIgcFile(read->app, read->app.result, read->messages), 0);
+    }
+    EXPECT_EQ(spoiled.app.result.dateText, whole.app.result.dateText);
+    EXPECT_EQ(spoiled.app.result.timeText, whole.app.result.timeText);
+    EXPECT_TRUE(SamePoints(*whole.data.track, *spoiled.data.track));
+    std::printf("| %s | %zu points, %s %s |\n", log.name.c_str(), spoiled.data.track->size(), spoiled.app.result.dateText.c_str(),
+                spoiled.app.result.timeText.c_str());
+  }
+  EXPECT_GE(read, 6);
 }
 
 }  // namespace

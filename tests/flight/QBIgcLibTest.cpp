@@ -12,6 +12,7 @@
 #include "IgcFixture.h"
 #include "flight/QBFlightBlob.h"
 #include "flight/QBIgcClean.h"
+#include "support/IgcLogEnds.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -646,6 +647,25 @@ TEST(IgcRecords, AFileHoldsOneLog) {
     EXPECT_TRUE(std::ranges::equal(f.Alti(), want.Alti()));
     ASSERT_EQ(f.Track().size(), want.Track().size());
     EXPECT_EQ(f.Track().back().trLat, want.Track().back().trLat);
+  }
+}
+
+// A log ends only where another begins (the cases the contest tool's
+// reader is tested with): date records written late, again or at midnight
+// are part of the log and date it no other day; an A record, or a date
+// record of another date whose fixes do not go on from the log's, ends it.
+// The text keeps every line.
+TEST(IgcRecords, ALogEndsOnlyWhereAnotherBegins) {
+  for (const qbtest::LogEndCaseT &c : qbtest::LogEndCases()) {
+    SCOPED_TRACE(c.name);
+    IgcDataCT igc(Join(c.lines));
+    EXPECT_EQ(igc.FixCount(), c.fixes);
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d.%02d.%02d", c.year, c.month, c.day);
+    EXPECT_EQ(igc.Header.drDate, date);
+    EXPECT_EQ(igc.Header.drStart, 86395);
+    EXPECT_EQ(igc.Header.drDuration, c.duration);
+    EXPECT_EQ(igc.Lines.size(), c.lines.size());
   }
 }
 

@@ -552,6 +552,83 @@ inline std::vector<SpoiledIgcT> SpoiledIgcLogs(const std::filesystem::path &fold
     const std::string text = without(lines, {});
     logs.push_back({name, text, text, repeated, 1});
   }
+
+  // ---- Date records late, again, at midnight; a second log of another day ----
+
+  // The line of a log's date record ("HFDTEDATE:160624,01").
+  auto dateLine = [](const std::vector<std::string> &lines) {
+    std::size_t at = 0;
+    while (at < lines.size() && !lines[at].starts_with("HFDTE")) ++at;
+    return at;
+  };
+  // A logger that writes its date record once its receiver knows the date,
+  // after the first fixes, or writes it again (a restart of the receiver):
+  // the record is part of the log, which reads whole.
+  for (const auto &[name, source, text] : {std::tuple{"RCL", &rcl, &rclText}, std::tuple{"RSU", &rsu, &rsuText}}) {
+    std::vector<std::string> late = *source;
+    const std::string date = late[dateLine(late)];
+    late.erase(late.begin() + static_cast<std::ptrdiff_t>(dateLine(late)));
+    late.insert(late.begin() + static_cast<std::ptrdiff_t>(FixLines(late)[4]) + 1, date);
+    logs.push_back({std::string(name) + " with its date record after the 5th fix", *text, Join(late), {}, 1});
+    std::vector<std::string> again = *source;
+    again.insert(again.begin() + static_cast<std::ptrdiff_t>(FixLines(again)[999]) + 1, date);
+    logs.push_back({std::string(name) + " with its date record again after 1,000 fixes", *text, Join(again), {}, 1});
+  }
+
+  // The date record of the next day after the flight crossed 00:00 UTC:
+  // RCL moved to fly across midnight, the record between 23:59:59 and
+  // 00:00:00; RSU, which crosses midnight, with the record a minute after
+  // it. The times of the fixes go on from the log's: one log.
+  {
+    std::vector<std::string> lines = rcl;
+    const long shift = 86400 - Utc(rcl[rclFixes[rclFixes.size() / 2]]);
+    for (std::size_t at : rclFixes) lines[at] = AtTime(lines[at], Utc(lines[at]) + shift);
+    const std::string whole = Join(lines);
+    std::size_t at = 0;
+    while (Utc(lines[rclFixes[at]]) != 0) ++at;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(rclFixes[at]), "HFDTEDATE:170624,01");
+    logs.push_back({"RCL across midnight with the next day's date record right after it", whole, Join(lines), {}, 1});
+  }
+  {
+    std::vector<std::string> lines = rsu;
+    const std::vector<std::size_t> fixes = FixLines(lines);
+    std::size_t at = 1;
+    while (Utc(lines[fixes[at]]) >= Utc(lines[fixes[at - 1]])) ++at;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(fixes[at + 60]), "HFDTEDATE:060624,01");
+    logs.push_back({"RSU with the next day's date record a minute after midnight", rsuText, Join(lines), {}, 1});
+  }
+
+  // Two logs in one file of which the second, a day later, begins with its
+  // date record: the next day, but its fixes do not go on from the first
+  // log's (11:10 the next day after 15:53), so the first log ends there.
+  {
+    std::vector<std::string> lines = rcl;
+    SpoiledIgcT log{"RCL then RCL of the next day from its date record in one file", rclText, {}, {}, 1};
+    log.nextLog = lines.size();
+    for (std::size_t li = dateLine(rcl); li < rcl.size(); ++li) {
+      log.badLines.push_back(lines.size());
+      lines.push_back(li == dateLine(rcl) ? std::string("HFDTEDATE:170624,01") : rcl[li]);
+    }
+    log.spoiled = Join(lines);
+    logs.push_back(std::move(log));
+  }
+
+  // Ten fixes without GPS of a log that has no fix yet, then another log:
+  // the first log is none, and the file reads as the second.
+  {
+    const std::string tznText = Read(tznPath);
+    const std::vector<std::string> tzn = Lines(tznText);
+    const std::string &tznFirst = tzn[FixLines(tzn).front()];
+    std::vector<std::string> lines = {"AXXX001 first", "HFDTE061024", "HFPLTPILOT:Otto Zweit"};
+    SpoiledIgcT log{"TZN after ten fixes without GPS of a log before it", tznText, {}, {}, 1};
+    for (long k = 600; k > 590; --k) {
+      log.badLines.push_back(lines.size());
+      lines.push_back(AtTime(tznFirst, Utc(tznFirst) - k).replace(24, 1, "V"));
+    }
+    lines.insert(lines.end(), tzn.begin(), tzn.end());
+    log.spoiled = Join(lines);
+    logs.push_back(std::move(log));
+  }
   return logs;
 }
 

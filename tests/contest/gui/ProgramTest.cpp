@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -195,6 +196,7 @@ TEST_F(ProgramTest, AFileOfTwoLogsIsClaimedAsItsFirstLog) {
     std::string claims[2];
     for (int both = 0; both < 2; ++both)
       claims[both] = ClaimOf(EveryNthFix(lines, both ? lines.size() : log.nextLog, step, none), both ? "two" : "one");
+    EXPECT_FALSE(claims[0].empty());
     EXPECT_EQ(claims[1], claims[0]);
     std::printf("| %s | %s |\n", log.name.c_str(), claims[0].c_str());
   }
@@ -231,6 +233,33 @@ TEST_F(ProgramTest, ALogWithALongDepartureIsClaimedAsTheLogWithoutIt) {
     std::printf("| %s | %s |\n", log.name.c_str(), spoiled.c_str());
   }
   EXPECT_EQ(departures, static_cast<int>(names.size()));
+}
+
+// The shared log RCL with its date record after its 5th fix, again after
+// 1,000 fixes, or, the next day's, right after the flight crossed
+// midnight: the claim is the whole log's, not "too few points" or one of
+// the part before the record. Both files are thinned alike.
+TEST_F(ProgramTest, ALogWithItsDateRecordLateAgainOrAtMidnightIsClaimedWhole) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  int logs = 0;
+  std::map<std::string, std::string> wholeClaims;  // by the whole log's text
+  for (const qbtest::SpoiledIgcT &log : qbtest::SpoiledIgcLogs(qbtest::SharedData("igc"))) {
+    if (!log.name.starts_with("RCL ") || log.name.find("date record") == std::string::npos ||
+        log.nextLog != static_cast<std::size_t>(-1))
+      continue;
+    SCOPED_TRACE(log.name);
+    ++logs;
+    const std::vector<std::string_view> whole = qbtest::IgcLines(log.whole), lines = qbtest::IgcLines(log.spoiled);
+    const std::size_t step = ThinningStep(whole);
+    const auto none = [](std::size_t) { return false; };
+    auto want = wholeClaims.find(log.whole);
+    if (want == wholeClaims.end()) want = wholeClaims.emplace(log.whole, ClaimOf(EveryNthFix(whole, whole.size(), step, none), "whole")).first;
+    const std::string claim = ClaimOf(EveryNthFix(lines, lines.size(), step, none), "spoiled");
+    EXPECT_FALSE(claim.empty());
+    EXPECT_EQ(claim, want->second);
+    std::printf("| %s | %s |\n", log.name.c_str(), claim.c_str());
+  }
+  EXPECT_GE(logs, 3);
 }
 
 TEST_F(ProgramTest, AFileThatCannotBeUsedEndsWithExitCode8AfterItsBox) {

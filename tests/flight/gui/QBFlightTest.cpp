@@ -269,6 +269,7 @@ class FlightWindow : public GuiTest {
   void MainRoad(const std::vector<fs::path> &logs, const std::string &folder,
                 const std::vector<fs::path> &references = {}, std::map<fs::path, RoadFiguresT> *figures = nullptr);
   void RoadOfSpoiledLogs(const std::vector<std::string> &kinds, const std::string &folder);
+  void AnalysedAsTheWholeLog(const std::function<bool(const qbtest::SpoiledIgcT &)> &which, std::size_t least);
 
   qbtest::TempDir root_;
   qbUnitsT units_;
@@ -1133,18 +1134,18 @@ TEST_F(FlightWindow, MainRoadOfEveryRealLog) {
   MainRoad(logs, "main-road");
 }
 
-// A shared log run into another in one file, and one whose first fix has
-// a validity other than "A" or "V", opened from a download list into the
-// flight window: the window's analysis gives the take-off, landing, lowest
-// and highest altitude, gain and distance of the log alone (the first log;
-// the log without the broken record), from the same samples.
-TEST_F(FlightWindow, ALogWithAnotherInItsFileOrABrokenFixIsTheLogAlone) {
+// Each shared spoiled log `which` takes (at least `least` of them) and the
+// log as it should read, opened from a download list into the flight
+// window: the window's analysis (take-off, landing, duration, lowest and
+// highest altitude, gain, distance) and the samples of the one are those
+// of the other.
+void FlightWindow::AnalysedAsTheWholeLog(const std::function<bool(const qbtest::SpoiledIgcT &)> &which,
+                                         std::size_t least) {
   QB_REQUIRE_SHARED_DATA("igc");
   std::vector<qbtest::SpoiledIgcT> logs;
   for (qbtest::SpoiledIgcT &log : qbtest::SpoiledIgcLogs(qbtest::SharedData("igc")))
-    if (log.name.find("in one file") != std::string::npos || log.name.find("validity") != std::string::npos)
-      logs.push_back(std::move(log));
-  if (logs.size() < 5) GTEST_SKIP() << "a shared log is missing";
+    if (which(log)) logs.push_back(std::move(log));
+  if (logs.size() < least) GTEST_SKIP() << "a shared log is missing";
   const std::string book = (root_.path() / "Quillbar.qbdb").string();
   qbtest::MakeEmptyLogBook(book);
   StartMain(book);
@@ -1162,15 +1163,47 @@ TEST_F(FlightWindow, ALogWithAnotherInItsFileOrABrokenFixIsTheLogAlone) {
     w->SetModified(false);
     CloseWindow(w);
   };
+  // The analysis and content of each log as it should read, by its text:
+  // several spoils share one.
+  std::map<std::string, std::pair<std::string, std::string>> wholes;
   for (const qbtest::SpoiledIgcT &log : logs) {
     SCOPED_TRACE(log.name);
-    std::string wantAnalysis, wantContent, analysis, content;
-    ASSERT_NO_FATAL_FAILURE(flown(log.whole, wantAnalysis, wantContent));
+    auto whole = wholes.find(log.whole);
+    if (whole == wholes.end()) {
+      std::string wantAnalysis, wantContent;
+      ASSERT_NO_FATAL_FAILURE(flown(log.whole, wantAnalysis, wantContent));
+      whole = wholes.emplace(log.whole, std::pair{wantAnalysis, wantContent}).first;
+    }
+    const auto &[wantAnalysis, wantContent] = whole->second;
+    std::string analysis, content;
     ASSERT_NO_FATAL_FAILURE(flown(log.spoiled, analysis, content));
     EXPECT_EQ(analysis, wantAnalysis);
     EXPECT_EQ(content, wantContent);
     std::printf("| %s | %s |\n", log.name.c_str(), analysis.c_str());
   }
+}
+
+// A shared log run into another in one file, and one whose first fix has
+// a validity other than "A" or "V": the log alone (the first log; the log
+// without the broken record), from the same samples.
+TEST_F(FlightWindow, ALogWithAnotherInItsFileOrABrokenFixIsTheLogAlone) {
+  AnalysedAsTheWholeLog(
+      [](const qbtest::SpoiledIgcT &log) {
+        return log.name.find("in one file") != std::string::npos || log.name.find("validity") != std::string::npos;
+      },
+      5);
+}
+
+// A shared log whose date record stands after its 5th fix, again after
+// 1,000 fixes, or, the next day's, right after the flight crossed midnight:
+// the whole flight, not its first seconds or the part before the record.
+TEST_F(FlightWindow, ALogWithItsDateRecordLateAgainOrAtMidnightIsTheWholeLog) {
+  AnalysedAsTheWholeLog(
+      [](const qbtest::SpoiledIgcT &log) {
+        return log.name.starts_with("RCL ") && log.name.find("date record") != std::string::npos &&
+               log.nextLog == static_cast<std::size_t>(-1);
+      },
+      3);
 }
 
 // The same road for shared logs whose receiver stepped (every fix from the
