@@ -44,8 +44,8 @@ void ShiftToMaximum(std::span<std::int16_t> alt, int aMax) {
 // The bound of a channel, from one sample to the next and over a stretch.
 // follows(before, value): value may come one interval after before.
 // reaches(before, value, intervals): value may come that many intervals
-// after before (a climb kept up for the time between); false where the
-// bound does not grow with the time (the speed).
+// after before (a climb kept up for the time between; for the speed, whose
+// bound does not grow with the time, follows).
 template <class Follows, class Reaches>
 struct BoundT {
   Follows follows;
@@ -72,12 +72,17 @@ struct DepartureT {
 };
 
 // Whether y[at] ends a departure from `held`, `intervals` before it, coming
-// from y[at - step]: it comes back within bound of `held`, or it jumps back
-// to a value within reach of it over the time between; and the value beyond
-// it follows it (a ramp of values put between two fixes
-// far apart jumps back in steps: the way back ends where the values go on
-// from). `step` is +1 looking forward in time, -1 looking back, where the
-// bound is taken from y[at] to `held`.
+// from y[at - step], and the value beyond it follows it (a ramp of values put
+// between two fixes far apart jumps back in steps: the way back ends where
+// the values go on from). A departure of one sample ends there when y[at]
+// follows `held` as if that sample were not there (500, 345, 445: the 345
+// alone). A longer one ends where the values jump back: a change beyond the
+// bound either way (105 m down in a second undoes a rise the bound refused,
+// though a glider may sink that fast), towards `held`, to a value within
+// reach of it over the time between. A climb or glide that passes through
+// the level of `held` changes by a few metres a second and ends nothing:
+// the departure is then a step. `step` is +1 looking forward in time, -1
+// looking back, where the bound is taken from y[at] to `held`.
 template <class Follows, class Reaches>
 bool ComesBack(const std::vector<double> &y, std::size_t at, int step, double held, std::size_t intervals,
                const BoundT<Follows, Reaches> &bound) {
@@ -86,8 +91,9 @@ bool ComesBack(const std::vector<double> &y, std::size_t at, int step, double he
   auto follows = [&](double a, double b) { return forward ? bound.follows(a, b) : bound.follows(b, a); };
   const bool lands = (forward ? at + 1 == y.size() : at == 0) || follows(value, y[at + static_cast<std::size_t>(step)]);
   if (!lands) return false;
-  if (follows(held, value)) return true;
-  return !follows(before, value) &&
+  if (intervals == 2) return follows(held, value);
+  const bool jumps = !bound.follows(before, value) || !bound.follows(value, before);
+  return jumps && std::fabs(value - held) < std::fabs(before - held) &&
          (forward ? bound.reaches(held, value, intervals) : bound.reaches(value, held, intervals));
 }
 
@@ -95,9 +101,10 @@ bool ComesBack(const std::vector<double> &y, std::size_t at, int step, double he
 // from both sides, however long it lasts:
 // - the values after it come back (ComesBack) to y[from - 1]: they are a
 //   spike (a sensor that wrote 0 for minutes, a glitch) -- unless, seen
-//   from y[from], the values before it come back to y[from] sooner and
-//   nearer: then those are the spike (a single 0 that the bound of a long
-//   interval let pass, and the way back from it);
+//   from y[from], the values before it come back to y[from] sooner and no
+//   farther from it: then those are the spike (a single 0 that the bound of
+//   a long interval let pass, and the way back from it; 745, 598, 737 x 10,
+//   590: the 598, not the ten 737s);
 // - neither side comes back to the other: the departure is a step
 //   (Followed), unless one side lasts less than a quarter of the recording
 //   from its start or to its end and its level is none the other side had:
@@ -118,7 +125,7 @@ DepartureT JudgeDeparture(const std::vector<double> &y, std::size_t from, const 
     if (ComesBack(y, j, 1, y[from - 1], j - from + 1, bound)) end = j;
   }
   // Seen from y[from]: the samples before it, fewer than after it, whose
-  // way back lands nearer the value it left.
+  // way back lands no farther from the value it left.
   const double miss = end < n ? std::fabs(y[end] - y[from - 1]) : HUGE_VAL;
   bool toStart = true;  // no value before y[from] comes back to it
   for (std::size_t k = from - 1; k-- > 0 && toStart;) {
@@ -129,7 +136,7 @@ DepartureT JudgeDeparture(const std::vector<double> &y, std::size_t from, const 
     if (budget == 0) return {from, n, HowET::Followed};
     --budget;
     if (!ComesBack(y, k, -1, y[from], from - k, bound)) continue;
-    if (std::fabs(y[k] - y[from]) < miss) return {k + 1, from, HowET::Spike};
+    if (std::fabs(y[k] - y[from]) <= miss) return {k + 1, from, HowET::Spike};
     toStart = false;
   }
   if (end < n) return {from, end, HowET::Spike};
@@ -210,8 +217,8 @@ auto AltitudeBound(double recInt) {
 // The speed's bound: a change of at most 100 km/h a second, whatever the time
 // between.
 auto SpeedBound(double recInt) {
-  return Bound([recInt](double before, double value) { return std::fabs(value - before) / recInt <= 100; },
-               [](double, double, std::size_t) { return false; });
+  auto follows = [recInt](double before, double value) { return std::fabs(value - before) / recInt <= 100; };
+  return Bound(follows, [follows](double before, double value, std::size_t) { return follows(before, value); });
 }
 
 // Filter mode 1. The departures of the altitude are taken first; then the

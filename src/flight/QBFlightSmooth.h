@@ -28,13 +28,15 @@ int SmoothNeighbours(int recInt, int filterMode);
 // the channels smoothed by SmoothCurve. The altitude departs where its slope
 // leaves -150 .. 100 m/s, the speed where it changes by more than 100 km/h a
 // second. A departure that comes back is a spike however long it lasts,
-// decided from both sides: the values come back within that bound of the
-// value it left, or the altitude jumps back to a value within reach of it
-// at that climb over the time between, and the next value follows (unless
-// the values before the jump come back to the value after it sooner and
-// nearer: then they are the spike); the samples of a spike lie on the
-// straight line across it (a sensor that wrote 0 for minutes). A departure
-// that never comes back is a step the channel follows from where it begins,
+// decided from both sides: the values jump back (a change beyond that bound
+// either way, towards the value it left, to a value within reach of it over
+// the time between, and the next value follows; after a single sample the
+// next value following the one before it), unless the values before the
+// jump come back to the value after it sooner and no farther from it: then
+// they are the spike. The samples of a spike lie on the straight line
+// across it (a sensor that wrote 0 for minutes). A flight that climbs or
+// glides back through the level a departure left does not jump: a departure
+// that never jumps back is a step the channel follows from where it begins,
 // unless one side of it lasts less than a quarter of the recording from its
 // start or to its end and its level is none the values had on the other:
 // that side takes the value next to it (a sensor without a value when the
