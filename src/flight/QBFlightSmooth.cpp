@@ -107,9 +107,10 @@ bool ComesBack(const std::vector<double> &y, std::size_t at, int step, double he
 //   590: the 598, not the ten 737s);
 // - neither side comes back to the other: the departure is a step
 //   (Followed), unless one side lasts less than a quarter of the recording
-//   from its start or to its end and its level is none the other side had:
-//   that side is held at the value next to it (a sensor that had no value
-//   when the logger started, or failed in the last minute).
+//   from its start or to its end and none of its values comes within the
+//   bound of a value the other side had: that side is held at the value
+//   next to it (a sensor that had no value when the logger started, or
+//   failed in the last minute).
 // `budget` counts the samples looked at; once it is spent (only a channel
 // of values that jump all over gets there) every departure is a step, so
 // that the work stays linear in the samples.
@@ -140,13 +141,19 @@ DepartureT JudgeDeparture(const std::vector<double> &y, std::size_t from, const 
     toStart = false;
   }
   if (end < n) return {from, end, HowET::Spike};
-  for (std::size_t k = from - 1; k-- > 0;) {
-    if (budget == 0) return {from, n, HowET::Followed};
-    --budget;
-    if (bound.follows(y[k], y[from])) return {from, n, HowET::Followed};
-  }
-  if (toStart && 4 * from < n) return {0, from, HowET::HeldFromStart};
-  return {from, n, 4 * (n - from) < n ? HowET::HeldToEnd : HowET::Followed};
+  const bool shortStart = toStart && 4 * from < n, shortEnd = 4 * (n - from) < n;
+  if (!(shortStart || shortEnd) || budget < n) return {from, n, HowET::Followed};
+  budget -= n;
+  // The levels of the two sides: where they meet within the bound, the short
+  // side is flown too (a flight that left the level of its first minutes).
+  const auto split = y.begin() + static_cast<std::ptrdiff_t>(from);
+  const auto [lowBefore, highBefore] = std::minmax_element(y.begin(), split);
+  const auto [lowAfter, highAfter] = std::minmax_element(split, y.end());
+  const bool below = *highBefore < *lowAfter, above = *lowBefore > *highAfter;
+  if (!below && !above) return {from, n, HowET::Followed};
+  const double near = below ? *highBefore : *lowBefore, other = below ? *lowAfter : *highAfter;
+  if (bound.follows(near, other) || bound.follows(other, near)) return {from, n, HowET::Followed};
+  return shortStart ? DepartureT{0, from, HowET::HeldFromStart} : DepartureT{from, n, HowET::HeldToEnd};
 }
 
 // The samples from `begin` up to `end` on the straight line from

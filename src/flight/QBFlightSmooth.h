@@ -38,9 +38,9 @@ int SmoothNeighbours(int recInt, int filterMode);
 // glides back through the level a departure left does not jump: a departure
 // that never jumps back is a step the channel follows from where it begins,
 // unless one side of it lasts less than a quarter of the recording from its
-// start or to its end and its level is none the values had on the other:
-// that side takes the value next to it (a sensor without a value when the
-// logger started, or failed in the last minute). A climb-only recording
+// start or to its end and none of its values comes within that bound of a
+// value the other side had: that side takes the value next to it (a sensor
+// without a value when the logger started, or failed in the last minute). A climb-only recording
 // (rmVarioSpeedEC) gets its altitude by summing the climb, shifted so that
 // its highest point is flAMax. Flights without samples, with 2 or fewer, or
 // with an interval below 1 s are left alone.

@@ -180,6 +180,16 @@ INSTANTIATE_TEST_SUITE_P(
                  StepThenSlope(1000, 10, 1200, -20, 20), StepThenSlope(1000, 10, 1200, -20, 20), {}},
         AltiCase{"mode1_follows_a_step_of_minus_200_m_the_climb_passes_back_through", 1, 1,
                  StepThenSlope(1000, 10, 800, 15, 20), StepThenSlope(1000, 10, 800, 15, 20), {}},
+        // A first side shorter than a quarter of the recording is flown
+        // where the flight after the step passes its levels.
+        AltiCase{"mode1_follows_a_step_after_a_short_start_at_a_level_flown_later", 1, 1,
+                 StepThenSlope(1000, 5, 1200, -20, 20), StepThenSlope(1000, 5, 1200, -20, 20), {}},
+        AltiCase{"mode1_follows_a_step_before_a_short_end_that_climbs_to_a_level_flown_before", 1, 1,
+                 Levels({{900, 2}, {960, 2}, {1020, 2}, {1080, 2}, {1140, 2}, {1200, 8}, {700, 1}, {750, 1}, {800, 1},
+                         {850, 1}, {900, 1}}),
+                 Levels({{900, 2}, {960, 2}, {1020, 2}, {1080, 2}, {1140, 2}, {1200, 8}, {700, 1}, {750, 1}, {800, 1},
+                         {850, 1}, {900, 1}}),
+                 {}},
         AltiCase{"mode2_at_30s_follows_a_step_the_glide_passes_back_through", 30, 2,
                  StepThenSlope(500, 12, 5500, -150, 36), StepThenSlope(500, 12, 5500, -150, 36), {}}));
 
