@@ -460,8 +460,8 @@ inline std::vector<SpoiledIgcT> SpoiledIgcLogs(const std::filesystem::path &fold
   // climbs or glides back through the level the step left, and neither the
   // highest nor the lowest altitude of the fixes is lost.
   for (const auto &[name, source, percent, metres] :
-       {std::tuple{"RSU", &rsu, 30L, 200L}, std::tuple{"RSU", &rsu, 80L, -150L}, std::tuple{"RCL", &rcl, 10L, 300L},
-        std::tuple{"RCL", &rcl, 85L, -150L}, std::tuple{"XFH", &xfh, 20L, -300L}, std::tuple{"XFH", &xfh, 70L, 150L}}) {
+       {std::tuple{"RSU", &rsu, 30L, 200L}, std::tuple{"RSU", &rsu, 80L, -150L}, std::tuple{"RCL", &rcl, 20L, -300L},
+        std::tuple{"RCL", &rcl, 25L, 300L}, std::tuple{"XFH", &xfh, 20L, -300L}, std::tuple{"XFH", &xfh, 90L, 150L}}) {
     const std::vector<std::size_t> fixes = FixLines(*source);
     // UTC continued past midnight: RSU and XFH cross it.
     std::vector<long> times;

@@ -1316,13 +1316,13 @@ TEST_F(FlightWindow, MainRoadOfALogWithALastingAltitudeStep) {
                     "main-road-altitude-step");
 }
 
-// Steps early and late in the flight of other logs: 300 m higher from 10 %
-// and 150 m lower from 85 % of RCL's time, 300 m lower from 20 % and 150 m
-// higher from 70 % of XFH's.
+// Steps early and late in the flight of other logs: 300 m lower from 20 %
+// and 300 m higher from 25 % of RCL's time, 300 m lower from 20 % and 150 m
+// higher from 90 % of XFH's.
 TEST_F(FlightWindow, MainRoadOfOtherLogsWithALastingAltitudeStep) {
   QB_REQUIRE_SHARED_DATA("igc");
-  RoadOfSpoiledLogs({"RCL with pressure altitude 300 m higher", "RCL with pressure altitude 150 m lower",
-                     "XFH with pressure altitude"},
+  RoadOfSpoiledLogs({"RCL with pressure altitude 300 m", "XFH with pressure altitude 300 m lower",
+                     "XFH with pressure altitude 150 m higher"},
                     "main-road-other-altitude-steps");
 }
 
