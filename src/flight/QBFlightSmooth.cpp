@@ -76,24 +76,31 @@ struct DepartureT {
 // between two fixes far apart jumps back in steps: the way back ends where
 // the values go on from). A departure of one sample ends there when y[at]
 // follows `held` as if that sample were not there (500, 345, 445: the 345
-// alone). A longer one ends where the values jump back: a change beyond the
+// alone). A longer one ends where the values jump back: changes beyond the
 // bound either way (105 m down in a second undoes a rise the bound refused,
-// though a glider may sink that fast), towards `held`, to a value within
-// reach of it over the time between. A climb or glide that passes through
-// the level of `held` changes by a few metres a second and ends nothing:
-// the departure is then a step. `step` is +1 looking forward in time, -1
-// looking back, where the bound is taken from y[at] to `held`.
+// though a glider may sink that fast), all one way, from a value farther
+// from `held` to one nearer it and within reach of it over the time
+// between. A climb or glide that passes through the level of `held` changes
+// by a few metres a second and ends nothing: the departure is then a step.
+// `step` is +1 looking forward in time, -1 looking back, where the bound is
+// taken from y[at] to `held`.
 template <class Follows, class Reaches>
 bool ComesBack(const std::vector<double> &y, std::size_t at, int step, double held, std::size_t intervals,
                const BoundT<Follows, Reaches> &bound) {
   const bool forward = step > 0;
-  const double value = y[at], before = y[at - static_cast<std::size_t>(step)];
+  const double value = y[at];
   auto follows = [&](double a, double b) { return forward ? bound.follows(a, b) : bound.follows(b, a); };
   const bool lands = (forward ? at + 1 == y.size() : at == 0) || follows(value, y[at + static_cast<std::size_t>(step)]);
   if (!lands) return false;
   if (intervals == 2) return follows(held, value);
-  const bool jumps = !bound.follows(before, value) || !bound.follows(value, before);
-  return jumps && std::fabs(value - held) < std::fabs(before - held) &&
+  // y[at - k * step] for k up to intervals - 1: the departure, back to its
+  // first sample.
+  auto back = [&](std::size_t k) { return y[forward ? at - k : at + k]; };
+  auto jumps = [&](double a, double b) { return !bound.follows(a, b) || !bound.follows(b, a); };
+  const double way = value - back(1);
+  std::size_t from = 1;
+  while (from < intervals - 1 && jumps(back(from + 1), back(from)) && (back(from) - back(from + 1)) * way > 0) ++from;
+  return jumps(back(1), value) && std::fabs(value - held) < std::fabs(back(from) - held) &&
          (forward ? bound.reaches(held, value, intervals) : bound.reaches(value, held, intervals));
 }
 

@@ -174,6 +174,13 @@ INSTANTIATE_TEST_SUITE_P(
         AltiCase{"mode1_the_nearer_side_of_a_jump_is_the_spike", 1, 1,
                  Levels({{745, 3}, {598, 1}, {737, 10}, {589, 10}}), Levels({{745, 3}, {741, 1}, {737, 10}, {589, 10}}),
                  {}},
+        // Fixes 5 s apart on samples 1 s apart: the way into a dropout and
+        // the way back are ramps, and the flight climbed meanwhile; the way
+        // back ends where its ramp lands.
+        AltiCase{"mode1_bridges_a_dropout_whose_ways_out_and_back_are_ramps", 1, 1,
+                 Levels({{784, 5}, {627, 1}, {470, 1}, {314, 1}, {157, 1}, {0, 10}, {230, 1}, {460, 1}, {690, 1},
+                         {920, 1}, {1150, 5}}),
+                 Bridge(784, 1150, 5, 23, 28), {}},
         // A step is followed though the flight later climbs or glides
         // through the level the step left: no jump leads back to it.
         AltiCase{"mode1_follows_a_step_of_200_m_the_glide_passes_back_through", 1, 1,
