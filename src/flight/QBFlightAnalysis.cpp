@@ -99,26 +99,28 @@ void DetectTakeoffLanding(flDataT &f, int filterMode) {
     }
     return true;
   };
-  // The rest the samples beyond a movement of `length` samples need.
-  const auto restNeeded = [&](int length) { return std::max(length, spread + 1); };
+  // The first fix reaches at least its own sample, the next one's speed and
+  // their neighbours in the smoothing; the last fix its own sample and its
+  // neighbours. Beyond a movement from the end the samples rest at least as
+  // long as the movement, and at least one more than the smoothing reaches.
   if (to < 0) {
     int j = firstMove(0);
-    if (j < count && count > 4 * restNeeded(2)) {
-      const int rest = restsAt(0, 1);
-      if (j <= rest && count > 4 * restNeeded(rest) && fades(0, rest)) {
-        const int beyond = firstMove(rest);
-        if (beyond < count && beyond - rest >= restNeeded(rest)) j = beyond;
+    if (j < count && count > 4 * (spread + 1)) {
+      const int reference = std::max(restsAt(0, 1), spread + 1);
+      if (j < reference && count > 4 * reference && fades(0, reference)) {
+        const int beyond = firstMove(reference);
+        if (beyond < count && beyond - reference >= reference) j = beyond;
       }
     }
     if (j < count) to = std::max(j - 1, 0);
   }
   ld = lastMove(count - 1);
-  if (ld >= 0 && count > 4 * restNeeded(2)) {
-    const int rest = restsAt(count - 1, -1);
-    const int length = count - 1 - rest;
-    if (ld >= rest && count > 4 * restNeeded(length) && fades(count - 1, rest)) {
-      const int beyond = lastMove(rest);
-      if (beyond >= 0 && rest - beyond >= restNeeded(length)) ld = beyond;
+  if (ld >= 0 && count > 4 * (spread + 1)) {
+    const int rest = restsAt(count - 1, -1), length = count - 1 - rest;
+    const int reference = std::min(rest, count - 1 - spread);
+    if (ld >= reference && count > 4 * (count - 1 - reference + 1) && fades(count - 1, reference)) {
+      const int beyond = lastMove(reference);
+      if (beyond >= 0 && reference - beyond >= std::max(length, spread + 1)) ld = beyond;
     }
   }
   if (to < 0 || to >= count - 2) to = 0;
