@@ -71,6 +71,12 @@ struct DepartureT {
   HowET how = HowET::Followed;
 };
 
+// Whether a and b lie beyond the bound of each other, either way.
+template <class Follows, class Reaches>
+bool Jumps(const BoundT<Follows, Reaches> &bound, double a, double b) {
+  return !bound.follows(a, b) || !bound.follows(b, a);
+}
+
 // Whether y[at] ends a departure from `held`, `intervals` before it, coming
 // from y[at - step], and the value beyond it follows it (a ramp of values put
 // between two fixes far apart jumps back in steps: the way back ends where
@@ -96,7 +102,7 @@ bool ComesBack(const std::vector<double> &y, std::size_t at, int step, double he
   // y[at - k * step] for k up to intervals - 1: the departure, back to its
   // first sample.
   auto back = [&](std::size_t k) { return y[forward ? at - k : at + k]; };
-  auto jumps = [&](double a, double b) { return !bound.follows(a, b) || !bound.follows(b, a); };
+  auto jumps = [&](double a, double b) { return Jumps(bound, a, b); };
   const double way = value - back(1);
   std::size_t from = 1;
   while (from < intervals - 1 && jumps(back(from + 1), back(from)) && (back(from) - back(from + 1)) * way > 0) ++from;
@@ -114,10 +120,11 @@ bool ComesBack(const std::vector<double> &y, std::size_t at, int step, double he
 //   590: the 598, not the ten 737s);
 // - neither side comes back to the other: the departure is a step
 //   (Followed), unless one side lasts less than a quarter of the recording
-//   from its start or to its end and none of its values comes within the
+//   from its start or to its end and none of its values (past the ramp of
+//   jumps that leads into the side after y[from - 1]) comes within the
 //   bound of a value the other side had: that side is held at the value
 //   next to it (a sensor that had no value when the logger started, or
-//   failed in the last minute).
+//   failed in the last minute); a first side up to where that ramp lands.
 // `budget` counts the samples looked at; once it is spent (only a channel
 // of values that jump all over gets there) every departure is a step, so
 // that the work stays linear in the samples.
@@ -151,16 +158,23 @@ DepartureT JudgeDeparture(const std::vector<double> &y, std::size_t from, const 
   const bool shortStart = toStart && 4 * from < n, shortEnd = 4 * (n - from) < n;
   if (!(shortStart || shortEnd) || budget < n) return {from, n, HowET::Followed};
   budget -= n;
+  // The side after the jump begins where the ramp of jumps that leads into
+  // it lands: the values of a ramp put between two fixes far apart (826,
+  // 661, 496, 330, 165, 0: fixes 5 s apart on samples 1 s apart) are no
+  // level, though they pass one the flight had.
+  const double way = y[from] - y[from - 1];
+  std::size_t land = from;
+  while (land + 1 < n && Jumps(bound, y[land], y[land + 1]) && (y[land + 1] - y[land]) * way > 0) ++land;
   // The levels of the two sides: where they meet within the bound, the short
   // side is flown too (a flight that left the level of its first minutes).
   const auto split = y.begin() + static_cast<std::ptrdiff_t>(from);
   const auto [lowBefore, highBefore] = std::minmax_element(y.begin(), split);
-  const auto [lowAfter, highAfter] = std::minmax_element(split, y.end());
+  const auto [lowAfter, highAfter] = std::minmax_element(y.begin() + static_cast<std::ptrdiff_t>(land), y.end());
   const bool below = *highBefore < *lowAfter, above = *lowBefore > *highAfter;
   if (!below && !above) return {from, n, HowET::Followed};
   const double near = below ? *highBefore : *lowBefore, other = below ? *lowAfter : *highAfter;
   if (bound.follows(near, other) || bound.follows(other, near)) return {from, n, HowET::Followed};
-  return shortStart ? DepartureT{0, from, HowET::HeldFromStart} : DepartureT{from, n, HowET::HeldToEnd};
+  return shortStart ? DepartureT{0, land, HowET::HeldFromStart} : DepartureT{from, n, HowET::HeldToEnd};
 }
 
 // The samples from `begin` up to `end` on the straight line from

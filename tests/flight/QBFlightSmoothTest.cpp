@@ -181,6 +181,19 @@ INSTANTIATE_TEST_SUITE_P(
                  Levels({{784, 5}, {627, 1}, {470, 1}, {314, 1}, {157, 1}, {0, 10}, {230, 1}, {460, 1}, {690, 1},
                          {920, 1}, {1150, 5}}),
                  Bridge(784, 1150, 5, 23, 28), {}},
+        // The same ramp into a dropout to the end of the recording, from a
+        // glide above a level flown before (take-off at 600 m, the last fix
+        // at 826 m, 0 from 5 s later): the ramp's values pass that level,
+        // but they lie between two fixes; the dropout is held at the last
+        // fix.
+        AltiCase{"mode1_holds_a_dropout_to_the_end_whose_way_in_is_a_ramp_past_a_level_flown_before", 1, 1,
+                 Levels({{600, 200}, {900, 800}, {826, 1}, {661, 1}, {496, 1}, {330, 1}, {165, 1}, {0, 300}}),
+                 Levels({{600, 200}, {900, 800}, {826, 305}}), {}},
+        // A first stretch at 0 left by a ramp of climbs beyond the bound
+        // (fixes 5 s apart): the ramp's values come within the bound of the
+        // 0, but the flight begins where the ramp lands.
+        AltiCase{"mode1_holds_a_dropout_from_the_start_whose_way_out_is_a_ramp", 1, 1,
+                 Levels({{0, 10}, {120, 1}, {240, 1}, {360, 1}, {480, 1}, {600, 100}}), Flat(114, 600), {}},
         // A step is followed though the flight later climbs or glides
         // through the level the step left: no jump leads back to it.
         AltiCase{"mode1_follows_a_step_of_200_m_the_glide_passes_back_through", 1, 1,
