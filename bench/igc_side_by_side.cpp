@@ -2,12 +2,14 @@
 // (bench/support/IgcSideBySide.h), one line each: the flight as the flight
 // window analyses it (smoothing, take-off and landing, statistics) and the
 // length of its track. Built with the benchmarks and run by hand, on two
-// builds side by side:
-//   bench_igc_side_by_side [folder of the logs] > lines.txt
+// builds side by side, in the flight windows' filter mode (0, 1, 2; 2 when
+// not given):
+//   bench_igc_side_by_side [folder of the logs] [filter mode] > lines.txt
 // Columns: log | spoil | place | take-off | landing | duration s | lowest m |
 // highest m | gain m | highest climb m/s | track km (or the error).
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "BenchSupport.h"
@@ -25,14 +27,14 @@ std::string Clock(long s) {
   return text;
 }
 
-std::string Figures(const std::string &text) {
+std::string Figures(const std::string &text, int filterMode) {
   try {
     IgcDataCT igc(text);
     flDataT f;
     igc.FillFlData(f);
     if (f.RecMode() == rmNoneEC) return "no samples";
-    SmoothChannels(f, 2);
-    DetectTakeoffLanding(f, 2);
+    SmoothChannels(f, filterMode);
+    DetectTakeoffLanding(f, filterMode);
     CalcStatistics(f, 0);
     double km = 0;
     const auto track = f.Track();
@@ -51,5 +53,6 @@ std::string Figures(const std::string &text) {
 
 int main(int argc, char **argv) {
   const std::filesystem::path folder = argc > 1 ? std::filesystem::path(argv[1]) : qbbench::SharedDataDir() / "igc";
-  return qbbench::sbs::PrintEach(folder, Figures);
+  const int filterMode = argc > 2 ? std::atoi(argv[2]) : 2;
+  return qbbench::sbs::PrintEach(folder, [filterMode](const std::string &text) { return Figures(text, filterMode); });
 }

@@ -341,6 +341,27 @@ inline std::vector<SpoilT> Spoils(const std::string &text) {
     r.lines = lines;
     add("standing two hours before and after", "-", r);
   }
+  // The altitude of every fix from a time of the log on 150 to 300 m higher
+  // or lower (a pressure sensor set again in flight), and a first or last
+  // fix 25 m higher (a receiver on the ground when the logger is switched
+  // on or off).
+  const long logStart = whole.fixes.front().t, span = whole.fixes.back().t - logStart;
+  for (const auto &[percent, metres] : {std::pair{20L, -300L}, std::pair{25L, 300L}, std::pair{30L, 200L},
+                                        std::pair{80L, -150L}, std::pair{90L, 150L}}) {
+    ReadT r = whole;
+    for (std::size_t k = FixAt(whole, logStart + span * percent / 100); k < n; ++k)
+      fix(r, k) = WithAltitude(fix(r, k), r.pressure, Number(fix(r, k), r.pressure ? 25 : 30, 5) + metres);
+    add("altitude " + std::string(metres > 0 ? "+" : "") + std::to_string(metres) + " m from " + std::to_string(percent) +
+            " % of the time on",
+        "-", r);
+  }
+  for (const bool last : {false, true}) {
+    ReadT r = whole;
+    std::string &l = fix(r, last ? n - 1 : 0);
+    if (Number(l, 25, 5) != 0) l = WithAltitude(l, true, Number(l, 25, 5) + 25);
+    l = WithAltitude(l, false, Number(l, 30, 5) + 25);
+    add(std::string(last ? "last" : "first") + " fix 25 m higher", "-", r);
+  }
   return out;
 }
 

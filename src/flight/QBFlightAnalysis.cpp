@@ -59,44 +59,68 @@ void DetectTakeoffLanding(flDataT &f, int filterMode) {
     return -1;
   };
   // A single fix at either end of the log (a receiver on the ground jitters
-  // when the logger is switched on or off) moves the samples it reaches:
-  // the last fix its own sample, the first also the next one's speed, each
-  // spread over its neighbours by the smoothing. Such a movement fades away
-  // from the end; when the samples beyond its reach rest at least as long,
-  // it is no take-off or landing, and the search starts beyond it.
+  // when the logger is switched on or off) moves the samples up to the next
+  // fix, several where the fixes lie farther apart than the samples (the
+  // first fix also the next one's speed), and the smoothing spreads that
+  // over its neighbours. Such a movement fades away from the end: the
+  // altitude goes one way sample by sample, a speed above 15 km/h falls.
+  // Where it has come to rest, and the samples beyond rest at least as long
+  // as it lasted and longer than the smoothing reaches, it is no take-off or
+  // landing, and the search starts there. Within the thresholds the ground
+  // is at rest: a receiver there jitters by a few metres and km/h.
   const int spread = std::max(1, SmoothNeighbours(f.RecInt, filterMode));
-  // Whether the samples `from` .. `to` (either way round) leave the
-  // altitude of `reference`, and go faster, the less the nearer they lie to
-  // `to`.
-  const auto altitudeFades = [&](int from, int to, int reference) {
-    const int step = from < to ? 1 : -1;
-    for (int i = from; i != to; i += step)
-      if (std::abs(altAt(i + step) - altAt(reference)) > std::abs(altAt(i) - altAt(reference))) return false;
+  const auto inRange = [&](int i) { return i >= 0 && i < count; };
+  // The sample, from `end` inward by `step`, where a movement from the end
+  // has come to rest: the farther of where the altitude stops going one way
+  // and the first sample no faster than 15 km/h (the first sample's speed is
+  // 0: the first fix's way shows in the second).
+  const auto restsAt = [&](int end, int step) {
+    int altitude = end + step;
+    const int way = altAt(altitude) - altAt(end);
+    while (way != 0 && inRange(altitude + step) && (altAt(altitude + step) - altAt(altitude)) * way > 0) altitude += step;
+    int speed = step > 0 ? end + 1 : end;
+    while (inRange(speed + step) && speedAt(speed) > 15) speed += step;
+    return step > 0 ? std::max(altitude, speed) : std::min(altitude, speed);
+  };
+  // Whether the samples from `end` up to `rest` leave the altitude of `rest`
+  // the less, and go the slower, the nearer they lie to it.
+  const auto fades = [&](int end, int rest) {
+    const int step = end < rest ? 1 : -1;
+    int before = std::abs(altAt(end) - altAt(rest));
+    for (int i = end + step; i != rest; i += step) {
+      const int off = std::abs(altAt(i) - altAt(rest));
+      if (off > threshold && off > before) return false;
+      before = off;
+    }
+    int faster = 1 << 30;
+    for (int i = step > 0 ? end + 1 : end; i != rest; i += step) {
+      if (speedAt(i) > 15 && speedAt(i) >= faster) return false;
+      faster = speedAt(i) > 15 ? speedAt(i) : 0;
+    }
     return true;
   };
-  const auto speedFades = [&](int from, int to) {
-    const int step = from < to ? 1 : -1;
-    for (int i = from; i != to; i += step)
-      if (speedAt(i + step) > speedAt(i)) return false;
-    return true;
-  };
+  // The first fix reaches at least its own sample, the next one's speed and
+  // their neighbours in the smoothing; the last fix its own sample and its
+  // neighbours. Beyond a movement from the end the samples rest at least as
+  // long as the movement, and at least one more than the smoothing reaches.
   if (to < 0) {
     int j = firstMove(0);
-    const int reference = spread + 1;
-    // The first sample's speed is 0: the first fix's way shows in the second.
-    if (j <= spread && count > 4 * reference && altitudeFades(0, spread, reference) && speedFades(1, spread)) {
-      const int beyond = firstMove(reference);
-      if (beyond > reference + spread && beyond < count) j = beyond;
+    if (j < count && count > 4 * (spread + 1)) {
+      const int reference = std::max(restsAt(0, 1), spread + 1);
+      if (j < reference && count > 4 * reference && fades(0, reference)) {
+        const int beyond = firstMove(reference);
+        if (beyond < count && beyond - reference >= reference) j = beyond;
+      }
     }
     if (j < count) to = std::max(j - 1, 0);
   }
   ld = lastMove(count - 1);
-  {
-    const int reference = count - 1 - spread;
-    if (ld > reference && count > 4 * (spread + 1) && altitudeFades(count - 1, reference + 1, reference) &&
-        speedFades(count - 1, reference + 1)) {
+  if (ld >= 0 && count > 4 * (spread + 1)) {
+    const int rest = restsAt(count - 1, -1), length = count - 1 - rest;
+    const int reference = std::min(rest, count - 1 - spread);
+    if (ld >= reference && count > 4 * (count - 1 - reference + 1) && fades(count - 1, reference)) {
       const int beyond = lastMove(reference);
-      if (beyond >= 0 && beyond < reference - spread) ld = beyond;
+      if (beyond >= 0 && reference - beyond >= std::max(length, spread + 1)) ld = beyond;
     }
   }
   if (to < 0 || to >= count - 2) to = 0;

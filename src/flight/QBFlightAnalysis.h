@@ -15,16 +15,20 @@ constexpr double kNearestPlaceKm = 0.4;
 // Finds TOIdx and LdIdx: the first sample whose altitude leaves the first
 // one's by more than the threshold (15 m in filter mode 1, else 5 m) or
 // whose speed exceeds 15 km/h, counted back by one, and the same from the
-// end for the landing. A single sample at either end of the log moves
-// neither: a movement no farther from an end than a single fix reaches (its
-// sample, the next one's speed and their neighbours in the smoothing,
-// SmoothNeighbours), with the samples beyond it at rest at least as long, is
-// passed over, and the search starts beyond it. A start time fixed by the
-// recording (flFlags bit 0) gives the take-off sample itself. A take-off in
-// the last two samples or a landing in the first two counts as not found
-// (take-off 0, landing the last sample). Sets flTime, flRTime, TOAlt, LdAlt, and flSTime unless the
-// start time was fixed. Nothing happens without a record mode; a flight
-// without samples gets take-off, landing and durations 0.
+// end for the landing. A single fix at either end of the log moves neither,
+// in every filter mode and at every interval: a movement that fades away
+// from the end (the altitude going one way sample by sample, a speed above
+// 15 km/h falling), as one fix does over the samples up to the next fix and
+// their neighbours in the smoothing (SmoothNeighbours), with the samples
+// beyond it at rest at least as long and longer than the smoothing reaches,
+// is passed over, and the search starts where it came to rest. A ground
+// speed within 15 km/h and an altitude within the threshold are at rest. A
+// start time fixed by the recording (flFlags bit 0) gives the take-off
+// sample itself. A take-off in the last two samples or a landing in the
+// first two counts as not found (take-off 0, landing the last sample). Sets
+// flTime, flRTime, TOAlt, LdAlt, and flSTime unless the start time was
+// fixed. Nothing happens without a record mode; a flight without samples
+// gets take-off, landing and durations 0.
 void DetectTakeoffLanding(flDataT &flight, int filterMode);
 
 // For a flight with a track: take-off place, landing place and every

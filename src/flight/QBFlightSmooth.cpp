@@ -44,8 +44,8 @@ void ShiftToMaximum(std::span<std::int16_t> alt, int aMax) {
 // The bound of a channel, from one sample to the next and over a stretch.
 // follows(before, value): value may come one interval after before.
 // reaches(before, value, intervals): value may come that many intervals
-// after before (a climb kept up for the time between); false where the
-// bound does not grow with the time (the speed).
+// after before (a climb kept up for the time between; for the speed, whose
+// bound does not grow with the time, follows).
 template <class Follows, class Reaches>
 struct BoundT {
   Follows follows;
@@ -71,23 +71,42 @@ struct DepartureT {
   HowET how = HowET::Followed;
 };
 
+// Whether a and b lie beyond the bound of each other, either way.
+template <class Follows, class Reaches>
+bool Jumps(const BoundT<Follows, Reaches> &bound, double a, double b) {
+  return !bound.follows(a, b) || !bound.follows(b, a);
+}
+
 // Whether y[at] ends a departure from `held`, `intervals` before it, coming
-// from y[at - step]: it comes back within bound of `held`, or it jumps back
-// to a value within reach of it over the time between; and the value beyond
-// it follows it (a ramp of values put between two fixes
-// far apart jumps back in steps: the way back ends where the values go on
-// from). `step` is +1 looking forward in time, -1 looking back, where the
-// bound is taken from y[at] to `held`.
+// from y[at - step], and the value beyond it follows it (a ramp of values put
+// between two fixes far apart jumps back in steps: the way back ends where
+// the values go on from). A departure of one sample ends there when y[at]
+// follows `held` as if that sample were not there (500, 345, 445: the 345
+// alone). A longer one ends where the values jump back: changes beyond the
+// bound either way (105 m down in a second undoes a rise the bound refused,
+// though a glider may sink that fast), all one way, from a value farther
+// from `held` to one nearer it and within reach of it over the time
+// between. A climb or glide that passes through the level of `held` changes
+// by a few metres a second and ends nothing: the departure is then a step.
+// `step` is +1 looking forward in time, -1 looking back, where the bound is
+// taken from y[at] to `held`.
 template <class Follows, class Reaches>
 bool ComesBack(const std::vector<double> &y, std::size_t at, int step, double held, std::size_t intervals,
                const BoundT<Follows, Reaches> &bound) {
   const bool forward = step > 0;
-  const double value = y[at], before = y[at - static_cast<std::size_t>(step)];
+  const double value = y[at];
   auto follows = [&](double a, double b) { return forward ? bound.follows(a, b) : bound.follows(b, a); };
   const bool lands = (forward ? at + 1 == y.size() : at == 0) || follows(value, y[at + static_cast<std::size_t>(step)]);
   if (!lands) return false;
-  if (follows(held, value)) return true;
-  return !follows(before, value) &&
+  if (intervals == 2) return follows(held, value);
+  // y[at - k * step] for k up to intervals - 1: the departure, back to its
+  // first sample.
+  auto back = [&](std::size_t k) { return y[forward ? at - k : at + k]; };
+  auto jumps = [&](double a, double b) { return Jumps(bound, a, b); };
+  const double way = value - back(1);
+  std::size_t from = 1;
+  while (from < intervals - 1 && jumps(back(from + 1), back(from)) && (back(from) - back(from + 1)) * way > 0) ++from;
+  return jumps(back(1), value) && std::fabs(value - held) < std::fabs(back(from) - held) &&
          (forward ? bound.reaches(held, value, intervals) : bound.reaches(value, held, intervals));
 }
 
@@ -95,14 +114,17 @@ bool ComesBack(const std::vector<double> &y, std::size_t at, int step, double he
 // from both sides, however long it lasts:
 // - the values after it come back (ComesBack) to y[from - 1]: they are a
 //   spike (a sensor that wrote 0 for minutes, a glitch) -- unless, seen
-//   from y[from], the values before it come back to y[from] sooner and
-//   nearer: then those are the spike (a single 0 that the bound of a long
-//   interval let pass, and the way back from it);
+//   from y[from], the values before it come back to y[from] sooner and no
+//   farther from it: then those are the spike (a single 0 that the bound of
+//   a long interval let pass, and the way back from it; 745, 598, 737 x 10,
+//   590: the 598, not the ten 737s);
 // - neither side comes back to the other: the departure is a step
 //   (Followed), unless one side lasts less than a quarter of the recording
-//   from its start or to its end and its level is none the other side had:
-//   that side is held at the value next to it (a sensor that had no value
-//   when the logger started, or failed in the last minute).
+//   from its start or to its end and none of its values (past the ramp of
+//   jumps that leads into the side after y[from - 1]) comes within the
+//   bound of a value the other side had: that side is held at the value
+//   next to it (a sensor that had no value when the logger started, or
+//   failed in the last minute); a first side up to where that ramp lands.
 // `budget` counts the samples looked at; once it is spent (only a channel
 // of values that jump all over gets there) every departure is a step, so
 // that the work stays linear in the samples.
@@ -118,7 +140,7 @@ DepartureT JudgeDeparture(const std::vector<double> &y, std::size_t from, const 
     if (ComesBack(y, j, 1, y[from - 1], j - from + 1, bound)) end = j;
   }
   // Seen from y[from]: the samples before it, fewer than after it, whose
-  // way back lands nearer the value it left.
+  // way back lands no farther from the value it left.
   const double miss = end < n ? std::fabs(y[end] - y[from - 1]) : HUGE_VAL;
   bool toStart = true;  // no value before y[from] comes back to it
   for (std::size_t k = from - 1; k-- > 0 && toStart;) {
@@ -129,17 +151,30 @@ DepartureT JudgeDeparture(const std::vector<double> &y, std::size_t from, const 
     if (budget == 0) return {from, n, HowET::Followed};
     --budget;
     if (!ComesBack(y, k, -1, y[from], from - k, bound)) continue;
-    if (std::fabs(y[k] - y[from]) < miss) return {k + 1, from, HowET::Spike};
+    if (std::fabs(y[k] - y[from]) <= miss) return {k + 1, from, HowET::Spike};
     toStart = false;
   }
   if (end < n) return {from, end, HowET::Spike};
-  for (std::size_t k = from - 1; k-- > 0;) {
-    if (budget == 0) return {from, n, HowET::Followed};
-    --budget;
-    if (bound.follows(y[k], y[from])) return {from, n, HowET::Followed};
-  }
-  if (toStart && 4 * from < n) return {0, from, HowET::HeldFromStart};
-  return {from, n, 4 * (n - from) < n ? HowET::HeldToEnd : HowET::Followed};
+  const bool shortStart = toStart && 4 * from < n, shortEnd = 4 * (n - from) < n;
+  if (!(shortStart || shortEnd) || budget < n) return {from, n, HowET::Followed};
+  budget -= n;
+  // The side after the jump begins where the ramp of jumps that leads into
+  // it lands: the values of a ramp put between two fixes far apart (826,
+  // 661, 496, 330, 165, 0: fixes 5 s apart on samples 1 s apart) are no
+  // level, though they pass one the flight had.
+  const double way = y[from] - y[from - 1];
+  std::size_t land = from;
+  while (land + 1 < n && Jumps(bound, y[land], y[land + 1]) && (y[land + 1] - y[land]) * way > 0) ++land;
+  // The levels of the two sides: where they meet within the bound, the short
+  // side is flown too (a flight that left the level of its first minutes).
+  const auto split = y.begin() + static_cast<std::ptrdiff_t>(from);
+  const auto [lowBefore, highBefore] = std::minmax_element(y.begin(), split);
+  const auto [lowAfter, highAfter] = std::minmax_element(y.begin() + static_cast<std::ptrdiff_t>(land), y.end());
+  const bool below = *highBefore < *lowAfter, above = *lowBefore > *highAfter;
+  if (!below && !above) return {from, n, HowET::Followed};
+  const double near = below ? *highBefore : *lowBefore, other = below ? *lowAfter : *highAfter;
+  if (bound.follows(near, other) || bound.follows(other, near)) return {from, n, HowET::Followed};
+  return shortStart ? DepartureT{0, land, HowET::HeldFromStart} : DepartureT{from, n, HowET::HeldToEnd};
 }
 
 // The samples from `begin` up to `end` on the straight line from
@@ -210,8 +245,8 @@ auto AltitudeBound(double recInt) {
 // The speed's bound: a change of at most 100 km/h a second, whatever the time
 // between.
 auto SpeedBound(double recInt) {
-  return Bound([recInt](double before, double value) { return std::fabs(value - before) / recInt <= 100; },
-               [](double, double, std::size_t) { return false; });
+  auto follows = [recInt](double before, double value) { return std::fabs(value - before) / recInt <= 100; };
+  return Bound(follows, [follows](double before, double value, std::size_t) { return follows(before, value); });
 }
 
 // Filter mode 1. The departures of the altitude are taken first; then the

@@ -28,18 +28,22 @@ int SmoothNeighbours(int recInt, int filterMode);
 // the channels smoothed by SmoothCurve. The altitude departs where its slope
 // leaves -150 .. 100 m/s, the speed where it changes by more than 100 km/h a
 // second. A departure that comes back is a spike however long it lasts,
-// decided from both sides: the values come back within that bound of the
-// value it left, or the altitude jumps back to a value within reach of it
-// at that climb over the time between, and the next value follows (unless
-// the values before the jump come back to the value after it sooner and
-// nearer: then they are the spike); the samples of a spike lie on the
-// straight line across it (a sensor that wrote 0 for minutes). A departure
-// that never comes back is a step the channel follows from where it begins,
-// unless one side of it lasts less than a quarter of the recording from its
-// start or to its end and its level is none the values had on the other:
-// that side takes the value next to it (a sensor without a value when the
-// logger started, or failed in the last minute). A climb-only recording
-// (rmVarioSpeedEC) gets its altitude by summing the climb, shifted so that
-// its highest point is flAMax. Flights without samples, with 2 or fewer, or
-// with an interval below 1 s are left alone.
+// decided from both sides: the values jump back (changes beyond that bound
+// either way, all one way, as a ramp between fixes farther apart than the
+// samples jumps, towards the value it left, to a value within reach of it
+// over the time between, and the next value follows; after a single sample
+// the next value following the one before it), unless the values before
+// the jump come back to the value after it sooner and no farther from it:
+// then they are the spike. The samples of a spike lie on the straight line
+// across it (a sensor that wrote 0 for minutes). A flight that climbs or
+// glides back through the level a departure left does not jump: a
+// departure that never jumps back is a step the channel follows from where
+// it begins, unless one side of it lasts less than a quarter of the
+// recording from its start or to its end and none of its values comes
+// within that bound of a value the other side had: that side takes the
+// value next to it (a sensor without a value when the logger started, or
+// failed in the last minute). A climb-only recording (rmVarioSpeedEC) gets
+// its altitude by summing the climb, shifted so that its highest point is
+// flAMax. Flights without samples, with 2 or fewer, or with an interval
+// below 1 s are left alone.
 void SmoothChannels(flDataT &flight, int filterMode);

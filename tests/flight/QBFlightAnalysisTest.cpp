@@ -23,6 +23,7 @@ struct DetectCase {
   std::uint8_t flags;
   int sTime;  // flSTime before the detection (fixed start only)
   int wantTO, wantLd;
+  int recInt = 10;  // s
 };
 
 void PrintTo(const DetectCase &c, std::ostream *os) { *os << c.name; }
@@ -42,13 +43,16 @@ const std::vector<int> kFlightLanded = Climb(kFlight, 15, {430, 430, 430, 430, 4
 const std::vector<int> kLate =
     Climb(Climb(Flat(30, 500), 12, {520, 600, 700, 750, 700, 650, 600, 550, 500, 450}), 22, Flat(8, 430));
 const std::vector<int> kLateSpeed = Climb(Flat(30, 0), 12, Flat(10, 30));
+// The same speeds with a receiver on the ground that jitters by a few km/h.
+const std::vector<int> kLateJitter =
+    Climb(Climb(kLateSpeed, 0, {0, 2, 0, 4, 1, 3, 0, 5, 2, 1, 3, 0}), 22, {0, 3, 1, 4, 2, 5, 1, 3});
 
 class DetectTakeoff : public testing::TestWithParam<DetectCase> {};
 
 TEST_P(DetectTakeoff, Samples) {
   const DetectCase &c = GetParam();
   flDataT f;
-  FillFlight(f, c.mode, 10, c.alt, c.speed);
+  FillFlight(f, c.mode, c.recInt, c.alt, c.speed);
   f.flRStart = 36000;
   f.flFlags = c.flags;
   f.flSTime = c.sTime;
@@ -56,9 +60,9 @@ TEST_P(DetectTakeoff, Samples) {
   EXPECT_EQ(f.TOIdx, c.wantTO);
   EXPECT_EQ(f.LdIdx, c.wantLd);
   const int count = static_cast<int>(c.alt.size());
-  EXPECT_EQ(f.flTime, (c.wantLd - c.wantTO) * 10);
-  EXPECT_EQ(f.flRTime, (count - 1) * 10);
-  EXPECT_EQ(f.flSTime, c.flags & 1 ? c.sTime : 36000 + 10 * c.wantTO);
+  EXPECT_EQ(f.flTime, (c.wantLd - c.wantTO) * c.recInt);
+  EXPECT_EQ(f.flRTime, (count - 1) * c.recInt);
+  EXPECT_EQ(f.flSTime, c.flags & 1 ? c.sTime : 36000 + c.recInt * c.wantTO);
   EXPECT_EQ(f.TOAlt, c.alt[static_cast<std::size_t>(c.wantTO)]);
   EXPECT_EQ(f.LdAlt, c.alt[static_cast<std::size_t>(c.wantLd)]);
 }
@@ -99,7 +103,36 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"a_movement_longer_than_a_fix_reaches_is_a_landing", rmAltiSpeedEC, 2, kLate,
                    Climb(kLateSpeed, 26, {20, 20, 20, 20}), 0, 0, 11, 29},
         DetectCase{"an_altitude_wandering_at_the_start_is_a_take_off", rmAltiSpeedEC, 2, Climb(kLate, 0, {510, 520, 515}),
-                   kLateSpeed, 0, 0, 0, 21}));
+                   kLateSpeed, 0, 0, 0, 21},
+        DetectCase{"a_first_altitude_off_by_6_m_moves_no_take_off", rmAltiSpeedEC, 2, Climb(kLate, 0, {506, 505, 503}),
+                   kLateSpeed, 0, 0, 11, 21},
+        DetectCase{"a_last_altitude_rising_and_falling_is_a_landing", rmAltiSpeedEC, 2, Climb(kLate, 27, {433, 460, 440}),
+                   kLateSpeed, 0, 0, 11, 28},
+        // Without smoothing (mode 0, or samples 30 s apart) a fix reaches
+        // its own sample alone.
+        DetectCase{"mode_0_a_last_altitude_off_moves_no_landing", rmAltiSpeedEC, 0, Climb(kLate, 29, {455}), kLateSpeed, 0,
+                   0, 11, 21},
+        DetectCase{"mode_0_a_first_altitude_off_moves_no_take_off", rmAltiSpeedEC, 0, Climb(kLate, 0, {525}), kLateSpeed, 0,
+                   0, 11, 21},
+        DetectCase{"at_30_s_a_last_altitude_off_moves_no_landing", rmAltiSpeedEC, 2, Climb(kLate, 29, {455}), kLateSpeed, 0,
+                   0, 11, 21, 30},
+        DetectCase{"at_30_s_a_last_fix_off_moves_no_landing", rmAltiSpeedEC, 1, kLate, Climb(kLateSpeed, 29, {40}), 0, 0,
+                   11, 21, 30},
+        // A receiver on the ground jitters by a few km/h: at rest all the same.
+        DetectCase{"a_first_altitude_off_with_the_ground_speed_jittering", rmAltiSpeedEC, 2, Climb(kLate, 0, {525, 512, 505}),
+                   kLateJitter, 0, 0, 11, 21},
+        DetectCase{"a_last_altitude_off_with_the_ground_speed_jittering", rmAltiSpeedEC, 2, Climb(kLate, 27, {435, 445, 460}),
+                   kLateJitter, 0, 0, 11, 21},
+        // Fixes farther apart than the samples: an end fix reaches the
+        // samples up to the next fix, here five and four.
+        DetectCase{"mode_0_a_first_fix_off_reaching_five_samples_moves_no_take_off", rmAltiSpeedEC, 0,
+                   Climb(kLate, 0, {525, 520, 515, 510, 505}), kLateSpeed, 0, 0, 11, 21},
+        DetectCase{"mode_1_a_last_fix_off_reaching_four_samples_moves_no_landing", rmAltiSpeedEC, 1,
+                   Climb(kLate, 26, {442, 454, 466, 478}), kLateSpeed, 0, 0, 11, 21},
+        // A movement fading away from the start longer than the ground after
+        // it lasts is a take-off.
+        DetectCase{"a_fading_movement_longer_than_the_rest_after_it_is_a_take_off", rmAltiSpeedEC, 0,
+                   Climb(kLate, 0, {580, 570, 560, 550, 540, 530, 520, 510}), kLateSpeed, 0, 0, 0, 21}));
 
 TEST(DetectTakeoffLanding, NothingWithoutRecordModeOrSamples) {
   flDataT f;

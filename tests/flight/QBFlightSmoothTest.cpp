@@ -91,6 +91,21 @@ std::vector<int> Bridge(int before, int after, int from, int to, int n) {
   return v;
 }
 
+// Levels one after the other: {value, count}, ...
+std::vector<int> Levels(std::initializer_list<std::pair<int, int>> levels) {
+  std::vector<int> v;
+  for (auto [value, count] : levels) v.insert(v.end(), static_cast<std::size_t>(count), value);
+  return v;
+}
+
+// `before` for `flat` samples, then a step to `step` and `count` samples
+// that climb or glide on by `slope` a sample.
+std::vector<int> StepThenSlope(int before, int flat, int step, int slope, int count) {
+  std::vector<int> v = Flat(flat, before);
+  for (int k = 0; k < count; ++k) v.push_back(step + k * slope);
+  return v;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, SmoothAltitude,
     testing::Values(
@@ -139,7 +154,64 @@ INSTANTIATE_TEST_SUITE_P(
         AltiCase{"mode1_at_10s_a_spike_above_100_m_s", 10, 1, {500, 500, 500, 2000, 1500, 1500, 1500},
                  {500, 500, 500, 1000, 1500, 1500, 1500}, {}},
         AltiCase{"mode2_at_30s_a_spike_above_100_m_s", 30, 2, {500, 500, 500, 5000, 3500, 3500, 3500},
-                 {500, 500, 500, 2000, 3500, 3500, 3500}, {}}));
+                 {500, 500, 500, 2000, 3500, 3500, 3500}, {}},
+        AltiCase{"mode1_bridges_a_dropout_to_a_higher_level_within_reach", 1, 1, Levels({{1000, 8}, {0, 3}, {1400, 3}}),
+                 Levels({{1000, 8}, {1100, 1}, {1200, 1}, {1300, 1}, {1400, 3}}), {}},
+        AltiCase{"mode1_a_bend_no_glider_flies_takes_the_value_before", 1, 1, {510, 505, 500, 599, 480, 480},
+                 {510, 505, 500, 500, 480, 480}, {}},
+        // 105 m down in a second is a sink the bound lets pass, but here it
+        // undoes a rise of 105 m it refused: the values jumped back.
+        AltiCase{"mode2_a_rise_of_105_m_and_the_drop_back_are_a_spike", 1, 2, Levels({{500, 5}, {605, 3}, {500, 5}}),
+                 Flat(13, 500), {}},
+        AltiCase{"mode1_one_sample_off_and_a_way_back_at_the_bound", 1, 1, Levels({{500, 5}, {345, 1}, {445, 1}, {500, 5}}),
+                 Levels({{500, 5}, {472, 1}, {445, 1}, {500, 5}}), {}},
+        // Where both sides of a jump come back equally near, the shorter
+        // side is the spike: the single 598, not the ten 737s flown before
+        // the glide to 590.
+        AltiCase{"mode1_the_shorter_side_of_a_jump_is_the_spike", 1, 1,
+                 Levels({{745, 3}, {598, 1}, {737, 10}, {590, 10}}), Levels({{745, 3}, {741, 1}, {737, 10}, {590, 10}}),
+                 {}},
+        AltiCase{"mode1_the_nearer_side_of_a_jump_is_the_spike", 1, 1,
+                 Levels({{745, 3}, {598, 1}, {737, 10}, {589, 10}}), Levels({{745, 3}, {741, 1}, {737, 10}, {589, 10}}),
+                 {}},
+        // Fixes 5 s apart on samples 1 s apart: the way into a dropout and
+        // the way back are ramps, and the flight climbed meanwhile; the way
+        // back ends where its ramp lands.
+        AltiCase{"mode1_bridges_a_dropout_whose_ways_out_and_back_are_ramps", 1, 1,
+                 Levels({{784, 5}, {627, 1}, {470, 1}, {314, 1}, {157, 1}, {0, 10}, {230, 1}, {460, 1}, {690, 1},
+                         {920, 1}, {1150, 5}}),
+                 Bridge(784, 1150, 5, 23, 28), {}},
+        // The same ramp into a dropout to the end of the recording, from a
+        // glide above a level flown before (take-off at 600 m, the last fix
+        // at 826 m, 0 from 5 s later): the ramp's values pass that level,
+        // but they lie between two fixes; the dropout is held at the last
+        // fix.
+        AltiCase{"mode1_holds_a_dropout_to_the_end_whose_way_in_is_a_ramp_past_a_level_flown_before", 1, 1,
+                 Levels({{600, 200}, {900, 800}, {826, 1}, {661, 1}, {496, 1}, {330, 1}, {165, 1}, {0, 300}}),
+                 Levels({{600, 200}, {900, 800}, {826, 305}}), {}},
+        // A first stretch at 0 left by a ramp of climbs beyond the bound
+        // (fixes 5 s apart): the ramp's values come within the bound of the
+        // 0, but the flight begins where the ramp lands.
+        AltiCase{"mode1_holds_a_dropout_from_the_start_whose_way_out_is_a_ramp", 1, 1,
+                 Levels({{0, 10}, {120, 1}, {240, 1}, {360, 1}, {480, 1}, {600, 100}}), Flat(114, 600), {}},
+        // A step is followed though the flight later climbs or glides
+        // through the level the step left: no jump leads back to it.
+        AltiCase{"mode1_follows_a_step_of_200_m_the_glide_passes_back_through", 1, 1,
+                 StepThenSlope(1000, 10, 1200, -20, 20), StepThenSlope(1000, 10, 1200, -20, 20), {}},
+        AltiCase{"mode1_follows_a_step_of_minus_200_m_the_climb_passes_back_through", 1, 1,
+                 StepThenSlope(1000, 10, 800, 15, 20), StepThenSlope(1000, 10, 800, 15, 20), {}},
+        // A first side shorter than a quarter of the recording is flown
+        // where the flight after the step passes its levels.
+        AltiCase{"mode1_follows_a_step_after_a_short_start_at_a_level_flown_later", 1, 1,
+                 StepThenSlope(1000, 5, 1200, -20, 20), StepThenSlope(1000, 5, 1200, -20, 20), {}},
+        AltiCase{"mode1_follows_a_step_before_a_short_end_that_climbs_to_a_level_flown_before", 1, 1,
+                 Levels({{900, 2}, {960, 2}, {1020, 2}, {1080, 2}, {1140, 2}, {1200, 8}, {700, 1}, {750, 1}, {800, 1},
+                         {850, 1}, {900, 1}}),
+                 Levels({{900, 2}, {960, 2}, {1020, 2}, {1080, 2}, {1140, 2}, {1200, 8}, {700, 1}, {750, 1}, {800, 1},
+                         {850, 1}, {900, 1}}),
+                 {}},
+        AltiCase{"mode2_at_30s_follows_a_step_the_glide_passes_back_through", 30, 2,
+                 StepThenSlope(500, 12, 5500, -150, 36), StepThenSlope(500, 12, 5500, -150, 36), {}}));
 
 TEST(SmoothChannels, Mode2SmoothsBelowThirtySeconds) {
   flDataT f;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "flight/QBFlightAnalysis.h"
 #include "flight/QBFlightBlob.h"
@@ -68,23 +70,25 @@ TEST_F(IgcSpoiledLogs, OnlyTheSpoiledRecordsGo) {
   }
 }
 
-// The flight as the flight window makes it: smoothing, take-off and
-// landing, statistics.
-void Analyse(const std::string &text, flDataT &f) {
+// The flight as the flight window makes it in `filterMode`: smoothing,
+// take-off and landing, statistics.
+void Analyse(const std::string &text, flDataT &f, int filterMode) {
   IgcDataCT(text).FillFlData(f);
-  SmoothChannels(f, 2);
-  DetectTakeoffLanding(f, 2);
+  SmoothChannels(f, filterMode);
+  DetectTakeoffLanding(f, filterMode);
   CalcStatistics(f, 0);
 }
 
-// The flight as the flight window makes it against the whole log's fixes:
-// take-off, landing and duration within 5 s or one interval and 2 s; the
-// track between them no shorter than the straight lines between the fixes
-// read at the grid's times and no longer than the way from fix to fix,
-// 0.5 km either side. Its lowest and highest altitude within 10 m of the
-// whole log's flight, its highest climb and sink within 0.5 m/s, its gain
-// within 2 % (what the spoiled records hid of the altitude). Prints the
-// figures as a table row.
+// The flight as the flight window makes it (in filter mode 2, the window's
+// default, or in every mode where the table says so) against the whole
+// log's fixes: take-off, landing and duration within 5 s or one interval
+// and 2 s; the track between them no shorter than the straight lines
+// between the fixes read at the grid's times and no longer than the way
+// from fix to fix, 0.5 km either side. Its lowest and highest altitude
+// within 10 m of the whole log's flight (after a lasting altitude step,
+// of what its fixes hold between take-off and landing), its highest climb
+// and sink within 0.5 m/s, its gain within 2 % (what the spoiled records
+// hid of the altitude). Prints the figures as a table row.
 TEST_F(IgcSpoiledLogs, TheFlightIsTheWholeLogs) {
   for (const qbtest::SpoiledIgcT &log : logs_) {
     SCOPED_TRACE(log.name);
@@ -97,34 +101,39 @@ TEST_F(IgcSpoiledLogs, TheFlightIsTheWholeLogs) {
       EXPECT_EQ(f.RecInt, log.interval);
       EXPECT_NO_THROW(FlightDataToBlob(f)) << "a flight of " << f.ValCnt() << " samples cannot be stored";
     }
-    flDataT f, whole;
-    Analyse(log.spoiled, f);
-    Analyse(log.whole, whole);
-    EXPECT_NEAR(f.AltMin, whole.AltMin, 10) << "lowest altitude";
-    EXPECT_NEAR(f.AltMax, whole.AltMax, 10) << "highest altitude";
-    EXPECT_NEAR(f.VarioMax, whole.VarioMax, 5) << "highest climb, 0.1 m/s";
-    EXPECT_NEAR(f.VarioMin, whole.VarioMin, 5) << "highest sink, 0.1 m/s";
-    EXPECT_NEAR(f.flAGain, whole.flAGain, whole.flAGain / 50.0) << "gain";
+    for (const int mode : log.everyMode ? std::vector<int>{0, 1, 2} : std::vector<int>{2}) {
+      SCOPED_TRACE("filter mode " + std::to_string(mode));
+      flDataT f, whole;
+      Analyse(log.spoiled, f, mode);
+      Analyse(log.whole, whole, mode);
+      const qbtest::RefAltitudesT fixes = qbtest::RefAltitudes(ref, want.takeoff, want.landing);
+      EXPECT_NEAR(f.AltMin, log.altitudeStep ? fixes.lowest : whole.AltMin, 10) << "lowest altitude";
+      EXPECT_NEAR(f.AltMax, log.altitudeStep ? fixes.highest : whole.AltMax, 10) << "highest altitude";
+      EXPECT_NEAR(f.VarioMax, whole.VarioMax, 5) << "highest climb, 0.1 m/s";
+      EXPECT_NEAR(f.VarioMin, whole.VarioMin, 5) << "highest sink, 0.1 m/s";
+      EXPECT_NEAR(f.flAGain, whole.flAGain, whole.flAGain / 50.0) << "gain";
 
-    const long start = ((ref.firstUtc + ref.utcOffset) % 86400 + 86400) % 86400;
-    const long takeoff = f.flSTime - start, landing = takeoff + f.flTime;
-    const long slack = std::max(5, f.RecInt + 2) + log.hidden;
-    EXPECT_NEAR(takeoff, want.takeoff, slack) << "take-off " << Clock(f.flSTime);
-    EXPECT_NEAR(landing, want.landing, slack) << "landing " << Clock(start + landing);
-    EXPECT_NEAR(f.flTime, want.landing - want.takeoff, slack) << "duration";
-    double km = 0;
-    for (int i = f.TOIdx + 1; i <= f.LdIdx; ++i) {
-      const flTrackRecT a = f.Track()[static_cast<std::size_t>(i - 1)], b = f.Track()[static_cast<std::size_t>(i)];
-      km += qbtest::RefDistKm(a.trLat, a.trLon, b.trLat, b.trLon);
+      const long start = ((ref.firstUtc + ref.utcOffset) % 86400 + 86400) % 86400;
+      const long takeoff = f.flSTime - start, landing = takeoff + f.flTime;
+      const long slack = std::max(5, f.RecInt + 2) + log.hidden;
+      EXPECT_NEAR(takeoff, want.takeoff, slack) << "take-off " << Clock(f.flSTime);
+      EXPECT_NEAR(landing, want.landing, slack) << "landing " << Clock(start + landing);
+      EXPECT_NEAR(f.flTime, want.landing - want.takeoff, slack) << "duration";
+      double km = 0;
+      for (int i = f.TOIdx + 1; i <= f.LdIdx; ++i) {
+        const flTrackRecT a = f.Track()[static_cast<std::size_t>(i - 1)], b = f.Track()[static_cast<std::size_t>(i)];
+        km += qbtest::RefDistKm(a.trLat, a.trLon, b.trLat, b.trLon);
+      }
+      const double grid = qbtest::RefGridKm(ref, want.takeoff, want.landing, log.interval);
+      EXPECT_GE(km, grid - 0.5) << "the straight lines at the grid's times";
+      EXPECT_LE(km, want.fixKm + 0.5) << "the way from fix to fix";
+      std::printf("| %s%s | %d s | %s / %s | %s / %s | %ld / %ld s | %.2f / %.2f .. %.2f km | %d / %d m | %d / %d m | %d / %d m |\n",
+                  log.name.c_str(), log.everyMode ? (", mode " + std::to_string(mode)).c_str() : "", f.RecInt,
+                  Clock(start + takeoff).c_str(), Clock(start + want.takeoff).c_str(), Clock(start + landing).c_str(),
+                  Clock(start + want.landing).c_str(), static_cast<long>(f.flTime), want.landing - want.takeoff, km, grid,
+                  want.fixKm, f.AltMin, log.altitudeStep ? fixes.lowest : whole.AltMin, f.AltMax,
+                  log.altitudeStep ? fixes.highest : whole.AltMax, f.flAGain, whole.flAGain);
     }
-    const double grid = qbtest::RefGridKm(ref, want.takeoff, want.landing, log.interval);
-    EXPECT_GE(km, grid - 0.5) << "the straight lines at the grid's times";
-    EXPECT_LE(km, want.fixKm + 0.5) << "the way from fix to fix";
-    std::printf("| %s | %d s | %s / %s | %s / %s | %ld / %ld s | %.2f / %.2f .. %.2f km | %d / %d m | %d / %d m | %d / %d m |\n",
-                log.name.c_str(), f.RecInt, Clock(start + takeoff).c_str(), Clock(start + want.takeoff).c_str(),
-                Clock(start + landing).c_str(), Clock(start + want.landing).c_str(), static_cast<long>(f.flTime),
-                want.landing - want.takeoff, km, grid, want.fixKm, f.AltMin, whole.AltMin, f.AltMax, whole.AltMax,
-                f.flAGain, whole.flAGain);
   }
 }
 

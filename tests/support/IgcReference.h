@@ -177,6 +177,26 @@ inline RefFlightT RefFlight(const RefLogT &log) {
   return r;
 }
 
+// The lowest and the highest altitude of the fixes from `from` to `to` (s
+// after the first fix): the pressure altitude where it varies, else the
+// GPS altitude; both 0 without a fix there.
+struct RefAltitudesT {
+  int lowest = 0, highest = 0;
+};
+
+inline RefAltitudesT RefAltitudes(const RefLogT &log, long from, long to) {
+  RefAltitudesT r;
+  bool any = false;
+  for (const RefFixT &f : log.fixes) {
+    if (f.t < from || f.t > to) continue;
+    const int a = log.baro ? f.baro : f.gps;
+    r.lowest = any ? std::min(r.lowest, a) : a;
+    r.highest = any ? std::max(r.highest, a) : a;
+    any = true;
+  }
+  return r;
+}
+
 // The way from `from` to `to` (s after the first fix) read at every
 // `interval` s from the first fix, straight between fixes: what samples on
 // that grid can show at the least where they cut the corners of the fixes.

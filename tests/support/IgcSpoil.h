@@ -30,6 +30,13 @@ struct SpoiledIgcT {
   std::vector<std::size_t> badLines;  // lines of `spoiled` (0-based) that hold the spoiled records
   int interval = 0;                   // s: the step of the logger, or what the sample maximum needs
   long hidden = 0;                    // s the spoiled records hid of the take-off or landing (times may be off by it)
+  // A lasting step of the altitude, which no log without it reads as: `whole`
+  // is the spoiled log itself, and the flight's lowest and highest altitude
+  // are those its fixes hold between take-off and landing.
+  bool altitudeStep = false;
+  // The flight is the whole log's in every filter mode (0, 1, 2), not only
+  // in the flight window's default.
+  bool everyMode = false;
   // The line of `spoiled` (0-based) where another log run into the file
   // begins: neither reader reads from there on. None: one log.
   std::size_t nextLog = static_cast<std::size_t>(-1);
@@ -163,7 +170,9 @@ inline std::vector<SpoiledIgcT> SpoiledIgcLogs(const std::filesystem::path &fold
   const std::filesystem::path cgpPath = folder / "2008-05-12-CGP-XDFE-01.igc";
   const std::filesystem::path tznPath = folder / "20241007TZN.igc";
   const std::filesystem::path xfhPath = folder / "2024-02-09-XFH-000-01.IGC";
-  for (const auto &p : {rclPath, rsuPath, baroPath, cgpPath, tznPath, xfhPath})
+  const std::filesystem::path kvePath = folder / "2008-07-28-XPG-KVE-02.igc";
+  const std::filesystem::path ladPath = folder / "lad_lod_extensions.igc";
+  for (const auto &p : {rclPath, rsuPath, baroPath, cgpPath, tznPath, xfhPath, kvePath, ladPath})
     if (!std::filesystem::exists(p)) return {};
   const std::string rclText = Read(rclPath);
   const std::vector<std::string> rcl = Lines(rclText);
@@ -627,6 +636,65 @@ inline std::vector<SpoiledIgcT> SpoiledIgcLogs(const std::filesystem::path &fold
     }
     lines.insert(lines.end(), tzn.begin(), tzn.end());
     log.spoiled = Join(lines);
+    logs.push_back(std::move(log));
+  }
+
+  // ---- Lasting altitude steps, a first or last fix 25 m higher ----
+
+  // The pressure altitude of every fix from a time of the log on 150 to
+  // 300 m higher or lower, as a logger writes it whose pressure sensor was
+  // set again in flight: the flight follows the step, though it later
+  // climbs or glides back through the level the step left, and neither the
+  // highest nor the lowest altitude of the fixes is lost.
+  for (const auto &[name, source, percent, metres] :
+       {std::tuple{"RSU", &rsu, 30L, 200L}, std::tuple{"RSU", &rsu, 80L, -150L}, std::tuple{"RCL", &rcl, 20L, -300L},
+        std::tuple{"RCL", &rcl, 25L, 300L}, std::tuple{"XFH", &xfh, 20L, -300L}, std::tuple{"XFH", &xfh, 90L, 150L}}) {
+    const std::vector<std::size_t> fixes = FixLines(*source);
+    // UTC continued past midnight: RSU and XFH cross it.
+    std::vector<long> times;
+    long day = 0;
+    for (std::size_t at : fixes) {
+      const long utc = Utc((*source)[at]);
+      if (!times.empty() && utc + day < times.back() - 12 * 3600) day += 86400;
+      times.push_back(utc + day);
+    }
+    const long from = times.front() + (times.back() - times.front()) * percent / 100;
+    const std::size_t k = static_cast<std::size_t>(std::lower_bound(times.begin(), times.end(), from) - times.begin());
+    const long by = metres;
+    const std::string text =
+        spoiled(*source, k, fixes.size() - k, [by](const std::string &l) {
+          return WithAltitude(l, true, std::stol(l.substr(25, 5)) + by);
+        }).first;
+    SpoiledIgcT log{std::string(name) + " with pressure altitude " + std::to_string(std::labs(metres)) + " m " +
+                        (metres > 0 ? "higher" : "lower") + " from " + std::to_string(percent) + " % of its time on",
+                    text, text, {}, 1};
+    log.altitudeStep = true;
+    log.everyMode = true;
+    logs.push_back(std::move(log));
+  }
+
+  // The first or the last fix 25 m higher, as a receiver on the ground
+  // writes it when the logger is switched on or off (the GPS altitude, and
+  // the pressure altitude where the logger has one): neither the take-off
+  // nor the landing moves, in any filter mode, though the ground speed
+  // jitters and the fixes lie farther apart than the samples (KVE: 5 s on a
+  // grid of 1 s).
+  const std::string tznText = Read(tznPath), kveText = Read(kvePath), ladText = Read(ladPath);
+  const std::vector<std::string> tzn = Lines(tznText), kve = Lines(kveText), lad = Lines(ladText);
+  const auto higher = [](const std::string &l) {
+    const long pressure = std::stol(l.substr(25, 5));
+    return WithAltitude(pressure != 0 ? WithAltitude(l, true, pressure + 25) : l, false, std::stol(l.substr(30, 5)) + 25);
+  };
+  for (const auto &[name, source, text, first] :
+       {std::tuple{"TZN", &tzn, &tznText, true}, std::tuple{"TZN", &tzn, &tznText, false},
+        std::tuple{"lad_lod_extensions", &lad, &ladText, true}, std::tuple{"lad_lod_extensions", &lad, &ladText, false},
+        std::tuple{"KVE", &kve, &kveText, true}, std::tuple{"KVE", &kve, &kveText, false},
+        std::tuple{"RCL", &rcl, &rclText, true}, std::tuple{"RCL", &rcl, &rclText, false},
+        std::tuple{"RSU", &rsu, &rsuText, false}}) {
+    const std::size_t at = first ? 0 : FixLines(*source).size() - 1;
+    SpoiledIgcT log{std::string(name) + " whose " + (first ? "first" : "last") + " fix lies 25 m higher", *text,
+                    spoiled(*source, at, 1, higher).first, {}, 1};
+    log.everyMode = true;
     logs.push_back(std::move(log));
   }
   return logs;

@@ -266,9 +266,13 @@ class FlightWindow : public GuiTest {
   // folder's `folder`. The flight is checked against the fixes of
   // references[i] when given (the log as it should read), else of the log
   // itself. The figures of each flight reopened go into *figures, by log.
+  // With `filterMode` the settings set the flight windows' filter mode for
+  // the road, as the user sets it, and what they held comes back after it.
   void MainRoad(const std::vector<fs::path> &logs, const std::string &folder,
-                const std::vector<fs::path> &references = {}, std::map<fs::path, RoadFiguresT> *figures = nullptr);
-  void RoadOfSpoiledLogs(const std::vector<std::string> &kinds, const std::string &folder);
+                const std::vector<fs::path> &references = {}, std::map<fs::path, RoadFiguresT> *figures = nullptr,
+                std::optional<int> filterMode = {});
+  void RoadOfSpoiledLogs(const std::vector<std::string> &kinds, const std::string &folder,
+                         std::optional<int> filterMode = {});
   void AnalysedAsTheWholeLog(const std::function<bool(const qbtest::SpoiledIgcT &)> &which, std::size_t least);
 
   qbtest::TempDir root_;
@@ -1066,13 +1070,32 @@ void ExpectWhatTheFixesTell(const fs::path &log, const flDataT &f, const fs::pat
 // duration and distance its fixes tell. The log book stays in the working
 // folder as main-road/Quillbar.qbdb.
 void FlightWindow::MainRoad(const std::vector<fs::path> &logs, const std::string &folderName,
-                            const std::vector<fs::path> &references, std::map<fs::path, RoadFiguresT> *figures) {
+                            const std::vector<fs::path> &references, std::map<fs::path, RoadFiguresT> *figures,
+                            std::optional<int> filterMode) {
   const fs::path folder = fs::current_path() / folderName;
   fs::create_directories(folder);
   const std::string file = (folder / "Quillbar.qbdb").string();
   fs::remove(file);
   qbtest::MakeEmptyLogBook(file);
   StartMain(file);
+  // The settings file lives as long as the test program: the next test
+  // finds the filter mode as it was.
+  struct HeldModeT {
+    std::optional<std::string> value;
+    bool set = false;
+    ~HeldModeT() {
+      if (!set || !IniFile()) return;
+      if (value)
+        IniFile()->Write(kSecFlightDisp, kValFilterMode, *value);
+      else
+        IniFile()->DeleteValue(kSecFlightDisp, kValFilterMode);
+    }
+  } held;
+  if (filterMode) {
+    held.value = IniFile()->Read(kSecFlightDisp, kValFilterMode);
+    held.set = true;
+    IniFile()->WriteInteger(kSecFlightDisp, kValFilterMode, *filterMode);
+  }
 
   int stored = 0;
   for (std::size_t li = 0; li < logs.size(); ++li) {
@@ -1225,16 +1248,21 @@ TEST_F(FlightWindow, MainRoadOfLogsWhoseReceiverOrClockStepped) {
 }
 
 // The same road for the shared spoiled logs whose name holds one of
-// `kinds`, each beside the log as it should read: the take-off, landing and
-// duration the fixes of that log tell, and its lowest and highest altitude,
-// climb, sink and gain (within 10 m, 0.5 m/s and 2 %: what a dropout hid).
-// A log that should read as it was written (its receiver jumped for good)
-// is checked against its own fixes, and its figures, with the take-off and
-// the duration, against the shared log it was made from (named by the
-// first word of its name).
-void FlightWindow::RoadOfSpoiledLogs(const std::vector<std::string> &kinds, const std::string &folder) {
+// `kinds`, each beside the log as it should read, in the flight windows'
+// filter mode `filterMode` (unset: the settings' own): the take-off, landing
+// and duration the fixes of that log tell, and its lowest and highest
+// altitude, climb, sink and gain (within 10 m, 0.5 m/s and 2 %: what a
+// dropout hid). After a lasting altitude step, which no other log reads as,
+// the lowest and highest altitude its own fixes hold between take-off and
+// landing, within 10 m. A log that should read as it was written (its
+// receiver jumped for good) is checked against its own fixes, and its
+// figures, with the take-off and the duration, against the shared log it
+// was made from (named by the first word of its name).
+void FlightWindow::RoadOfSpoiledLogs(const std::vector<std::string> &kinds, const std::string &folder,
+                                     std::optional<int> filterMode) {
   std::vector<fs::path> logs, references, sources;
   std::map<std::string, fs::path> wholes;
+  std::map<fs::path, qbtest::RefAltitudesT> stepped;
   auto file = [&](const std::string &name, const std::string &bytes) {
     std::string safe;
     for (char c : name) safe += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
@@ -1252,6 +1280,15 @@ void FlightWindow::RoadOfSpoiledLogs(const std::vector<std::string> &kinds, cons
     const bool kind = std::any_of(kinds.begin(), kinds.end(),
                                   [&](const std::string &k) { return log.name.find(k) != std::string::npos; });
     if (!kind || log.hidden != 0) continue;
+    if (log.altitudeStep) {
+      const qbtest::RefLogT ref = qbtest::ReadRefLog(log.spoiled);
+      const qbtest::RefFlightT flight = qbtest::RefFlight(ref);
+      logs.push_back(file(log.name, log.spoiled));
+      references.push_back(logs.back());
+      sources.push_back(logs.back());
+      stepped[logs.back()] = qbtest::RefAltitudes(ref, flight.takeoff, flight.landing);
+      continue;
+    }
     if (log.whole == log.spoiled) {
       const auto source = shared.find(log.name.substr(0, log.name.find(' ')));
       ASSERT_NE(source, shared.end()) << log.name;
@@ -1279,10 +1316,16 @@ void FlightWindow::RoadOfSpoiledLogs(const std::vector<std::string> &kinds, cons
   }
   if (logs.size() < 2) GTEST_SKIP() << "a shared log is missing";
   std::map<fs::path, RoadFiguresT> figures;
-  MainRoad(logs, folder, references, &figures);
+  MainRoad(logs, folder, references, &figures, filterMode);
   for (std::size_t i = 0; i < logs.size(); ++i) {
-    if (logs[i] == sources[i]) continue;
     SCOPED_TRACE(logs[i].filename().string());
+    if (auto step = stepped.find(logs[i]); step != stepped.end()) {
+      ASSERT_TRUE(figures.count(logs[i]));
+      EXPECT_NEAR(figures.at(logs[i]).lowest, step->second.lowest, 10) << "lowest altitude of the fixes";
+      EXPECT_NEAR(figures.at(logs[i]).highest, step->second.highest, 10) << "highest altitude of the fixes";
+      continue;
+    }
+    if (logs[i] == sources[i]) continue;
     ASSERT_TRUE(figures.count(logs[i]) && figures.count(sources[i]));
     const RoadFiguresT &got = figures.at(logs[i]), &want = figures.at(sources[i]);
     if (references[i] == logs[i]) {
@@ -1358,6 +1401,49 @@ TEST_F(FlightWindow, MainRoadOfLogsJumpedForGood) {
 TEST_F(FlightWindow, MainRoadOfALogWithTwoFlightsJumpedForGood) {
   QB_REQUIRE_SHARED_DATA("igc");
   RoadOfSpoiledLogs({"flight_with_middle_landing 100 km off"}, "main-road-fwml-jumped");
+}
+
+// The pressure altitude 200 m higher from 30 % of the log's time to its end,
+// 150 m lower from 80 %: the flight keeps the highest and lowest altitude
+// its fixes hold, though it later glides or climbs back through the level
+// the step left.
+TEST_F(FlightWindow, MainRoadOfALogWithALastingAltitudeStep) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({"RSU with pressure altitude 200 m higher", "RSU with pressure altitude 150 m lower"},
+                    "main-road-altitude-step");
+}
+
+// Steps early and late in the flight of other logs: 300 m lower from 20 %
+// and 300 m higher from 25 % of RCL's time, 300 m lower from 20 % and 150 m
+// higher from 90 % of XFH's.
+TEST_F(FlightWindow, MainRoadOfOtherLogsWithALastingAltitudeStep) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({"RCL with pressure altitude 300 m", "XFH with pressure altitude 300 m lower",
+                     "XFH with pressure altitude 150 m higher"},
+                    "main-road-other-altitude-steps");
+}
+
+// A first or last fix 25 m higher in the filter mode the settings give the
+// flight windows: without smoothing the last fix of RCL and RSU and the
+// first of KVE (fixes 5 s apart on samples 1 s apart), in mode 1 the first
+// fix of lad_lod_extensions.igc and KVE, in mode 2 the first of TZN and KVE.
+TEST_F(FlightWindow, MainRoadWithoutSmoothingOfLogsWithAnEndFixOff) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({"RCL whose last fix lies 25 m higher", "RSU whose last fix lies 25 m higher",
+                     "KVE whose first fix lies 25 m higher"},
+                    "main-road-end-fix-mode-0", 0);
+}
+
+TEST_F(FlightWindow, MainRoadInFilterMode1OfLogsWithAnEndFixOff) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({"lad_lod_extensions whose first fix lies 25 m higher", "KVE whose first fix lies 25 m higher"},
+                    "main-road-end-fix-mode-1", 1);
+}
+
+TEST_F(FlightWindow, MainRoadInFilterMode2OfLogsWithAnEndFixOff) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({"TZN whose first fix lies 25 m higher", "KVE whose first fix lies 25 m higher"},
+                    "main-road-end-fix-mode-2", 2);
 }
 
 }  // namespace
