@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "inputfile.h"
 #include "numtext.h"
 #include "toolui.h"
 
@@ -21,6 +22,10 @@ namespace fs = std::filesystem;
 
 // The six characters that mkstemp puts in place of "XXXXXX".
 constexpr std::size_t kUniqueChars = 6;
+
+// What follows the file's name in the name of its working file, before the
+// six characters; the log book program's working files bear it too.
+constexpr const char *kWorkingFileMarker = ".~qbsave-";
 
 // As many links as the system follows (its MAXSYMLINKS).
 constexpr int kMaxLinks = 40;
@@ -81,7 +86,7 @@ void RemoveStaleWorkingFiles(const fs::path &folder, const std::string &prefix) 
 // A new working file beside `target`, open and locked; -1 with errno set
 // when none can be made.
 int MakeWorkingFile(const fs::path &target, std::string &working) {
-  const std::string stem = "." + target.filename().string() + ".";
+  const std::string stem = "." + target.filename().string() + kWorkingFileMarker;
   RemoveStaleWorkingFiles(target.parent_path(), stem);
   // Another writer's clean-up may take a working file between its making
   // and its lock; it then no longer bears its name, and a new one is made.
@@ -155,15 +160,19 @@ fs::path FileBehindLinks(const fs::path &path) {
 
 bool ReplaceFileContents(const fs::path &path, std::string_view bytes, std::string *why) {
   const fs::path target = FileBehindLinks(path);
-  const auto fail = [why](int error) {
-    if (why) *why = WriteReason(error);
+  const auto told = [why](std::string reason) {
+    if (why) *why = std::move(reason);
     return false;
   };
+  const auto fail = [&told](int error) { return told(WriteReason(error)); };
   if (target.empty()) return fail(ELOOP);
   if (!target.has_filename()) return fail(EISDIR);
   struct stat old {};
   if (::stat(target.c_str(), &old) == 0) {
-    if (S_ISDIR(old.st_mode)) return fail(EISDIR);
+    // Only a regular file is replaced: the rename would put a plain file in
+    // the place of a folder, a named pipe, a device or a socket (as root, of
+    // /dev/null itself behind a link).
+    if (!S_ISREG(old.st_mode)) return told(NotAFileReason(old.st_mode));
     // A file the user made read-only stays as it is, though the rename
     // over it would only need the folder.
     if (ReadOnly(target, old)) return fail(EROFS);

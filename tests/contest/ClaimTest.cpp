@@ -15,6 +15,7 @@
 #include "ContestTestSupport.h"
 #include "claim.h"
 #include "filesave.h"
+#include "support/SpecialNodes.h"
 #include "toolconfig.h"
 #include "trackdata.h"
 
@@ -533,19 +534,65 @@ TEST(ReplaceFileContents, ALinkIsFollowedAndStays) {
 }
 
 // A working file that a killed writer left (unlocked) goes with the next
-// write of its file; one that a live writer holds locked stays.
+// write of its file; one that a live writer holds locked stays, and so do
+// the user's files that only look alike, also those of the form an earlier
+// version gave its working files. The log book program names its working
+// files of the tool's settings file alike.
 TEST(ReplaceFileContents, TheWorkingFileOfAKilledWriterGoes) {
   namespace fs = std::filesystem;
   qbtest::TempDir dir;
-  qbtest::WriteFileBytes(dir / ".a.conf.AbC123", "left by a killed write");
-  qbtest::WriteFileBytes(dir / ".a.conf.Held99", "still written");
-  qbtest::WriteFileBytes(dir / ".a.conf.AbC12", "not a working file's name");
-  const int held = ::open((dir / ".a.conf.Held99").c_str(), O_RDONLY | O_CLOEXEC);
+  qbtest::WriteFileBytes(dir / ".a.conf.~qbsave-AbC123", "left by a killed write");
+  qbtest::WriteFileBytes(dir / ".a.conf.~qbsave-Held99", "still written");
+  qbtest::WriteFileBytes(dir / ".a.conf.~qbsave-AbC12", "not a working file's name");
+  const std::set<std::string> users = {".a.conf.backup", ".a.conf.Notes1", ".a.conf.AbC123", ".a.conf.~qbsave"};
+  for (const std::string &name : users) qbtest::WriteFileBytes(dir / name, "mine: " + name);
+  const int held = ::open((dir / ".a.conf.~qbsave-Held99").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   ASSERT_TRUE(hm::ReplaceFileContents(dir / "a.conf", "new"));
   ::close(held);
-  EXPECT_EQ(TreeOf(dir.path()), (std::set<std::string>{"a.conf", ".a.conf.Held99", ".a.conf.AbC12"}));
+  std::set<std::string> expected = users;
+  expected.insert({"a.conf", ".a.conf.~qbsave-Held99", ".a.conf.~qbsave-AbC12"});
+  EXPECT_EQ(TreeOf(dir.path()), expected);
+  for (const std::string &name : users) EXPECT_EQ(qbtest::ReadFileBytes(dir / name), "mine: " + name);
+}
+
+// A named pipe, a socket or a device as the claim, an exported track or the
+// settings file, or where a link of that name points, is never replaced by
+// a plain file: the write fails and says what stands there, and a claim
+// that is to go stays too. The node is as it was made, a link stays, and no
+// working file is left.
+TEST(ReplaceFileContents, ANamedPipeSocketOrDeviceIsRefusedAndStays) {
+  namespace fs = std::filesystem;
+  using K = qbtest::SpecialNodeT::KindET;
+  const struct {
+    K kind;
+    bool throughLink;
+    const char *why;
+  } rows[] = {
+      {K::kFifo, false, "Sie ist eine FIFO (benannte Pipe), keine gewöhnliche Datei."},
+      {K::kFifo, true, "Sie ist eine FIFO (benannte Pipe), keine gewöhnliche Datei."},
+      {K::kSocket, false, "Sie ist keine gewöhnliche Datei."},
+      {K::kDevice, false, "Sie ist ein Gerät, keine gewöhnliche Datei."},
+      {K::kDevice, true, "Sie ist ein Gerät, keine gewöhnliche Datei."},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(qbtest::SpecialNodeT::CaseName(r.kind, r.throughLink));
+    qbtest::TempDir dir;
+    qbtest::SpecialNodeT node(dir / "node", r.kind);
+    if (!node.MadeOrSaySkipped()) continue;
+    const fs::path written = node.Written(r.throughLink, dir / "flight.olc");
+    const std::set<std::string> tree = TreeOf(dir.path());
+    std::string why;
+    EXPECT_FALSE(hm::ReplaceFileContents(written, "https://claim", &why));
+    EXPECT_EQ(why, r.why);
+    EXPECT_FALSE(hm::RemoveClaim(written.string()));
+    EXPECT_TRUE(node.Unchanged());
+    if (r.throughLink) {
+      EXPECT_EQ(fs::read_symlink(written), "node");
+    }
+    EXPECT_EQ(TreeOf(dir.path()), tree);
+  }
 }
 
 TEST(ReplaceFileContents, TheNewFileKeepsTheOldFilesPermissions) {

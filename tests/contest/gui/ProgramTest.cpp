@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -21,6 +22,7 @@
 #include "support/IgcLines.h"
 #include "support/IgcSpoil.h"
 #include "support/KeptLines.h"
+#include "support/SpecialNodes.h"
 #include "support/TestSupport.h"
 #include "toolconfig.h"
 
@@ -408,6 +410,85 @@ TEST_F(ProgramTest, AClaimKeptAsALinkIsWrittenWhereItPoints) {
   std::vector<std::string> names;
   for (const auto &e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"f.olc"});
+}
+
+// The user's own files beside the claim and beside the settings file, some
+// of a name like the working files of an earlier version: a run that writes
+// both leaves every one of them byte for byte.
+TEST_F(ProgramTest, TheUsersFilesBesideTheClaimAndTheSettingsStay) {
+  const fs::path out = work_.path() / "out";
+  const fs::path settings = hm::ToolConfig::UserFile();
+  fs::create_directories(out);
+  fs::create_directories(settings.parent_path());
+  qbtest::WriteFileBytes(settings, "competition=1\n");
+  std::vector<fs::path> users;
+  for (const char *name : {".f.olc.backup", ".f.olc.Notes1", ".f.olc.AbC123", ".f.olc.backup.txt"})
+    users.push_back(out / name);
+  for (const char *name : {".Hollowmap.conf.backup", ".Hollowmap.conf.Notes1", ".Hollowmap.conf.AbC123"})
+    users.push_back(settings.parent_path() / name);
+  for (const fs::path &file : users) qbtest::WriteFileBytes(file, "mine: " + file.filename().string());
+  const fs::path igc =
+      hmgui::WriteFile(work_.path(), "f.igc", hmgui::IgcText(hmgui::TriangleCourse(), 40, {"Hans Meier", "Fiesch"}));
+
+  ProgramRun run = RunProgram(program_, {"-C", "-f", igc.string(), "-o", out.string()}, work_.path() / "errors.txt");
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(ReadAll(out / "f.olc").rfind("https://", 0), 0u);
+  EXPECT_NE(ReadAll(settings).find("\nposition="), std::string::npos) << "the settings were not written";
+  for (const fs::path &file : users) {
+    ASSERT_TRUE(fs::exists(file)) << file;
+    EXPECT_EQ(ReadAll(file), "mine: " + file.filename().string()) << file;
+  }
+}
+
+// A named pipe or a device under the claim's name, or the settings file's
+// (or where a link of that name points), is no file to replace. The claim:
+// the run ends with 8 after a box that names the folder and says what
+// stands there. The settings file: its box at the start says so, and the
+// run goes on without it. The node is as it was either way. The device is
+// one the test makes (only root may).
+TEST_F(ProgramTest, AClaimOrSettingsFileThatIsNoRegularFileIsToldAndStays) {
+  using K = qbtest::SpecialNodeT::KindET;
+  const fs::path igc =
+      hmgui::WriteFile(work_.path(), "f.igc", hmgui::IgcText(hmgui::TriangleCourse(), 40, {"Hans Meier", "Fiesch"}));
+  const fs::path out = work_.path() / "out";
+  const fs::path settings = hm::ToolConfig::UserFile();
+  const struct {
+    bool claim;  // else the settings file
+    K kind;
+    bool throughLink;
+    const char *why;
+  } rows[] = {
+      {true, K::kFifo, false, "Sie ist eine FIFO (benannte Pipe), keine gewöhnliche Datei."},
+      {true, K::kFifo, true, "Sie ist eine FIFO (benannte Pipe), keine gewöhnliche Datei."},
+      {true, K::kDevice, true, "Sie ist ein Gerät, keine gewöhnliche Datei."},
+      {false, K::kFifo, true, "Sie ist eine FIFO (benannte Pipe), keine gewöhnliche Datei."},
+      {false, K::kDevice, true, "Sie ist ein Gerät, keine gewöhnliche Datei."},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(std::string(r.claim ? "claim: " : "settings: ") + qbtest::SpecialNodeT::CaseName(r.kind, r.throughLink));
+    fs::remove_all(out);
+    fs::create_directories(out);
+    fs::remove_all(settings.parent_path());
+    fs::create_directories(settings.parent_path());
+    const fs::path name = r.claim ? out / "f.olc" : settings;
+    qbtest::SpecialNodeT node(r.throughLink ? work_.path() / "node" : name, r.kind);
+    if (!node.MadeOrSaySkipped()) continue;
+    node.Written(r.throughLink, name);
+    ProgramRun run = RunProgram(program_, {"-C", "-f", igc.string(), "-o", out.string()}, work_.path() / "errors.txt");
+    const std::string box = r.claim ? "Die Meldedatei kann im Ordner " + out.string() + "/ nicht geschrieben werden!"
+                                    : "Die Einstellungsdatei " + settings.string() + " wird nicht gelesen.";
+    EXPECT_EQ(run.exitCode, r.claim ? 8 : 0) << run.errors;
+    EXPECT_NE(run.errors.find("Hollowmap box: Fehler !: " + box + "\n" + r.why + "\n"), std::string::npos)
+        << run.errors;
+    EXPECT_TRUE(node.Unchanged());
+    if (r.throughLink) {
+      EXPECT_TRUE(fs::is_symlink(name));
+    }
+    std::set<std::string> names;
+    for (const fs::path &folder : {out, settings.parent_path()})
+      for (const auto &e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"f.olc", "Hollowmap.conf"})) << "a working file stays";
+  }
 }
 
 // File arguments are the bytes the system gives, which need not be UTF-8:
