@@ -6,12 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <wx/translation.h>
+
+#include <locale.h>
+#include <string.h>
+
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "inputfile.h"
-#include "numtext.h"
 #include "toolui.h"
 
 namespace hm {
@@ -41,6 +47,49 @@ bool ReadOnly(const fs::path &path, const struct stat &st) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 || (st.st_mode & 0222) == 0;
 }
 
+// The language of the tool's texts as a locale names it: that of the
+// loaded catalogue ("en"), else German, the language they are written in.
+std::string TextLanguage() {
+  wxTranslations *translations = wxTranslations::Get();
+  if (!translations || !translations->IsLoaded("hollowmap")) return "de";
+  const std::string language = translations->GetBestTranslation("hollowmap", wxLANGUAGE_GERMAN).utf8_string();
+  return language.substr(0, language.find_first_of("_.@"));
+}
+
+// The system's own words for `error` in the language of the tool's texts
+// ("Auf dem Gerät ist kein Speicherplatz mehr verfügbar" in German): from a
+// locale of that language, the user's own where it speaks it; in English
+// where the system has none. The process's locale stays as it is.
+std::string SystemWords(int error) {
+  const std::string language = TextLanguage();
+  std::vector<std::string> candidates;
+  if (language != "en") {
+    for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+      const char *value = std::getenv(variable);
+      if (!value || !*value) continue;
+      // "de_CH.ISO-8859-1" speaks German: its place in UTF-8.
+      const std::string user(value);
+      if (user.compare(0, language.size() + 1, language + "_") == 0)
+        candidates.push_back(user.substr(0, user.find_first_of(".@")) + ".UTF-8");
+      break;
+    }
+    std::string country = language;
+    for (char &c : country) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    candidates.push_back(language + "_" + country + ".UTF-8");
+    if (language == "de") candidates.insert(candidates.end(), {"de_CH.UTF-8", "de_AT.UTF-8"});
+  }
+  candidates.push_back("C");
+  for (const std::string &name : candidates) {
+    // The character set with the words: the translation is given in it.
+    const locale_t locale = ::newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(0));
+    if (locale == static_cast<locale_t>(0)) continue;
+    std::string words = ::strerror_l(error, locale);
+    ::freelocale(locale);
+    return words;
+  }
+  return std::strerror(error);
+}
+
 // Why a file cannot be written, in the tool's language.
 std::string WriteReason(int error) {
   switch (error) {
@@ -51,7 +100,8 @@ std::string WriteReason(int error) {
     case EROFS: return Tr("Sie ist schreibgeschützt.");
     case EACCES:
     case EPERM: return Tr("Die Berechtigung zum Schreiben in ihren Ordner fehlt.");
-    default: return FillPlaceholder(Tr("Sie kann nicht geschrieben werden (Systemfehler %s)."), IntText(error));
+    // A full disk, a file larger than the file system takes, …
+    default: return SystemWords(error) + ".";
   }
 }
 

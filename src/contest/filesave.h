@@ -34,7 +34,9 @@ std::filesystem::path FileBehindLinks(const std::filesystem::path &path);
 // Writes `bytes` in place of the file `path` (see above). False, with the
 // old file untouched and no working file left, when anything fails; `why`
 // then says why in the tool's language ("Sie ist schreibgeschützt.", "Sie
-// ist eine FIFO (benannte Pipe), keine gewöhnliche Datei.").
+// ist eine FIFO (benannte Pipe), keine gewöhnliche Datei."), a reason the
+// tool has no sentence of in the system's own words of that language ("Auf
+// dem Gerät ist kein Speicherplatz mehr verfügbar.").
 bool ReplaceFileContents(const std::filesystem::path &path, std::string_view bytes, std::string *why = nullptr);
 
 // Removes the file `path` names: the file behind its links, which stay.

@@ -2,10 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -592,6 +599,85 @@ TEST(ReplaceFileContents, ANamedPipeSocketOrDeviceIsRefusedAndStays) {
       EXPECT_EQ(fs::read_symlink(written), "node");
     }
     EXPECT_EQ(TreeOf(dir.path()), tree);
+  }
+}
+
+// What `work` returns, run in a child process (for limits and mounts that
+// must not outlast it); "child failed" when it ends otherwise.
+std::string InChild(const std::function<std::string()> &work) {
+  int pipeFd[2];
+  if (::pipe(pipeFd) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeFd[0]);
+    const std::string outcome = work();
+    const bool sent = ::write(pipeFd[1], outcome.data(), outcome.size()) == static_cast<ssize_t>(outcome.size());
+    ::_exit(sent ? 0 : 3);
+  }
+  ::close(pipeFd[1]);
+  std::string outcome;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipeFd[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, static_cast<size_t>(n));
+  ::close(pipeFd[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? outcome : "child failed";
+}
+
+// A write the disk does not take tells the reason in the system's own words
+// of the tool's language (German, the texts not translated here), never as
+// a number: a file larger than the file system takes (the process's file
+// size limit with SIGXFSZ ignored fails the write with EFBIG alike), and a
+// full disk (a small file system of the child's own, filled up, where the
+// system lets the test mount one). The old file stays, and no working file.
+TEST(ReplaceFileContents, AWriteTheDiskDoesNotTakeSaysWhyInTheSystemsWords) {
+  namespace fs = std::filesystem;
+  if (!qbtest::HaveLocale("de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
+  const struct {
+    const char *name;
+    bool fullDisk;
+    const char *why;
+  } rows[] = {
+      {"larger than the file system takes", false, "Die Datei ist zu groß."},
+      {"full disk", true, "Auf dem Gerät ist kein Speicherplatz mehr verfügbar."},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    qbtest::TempDir dir;
+    const fs::path disk = dir / "disk";
+    fs::create_directory(disk);
+    const std::string outcome = InChild([&]() -> std::string {
+      if (r.fullDisk) {
+        // The mount is the child's own and goes with it.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+          return "skip";
+        qbtest::WriteFileBytes(disk / "flight.olc", "https://old");
+        const int fd = ::open((disk / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const std::string block(4096, 'x');
+        while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+        }
+        if (fd >= 0) ::close(fd);
+      } else {
+        qbtest::WriteFileBytes(disk / "flight.olc", "https://old");
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{1024, 1024};
+        if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return "no limit";
+      }
+      std::string why;
+      const bool written = hm::ReplaceFileContents(disk / "flight.olc", std::string(8192, 'c'), &why);
+      std::set<std::string> left = TreeOf(disk);
+      left.erase("filler");
+      if (written) return "written";
+      if (qbtest::ReadFileBytes(disk / "flight.olc") != "https://old") return "the old file changed";
+      if (left != std::set<std::string>{"flight.olc"}) return "a working file stays";
+      return why;
+    });
+    if (outcome == "skip") {
+      std::printf("%s: skipped, the system does not let this test mount a file system\n", r.name);
+      continue;
+    }
+    EXPECT_EQ(outcome, r.why);
   }
 }
 

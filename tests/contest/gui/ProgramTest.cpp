@@ -9,10 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -47,24 +51,43 @@ struct ProgramRun {
 };
 
 // Runs the program with the arguments and waits for it (a program still
-// running after a minute is stopped and reported).
-ProgramRun RunProgram(const fs::path &program, const std::vector<std::string> &args, const fs::path &errorFile) {
+// running after a minute is stopped and reported). `beforeStart`, when
+// given, runs in the new process before the program starts there (a mount
+// of its own); it may call only what a child of a process with threads
+// may (system calls), and a false from it ends the child with code 125.
+ProgramRun RunProgram(const fs::path &program, const std::vector<std::string> &args, const fs::path &errorFile,
+                      const std::function<bool()> &beforeStart = {}) {
   std::vector<std::string> all{program.string()};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char *> argv;
   for (auto &a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   ProgramRun run;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << program;
-    return run;
+  if (beforeStart) {
+    pid = fork();
+    if (pid == 0) {
+      const int err = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (err < 0 || ::dup2(err, 2) < 0) _exit(126);
+      if (!beforeStart()) _exit(125);
+      ::execve(program.c_str(), argv.data(), environ);
+      _exit(127);
+    }
+    if (pid < 0) {
+      ADD_FAILURE() << "cannot start " << program;
+      return run;
+    }
+  } else {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      ADD_FAILURE() << "cannot start " << program;
+      return run;
+    }
   }
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -488,6 +511,46 @@ TEST_F(ProgramTest, AClaimOrSettingsFileThatIsNoRegularFileIsToldAndStays) {
     for (const fs::path &folder : {out, settings.parent_path()})
       for (const auto &e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"f.olc", "Hollowmap.conf"})) << "a working file stays";
+  }
+}
+
+// A claim on a full disk (a small file system filled up, mounted for the
+// run alone where the system lets the test mount one): the run ends with 8
+// after a box that names the folder and gives the reason in the words of
+// the run's language, as the system says it, never as a number.
+TEST_F(ProgramTest, AClaimOnAFullDiskIsToldInTheRunsLanguage) {
+  if (!qbtest::HaveLocale("de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
+  const fs::path igc =
+      hmgui::WriteFile(work_.path(), "f.igc", hmgui::IgcText(hmgui::TriangleCourse(), 40, {"Hans Meier", "Fiesch"}));
+  const fs::path out = work_.path() / "out";
+  fs::create_directories(out);
+  const std::string outText = out.string(), filler = (out / "filler").string();
+  const std::pair<const char *, std::string> runs[] = {
+      {"QBWOlcGE", "Hollowmap box: Fehler !: Die Meldedatei kann im Ordner " + outText +
+                       "/ nicht geschrieben werden!\nAuf dem Gerät ist kein Speicherplatz mehr verfügbar.\n"},
+      {"QBWOlcEN", "Hollowmap box: Error !: The claim file cannot be written in the folder " + outText +
+                       "/!\nNo space left on device.\n"},
+  };
+  for (const auto &[name, box] : runs) {
+    SCOPED_TRACE(name);
+    // In the child, before the program starts: a file system of its own on
+    // the output folder, filled to the last byte.
+    const auto fullDisk = [&outText, &filler] {
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount("tmpfs", outText.c_str(), "tmpfs", 0, "size=64k") != 0)
+        return false;
+      const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      static const char block[4096] = {};
+      while (fd >= 0 && ::write(fd, block, sizeof block) > 0) {
+      }
+      return fd >= 0 && ::close(fd) == 0;
+    };
+    ProgramRun run = RunProgram(qbtest::ProgramDir() / name, {"-C", "-f", igc.string(), "-o", outText},
+                                work_.path() / "errors.txt", fullDisk);
+    if (run.exitCode == 125) GTEST_SKIP() << "the system does not let the test mount a file system";
+    EXPECT_EQ(run.exitCode, 8) << run.errors;
+    EXPECT_NE(run.errors.find(box), std::string::npos) << run.errors;
+    EXPECT_TRUE(fs::is_empty(out)) << "the run's file system reached the test's folder";
   }
 }
 
