@@ -6,11 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <wx/translation.h>
+
+#include <locale.h>
+#include <string.h>
+
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
-#include "numtext.h"
+#include "inputfile.h"
 #include "toolui.h"
 
 namespace hm {
@@ -21,6 +28,10 @@ namespace fs = std::filesystem;
 
 // The six characters that mkstemp puts in place of "XXXXXX".
 constexpr std::size_t kUniqueChars = 6;
+
+// What follows the file's name in the name of its working file, before the
+// six characters; the log book program's working files bear it too.
+constexpr const char *kWorkingFileMarker = ".~qbsave-";
 
 // As many links as the system follows (its MAXSYMLINKS).
 constexpr int kMaxLinks = 40;
@@ -36,6 +47,49 @@ bool ReadOnly(const fs::path &path, const struct stat &st) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 || (st.st_mode & 0222) == 0;
 }
 
+// The language of the tool's texts as a locale names it: that of the
+// loaded catalogue ("en"), else German, the language they are written in.
+std::string TextLanguage() {
+  wxTranslations *translations = wxTranslations::Get();
+  if (!translations || !translations->IsLoaded("hollowmap")) return "de";
+  const std::string language = translations->GetBestTranslation("hollowmap", wxLANGUAGE_GERMAN).utf8_string();
+  return language.substr(0, language.find_first_of("_.@"));
+}
+
+// The system's own words for `error` in the language of the tool's texts
+// ("Auf dem Gerät ist kein Speicherplatz mehr verfügbar" in German): from a
+// locale of that language, the user's own where it speaks it; in English
+// where the system has none. The process's locale stays as it is.
+std::string SystemWords(int error) {
+  const std::string language = TextLanguage();
+  std::vector<std::string> candidates;
+  if (language != "en") {
+    for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+      const char *value = std::getenv(variable);
+      if (!value || !*value) continue;
+      // "de_CH.ISO-8859-1" speaks German: its place in UTF-8.
+      const std::string user(value);
+      if (user.compare(0, language.size() + 1, language + "_") == 0)
+        candidates.push_back(user.substr(0, user.find_first_of(".@")) + ".UTF-8");
+      break;
+    }
+    std::string country = language;
+    for (char &c : country) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    candidates.push_back(language + "_" + country + ".UTF-8");
+    if (language == "de") candidates.insert(candidates.end(), {"de_CH.UTF-8", "de_AT.UTF-8"});
+  }
+  candidates.push_back("C");
+  for (const std::string &name : candidates) {
+    // The character set with the words: the translation is given in it.
+    const locale_t locale = ::newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(0));
+    if (locale == static_cast<locale_t>(0)) continue;
+    std::string words = ::strerror_l(error, locale);
+    ::freelocale(locale);
+    return words;
+  }
+  return std::strerror(error);
+}
+
 // Why a file cannot be written, in the tool's language.
 std::string WriteReason(int error) {
   switch (error) {
@@ -46,7 +100,8 @@ std::string WriteReason(int error) {
     case EROFS: return Tr("Sie ist schreibgeschützt.");
     case EACCES:
     case EPERM: return Tr("Die Berechtigung zum Schreiben in ihren Ordner fehlt.");
-    default: return FillPlaceholder(Tr("Sie kann nicht geschrieben werden (Systemfehler %s)."), IntText(error));
+    // A full disk, a file larger than the file system takes, …
+    default: return SystemWords(error) + ".";
   }
 }
 
@@ -81,7 +136,7 @@ void RemoveStaleWorkingFiles(const fs::path &folder, const std::string &prefix) 
 // A new working file beside `target`, open and locked; -1 with errno set
 // when none can be made.
 int MakeWorkingFile(const fs::path &target, std::string &working) {
-  const std::string stem = "." + target.filename().string() + ".";
+  const std::string stem = "." + target.filename().string() + kWorkingFileMarker;
   RemoveStaleWorkingFiles(target.parent_path(), stem);
   // Another writer's clean-up may take a working file between its making
   // and its lock; it then no longer bears its name, and a new one is made.
@@ -155,15 +210,19 @@ fs::path FileBehindLinks(const fs::path &path) {
 
 bool ReplaceFileContents(const fs::path &path, std::string_view bytes, std::string *why) {
   const fs::path target = FileBehindLinks(path);
-  const auto fail = [why](int error) {
-    if (why) *why = WriteReason(error);
+  const auto told = [why](std::string reason) {
+    if (why) *why = std::move(reason);
     return false;
   };
+  const auto fail = [&told](int error) { return told(WriteReason(error)); };
   if (target.empty()) return fail(ELOOP);
   if (!target.has_filename()) return fail(EISDIR);
   struct stat old {};
   if (::stat(target.c_str(), &old) == 0) {
-    if (S_ISDIR(old.st_mode)) return fail(EISDIR);
+    // Only a regular file is replaced: the rename would put a plain file in
+    // the place of a folder, a named pipe, a device or a socket (as root, of
+    // /dev/null itself behind a link).
+    if (!S_ISREG(old.st_mode)) return told(NotAFileReason(old.st_mode));
     // A file the user made read-only stays as it is, though the rename
     // over it would only need the folder.
     if (ReadOnly(target, old)) return fail(EROFS);

@@ -13,15 +13,6 @@ namespace hm {
 
 namespace {
 
-// Why a file of this mode is no file to read; empty for a regular file.
-std::string KindReason(mode_t mode) {
-  if (S_ISREG(mode)) return {};
-  if (S_ISDIR(mode)) return Tr("Sie ist ein Ordner, keine Datei.");
-  if (S_ISFIFO(mode)) return Tr("Sie ist eine FIFO (benannte Pipe), keine gewöhnliche Datei.");
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return Tr("Sie ist ein Gerät, keine gewöhnliche Datei.");
-  return Tr("Sie ist keine gewöhnliche Datei.");
-}
-
 // Why the system refused the file, in the tool's language (never the
 // system's own English words).
 std::string SystemReason(int error) {
@@ -40,6 +31,14 @@ std::string TooLarge(std::uint64_t maxBytes) {
 
 }  // namespace
 
+std::string NotAFileReason(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISDIR(mode)) return Tr("Sie ist ein Ordner, keine Datei.");
+  if (S_ISFIFO(mode)) return Tr("Sie ist eine FIFO (benannte Pipe), keine gewöhnliche Datei.");
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return Tr("Sie ist ein Gerät, keine gewöhnliche Datei.");
+  return Tr("Sie ist keine gewöhnliche Datei.");
+}
+
 InputFile::InputFile(const std::string &path, std::uint64_t maxBytes) : maxBytes_(maxBytes) {
   struct stat st {};
   // The look before the open: a FIFO or a device is never opened.
@@ -47,7 +46,7 @@ InputFile::InputFile(const std::string &path, std::uint64_t maxBytes) : maxBytes
     Fail(SystemReason(path.empty() ? ENOENT : errno));
     return;
   }
-  if (std::string why = KindReason(st.st_mode); !why.empty()) {
+  if (std::string why = NotAFileReason(st.st_mode); !why.empty()) {
     Fail(why);
     return;
   }
@@ -58,7 +57,7 @@ InputFile::InputFile(const std::string &path, std::uint64_t maxBytes) : maxBytes
   }
   std::string why;
   if (::fstat(fd, &st) != 0) why = SystemReason(errno);
-  else why = KindReason(st.st_mode);
+  else why = NotAFileReason(st.st_mode);
   if (why.empty() && static_cast<std::uint64_t>(st.st_size) > maxBytes) why = TooLarge(maxBytes);
   if (!why.empty()) {
     ::close(fd);

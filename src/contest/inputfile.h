@@ -8,7 +8,14 @@
 #include <optional>
 #include <string>
 
+#include <sys/types.h>
+
 namespace hm {
+
+// Why what stands under a name of this mode (st_mode) is no file to read
+// or write, in the tool's language ("Sie ist eine FIFO (benannte Pipe),
+// keine gewöhnliche Datei."); empty for a regular file.
+std::string NotAFileReason(mode_t mode);
 
 class InputFile {
  public:

@@ -55,6 +55,15 @@ std::pair<std::string, std::string> SplitPath(const std::string &path) {
 
 bool SameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// What stands under a name that is no regular file, for the message of a
+// refused write.
+std::string KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO), no regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, no regular file";
+  if (S_ISSOCK(mode)) return "a socket, no regular file";
+  return "no regular file";
+}
+
 // Opens the regular file `path` and takes its lock, which only a file whose
 // writer has ended gives; -1 when it is locked, gone or no regular file.
 int LockUnlocked(const std::string &path) {
@@ -155,12 +164,15 @@ FileReplacerCT::FileReplacerCT(const std::string &path, const std::string &prefi
   struct stat old {};
   if (::stat(target_.c_str(), &old) == 0) {
     if (S_ISDIR(old.st_mode)) Fail(EISDIR);
+    // The rename would put a plain file in the place of a named pipe, a
+    // device or a socket (as root, of /dev/null itself behind a link).
+    if (!S_ISREG(old.st_mode)) Fail(EINVAL, KindOf(old.st_mode));
     if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) Fail(errno);
     // Nor a file that nobody may write: made read-only, which root would
     // not notice.
     if ((old.st_mode & 0222) == 0) Fail(EACCES);
   }
-  const std::string stem = prefix.empty() ? "." + name + "." : prefix;
+  const std::string stem = prefix.empty() ? "." + name + std::string(kWorkingFileMarker) : prefix;
   RemoveStaleWorkingFiles(folder, stem, orphanCompanions);
   // Another replacement's clean-up may take a working file between its
   // making and its lock; it then no longer bears its name, and a new one is made.
@@ -180,8 +192,8 @@ FileReplacerCT::FileReplacerCT(const std::string &path, const std::string &prefi
   if (fd_ < 0) Fail(EEXIST);
 }
 
-void FileReplacerCT::Fail(int code) const {
-  Throw(code, target_ == path_ ? path_ : path_ + " (a link to " + target_ + ")");
+void FileReplacerCT::Fail(int code, const std::string &what) const {
+  Throw(code, (target_ == path_ ? path_ : path_ + " (a link to " + target_ + ")") + (what.empty() ? "" : ": " + what));
 }
 
 FileReplacerCT::~FileReplacerCT() {

@@ -3,19 +3,31 @@
 // target in one rename. The replaced file keeps its permissions and, where
 // the system lets it, its owner and group. A target that is a symbolic link
 // is followed: the file it points to is replaced (its working file made
-// beside it), and the link stays as it is.
+// beside it), and the link stays as it is. Only a regular file is replaced
+// (or a new one made): a folder, a named pipe, a device or a socket under
+// the name, or where its link points, stays as it is and the write fails.
 //
-// A working file stays locked (flock) for as long as its writer has it
-// open. A writer killed in the middle (kill -9, a crash, power loss) leaves
-// an unlocked working file behind; the next replacement of the same target
-// finds it by name and removes it, together with the files named after it
-// (its companions: the working file's name followed by "." or "-" and
-// anything, as "<working file>.part" or the database engine's
-// "<working file>-journal").
+// A working file bears a name no file of the user's has: the target's name
+// and a marker of ours before six random letters or digits
+// (".Quillbar.conf.~qbsave-AbC123" beside "Quillbar.conf"). It stays locked
+// (flock) for as long as its writer has it open. A writer killed in the
+// middle (kill -9, a crash, power loss) leaves an unlocked working file
+// behind; the next replacement of the same target finds it by that exact
+// name and removes it, together with the files named after it (its
+// companions: the working file's name followed by "." or "-" and anything,
+// as "<working file>.part" or the database engine's
+// "<working file>-journal"). Nothing else is taken: ".Quillbar.conf.backup"
+// and ".Quillbar.conf.Notes1" are the user's. The contest tool names and
+// locks its working files alike (src/contest/filesave.h), and this program
+// writes its settings file too.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+// What follows the replaced file's name in the name of its working file
+// (before the six random characters), and in no name a user gives a file.
+inline constexpr std::string_view kWorkingFileMarker = ".~qbsave-";
 
 // The file that a replacement of `path` writes: `path` itself, or, when it
 // is a symbolic link, the file the link points to, through any further
@@ -31,15 +43,18 @@ class FileReplacerCT {
   // Removes the working files that interrupted replacements of this kind
   // left in the folder of the replaced file (ReplacedFileOf), then makes a
   // new one there, locked and empty: folder + prefix + six random letters
-  // or digits. The prefix defaults to "." + the replaced file's name + "."
-  // ("/data/Config/Default N070.qbv" is written as
-  // "/data/Config/.Default N070.qbv.AbC123"). With `orphanCompanions`, also
+  // or digits. The prefix defaults to "." + the replaced file's name +
+  // kWorkingFileMarker ("/data/Config/Default N070.qbv" is written as
+  // "/data/Config/.Default N070.qbv.~qbsave-AbC123"); a prefix of the
+  // caller's must carry a marker of its own. With `orphanCompanions`, also
   // for a prefix that no file of the user bears, the clean-up takes
   // companions whose working file is gone (see RemoveStaleWorkingFiles).
   // Throws std::system_error naming `path` (and the file a link of that
-  // name points to) when none can be made, and when the replaced file
-  // exists but this user may not write it, or nobody may (a read-only file
-  // stays as it is, also for root).
+  // name points to) when none can be made, when the replaced file exists
+  // but this user may not write it, or nobody may (a read-only file stays
+  // as it is, also for root: EACCES), when it is a folder (EISDIR), and
+  // when it is no regular file (EINVAL; the message says what it is: a
+  // named pipe, a device, a socket).
   explicit FileReplacerCT(const std::string &path, const std::string &prefix = {}, bool orphanCompanions = false);
   // Removes the working file and the files named after it, unless Commit
   // succeeded; after it, closes the file that took the target's place.
@@ -66,8 +81,9 @@ class FileReplacerCT {
   void Commit();
 
  private:
-  // "cannot write <target>", and the file a link points to.
-  [[noreturn]] void Fail(int code) const;
+  // "cannot write <target>", the file a link points to, and `what` stands
+  // there when that is said ("a named pipe (FIFO), no regular file").
+  [[noreturn]] void Fail(int code, const std::string &what = {}) const;
 
   std::string path_;
   std::string target_;
@@ -84,8 +100,9 @@ class FileReplacerCT {
 // user may bear such a name (".a.qbv.backup.txt" beside "a.qbv").
 void RemoveStaleWorkingFiles(const std::string &folder, const std::string &prefix, bool orphanCompanions = false);
 
-// Writes `bytes` to `path`, replacing any file of that name (or the file a
-// link of that name points to), through a FileReplacerCT. Throws std::system_error (with the path in its message)
-// when the file cannot be written; the old file, if any, is then left as
-// it was and no working file stays behind.
+// Writes `bytes` to `path`, replacing the regular file of that name (or the
+// one a link of that name points to), through a FileReplacerCT. Throws
+// std::system_error (with the path in its message) when the file cannot be
+// written; the old file, if any, is then left as it was and no working file
+// stays behind.
 void WriteFileReplacing(const std::string &path, std::string_view bytes);

@@ -2,10 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +22,7 @@
 #include "ContestTestSupport.h"
 #include "claim.h"
 #include "filesave.h"
+#include "support/SpecialNodes.h"
 #include "toolconfig.h"
 #include "trackdata.h"
 
@@ -533,19 +541,144 @@ TEST(ReplaceFileContents, ALinkIsFollowedAndStays) {
 }
 
 // A working file that a killed writer left (unlocked) goes with the next
-// write of its file; one that a live writer holds locked stays.
+// write of its file; one that a live writer holds locked stays, and so do
+// the user's files that only look alike, also those of the form an earlier
+// version gave its working files. The log book program names its working
+// files of the tool's settings file alike.
 TEST(ReplaceFileContents, TheWorkingFileOfAKilledWriterGoes) {
   namespace fs = std::filesystem;
   qbtest::TempDir dir;
-  qbtest::WriteFileBytes(dir / ".a.conf.AbC123", "left by a killed write");
-  qbtest::WriteFileBytes(dir / ".a.conf.Held99", "still written");
-  qbtest::WriteFileBytes(dir / ".a.conf.AbC12", "not a working file's name");
-  const int held = ::open((dir / ".a.conf.Held99").c_str(), O_RDONLY | O_CLOEXEC);
+  qbtest::WriteFileBytes(dir / ".a.conf.~qbsave-AbC123", "left by a killed write");
+  qbtest::WriteFileBytes(dir / ".a.conf.~qbsave-Held99", "still written");
+  qbtest::WriteFileBytes(dir / ".a.conf.~qbsave-AbC12", "not a working file's name");
+  const std::set<std::string> users = {".a.conf.backup", ".a.conf.Notes1", ".a.conf.AbC123", ".a.conf.~qbsave"};
+  for (const std::string &name : users) qbtest::WriteFileBytes(dir / name, "mine: " + name);
+  const int held = ::open((dir / ".a.conf.~qbsave-Held99").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   ASSERT_TRUE(hm::ReplaceFileContents(dir / "a.conf", "new"));
   ::close(held);
-  EXPECT_EQ(TreeOf(dir.path()), (std::set<std::string>{"a.conf", ".a.conf.Held99", ".a.conf.AbC12"}));
+  std::set<std::string> expected = users;
+  expected.insert({"a.conf", ".a.conf.~qbsave-Held99", ".a.conf.~qbsave-AbC12"});
+  EXPECT_EQ(TreeOf(dir.path()), expected);
+  for (const std::string &name : users) EXPECT_EQ(qbtest::ReadFileBytes(dir / name), "mine: " + name);
+}
+
+// A named pipe, a socket or a device as the claim, an exported track or the
+// settings file, or where a link of that name points, is never replaced by
+// a plain file: the write fails and says what stands there, and a claim
+// that is to go stays too. The node is as it was made, a link stays, and no
+// working file is left.
+TEST(ReplaceFileContents, ANamedPipeSocketOrDeviceIsRefusedAndStays) {
+  namespace fs = std::filesystem;
+  using K = qbtest::SpecialNodeT::KindET;
+  const struct {
+    K kind;
+    bool throughLink;
+    const char *why;
+  } rows[] = {
+      {K::kFifo, false, "Sie ist eine FIFO (benannte Pipe), keine gewöhnliche Datei."},
+      {K::kFifo, true, "Sie ist eine FIFO (benannte Pipe), keine gewöhnliche Datei."},
+      {K::kSocket, false, "Sie ist keine gewöhnliche Datei."},
+      {K::kDevice, false, "Sie ist ein Gerät, keine gewöhnliche Datei."},
+      {K::kDevice, true, "Sie ist ein Gerät, keine gewöhnliche Datei."},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(qbtest::SpecialNodeT::CaseName(r.kind, r.throughLink));
+    qbtest::TempDir dir;
+    qbtest::SpecialNodeT node(dir / "node", r.kind);
+    if (!node.MadeOrSaySkipped()) continue;
+    const fs::path written = node.Written(r.throughLink, dir / "flight.olc");
+    const std::set<std::string> tree = TreeOf(dir.path());
+    std::string why;
+    EXPECT_FALSE(hm::ReplaceFileContents(written, "https://claim", &why));
+    EXPECT_EQ(why, r.why);
+    EXPECT_FALSE(hm::RemoveClaim(written.string()));
+    EXPECT_TRUE(node.Unchanged());
+    if (r.throughLink) {
+      EXPECT_EQ(fs::read_symlink(written), "node");
+    }
+    EXPECT_EQ(TreeOf(dir.path()), tree);
+  }
+}
+
+// What `work` returns, run in a child process (for limits and mounts that
+// must not outlast it); "child failed" when it ends otherwise.
+std::string InChild(const std::function<std::string()> &work) {
+  int pipeFd[2];
+  if (::pipe(pipeFd) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeFd[0]);
+    const std::string outcome = work();
+    const bool sent = ::write(pipeFd[1], outcome.data(), outcome.size()) == static_cast<ssize_t>(outcome.size());
+    ::_exit(sent ? 0 : 3);
+  }
+  ::close(pipeFd[1]);
+  std::string outcome;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipeFd[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, static_cast<size_t>(n));
+  ::close(pipeFd[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? outcome : "child failed";
+}
+
+// A write the disk does not take tells the reason in the system's own words
+// of the tool's language (German, the texts not translated here), never as
+// a number: a file larger than the file system takes (the process's file
+// size limit with SIGXFSZ ignored fails the write with EFBIG alike), and a
+// full disk (a small file system of the child's own, filled up, where the
+// system lets the test mount one). The old file stays, and no working file.
+TEST(ReplaceFileContents, AWriteTheDiskDoesNotTakeSaysWhyInTheSystemsWords) {
+  namespace fs = std::filesystem;
+  if (!qbtest::HaveLocale("de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
+  const struct {
+    const char *name;
+    bool fullDisk;
+    const char *why;
+  } rows[] = {
+      {"larger than the file system takes", false, "Die Datei ist zu groß."},
+      {"full disk", true, "Auf dem Gerät ist kein Speicherplatz mehr verfügbar."},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    qbtest::TempDir dir;
+    const fs::path disk = dir / "disk";
+    fs::create_directory(disk);
+    const std::string outcome = InChild([&]() -> std::string {
+      if (r.fullDisk) {
+        // The mount is the child's own and goes with it.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+          return "skip";
+        qbtest::WriteFileBytes(disk / "flight.olc", "https://old");
+        const int fd = ::open((disk / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const std::string block(4096, 'x');
+        while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+        }
+        if (fd >= 0) ::close(fd);
+      } else {
+        qbtest::WriteFileBytes(disk / "flight.olc", "https://old");
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{1024, 1024};
+        if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return "no limit";
+      }
+      std::string why;
+      const bool written = hm::ReplaceFileContents(disk / "flight.olc", std::string(8192, 'c'), &why);
+      std::set<std::string> left = TreeOf(disk);
+      left.erase("filler");
+      if (written) return "written";
+      if (qbtest::ReadFileBytes(disk / "flight.olc") != "https://old") return "the old file changed";
+      if (left != std::set<std::string>{"flight.olc"}) return "a working file stays";
+      return why;
+    });
+    if (outcome == "skip") {
+      std::printf("%s: skipped, the system does not let this test mount a file system\n", r.name);
+      continue;
+    }
+    EXPECT_EQ(outcome, r.why);
+  }
 }
 
 TEST(ReplaceFileContents, TheNewFileKeepsTheOldFilesPermissions) {

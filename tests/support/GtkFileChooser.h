@@ -1,13 +1,14 @@
 // The platform's file dialog (GTK's file chooser, shown by the toolkit for
-// the program's open dialogs) answered as a user answers it: a filter picked
-// from its list, the file's path typed into its location field, and the
-// dialog answered Open, as its Open button answers it.
+// the program's open and save dialogs) answered as a user answers it: a
+// filter picked from its list, the file's path typed into its location
+// field, and the dialog answered Open or Save, as its button answers it (a
+// save dialog's question whether to replace the file answered Replace).
 //
 //   qbtest::FileChoiceT choice{log, 1};  // the dialog's second filter shown
 //   ASSERT_TRUE(qbtest::OpenThroughPlatformDialog([&] { main->ExecuteAction(ActionET::acOpenFile); }, choice));
 //
-// Header only, for the GUI test programs (they link GTK through the GUI
-// library).
+// Header only, for the GUI test programs (they link GTK through the
+// toolkit).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -17,7 +18,7 @@
 #include <functional>
 #include <string>
 
-#include "support/GtkPrintDialog.h"
+#include "support/GtkWidgetTree.h"
 #include "support/GuiDriver.h"
 
 namespace qbtest {
@@ -68,13 +69,28 @@ inline bool FileChosen(GtkWidget *dialog, const FileChoiceT &choice) {
   return same && open && gtk_widget_get_mapped(open) && gtk_widget_is_sensitive(open);
 }
 
+// The question a save dialog asks before it replaces a file that is there
+// ("A file named … already exists. Do you want to replace it?"), shown now
+// over `dialog`, or null.
+inline GtkWidget *ShownReplaceQuestion(GtkWidget *dialog) {
+  GtkWidget *found = nullptr;
+  GList *all = gtk_window_list_toplevels();
+  for (GList *w = all; w; w = w->next)
+    if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)) &&
+        gtk_window_get_transient_for(GTK_WINDOW(w->data)) == GTK_WINDOW(dialog))
+      found = GTK_WIDGET(w->data);
+  g_list_free(all);
+  return found;
+}
+
 // Runs `command`, which shows the platform's file dialog and works with the
 // chosen file once the dialog has closed, and answers the dialog with
 // `choice`: the filter and the path are put in until the dialog shows them
 // (the dialog may still be loading its first folder, which empties the
-// location field again), then it is answered Open, as its Open button
-// does. False when the dialog never came, did not take the choice or did
-// not close within `capSeconds` (it is then cancelled, so the test never
+// location field again), then it is answered Open or Save, as its button
+// does (and Replace, where a save dialog asks whether to replace the file).
+// False when the dialog never came, did not take the choice or did not
+// close within `capSeconds` (it is then cancelled, so the test never
 // hangs); the command has returned either way.
 inline bool OpenThroughPlatformDialog(const std::function<void()> &command, const FileChoiceT &choice,
                                       int capSeconds = 60) {
@@ -91,10 +107,20 @@ inline bool OpenThroughPlatformDialog(const std::function<void()> &command, cons
       .Then([&] {
         if (!dialog || ShownFileChooser() != dialog) return true;  // never came, or closed
         if (late()) {
+          if (GtkWidget *question = ShownReplaceQuestion(dialog))
+            gtk_dialog_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL);
           gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
           answered = false;
           return true;
         }
+        // A save dialog looks at the chosen file after Save, and asks then
+        // (from its own loop, in which these steps go on) whether to
+        // replace it.
+        if (GtkWidget *question = ShownReplaceQuestion(dialog)) {
+          gtk_dialog_response(GTK_DIALOG(question), GTK_RESPONSE_ACCEPT);
+          return false;
+        }
+        if (answered) return false;  // the dialog closes, or asks first
         // Checked and answered within one step: nothing of the dialog runs
         // in between.
         if (FileChosen(dialog, choice)) {
@@ -110,6 +136,12 @@ inline bool OpenThroughPlatformDialog(const std::function<void()> &command, cons
   const bool finished = PumpUntil([&] { return script.Finished(); }, 5);
   script.Stop();
   return finished && answered && dialog != nullptr;
+}
+
+// The same for a save dialog: `command` writes the chosen file.
+inline bool SaveThroughPlatformDialog(const std::function<void()> &command, const FileChoiceT &choice,
+                                      int capSeconds = 60) {
+  return OpenThroughPlatformDialog(command, choice, capSeconds);
 }
 
 }  // namespace qbtest

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/GtkWidgetTree.h"
 #include "support/GuiDriver.h"
 
 namespace qbtest {
@@ -46,24 +47,6 @@ inline GtkPrintUnixDialog *ShownPrintDialog() {
 // The file printer's name as the dialog lists it (translated like the
 // rest of GTK's texts).
 inline std::string FilePrinterName() { return g_dgettext("gtk30", "Print to File"); }
-
-// The first widget of type `type` in `top`'s tree (internal children too).
-inline GtkWidget *FindGtkWidget(GtkWidget *top, GType type) {
-  if (G_TYPE_CHECK_INSTANCE_TYPE(top, type)) return top;
-  if (!GTK_IS_CONTAINER(top)) return nullptr;
-  struct searchT {
-    GType type;
-    GtkWidget *found = nullptr;
-  } search{type};
-  gtk_container_forall(
-      GTK_CONTAINER(top),
-      [](GtkWidget *child, gpointer data) {
-        auto *s = static_cast<searchT *>(data);
-        if (!s->found) s->found = FindGtkWidget(child, s->type);
-      },
-      &search);
-  return search.found;
-}
 
 inline std::string FileUri(const std::filesystem::path &pdf) {
   gchar *uri = g_filename_to_uri(std::filesystem::absolute(pdf).c_str(), nullptr, nullptr);

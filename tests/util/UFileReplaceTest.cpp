@@ -1,8 +1,9 @@
 // Replacing a file through a working file beside it: what a save killed in
 // the middle leaves goes at the next save of that file, a save still under
-// way keeps its working file, a replaced file keeps its permissions, and a
-// file reached through a symbolic link is replaced where the link points
-// while the link stays.
+// way keeps its working file, the user's files beside it stay, a replaced
+// file keeps its permissions, a file reached through a symbolic link is
+// replaced where the link points while the link stays, and what is no
+// regular file stays as it is.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/SpecialNodes.h"
 #include "support/TestSupport.h"
 #include "util/UFileReplace.h"
 
@@ -75,7 +77,7 @@ TEST(FileReplace, ASaveKilledInTheMiddleLeavesNothingAfterTheNextSave) {
   const pid_t child = StartSaveThatHangs(target, working);
   ASSERT_GT(child, 0);
   ASSERT_FALSE(working.empty()) << "the child's save did not begin";
-  EXPECT_EQ(fs::path(working).filename().string().rfind(".Default N070.qbv.", 0), 0u) << working;
+  EXPECT_EQ(fs::path(working).filename().string().rfind(".Default N070.qbv.~qbsave-", 0), 0u) << working;
   ASSERT_TRUE(fs::exists(working));
 
   // While that save is under way, another save of the file leaves its
@@ -95,28 +97,42 @@ TEST(FileReplace, ASaveKilledInTheMiddleLeavesNothingAfterTheNextSave) {
 }
 
 // What the clean-up takes and what it leaves: only working files of this
-// target (six letters or digits after its name) and the files named after
-// them.
+// target (its name, the marker, six letters or digits) and the files named
+// after them. The user's own files beside it stay, also those that look
+// like the working files of an earlier version (".a.qbv.AbC123": the user
+// may have made it, so what a killed write of that version left stays too).
 TEST(FileReplace, TheCleanUpTakesOnlyTheTargetsOwnWorkingFiles) {
   qbtest::TempDir dir;
   const struct {
     const char *name;
     bool removed;
   } rows[] = {
-      {".a.qbv.AbC123", true},         // left by a killed save
-      {".a.qbv.AbC123.part", true},    // named after it
-      {".a.qbv.Zz9900", true},         //
-      {".a.qbv.AbC12", false},         // five characters
-      {".a.qbv.AbC1234", false},       // seven
-      {".a.qbv.AbC-23", false},        // not a working file's character
-      {".a.qbv.backup.txt", false},    // a companion of no working file
-      {".b.qbv.AbC123", false},        // another file's
-      {"a.qbv.AbC123", false},         // not hidden
+      {".a.qbv.~qbsave-AbC123", true},       // left by a killed save
+      {".a.qbv.~qbsave-AbC123.part", true},  // named after it
+      {".a.qbv.~qbsave-AbC123-journal", true},
+      {".a.qbv.~qbsave-Zz9900", true},       //
+      {".a.qbv.~qbsave-AbC12", false},       // five characters
+      {".a.qbv.~qbsave-AbC1234", false},     // seven
+      {".a.qbv.~qbsave-AbC-23", false},      // not a working file's character
+      {".a.qbv.~qbsave-backup.txt", false},  // a companion of no working file
+      {".b.qbv.~qbsave-AbC123", false},      // another file's
+      {"a.qbv.~qbsave-AbC123", false},       // not hidden
+      // The user's.
+      {".a.qbv.backup", false},
+      {".a.qbv.Notes1", false},
+      {".a.qbv.AbC123", false},
+      {".a.qbv.AbC123.part", false},
+      {".a.qbv.backup.txt", false},
       {".a.qbv", false},
   };
-  for (const auto &r : rows) qbtest::WriteFileBytes(dir / r.name, "x");
+  for (const auto &r : rows) qbtest::WriteFileBytes(dir / r.name, r.name);
   WriteFileReplacing((dir / "a.qbv").string(), "new");
-  for (const auto &r : rows) EXPECT_EQ(!fs::exists(dir / r.name), r.removed) << r.name;
+  for (const auto &r : rows) {
+    EXPECT_EQ(!fs::exists(dir / r.name), r.removed) << r.name;
+    if (!r.removed) {
+      EXPECT_EQ(qbtest::ReadFileBytes(dir / r.name), r.name);
+    }
+  }
   EXPECT_EQ(qbtest::ReadFileBytes(dir / "a.qbv"), "new");
 }
 
@@ -269,6 +285,45 @@ TEST(FileReplace, ALinkIsFollowedAndStays) {
     }
     // No working file stays, beside the link or beside its target.
     EXPECT_EQ(TreeOf(root), expected);
+  }
+}
+
+// A named pipe, a socket or a device under the name, or where a link of
+// that name points, is never replaced by a plain file: the write fails
+// (EINVAL), its message names the file, where the link points and what
+// stands there, the node is as it was made and no working file stays.
+TEST(FileReplace, ANamedPipeSocketOrDeviceIsRefusedAndStays) {
+  using K = qbtest::SpecialNodeT::KindET;
+  const struct {
+    K kind;
+    bool throughLink;
+    const char *said;
+  } rows[] = {
+      {K::kFifo, false, "a named pipe (FIFO), no regular file"},
+      {K::kFifo, true, "a named pipe (FIFO), no regular file"},
+      {K::kSocket, false, "a socket, no regular file"},
+      {K::kSocket, true, "a socket, no regular file"},
+      {K::kDevice, false, "a device, no regular file"},
+      {K::kDevice, true, "a device, no regular file"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(qbtest::SpecialNodeT::CaseName(r.kind, r.throughLink));
+    qbtest::TempDir dir;
+    qbtest::SpecialNodeT node(dir / "node", r.kind);
+    if (!node.MadeOrSaySkipped()) continue;
+    const fs::path written = node.Written(r.throughLink, dir / "t.conf");
+    const std::set<std::string> tree = TreeOf(dir.path());
+    try {
+      WriteFileReplacing(written.string(), "new");
+      ADD_FAILURE() << "written";
+    } catch (const std::system_error &e) {
+      EXPECT_EQ(e.code().value(), EINVAL) << e.what();
+      const std::string named = r.throughLink ? written.string() + " (a link to " + node.Path().string() + ")"
+                                              : written.string();
+      EXPECT_NE(std::string(e.what()).find("cannot write " + named + ": " + r.said), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(node.Unchanged());
+    EXPECT_EQ(TreeOf(dir.path()), tree);
   }
 }
 

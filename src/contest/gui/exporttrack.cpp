@@ -5,6 +5,7 @@
 #include <wx/utils.h>
 
 #include "filesave.h"
+#include "numtext.h"
 #include "toolseams.h"
 #include "trackdata.h"
 #include "trackexport.h"
@@ -55,7 +56,15 @@ void ExportTrack(wxWindow *parent, const TrackData &data, const std::string &out
   const bool html = IsHtmlTarget(path);
   const std::string text = html ? MapFragment(*data.track)
                                 : KmlDocument(data.parser.year, data.parser.month, data.parser.day, path, *data.track);
-  if (!ReplaceFileContents(path, text)) return;
+  std::string why;
+  if (!ReplaceFileContents(path, text, &why)) {
+    MessageBox box;
+    box.text = FillPlaceholder(Tr("Die Datei %s kann nicht geschrieben werden!"), path) + "\n" + why;
+    box.caption = Tr("Fehler !");
+    box.icon = MessageIcon::Error;
+    Boxes().Show(box);
+    return;
+  }
   if (!html) Launcher()(path);
 }
 

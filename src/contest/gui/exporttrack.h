@@ -54,8 +54,9 @@ class ScopedSaveFileAsker {
 // Asks for the target file (starting in `outputFolder` with the loaded
 // file's base name) and writes the track there: the HTML fragment for a
 // name holding ".html", else the KML document, which is then opened.
-// Nothing is written without a loaded track, when the dialog is not
-// confirmed, or when the file cannot be created.
+// Nothing is written without a loaded track or when the dialog is not
+// confirmed; a file that cannot be written (read-only, a folder, a full
+// disk) stays as it was, and a box names it and says why.
 void ExportTrack(wxWindow *parent, const TrackData &data, const std::string &outputFolder);
 
 }  // namespace hm

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
@@ -17,6 +19,7 @@
 #include "logbook/QBStatistics.h"
 #include "logbook/gui/QBDbPrint.h"
 #include "logbook/gui/QBDbase.h"
+#include "platform/langmod/FileReadText.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
@@ -152,6 +155,7 @@ bool TMDIDbase::ExportCommand() {
   for (const DbGridColumnT &c : grid.Columns()) fields.push_back(c.field);
   const std::vector<int> &order = grid.SelectionOrder();
   const std::vector<db::DataSet::Bookmark> selected(order.begin(), order.end());
+  std::optional<std::string> failure;
   {
     abortDlgScopeT dlg(nullptr, Caption(1451));
     OperationIntf &op = dlg.Operation();
@@ -160,9 +164,17 @@ bool TMDIDbase::ExportCommand() {
       TDbGrid &g;
       ~Follow() { g.FollowQuery(); }
     } follow{grid};
-    ExportTabText(file, List(*kind).Query(), fields, selected, op);
+    try {
+      ExportTabText(file, List(*kind).Query(), fields, selected, op);
+    } catch (const std::system_error &e) {
+      // The file could not be written (it is left as it was): which and why,
+      // in the user's words.
+      failure = TranslateStr("{30190:0}") + "\n" +
+                SafeFormat(TranslateStr("{30190:1}"), {file, FileWriteReason(e.code().value())});
+    }
   }
   UpdateMenuState();
+  if (failure) ShowMessage(*failure, MsgIconET::miErrorEC);
   return false;
 }
 

@@ -32,6 +32,8 @@ std::string FileWriteReason(int error, const std::string &systemWords) {
     case EDQUOT: return GetLangStr(1874);
     case ENOTDIR: return TranslateStr("{30180:0}");
     case EFBIG: return TranslateStr("{30180:1}");
+    // The replace routines' word for a name that holds no regular file.
+    case EINVAL: return GetLangStr(30191);
     default: return systemWords.empty() ? std::generic_category().message(error) : systemWords;
   }
 }

@@ -21,7 +21,9 @@ std::string FileReadError(const std::string &fileName, int error);
 // Why a file could not be written or a folder made (`error` an errno value),
 // as the end of a sentence of the language module ("... cannot be written:
 // the disk is full."): no permission or a read-only disk, a full disk, a
-// file where a folder should be, a file larger than the file system takes;
-// any other error in `systemWords`, else in the system's own words (the
-// message category's language, SystemLanguage.h).
+// file where a folder should be, a file larger than the file system takes,
+// no regular file under the name (EINVAL: a device, FIFO or socket, which
+// the replace routines of util/UFileReplace.h refuse); any other error in
+// `systemWords`, else in the system's own words (the message category's
+// language, SystemLanguage.h).
 std::string FileWriteReason(int error, const std::string &systemWords = {});

@@ -201,6 +201,26 @@ TEST_F(QuillbarProgram, ASettingsFileKeptAsALinkIsWrittenWhereTheLinkPoints) {
   EXPECT_EQ(names, std::set<std::string>{"Quillbar.conf"});
 }
 
+// The user's own files beside the settings file, some of a name like the
+// working files of an earlier version: a run, whose start and close write
+// the settings, leaves every one of them byte for byte.
+TEST_F(QuillbarProgram, TheUsersFilesBesideTheSettingsFileStay) {
+  const fs::path folder = home_.ConfigDir() / "Velmar";
+  fs::create_directories(folder);
+  qbtest::WriteFileBytes(folder / "Quillbar.conf", "[Desktop]\nSpeedBar=0\n");
+  const std::vector<std::string> users = {".Quillbar.conf.backup", ".Quillbar.conf.Notes1", ".Quillbar.conf.AbC123",
+                                          ".Quillbar.conf.backup.txt", ".Quillbar.conf.AbC123-journal"};
+  for (const std::string &name : users) qbtest::WriteFileBytes(folder / name, "mine: " + name);
+
+  ASSERT_EQ(Run(), "exit 0");
+  const std::string written = qbtest::ReadFileBytes(folder / "Quillbar.conf");
+  EXPECT_NE(written.find("Window="), std::string::npos) << "the settings were not written: " << written;
+  for (const std::string &name : users) {
+    ASSERT_TRUE(fs::exists(folder / name)) << name;
+    EXPECT_EQ(qbtest::ReadFileBytes(folder / name), "mine: " + name) << name;
+  }
+}
+
 // A settings file spoilt by hand: a comment in Latin-1 beside values in
 // UTF-8 (the data folder of "Jörg Flüge" among them), a byte order mark
 // before the first section or before a marked value, lines the reader

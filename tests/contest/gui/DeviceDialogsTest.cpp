@@ -6,7 +6,13 @@
 #include <wx/listctrl.h>
 #include <wx/spinctrl.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "HollowmapGuiSupport.h"
 #include "contest/sim/DeviceSim.h"
@@ -20,7 +26,9 @@
 #include "gui/trackview.h"
 #include "gui/variodlg.h"
 #include "igcfile.h"
+#include "support/GtkFileChooser.h"
 #include "support/GuiTest.h"
+#include "support/SpecialNodes.h"
 #include "support/TestSupport.h"
 #include "toolconfig.h"
 
@@ -389,6 +397,110 @@ TEST_F(ExportTest, CommandSixWritesKmlOrHtmlAndOpensOnlyTheKml) {
   wxCommandEvent command(wxEVT_MENU, hm::kCmdExport);
   frame.ProcessWindowEvent(command);
   EXPECT_FALSE(std::filesystem::exists(target));
+  frame.Abandon();
+}
+
+// An export onto a file that cannot be written: one box names the file and
+// says why, what stood there is as it was, and nothing is opened. The file
+// made read-only is chosen in the toolkit's own save dialog as a user
+// chooses it (its path typed, Save, Replace); the other ways an export
+// fails are chosen through the dialog's stand-in: a folder, links in a
+// circle, a named pipe, a link to a device, a file larger than the disk
+// takes (the process's file size limit, which fails the write as a full
+// disk does).
+TEST_F(ExportTest, AnExportThatCannotBeWrittenIsToldWithTheFileAndWhy) {
+  namespace fs = std::filesystem;
+  hm::ContestFrame frame(app_);
+  hm::TrackData &data = frame.View().Data();
+  data.fileName = (out_.path() / "flug.igc").string();
+  data.parser.year = 2007, data.parser.month = 6, data.parser.day = 15;
+  data.track = std::make_unique<hm::geoline>();
+  for (int i = 0; i < 50; ++i) {
+    auto p = std::make_shared<hm::geopoint>(47 + 0.01 * i, 8 + 0.01 * i);
+    p->SetAltitudes(1000 + i, hm::kUnitMetres, hm::kNoSecondAltitude);
+    data.track->AddPoint(p);
+  }
+  std::vector<std::string> opened;
+  hm::ScopedFileLauncher launcher([&opened](const std::string &path) { opened.push_back(path); });
+  const fs::path folder = out_.path() / "exports";
+  fs::create_directory(folder);
+  const struct {
+    const char *name;
+    const char *file;
+    std::function<void(const fs::path &)> make;  // what stands there before
+    const char *why;
+    bool throughDialog = false;
+    bool sizeLimit = false;
+  } rows[] = {
+      {"a file made read-only", "flug.kml",
+       [](const fs::path &f) {
+         qbtest::WriteFileBytes(f, "kept");
+         fs::permissions(f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       "Sie ist schreibgeschützt.", true},
+      {"a folder", "flug.kml", [](const fs::path &f) { fs::create_directory(f); }, "Sie ist ein Ordner, keine Datei."},
+      {"links in a circle", "flug.kml", [](const fs::path &f) { fs::create_symlink(f.filename(), f); },
+       "Ihre Verweise führen im Kreis."},
+      {"a named pipe", "flug.html", [](const fs::path &f) { ASSERT_EQ(::mkfifo(f.c_str(), 0666), 0); },
+       "Sie ist eine FIFO (benannte Pipe), keine gewöhnliche Datei."},
+      {"a link to a device", "flug.kml", [](const fs::path &f) { fs::create_symlink("../device", f); },
+       "Sie ist ein Gerät, keine gewöhnliche Datei."},
+      {"larger than the disk takes", "flug.kml", [](const fs::path &) {}, "Die Datei ist zu groß.", false, true},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    if (r.sizeLimit && !qbtest::HaveLocale("de_DE.UTF-8")) {
+      std::printf("%s: skipped, no German locale for the system's words\n", r.name);
+      continue;
+    }
+    const fs::path target = folder / r.file;
+    // Made by the test in its own folder, where the system lets it (root).
+    std::optional<qbtest::SpecialNodeT> device;
+    if (std::string(r.name) == "a link to a device") {
+      device.emplace(out_.path() / "device", qbtest::SpecialNodeT::KindET::kDevice);
+      if (!device->MadeOrSaySkipped()) continue;
+    }
+    r.make(target);
+    const auto type = fs::symlink_status(target).type();
+    opened.clear();
+    boxes_.boxes.clear();
+    const auto run = [&frame] {
+      wxCommandEvent command(wxEVT_MENU, hm::kCmdExport);
+      frame.ProcessWindowEvent(command);
+    };
+    if (r.throughDialog) {
+      EXPECT_TRUE(qbtest::SaveThroughPlatformDialog(run, {target, 0}));
+    } else {
+      hm::ScopedSaveFileAsker asker([&](wxWindow *, const hm::SaveFileQuestion &) { return std::optional(target.string()); });
+      rlimit saved{};
+      ::getrlimit(RLIMIT_FSIZE, &saved);
+      const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+      if (r.sizeLimit) {
+        const rlimit small{1024, saved.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+      }
+      run();
+      ::setrlimit(RLIMIT_FSIZE, &saved);
+      std::signal(SIGXFSZ, oldSignal);
+    }
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].text, "Die Datei " + target.string() + " kann nicht geschrieben werden!\n" + r.why);
+    EXPECT_EQ(boxes_.boxes[0].caption, "Fehler !");
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(fs::symlink_status(target).type(), type);
+    if (type == fs::file_type::regular) {
+      EXPECT_EQ(qbtest::ReadFileBytes(target), "kept");
+    }
+    if (device) {
+      EXPECT_TRUE(device->Unchanged());
+    }
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, (type == fs::file_type::not_found ? std::vector<std::string>{} : std::vector<std::string>{r.file}))
+        << "a working file stays";
+    fs::permissions(folder, fs::perms::owner_all);
+    fs::remove_all(target);
+  }
   frame.Abandon();
 }
 

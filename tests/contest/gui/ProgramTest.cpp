@@ -9,12 +9,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -23,6 +27,7 @@
 #include "support/IgcLines.h"
 #include "support/IgcSpoil.h"
 #include "support/KeptLines.h"
+#include "support/SpecialNodes.h"
 #include "support/TestSupport.h"
 #include "toolconfig.h"
 
@@ -47,24 +52,43 @@ struct ProgramRun {
 };
 
 // Runs the program with the arguments and waits for it (a program still
-// running after a minute is stopped and reported).
-ProgramRun RunProgram(const fs::path &program, const std::vector<std::string> &args, const fs::path &errorFile) {
+// running after a minute is stopped and reported). `beforeStart`, when
+// given, runs in the new process before the program starts there (a mount
+// of its own); it may call only what a child of a process with threads
+// may (system calls), and a false from it ends the child with code 125.
+ProgramRun RunProgram(const fs::path &program, const std::vector<std::string> &args, const fs::path &errorFile,
+                      const std::function<bool()> &beforeStart = {}) {
   std::vector<std::string> all{program.string()};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char *> argv;
   for (auto &a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   ProgramRun run;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << program;
-    return run;
+  if (beforeStart) {
+    pid = fork();
+    if (pid == 0) {
+      const int err = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (err < 0 || ::dup2(err, 2) < 0) _exit(126);
+      if (!beforeStart()) _exit(125);
+      ::execve(program.c_str(), argv.data(), environ);
+      _exit(127);
+    }
+    if (pid < 0) {
+      ADD_FAILURE() << "cannot start " << program;
+      return run;
+    }
+  } else {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      ADD_FAILURE() << "cannot start " << program;
+      return run;
+    }
   }
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -493,6 +517,125 @@ TEST_F(ProgramTest, AClaimKeptAsALinkIsWrittenWhereItPoints) {
   std::vector<std::string> names;
   for (const auto &e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"f.olc"});
+}
+
+// The user's own files beside the claim and beside the settings file, some
+// of a name like the working files of an earlier version: a run that writes
+// both leaves every one of them byte for byte.
+TEST_F(ProgramTest, TheUsersFilesBesideTheClaimAndTheSettingsStay) {
+  const fs::path out = work_.path() / "out";
+  const fs::path settings = hm::ToolConfig::UserFile();
+  fs::create_directories(out);
+  fs::create_directories(settings.parent_path());
+  qbtest::WriteFileBytes(settings, "competition=1\n");
+  std::vector<fs::path> users;
+  for (const char *name : {".f.olc.backup", ".f.olc.Notes1", ".f.olc.AbC123", ".f.olc.backup.txt"})
+    users.push_back(out / name);
+  for (const char *name : {".Hollowmap.conf.backup", ".Hollowmap.conf.Notes1", ".Hollowmap.conf.AbC123"})
+    users.push_back(settings.parent_path() / name);
+  for (const fs::path &file : users) qbtest::WriteFileBytes(file, "mine: " + file.filename().string());
+  const fs::path igc =
+      hmgui::WriteFile(work_.path(), "f.igc", hmgui::IgcText(hmgui::TriangleCourse(), 40, {"Hans Meier", "Fiesch"}));
+
+  ProgramRun run = RunProgram(program_, {"-C", "-f", igc.string(), "-o", out.string()}, work_.path() / "errors.txt");
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(ReadAll(out / "f.olc").rfind("https://", 0), 0u);
+  EXPECT_NE(ReadAll(settings).find("\nposition="), std::string::npos) << "the settings were not written";
+  for (const fs::path &file : users) {
+    ASSERT_TRUE(fs::exists(file)) << file;
+    EXPECT_EQ(ReadAll(file), "mine: " + file.filename().string()) << file;
+  }
+}
+
+// A named pipe or a device under the claim's name, or the settings file's
+// (or where a link of that name points), is no file to replace. The claim:
+// the run ends with 8 after a box that names the folder and says what
+// stands there. The settings file: its box at the start says so, and the
+// run goes on without it. The node is as it was either way. The device is
+// one the test makes (only root may).
+TEST_F(ProgramTest, AClaimOrSettingsFileThatIsNoRegularFileIsToldAndStays) {
+  using K = qbtest::SpecialNodeT::KindET;
+  const fs::path igc =
+      hmgui::WriteFile(work_.path(), "f.igc", hmgui::IgcText(hmgui::TriangleCourse(), 40, {"Hans Meier", "Fiesch"}));
+  const fs::path out = work_.path() / "out";
+  const fs::path settings = hm::ToolConfig::UserFile();
+  const struct {
+    bool claim;  // else the settings file
+    K kind;
+    bool throughLink;
+    const char *why;
+  } rows[] = {
+      {true, K::kFifo, false, "Sie ist eine FIFO (benannte Pipe), keine gewöhnliche Datei."},
+      {true, K::kFifo, true, "Sie ist eine FIFO (benannte Pipe), keine gewöhnliche Datei."},
+      {true, K::kDevice, true, "Sie ist ein Gerät, keine gewöhnliche Datei."},
+      {false, K::kFifo, true, "Sie ist eine FIFO (benannte Pipe), keine gewöhnliche Datei."},
+      {false, K::kDevice, true, "Sie ist ein Gerät, keine gewöhnliche Datei."},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(std::string(r.claim ? "claim: " : "settings: ") + qbtest::SpecialNodeT::CaseName(r.kind, r.throughLink));
+    fs::remove_all(out);
+    fs::create_directories(out);
+    fs::remove_all(settings.parent_path());
+    fs::create_directories(settings.parent_path());
+    const fs::path name = r.claim ? out / "f.olc" : settings;
+    qbtest::SpecialNodeT node(r.throughLink ? work_.path() / "node" : name, r.kind);
+    if (!node.MadeOrSaySkipped()) continue;
+    node.Written(r.throughLink, name);
+    ProgramRun run = RunProgram(program_, {"-C", "-f", igc.string(), "-o", out.string()}, work_.path() / "errors.txt");
+    const std::string box = r.claim ? "Die Meldedatei kann im Ordner " + out.string() + "/ nicht geschrieben werden!"
+                                    : "Die Einstellungsdatei " + settings.string() + " wird nicht gelesen.";
+    EXPECT_EQ(run.exitCode, r.claim ? 8 : 0) << run.errors;
+    EXPECT_NE(run.errors.find("Hollowmap box: Fehler !: " + box + "\n" + r.why + "\n"), std::string::npos)
+        << run.errors;
+    EXPECT_TRUE(node.Unchanged());
+    if (r.throughLink) {
+      EXPECT_TRUE(fs::is_symlink(name));
+    }
+    std::set<std::string> names;
+    for (const fs::path &folder : {out, settings.parent_path()})
+      for (const auto &e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"f.olc", "Hollowmap.conf"})) << "a working file stays";
+  }
+}
+
+// A claim on a full disk (a small file system filled up, mounted for the
+// run alone where the system lets the test mount one): the run ends with 8
+// after a box that names the folder and gives the reason in the words of
+// the run's language, as the system says it, never as a number.
+TEST_F(ProgramTest, AClaimOnAFullDiskIsToldInTheRunsLanguage) {
+  if (!qbtest::HaveLocale("de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
+  const fs::path igc =
+      hmgui::WriteFile(work_.path(), "f.igc", hmgui::IgcText(hmgui::TriangleCourse(), 40, {"Hans Meier", "Fiesch"}));
+  const fs::path out = work_.path() / "out";
+  fs::create_directories(out);
+  const std::string outText = out.string(), filler = (out / "filler").string();
+  const std::pair<const char *, std::string> runs[] = {
+      {"QBWOlcGE", "Hollowmap box: Fehler !: Die Meldedatei kann im Ordner " + outText +
+                       "/ nicht geschrieben werden!\nAuf dem Gerät ist kein Speicherplatz mehr verfügbar.\n"},
+      {"QBWOlcEN", "Hollowmap box: Error !: The claim file cannot be written in the folder " + outText +
+                       "/!\nNo space left on device.\n"},
+  };
+  for (const auto &[name, box] : runs) {
+    SCOPED_TRACE(name);
+    // In the child, before the program starts: a file system of its own on
+    // the output folder, filled to the last byte.
+    const auto fullDisk = [&outText, &filler] {
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount("tmpfs", outText.c_str(), "tmpfs", 0, "size=64k") != 0)
+        return false;
+      const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      static const char block[4096] = {};
+      while (fd >= 0 && ::write(fd, block, sizeof block) > 0) {
+      }
+      return fd >= 0 && ::close(fd) == 0;
+    };
+    ProgramRun run = RunProgram(qbtest::ProgramDir() / name, {"-C", "-f", igc.string(), "-o", outText},
+                                work_.path() / "errors.txt", fullDisk);
+    if (run.exitCode == 125) GTEST_SKIP() << "the system does not let the test mount a file system";
+    EXPECT_EQ(run.exitCode, 8) << run.errors;
+    EXPECT_NE(run.errors.find(box), std::string::npos) << run.errors;
+    EXPECT_TRUE(fs::is_empty(out)) << "the run's file system reached the test's folder";
+  }
 }
 
 // File arguments are the bytes the system gives, which need not be UTF-8:

@@ -12,11 +12,13 @@
 #include <wx/stattext.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -470,6 +472,75 @@ TEST_F(DbToolsInGerman, ABackupThatCannotBeWrittenNamesTheArchiveAndWhy) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 0) << "a working file stays";
   }
   EXPECT_EQ(Rows(L::dlFlightEC), 2000);
+}
+
+// A list export onto a place that does not take it: one box in German
+// naming the file and why in the user's words (the system's words, in
+// German too, where the program has no sentence of its own); what stood
+// there is as it was, no working file stays, and the window goes on.
+TEST_F(DbToolsInGerman, AnExportThatCannotBeWrittenNamesTheFileAndWhy) {
+  StartInGerman(20);
+  Focus(L::dlPlaceEC);
+  // The export stores its folder in the settings first, as the other user too.
+  qbtest::OpenToEveryone(home_.path());
+  const fs::path folder = root_.path() / "exports";
+  fs::create_directory(folder);
+  qbtest::OpenToEveryone(folder);
+  const struct {
+    const char *name;
+    const char *file;
+    std::function<void()> make;  // what stands there before
+    std::string reason;
+    bool asNobody = false;
+    bool sizeLimit = false;
+  } rows[] = {
+      {"a folder the user may not write", "Orte.txt",
+       [&] { fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                         fs::perms::others_exec); },
+       "der Zugriff wird verweigert", true},
+      {"a file made read-only", "Orte.txt",
+       [&] {
+         qbtest::WriteFileBytes(folder / "Orte.txt", "kept");
+         fs::permissions(folder / "Orte.txt", fs::perms::owner_read | fs::perms::others_read);
+       },
+       "der Zugriff wird verweigert"},
+      {"a named pipe", "Orte.txt", [&] { ASSERT_EQ(::mkfifo((folder / "Orte.txt").c_str(), 0666), 0); },
+       "es ist keine gewöhnliche Datei, sondern ein Gerät, eine benannte Pipe (FIFO) oder ein Socket"},
+      // The folder is stored by now: the limit bites the export alone.
+      {"a file larger than the file system takes", "Orte.txt", [] {},
+       "die Datei würde größer, als das Dateisystem erlaubt", false, true},
+      {"a folder in the file's place", "Orte", [&] { fs::create_directory(folder / "Orte"); }, "Ist ein Verzeichnis"},
+      {"a link loop", "Orte.txt", [&] { fs::create_symlink("Orte.txt", folder / "Orte.txt"); },
+       "Zu viele Ebenen aus symbolischen Links"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    const fs::path file = folder / r.file;
+    r.make();
+    std::set<std::string> before;
+    for (const auto &e : fs::directory_iterator(folder)) before.insert(e.path().filename().string());
+    const auto type = fs::symlink_status(file).type();
+    boxes_->fileAnswers.push_back({{file.string()}, 0});
+    {
+      std::optional<qbtest::FileAccessAsNobodyT> nobody;
+      if (r.asNobody) nobody.emplace();
+      std::optional<FileSizeLimitT> limit;
+      if (r.sizeLimit) limit.emplace(64);
+      main_->ExecuteAction(ActionET::acExport);
+    }
+    qbtest::OpenToEveryone(folder);
+    ExpectSettled();
+    EXPECT_EQ(OneBox(), "Die Liste wurde nicht exportiert.\nDie Datei '" + file.string() +
+                            "' kann nicht geschrieben werden: " + r.reason + ".");
+    std::set<std::string> after;
+    for (const auto &e : fs::directory_iterator(folder)) after.insert(e.path().filename().string());
+    EXPECT_EQ(after, before) << "a working file stays, or what stood there went";
+    EXPECT_EQ(fs::symlink_status(file).type(), type);
+    if (type == fs::file_type::regular) {
+      EXPECT_EQ(qbtest::ReadFileBytes(file), "kept");
+    }
+    fs::remove(file);
+  }
 }
 
 // A pack in a folder where its packed copy cannot be made: one box in
