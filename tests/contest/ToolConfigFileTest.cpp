@@ -74,13 +74,20 @@ TEST(ToolConfigFile, AValueThatCannotBeStoredIsReported) {
   EXPECT_EQ(qbtest::ReadFileBytes(file).find("!position=1 2 3 4\n"), 0u);
   EXPECT_EQ(hm::ToolConfig().Read("utc"), "+02:00");
 
+  // A name that the file cannot hold is refused as a marked one.
+  const std::string before = qbtest::ReadFileBytes(file);
+  EXPECT_FALSE(config.Write("b/c", "1"));
+  ASSERT_EQ(reports.texts.size(), 2u);
+  EXPECT_NE(reports.texts[1].find("\"!\""), std::string::npos) << reports.texts[1];
+  EXPECT_TRUE(qbtest::ReadFileBytes(file) == before) << "the file changed";
+
   // A settings folder that cannot be made: a file stands in its place.
   fs::remove_all(file.parent_path());
   qbtest::WriteFileBytes(file.parent_path(), "not a folder");
   EXPECT_FALSE(hm::ToolConfig().Write("utc", "+03:00"));
-  ASSERT_EQ(reports.texts.size(), 2u);
-  EXPECT_NE(reports.texts[1].find("utc"), std::string::npos) << reports.texts[1];
-  EXPECT_NE(reports.texts[1].find("kann nicht geschrieben werden"), std::string::npos) << reports.texts[1];
+  ASSERT_EQ(reports.texts.size(), 3u);
+  EXPECT_NE(reports.texts[2].find("utc"), std::string::npos) << reports.texts[2];
+  EXPECT_NE(reports.texts[2].find("kann nicht geschrieben werden"), std::string::npos) << reports.texts[2];
 }
 
 // A file of the bound is read, and a value that would make it larger is
@@ -136,6 +143,10 @@ TEST(ToolConfigFile, ReadsEachLineAsItStands) {
       {"an unknown escape in a value", "utc=+0\\\xFC" "1:00\n", "utc", "+01:00"},
       {"a value of another section", "[Other]\nutc=+01:00\n", "utc", std::nullopt},
       {"the root again after []", "[Other]\nutc=+01:00\n[]\nutc=+03:00\n", "utc", "+03:00"},
+      {"the root again after [/]", "[Sec]\nx=1\n[/]\ny=2\n", "y", "2"},
+      // Only the file's first line may begin with the mark the reader skips.
+      {"a byte order mark at the start of a later line", "position=1 2 3 4\n\xEF\xBB\xBF[Other]\nutc=+01:00\n", "utc",
+       "+01:00"},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);
@@ -172,6 +183,17 @@ TEST(ToolConfigFile, AWriteChangesOnlyTheLineOfItsValue) {
       // A new line that CR ends would take the LF of the empty line after it.
       {"CR line ends before an empty line", "utc=+01:00\rregion=2\r\n\n", "position", "1 1 2 2",
        "utc=+01:00\rregion=2\r\nposition=1 1 2 2\r\n\n"},
+      {"the first value before the first section", "[Other]\na=1\n", "k", "v", "k=v\n[Other]\na=1\n"},
+      // A byte order mark that begins a later line stays inside its line:
+      // an empty line takes the place of the lines that went before it.
+      {"a byte order mark on the second line, the first written again",
+       "position=10 10 600 450\n\xEF\xBB\xBF[Desktop]\nutc=\" 01:00\"\nposition=20 20 640 480\n", "position",
+       "30 30 700 500", "\n\xEF\xBB\xBF[Desktop]\nutc=\" 01:00\"\nposition=30 30 700 500\n"},
+      // A mark that begins a name is no mark of the file's.
+      {"a name that begins with a byte order mark, first", "[Other]\n", "\xEF\xBB\xBFmark", "1",
+       "\\\xEF\xBB\xBFmark=1\n[Other]\n"},
+      {"a byte order mark on the second line before a value", "utc=+01:00\r\n\xEF\xBB\xBFregion=3\r\nutc=+02:00\r\n",
+       "utc", "+03:00", "\r\n\xEF\xBB\xBFregion=3\r\nutc=+03:00\r\n"},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);
@@ -209,6 +231,24 @@ TEST(ToolConfigFile, AReadOnlyFileIsToldAndLeftAsItIs) {
       EXPECT_NE(e.path().filename().string().rfind(working, 0), 0u) << "a working file stayed: " << e.path();
     fs::permissions(real, fs::perms::owner_all);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A file made of two ("cat a.conf b.conf"), the second with a byte order
+// mark: the tool writes its place, and the next read finds every value at
+// the root, none moved into a section that the mark hid.
+TEST(ToolConfigFile, AByteOrderMarkOnALaterLineStaysThereWhenTheLinesBeforeItGo) {
+  qbtest::TempHome home;
+  const fs::path file = hm::ToolConfig::UserFile();
+  fs::create_directories(file.parent_path());
+  qbtest::WriteFileBytes(file, "position=10 10 600 450\n\xEF\xBB\xBF[Desktop]\nutc=\" 01:00\"\nposition=20 20 640 480\n");
+  EXPECT_TRUE(hm::ToolConfig().Write(hm::keys::kPosition, "30 30 700 500"));
+  const hm::ToolConfig next;
+  EXPECT_EQ(next.Read(hm::keys::kPosition), "30 30 700 500");
+  EXPECT_EQ(next.Read(hm::keys::kUtc), " 01:00");
 }
 
 }  // namespace

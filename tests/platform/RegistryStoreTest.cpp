@@ -598,6 +598,8 @@ TEST(RegistryStore, ReadsEachLineOfTheFileAsItStands) {
       {"a NUL byte", std::string("[Desktop]\nSpeed\0Bar=2\n", 22), "Desktop", "SpeedBar", "2"},
       {"a line without =", "[Desktop]\nSpeedBar\n", "Desktop", "SpeedBar", std::nullopt},
       {"an unclosed section", "[Desktop]\n[Units\nSpeedBar=2\n", "Desktop", "SpeedBar", "2"},
+      // Only the file's first line may begin with the mark the reader skips.
+      {"a byte order mark at the start of a later line", "a=1\n\xEF\xBB\xBF[Desktop]\nx=1\n", "", "x", "1"},
   };
   for (const ReadRowT &r : rows) {
     SCOPED_TRACE(r.name);
@@ -659,6 +661,25 @@ TEST(RegistryStore, ASaveWritesBackByteForByteWhatItDoesNotChange) {
        [](RegStoreCT &s) { s.DeleteValue("Desktop", "SpeedBar"); }, "[Desktop]\n; x\nIconSize=1\n"},
       {"a section deleted with its comments", "[A]\n; a\nx=1\n[A/B]\ny=1\n[C]\n; c\nz=1\n[a]\nw=1\n",
        [](RegStoreCT &s) { s.DeleteSection("A"); }, "[C]\n; c\nz=1\n"},
+      // A new line takes the end of the file's first line.
+      {"a new value after lines of two ends", "a=1\rb=2\n", write("", "c", "3"), "a=1\rb=2\nc=3\r"},
+      // A byte order mark that begins a later line stays inside its line:
+      // an empty line takes the place of the lines that went before it.
+      {"a byte order mark on the second line, the first written again",
+       "position=10 10 600 450\n\xEF\xBB\xBF[Desktop]\nutc=\" 01:00\"\nposition=20 20 640 480\n",
+       write("", "position", "30 30 700 500"),
+       "\n\xEF\xBB\xBF[Desktop]\nutc=\" 01:00\"\nposition=30 30 700 500\n"},
+      {"a byte order mark on the second line, the first deleted", "a=1\r\n\xEF\xBB\xBF[Desktop]\r\nx=1\r\n",
+       [](RegStoreCT &s) { s.DeleteValue("", "a"); }, "\r\n\xEF\xBB\xBF[Desktop]\r\nx=1\r\n"},
+      {"a byte order mark on the second line, the root deleted but its marked value",
+       "a=1\n\xEF\xBB\xBF[Desktop]\n!x=1\n",
+       [](RegStoreCT &s) { EXPECT_THROW(s.DeleteSection(""), ERegStoreError); }, "\n\xEF\xBB\xBF[Desktop]\n!x=1\n"},
+      // A mark that begins a name is no mark of the file's.
+      {"a name that begins with a byte order mark, first", "[Desktop]\nA=1\n", write("", "\xEF\xBB\xBFmark", "1"),
+       "\\\xEF\xBB\xBFmark=1\n[Desktop]\nA=1\n"},
+      {"a byte order mark of the file and one on the second line",
+       "\xEF\xBB\xBF" "a=1\n\xEF\xBB\xBF[Desktop]\nx=1\n", [](RegStoreCT &s) { s.DeleteValue("", "a"); },
+       "\xEF\xBB\xBF\xEF\xBB\xBF[Desktop]\nx=1\n"},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);
@@ -718,6 +739,27 @@ TEST(RegistryStore, TwoStoresOfOneFileKeepItWithinTheLowerBound) {
     }
     EXPECT_TRUE(qbtest::ReadFileBytes(toolFile) == toolFull) << "the file changed";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A file made of two ("cat a.conf b.conf"), the second with a byte order
+// mark: the program writes a value, and the next start reads every value
+// where it stood, none moved into a section that the mark hid.
+TEST(RegistryStore, AByteOrderMarkOnALaterLineStaysThereWhenTheLinesBeforeItGo) {
+  qbtest::TempHome home;
+  const fs::path file = UserConf(home);
+  fs::create_directories(file.parent_path());
+  qbtest::WriteFileBytes(file, "position=10 10 600 450\n\xEF\xBB\xBF[Desktop]\nutc=\" 01:00\"\nposition=20 20 640 480\n");
+  RegStoreCT(kKey).Write("", "position", "30 30 700 500");
+  // No store of the file is left: this one reads it anew.
+  RegStoreCT next(kKey);
+  EXPECT_EQ(next.Read("", "position"), "30 30 700 500");
+  EXPECT_EQ(next.Read("", "utc"), " 01:00");
+  EXPECT_EQ(next.ValueNames("Desktop"), std::vector<std::string>{});
+  EXPECT_FALSE(next.SectionExists("Desktop"));
 }
 
 }  // namespace
