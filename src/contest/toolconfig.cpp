@@ -26,10 +26,10 @@ fs::path ProgramFolder() {
 }
 
 // Why a value was not stored: the value's name, then the file's.
-constexpr const char *kValueLocked =
-    "Die Einstellung %s wurde nicht gespeichert: die Einstellungsdatei %s sperrt sie mit einem \"!\" vor ihrem Namen.";
+constexpr const char *kValueLocked = TrLater(
+    "Die Einstellung %s wurde nicht gespeichert: die Einstellungsdatei %s sperrt sie mit einem \"!\" vor ihrem Namen.");
 constexpr const char *kFileNotWritten =
-    "Die Einstellung %s wurde nicht gespeichert: die Einstellungsdatei %s kann nicht geschrieben werden.";
+    TrLater("Die Einstellung %s wurde nicht gespeichert: die Einstellungsdatei %s kann nicht geschrieben werden.");
 
 std::function<void(const std::string &)> &WriteFailureReport() {
   static std::function<void(const std::string &)> report;
