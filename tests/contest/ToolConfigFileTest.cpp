@@ -5,11 +5,17 @@
 // written are told to the reporter rather than dropped.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ContestTestSupport.h"
+#include "support/WritersAtOnce.h"
 #include "toolconfig.h"
 
 namespace fs = std::filesystem;
@@ -249,6 +255,116 @@ TEST(ToolConfigFile, AByteOrderMarkOnALaterLineStaysThereWhenTheLinesBeforeItGo)
   const hm::ToolConfig next;
   EXPECT_EQ(next.Read(hm::keys::kPosition), "30 30 700 500");
   EXPECT_EQ(next.Read(hm::keys::kUtc), " 01:00");
+}
+
+// Puts a wait of the tool's lock in place for the object's lifetime.
+class ScopedLockWait {
+ public:
+  explicit ScopedLockWait(std::function<bool(int)> wait) { hm::ToolConfig::SetLockWait(std::move(wait)); }
+  ~ScopedLockWait() { hm::ToolConfig::SetLockWait(nullptr); }
+};
+
+// A write waits while another writer holds the file: when the other lets
+// go, the write reads what the other wrote and keeps it; when the wait
+// gives up, the write stores nothing and tells so, naming the value and
+// the file. For a file still to be made, the folder is held.
+TEST(ToolConfigFile, AWriteWaitsForTheWriterThatHoldsTheFile) {
+  qbtest::TempHome home;
+  const fs::path file = hm::ToolConfig::UserFile();
+  fs::create_directories(file.parent_path());
+  RecordedReports reports;
+  for (bool fileThere : {true, false}) {
+    SCOPED_TRACE(fileThere ? "the file there" : "no file yet");
+    fs::remove(file);
+    reports.texts.clear();
+    if (fileThere) qbtest::WriteFileBytes(file, "competition=1\n");
+    const std::string before = fileThere ? qbtest::ReadFileBytes(file) : std::string();
+    {
+      qbtest::HeldLikeAWriter other(fileThere ? file : file.parent_path());
+      int waits = 0;
+      ScopedLockWait wait([&](int tries) {
+        EXPECT_EQ(tries, ++waits);
+        return tries < 3;
+      });
+      EXPECT_FALSE(hm::ToolConfig().Write(hm::keys::kUtc, "+02:00"));
+      EXPECT_EQ(waits, 3);
+      ASSERT_EQ(reports.texts.size(), 1u);
+      for (const std::string &part : {std::string("utc"), file.string(), std::string("anderen Programm")})
+        EXPECT_NE(reports.texts[0].find(part), std::string::npos) << reports.texts[0];
+      EXPECT_EQ(fs::exists(file), fileThere);
+      if (fileThere) {
+        EXPECT_TRUE(qbtest::ReadFileBytes(file) == before) << "the file changed";
+      }
+    }
+    {
+      // The other writer stores its value and lets go while the write waits.
+      qbtest::HeldLikeAWriter other(fileThere ? file : file.parent_path());
+      ScopedLockWait wait([&](int) {
+        qbtest::WriteFileBytes(file, before + "region=3\n");
+        other.Release();
+        return true;
+      });
+      EXPECT_TRUE(hm::ToolConfig().Write(hm::keys::kUtc, "+02:00"));
+    }
+    const hm::ToolConfig next;
+    EXPECT_EQ(next.Read(hm::keys::kUtc), "+02:00");
+    EXPECT_EQ(next.Read(hm::keys::kRegion), "3");
+  }
+}
+
+// Writes `count` values "<prefix>000"...; 0 when every write went through.
+int WriteValues(const std::string &prefix, int count) {
+  // No wait gives up while the other process writes its values.
+  hm::ToolConfig::SetLockWait([](int tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return tries < 100000;
+  });
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%s%03d", prefix.c_str(), i);
+    if (!hm::ToolConfig().Write(name, std::to_string(i))) return 1;
+  }
+  return 0;
+}
+
+// Two runs of the tool writing 200 values each into its settings file at
+// the same moment keep all 400, whether the file is there or still to be
+// made, and the files of the user's beside it stay as they are: nothing
+// else is left in the folder.
+TEST(ToolConfigFile, TwoProcessesWritingAtOnceKeepEveryValue) {
+  qbtest::TempHome home;
+  const fs::path file = hm::ToolConfig::UserFile();
+  const fs::path folder = file.parent_path();
+  const std::vector<std::pair<std::string, std::string>> usersFiles = {
+      {"Hollowmap.conf.lock", "mine"}, {".Hollowmap.conf.lock", "mine too"}, {"Hollowmap.conf~", "utc=+01:00\n"}};
+  for (bool fileThere : {false, true}) {
+    SCOPED_TRACE(fileThere ? "the file there" : "no file yet");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const auto &[name, text] : usersFiles) qbtest::WriteFileBytes(folder / name, text);
+    if (fileThere) qbtest::WriteFileBytes(file, "; mine\ncompetition=1\n");
+    const std::vector<int> codes =
+        qbtest::RunWritersAtOnce({[] { return WriteValues("a", 200); }, [] { return WriteValues("b", 200); }});
+    EXPECT_EQ(codes, (std::vector<int>{0, 0}));
+
+    const hm::ToolConfig next;
+    int kept = 0;
+    for (const char *prefix : {"a", "b"})
+      for (int i = 0; i < 200; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%s%03d", prefix, i);
+        kept += next.Read(name) == std::to_string(i);
+      }
+    EXPECT_EQ(kept, 400);
+    if (fileThere) {
+      EXPECT_EQ(next.Read(hm::keys::kCompetition), "1");
+    }
+    std::set<std::string> names;
+    for (const auto &e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names,
+              (std::set<std::string>{"Hollowmap.conf", "Hollowmap.conf.lock", ".Hollowmap.conf.lock", "Hollowmap.conf~"}));
+    for (const auto &[name, text] : usersFiles) EXPECT_EQ(qbtest::ReadFileBytes(folder / name), text) << name;
+  }
 }
 
 }  // namespace
