@@ -513,6 +513,7 @@ std::string SettingsSaveErrorText(const std::exception &e) {
       return FormatLangStr(1871, {file, IntToStrDot(static_cast<long long>(f.size)),
                                   IntToStrDot(static_cast<long long>(f.bound))});
     case RegStoreErrorET::seWriteFailedEC: return FormatLangStr(1872, {file, WriteFailureReason(f)});
+    case RegStoreErrorET::seLockedEC: return FormatLangStr(30220, {file});
     case RegStoreErrorET::seNotReadEC:
       if (f.problem) return FormatLangStr(1872, {file, UnreadFileReason(*f.problem)});
       break;

@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+bool StartsWithMark(std::string_view bytes) { return bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark; }
+
 // The blanks that the reader skips around names and values.
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
 
@@ -57,10 +59,12 @@ bool Holdable(std::string_view name) {
 }
 
 // A name as the file holds it: a backslash before each character of ASCII
-// that is neither a letter, a digit nor one of "@_/-!.*%()".
+// that is neither a letter, a digit nor one of "@_/-!.*%()", and before a
+// byte order mark that begins it, which the reader would take for the
+// file's when the line comes first.
 std::string EscapedName(std::string_view name) {
   static constexpr std::string_view kPlain = "@_/-!.*%()";
-  std::string out;
+  std::string out = StartsWithMark(name) ? "\\" : "";
   for (char c : name) {
     const auto u = static_cast<unsigned char>(c);
     const bool plain = u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -162,7 +166,7 @@ SettingsText::Line SettingsText::ReadLine(std::string raw, std::string end, bool
 }
 
 SettingsText::SettingsText(std::string_view bytes) {
-  if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+  if (StartsWithMark(bytes)) {
     bom_ = kByteOrderMark;
     bytes.remove_prefix(kByteOrderMark.size());
   }
@@ -216,6 +220,13 @@ SettingsText::Change SettingsText::Write(std::string_view name, std::string_view
     std::vector<Line> kept;
     for (std::size_t i = 0; i < lines_.size(); ++i)
       if (i == counting || std::find(lines.begin(), lines.end(), i) == lines.end()) kept.push_back(std::move(lines_[i]));
+    // A byte order mark is the file's only where the file begins with it:
+    // of "position=1\n<EF BB BF>[Desktop]\nutc=1\nposition=2\n" without
+    // its first line, the next read would take the mark for the file's and
+    // "[Desktop]" for a section, and utc and position would leave the root.
+    // An empty line keeps the mark inside its line.
+    if (lines.front() == 0 && counting != 0 && bom_.empty() && StartsWithMark(kept.front().raw))
+      kept.insert(kept.begin(), ReadLine(std::string(), lines_[0].end, true));
     lines_ = std::move(kept);
     MendLineEnds();
     return Change::Changed;

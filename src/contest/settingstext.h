@@ -7,9 +7,11 @@
 // The file is read line by line ("\n", "\r\n" or "\r" ends a line): a line
 // that is valid UTF-8 is UTF-8, any other line is Latin-1, so one stray
 // byte spoils no other line. A UTF-8 byte order mark before the first line
-// is skipped. The tool's values stand at the file's root, before the first
-// section header ("[Section]", whose values are not the tool's; after "[]"
-// the root goes on):
+// is skipped; one at the start of a later line is part of that line
+// ("<EF BB BF>[Desktop]" holds nothing), and stays so whatever lines a
+// write removes before it. The tool's values stand at the file's root,
+// before the first section header ("[Section]", whose values are not the
+// tool's; after "[]" the root goes on):
 //   position=10 10 600 450   a value
 //   !position=10 10 600 450  a value the user marks unchangeable
 //   ; or # first             a comment

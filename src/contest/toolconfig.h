@@ -15,7 +15,18 @@
 // the tool does not understand included, stays byte for byte. The file is
 // replaced as every file the tool writes (filesave.h): a link is followed,
 // and a file made read-only stays as it is.
+//
+// A write holds the file from its read to the rename of the new file, so
+// that two writers at once (two runs of the tool, the log book program)
+// keep each other's values: it locks the file it reads (flock), or, while
+// there is no file yet, the folder the file goes into. The rename puts a
+// new file in place of the locked one, so a writer that was given the lock
+// of a file that no longer stands under the name tries again on the file
+// that does. The log book program locks the file alike. A writer that
+// cannot take the lock within kLockWaitLimit stores nothing and tells so.
+// A file system without locks is written as it was before there were any.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -44,8 +55,9 @@ class ToolConfig {
   // writes nothing. False, with the file as it was, when the user's file is
   // there but was not read (see UserFileProblem), holds the value
   // unchangeable ("!key=..."), or could not be written (read-only, or the
-  // file would grow larger than kMaxFileBytes); the last two are also
-  // handed, with the reason, to the reporter of SetWriteFailureReport.
+  // file would grow larger than kMaxFileBytes, or another writer held it
+  // longer than kLockWaitLimit); the last two are also handed, with the
+  // reason, to the reporter of SetWriteFailureReport.
   bool Write(const std::string &key, const std::string &value);
 
   // Why the user's file, or the machine-wide one, is there but was not read
@@ -60,6 +72,15 @@ class ToolConfig {
 
   // The largest settings file that is read.
   static constexpr std::uint64_t kMaxFileBytes = 1024 * 1024;
+
+  // How long a write waits for the lock of a writer that holds the file:
+  // far longer than any write of a settings file takes.
+  static constexpr std::chrono::milliseconds kLockWaitLimit{5000};
+  // The wait of a write for the lock another writer holds: called after
+  // each try that found the file held, with the number of tries so far;
+  // true to try again, false to give up. None: the default, which sleeps
+  // 10 ms at a time up to kLockWaitLimit in all.
+  static void SetLockWait(std::function<bool(int tries)> wait);
 
   // The user's settings file.
   static std::filesystem::path UserFile();

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -696,6 +700,9 @@ TEST_F(QBSetup, ASaveThatFailedIsToldInTheProgramsLanguage) {
          }));
        },
        "before the name):\nDesktop\\Window\nUnits\\Alti\nThey keep"},
+      {"held by another writer", "QBWRESEN.DLL",
+       [&] { return SettingsSaveErrorText(failure(RegStoreErrorET::seLockedEC, [](RegStoreFailureT &) {})); },
+       "The settings were not saved:\nthe settings file '" + file.string() + "' is being written by another program"},
       {"no failure of the store", "QBWRESGE.DLL",
        [&] {
          // The file of the settings object the program loaded.
@@ -751,6 +758,37 @@ TEST_F(QBSetup, AFailedWriteOfAWindowIsToldInTheProgramsLanguage) {
     ReleaseGlobals();
     EXPECT_EQ(ErrorTextOf(e), e.what());
   }
+}
+
+// The save of a run while another program holds the settings file for
+// longer than a write waits: one box in the program's language names the
+// file, which stays as the other program leaves it.
+TEST_F(QBSetup, ASaveThatAnotherProgramHoldsOffIsToldInTheProgramsLanguage) {
+  fs::create_directories(ConfFile().parent_path());
+  qbtest::WriteFileBytes(ConfFile(), "[Desktop]\nLanguage_DLL=QBWRESGE.DLL\nSpeedBar=2\n");
+  LoadGlobals(kKeyQuillbar);
+  const std::string before = qbtest::ReadFileBytes(ConfFile());
+  const int other = ::open(ConfFile().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  int waits = 0;
+  RegStoreCT::SetLockWait([&](int) { return ++waits < 2; });
+  Globals().SpeedBar = 0;
+  try {
+    SaveGlobals();
+    ADD_FAILURE() << "saved while another program held the file";
+  } catch (const ERegStoreError &e) {
+    ShowSettingsSaveError(e);
+  }
+  RegStoreCT::SetLockWait(nullptr);
+  ::close(other);
+  EXPECT_EQ(waits, 2);
+  ASSERT_EQ(boxes_->boxes.size(), 1u);
+  EXPECT_EQ(boxes_->boxes[0].text, "Die Einstellungen wurden nicht gespeichert:\ndie Einstellungsdatei '" +
+                                       ConfFile().string() +
+                                       "' wird von einem anderen Programm geschrieben,\ndas sie binnen Sekunden "
+                                       "nicht freigegeben hat.\nDie Datei bleibt, wie dieses Programm sie schreibt.");
+  EXPECT_EQ(boxes_->boxes[0].icon, MsgIconET::miErrorEC);
+  EXPECT_TRUE(qbtest::ReadFileBytes(ConfFile()) == before) << "the file changed";
 }
 
 TEST_F(QBSetup, PortsSectionPointsNumbersAtDevices) {

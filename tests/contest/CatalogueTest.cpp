@@ -124,8 +124,11 @@ TEST(Catalogue, EveryGermanTextShownHasItsEnglishText) {
   withForms.push_back((dir / "forms.cpp").string());
   std::map<std::string, std::string> shown = Extract(withForms, kKeywordsFirstRun, dir / "a.pot");
   for (const auto &entry : Extract(sources, kKeywordsSecondRun, dir / "b.pot")) shown.insert(entry);
-  // A sample that the extraction reached the forms, the tables and the boxes.
-  for (const char *text : {"Startplatz und UTC Details", "Punkt#", "Fehler !", "Programm beenden"})
+  // A sample that the extraction reached the forms, the tables, the boxes
+  // and the texts kept in constants.
+  for (const char *text : {"Startplatz und UTC Details", "Punkt#", "Fehler !", "Programm beenden",
+                           "Die Einstellung %s wurde nicht gespeichert: die Einstellungsdatei %s kann nicht "
+                           "geschrieben werden."})
     EXPECT_TRUE(shown.count(text)) << text;
 
   const std::map<std::string, std::string> english = ReadCatalogue(tool / "locale" / "en.po");

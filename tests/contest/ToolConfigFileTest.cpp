@@ -5,11 +5,17 @@
 // written are told to the reporter rather than dropped.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ContestTestSupport.h"
+#include "support/WritersAtOnce.h"
 #include "toolconfig.h"
 
 namespace fs = std::filesystem;
@@ -74,13 +80,20 @@ TEST(ToolConfigFile, AValueThatCannotBeStoredIsReported) {
   EXPECT_EQ(qbtest::ReadFileBytes(file).find("!position=1 2 3 4\n"), 0u);
   EXPECT_EQ(hm::ToolConfig().Read("utc"), "+02:00");
 
+  // A name that the file cannot hold is refused as a marked one.
+  const std::string before = qbtest::ReadFileBytes(file);
+  EXPECT_FALSE(config.Write("b/c", "1"));
+  ASSERT_EQ(reports.texts.size(), 2u);
+  EXPECT_NE(reports.texts[1].find("\"!\""), std::string::npos) << reports.texts[1];
+  EXPECT_TRUE(qbtest::ReadFileBytes(file) == before) << "the file changed";
+
   // A settings folder that cannot be made: a file stands in its place.
   fs::remove_all(file.parent_path());
   qbtest::WriteFileBytes(file.parent_path(), "not a folder");
   EXPECT_FALSE(hm::ToolConfig().Write("utc", "+03:00"));
-  ASSERT_EQ(reports.texts.size(), 2u);
-  EXPECT_NE(reports.texts[1].find("utc"), std::string::npos) << reports.texts[1];
-  EXPECT_NE(reports.texts[1].find("kann nicht geschrieben werden"), std::string::npos) << reports.texts[1];
+  ASSERT_EQ(reports.texts.size(), 3u);
+  EXPECT_NE(reports.texts[2].find("utc"), std::string::npos) << reports.texts[2];
+  EXPECT_NE(reports.texts[2].find("kann nicht geschrieben werden"), std::string::npos) << reports.texts[2];
 }
 
 // A file of the bound is read, and a value that would make it larger is
@@ -136,6 +149,10 @@ TEST(ToolConfigFile, ReadsEachLineAsItStands) {
       {"an unknown escape in a value", "utc=+0\\\xFC" "1:00\n", "utc", "+01:00"},
       {"a value of another section", "[Other]\nutc=+01:00\n", "utc", std::nullopt},
       {"the root again after []", "[Other]\nutc=+01:00\n[]\nutc=+03:00\n", "utc", "+03:00"},
+      {"the root again after [/]", "[Sec]\nx=1\n[/]\ny=2\n", "y", "2"},
+      // Only the file's first line may begin with the mark the reader skips.
+      {"a byte order mark at the start of a later line", "position=1 2 3 4\n\xEF\xBB\xBF[Other]\nutc=+01:00\n", "utc",
+       "+01:00"},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);
@@ -172,6 +189,17 @@ TEST(ToolConfigFile, AWriteChangesOnlyTheLineOfItsValue) {
       // A new line that CR ends would take the LF of the empty line after it.
       {"CR line ends before an empty line", "utc=+01:00\rregion=2\r\n\n", "position", "1 1 2 2",
        "utc=+01:00\rregion=2\r\nposition=1 1 2 2\r\n\n"},
+      {"the first value before the first section", "[Other]\na=1\n", "k", "v", "k=v\n[Other]\na=1\n"},
+      // A byte order mark that begins a later line stays inside its line:
+      // an empty line takes the place of the lines that went before it.
+      {"a byte order mark on the second line, the first written again",
+       "position=10 10 600 450\n\xEF\xBB\xBF[Desktop]\nutc=\" 01:00\"\nposition=20 20 640 480\n", "position",
+       "30 30 700 500", "\n\xEF\xBB\xBF[Desktop]\nutc=\" 01:00\"\nposition=30 30 700 500\n"},
+      // A mark that begins a name is no mark of the file's.
+      {"a name that begins with a byte order mark, first", "[Other]\n", "\xEF\xBB\xBFmark", "1",
+       "\\\xEF\xBB\xBFmark=1\n[Other]\n"},
+      {"a byte order mark on the second line before a value", "utc=+01:00\r\n\xEF\xBB\xBFregion=3\r\nutc=+02:00\r\n",
+       "utc", "+03:00", "\r\n\xEF\xBB\xBFregion=3\r\nutc=+03:00\r\n"},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);
@@ -208,6 +236,134 @@ TEST(ToolConfigFile, AReadOnlyFileIsToldAndLeftAsItIs) {
     for (const auto &e : fs::directory_iterator(real.parent_path()))
       EXPECT_NE(e.path().filename().string().rfind(working, 0), 0u) << "a working file stayed: " << e.path();
     fs::permissions(real, fs::perms::owner_all);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A file made of two ("cat a.conf b.conf"), the second with a byte order
+// mark: the tool writes its place, and the next read finds every value at
+// the root, none moved into a section that the mark hid.
+TEST(ToolConfigFile, AByteOrderMarkOnALaterLineStaysThereWhenTheLinesBeforeItGo) {
+  qbtest::TempHome home;
+  const fs::path file = hm::ToolConfig::UserFile();
+  fs::create_directories(file.parent_path());
+  qbtest::WriteFileBytes(file, "position=10 10 600 450\n\xEF\xBB\xBF[Desktop]\nutc=\" 01:00\"\nposition=20 20 640 480\n");
+  EXPECT_TRUE(hm::ToolConfig().Write(hm::keys::kPosition, "30 30 700 500"));
+  const hm::ToolConfig next;
+  EXPECT_EQ(next.Read(hm::keys::kPosition), "30 30 700 500");
+  EXPECT_EQ(next.Read(hm::keys::kUtc), " 01:00");
+}
+
+// Puts a wait of the tool's lock in place for the object's lifetime.
+class ScopedLockWait {
+ public:
+  explicit ScopedLockWait(std::function<bool(int)> wait) { hm::ToolConfig::SetLockWait(std::move(wait)); }
+  ~ScopedLockWait() { hm::ToolConfig::SetLockWait(nullptr); }
+};
+
+// A write waits while another writer holds the file: when the other lets
+// go, the write reads what the other wrote and keeps it; when the wait
+// gives up, the write stores nothing and tells so, naming the value and
+// the file. For a file still to be made, the folder is held.
+TEST(ToolConfigFile, AWriteWaitsForTheWriterThatHoldsTheFile) {
+  qbtest::TempHome home;
+  const fs::path file = hm::ToolConfig::UserFile();
+  fs::create_directories(file.parent_path());
+  RecordedReports reports;
+  for (bool fileThere : {true, false}) {
+    SCOPED_TRACE(fileThere ? "the file there" : "no file yet");
+    fs::remove(file);
+    reports.texts.clear();
+    if (fileThere) qbtest::WriteFileBytes(file, "competition=1\n");
+    const std::string before = fileThere ? qbtest::ReadFileBytes(file) : std::string();
+    {
+      qbtest::HeldLikeAWriter other(fileThere ? file : file.parent_path());
+      int waits = 0;
+      ScopedLockWait wait([&](int tries) {
+        EXPECT_EQ(tries, ++waits);
+        return tries < 3;
+      });
+      EXPECT_FALSE(hm::ToolConfig().Write(hm::keys::kUtc, "+02:00"));
+      EXPECT_EQ(waits, 3);
+      ASSERT_EQ(reports.texts.size(), 1u);
+      for (const std::string &part : {std::string("utc"), file.string(), std::string("anderen Programm")})
+        EXPECT_NE(reports.texts[0].find(part), std::string::npos) << reports.texts[0];
+      EXPECT_EQ(fs::exists(file), fileThere);
+      if (fileThere) {
+        EXPECT_TRUE(qbtest::ReadFileBytes(file) == before) << "the file changed";
+      }
+    }
+    {
+      // The other writer stores its value and lets go while the write waits.
+      qbtest::HeldLikeAWriter other(fileThere ? file : file.parent_path());
+      ScopedLockWait wait([&](int) {
+        qbtest::WriteFileBytes(file, before + "region=3\n");
+        other.Release();
+        return true;
+      });
+      EXPECT_TRUE(hm::ToolConfig().Write(hm::keys::kUtc, "+02:00"));
+    }
+    const hm::ToolConfig next;
+    EXPECT_EQ(next.Read(hm::keys::kUtc), "+02:00");
+    EXPECT_EQ(next.Read(hm::keys::kRegion), "3");
+  }
+}
+
+// Writes `count` values "<prefix>000"...; 0 when every write went through.
+int WriteValues(const std::string &prefix, int count) {
+  // No wait gives up while the other process writes its values.
+  hm::ToolConfig::SetLockWait([](int tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return tries < 100000;
+  });
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%s%03d", prefix.c_str(), i);
+    if (!hm::ToolConfig().Write(name, std::to_string(i))) return 1;
+  }
+  return 0;
+}
+
+// Two runs of the tool writing 200 values each into its settings file at
+// the same moment keep all 400, whether the file is there or still to be
+// made, and the files of the user's beside it stay as they are: nothing
+// else is left in the folder.
+TEST(ToolConfigFile, TwoProcessesWritingAtOnceKeepEveryValue) {
+  qbtest::TempHome home;
+  const fs::path file = hm::ToolConfig::UserFile();
+  const fs::path folder = file.parent_path();
+  const std::vector<std::pair<std::string, std::string>> usersFiles = {
+      {"Hollowmap.conf.lock", "mine"}, {".Hollowmap.conf.lock", "mine too"}, {"Hollowmap.conf~", "utc=+01:00\n"}};
+  for (bool fileThere : {false, true}) {
+    SCOPED_TRACE(fileThere ? "the file there" : "no file yet");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const auto &[name, text] : usersFiles) qbtest::WriteFileBytes(folder / name, text);
+    if (fileThere) qbtest::WriteFileBytes(file, "; mine\ncompetition=1\n");
+    const std::vector<int> codes =
+        qbtest::RunWritersAtOnce({[] { return WriteValues("a", 200); }, [] { return WriteValues("b", 200); }});
+    EXPECT_EQ(codes, (std::vector<int>{0, 0}));
+
+    const hm::ToolConfig next;
+    int kept = 0;
+    for (const char *prefix : {"a", "b"})
+      for (int i = 0; i < 200; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%s%03d", prefix, i);
+        kept += next.Read(name) == std::to_string(i);
+      }
+    EXPECT_EQ(kept, 400);
+    if (fileThere) {
+      EXPECT_EQ(next.Read(hm::keys::kCompetition), "1");
+    }
+    std::set<std::string> names;
+    for (const auto &e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names,
+              (std::set<std::string>{"Hollowmap.conf", "Hollowmap.conf.lock", ".Hollowmap.conf.lock", "Hollowmap.conf~"}));
+    for (const auto &[name, text] : usersFiles) EXPECT_EQ(qbtest::ReadFileBytes(folder / name), text) << name;
   }
 }
 

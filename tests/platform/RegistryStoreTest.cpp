@@ -4,8 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <optional>
+#include <set>
+#include <thread>
 
 #include <wx/debug.h>
 #include <wx/string.h>
@@ -14,6 +18,7 @@
 #include "platform/langmod/RuntimeFiles.h"
 #include "support/FileEvents.h"
 #include "support/TestSupport.h"
+#include "support/WritersAtOnce.h"
 
 namespace fs = std::filesystem;
 
@@ -598,6 +603,8 @@ TEST(RegistryStore, ReadsEachLineOfTheFileAsItStands) {
       {"a NUL byte", std::string("[Desktop]\nSpeed\0Bar=2\n", 22), "Desktop", "SpeedBar", "2"},
       {"a line without =", "[Desktop]\nSpeedBar\n", "Desktop", "SpeedBar", std::nullopt},
       {"an unclosed section", "[Desktop]\n[Units\nSpeedBar=2\n", "Desktop", "SpeedBar", "2"},
+      // Only the file's first line may begin with the mark the reader skips.
+      {"a byte order mark at the start of a later line", "a=1\n\xEF\xBB\xBF[Desktop]\nx=1\n", "", "x", "1"},
   };
   for (const ReadRowT &r : rows) {
     SCOPED_TRACE(r.name);
@@ -659,6 +666,25 @@ TEST(RegistryStore, ASaveWritesBackByteForByteWhatItDoesNotChange) {
        [](RegStoreCT &s) { s.DeleteValue("Desktop", "SpeedBar"); }, "[Desktop]\n; x\nIconSize=1\n"},
       {"a section deleted with its comments", "[A]\n; a\nx=1\n[A/B]\ny=1\n[C]\n; c\nz=1\n[a]\nw=1\n",
        [](RegStoreCT &s) { s.DeleteSection("A"); }, "[C]\n; c\nz=1\n"},
+      // A new line takes the end of the file's first line.
+      {"a new value after lines of two ends", "a=1\rb=2\n", write("", "c", "3"), "a=1\rb=2\nc=3\r"},
+      // A byte order mark that begins a later line stays inside its line:
+      // an empty line takes the place of the lines that went before it.
+      {"a byte order mark on the second line, the first written again",
+       "position=10 10 600 450\n\xEF\xBB\xBF[Desktop]\nutc=\" 01:00\"\nposition=20 20 640 480\n",
+       write("", "position", "30 30 700 500"),
+       "\n\xEF\xBB\xBF[Desktop]\nutc=\" 01:00\"\nposition=30 30 700 500\n"},
+      {"a byte order mark on the second line, the first deleted", "a=1\r\n\xEF\xBB\xBF[Desktop]\r\nx=1\r\n",
+       [](RegStoreCT &s) { s.DeleteValue("", "a"); }, "\r\n\xEF\xBB\xBF[Desktop]\r\nx=1\r\n"},
+      {"a byte order mark on the second line, the root deleted but its marked value",
+       "a=1\n\xEF\xBB\xBF[Desktop]\n!x=1\n",
+       [](RegStoreCT &s) { EXPECT_THROW(s.DeleteSection(""), ERegStoreError); }, "\n\xEF\xBB\xBF[Desktop]\n!x=1\n"},
+      // A mark that begins a name is no mark of the file's.
+      {"a name that begins with a byte order mark, first", "[Desktop]\nA=1\n", write("", "\xEF\xBB\xBFmark", "1"),
+       "\\\xEF\xBB\xBFmark=1\n[Desktop]\nA=1\n"},
+      {"a byte order mark of the file and one on the second line",
+       "\xEF\xBB\xBF" "a=1\n\xEF\xBB\xBF[Desktop]\nx=1\n", [](RegStoreCT &s) { s.DeleteValue("", "a"); },
+       "\xEF\xBB\xBF\xEF\xBB\xBF[Desktop]\nx=1\n"},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);
@@ -717,6 +743,164 @@ TEST(RegistryStore, TwoStoresOfOneFileKeepItWithinTheLowerBound) {
       }
     }
     EXPECT_TRUE(qbtest::ReadFileBytes(toolFile) == toolFull) << "the file changed";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A file made of two ("cat a.conf b.conf"), the second with a byte order
+// mark: the program writes a value, and the next start reads every value
+// where it stood, none moved into a section that the mark hid.
+TEST(RegistryStore, AByteOrderMarkOnALaterLineStaysThereWhenTheLinesBeforeItGo) {
+  qbtest::TempHome home;
+  const fs::path file = UserConf(home);
+  fs::create_directories(file.parent_path());
+  qbtest::WriteFileBytes(file, "position=10 10 600 450\n\xEF\xBB\xBF[Desktop]\nutc=\" 01:00\"\nposition=20 20 640 480\n");
+  RegStoreCT(kKey).Write("", "position", "30 30 700 500");
+  // No store of the file is left: this one reads it anew.
+  RegStoreCT next(kKey);
+  EXPECT_EQ(next.Read("", "position"), "30 30 700 500");
+  EXPECT_EQ(next.Read("", "utc"), " 01:00");
+  EXPECT_EQ(next.ValueNames("Desktop"), std::vector<std::string>{});
+  EXPECT_FALSE(next.SectionExists("Desktop"));
+}
+
+// Puts a wait of the store's lock in place for the object's lifetime.
+class ScopedLockWait {
+ public:
+  explicit ScopedLockWait(RegStoreCT::LockWaitT wait) { RegStoreCT::SetLockWait(std::move(wait)); }
+  ~ScopedLockWait() { RegStoreCT::SetLockWait(nullptr); }
+};
+
+// A write or a save waits while another writer holds the file: when the
+// other lets go, the write reads what the other wrote and keeps it; when
+// the wait gives up, the write raises seLockedEC naming the file and
+// changes nothing. For a file still to be made, the folder is held.
+TEST(RegistryStore, AWriteWaitsForTheWriterThatHoldsTheFile) {
+  qbtest::TempHome home;
+  const fs::path file = UserConf(home);
+  fs::create_directories(file.parent_path());
+  const struct {
+    const char *name;
+    bool fileThere;
+    bool save;
+  } rows[] = {{"a value", true, false}, {"a save", true, true}, {"a value, no file yet", false, false},
+              {"a save, no file yet", false, true}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove(file);
+    if (r.fileThere) qbtest::WriteFileBytes(file, "[Desktop]\nSpeedBar=2\n");
+    const auto write = [&](RegStoreCT &store) {
+      if (!r.save) return store.Write("Desktop", "IconSize", "1");
+      RegStoreCT::UpdateScope save(store);
+      store.Write("Desktop", "IconSize", "1");
+      save.Commit();
+    };
+    const std::string before = r.fileThere ? qbtest::ReadFileBytes(file) : std::string();
+    {
+      qbtest::HeldLikeAWriter other(r.fileThere ? file : file.parent_path());
+      int waits = 0;
+      ScopedLockWait wait([&](int tries) {
+        EXPECT_EQ(tries, ++waits);
+        return tries < 3;
+      });
+      RegStoreCT store(kKey);
+      try {
+        write(store);
+        ADD_FAILURE() << "written while another writer held the file";
+      } catch (const ERegStoreError &e) {
+        EXPECT_EQ(e.Failure().kind, RegStoreErrorET::seLockedEC) << e.what();
+        EXPECT_EQ(e.Failure().file, file);
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(waits, 3);
+      EXPECT_EQ(fs::exists(file), r.fileThere);
+      if (r.fileThere) {
+        EXPECT_TRUE(qbtest::ReadFileBytes(file) == before) << "the file changed";
+      }
+    }
+    {
+      // The other writer stores its value and lets go while the write waits.
+      qbtest::HeldLikeAWriter other(r.fileThere ? file : file.parent_path());
+      ScopedLockWait wait([&](int) {
+        qbtest::WriteFileBytes(file, before + "[Units]\nAlti=1\n");
+        other.Release();
+        return true;
+      });
+      RegStoreCT store(kKey);
+      EXPECT_NO_THROW(write(store));
+    }
+    RegStoreCT next(kKey);
+    EXPECT_EQ(next.Read("Desktop", "IconSize"), "1");
+    EXPECT_EQ(next.Read("Units", "Alti"), "1");
+  }
+}
+
+// Writes `count` values "<prefix>000"... of section Desktop, one at a time
+// or in saves of ten; 0 when every write went through.
+int WriteValues(const std::string &prefix, int count, bool saves) {
+  // No wait gives up while the other process writes its values.
+  RegStoreCT::SetLockWait([](int tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return tries < 100000;
+  });
+  RegStoreCT store(kKey);
+  for (int i = 0; i < count;) {
+    std::optional<RegStoreCT::UpdateScope> save;
+    if (saves) save.emplace(store);
+    for (int n = 0; n < (saves ? 10 : 1) && i < count; ++n, ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%s%03d", prefix.c_str(), i);
+      store.Write("Desktop", name, std::to_string(i));
+    }
+    if (save) save->Commit();
+  }
+  return 0;
+}
+
+// Two processes writing 200 values each into one settings file at the same
+// moment keep all 400, whether the file is there or still to be made, and
+// the files of the user's beside it stay as they are: nothing else is
+// left in the folder.
+TEST(RegistryStore, TwoProcessesWritingAtOnceKeepEveryValue) {
+  qbtest::TempHome home;
+  const fs::path file = UserConf(home);
+  const fs::path folder = file.parent_path();
+  const std::vector<std::pair<std::string, std::string>> usersFiles = {
+      {"Quillbar.conf.lock", "mine"}, {".Quillbar.conf.lock", "mine too"}, {"Quillbar.conf~", "[Desktop]\nA=1\n"}};
+  const struct {
+    const char *name;
+    bool fileThere;
+    bool saves;  // the second process writes in saves of ten
+  } rows[] = {{"one value at a time, no file yet", false, false}, {"saves of ten beside single values", true, true}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const auto &[name, text] : usersFiles) qbtest::WriteFileBytes(folder / name, text);
+    if (r.fileThere) qbtest::WriteFileBytes(file, "; mine\n[Desktop]\nSpeedBar=2\n");
+    const std::vector<int> codes = qbtest::RunWritersAtOnce(
+        {[] { return WriteValues("A", 200, false); }, [&] { return WriteValues("B", 200, r.saves); }});
+    EXPECT_EQ(codes, (std::vector<int>{0, 0}));
+
+    RegStoreCT next(kKey);
+    int kept = 0;
+    for (const char *prefix : {"A", "B"})
+      for (int i = 0; i < 200; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%s%03d", prefix, i);
+        kept += next.Read("Desktop", name) == std::to_string(i);
+      }
+    EXPECT_EQ(kept, 400);
+    if (r.fileThere) {
+      EXPECT_EQ(next.Read("Desktop", "SpeedBar"), "2");
+    }
+    std::set<std::string> names;
+    for (const auto &e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"Quillbar.conf", "Quillbar.conf.lock", ".Quillbar.conf.lock", "Quillbar.conf~"}));
+    for (const auto &[name, text] : usersFiles) EXPECT_EQ(qbtest::ReadFileBytes(folder / name), text) << name;
   }
 }
 

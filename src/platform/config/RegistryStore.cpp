@@ -1,5 +1,10 @@
 #include "platform/config/RegistryStore.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -7,6 +12,8 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "platform/config/RegistryText.h"
 #include "platform/langmod/RuntimeFiles.h"
@@ -56,6 +63,52 @@ std::optional<ValuePathT> ValuePath(const RegTextCT::SectionT &group, std::strin
   return ValuePathT{std::move(*path), std::string(name)};
 }
 
+RegStoreCT::LockWaitT &LockWait() {
+  static RegStoreCT::LockWaitT wait;
+  return wait;
+}
+
+bool DefaultLockWait(int tries) {
+  constexpr std::chrono::milliseconds kStep{10};
+  if (tries * kStep >= RegStoreCT::kLockWaitLimit) return false;
+  std::this_thread::sleep_for(kStep);
+  return true;
+}
+
+bool SameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A descriptor that is closed when it goes, and its lock with it.
+class HeldFdT {
+ public:
+  HeldFdT() = default;
+  explicit HeldFdT(int fd) : fd_(fd) {}
+  ~HeldFdT() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HeldFdT(HeldFdT &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  HeldFdT(const HeldFdT &) = delete;
+  HeldFdT &operator=(HeldFdT &&other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  int Get() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// True when `locked`, the file `path` names or, for a file still to be
+// made, its folder, is still what the names stand for: a writer that had
+// the lock before renamed a new file into its place, or made the file.
+bool StillNamed(int locked, const fs::path &path, bool file) {
+  struct stat held {}, named {};
+  if (::fstat(locked, &held) != 0) return false;
+  if (file) return ::stat(path.c_str(), &named) == 0 && SameFile(held, named);
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  return ::stat(path.c_str(), &named) != 0 && errno == ENOENT && ::stat(folder.c_str(), &named) == 0 &&
+         SameFile(held, named);
+}
+
 // "Desktop\DataDir", as the user reads a setting's name.
 std::string SettingName(const ValuePathT &value) {
   std::string name;
@@ -94,12 +147,52 @@ struct RegStoreCT::FileStateT {
   }
 
   void Load() {
-    unreadable = false;
-    problem.reset();
-    std::string bytes;
     // Only a regular file of a settings file's size is read; a FIFO would
     // hold the start-up for ever.
     InputFileCT in(path.string());
+    LoadFrom(in);
+  }
+
+  // Reads the file for a change and holds it in `hold` until the new file
+  // has taken its place (see the header): the lock of the file read, or of
+  // its folder while there is no file. A file that is not to be written (a
+  // FIFO, one that cannot be read) is read as Load does, and not held:
+  // Save writes nothing over it. Throws ERegStoreError (seLockedEC) when the
+  // wait for another writer's lock gives up.
+  void LoadHeld(HeldFdT &hold) {
+    for (int tries = 1;; ++tries) {
+      InputFileCT in(path.string());
+      HeldFdT folder;
+      if (!in.IsOpen()) {
+        if (in.Error() != ENOENT) return LoadFrom(in);
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+        const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+        folder = HeldFdT(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        // Save cannot make the file either, and tells why.
+        if (folder.Get() < 0) return LoadFrom(in);
+      }
+      const int locked = in.IsOpen() ? in.Fd() : folder.Get();
+      if (::flock(locked, LOCK_EX | LOCK_NB) == 0) {
+        if (!StillNamed(locked, path, in.IsOpen())) continue;
+        LoadFrom(in);
+        hold = in.IsOpen() ? HeldFdT(in.Release()) : std::move(folder);
+        return;
+      }
+      // A file system without locks: written as before there were any.
+      if (errno != EWOULDBLOCK && errno != EINTR) return LoadFrom(in);
+      if (!(LockWait() ? LockWait() : DefaultLockWait)(tries))
+        throw Failure(RegStoreErrorET::seLockedEC,
+                      "settings file '" + path.string() +
+                          "' was not written: another program that writes it did not let go of it in time; it "
+                          "is left as that program writes it");
+    }
+  }
+
+  void LoadFrom(InputFileCT &in) {
+    unreadable = false;
+    problem.reset();
+    std::string bytes;
     exists = in.IsOpen() || (in.Error() != ENOENT && in.Error() != ENOTDIR);
     if (exists) {
       std::error_code ec;
@@ -218,7 +311,8 @@ struct RegStoreCT::FileStateT {
       return;
     }
     if (batch == 0) {
-      Load();
+      HeldFdT hold;
+      LoadHeld(hold);
       if (Apply(change, text, kept)) {
         dirty = true;
         Save();
@@ -239,7 +333,8 @@ struct RegStoreCT::FileStateT {
     std::vector<ChangeT> changes = std::move(pending);
     pending.clear();
     if (!dirty || memoryOnly) return;
-    Load();
+    HeldFdT hold;
+    LoadHeld(hold);
     std::vector<std::string> kept;
     bool changed = false;
     for (const ChangeT &c : changes) changed = Apply(c, text, kept) || changed;
@@ -299,6 +394,8 @@ RegStoreCT::RegStoreCT(std::string_view keyPath, std::uint64_t maxFileBytes)
       machine_(FileStateT::Get(files_.machineFile, true, kMaxFileBytes)) {}
 
 RegStoreCT::~RegStoreCT() = default;
+
+void RegStoreCT::SetLockWait(LockWaitT wait) { LockWait() = std::move(wait); }
 
 std::optional<std::string> RegStoreCT::Read(std::string_view section, std::string_view name) const {
   auto at = ValuePath(group_, section, name);

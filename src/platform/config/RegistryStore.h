@@ -24,6 +24,16 @@
 // process wrote meanwhile stay. Reads see changes that another process
 // wrote since.
 //
+// A write holds the file from its read to the rename of the new file, so
+// that two writers at once keep each other's values: it locks the file it
+// reads (flock), or, while there is no file yet, the folder the file goes
+// into. The rename puts a new file in place of the locked one, so a writer
+// that was given the lock of a file that no longer stands under the name
+// tries again on the file that does. The contest tool locks its file alike.
+// A writer that cannot take the lock within kLockWaitLimit changes nothing
+// and raises seLockedEC. A file system without locks is written as it was
+// before there were any.
+//
 // A settings file is read like every file the user may have put there:
 // only a regular file of at most kMaxFileBytes is read. One that is
 // refused (a FIFO, a folder, a device, a file too large) or cannot be read
@@ -46,9 +56,11 @@
 // file, and its values are not the user's.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -65,6 +77,7 @@ enum class RegStoreErrorET {
   seValueTooLongEC,   // a value above kMaxValueBytes (settings: its name)
   seUnchangeableEC,   // values that the file marks unchangeable (settings)
   seFileTooLargeEC,   // the file would grow past its readers' bound (size, bound)
+  seLockedEC,         // another writer held the file longer than a write waits
 };
 
 // Why a settings file that is there was not read.
@@ -157,7 +170,9 @@ class RegStoreCT {
   // Writes, deletes a value, deletes a section with everything below it.
   // Throws ERegStoreError when the file cannot be written, was not read
   // (see UserFileProblem), would grow larger than its readers read (the
-  // file stays as it was), or the value is longer than kMaxValueBytes
+  // file stays as it was), is held by another writer for longer than
+  // kLockWaitLimit (the file stays as that writer leaves it), or the value
+  // is longer than kMaxValueBytes
   // (nothing is written then), and std::invalid_argument for names that are
   // no valid key names (a value name may not begin with "!" nor end in a
   // blank: the file could not hold it).
@@ -171,6 +186,16 @@ class RegStoreCT {
   void Write(std::string_view section, std::string_view name, std::string_view value);
   void DeleteValue(std::string_view section, std::string_view name);
   void DeleteSection(std::string_view section);
+
+  // How long a write waits for the lock of a writer that holds the file:
+  // far longer than any write of a settings file takes.
+  static constexpr std::chrono::milliseconds kLockWaitLimit{5000};
+  // The wait of a write for the lock another writer holds: called after
+  // each try that found the file held, with the number of tries so far;
+  // true to try again, false to give up. An empty function restores the
+  // default, which sleeps 10 ms at a time up to kLockWaitLimit in all.
+  using LockWaitT = std::function<bool(int tries)>;
+  static void SetLockWait(LockWaitT wait);
 
   // Groups many writes into one save: the writes change the memory, and
   // when the outermost scope is committed the file is read again, the

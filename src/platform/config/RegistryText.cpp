@@ -9,6 +9,8 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+bool StartsWithMark(std::string_view bytes) { return bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark; }
+
 // The blanks that the reader skips around names and values.
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
 
@@ -63,10 +65,12 @@ std::string Unescaped(std::string_view text) {
 }
 
 // A name as the file holds it: a backslash before each character of ASCII
-// that is neither a letter, a digit nor one of "@_/-!.*%()".
+// that is neither a letter, a digit nor one of "@_/-!.*%()", and before a
+// byte order mark that begins it, which the reader would take for the
+// file's when the line comes first.
 std::string EscapedName(std::string_view name) {
   static constexpr std::string_view kPlain = "@_/-!.*%()";
-  std::string out;
+  std::string out = StartsWithMark(name) ? "\\" : "";
   for (char c : name) {
     const auto u = static_cast<unsigned char>(c);
     const bool plain = u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -191,7 +195,7 @@ RegTextCT::LineT RegTextCT::ReadLine(std::string raw, std::string end, const std
 }
 
 RegTextCT::RegTextCT(std::string_view bytes) {
-  if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+  if (StartsWithMark(bytes)) {
     bom_ = kByteOrderMark;
     bytes.remove_prefix(kByteOrderMark.size());
   }
@@ -328,6 +332,12 @@ void RegTextCT::Erase(const std::vector<bool> &gone) {
   kept.reserve(lines_.size());
   for (std::size_t i = 0; i < lines_.size(); ++i)
     if (!gone[i]) kept.push_back(std::move(lines_[i]));
+  // A byte order mark is the file's only where the file begins with it: of
+  // "a=1\n<EF BB BF>[Desktop]\nx=1\n" without its first line, the next
+  // read would take the mark for the file's and "[Desktop]" for a section,
+  // and x would move into it. An empty line keeps the mark inside its line.
+  if (!gone.empty() && gone[0] && bom_.empty() && !kept.empty() && StartsWithMark(kept.front().raw))
+    kept.insert(kept.begin(), ReadLine(std::string(), lines_[0].end, std::string()));
   lines_ = std::move(kept);
   MendLineEnds();
   indexed_ = false;

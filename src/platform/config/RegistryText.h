@@ -8,7 +8,10 @@
 // The file is read line by line ("\n", "\r\n" or "\r" ends a line): a line
 // that is valid UTF-8 is UTF-8, any other line is Latin-1, so that a file
 // edited by hand in another encoding spoils none of the lines beside it. A
-// UTF-8 byte order mark before the first line is skipped. A line holds
+// UTF-8 byte order mark before the first line is skipped; one at the start
+// of a later line is part of that line ("<EF BB BF>[Desktop]" holds
+// nothing), and stays so whatever lines a change removes before it. A line
+// holds
 //   [Database/dgFlight]   a section, "/" between the names of its path
 //   Window=10,10,640,480  a value of the section above it (of the file's
 //                         root before the first section)
@@ -107,6 +110,8 @@ class RegTextCT {
   std::size_t PlaceFor(const SectionT &section, const std::string &path);
   // Inserts a line of `text` before line `at`, in the section of folded path `section`.
   void Insert(std::size_t at, const std::string &text, const std::string &section);
+  // Removes the lines that `gone` marks; should a byte order mark then
+  // begin a file that did not begin with one, an empty line stays first.
   void Erase(const std::vector<bool> &gone);
   // Gives a CR line end that a change put before an empty line ended by LF
   // its LF, so that the empty line stays a line of its own.

@@ -5,17 +5,21 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
 #include "logbook/LogBookDb.h"
+#include "platform/config/RegistryStore.h"
 #include "support/GuiTest.h"
 #include "support/OldLogbook.h"
 #include "support/TestSupport.h"
+#include "support/WritersAtOnce.h"
 
 namespace fs = std::filesystem;
 
@@ -88,6 +92,36 @@ TEST_F(QbDbConvProgram, ALogBookQuillbarHoldsOpenIsRefused) {
   EXPECT_NE(report.find("is open in another program, probably Quillbar"), std::string::npos) << report;
   EXPECT_EQ(report.find("database created"), std::string::npos) << report;
   running.Close();
+}
+
+// The converter names its new log book while Quillbar saves its values
+// one after the other into the same settings file: each keeps what the
+// other wrote.
+TEST_F(QbDbConvProgram, NamingTheLogBookWhileQuillbarWritesKeepsEveryValue) {
+  qbtest::SampleOldLogbook().Write(data);
+  Ini().WriteString(qbreg::kSecDesktop, qbreg::kValDataDir, data.string() + "/");
+  const auto name = [](int i) { return "Value" + std::to_string(i); };
+  int converted = -1;
+  const int written = qbtest::WriteInChildDuring(
+      [&](int i) {
+        // No wait gives up while the converter writes.
+        if (i == 0)
+          RegStoreCT::SetLockWait([](int tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return tries < 100000;
+          });
+        Ini().WriteString("Quillbar", name(i).c_str(), std::to_string(i));
+        return true;
+      },
+      200, [&] { converted = Run("/auto /silent"); });
+  EXPECT_EQ(converted, 0);
+  ASSERT_GE(written, 200);
+  EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase),
+            std::optional<std::string>((data / "Quillbar.qbdb").string()));
+  EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDataDir), std::optional<std::string>(data.string() + "/"));
+  int kept = 0;
+  for (int i = 0; i < written; ++i) kept += Stored("Quillbar", name(i).c_str()) == std::to_string(i);
+  EXPECT_EQ(kept, written);
 }
 
 TEST_F(QbDbConvProgram, WithoutDataFolderNothingIsConvertedOrNamed) {
