@@ -57,6 +57,34 @@ inline void CloseThroughWindowManager(wxTopLevelWindow &window) {
 #endif
 }
 
+// Starts the program `args` (the first one, looked up on PATH) with
+// nothing on its input, its output on the descriptor `output` (also its
+// errors when `errors`), which the caller keeps; 0 when it did not start.
+inline pid_t StartProgram(std::vector<std::string> args, int output, bool errors) {
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (output >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, output, 1);
+    if (errors) posix_spawn_file_actions_adddup2(&actions, output, 2);
+  }
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Ends a program that StartProgram started (nothing for 0) and waits for it.
+inline void EndProgram(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
 // A small stacking window manager (openbox, with the settings it ships:
 // a click focuses and raises the window, title bars with close boxes) on
 // the display of the test while the object lives. Start it before the
@@ -70,19 +98,10 @@ class ScopedWindowManager {
     const std::string log = (dir_.path() / "wm.log").string();
     // The window manager runs the command once it manages the screen; its
     // output goes to a file, so that nothing waits for it on a pipe.
-    std::vector<std::string> args = {"openbox", "--sm-disable", "--startup", "touch '" + ready + "'"};
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-      pid_ = 0;
+    const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    pid_ = StartProgram({"openbox", "--sm-disable", "--startup", "touch '" + ready + "'"}, output, true);
+    if (output >= 0) close(output);
+    if (pid_ == 0) {
       why_ = "openbox does not run here (tools/deps.sh installs it)";
       return;
     }
@@ -104,12 +123,7 @@ class ScopedWindowManager {
     }
     running_ = true;
   }
-  ~ScopedWindowManager() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
+  ~ScopedWindowManager() { EndProgram(pid_); }
   ScopedWindowManager(const ScopedWindowManager &) = delete;
   ScopedWindowManager &operator=(const ScopedWindowManager &) = delete;
 
@@ -139,29 +153,15 @@ class OtherProgramWindow {
  public:
   OtherProgramWindow(const std::string &program, const std::string &title, wxPoint place) {
     int out[2];
-    if (pipe(out) != 0) return;
-    std::vector<std::string> args = {program, title, std::to_string(place.x), std::to_string(place.y)};
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = StartProgram({program, title, std::to_string(place.x), std::to_string(place.y)}, out[1], false);
     close(out[1]);
     output_ = out[0];
     fcntl(output_, F_SETFL, fcntl(output_, F_GETFL) | O_NONBLOCK);
   }
   ~OtherProgramWindow() {
     if (output_ >= 0) close(output_);
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    EndProgram(pid_);
   }
   OtherProgramWindow(const OtherProgramWindow &) = delete;
   OtherProgramWindow &operator=(const OtherProgramWindow &) = delete;

@@ -6,9 +6,7 @@
 // screen comes inside it. What the windows' frames are is read from the
 // window system and the window manager, not from the program.
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <optional>
@@ -17,14 +15,12 @@
 #include <vector>
 
 #include "HollowmapGuiSupport.h"
+#include "startup.h"
 #include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/TestSupport.h"
-#include "startup.h"
 #include "support/WindowManager.h"
 #include "toolconfig.h"
-
-extern char **environ;
 
 namespace {
 
@@ -65,12 +61,9 @@ class ProgramWindows : public GuiTest {
   // the result.
   RunT Run(const wxRect &main, std::optional<wxRect> details) {
     RunT run;
-    std::vector<std::string> args = {program_.string(), "-C", "-f", igc_.string(), "-o", work_.path().string()};
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    const pid_t pid =
+        qbtest::StartProgram({program_.string(), "-C", "-f", igc_.string(), "-o", work_.path().string()}, -1, false);
+    if (pid == 0) {
       ADD_FAILURE() << "cannot start " << program_;
       return run;
     }
@@ -130,7 +123,9 @@ TEST_F(ProgramWindows, RestartedThreeTimesTheWindowsKeepTheirPlaceAndSize) {
     EXPECT_EQ(Text(run.main), Text(main)) << "the main window's frame on the screen";
     EXPECT_EQ(run.storedMain, Text(main));
     ASSERT_TRUE(run.details) << "no flight data window showed";
-    if (details) EXPECT_EQ(Text(run.details), Text(details)) << "the flight data window's frame on the screen";
+    if (details) {
+      EXPECT_EQ(Text(run.details), Text(details)) << "the flight data window's frame on the screen";
+    }
     details = run.details;
     EXPECT_EQ(run.storedDetails, Text(run.details));
   }
