@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 
@@ -71,6 +72,19 @@ std::optional<std::array<int, 4>> StoredWindowRect(const std::optional<std::stri
   auto numbers = ParseIntList(*value, 4);
   if (!numbers) return std::nullopt;
   return std::array<int, 4>{(*numbers)[0], (*numbers)[1], (*numbers)[2], (*numbers)[3]};
+}
+
+std::array<int, 4> RectInside(const std::array<int, 4> &rect, const std::array<int, 4> &area) {
+  const auto [ax, ay, aw, ah] = area;
+  const int w = std::clamp(rect[2], 1, std::max(1, aw));
+  const int h = std::clamp(rect[3], 1, std::max(1, ah));
+  // The far edges as wide numbers: a place far off the screen may be near
+  // the end of int.
+  const auto along = [](int at, int size, int areaAt, int areaSize) {
+    const long long last = static_cast<long long>(areaAt) + areaSize - size;
+    return static_cast<int>(std::clamp<long long>(at, areaAt, std::max<long long>(areaAt, last)));
+  };
+  return {along(rect[0], w, ax, aw), along(rect[1], h, ay, ah), w, h};
 }
 
 std::string PlaceText(int x, int y) { return IntText(x) + " " + IntText(y); }

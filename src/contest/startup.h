@@ -49,6 +49,15 @@ std::array<int, 2> StoredDialogPlace(const std::optional<std::string> &value);
 // A window's stored "x y width height"; empty when absent or not four numbers.
 std::optional<std::array<int, 4>> StoredWindowRect(const std::optional<std::string> &value);
 
+// A window's rect ("x y width height" of its frame on the screen) moved the
+// least so that it lies inside `area` (the screen's free area, the same
+// form); a width or height larger than the area's is cut to it, one below
+// 1 becomes 1. The rect stays as it is where it fits:
+//   3000 3000 600 450 in 0 0 1280 1024   680 574 600 450
+//   -20 10 300 200 in 0 0 1280 1024      0 10 300 200
+//   10 10 2000 300 in 0 0 1280 1024      0 10 1280 300
+std::array<int, 4> RectInside(const std::array<int, 4> &rect, const std::array<int, 4> &area);
+
 // "x y" and "x y width height" as the settings store them.
 std::string PlaceText(int x, int y);
 std::string RectText(int x, int y, int width, int height);

@@ -1,6 +1,7 @@
 // The contest tool's command line, pilot-name check and stored window places.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <ostream>
 
@@ -103,6 +104,32 @@ TEST(StoredPlaces, WindowRectsNeedFourNumbers) {
   EXPECT_FALSE(hm::StoredWindowRect(std::string("")));
   EXPECT_FALSE(hm::StoredWindowRect(std::nullopt));
   EXPECT_EQ(hm::RectText(-1, 2, 300, 400), "-1 2 300 400");
+}
+
+// A stored window rect is moved the least into the screen's free area, and
+// cut to its size where larger; a rect that fits stays as it is.
+TEST(StoredPlaces, WindowRectsComeInsideTheScreen) {
+  using rectT = std::array<int, 4>;
+  constexpr rectT kScreen{0, 0, 1280, 1024};
+  constexpr int kFar = std::numeric_limits<int>::max(), kFarLeft = std::numeric_limits<int>::min();
+  struct Case {
+    const char *what;
+    rectT stored, area, placed;
+  } cases[] = {
+      {"fits", {400, 300, 298, 275}, kScreen, {400, 300, 298, 275}},
+      {"the whole screen", {0, 0, 1280, 1024}, kScreen, {0, 0, 1280, 1024}},
+      {"beyond the right and the lower edge", {3000, 3000, 600, 450}, kScreen, {680, 574, 600, 450}},
+      {"beyond the left and the upper edge", {-20, -5000, 300, 200}, kScreen, {0, 0, 300, 200}},
+      {"partly over the right edge", {1100, 10, 300, 200}, kScreen, {980, 10, 300, 200}},
+      {"wider than the screen", {10, 10, 2000, 300}, kScreen, {0, 10, 1280, 300}},
+      {"higher than the screen", {10, 500, 300, 1100}, kScreen, {10, 0, 300, 1024}},
+      {"no size", {10, 10, 0, -1}, kScreen, {10, 10, 1, 1}},
+      {"at the far ends of the numbers", {kFar, kFarLeft, kFar, 450}, kScreen, {0, 0, 1280, 450}},
+      {"under a panel along the top", {0, 0, 600, 450}, {0, 30, 1280, 994}, {0, 30, 600, 450}},
+      {"on a second screen", {1300, 100, 600, 450}, {1280, 0, 1920, 1080}, {1300, 100, 600, 450}},
+      {"left of a second screen", {100, 100, 600, 450}, {1280, 0, 1920, 1080}, {1280, 100, 600, 450}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(hm::RectInside(c.stored, c.area), c.placed) << c.what;
 }
 
 }  // namespace

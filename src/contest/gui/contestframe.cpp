@@ -60,10 +60,8 @@ ContestFrame::ContestFrame(ContestApp &app)
 
 ContestFrame::~ContestFrame() {
   if (!abandoned_) {
-    ToolConfig config;
-    wxRect r = GetRect();
-    config.Write(keys::kPosition, RectText(r.x, r.y, r.width, r.height));
-    config.Write(keys::kCompetition, IntText(app_.factorSet));
+    rect_.Store(*this, keys::kPosition);
+    ToolConfig().Write(keys::kCompetition, IntText(app_.factorSet));
   }
   // The dialog stores its own place as it goes.
   delete details_;
@@ -151,15 +149,17 @@ void ContestFrame::ApplyStoredSettings() {
   app_.accuracyMode = kStartAccuracyMode;
   app_.factorSet = 0;
   app_.configurationList = config.Read(keys::kConfigurations, "");
-  auto rect = StoredWindowRect(config.Read(keys::kPosition, kDefaultPosition));
-  if (!rect) rect = StoredWindowRect(std::string(kDefaultPosition));
   app_.utcText = config.Read(keys::kUtc, " 00:00");
   app_.region = static_cast<int>(ParseLeadingInt(config.Read(keys::kRegion, "0")).value_or(0));
   app_.factorSet = static_cast<int>(ParseLeadingInt(config.Read(keys::kCompetition, "0")).value_or(0));
   GetMenuBar()->Check(kCmdAccuracyExact, true);
   GetMenuBar()->Check(app_.factorSet ? kCmdFactorsOlc : kCmdFactorsXc, true);
-  SetSize((*rect)[0], (*rect)[1], (*rect)[2], (*rect)[3]);
-  KeepPlaceWhenShown(*this, wxPoint((*rect)[0], (*rect)[1]));
+  MoveToStoredRect(*this, keys::kPosition, kDefaultPosition);
+}
+
+bool ContestFrame::Show(bool show) {
+  if (!show) rect_.Leaving(*this);
+  return wxFrame::Show(show);
 }
 
 int ContestFrame::StartUp(const std::vector<std::string> &args) {

@@ -10,6 +10,7 @@
 #include <wx/frame.h>
 
 #include "contestapp.h"
+#include "windowplaces.h"
 
 namespace hm {
 
@@ -39,7 +40,8 @@ class ContestFrame : public wxFrame {
   // Builds the frame with its menus, tool bar, status bar and track view; it
   // reads nothing yet and is not shown.
   explicit ContestFrame(ContestApp &app);
-  // Stores "position" and "competition" (unless abandoned).
+  // Stores "position" (the frame's rect on the screen) and "competition"
+  // (unless abandoned).
   ~ContestFrame() override;
 
   // The start-up with the program's arguments (without the program name):
@@ -54,6 +56,9 @@ class ContestFrame : public wxFrame {
 
   // Lets the frame go without storing its place and factor set.
   void Abandon() { abandoned_ = true; }
+
+  // Hiding keeps the place the frame had on the screen for the store.
+  bool Show(bool show = true) override;
 
   TrackPanel &View() { return *view_; }
   // The flight data dialog; null until a file was read or F12 was used.
@@ -100,6 +105,7 @@ class ContestFrame : public wxFrame {
   bool abandoned_ = false;
   int computations_ = 0;
   std::set<std::string> unstoredTold_;
+  WindowRectKeeper rect_;
 };
 
 }  // namespace hm

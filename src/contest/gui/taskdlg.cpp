@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "startup.h"
 #include "taskdlgmodel.h"
 #include "toolconfig.h"
 #include "toolui.h"
@@ -31,20 +30,17 @@ TaskDlg::TaskDlg(wxWindow *parent) : TaskDlgBase(parent) {
   for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
     m_legs->InsertColumn(i, TrWx(kColumns[i].heading), wxLIST_FORMAT_LEFT, kColumns[i].width);
   GetSizer()->SetSizeHints(this);
-  if (auto rect = StoredWindowRect(ToolConfig().Read(keys::kTaskPosition))) {
-    // -1 leaves a value to the toolkit; a stored size below the layout's
-    // least size would cut off the lower group.
-    const wxSize least = GetMinSize();
-    auto atLeast = [](int stored, int minimum) { return stored < 0 ? stored : std::max(stored, minimum); };
-    SetSize((*rect)[0], (*rect)[1], atLeast((*rect)[2], least.GetWidth()), atLeast((*rect)[3], least.GetHeight()));
-    if ((*rect)[0] >= 0 && (*rect)[1] >= 0) KeepPlaceWhenShown(*this, wxPoint((*rect)[0], (*rect)[1]));
-  }
+  // A stored size below the layout's least size would cut off the lower
+  // group: the least size is taken.
+  MoveToStoredRect(*this, keys::kTaskPosition);
   Bind(wxEVT_CLOSE_WINDOW, &TaskDlg::OnClose, this);
 }
 
-TaskDlg::~TaskDlg() {
-  wxRect r = GetRect();
-  ToolConfig().Write(keys::kTaskPosition, RectText(r.x, r.y, r.width, r.height));
+TaskDlg::~TaskDlg() { rect_.Store(*this, keys::kTaskPosition); }
+
+bool TaskDlg::Show(bool show) {
+  if (!show) rect_.Leaving(*this);
+  return TaskDlgBase::Show(show);
 }
 
 void TaskDlg::ShowResult(const ResultRecord &record) {

@@ -8,16 +8,22 @@
 
 #include "contestapp.h"
 #include "forms/TaskDlg.h"
+#include "windowplaces.h"
 
 namespace hm {
 
 class TaskDlg : public TaskDlgBase {
  public:
   // Builds the dialog hidden, at its fitted size, then moves and sizes it to
-  // the stored "tskposition" when that holds four numbers.
+  // the stored "tskposition" when that holds four numbers (at least its
+  // least size, inside the screen).
   explicit TaskDlg(wxWindow *parent);
-  // Stores the dialog's place and size as "tskposition", shown or not.
+  // Stores the dialog's place and size as "tskposition" (its frame on the
+  // screen, or where it was when it last hid), shown or not.
   ~TaskDlg() override;
+
+  // Hiding keeps the place the dialog had on the screen for the store.
+  bool Show(bool show = true) override;
 
   // Fills every field and the leg list from the record (earlier rows go).
   void ShowResult(const ResultRecord &record);
@@ -36,6 +42,7 @@ class TaskDlg : public TaskDlgBase {
   void OnClose(wxCloseEvent &event);
 
   std::function<void()> onHidden_;
+  WindowRectKeeper rect_;
 };
 
 }  // namespace hm

@@ -12,11 +12,13 @@
 namespace {
 
 // Keeps the windows alive while a read waits: raises the transfer window
-// and processes pending events (the cancel button above all).
+// over the program's windows and processes pending events (the cancel
+// button above all). A window of another program that the user works in
+// keeps the keyboard.
 class WxComEventPump : public TComEventPump {
  public:
   void RaiseOwner(void *window) override {
-    if (window) static_cast<wxWindow *>(window)->Raise();
+    if (window) RaiseOverOwnWindows(*static_cast<wxWindow *>(window));
   }
   void ProcessEvents() override {
     if (!wxTheApp) return;
@@ -92,7 +94,7 @@ void TDlgInstBaseCom::EndTransfer() {
 
 void TDlgInstBaseCom::CloseView() {
   marquee_.Stop();
-  if (wxWindow *owner = GetParent()) owner->Raise();
+  if (wxWindow *owner = GetParent()) RaiseOverOwnWindows(*owner);
   Hide();
   EndTransfer();
 }

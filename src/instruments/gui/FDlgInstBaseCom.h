@@ -10,7 +10,9 @@
 // does, the window below it) is the active one again. A window below that the pilot clicks (or reaches with
 // Alt+Tab) does not stay over it: the transfer window comes back on top
 // with the keyboard. So the cancel button (or Escape) of the transfer
-// window always works, and no window below ends under the transfer.
+// window always works, and no window below ends under the transfer. A
+// window of another program that the pilot goes to during a long transfer
+// keeps the keyboard, also when the transfer ends.
 //
 // Closing the window by the window manager during a transfer counts as
 // Cancel; the window then closes when the transfer finishes.

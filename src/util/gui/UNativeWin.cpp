@@ -8,6 +8,7 @@
 #include <wx/window.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -293,6 +294,38 @@ void MakeActive(wxWindow &window) {
   if (w && gtk_widget_get_visible(w) && !gtk_window_is_active(GTK_WINDOW(w))) PresentNow(w);
 }
 
+// True when the window manager names a window of another program as the
+// active one (on X the root window's _NET_ACTIVE_WINDOW). It is asked of
+// the window system itself: the toolkit learns of a change only with the
+// focus events, which may still wait in the queue. False when a window of
+// the program or none is the active one, and when no window manager says
+// (a bare X display; elsewhere the compositor keeps the keyboard from a
+// window that asks for it unbidden).
+bool AnotherProgramActive() {
+#ifdef GDK_WINDOWING_X11
+  GdkDisplay *display = gdk_display_get_default();
+  GdkWindow *root = display ? gdk_get_default_root_window() : nullptr;
+  if (!root || !GDK_IS_X11_WINDOW(root)) return false;
+  GdkAtom type = GDK_NONE;
+  gint format = 0, length = 0;
+  guchar *data = nullptr;
+  unsigned long active = 0;
+  // Items of 32 bits come as longs, as Xlib hands them over.
+  if (gdk_property_get(root, gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"), GDK_NONE, 0, 1, FALSE, &type,
+                       &format, &length, &data) &&
+      data && format == 32 && length >= static_cast<gint>(sizeof active))
+    std::memcpy(&active, data, sizeof active);
+  g_free(data);
+  if (active == 0) return false;
+  // The toolkit also keeps windows of other programs that it met (under
+  // the pointer, in a drag) as foreign ones.
+  GdkWindow *known = gdk_x11_window_lookup_for_display(display, active);
+  return !known || gdk_window_get_window_type(known) == GDK_WINDOW_FOREIGN;
+#else
+  return false;
+#endif
+}
+
 // Keeps `taker` over `held` whenever `held` becomes the active window, until
 // the result goes.
 std::shared_ptr<void> KeepAboveWhenActive(wxWindow &held, wxWindow &taker) {
@@ -330,6 +363,7 @@ void SetInputOnWindowSystem(wxWindow &window, bool on) { window.Enable(on); }
 void ReleaseInputHold(wxWindow &) {}
 void RestoreInputHold(wxWindow &) {}
 std::shared_ptr<void> KeepAboveWhenActive(wxWindow &, wxWindow &) { return {}; }
+bool AnotherProgramActive() { return false; }
 bool HasKeyboard(wxWindow &window) {
   auto *top = dynamic_cast<wxTopLevelWindow *>(&window);
   return top && top->IsActive();
@@ -386,6 +420,10 @@ void GiveKeyboardBack(wxWindow *before) {
 }
 
 }  // namespace
+
+void RaiseOverOwnWindows(wxWindow &window) {
+  if (!AnotherProgramActive()) window.Raise();
+}
 
 wxDialog *NewestModalDialog() {
   for (auto node = wxTopLevelWindows.GetLast(); node; node = node->GetPrevious()) {

@@ -52,6 +52,14 @@ bool MenuItemShown(const wxMenuItem &item);
 // input; null when none does.
 wxDialog *NewestModalDialog();
 
+// Brings the shown top-level `window` over the program's other windows and
+// makes it the active one, as long as the user works in the program: when
+// the window manager has made a window of another program the active one,
+// nothing changes and that window keeps the keyboard (a transfer that
+// waits raises its window again and again, and would otherwise take the
+// keyboard from an editor the user went to).
+void RaiseOverOwnWindows(wxWindow &window);
+
 // While it lives, `window` alone takes the clicks and keys of the program,
 // as the newest modal window would, however many modal windows are open
 // below it: every other shown and enabled top-level window is disabled.
@@ -69,7 +77,8 @@ wxDialog *NewestModalDialog();
 //
 // A window below that the window system makes the active one (the window
 // manager raises a clicked window and gives it, or the newest modal window
-// above it, the keyboard) brings `window` back on top with the keyboard.
+// above it, the keyboard) brings `window` back on top with the keyboard. A
+// window of another program that the user activates keeps the keyboard.
 //
 // When the program had the keyboard at the end, the window that had it
 // before `window` took the input is made the window manager's active one

@@ -8,7 +8,8 @@
 // cannot be opened ends the transfer with the port's name and the reason;
 // the program closes afterwards. On a display with a window manager, a
 // click on a window below the transfer leaves the transfer window on top
-// with the keyboard.
+// with the keyboard, and a window of another program that the user goes to
+// keeps the keyboard.
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
@@ -231,7 +232,7 @@ class ModalRun {
   // dialog).
   ModalRun &ClickBesideTheTransfer(const std::string &what, std::function<wxTopLevelWindow *()> clicked) {
     // Null while no click went.
-    auto watch = std::make_shared<std::unique_ptr<qbtest::KeyboardLossWatch>>();
+    auto watch = std::make_shared<std::unique_ptr<qbtest::KeyboardWatch>>();
     Until("the transfer window has the keyboard before the click on " + what, [] {
       TDlgInstBaseCom *t = qbtest::FindShown<TDlgInstBaseCom>();
       return t && qbtest::HasKeyboard(*t);
@@ -240,11 +241,11 @@ class ModalRun {
       wxTopLevelWindow *w = clicked();
       const std::optional<wxPoint> spot = w ? UncoveredSpot(*w) : std::nullopt;
       if (!spot) return;
-      *watch = std::make_unique<qbtest::KeyboardLossWatch>(*qbtest::FindShown<TDlgInstBaseCom>());
+      *watch = std::make_unique<qbtest::KeyboardWatch>(*qbtest::FindShown<TDlgInstBaseCom>());
       qbtest::ClickThroughWindowSystem(*spot);
     });
     Until("the window manager takes the keyboard on the click on " + what,
-          [watch] { return !*watch || (*watch)->Count() > 0; });
+          [watch] { return !*watch || (*watch)->Losses() > 0; });
     Until("the transfer window is on top and has the keyboard after the click on " + what, [] {
       TDlgInstBaseCom *t = qbtest::FindShown<TDlgInstBaseCom>();
       const auto stack = qbtest::StackedTopLevels();
@@ -256,6 +257,71 @@ class ModalRun {
     });
     return *this;
   }
+
+  // With a window manager, while the transfer tries again and again to
+  // reach the silent instrument: the user goes to the window of another
+  // program (`go`: activated as a task bar does it, or clicked). That window
+  // becomes the active one, and stays so while the transfer raises its
+  // window three more times (`raises` counts them); the transfer window
+  // never becomes the active one meanwhile.
+  ModalRun &GoToAnotherProgram(const std::string &way, const std::unique_ptr<qbtest::OtherProgramWindow> &other,
+                               std::function<void()> go, std::shared_ptr<int> raises) {
+    auto watch = std::make_shared<std::unique_ptr<qbtest::KeyboardWatch>>();
+    auto from = std::make_shared<int>(0);
+    Then([watch, go] {
+      *watch = std::make_unique<qbtest::KeyboardWatch>(*qbtest::FindShown<TDlgInstBaseCom>());
+      go();
+    });
+    Until("the other program's window is the active one, " + way,
+          [&other] { return other->Id() != 0 && qbtest::ActiveWindowId() == other->Id(); });
+    Then([from, raises] { *from = *raises; });
+    Until("the transfer raises its window three times more, " + way,
+          [from, raises] { return *raises >= *from + 3; });
+    WindowManagerCaughtUp("the transfer's raises, " + way);
+    Then([watch, way, &other] {
+      EXPECT_EQ(qbtest::ActiveWindowId(), other->Id())
+          << way << ": the keyboard went to " << qbtest::ActiveWindowTitle();
+      EXPECT_EQ((*watch)->Gains(), 0) << way << ": the transfer window took the keyboard back";
+      watch->reset();
+    });
+    return *this;
+  }
+
+  // With a window manager, while the user works in another program: a
+  // click on `clicked`, a window of the program that waits for the
+  // transfer, on a spot of it that no other window of the program covers.
+  // The transfer window comes back over the program's windows with the
+  // keyboard.
+  ModalRun &ClickBesideTheTransferFromAnotherProgram(const std::string &what,
+                                                     std::function<wxTopLevelWindow *()> clicked) {
+    Then([what, clicked] {
+      wxTopLevelWindow *w = clicked();
+      const std::optional<wxPoint> spot = w ? UncoveredSpot(*w) : std::nullopt;
+      ASSERT_TRUE(spot) << what << " is covered whole";
+      qbtest::ClickThroughWindowSystem(*spot);
+    });
+    Until("the transfer window is on top and has the keyboard after the click on " + what, [] {
+      TDlgInstBaseCom *t = qbtest::FindShown<TDlgInstBaseCom>();
+      const auto stack = qbtest::StackedTopLevels();
+      return t && qbtest::HasKeyboard(*t) && !stack.empty() && stack.back() == t;
+    });
+    return *this;
+  }
+
+  // Waits until the window manager has dealt with the program's requests
+  // so far, and with what they set off: two round trips
+  // (qbtest::WindowManagerRoundTrip).
+  ModalRun &WindowManagerCaughtUp(const std::string &what) {
+    auto trip = std::make_shared<std::unique_ptr<qbtest::WindowManagerRoundTrip>>();
+    for (int round = 1; round <= 2; ++round) {
+      Then([trip] { *trip = std::make_unique<qbtest::WindowManagerRoundTrip>(); });
+      Until("the window manager has dealt with " + what + " (round " + std::to_string(round) + ")",
+            [trip] { return (*trip)->Done(); });
+    }
+    Then([trip] { trip->reset(); });
+    return *this;
+  }
+
   // The clicks that ClickBesideTheTransfer sent.
   int Clicks() const { return clicks_; }
   // True when every step has run.
@@ -853,6 +919,115 @@ TEST_P(SettingsTransferOnASmallScreen, KeyboardComesBackAfterTheCancelledFirstRe
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, SettingsTransferOnASmallScreen, ::testing::Values(kFamilies[3]),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Counts the times a transfer raises its window (on every read that waits,
+// and between its attempts to reach the instrument), and raises it as the
+// program does.
+class RaiseCountingPump : public TComEventPump {
+ public:
+  RaiseCountingPump(std::shared_ptr<TComEventPump> inner, std::shared_ptr<int> raises)
+      : inner_(std::move(inner)), raises_(std::move(raises)) {}
+  void RaiseOwner(void *window) override {
+    ++*raises_;
+    inner_->RaiseOwner(window);
+  }
+  void ProcessEvents() override { inner_->ProcessEvents(); }
+
+ private:
+  std::shared_ptr<TComEventPump> inner_;
+  std::shared_ptr<int> raises_;
+};
+
+// The user goes to another program while a transfer waits. The main
+// window is not maximized: the other program's window stands beside it.
+class SettingsTransferBesideAnotherProgram : public SettingsTransferUnderWindowManager {
+ protected:
+  void SetUp() override {
+    qbIniFileT ini(kKeyQuillbar);
+    ini.WriteBool(kSecDesktop, kValFullScreen, false);
+    ini.WriteRect(kSecDesktop, kValWindow, qbRectT{40, 40, 940, 740});
+    SettingsTransferUnderWindowManager::SetUp();
+  }
+  void TearDown() override {
+    SettingsTransferUnderWindowManager::TearDown();
+    qbIniFileT ini(kKeyQuillbar);
+    ini.DeleteValue(kSecDesktop, kValFullScreen);
+    ini.DeleteValue(kSecDesktop, kValWindow);
+  }
+};
+
+// Options, Flight instrument on a fresh start with the port of a silent
+// instrument: the settings window reads the instrument at once, and the
+// transfer tries again and again to reach it. Meanwhile the user goes to a
+// window of another program, activated as a task bar does it: that window
+// keeps the keyboard while the transfer goes on. A click on the settings
+// window brings the transfer window back over it with the keyboard; a
+// click on the other program's window then leaves that window the keyboard
+// again. The transfer that ends while the user works in the other program
+// (its window and the settings window close) leaves that window the
+// keyboard too.
+TEST_P(SettingsTransferBesideAnotherProgram, AnotherProgramsWindowKeepsTheKeyboard) {
+#ifndef QB_OTHER_WINDOW
+  GTEST_SKIP() << "no program of another window (needs the X client library)";
+#else
+  const FamilyCaseT &c = GetParam();
+  FreshStart(c);
+  SetVarioPort(kPort);
+  static_cast<TMainForm *>(owner_.get())
+      ->SetActionHandler(ActionET::acVarioSetup, [](TMainForm &m) { ExecuteInstrumentSetup(&m); });
+  auto main = [this] { return static_cast<wxTopLevelWindow *>(owner_.get()); };
+  auto raises = std::make_shared<int>(0);
+  std::unique_ptr<qbtest::OtherProgramWindow> other;
+
+  ModalRun run(c.window, [&c] { return Named(c.window(), c.receiveButton); });
+  run.Until("the main window is the active window", [main] { return qbtest::ActiveWindowOfWindowManager() == main(); })
+      .Then([this] { OpenFromOptionsMenuByKeys(1); })
+      .FirstStartReceiveWaits(&silent_)
+      .Until("the transfer window is the active window",
+             [] { return qbtest::ActiveWindowOfWindowManager() == qbtest::FindShown<TDlgInstBaseCom>(); })
+      .Then([raises, &other] {
+        TComPort &port = qbtest::FindShown<TDlgInstBaseCom>()->Port();
+        port.SetEventPump(std::make_shared<RaiseCountingPump>(port.EventPump(), raises));
+        // Beside the program's windows, where the user put it.
+        wxRect ours;
+        for (wxTopLevelWindow *w : qbtest::ShownTopLevels()) ours.Union(w->GetScreenRect());
+        const wxPoint beside(ours.GetRight() + 60, ours.GetTop() + 40);
+        ASSERT_LT(beside.x + 340, wxGetDisplaySize().GetWidth()) << "no room beside the program's windows";
+        other = std::make_unique<qbtest::OtherProgramWindow>(QB_OTHER_WINDOW, "Editor", beside);
+      })
+      .Until("the other program's window shows", [&other] { return other && other->Id() != 0; })
+      .GoToAnotherProgram(
+          "activated as a task bar does", other,
+          [&other] { qbtest::ActivateThroughWindowManager(other->Id()); }, raises)
+      .ClickBesideTheTransferFromAnotherProgram("the settings window", [&c] { return c.window(); })
+      .GoToAnotherProgram(
+          "clicked", other,
+          [&other] {
+            const wxRect r = qbtest::ScreenRectOfWindow(other->Id());
+            qbtest::ClickThroughWindowSystem(wxPoint(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2));
+          },
+          raises)
+      // The transfer ends without the user: the program ends it as it does
+      // when the instrument's data are all in.
+      .Then([] { qbtest::FindShown<TDlgInstBaseCom>()->Cancel(); })
+      .Until("the transfer and the settings window close",
+             [&c] { return InstTransfersRunning() == 0 && !qbtest::FindShown<TDlgInstBaseCom>() && !c.window(); })
+      .WindowManagerCaughtUp("the windows that closed")
+      .Then([&other] {
+        EXPECT_EQ(qbtest::ActiveWindowId(), other->Id())
+            << "after the transfer, the keyboard went to " << qbtest::ActiveWindowTitle();
+      });
+  run.Run([&run] {
+    qbtest::PumpUntil([&run] { return run.Finished(); }, 100);
+    return 0;
+  });
+  other.reset();
+  EXPECT_TRUE(Quit(c.quit)) << "the program did not end";
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, SettingsTransferBesideAnotherProgram, ::testing::ValuesIn(kFamilies),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
