@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -15,6 +10,7 @@
 
 #include "converter/UDbTables.h"
 #include "logbook/UDbLib.h"
+#include "support/FileSizeLimit.h"
 #include "support/ShippedLanguage.h"
 #include "support/TestSupport.h"
 
@@ -423,37 +419,16 @@ TEST(LogBookOpenErrorTextTest, AWriteTheSystemRefusesWhileOpeningIsToldWithItsRe
   qbtest::TempDir tmp;
   const std::string file = MakeConverterLogBook(tmp);
   const std::string before = qbtest::ReadFileBytes(file);
-  int pipeFd[2];
-  ASSERT_EQ(pipe(pipeFd), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipeFd[0]);
-    signal(SIGXFSZ, SIG_IGN);
-    std::string text = "no limit";
-    const rlimit small{1024, 1024};
-    if (setrlimit(RLIMIT_FSIZE, &small) == 0) {
-      qbtest::ScopedShippedLanguage language("QBWResGE.lng");
-      try {
-        LogBookDbT book;
-        book.OpenDatabase(file);
-        text = "opened";
-      } catch (const db::EDatabaseError &e) {
-        text = LogBookOpenErrorText(file, e);
-      } catch (...) {
-        text = "another error";
-      }
+  const std::string text = qbtest::RunWithFileSizeLimit(1024, [&] {
+    qbtest::ScopedShippedLanguage language("QBWResGE.lng");
+    try {
+      LogBookDbT book;
+      book.OpenDatabase(file);
+      return std::string("opened");
+    } catch (const db::EDatabaseError &e) {
+      return LogBookOpenErrorText(file, e);
     }
-    const ssize_t n = write(pipeFd[1], text.data(), text.size());
-    _exit(n == static_cast<ssize_t>(text.size()) ? 0 : 3);
-  }
-  close(pipeFd[1]);
-  std::string text;
-  char buffer[512];
-  for (ssize_t n; (n = read(pipeFd[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-  close(pipeFd[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
+  });
   EXPECT_EQ(text, "Das Flugbuch '" + file +
                       "' kann nicht geöffnet werden.\nDie Datei kann nicht gelesen oder geschrieben werden: die Datei "
                       "würde größer, als das Dateisystem erlaubt.");

@@ -81,12 +81,7 @@ class ListPrinting : public GuiTest {
   }
   void TearDown() override {
     if (savedIdentity_) qbIdentity = *savedIdentity_;
-    if (wxTheApp && MainForm) {
-      MainForm->Close(true);
-      Pump();
-      if (MainForm) MainForm->Destroy();
-      Pump();
-    }
+    CloseMain();
     TMDIDbase::SetPrintCommand({});
     TMDIDbase::SetWindowCommand(dbWindowCommandET::wcExportEC, {});
     TMDIDbase::SetWindowCommand(dbWindowCommandET::wcImportEC, {});
@@ -94,6 +89,13 @@ class ListPrinting : public GuiTest {
     ReleaseGlobals();
     ReleaseLanguage();
     SetProgramDir({});
+  }
+  static void CloseMain() {
+    if (!wxTheApp || !MainForm) return;
+    MainForm->Close(true);
+    Pump();
+    if (MainForm) MainForm->Destroy();
+    Pump();
   }
   static void Pump() {
     for (int i = 0; i < 30; ++i) {
@@ -303,10 +305,7 @@ TEST_F(ListPrinting, ThePreviewsStatusLineSpeaksTheProgramsLanguage) {
     EXPECT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }, 30));
     EXPECT_EQ(status, std::optional<std::string>(r.status));
     EXPECT_TRUE(boxes_->boxes.empty());
-    MainForm->Close(true);
-    Pump();
-    if (MainForm) MainForm->Destroy();
-    Pump();
+    CloseMain();
     ReleaseGlobals();
     ReleaseLanguage();
   }
