@@ -7,6 +7,7 @@
 #include "platform/langmod/FileReadText.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UNumText.h"
+#include "util/USafeFormat.h"
 
 namespace {
 
@@ -20,6 +21,13 @@ void CheckFlightNr(long long flightNr) {
   if (flightNr < 0 || flightNr > 99999)
     throw db::EDatabaseError("The flight number " + IntToStrDot(flightNr) +
                              " does not fit the key of its points (0 to 99999).");
+}
+
+// The sentence `withReason` with the system's reason `error` (an errno
+// value) as its clause, or `without` when the system gave none.
+std::string WithSystemReason(const char *withReason, const char *without, int error) {
+  if (!error) return TranslateStr(without);
+  return SafeFormat(TranslateStr(withReason), {FileWriteReason(error)});
 }
 
 }  // namespace
@@ -41,6 +49,8 @@ std::pair<std::string, std::string> FlightPointKeyRange(long long flightNr) {
 std::string LogBookOpenErrorText(const std::string &file, const db::EDatabaseError &e) {
   using F = db::OpenFailure;
   std::string reason;
+  // What the user can do with a damaged file, after what is wrong with it.
+  auto damaged = [](const std::string &what) { return what + "\n" + GetLangStr(30204); };
   switch (e.Failure()) {
     case F::None: return e.what();
     case F::Missing: reason = FileReadReason(ENOENT); break;
@@ -49,14 +59,20 @@ std::string LogBookOpenErrorText(const std::string &file, const db::EDatabaseErr
     case F::Unreadable: reason = FileReadReason(e.ErrorNumber()); break;
     case F::Empty: reason = GetLangStr(1876); break;
     case F::NotADatabase: reason = GetLangStr(1877); break;
-    case F::Cut: reason = FormatLangStr(1878, {e.Detail()}); break;
-    case F::BadPageSize: reason = GetLangStr(1879); break;
-    case F::Damaged: reason = FormatLangStr(1880, {e.Detail()}); break;
+    case F::Cut: reason = damaged(FormatLangStr(1878, {e.Detail()})); break;
+    case F::BadPageSize: reason = damaged(GetLangStr(1879)); break;
+    // The engine's words on the damage (its check's findings, page numbers)
+    // tell the user nothing they could act on.
+    case F::Damaged: reason = damaged(GetLangStr(30203)); break;
     case F::InUse: reason = GetLangStr(1881); break;
     case F::ReadOnly: reason = GetLangStr(1882); break;
     case F::NotALogBook: reason = GetLangStr(1883); break;
-    // The engine's own words: a refusal the program has no sentence for.
-    case F::Engine: reason = e.Detail(); break;
+    case F::DiskFull: reason = GetLangStr(30205); break;
+    case F::DiskError: reason = WithSystemReason("{30206:0}", "{30206:1}", e.ErrorNumber()); break;
+    case F::CannotOpen: reason = WithSystemReason("{30207:0}", "{30207:1}", e.ErrorNumber()); break;
+    // A refusal the program has no sentence for: its code, for whoever
+    // helps the user, never the engine's English words.
+    case F::Engine: reason = FormatLangStr(30208, {e.EngineCode()}); break;
   }
   return FormatLangStr(1875, {file}) + "\n" + reason;
 }

@@ -26,9 +26,11 @@ std::pair<std::string, std::string> FlightPointKeyRange(long long flightNr);
 
 // The message of a failed open of the log book `file` in the program's
 // language: text 1875 naming the file, and on the next line the reason
-// (e.Failure()) as one sentence of the language module, with the engine's
-// or the system's detail where the reason has one. An error that is no
-// failure of an open (OpenFailure::None) keeps its own message.
+// (e.Failure()) as a sentence of the language module, with the system's
+// reason where it has one; a damaged file is followed by what the user can
+// do about it. The engine's own words are never part of it: a refusal the
+// program has no sentence for is told with the engine's code. An error that
+// is no failure of an open (OpenFailure::None) keeps its own message.
 //   "The log book '/d/Quillbar.qbdb' cannot be opened.\nAnother program is using the file."
 std::string LogBookOpenErrorText(const std::string &file, const db::EDatabaseError &e);
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <tuple>
 
 #include "converter/UDbTables.h"
 #include "logbook/UDbLib.h"
+#include "support/FileSizeLimit.h"
 #include "support/ShippedLanguage.h"
 #include "support/TestSupport.h"
 
@@ -216,6 +218,16 @@ TEST_F(LogBookDb, AFileThatIsNoLogBookIsRefused) {
   EXPECT_THROW(b.OpenDatabase((tmp / "missing.qbdb").string()), db::EDatabaseError);
 }
 
+// What the user reads of a damaged log book: what is wrong, then what to do.
+constexpr const char *kDamagedEnglish =
+    "The file is damaged; it was left as it is.\n"
+    "Replace the file with the log book from your latest backup (the ZIP archive that \"Backup database\" saves), or "
+    "open another log book.";
+constexpr const char *kDamagedGerman =
+    "Die Datei ist beschädigt; sie wurde nicht verändert.\n"
+    "Ersetzen Sie die Datei durch das Flugbuch aus Ihrer letzten Sicherung (das ZIP-Archiv, das \"Datenbank "
+    "sichern\" speichert), oder öffnen Sie ein anderes Flugbuch.";
+
 // Files where a log book should be, opened as the log book window opens
 // one: each is refused with its name and the reason, and not one byte of it
 // changes (the engine would make an empty or cut file a new database). The
@@ -278,7 +290,8 @@ const NoLogBookCase kNoLogBookCases[] = {
                  bytes.begin() + static_cast<long>(2 * bytes.size() / 3), '\0');
        qbtest::WriteFileBytes(at, bytes);
      },
-     "is damaged", "The file is damaged (", "Die Datei ist beschädigt ("},
+     "is damaged",
+     kDamagedEnglish, kDamagedGerman},
     {"AFolder", [](const auto &at, const auto &) { std::filesystem::create_directory(at); }, "not a file",
      "The name is that of a folder, not of a file.", "Der Name gehört zu einem Ordner, nicht zu einer Datei."},
     {"Text", [](const auto &at, const auto &) { qbtest::WriteFileBytes(at, std::string(5000, 'x')); },
@@ -341,10 +354,85 @@ TEST_P(LogBookRefused, WithItsNameAndReasonAndUnchanged) {
     const std::string text = LogBookOpenErrorText(file.string(), *error);
     EXPECT_EQ(text.rfind(header + "\n" + reason, 0), 0u) << module << ": " << text;
     EXPECT_EQ(text.find('{'), std::string::npos) << module << ": " << text;
+    if (!error->Detail().empty() && error->Failure() != db::OpenFailure::Cut) {
+      EXPECT_EQ(text.find(error->Detail()), std::string::npos) << module << ": the engine's words in " << text;
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LogBookRefused, ::testing::ValuesIn(kNoLogBookCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The reasons the engine gives while a log book opens, as the layer passes
+// them on with the engine's own words as their detail: each is told in a
+// sentence of the language module, with the system's reason where there is
+// one, and the engine's words are never shown.
+TEST(LogBookOpenErrorTextTest, TheEnginesRefusalsInTheProgramsWordsOnly) {
+  using F = db::OpenFailure;
+  const std::string words = "database disk image is malformed";
+  const struct {
+    const char *name;
+    F failure;
+    int errorNumber, engineCode;
+    const char *english, *german;
+  } rows[] = {
+      {"damaged", F::Damaged, 0, 11, kDamagedEnglish, kDamagedGerman},
+      {"disk full", F::DiskFull, ENOSPC, 13,
+       "The disk is full: the file cannot be written. Make room on the disk and open the log book again.",
+       "Der Datenträger ist voll: Die Datei kann nicht geschrieben werden. Schaffen Sie Platz auf dem Datenträger und "
+       "öffnen Sie das Flugbuch erneut."},
+      {"disk error with the system's reason", F::DiskError, EFBIG, 778,
+       "The file cannot be read or written: the file would be larger than the file system allows.",
+       "Die Datei kann nicht gelesen oder geschrieben werden: die Datei würde größer, als das Dateisystem erlaubt."},
+      {"disk error without", F::DiskError, 0, 10,
+       "The system failed to read or write the file (an input/output error of the disk).",
+       "Das System konnte die Datei nicht lesen oder schreiben (ein Ein-/Ausgabefehler des Datenträgers)."},
+      {"journal refused by the system", F::CannotOpen, EACCES, 14,
+       "The file, or the journal the database keeps beside it, cannot be opened: access is denied.",
+       "Die Datei oder das Journal, das die Datenbank neben ihr führt, kann nicht geöffnet werden: der Zugriff wird "
+       "verweigert."},
+      {"cannot open without the system's reason", F::CannotOpen, 0, 14,
+       "The file, or the journal the database keeps beside it, cannot be opened.",
+       "Die Datei oder das Journal, das die Datenbank neben ihr führt, kann nicht geöffnet werden."},
+      {"a refusal without a sentence of its own", F::Engine, 0, 21,
+       "The database refuses to work with the file (its error code 21).",
+       "Die Datenbank verweigert die Arbeit mit der Datei (ihr Fehlercode 21)."},
+  };
+  const std::string file = "/flights/Quillbar.qbdb";
+  for (const auto &r : rows) {
+    const db::EDatabaseError e("The database refused a statement: " + words + ".", r.failure, words, r.errorNumber,
+                               r.engineCode);
+    for (const auto &[module, header, reason] :
+         {std::tuple{"QBWResEN.lng", "The log book '" + file + "' cannot be opened.", r.english},
+          std::tuple{"QBWResGE.lng", "Das Flugbuch '" + file + "' kann nicht geöffnet werden.", r.german}}) {
+      qbtest::ScopedShippedLanguage language(module);
+      EXPECT_EQ(LogBookOpenErrorText(file, e), header + "\n" + reason) << r.name << ", " << module;
+    }
+  }
+}
+
+// A converter's log book gets its extra column at its first open: a write
+// the system refuses (here the process's file size limit, which stops the
+// engine's journal as a full disk would) is told with the system's reason
+// in the program's words, and the file stays as it was.
+TEST(LogBookOpenErrorTextTest, AWriteTheSystemRefusesWhileOpeningIsToldWithItsReason) {
+  qbtest::TempDir tmp;
+  const std::string file = MakeConverterLogBook(tmp);
+  const std::string before = qbtest::ReadFileBytes(file);
+  const std::string text = qbtest::RunWithFileSizeLimit(1024, [&] {
+    qbtest::ScopedShippedLanguage language("QBWResGE.lng");
+    try {
+      LogBookDbT book;
+      book.OpenDatabase(file);
+      return std::string("opened");
+    } catch (const db::EDatabaseError &e) {
+      return LogBookOpenErrorText(file, e);
+    }
+  });
+  EXPECT_EQ(text, "Das Flugbuch '" + file +
+                      "' kann nicht geöffnet werden.\nDie Datei kann nicht gelesen oder geschrieben werden: die Datei "
+                      "würde größer, als das Dateisystem erlaubt.");
+  EXPECT_EQ(qbtest::ReadFileBytes(file), before);
+}
 
 }  // namespace

@@ -4,7 +4,6 @@
 // pack killed in the middle.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 
 #include "logbook/LogBookDb.h"
 #include "logbook/QBDbBackup.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogBookFixture.h"
 #include "support/ShippedLanguage.h"
 #include "support/TestSupport.h"
@@ -391,39 +391,19 @@ TEST_F(Maintenance, WhatAKilledPackLeftGoesAtTheNextPack) {
 // which is as it was, and nothing is left beside it.
 TEST_F(Maintenance, APackStoppedByAFullDiskLeavesNothingBehind) {
   const BookStateT before = StateOf(file_);
-  const rlim_t limit = fs::file_size(file_) / 4;
-  int pipeFd[2];
-  ASSERT_EQ(pipe(pipeFd), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipeFd[0]);
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit small{limit, limit};
-    char outcome = 'n';
-    if (setrlimit(RLIMIT_FSIZE, &small) == 0) {
-      try {
-        db::Database d;
-        d.SetFileName(file_);
-        bool stopped = false;
-        d.Compact({}, stopped);
-        outcome = 'p';  // packed: the limit did not bite
-      } catch (const db::EDatabaseError &e) {
-        outcome = std::string(e.what()).find(file_) != std::string::npos ? 'e' : 'u';
-      } catch (...) {
-        outcome = 'x';
-      }
+  const std::string outcome = qbtest::RunWithFileSizeLimit(fs::file_size(file_) / 4, [&] {
+    try {
+      db::Database d;
+      d.SetFileName(file_);
+      bool stopped = false;
+      d.Compact({}, stopped);
+      return std::string("packed: the limit did not bite");
+    } catch (const db::EDatabaseError &e) {
+      const std::string what = e.what();
+      return what.find(file_) != std::string::npos ? std::string("named the log book") : "not named: " + what;
     }
-    if (write(pipeFd[1], &outcome, 1) != 1) _exit(3);
-    _exit(0);
-  }
-  close(pipeFd[1]);
-  char outcome = 0;
-  if (read(pipeFd[0], &outcome, 1) != 1) outcome = 0;
-  close(pipeFd[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_EQ(outcome, 'e') << "e: the error named the log book; u: it did not; p: packed; n: no limit; x: other";
+  });
+  ASSERT_EQ(outcome, "named the log book");
   EXPECT_EQ(StateOf(file_), before);
   EXPECT_EQ(FilesIn(dir_.path()), std::set<std::string>{"Quillbar.qbdb"});
 }

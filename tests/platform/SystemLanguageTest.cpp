@@ -65,6 +65,7 @@ TEST(SystemLanguage, LocalesTriedTheDesktopsOwnFirstAlwaysInUtf8) {
     V expected;
   } rows[] = {
       {"English needs none", "en", "de_DE.UTF-8", {}},
+      {"English needs none on an English desktop either", "en", "en_GB.UTF-8", {}},
       {"no language", "", "de_DE.UTF-8", {}},
       {"desktop of another language", "de", "fr_FR.UTF-8", german},
       {"no desktop locale", "de", "", german},
@@ -81,15 +82,18 @@ TEST(SystemLanguage, LocalesTriedTheDesktopsOwnFirstAlwaysInUtf8) {
 
 // A German module on a desktop whose language list says English: the C
 // library's words are German, in UTF-8, while numbers keep their "."; the
-// object's end puts back the C locale's words and the desktop's list.
+// object's end puts back the C locale's words, the character set and the
+// desktop's list.
 TEST(SystemLanguage, AGermanModuleGivesTheSystemsWordsInGermanAndNumbersStay) {
   if (!qbtest::HaveLocale("de_DE.UTF-8")) GTEST_SKIP() << "the system has no de_DE.UTF-8 locale";
   LanguageListT desktop("en_US:en");
   const std::string numbersBefore = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string charactersBefore = std::setlocale(LC_CTYPE, nullptr);
   {
     systemLanguageCT system(1031);
     EXPECT_EQ(system.MessageLocale().rfind("de_", 0), 0u) << system.MessageLocale();
     EXPECT_STREQ(std::strerror(ENOTDIR), "Ist kein Verzeichnis");
+    EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), system.MessageLocale());
     EXPECT_EQ(std::generic_category().message(ENOSPC), "Auf dem Gerät ist kein Speicherplatz mehr verfügbar");
     EXPECT_EQ(Env("LANGUAGE"), "de");
     EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), numbersBefore);
@@ -102,6 +106,7 @@ TEST(SystemLanguage, AGermanModuleGivesTheSystemsWordsInGermanAndNumbersStay) {
     EXPECT_EQ(std::strtod("2.5", nullptr), 2.5);
   }
   EXPECT_STREQ(std::strerror(ENOTDIR), "Not a directory");
+  EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), charactersBefore);
   EXPECT_EQ(Env("LANGUAGE"), "en_US:en");
 }
 

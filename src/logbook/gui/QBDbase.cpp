@@ -240,7 +240,7 @@ void TMDIDbase::FirstShow() {
     Close(true);
     return;
   }
-  Guarded([this] {
+  try {
     BusyScope busy(nullptr);
     for (int k = 0; k < kListCount; ++k) {
       const auto kind = static_cast<dbListET>(k);
@@ -250,7 +250,24 @@ void TMDIDbase::FirstShow() {
       Grid(kind)->DataChanged();
       ShowHeader(kind);
     }
-  });
+  } catch (const db::EDatabaseError &e) {
+    if (e.Failure() == db::OpenFailure::None) {
+      ShowErrorBox(e);
+    } else {
+      // The first read of the lists ends the open: a log book whose flights
+      // cannot be read (a page of them overwritten) is refused as the open
+      // refuses one, untouched, and its stored layouts stay.
+      const std::string file = logBook_.db.FileName().string();
+      for (TDbGrid *g : grids_) g->SetQuery(nullptr);
+      logBook_.Close();
+      connected_ = false;
+      ShowMessage(LogBookOpenErrorText(file, e), MsgIconET::miErrorEC);
+      Close(true);
+      return;
+    }
+  } catch (const std::exception &e) {
+    ShowErrorBox(e);
+  }
   pctlPages->Show();
   pctlPages->SetSelection(0);
   Layout();

@@ -229,42 +229,42 @@ int SystemErrorOf(sqlite3 *h, int rc) {
   return h ? sqlite3_system_errno(h) : 0;
 }
 
+// A refusal of the engine as the layer tells it: the clause of its English
+// message and, for a program's own words, the kind of failure.
+struct engineFailureT {
+  OpenFailure failure;
+  std::string reason;
+};
+
+// The failure behind the engine's result code `rc` on `file`; `words` are
+// the engine's own ("database disk image is malformed"), which the layer's
+// message keeps only where it has no clause of its own.
+engineFailureT EngineFailureOf(int rc, const std::string &words, const std::filesystem::path &file) {
+  // Damage is told with the file's name: the message may be shown far
+  // from the open that named it.
+  const std::string theFile = "the file '" + PathText(file) + "'";
+  switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return {OpenFailure::InUse, "the file is in use by another program"};
+    case SQLITE_NOTADB: return {OpenFailure::NotADatabase, theFile + " is not a database file"};
+    case SQLITE_CORRUPT: return {OpenFailure::Damaged, theFile + " is damaged (" + words + ")"};
+    case SQLITE_FULL: return {OpenFailure::DiskFull, "the disk is full"};
+    case SQLITE_READONLY: return {OpenFailure::ReadOnly, "the file cannot be written"};
+    case SQLITE_IOERR:
+      return {OpenFailure::DiskError, "the system failed to read or write " + theFile + " (" + words + ")"};
+    case SQLITE_CANTOPEN:
+      return {OpenFailure::CannotOpen, theFile + " or its journal cannot be opened (" + words + ")"};
+    default: return {OpenFailure::Engine, words};
+  }
+}
+
 }  // namespace
 
 void Database::Fail(int rc, const std::string &what) const {
-  std::string msg = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(rc);
-  std::string reason;
-  // Damage is told with the file's name: the message may be shown far
-  // from the open that named it.
-  const std::string theFile = "the file '" + PathText(file_) + "'";
-  OpenFailure failure = OpenFailure::Engine;
-  std::string detail;
-  switch (rc & 0xFF) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      reason = "the file is in use by another program";
-      failure = OpenFailure::InUse;
-      break;
-    case SQLITE_NOTADB:
-      reason = theFile + " is not a database file";
-      failure = OpenFailure::NotADatabase;
-      break;
-    case SQLITE_CORRUPT:
-      reason = theFile + " is damaged (" + msg + ")";
-      failure = OpenFailure::Damaged;
-      detail = msg;
-      break;
-    case SQLITE_FULL: reason = "the disk is full"; break;
-    case SQLITE_READONLY:
-      reason = "the file cannot be written";
-      failure = OpenFailure::ReadOnly;
-      break;
-    default: reason = msg; break;
-  }
-  if (failure == OpenFailure::Engine) detail = reason;
-  if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
-    throw EDatabaseInUse(what + ": " + reason + ".", failure, detail);
-  throw EDatabaseError(what + ": " + reason + ".", failure, detail, SystemErrorOf(handle_, rc));
+  const std::string words = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(rc);
+  const engineFailureT f = EngineFailureOf(rc, words, file_);
+  if (f.failure == OpenFailure::InUse) throw EDatabaseInUse(what + ": " + f.reason + ".", f.failure, words, 0, rc);
+  throw EDatabaseError(what + ": " + f.reason + ".", f.failure, words, SystemErrorOf(handle_, rc), rc);
 }
 
 void Database::ExecPlain(const char *sql) {
@@ -335,10 +335,12 @@ bool Database::OpenLocked() {
   const bool wasNamed = ::stat(PathText(file_).c_str(), &named) == 0;
   int rc = sqlite3_open_v2(PathText(file_).c_str(), &handle_, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) {
-    std::string msg = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(rc);
+    const std::string words = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(rc);
+    const int systemError = SystemErrorOf(handle_, rc);
     CloseHandle();
-    throw EDatabaseError("The database file '" + PathText(file_) + "' cannot be opened: " + msg + ".",
-                         OpenFailure::Engine, msg);
+    const engineFailureT f = EngineFailureOf(rc, words, file_);
+    throw EDatabaseError("The database file '" + PathText(file_) + "' cannot be opened: " + f.reason + ".", f.failure,
+                         words, systemError, rc);
   }
   try {
     sqlite3_extended_result_codes(handle_, 1);

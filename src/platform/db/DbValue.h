@@ -15,6 +15,8 @@ namespace db {
 // reason in its user's language (the error's message is the layer's own
 // English sentence, which the converter shows). A statement that the engine
 // refuses tells it too: in the open of a log book it is why the open failed.
+// The engine's own words, where it has any, are the Detail; they are no
+// text for the user.
 enum class OpenFailure {
   None,          // the error tells no reason of its own
   Missing,       // the file does not exist
@@ -29,7 +31,10 @@ enum class OpenFailure {
   InUse,         // another connection or program holds it
   ReadOnly,      // it cannot be written
   NotALogBook,   // a database without the log book's flight table
-  Engine,        // another refusal of the engine (Detail: its words)
+  DiskFull,      // a write found the disk full
+  DiskError,     // the system failed to read or write it (ErrorNumber, 0 when unknown)
+  CannotOpen,    // the engine could not open it or its journal (ErrorNumber, 0 when unknown)
+  Engine,        // another refusal of the engine (EngineCode; Detail: its words)
 };
 
 // What a copy or a pack of the file could not do, for a program that words
@@ -53,20 +58,29 @@ enum class CopyFailure {
 class EDatabaseError : public std::runtime_error {
  public:
   explicit EDatabaseError(const std::string &message) : std::runtime_error(message) {}
-  EDatabaseError(const std::string &message, OpenFailure failure, std::string detail = {}, int errorNumber = 0)
-      : std::runtime_error(message), failure_(failure), detail_(std::move(detail)), errorNumber_(errorNumber) {}
+  EDatabaseError(const std::string &message, OpenFailure failure, std::string detail = {}, int errorNumber = 0,
+                 int engineCode = 0)
+      : std::runtime_error(message),
+        failure_(failure),
+        detail_(std::move(detail)),
+        errorNumber_(errorNumber),
+        engineCode_(engineCode) {}
   EDatabaseError(const std::string &message, CopyFailure failure, int errorNumber, std::string detail = {})
       : std::runtime_error(message), copyFailure_(failure), detail_(std::move(detail)), errorNumber_(errorNumber) {}
   OpenFailure Failure() const { return failure_; }
   CopyFailure WhatCopyFailed() const { return copyFailure_; }
   const std::string &Detail() const { return detail_; }
   int ErrorNumber() const { return errorNumber_; }
+  // The engine's result code behind the error (its extended code where the
+  // engine gave one); 0 when the engine refused nothing.
+  int EngineCode() const { return engineCode_; }
 
  private:
   OpenFailure failure_ = OpenFailure::None;
   CopyFailure copyFailure_ = CopyFailure::None;
   std::string detail_;
   int errorNumber_ = 0;
+  int engineCode_ = 0;
 };
 
 // The file is held by another connection or program (the engine's lock), as

@@ -200,8 +200,9 @@ class nativeBackendT : public printBackendIntf {
     p.Width = p.Portrait ? size.x : size.y;
     p.Height = p.Portrait ? size.y : size.x;
     p.NumColors = data.GetColour() ? 1 << 24 : 2;
+    // Empty until the user picks a printer in the print dialog: the
+    // platform's default printer then takes the job.
     p.DeviceName = data.GetPrinterName().utf8_string();
-    if (p.DeviceName.empty()) p.DeviceName = "Default printer";
     return p;
   }
   void ApplySetup(const PrinterSetupRequestT &setup) override {
@@ -324,8 +325,14 @@ void printerT::RefreshData() {
   PaperHeight = paper.Height;
   Portrait = paper.Portrait;
   NumColors = paper.NumColors;
-  PaperText = SafeFormat("%dx%d mm", {PaperWidth / 10, PaperHeight / 10});
+  PaperText = FormatLangStr(30202, {PaperWidth / 10, PaperHeight / 10});
   Recalc();
+}
+
+std::string printerT::StatusText() const {
+  const std::string device = DeviceName.empty() ? GetLangStr(30201) : DeviceName;
+  if (PortName.empty()) return SafeFormat(TranslateStr("{30200:1}"), {device, PaperText});
+  return SafeFormat(TranslateStr("{30200:0}"), {device, PortName, PaperText});
 }
 
 void printerT::Recalc() {

@@ -42,6 +42,8 @@ struct printPaperT {
   int Height = 2970;  // 0.1 mm, as oriented
   bool Portrait = true;
   int NumColors = 1 << 24;  // more than 2: a colour printer
+  // The printer's name; empty when the platform names none (its default
+  // printer takes the job).
   std::string DeviceName, DriverName, PortName;
 };
 
@@ -113,9 +115,14 @@ class printerT {
   bool PrintWithDialog(wxWindow *owner, printTargetIntf *target);
   // The printer set-up dialog; RefreshData on OK; False when cancelled.
   bool SetupDialog(wxWindow *owner, printTargetIntf *target);
-  // Reads the paper from the back end; recomputes PaperText, PrintRect and
-  // LinesPerPage.
+  // Reads the paper from the back end; recomputes PaperText (text 30202 of
+  // the loaded language: "210x297 mm"), PrintRect and LinesPerPage.
   void RefreshData();
+  // The preview's status line in the loaded language: the printer (text
+  // 30201 while the platform names none), its port in brackets where it has
+  // one, and PaperText: "Default printer, 210x297 mm",
+  // "PDF [/tmp/x.pdf], 297x210 mm".
+  std::string StatusText() const;
   // Prints Range to the back end without asking, with the progress dialog;
   // True when all pages were printed. CurPage is restored afterwards; a
   // spooler or render error closes the progress dialog, re-enables its owner

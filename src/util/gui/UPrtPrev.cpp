@@ -68,7 +68,7 @@ void TPrintPreview::LayoutPages() {
   model_.SetDocument(printer_.PageCount, printer_.PaperWidth, printer_.PaperHeight, printer_.Portrait);
   const wxSize client = PreviewScrollBox->GetClientSize();
   model_.Layout(client.x, client.y);
-  StatusPrinterLbl->SetLabel(wxString::FromUTF8(printer_.DeviceName + " [" + printer_.PortName + "], " + printer_.PaperText));
+  StatusPrinterLbl->SetLabel(wxString::FromUTF8(printer_.StatusText()));
   ShowBoxes();
 }
 

@@ -22,6 +22,7 @@
 #include "logbook/gui/QBDbTools.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "support/GtkPrintDialog.h"
+#include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/PdfTools.h"
 #include "support/PrintChecks.h"
@@ -30,6 +31,7 @@
 #include "support/TestSupport.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/gui/UPrtPdf.h"
+#include "util/gui/UPrtPrev.h"
 
 namespace fs = std::filesystem;
 using namespace qbreg;
@@ -79,12 +81,7 @@ class ListPrinting : public GuiTest {
   }
   void TearDown() override {
     if (savedIdentity_) qbIdentity = *savedIdentity_;
-    if (wxTheApp && MainForm) {
-      MainForm->Close(true);
-      Pump();
-      if (MainForm) MainForm->Destroy();
-      Pump();
-    }
+    CloseMain();
     TMDIDbase::SetPrintCommand({});
     TMDIDbase::SetWindowCommand(dbWindowCommandET::wcExportEC, {});
     TMDIDbase::SetWindowCommand(dbWindowCommandET::wcImportEC, {});
@@ -92,6 +89,13 @@ class ListPrinting : public GuiTest {
     ReleaseGlobals();
     ReleaseLanguage();
     SetProgramDir({});
+  }
+  static void CloseMain() {
+    if (!wxTheApp || !MainForm) return;
+    MainForm->Close(true);
+    Pump();
+    if (MainForm) MainForm->Destroy();
+    Pump();
   }
   static void Pump() {
     for (int i = 0; i < 30; ++i) {
@@ -272,6 +276,39 @@ TEST_F(ListPrinting, GermanKeepsItsUmlautsOnPaper) {
   EXPECT_NE(text.find("Filter: alle"), std::string::npos) << text;
   EXPECT_NE(text.find("Wimmis Süd"), std::string::npos) << text;
   EXPECT_NE(text.find("Müller"), std::string::npos) << text;
+}
+
+// The print preview chosen in the File menu over the log book, before any
+// printer was picked: its status line names the printer and the paper in
+// the program's language, with no empty brackets for a port it has not.
+TEST_F(ListPrinting, ThePreviewsStatusLineSpeaksTheProgramsLanguage) {
+  MakeLogBook(1);
+  const struct {
+    const char *module, *status;
+  } rows[] = {{"QBWResGE.dll", "Standarddrucker, 210 × 297 mm"}, {"QBWResEN.dll", "Default printer, 210x297 mm"}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.module);
+    StartMain(r.module);
+    std::optional<std::string> status;
+    qbtest::GuiScript script;
+    script.Then([] { return qbtest::FindShown<TPrintPreview>() != nullptr; }).Then([&] {
+      TPrintPreview *preview = qbtest::FindShown<TPrintPreview>();
+      status = preview->PrinterLine()->GetLabel().utf8_string();
+      preview->EndModal(wxID_CLOSE);
+      return true;
+    });
+    script.Start();
+    // As the menu item sends it; the preview runs modally inside.
+    wxCommandEvent menu(wxEVT_MENU, TMainForm::ActionId(ActionET::acPreview));
+    menu.SetEventObject(main_);
+    main_->GetEventHandler()->ProcessEvent(menu);
+    EXPECT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }, 30));
+    EXPECT_EQ(status, std::optional<std::string>(r.status));
+    EXPECT_TRUE(boxes_->boxes.empty());
+    CloseMain();
+    ReleaseGlobals();
+    ReleaseLanguage();
+  }
 }
 
 TEST_F(ListPrinting, PageCountsStatisticsAndPagesOutOfOrder) {

@@ -27,6 +27,7 @@
 #include <wx/dataobj.h>
 #include <wx/menu.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -158,14 +159,44 @@ TEST_F(DatabaseWindow, OpensTheSeedLogBookWithOnlyItsCountries) {
 }
 
 // The box says why in the program's language: a missing file, a name that
-// is a link loop, a log book whose header is spoilt, one that another
-// program holds.
+// is a link loop, a log book whose header is spoilt, one with a page of
+// its flights overwritten (the program's sentence and what the user can do,
+// not the engine's words), one that another program holds. Not one byte of
+// a log book that did not open changes.
 TEST_F(DatabaseWindow, ALogBookThatCannotBeOpenedGivesOneBoxInTheProgramsLanguageAndNoWindow) {
   const std::string missing = (root_.path() / "missing" / "none.qbdb").string();
   const std::string loop = (root_.path() / "loop.qbdb").string();
   fs::create_symlink("loop.qbdb", loop);
   const std::string spoilt = (root_.path() / "spoilt.qbdb").string();
   qbtest::MakeLogBookWithSpoiltPageSize(spoilt);
+  // The page of the flight table that every read of a flight passes, as a
+  // stray write leaves it.
+  const std::string overwritten = (root_.path() / "overwritten.qbdb").string();
+  qbtest::MakeGeneratedLogBook(overwritten, 50);
+  {
+    long long at = 0, size = 0;
+    db::Database d;
+    d.SetFileName(overwritten);
+    d.Connect();
+    {
+      auto page = d.Prepare("SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                            "WHERE name = 'QBFLIGHT'");
+      ASSERT_TRUE(page.Step());
+      size = page.Column(1).AsInteger();
+      at = (page.Column(0).AsInteger() - 1) * size;
+    }
+    d.Disconnect();
+    std::string bytes = qbtest::ReadFileBytes(overwritten);
+    ASSERT_LE(at + size, static_cast<long long>(bytes.size()));
+    std::fill_n(bytes.begin() + at, size, '\x5A');
+    qbtest::WriteFileBytes(overwritten, bytes);
+  }
+  const std::string whatToDoEN =
+      "Replace the file with the log book from your latest backup (the ZIP archive that \"Backup database\" saves), "
+      "or open another log book.";
+  const std::string whatToDoGE =
+      "Ersetzen Sie die Datei durch das Flugbuch aus Ihrer letzten Sicherung (das ZIP-Archiv, das \"Datenbank "
+      "sichern\" speichert), oder öffnen Sie ein anderes Flugbuch.";
   qbtest::MakeEmptyLogBook(file_);
   db::Database other;  // the other program
   other.SetFileName(file_);
@@ -185,10 +216,19 @@ TEST_F(DatabaseWindow, ALogBookThatCannotBeOpenedGivesOneBoxInTheProgramsLanguag
            "' kann nicht geöffnet werden.\nDer Name ist eine Verknüpfung, die auf sich selbst zurückführt (eine "
            "Verknüpfungsschleife)."},
       {"QBWResEN.dll", spoilt,
-       "The log book '" + spoilt + "' cannot be opened.\nThe file is damaged: its header gives no valid page size."},
+       "The log book '" + spoilt + "' cannot be opened.\nThe file is damaged: its header gives no valid page size.\n" +
+           whatToDoEN},
       {"QBWResGE.dll", spoilt,
        "Das Flugbuch '" + spoilt + "' kann nicht geöffnet werden.\nDie Datei ist beschädigt: Ihr Kopf nennt keine "
-       "gültige Seitengröße."},
+       "gültige Seitengröße.\n" +
+           whatToDoGE},
+      {"QBWResEN.dll", overwritten,
+       "The log book '" + overwritten + "' cannot be opened.\nThe file is damaged; it was left as it is.\n" +
+           whatToDoEN},
+      {"QBWResGE.dll", overwritten,
+       "Das Flugbuch '" + overwritten + "' kann nicht geöffnet werden.\nDie Datei ist beschädigt; sie wurde nicht "
+       "verändert.\n" +
+           whatToDoGE},
       {"QBWResEN.dll", file_, "The log book '" + file_ + "' cannot be opened.\nAnother program is using the file."},
       {"QBWResGE.dll", file_,
        "Das Flugbuch '" + file_ + "' kann nicht geöffnet werden.\nEin anderes Programm benutzt die Datei."},
@@ -196,7 +236,11 @@ TEST_F(DatabaseWindow, ALogBookThatCannotBeOpenedGivesOneBoxInTheProgramsLanguag
   for (const RowT &r : rows) {
     SCOPED_TRACE(std::string(r.module) + " " + r.file);
     boxes_->boxes.clear();
+    std::error_code ec;
+    const bool aFile = fs::is_regular_file(r.file, ec);
+    const std::string before = aFile ? qbtest::ReadFileBytes(r.file) : "";
     StartMain(r.file, r.module);
+    if (aFile) EXPECT_TRUE(qbtest::ReadFileBytes(r.file) == before) << "the file changed";
     ASSERT_EQ(boxes_->boxes.size(), 1u);
     EXPECT_EQ(boxes_->boxes[0].text, r.box);
     EXPECT_EQ(boxes_->boxes[0].icon, MsgIconET::miErrorEC);
