@@ -442,6 +442,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "<DATA>\n<airspace name=\"x\">\n<point longitude=\"8\" latitude=\"1000\"/>\n"
                        "</airspace></DATA>",
                        3, "lies outside -90 to 90 degrees"},
+        RoundTripCaseT{"OwnFilePointAtLatitude90_5", 1,
+                       "<DATA>\n<airspace name=\"x\">\n<point longitude=\"8\" latitude=\"90.5\"/>\n"
+                       "</airspace></DATA>",
+                       3, "the latitude 90.5 lies outside -90 to 90 degrees"},
         RoundTripCaseT{"OwnFileArcEndingBeyond180", 1,
                        "<DATA>\n<airspace name=\"x\">\n<arc direction=\"1\"><center longitude=\"8\" latitude=\"47\"/>"
                        "<start longitude=\"8.1\" latitude=\"47\"/>\n"
@@ -463,6 +467,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "is no number of nautical miles"},
         RoundTripCaseT{"SwissMapMetresNotWhole", 2,
                        "Type1=Polygon\r\nPolygon1_Point1y=600000.5\r\nPolygon1_Point1x=200000\r\n", 2,
+                       "needs whole metres"},
+        // 2^32 km and 600 m: cut to 32 bits it would be a point of the grid.
+        RoundTripCaseT{"SwissMapNorthingBeyondAnInt", 2,
+                       "Type1=Polygon\r\nPolygon1_Point1y=600000\r\nPolygon1_Point1x=4294967296600000\r\n", 3,
+                       "needs whole metres"},
+        RoundTripCaseT{"SwissMapEastingBeyondAnInt", 2,
+                       "Type1=Polygon\r\nPolygon1_Point1y=4294967296600000\r\nPolygon1_Point1x=200000\r\n", 2,
                        "needs whole metres"},
         // read
         RoundTripCaseT{"SwissMapCircleOf285Km", 2, SwissMapCircle(285), 0},
