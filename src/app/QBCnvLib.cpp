@@ -203,12 +203,16 @@ std::vector<std::string> Hemispheres() {
   return letters;
 }
 
-std::string CoordInFormat(bool isLon, bool showZero, double value, int format) {
+// `decimals` below 0: the format's own (three for the grid).
+std::string CoordInFormat(bool isLon, bool showZero, double value, int format, int decimals = -1) {
   if (value == 0 && !showZero) return {};
-  if (format == 0) return FormatFixedDot(value, 3);
+  if (format == 0) return FormatFixedDot(value, decimals < 0 ? 3 : decimals);
   std::vector<std::string> h = Hemispheres();
   const std::string &letter = isLon ? (value >= 0 ? h[2] : h[3]) : (value >= 0 ? h[0] : h[1]);
-  return DegToStr(format, -1, std::fabs(value), DotLocale()) + letter;
+  std::string text = DegToStr(format, decimals, std::fabs(value), DotLocale());
+  // Whole decimal degrees keep their sign: "47°N", not "47N".
+  if (format == 1 && decimals == 0) text += "\xC2\xB0";
+  return text + letter;
 }
 
 // A number at `pos`: blanks, an optional sign (when `sign`), digits with an
@@ -448,6 +452,21 @@ std::string FloatToDotStr(int decimals, double value) {
 
 std::string CoordToStr(bool isLon, bool showZero, double value) {
   return CoordInFormat(isLon, showZero, value, Units().CoordFormat);
+}
+
+std::string AxisCoordToStr(bool isLon, double value, int format, double step) {
+  if (format != 0 && format != 2 && format != 3) format = 1;
+  // The last part's decimals that write every multiple of the step: 0.05
+  // degrees give 2, 5 or 30 give 0; in minutes (seconds) for degrees and
+  // minutes (and seconds).
+  const double last = std::fabs(step) * (format == 2 ? 60 : format == 3 ? 3600 : 1);
+  int decimals = 0;
+  while (decimals < 9) {
+    const double scaled = last * std::pow(10.0, decimals);
+    if (!(std::fabs(scaled - std::round(scaled)) >= 1e-6 * scaled)) break;
+    ++decimals;
+  }
+  return CoordInFormat(isLon, true, value, format, decimals);
 }
 
 std::string LonToStr(double lon) {

@@ -158,6 +158,13 @@ constexpr double kGridMidLon = 8.474250135, kGridMidLat = 46.75682165;
 // ("46.500000°", "46°30.0000'", "46°30'00.00\"", "#0.#°" for UTM) followed
 // by the hemisphere letter. Empty for 0 unless `showZero`.
 std::string CoordToStr(bool isLon, bool showZero, double value);
+// The label of an axis or a grid line every `step` (degrees, kilometres
+// for the grid) at `value`: the coordinate as CoordToStr writes it in
+// `format` (0 the grid, 2 and 3 degrees and minutes (and seconds), any
+// other decimal degrees), its last part to just the digits that tell the
+// multiples of the step apart: "47°N" and "47.05°N", "47°05'N" and
+// "47°05.5'N", "47°05'00\"N", "600" and "600.5". Zero too ("0.0°E").
+std::string AxisCoordToStr(bool isLon, double value, int format, double step);
 // CoordToStr with decimal degrees in place of the Swiss grid, zero empty.
 std::string LonToStr(double lon);
 std::string LatToStr(double lat);

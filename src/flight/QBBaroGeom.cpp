@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/UWgsMap.h"
 #include "util/UCnvLib.h"
@@ -270,19 +271,42 @@ baroHeightsT BaroHeights(int h, bool varioShown, bool auxShown) {
   return r;
 }
 
+namespace {
+
+// The round times of day a time label stands at every so many seconds:
+// every minute, 2, 5, 10, 15, 20 and 30 minutes, every hour, 2, 3, 6 and 12
+// hours, every day.
+constexpr std::int32_t kLabelEvery[] = {60, 120, 300, 600, 900, 1200, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+
+// The first of those that is a whole number of steps of `step` seconds and
+// at least `least` seconds; beyond a day whole days (a step that does not
+// divide a day: `least` as it is).
+std::int64_t LabelEvery(std::int32_t step, std::int64_t least) {
+  for (std::int32_t every : kLabelEvery)
+    if (every >= least && every % step == 0) return every;
+  if (86400 % step != 0) return least;
+  return (least + 86399) / 86400 * 86400;
+}
+
+}  // namespace
+
 std::vector<timeTickT> TimeGrid(const flScaleT &time, std::int32_t start, std::int32_t end, int labelWidth) {
   std::vector<timeTickT> out;
   const std::int32_t step = time.Step;
   if (step <= 0) return out;
   const std::int32_t n = MulDiv(end - start, 1, step) + 1;
   const int k = LabelSpacing(static_cast<int>(labelWidth * 1.5), step, time.Scale);
+  // Labels at round times of day ("13h00", "13h30"), whatever time the axis
+  // starts at; an axis without scale labels its first step only.
+  const bool scaled = k < std::numeric_limits<int>::max();
+  const std::int64_t every = scaled ? LabelEvery(step, static_cast<std::int64_t>(k) * step) : 0;
   for (std::int32_t i = 0; i <= n; ++i) {
     timeTickT tick;
     tick.Time = ((start + i * step) / step) * step;
     tick.X = TimeX(time, tick.Time);
     if (tick.X >= time.Rect.Right) break;
     tick.Line = i > 0 && i < n;
-    tick.Label = i % k == 0;
+    tick.Label = scaled ? tick.Time % every == 0 : i == 0;
     out.push_back(tick);
   }
   return out;

@@ -83,7 +83,10 @@ baroHeightsT BaroHeights(int height, bool varioShown, bool auxShown);
 
 // The vertical time grid of a graph from `start` to `end` (seconds of day):
 // one entry per step position left of the rect's right edge; Line for the
-// inner positions; Label for every k-th, k from labels `labelWidth` wide.
+// inner positions; Label for those at round times of day, every 1, 2, 5,
+// 10, 15, 20 or 30 minutes, 1, 2, 3, 6 or 12 hours or whole days, the
+// first of these that leaves labels `labelWidth` wide room (12h00, 13h00,
+// never 12h10, 13h10).
 struct timeTickT {
   int X = 0;
   std::int32_t Time = 0;

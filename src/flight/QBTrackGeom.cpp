@@ -170,14 +170,14 @@ void AddDecimalSteps(std::vector<double> &steps, int from, int to, double unit) 
     for (double m : {1.0, 2.0, 5.0}) steps.push_back(m * std::pow(10.0, e) * unit);
 }
 
-// The round steps of an axis in degrees by the user's coordinate format.
-double DegreeStep(double raw, int userCoord) {
+// The round steps of an axis in degrees by the labels' degree format.
+double DegreeStep(double raw, int format) {
   constexpr double kMinute = 1.0 / 60, kSecond = 1.0 / 3600;
   std::vector<double> steps;
-  if (userCoord == 2) {
+  if (format == 2) {
     AddDecimalSteps(steps, -4, -1, kMinute);
     for (double m : {1, 2, 5, 10, 15, 30}) steps.push_back(m * kMinute);
-  } else if (userCoord == 3) {
+  } else if (format == 3) {
     AddDecimalSteps(steps, -2, -1, kSecond);
     for (double m : {1, 2, 5, 10, 15, 30}) steps.push_back(m * kSecond);
     for (double m : {1, 2, 5, 10, 15, 30}) steps.push_back(m * kMinute);
@@ -190,27 +190,31 @@ double DegreeStep(double raw, int userCoord) {
 
 bool DegreeFrame(const chartFrameT &frame) { return frame.Coord != kCoordSwissGrid && frame.Zone == 0; }
 
-// The label of a tick at `value` in label units (kilometres or degrees).
-std::string TickLabel(bool east, double value, const chartFrameT &frame, int userCoord) {
-  if (frame.Coord == kCoordSwissGrid) return FloatToLocalStr(3, value);
+// The degree format of the labels of a degree frame: the user's, decimal
+// degrees for a Swiss grid user (whose positions abroad read so) and for
+// a UTM user (whose positions without a zone read as degrees).
+int LabelDegreeFormat(int userCoord) { return userCoord >= 1 && userCoord <= 3 ? userCoord : 1; }
+
+// The label of a tick at `value` in label units (kilometres or degrees) on
+// an axis of `step`: written as the marks on the chart write a position
+// (dots, no sign, the hemisphere letter), to the digits the step needs.
+std::string TickLabel(bool east, double value, double step, const chartFrameT &frame, int userCoord) {
+  if (frame.Coord == kCoordSwissGrid) return AxisCoordToStr(east, value, kCoordSwissGrid, step);
   if (frame.Zone > 0) {
     const std::string metres = std::to_string(std::llround(value * 1000));
     return east ? std::to_string(frame.Zone) + std::string(1, frame.Band) + " " + metres : metres;
   }
-  if (userCoord == kCoordSwissGrid) return FloatToLocalStr(3, value);
-  if (userCoord == kCoordUtm) return FloatToLocalStr(6, value);
-  return CoordToStr(east, true, value);
+  return AxisCoordToStr(east, value, LabelDegreeFormat(userCoord), step);
 }
 
-// The finest step that the labels of TickLabel tell apart, in label
-// units: "600.000" shows metres of the grid, a UTM label whole metres,
-// degrees with three decimals a thousandth, the user's degree format its
-// last decimal ("47.123456°N", "47°07.4074'N", "47°07'24.44\"N").
+// The finest step that the marks' format tells apart, in label units:
+// metres of the grid and of UTM, the user's degree format's last decimal
+// ("47.123456°N", "47°07.4074'N", "47°07'24.44\"N").
 double LabelResolution(const chartFrameT &frame, int userCoord) {
-  if (!DegreeFrame(frame) || userCoord == kCoordSwissGrid) return 0.001;
-  if (userCoord == kCoordUtm) return 1e-6;
-  const double unit = userCoord == 2 ? 1.0 / 60 : userCoord == 3 ? 1.0 / 3600 : 1;
-  return std::pow(10.0, -DefaultDegDecimals(userCoord)) * unit;
+  if (!DegreeFrame(frame)) return 0.001;
+  const int format = LabelDegreeFormat(userCoord);
+  const double unit = format == 2 ? 1.0 / 60 : format == 3 ? 1.0 / 3600 : 1;
+  return std::pow(10.0, -DefaultDegDecimals(format)) * unit;
 }
 
 }  // namespace
@@ -224,13 +228,13 @@ std::vector<chartTickT> ChartTicks(bool east, double lo, double hi, double pixel
   // Never finer than the labels show: two ticks would carry one label.
   const double raw =
       std::max(std::max(minPixels, 1) / (pixelsPerUnit / perUnit), LabelResolution(frame, userCoord));
-  const double step = DegreeFrame(frame) ? DegreeStep(raw, userCoord) : StepOf({}, raw);
+  const double step = DegreeFrame(frame) ? DegreeStep(raw, LabelDegreeFormat(userCoord)) : StepOf({}, raw);
   const double first = std::ceil(lo * perUnit / step), last = std::floor(hi * perUnit / step);
   // A step at least minPixels wide leaves room for so many ticks.
   if (!(last - first < 10000)) return out;
   for (double i = first; i <= last; ++i) {
     const double value = i * step;
-    out.push_back({value / perUnit, TickLabel(east, value, frame, userCoord)});
+    out.push_back({value / perUnit, TickLabel(east, value, step, frame, userCoord)});
   }
   return out;
 }

@@ -91,24 +91,27 @@ struct chartTickT {
 };
 // The ticks of the top axis (`east`) or the right axis from chart value
 // `lo` to `hi` at `pixelsPerUnit`, at least `minPixels` apart, at round
-// values of what the labels show, by the user's coordinate format
-// `userCoord`:
-//   Swiss grid frame  kilometres, 1, 2 or 5 times a power of ten, labelled
-//                     with three decimals ("600.000");
+// values of what the labels show. Each label writes its position as the
+// chart's marks write one (a "." for the decimals, no sign, the hemisphere
+// letter), to just the digits the axis's step needs:
+//   Swiss grid frame  kilometres, 1, 2 or 5 times a power of ten ("600",
+//                     "600.5", "600.001");
 //   UTM frame         the same steps, labelled in metres as positions show
 //                     them: "32T 496000" on the top axis (zone and band of
 //                     the middle, easting), "5166000" on the right;
-//   degrees           by the user's format: decimal degrees in steps of 1,
-//                     2 or 5 times a power of ten, degrees and minutes in
-//                     whole minutes (1, 2, 5, 10, 15, 30) or their decimal
-//                     parts, degrees, minutes and seconds in whole seconds
-//                     or minutes likewise; labelled as the format writes a
-//                     coordinate. A Swiss grid user's flight abroad shows
-//                     its degrees with three decimals.
-// A step is never finer than the labels show, so no label stands twice
-// (a flight of a few hundred metres shown in degrees with three decimals
-// gets a tick every thousandth of a degree, however few). Empty when the
-// axis has no extent or no scale.
+//   degrees           by the user's format `userCoord`: decimal degrees in
+//                     steps of 1, 2 or 5 times a power of ten ("47°N",
+//                     "47.05°N"), degrees and minutes in whole minutes (1,
+//                     2, 5, 10, 15, 30) or their decimal parts ("47°05'N",
+//                     "47°05.5'N"), degrees, minutes and seconds in whole
+//                     seconds or minutes likewise ("47°05'00\"N"). A Swiss
+//                     grid or UTM user's flight shown in degrees (abroad,
+//                     beyond the UTM zones) is labelled in decimal degrees,
+//                     as its positions read.
+// A step is never finer than the marks' format shows, so no label stands
+// twice (a flight of a few metres in decimal degrees gets a tick every
+// millionth of a degree, however few). Empty when the axis has no extent
+// or no scale.
 std::vector<chartTickT> ChartTicks(bool east, double lo, double hi, double pixelsPerUnit, int minPixels,
                                    const chartFrameT &frame, int userCoord);
 

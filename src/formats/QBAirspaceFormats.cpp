@@ -47,11 +47,14 @@ bool CoordTokens(std::string_view text, std::vector<std::string_view> &tokens) {
 }
 
 // Degrees, minutes and seconds (the later parts optional) up to a
-// hemisphere letter from tokens[at]; the signed degrees, or nothing.
+// hemisphere letter from tokens[at]; the signed degrees, or nothing. Minutes
+// and seconds of 60 or more are no such part ("45:75:00 N" is no 46.25
+// degrees): `why` then tells which.
 std::optional<double> CoordPart(const std::vector<std::string_view> &tokens, std::size_t &at, char positive,
-                                char negative) {
+                                char negative, std::string &why) {
   double parts[3] = {0, 0, 0};
   std::size_t n = 0;
+  const std::size_t from = at;
   while (at < tokens.size() && !IsHemisphere(tokens[at][0])) {
     if (n == 3) return std::nullopt;
     const auto v = ParseFloatDot(tokens[at]);
@@ -63,6 +66,12 @@ std::optional<double> CoordPart(const std::vector<std::string_view> &tokens, std
   const char hemi = static_cast<char>(std::toupper(static_cast<unsigned char>(tokens[at][0])));
   ++at;
   if (hemi != positive && hemi != negative) return std::nullopt;
+  for (std::size_t k = 1; k < n; ++k)
+    if (!(parts[k] < 60)) {
+      why = std::string(positive == 'N' ? "the latitude" : "the longitude") + " has " + std::string(tokens[from + k]) +
+            (k == 1 ? " minutes" : " seconds") + ": minutes and seconds lie below 60";
+      return std::nullopt;
+    }
   const double value = parts[0] + parts[1] / 60.0 + parts[2] / 3600.0;
   return hemi == negative ? -value : value;
 }
@@ -89,8 +98,10 @@ struct OpenAirStateT {
   }
 
   void Coord(std::string_view text, const TextLineT &line, double &lon, double &lat) const {
-    if (!ParseOpenAirCoord(BeforeComment(text), lon, lat))
-      throw EParseError(source, line.number, line.text, "no coordinate like 46:12:34 N 007:12:34 E");
+    std::string why;
+    if (!ParseOpenAirCoord(BeforeComment(text), lon, lat, &why))
+      throw EParseError(source, line.number, line.text,
+                        why.empty() ? "no coordinate like 46:12:34 N 007:12:34 E" : why);
   }
 };
 
@@ -143,14 +154,15 @@ void KeepOwnFileText(InstAirspaceCT &space) {
     });
 }
 
-bool ParseOpenAirCoord(std::string_view text, double &lon, double &lat) {
+bool ParseOpenAirCoord(std::string_view text, double &lon, double &lat, std::string *why) {
   std::vector<std::string_view> tokens;  // views into text
   if (!CoordTokens(text, tokens)) return false;
   std::size_t at = 0;
-  const auto la = CoordPart(tokens, at, 'N', 'S');
-  if (!la) return false;
-  const auto lo = CoordPart(tokens, at, 'E', 'W');
-  if (!lo || at != tokens.size() || std::fabs(*la) > 90 || std::fabs(*lo) > 180) return false;
+  std::string fault;
+  const auto la = CoordPart(tokens, at, 'N', 'S', fault);
+  const auto lo = la ? CoordPart(tokens, at, 'E', 'W', fault) : std::nullopt;
+  if (why) *why = fault;
+  if (!la || !lo || at != tokens.size() || std::fabs(*la) > 90 || std::fabs(*lo) > 180) return false;
   lat = *la;
   lon = *lo;
   return true;

@@ -183,6 +183,29 @@ TEST_F(QBCnvLib, CoordinateTexts) {
     Units().CoordFormat = static_cast<std::uint8_t>(c.format);
     EXPECT_EQ(CoordToStr(c.isLon, c.showZero, c.value), c.text) << c.format << " " << c.value;
   }
+  // An axis's label: to just the digits its step needs, the last part
+  // rounded and carried, written as the positions beside it are.
+  const struct {
+    int format;
+    bool isLon;
+    double value, step;
+    const char *text;
+  } labels[] = {
+      {1, false, 37, 1, "37\xC2\xB0N"},
+      {1, true, -118.5, 0.5, "118.5\xC2\xB0W"},
+      {1, true, 0, 0.1, "0.0\xC2\xB0" "E"},
+      {1, false, 48.05, 0.05, "48.05\xC2\xB0N"},
+      {4, false, 85.000015, 0.000005, "85.000015\xC2\xB0N"},  // UTM's degrees as decimal degrees
+      {2, false, 48, 1, "48\xC2\xB0" "00'N"},
+      {2, false, 47.99999999, 0.05, "48\xC2\xB0" "00'N"},
+      {2, true, -8.0125, 0.25 / 60, "8\xC2\xB0" "00.75'W"},
+      {3, false, 47 + 5 / 60.0, 1 / 60.0, "47\xC2\xB0" "05'00\"N"},
+      {3, false, -(33 + 30.5 / 3600), 0.5 / 3600, "33\xC2\xB0" "00'30.5\"S"},
+      {0, true, 600.5, 0.5, "600.5"},
+      {0, false, 200, 2, "200"},
+  };
+  for (const auto &c : labels)
+    EXPECT_EQ(AxisCoordToStr(c.isLon, c.value, c.format, c.step), c.text) << c.format << " " << c.value;
   Units().CoordFormat = 0;
   EXPECT_EQ(LonToStr(8.5), "8.500000\xC2\xB0" "E");  // the grid reads as decimal degrees
   EXPECT_EQ(LatToStr(0), "");

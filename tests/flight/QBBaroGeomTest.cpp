@@ -160,6 +160,42 @@ TEST(BaroGrid, TimeTicksStopAtTheRightEdge) {
   EXPECT_TRUE(TimeGrid(none, 0, 100, 10).empty());
 }
 
+// Time labels stand at round times of day, whatever time the recording
+// starts at: 12h20, 12h40 or 13h00, 14h00, never 12h10, 13h10.
+TEST(BaroGrid, TimeLabelsAtRoundTimes) {
+  constexpr std::int32_t kH = 3600, kM = 60;
+  // Times from `from` up to `to` every `every` seconds.
+  auto times = [](std::int32_t from, std::int32_t to, std::int32_t every) {
+    std::vector<std::int32_t> out;
+    for (std::int32_t t = from; t <= to; t += every) out.push_back(t);
+    return out;
+  };
+  const struct {
+    const char *name;
+    std::int32_t start, end;  // of the recording
+    int width, labelWidth;
+    std::vector<std::int32_t> labelled;
+  } cases[] = {
+      // 12h10 to 15h10 on 700 px: a 10-minute step 39 px wide.
+      {"two steps a label", 12 * kH + 13 * kM + 20, 15 * kH + 5 * kM, 700, 40,
+       times(12 * kH + 20 * kM, 15 * kH, 20 * kM)},
+      {"four steps a label: every hour", 12 * kH + 13 * kM + 20, 15 * kH + 5 * kM, 700, 100,
+       times(13 * kH, 15 * kH, kH)},
+      {"every step", 12 * kH + 13 * kM + 20, 15 * kH + 5 * kM, 700, 10, times(12 * kH + 10 * kM, 15 * kH, 10 * kM)},
+      // 16h30 to 3h00 the next day in half hours.
+      {"over midnight", 16 * kH + 49 * kM, 26 * kH + 50 * kM, 700, 40, times(17 * kH, 26 * kH, kH)},
+  };
+  for (const auto &c : cases) {
+    flScaleT time;
+    time.Rect = {0, 0, c.width, 100};
+    ScaleAxis(skTimeEC, c.start, c.end, time, qbScalesT{}, qbUnitsT{});
+    std::vector<std::int32_t> labelled;
+    for (const timeTickT &t : TimeGrid(time, time.Min, time.Max, c.labelWidth))
+      if (t.Label) labelled.push_back(t.Time);
+    EXPECT_EQ(labelled, c.labelled) << c.name;
+  }
+}
+
 TEST(BaroGrid, ClimbZeroLine) {
   flScaleT s;
   s.Rect = {0, 0, 100, 80};

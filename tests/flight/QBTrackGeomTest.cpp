@@ -166,12 +166,17 @@ TEST(TrackChart, CursorOutsideTheAxesMovesThemToIt) {
 }
 
 // Ticks of an axis: round values of what the labels show, a step that
-// leaves the labels room.
+// leaves the labels room. Each label is written as the chart's marks write
+// a position (a "." whatever the locale, no sign, the hemisphere letter),
+// to just the digits its step needs.
 TEST(TrackChart, TicksAtRoundValuesByCoordinateFormat) {
-  chartFrameT grid, utm, degrees;
+  chartFrameT grid, utm, degrees, west, utmDegrees;
   grid.Coord = kCoordSwissGrid;
   utm.Coord = kCoordUtm, utm.Zone = 32, utm.Band = 'T';
   degrees.Coord = 1, degrees.LonFactor = 0.5;  // chart x = longitude / 2
+  west.Coord = 1, west.LonFactor = 0.8;         // chart x = longitude x 0.8
+  // A UTM user's flight in degrees (no zone at its middle).
+  utmDegrees.Coord = kCoordUtm;
   const struct {
     const char *name;
     const chartFrameT *frame;
@@ -182,7 +187,9 @@ TEST(TrackChart, TicksAtRoundValuesByCoordinateFormat) {
     std::vector<chartTickT> ticks;
   } rows[] = {
       {"grid km every 2 km", &grid, kCoordSwissGrid, true, 598.3, 606.9, 30, 60,
-       {{600, "600.000"}, {602, "602.000"}, {604, "604.000"}, {606, "606.000"}}},
+       {{600, "600"}, {602, "602"}, {604, "604"}, {606, "606"}}},
+      {"grid every 500 m", &grid, kCoordSwissGrid, false, 199.8, 201.2, 100, 40,
+       {{200, "200.0"}, {200.5, "200.5"}, {201, "201.0"}}},
       {"UTM easting every 5 km with zone and band", &utm, kCoordUtm, true, 492.0, 506.1, 40, 90,
        {{495, "32T 495000"}, {500, "32T 500000"}, {505, "32T 505000"}}},
       {"UTM northing every km", &utm, kCoordUtm, false, 5163.2, 5166.5, 40, 30,
@@ -190,42 +197,73 @@ TEST(TrackChart, TicksAtRoundValuesByCoordinateFormat) {
       {"UTM northing every 100 m", &utm, kCoordUtm, false, 5163.95, 5164.25, 400, 30,
        {{5164.0, "5164000"}, {5164.1, "5164100"}, {5164.2, "5164200"}}},
       {"decimal degrees east, chart x shortened", &degrees, 1, true, 3.99, 4.11, 1000, 45,
-       {{4.0, "8.000000°E"}, {4.05, "8.100000°E"}, {4.1, "8.200000°E"}}},
-      {"decimal degrees north", &degrees, 1, false, 46.98, 47.13, 400, 30,
-       {{47.0, "47.000000°N"}, {47.1, "47.100000°N"}}},
+       {{4.0, "8.0°E"}, {4.05, "8.1°E"}, {4.1, "8.2°E"}}},
+      {"decimal degrees north", &degrees, 1, false, 46.98, 47.13, 400, 30, {{47.0, "47.0°N"}, {47.1, "47.1°N"}}},
+      {"decimal degrees every degree", &degrees, 1, false, 36.5, 39.5, 100, 60,
+       {{37, "37°N"}, {38, "38°N"}, {39, "39°N"}}},
+      {"decimal degrees every 0.05 degrees", &degrees, 1, false, 46.99, 47.11, 500, 20,
+       {{47.0, "47.00°N"}, {47.05, "47.05°N"}, {47.1, "47.10°N"}}},
+      {"degrees and minutes every degree", &degrees, 2, false, 47.5, 49.5, 100, 60,
+       {{48, "48°00'N"}, {49, "49°00'N"}}},
       {"whole minutes", &degrees, 2, false, 47.01, 47.06, 1200, 18,
-       {{47.0 + 1 / 60.0, "47°01.0000'N"}, {47.0 + 2 / 60.0, "47°02.0000'N"},
-        {47.0 + 3 / 60.0, "47°03.0000'N"}}},
-      {"minutes every 5", &degrees, 2, true, 3.99, 4.06, 1200, 45,
-       {{4.0, "8°00.0000'E"}, {4.0 + 2.5 / 60, "8°05.0000'E"}}},
+       {{47.0 + 1 / 60.0, "47°01'N"}, {47.0 + 2 / 60.0, "47°02'N"}, {47.0 + 3 / 60.0, "47°03'N"}}},
+      {"minutes every 5", &degrees, 2, true, 3.99, 4.06, 1200, 45, {{4.0, "8°00'E"}, {4.0 + 2.5 / 60, "8°05'E"}}},
+      {"minutes every half", &degrees, 2, false, 47.0, 47.018, 6000, 45,
+       {{47.0, "47°00.0'N"}, {47.0 + 0.5 / 60, "47°00.5'N"}, {47.0 + 1 / 60.0, "47°01.0'N"}}},
       {"seconds every 30", &degrees, 3, false, 46.999, 47.02, 6000, 45,
-       {{47.0, "47°00'00.00\"N"}, {47.0 + 30 / 3600.0, "47°00'30.00\"N"},
-        {47.0 + 60 / 3600.0, "47°01'00.00\"N"}}},
+       {{47.0, "47°00'00\"N"}, {47.0 + 30 / 3600.0, "47°00'30\"N"}, {47.0 + 60 / 3600.0, "47°01'00\"N"}}},
       {"west of Greenwich and across it", &degrees, 1, true, -0.06, 0.06, 1000, 45,
-       {{-0.05, "0.100000°W"}, {0.0, "0.000000°E"}, {0.05, "0.100000°E"}}},
-      {"Swiss grid user abroad: degrees with three decimals", &degrees, kCoordSwissGrid, false, 47.03, 47.21, 500,
-       45, {{47.1, "47.100"}, {47.2, "47.200"}}},
-      // Zoomed in further than the labels show: a tick per last digit.
+       {{-0.05, "0.1°W"}, {0.0, "0.0°E"}, {0.05, "0.1°E"}}},
+      // As the positions abroad read beside them: "118.114917°W", never
+      // "-118,500".
+      {"Swiss grid user abroad, west", &west, kCoordSwissGrid, true, -95.3, -93.9, 100, 40,
+       {{-95.2, "119.0°W"}, {-94.8, "118.5°W"}, {-94.4, "118.0°W"}, {-94.0, "117.5°W"}}},
+      {"Swiss grid user abroad, north", &west, kCoordSwissGrid, false, 37.65, 38.05, 250, 45,
+       {{37.8, "37.8°N"}, {38.0, "38.0°N"}}},
       {"Swiss grid user abroad, a flight of a few hundred metres", &degrees, kCoordSwissGrid, false, 32.0928,
-       32.0962, 100000, 30, {{32.093, "32.093"}, {32.094, "32.094"}, {32.095, "32.095"}, {32.096, "32.096"}}},
-      {"Swiss grid user abroad, east", &degrees, kCoordSwissGrid, true, 38.35195, 38.35305, 1000000, 60,
-       {{38.352, "76.704"}, {38.3525, "76.705"}, {38.353, "76.706"}}},
+       32.0962, 100000, 30,
+       {{32.093, "32.0930°N"},
+        {32.0935, "32.0935°N"},
+        {32.094, "32.0940°N"},
+        {32.0945, "32.0945°N"},
+        {32.095, "32.0950°N"},
+        {32.0955, "32.0955°N"},
+        {32.096, "32.0960°N"}}},
+      {"Swiss grid user abroad, east", &degrees, kCoordSwissGrid, true, 38.35195, 38.35305, 100000, 60,
+       {{38.352, "76.704°E"}, {38.353, "76.706°E"}}},
+      // Zoomed in further than the marks show: a tick per last digit.
       {"UTM northing every metre", &utm, kCoordUtm, false, 5164.0, 5164.0021, 100000, 30,
        {{5164.0, "5164000"}, {5164.001, "5164001"}, {5164.002, "5164002"}}},
       {"decimal degrees every millionth", &degrees, 1, false, 47.0000001, 47.0000021, 100000000, 30,
        {{47.000001, "47.000001°N"}, {47.000002, "47.000002°N"}}},
+      {"UTM user's degrees every 5 millionths", &utmDegrees, kCoordUtm, false, 47.00001, 47.00005, 1e7, 30,
+       {{47.000015, "47.000015°N"},
+        {47.00002, "47.000020°N"},
+        {47.000025, "47.000025°N"},
+        {47.00003, "47.000030°N"},
+        {47.000035, "47.000035°N"},
+        {47.00004, "47.000040°N"},
+        {47.000045, "47.000045°N"},
+        {47.00005, "47.000050°N"}}},
       {"no extent", &grid, kCoordSwissGrid, true, 600, 600, 30, 60, {}},
   };
-  for (const auto &row : rows) {
-    CoordGuard user(row.userCoord);
-    const auto ticks =
-        ChartTicks(row.east, row.lo, row.hi, row.pixelsPerUnit, row.minPixels, *row.frame, row.userCoord);
-    EXPECT_EQ(ticks.size(), row.ticks.size()) << row.name;
-    for (std::size_t i = 0; i < std::min(ticks.size(), row.ticks.size()); ++i) {
-      EXPECT_NEAR(ticks[i].Value, row.ticks[i].Value, 1e-9) << row.name << " " << i;
-      EXPECT_EQ(ticks[i].Label, row.ticks[i].Label) << row.name << " " << i;
+  const CnvLocaleT before = GetCnvLocale();
+  CnvLocaleT comma;
+  comma.DecimalSeparator = ',';
+  for (const CnvLocaleT &locale : {before, comma}) {
+    SetCnvLocale(locale);
+    for (const auto &row : rows) {
+      CoordGuard user(row.userCoord);
+      const auto ticks =
+          ChartTicks(row.east, row.lo, row.hi, row.pixelsPerUnit, row.minPixels, *row.frame, row.userCoord);
+      EXPECT_EQ(ticks.size(), row.ticks.size()) << row.name;
+      for (std::size_t i = 0; i < std::min(ticks.size(), row.ticks.size()); ++i) {
+        EXPECT_NEAR(ticks[i].Value, row.ticks[i].Value, 1e-9) << row.name << " " << i;
+        EXPECT_EQ(ticks[i].Label, row.ticks[i].Label) << row.name << " " << i << " decimal " << locale.DecimalSeparator;
+      }
     }
   }
+  SetCnvLocale(before);
 }
 
 // A flight with start, three turnpoints and goal at distinct positions.

@@ -56,6 +56,16 @@ INSTANTIATE_TEST_SUITE_P(
         CoordCaseT{"TooManyParts", "46:12:34:5 N 007:12:34 E", false, 0, 0},
         CoordCaseT{"Trailing", "46:12:34 N 007:12:34 E 5", false, 0, 0},
         CoordCaseT{"BeyondPole", "91:00:00 N 007:00:00 E", false, 0, 0},
+        // Minutes and seconds lie below 60 in every form: 45:75:00 is no
+        // 46.25 degrees.
+        CoordCaseT{"MinutesOf75", "45:75:00 N 008:00:00 E", false, 0, 0},
+        CoordCaseT{"SecondsOf75", "45:00:75 N 008:00:00 E", false, 0, 0},
+        CoordCaseT{"DecimalMinutesOf99_5", "45:00:00 N 008:99.5 E", false, 0, 0},
+        CoordCaseT{"MinutesOf60", "45:60 N 008:00 E", false, 0, 0},
+        CoordCaseT{"LongitudeSecondsOf60", "45:00:00 N 008:00:60 E", false, 0, 0},
+        CoordCaseT{"BlankSeparatedMinutesOf75", "45 75 00 N 008 00 00 E", false, 0, 0},
+        CoordCaseT{"GluedSecondsOf60", "45:00:60N 008:00:00E", false, 0, 0},
+        CoordCaseT{"JustBelow60", "45:59:59.99 N 008:59.999 E", true, 45 + 59 / 60.0 + 59.99 / 3600, 8 + 59.999 / 60},
         CoordCaseT{"Seconds", "46:12:34 N 007:12:34 E", true, 46 + 12 / 60.0 + 34 / 3600.0, 7 + 12 / 60.0 + 34 / 3600.0},
         CoordCaseT{"DecimalMinutes", "46:12.345 N 007:12.345 E", true, 46 + 12.345 / 60, 7 + 12.345 / 60},
         CoordCaseT{"SouthWest", "33:30:00 S 070:45:00 W", true, -33.5, -70.75},
@@ -141,6 +151,7 @@ TEST(OpenAirReader, DirectionFallsBackAtTheNextClassLine) {
 struct OpenAirFaultCaseT {
   const char *label, *text;
   std::size_t line;
+  const char *reason = "";  // words of the refusal
 };
 void PrintTo(const OpenAirFaultCaseT &c, std::ostream *os) { *os << c.label; }
 
@@ -154,6 +165,7 @@ TEST_P(OpenAirFaultTest, OneErrorNamingTheLine) {
   } catch (const EParseError &e) {
     EXPECT_EQ(e.Source(), "bad.txt");
     EXPECT_EQ(e.Line(), GetParam().line);
+    EXPECT_NE(e.Reason().find(GetParam().reason), std::string::npos) << e.what();
   }
 }
 
@@ -165,7 +177,22 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenAirFaultCaseT{"CircleWithoutRadius", "AC D\nDC nm\n", 2},
                       OpenAirFaultCaseT{"RadiusWithoutEnd", "AC D\nV X=47:00:00 N 008:00:00 E\nDC 1e308\n", 3},
                       OpenAirFaultCaseT{"RadiusOfAHalfWorld", "AC D\nDC 99999999999999999999999\n", 2},
-                      OpenAirFaultCaseT{"RadiusJustBeyondTheModel", "AC D\nDC 153.9\n", 2}),
+                      OpenAirFaultCaseT{"RadiusJustBeyondTheModel", "AC D\nDC 153.9\n", 2},
+                      // Minutes and seconds of 60 or more, in each record that
+                      // holds a coordinate.
+                      OpenAirFaultCaseT{"PointMinutesOf75", "AC D\nDP 45:75:00 N 008:00:00 E\n", 2,
+                                        "the latitude has 75 minutes"},
+                      OpenAirFaultCaseT{"PointSecondsOf75", "AC D\nDP 45:00:75 N 008:00:00 E\n", 2,
+                                        "the latitude has 75 seconds"},
+                      OpenAirFaultCaseT{"PointDecimalMinutesOf99_5", "AC D\nDP 45:00:00 N 008:99.5 E\n", 2,
+                                        "the longitude has 99.5 minutes"},
+                      OpenAirFaultCaseT{"CentreMinutesOf60", "AC D\nV X=47:60:00 N 008:00:00 E\n", 2,
+                                        "the latitude has 60 minutes"},
+                      OpenAirFaultCaseT{"ArcStartMinutesOf61", "AC D\nDB 47:00:00 N 008:61:00 E,47:10:00 N 008:00:00 E\n",
+                                        2, "the longitude has 61 minutes"},
+                      OpenAirFaultCaseT{"ArcEndSecondsOf60",
+                                        "AC D\nV X=47:00:00 N 008:00:00 E\nDB 47:00:00 N 008:10:00 E,47:10:00 N 008:00:60 E\n",
+                                        3, "the longitude has 60 seconds"}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST(OpenAirReader, Cp1252NamesAreDecoded) {
@@ -415,6 +442,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "<DATA>\n<airspace name=\"x\">\n<point longitude=\"8\" latitude=\"1000\"/>\n"
                        "</airspace></DATA>",
                        3, "lies outside -90 to 90 degrees"},
+        RoundTripCaseT{"OwnFilePointAtLatitude90_5", 1,
+                       "<DATA>\n<airspace name=\"x\">\n<point longitude=\"8\" latitude=\"90.5\"/>\n"
+                       "</airspace></DATA>",
+                       3, "the latitude 90.5 lies outside -90 to 90 degrees"},
         RoundTripCaseT{"OwnFileArcEndingBeyond180", 1,
                        "<DATA>\n<airspace name=\"x\">\n<arc direction=\"1\"><center longitude=\"8\" latitude=\"47\"/>"
                        "<start longitude=\"8.1\" latitude=\"47\"/>\n"
@@ -436,6 +467,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "is no number of nautical miles"},
         RoundTripCaseT{"SwissMapMetresNotWhole", 2,
                        "Type1=Polygon\r\nPolygon1_Point1y=600000.5\r\nPolygon1_Point1x=200000\r\n", 2,
+                       "needs whole metres"},
+        // 2^32 km and 600 m: cut to 32 bits it would be a point of the grid.
+        RoundTripCaseT{"SwissMapNorthingBeyondAnInt", 2,
+                       "Type1=Polygon\r\nPolygon1_Point1y=600000\r\nPolygon1_Point1x=4294967296600000\r\n", 3,
+                       "needs whole metres"},
+        RoundTripCaseT{"SwissMapEastingBeyondAnInt", 2,
+                       "Type1=Polygon\r\nPolygon1_Point1y=4294967296600000\r\nPolygon1_Point1x=200000\r\n", 2,
                        "needs whole metres"},
         // read
         RoundTripCaseT{"SwissMapCircleOf285Km", 2, SwissMapCircle(285), 0},

@@ -198,6 +198,31 @@ TEST(PrintHelpersModel, ALabelBesideItsMarkClearOfLines) {
   }
 }
 
+// Taken boxes all round a mark: the label goes out to the first ring clear
+// of them within four reaches, where no other mark stands nearer; with
+// none such it stands crowded beside its mark.
+TEST(PrintHelpersModel, ALabelOutOfACrowdOrBesideItsMark) {
+  const labelBoxT mark{498, 498, 4, 4};
+  const labelBoxT area{0, 0, 1000, 1000};
+  const struct {
+    const char *name;
+    labelBoxT square;  // taken, centred on the mark
+    std::vector<labelBoxT> others;
+    labelPlaceT::fitET fit;
+    labelBoxT box;
+  } cases[] = {
+      {"taken further than four reaches: crowded beside the mark", {420, 420, 160, 160}, {}, labelPlaceT::Crowded,
+       {504, 494, 40, 10}},
+      {"out of the taken square, another mark further off", {440, 440, 120, 120}, {{686, 498, 4, 4}},
+       labelPlaceT::Clear, {564, 496, 40, 10}},
+  };
+  for (const auto &c : cases) {
+    const labelPlaceT place = PlaceLabel(mark, 40, 10, area, {mark, c.square}, {}, 2, 20, 0, c.others);
+    EXPECT_EQ(place.Fit, c.fit) << c.name;
+    EXPECT_EQ(place.Box, c.box) << c.name;
+  }
+}
+
 // Marks on one another share a label: each joins the first group whose
 // first mark it overlaps or touches.
 TEST(PrintHelpersModel, MarksOnOneAnotherShareALabel) {

@@ -27,6 +27,16 @@ void GridRange(double lo, double hi, double step, double limit, double &first, d
   last = std::min(std::trunc((hi + step) / step) * step, limit);
 }
 
+// The label of a grid line at `value` every `step` degrees: written as the
+// place's positions are (decimal degrees for the Swiss grid and UTM), to
+// the digits the step needs ("47.05°N", "47°03'N"); the line through 0
+// (which a sum of steps may miss by a hair) as "0.0°E", never "0.0°W".
+std::string GridLabel(bool isLon, double value, double step) {
+  if (std::fabs(value) < step * 1e-6) value = 0;
+  const int format = Units().CoordFormat == 0 ? 1 : Units().CoordFormat;
+  return AxisCoordToStr(isLon, value, format, step);
+}
+
 // Grid values from first to last (the count bounded, so a bad step never
 // loops long).
 std::vector<double> GridValues(double first, double last, double step) {
@@ -75,8 +85,8 @@ bool HitsAny(const wxRect &box, const std::vector<wxRect> &boxes) {
 }
 
 // The room kept between a text and a line or another text: a quarter of
-// the text's height.
-int TextGap(wxDC &dc) { return std::max(1, dc.GetCharHeight() / 4); }
+// the text's height, rounded up (3.25 pixels of a 13-pixel line are 4).
+int TextGap(wxDC &dc) { return std::max(1, (dc.GetCharHeight() + 3) / 4); }
 
 // The graticule's lines and labels; a label whose box grown by the gap is
 // `blocked` (a place's marker, the course) or meets another label, or that
@@ -106,8 +116,7 @@ void DrawGraticule(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, cons
     if (pts.empty()) continue;
     pen(lat);
     if (pts.size() >= 2) dc.DrawLines(static_cast<int>(pts.size()), pts.data());
-    std::string text = LatToStr(lat);
-    if (text.empty()) text = "0°";
+    const std::string text = GridLabel(false, lat, step);
     wxCoord tw = 0, th = 0;
     dc.GetTextExtent(W(text), &tw, &th);
     // Right-aligned on the baseline at the line's right end or the edge.
@@ -134,8 +143,7 @@ void DrawGraticule(wxDC &dc, const wxFont &font, const wgsDisplayMapT &map, cons
     const std::vector<wxPoint> pts = GridLine(map, false, lon, lats);
     pen(lon);
     if (pts.size() >= 2) dc.DrawLines(static_cast<int>(pts.size()), pts.data());
-    std::string text = LonToStr(lon);
-    if (text.empty()) text = "0°";
+    const std::string text = GridLabel(true, lon, step);
     wxCoord tw = 0, th = 0;
     dc.GetTextExtent(W(text), &tw, &th);
     // Turned by 90 degrees the text runs upwards from its anchor, its

@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "../FlightDrawFixture.h"
+#include "support/ChartLabelChecks.h"
+#include "flight/QBFlightAnalysis.h"
+#include "flight/QBIgcLib.h"
 #include "flight/gui/QBFlightDraw.h"
 #include "platform/geodesy/Geoframe.h"
 #include "platform/langmod/ULangLib.h"
 #include "support/GuiTest.h"
 #include "support/PrintChecks.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -573,6 +577,78 @@ TEST_F(FlightDrawTest, TrackChartIsToScaleWithTicksAtRoundValuesInEveryFormat) {
     }
   }
   Units() = saved;
+}
+
+// The track chart of every shared log in every coordinate format the
+// settings offer, at the sizes of a small, a middle and a large window, in
+// German with a decimal comma: the labels drawn on each axis are those of
+// its ticks, written as the positions of the flight are written (a Swiss
+// grid user's flight abroad in decimal degrees, "118.5°W", never
+// "-118,500"), to just the digits their step needs, evenly apart, none
+// twice.
+TEST_F(FlightDrawTest, TrackChartAxesOfTheSharedLogsReadAsTheirPositions) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  SetPrimaryLangModule(LangModuleCT::LoadFile(qbtest::SourceDir() / "data" / "QBWResGE.lng"));
+  const CnvLocaleT locale = GetCnvLocale();
+  CnvLocaleT german;
+  german.DecimalSeparator = ',';
+  SetCnvLocale(german);
+  const qbUnitsT saved = Units();
+  const flightLookT look = SmallLook();
+  const wxSize sizes[] = {{300, 220}, {560, 420}, {1000, 760}};
+  for (const auto &log : qbtest::SharedDataFiles("igc", {".igc", ".IGC"})) {
+    flDataT f;
+    IgcDataCT::CreateFromFile(log.string())->FillFlData(f);
+    const auto track = f.Track();
+    if (track.empty()) continue;
+    for (int coord = 0; coord <= 4; ++coord) {
+      Units().CoordFormat = static_cast<std::uint8_t>(coord);
+      const int flightCoord = CalcStatistics(f, coord);
+      const trackPointsT points = TrackPoints(f, flightCoord);
+      const std::size_t first = static_cast<std::size_t>(
+          std::find(points.Visible.begin(), points.Visible.end(), true) - points.Visible.begin());
+      ASSERT_LT(first, track.size()) << log.filename();
+      const std::string position = PositionToStr(true, track[first].trLon, track[first].trLat);
+      trackChartT chart;
+      chart.Flight = &f;
+      chart.Points = &points;
+      chart.FlightCoord = flightCoord;
+      chart.UserCoord = coord;
+      for (const wxSize size : sizes) {
+        SCOPED_TRACE(log.filename().string() + " coordinate format " + std::to_string(coord) + " " +
+                     std::to_string(size.x) + "x" + std::to_string(size.y) + " beside " + position);
+        const flRectT rect{0, 0, size.x, size.y};
+        flRectT plot;
+        std::vector<chartTickT> ticks[2];
+        const qbtest::DrawnPageT drawn = qbtest::DrawnOnBitmap(size, [&](wxDC &dc) {
+          plot = ChartPlotRect(dc, rect, look);
+          chart.Axes = FitEqualScale(points.Extents, plot.Width(), plot.Height());
+          DrawTrackChart(dc, rect, look, chart, {});
+          ticks[0] = TrackChartTicks(dc, rect, look, chart, true);
+          ticks[1] = TrackChartTicks(dc, rect, look, chart, false);
+        });
+        for (const bool east : {true, false}) {
+          std::vector<std::string> all;
+          for (const chartTickT &t : ticks[east ? 0 : 1]) all.push_back(t.Label);
+          EXPECT_GE(all.size(), 1u) << (east ? "top" : "right");
+          EXPECT_EQ(qbtest::AxisLabelFaults(all, east, position), "");
+          // What stands above the plot is the top axis's, what stands
+          // right of it the right axis's: each one of its ticks.
+          std::size_t shown = 0;
+          for (const qbtest::DrawnTextT &t : drawn.texts) {
+            const bool above = t.bottom <= plot.Top, right = t.left >= plot.Right;
+            if (east ? !above : !right || above) continue;
+            ++shown;
+            EXPECT_NE(std::find(all.begin(), all.end(), t.text), all.end()) << "drawn \"" << t.text << "\"";
+          }
+          EXPECT_GE(shown, 1u) << (east ? "top" : "right");
+        }
+      }
+    }
+  }
+  Units() = saved;
+  SetCnvLocale(locale);
+  ReleaseLanguage();
 }
 
 }  // namespace

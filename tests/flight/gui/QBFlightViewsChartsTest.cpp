@@ -4,7 +4,9 @@
 // pixel, with every text, line and mark recorded. Every waypoint label
 // stands near its own mark, no line or curve runs through a text, no
 // text runs into another, every side title is whole; the shared page
-// checks pass on the PDF. In English and German, in UTM and in degrees.
+// checks pass on the PDF; the axes read as the flight's positions read, to
+// the digits their step needs, and the time labels stand at round times.
+// In English and German (with a decimal comma), in UTM and in degrees.
 #include <wx/notebook.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ChartLabelChecks.h"
 #include "FlightWindowFixture.h"
 #include "flight/QBTrackGeom.h"
 #include "flight/gui/QBFlightDraw.h"
@@ -228,15 +231,23 @@ class ScreenCharts : public FlightWindowTest, public testing::WithParamInterface
     return out;
   }
 
-  // The labels of the track chart's axes (its texts outside its plot
-  // area) on the barogram page that stand twice; one line each.
-  static std::string AxisLabelsTwice(const qbtest::DrawnPageT &page, TMDIFlight &w, std::size_t &count) {
+  // The track chart's place on the barogram page, and its plot area
+  // inside it.
+  static wxRect TrackChartArea(TMDIFlight &w, flRectT &plot) {
     const wxRect r = w.FindWindow("chTrack")->GetRect();
     wxBitmap bitmap(1, 1);
     wxMemoryDC dc(bitmap);
     flightLookT look;
     look.Font = w.GetFont();
-    const flRectT plot = ChartPlotRect(dc, {r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1}, look);
+    plot = ChartPlotRect(dc, {r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1}, look);
+    return r;
+  }
+
+  // The labels of the track chart's axes (its texts outside its plot
+  // area) on the barogram page that stand twice; one line each.
+  static std::string AxisLabelsTwice(const qbtest::DrawnPageT &page, TMDIFlight &w, std::size_t &count) {
+    flRectT plot;
+    const wxRect r = TrackChartArea(w, plot);
     std::set<std::string> seen;
     std::string out;
     count = 0;
@@ -251,13 +262,67 @@ class ScreenCharts : public FlightWindowTest, public testing::WithParamInterface
     return out;
   }
 
+  // What a pilot reads off the axes of the barogram page, faults one line
+  // each: the track chart's labels (those outside its plot area) written
+  // as the flight's positions are, to the digits their step needs
+  // (qbtest::AxisLabelFaults); the time labels under the altitude graph
+  // at round times of day.
+  static std::string AxisFaults(const qbtest::DrawnPageT &page, TMDIFlight &w) {
+    flRectT plot;
+    const wxRect r = TrackChartArea(w, plot);
+    std::vector<qbtest::DrawnTextT> top, right, times;
+    for (const qbtest::DrawnTextT &t : page.texts) {
+      const double x = (t.left + t.right) / 2, y = (t.top + t.bottom) / 2;
+      if (!r.Contains(static_cast<int>(x), static_cast<int>(y))) {
+        if (!t.turned && qbtest::TextShape(t.text) == "9A9" && t.text.find('h') != std::string::npos)
+          times.push_back(t);
+      } else if (t.bottom <= plot.Top) {
+        top.push_back(t);
+      } else if (t.left >= plot.Right) {
+        right.push_back(t);
+      }
+    }
+    auto texts = [](std::vector<qbtest::DrawnTextT> v, bool across) {
+      std::sort(v.begin(), v.end(), [across](const auto &a, const auto &b) {
+        return across ? a.left < b.left : a.top > b.top;
+      });
+      std::vector<std::string> out;
+      for (const auto &t : v) out.push_back(t.text);
+      return out;
+    };
+    const flDataT &f = w.Flight();
+    const std::vector<bool> visible = VisibleFixes(f);
+    const auto first = static_cast<std::size_t>(std::find(visible.begin(), visible.end(), true) - visible.begin());
+    if (first >= f.Track().size()) return "no visible fix\n";
+    const std::string position = PositionToStr(true, f.Track()[first].trLon, f.Track()[first].trLat);
+    return qbtest::AxisLabelFaults(texts(top, true), true, position) +
+           qbtest::AxisLabelFaults(texts(right, false), false, position) +
+           qbtest::TimeLabelFaults(texts(times, true));
+  }
+
   double paperW_ = 0, paperH_ = 0;
+};
+
+// The process's number texts as a German user's locale writes them, for
+// the life of the object.
+class DecimalCommaT {
+ public:
+  explicit DecimalCommaT(bool on) : before_(GetCnvLocale()) {
+    CnvLocaleT comma = before_;
+    comma.DecimalSeparator = ',';
+    if (on) SetCnvLocale(comma);
+  }
+  ~DecimalCommaT() { SetCnvLocale(before_); }
+
+ private:
+  CnvLocaleT before_;
 };
 
 TEST_P(ScreenCharts, LabelsStandBesideTheirMarksClearOfLinesAndTitlesWhole) {
   const ChartCase &c = GetParam();
   const fs::path dir = qbtest::SharedData("igc");
   if (dir.empty() || !fs::exists(dir / c.log)) GTEST_SKIP() << "no shared IGC logs";
+  const DecimalCommaT comma(std::string(c.module) == "QBWResGE.dll");
   TMDIFlight *w = OpenLog(dir / c.log, c.module, c.coord, c.main);
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(w->Flight().DataTypes.Has(dtTrackEC));
@@ -282,6 +347,8 @@ TEST_P(ScreenCharts, LabelsStandBesideTheirMarksClearOfLinesAndTitlesWhole) {
   std::size_t axisLabels = 0;
   EXPECT_EQ(AxisLabelsTwice(baro, *w, axisLabels), "");
   EXPECT_GE(axisLabels, 2u) << "the chart's axes are labelled";
+  EXPECT_EQ(AxisFaults(baro, *w), "") << "beside " << PositionToStr(true, w->Flight().Track()[0].trLon,
+                                                                       w->Flight().Track()[0].trLat);
   if (qbtest::HavePdfTools()) EXPECT_EQ(qbtest::PageFaults(baroPdf).value_or(""), "");
 
   book->SetSelection(0);

@@ -622,6 +622,51 @@ TEST_F(InstSetupDialog, PageButtonsFollowThePage) {
   EXPECT_TRUE(tree->IsExpanded(tree->GetRootItem()));
 }
 
+// An OpenAir file opened on the airspace page as the pilot opens one (the
+// page's open button, the file chosen in the file dialog): a coordinate
+// with minutes or seconds of 60 or more is refused in a box naming the
+// file, its line and the minutes or seconds, and the airspaces read before
+// stay as they were.
+TEST_F(InstSetupDialog, OpenAirMinutesOrSecondsOf60OrMoreAreRefusedNamingTheLine) {
+  auto rig = StartRig();
+  auto dlg = OpenDialog();
+  TInstSetupN079Frame &frame = N079(*dlg);
+  ASSERT_NE(frame.tsAirspace, nullptr);
+  SelectPage(*dlg, "Airspaces");
+  ASSERT_TRUE(dlg->LoadButton()->IsShown());
+  const fs::path good = root_.path() / "good.txt";
+  qbtest::WriteFileBytes(good, "AC D\nAN Kept\nDP 45:00:00 N 008:00:00 E\nDP 45:10:00 N 008:00:00 E\n"
+                               "DP 45:10:00 N 008:10:00 E\n");
+  dialogs_->fileAnswers.push_back({{good.string()}, 0});
+  Click(*dlg, dlg->LoadButton());
+  ASSERT_TRUE(dialogs_->boxes.empty()) << dialogs_->boxes.front().text;
+  ASSERT_EQ(frame.AirspacesDoc->Airspaces.size(), 1u);
+  const struct {
+    const char *name, *point, *reason;
+  } cases[] = {
+      {"minutes.txt", "DP 45:75:00 N 008:00:00 E", "the latitude has 75 minutes"},
+      {"seconds.txt", "DP 45:00:75 N 008:00:00 E", "the latitude has 75 seconds"},
+      {"decimal minutes.txt", "DP 45:00:00 N 008:99.5 E", "the longitude has 99.5 minutes"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path bad = root_.path() / c.name;
+    qbtest::WriteFileBytes(bad, std::string("AC D\nAN Broken\n") + c.point + "\nDP 45:10:00 N 008:00:00 E\n");
+    dialogs_->boxes.clear();
+    dialogs_->fileAnswers.push_back({{bad.string()}, 0});
+    Click(*dlg, dlg->LoadButton());
+    ASSERT_EQ(dialogs_->boxes.size(), 1u);
+    const std::string &text = dialogs_->boxes[0].text;
+    EXPECT_NE(text.find(bad.string() + ", line 3: "), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_NE(text.find(c.point), std::string::npos) << text;
+    EXPECT_EQ(dialogs_->boxes[0].icon, MsgIconET::miWarningEC);
+    ASSERT_EQ(frame.AirspacesDoc->Airspaces.size(), 1u);
+    EXPECT_EQ(frame.AirspacesDoc->Airspaces[0]->Name, "Kept: D");
+    EXPECT_EQ(frame.AirspacesDoc->Airspaces[0]->Bounds.size(), 3u);
+  }
+}
+
 TEST_F(InstSetupDialog, WaypointReceiveTakesTheMergeChoice) {
   auto rig = StartRig();
   rig->sim.SetWaypoints({"Base            ;N  46'30.000;O   7'15.000;  1250;   400",

@@ -5,6 +5,7 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -13,6 +14,7 @@
 #include "logbook/gui/QBPlMapDraw.h"
 #include "platform/langmod/LangModule.h"
 #include "platform/langmod/ULangLib.h"
+#include "support/ChartLabelChecks.h"
 #include "support/DisplaySettingsGuard.h"
 #include "support/GuiTest.h"
 #include "support/PrintChecks.h"
@@ -159,7 +161,7 @@ TEST_F(PlaceMapDraw, TextsKeepClearOfEachOtherAndOfTheMarkers) {
   }
   // The map shows 6.5 to 8.5 degrees east: the labels of 7 and 8 stay,
   // that of 7.5 would cover the marker of "Ganz unten".
-  EXPECT_EQ(lonLabels, (std::set<std::string>{LonToStr(7), LonToStr(8)}));
+  EXPECT_EQ(lonLabels, (std::set<std::string>{"7.0°E", "8.0°E"}));
   EXPECT_TRUE(legend);
   EXPECT_TRUE(edge) << "a name at the map's right edge is written inside it";
 }
@@ -183,6 +185,49 @@ TEST_F(PlaceMapDraw, OnTheWholeWorldNoGridLabelRunsIntoAnother) {
     for (const auto &t : drawn.texts) parallels += !t.turned && t.text.find("°N") != std::string::npos ? 1 : 0;
     EXPECT_GE(parallels, 3) << "the parallels keep labels where there is room";
   }
+}
+
+// The grid's labels read as the places' positions are written, to just
+// the digits the grid's step needs ("46.05°N", "46°03'N", never
+// "46.050000°N" or "46°03.0000'N"), in every coordinate format the
+// settings offer (the Swiss grid's and UTM's in decimal degrees), from a
+// degree's lines down to a thousandth's, with a decimal comma in the
+// locale.
+TEST_F(PlaceMapDraw, GridLabelsReadAsThePositionsWithTheDigitsTheStepNeeds) {
+  CnvLocaleT comma;
+  comma.DecimalSeparator = ',';
+  SetCnvLocale(comma);
+  const struct {
+    double west, south, east, north;
+  } areas[] = {{5, 45, 10, 48}, {7, 46, 7.2, 46.15}, {7.4, 46.5, 7.41, 46.507}};
+  for (int coord = 0; coord <= 4; ++coord)
+    for (const auto &a : areas) {
+      Units().CoordFormat = static_cast<std::uint8_t>(coord == 0 || coord == 4 ? 1 : coord);
+      const std::string position = PositionToStr(true, a.west, a.south);
+      Units().CoordFormat = static_cast<std::uint8_t>(coord);
+      SCOPED_TRACE("coordinate format " + std::to_string(coord) + " from " + position);
+      wgsDisplayMapT map;
+      map.SetScreen(0, 0, 600, 450);
+      map.SetArea(a.west, a.south, a.east, a.north);
+      const qbtest::DrawnPageT drawn = qbtest::DrawnOnBitmap({600, 450}, [&](wxDC &dc) {
+        DrawMap(dc, wxFont(wxFontInfo(8)), map, wxRect(0, 0, 600, 450), {}, 0, nullptr);
+      });
+      std::vector<qbtest::DrawnTextT> meridians, parallels;
+      for (const auto &t : drawn.texts)
+        if (t.turned)
+          meridians.push_back(t);
+        else if (t.text.rfind(GetLangStr(4350), 0) != 0 && t.text.rfind(GetLangStr(4351), 0) != 0)
+          parallels.push_back(t);
+      std::sort(meridians.begin(), meridians.end(), [](const auto &x, const auto &y) { return x.left < y.left; });
+      std::sort(parallels.begin(), parallels.end(), [](const auto &x, const auto &y) { return x.top > y.top; });
+      std::vector<std::string> lon, lat;
+      for (const auto &t : meridians) lon.push_back(t.text);
+      for (const auto &t : parallels) lat.push_back(t.text);
+      EXPECT_GE(lon.size(), 2u);
+      EXPECT_GE(lat.size(), 2u);
+      EXPECT_EQ(qbtest::AxisLabelFaults(lon, true, position), "");
+      EXPECT_EQ(qbtest::AxisLabelFaults(lat, false, position), "");
+    }
 }
 
 TEST_F(PlaceMapDraw, GraticuleInGreyWithASolidPrimeMeridian) {
