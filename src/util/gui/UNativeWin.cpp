@@ -8,10 +8,10 @@
 #include <wx/window.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
@@ -294,36 +294,93 @@ void MakeActive(wxWindow &window) {
   if (w && gtk_widget_get_visible(w) && !gtk_window_is_active(GTK_WINDOW(w))) PresentNow(w);
 }
 
-// True when the window manager names a window of another program as the
-// active one (on X the root window's _NET_ACTIVE_WINDOW). It is asked of
-// the window system itself: the toolkit learns of a change only with the
-// focus events, which may still wait in the queue. False when a window of
-// the program or none is the active one, and when no window manager says
-// (a bare X display; elsewhere the compositor keeps the keyboard from a
-// window that asks for it unbidden).
-bool AnotherProgramActive() {
 #ifdef GDK_WINDOWING_X11
-  GdkDisplay *display = gdk_display_get_default();
-  GdkWindow *root = display ? gdk_get_default_root_window() : nullptr;
-  if (!root || !GDK_IS_X11_WINDOW(root)) return false;
-  GdkAtom type = GDK_NONE;
-  gint format = 0, length = 0;
-  guchar *data = nullptr;
-  unsigned long active = 0;
-  // Items of 32 bits come as longs, as Xlib hands them over.
-  if (gdk_property_get(root, gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"), GDK_NONE, 0, 1, FALSE, &type,
-                       &format, &length, &data) &&
-      data && format == 32 && length >= static_cast<gint>(sizeof active))
-    std::memcpy(&active, data, sizeof active);
-  g_free(data);
-  if (active == 0) return false;
+// Whose window an X window is: one of the program's (its own or inside
+// it), a window that the window manager manages for another program (in
+// `clients`, its _NET_CLIENT_LIST, or inside one), or neither (none, the
+// root window, a window of the window manager's own).
+enum class OwnerET { owNoneEC, owProgramEC, owOtherProgramEC };
+
+OwnerET OwnerOf(GdkDisplay *display, Window id, const std::vector<Window> &clients) {
+  Display *x = GDK_DISPLAY_XDISPLAY(display);
+  const Window root = DefaultRootWindow(x);
   // The toolkit also keeps windows of other programs that it met (under
   // the pointer, in a drag) as foreign ones.
-  GdkWindow *known = gdk_x11_window_lookup_for_display(display, active);
-  return !known || gdk_window_get_window_type(known) == GDK_WINDOW_FOREIGN;
-#else
-  return false;
+  for (int depth = 0; id != None && id != PointerRoot && id != root && depth < 16; ++depth) {
+    if (GdkWindow *known = gdk_x11_window_lookup_for_display(display, id))
+      if (gdk_window_get_window_type(known) != GDK_WINDOW_FOREIGN) return OwnerET::owProgramEC;
+    if (std::find(clients.begin(), clients.end(), id) != clients.end()) return OwnerET::owOtherProgramEC;
+    Window parentOf = None, rootOf = None, *children = nullptr;
+    unsigned count = 0;
+    gdk_x11_display_error_trap_push(display);
+    const Status known = XQueryTree(x, id, &rootOf, &parentOf, &children, &count);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    if (children) XFree(children);
+    if (!known) break;  // gone meanwhile
+    id = parentOf;
+  }
+  return OwnerET::owNoneEC;
+}
+
+// The windows of a property of the root window (_NET_ACTIVE_WINDOW,
+// _NET_CLIENT_LIST); empty when the window manager sets none.
+std::vector<Window> RootWindows(GdkDisplay *display, const char *name) {
+  Display *x = GDK_DISPLAY_XDISPLAY(display);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, rest = 0;
+  unsigned char *data = nullptr;
+  std::vector<Window> windows;
+  gdk_x11_display_error_trap_push(display);
+  const int rc = XGetWindowProperty(x, DefaultRootWindow(x), gdk_x11_get_xatom_by_name_for_display(display, name), 0,
+                                    4096, False, AnyPropertyType, &type, &format, &count, &rest, &data);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  // Items of 32 bits come as longs, as Xlib hands them over.
+  if (rc == Success && data && format == 32) {
+    const auto *items = reinterpret_cast<const unsigned long *>(data);
+    windows.assign(items, items + count);
+  }
+  if (data) XFree(data);
+  return windows;
+}
 #endif
+
+// Where the keyboard is, asked of the window system itself: the toolkit
+// learns of a change only with the focus events, which may still wait in
+// the queue. Both the window manager's active window (on X the root
+// window's _NET_ACTIVE_WINDOW) and the window that has the input focus
+// count: the window manager moves the focus first and names the new active
+// window only once the focus has arrived, so for a moment after the user
+// went to another program the one still names a window of the program.
+struct keyboardAtT {
+  bool otherProgram = false;  // a window of another program has it
+  bool window = false;        // the window asked about has it
+};
+
+keyboardAtT KeyboardAt(wxWindow &window) {
+  keyboardAtT at;
+  GtkWidget *w = TopWidget(window);
+  at.window = w && gtk_window_is_active(GTK_WINDOW(w));
+#ifdef GDK_WINDOWING_X11
+  GdkDisplay *display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return at;
+  Display *x = GDK_DISPLAY_XDISPLAY(display);
+  GdkWindow *own = w ? gtk_widget_get_window(w) : nullptr;
+  const Window self = own && GDK_IS_X11_WINDOW(own) ? gdk_x11_window_get_xid(own) : None;
+  const std::vector<Window> clients = RootWindows(display, "_NET_CLIENT_LIST");
+  const std::vector<Window> active = RootWindows(display, "_NET_ACTIVE_WINDOW");
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(x, &focus, &revert);
+  for (Window id : {active.empty() ? None : active[0], focus}) {
+    if (id == None) continue;
+    if (self != None && id == self) at.window = true;
+    // A window of the window manager's own (where it parks the focus when
+    // no window is active) is nobody's.
+    if (OwnerOf(display, id, clients) == OwnerET::owOtherProgramEC) at.otherProgram = true;
+  }
+#endif
+  return at;
 }
 
 // Keeps `taker` over `held` whenever `held` becomes the active window, until
@@ -363,11 +420,15 @@ void SetInputOnWindowSystem(wxWindow &window, bool on) { window.Enable(on); }
 void ReleaseInputHold(wxWindow &) {}
 void RestoreInputHold(wxWindow &) {}
 std::shared_ptr<void> KeepAboveWhenActive(wxWindow &, wxWindow &) { return {}; }
-bool AnotherProgramActive() { return false; }
 bool HasKeyboard(wxWindow &window) {
   auto *top = dynamic_cast<wxTopLevelWindow *>(&window);
   return top && top->IsActive();
 }
+struct keyboardAtT {
+  bool otherProgram = false;
+  bool window = false;
+};
+keyboardAtT KeyboardAt(wxWindow &window) { return {false, HasKeyboard(window)}; }
 void MakeActive(wxWindow &window) {
   window.Raise();
   window.SetFocus();
@@ -422,7 +483,11 @@ void GiveKeyboardBack(wxWindow *before) {
 }  // namespace
 
 void RaiseOverOwnWindows(wxWindow &window) {
-  if (!AnotherProgramActive()) window.Raise();
+  // A window that has the keyboard already is left alone: a request to
+  // make it the active one again could reach the window manager after the
+  // user went to another program, and take the keyboard from there.
+  const keyboardAtT at = KeyboardAt(window);
+  if (!at.otherProgram && !at.window) window.Raise();
 }
 
 wxDialog *NewestModalDialog() {

@@ -54,10 +54,11 @@ wxDialog *NewestModalDialog();
 
 // Brings the shown top-level `window` over the program's other windows and
 // makes it the active one, as long as the user works in the program: when
-// the window manager has made a window of another program the active one,
-// nothing changes and that window keeps the keyboard (a transfer that
-// waits raises its window again and again, and would otherwise take the
-// keyboard from an editor the user went to).
+// the window manager has made a window of another program the active one
+// or given it the input focus, nothing changes and that window keeps the
+// keyboard (a transfer that waits raises its window again and again, and
+// would otherwise take the keyboard from an editor the user went to). A
+// window that has the keyboard already is left as it is.
 void RaiseOverOwnWindows(wxWindow &window);
 
 // While it lives, `window` alone takes the clicks and keys of the program,

@@ -268,6 +268,17 @@ class ModalRun {
                                std::function<void()> go, std::shared_ptr<int> raises) {
     auto watch = std::make_shared<std::unique_ptr<qbtest::KeyboardWatch>>();
     auto from = std::make_shared<int>(0);
+    // Before the user goes, the toolkit has heard of the focus changes so
+    // far (its focus events may come after the window manager names the
+    // active window) and the window manager has dealt with every request
+    // before: what the watch then sees comes after the user went.
+    auto settled = [] {
+      TDlgInstBaseCom *t = qbtest::FindShown<TDlgInstBaseCom>();
+      return t && qbtest::HasKeyboard(*t) == (qbtest::ActiveWindowOfWindowManager() == t);
+    };
+    Until("the toolkit knows where the keyboard is before the user goes to the other program, " + way, settled);
+    WindowManagerCaughtUp("the requests before the user goes to the other program, " + way);
+    Until("the toolkit knows where the keyboard is after the window manager caught up, " + way, settled);
     Then([watch, go] {
       *watch = std::make_unique<qbtest::KeyboardWatch>(*qbtest::FindShown<TDlgInstBaseCom>());
       go();
