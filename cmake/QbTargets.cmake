@@ -88,9 +88,10 @@ macro(qb_add_gui_library)
     qb_add_forms(qbgui ${QB_FORMS})
     qb_use_wx_pch(qbgui)
     # The one unit that calls GTK itself (tab close buttons, hidden menu
-    # items) gets GTK's headers; the programs link its libraries.
+    # items) and asks the X server where the keyboard is gets GTK's and
+    # Xlib's headers; the programs link their libraries.
     set(native ${CMAKE_SOURCE_DIR}/src/util/gui/UNativeWin.cpp)
-    pkg_check_modules(GTK3 QUIET gtk+-3.0)
+    pkg_check_modules(GTK3 QUIET gtk+-3.0 x11)
     if(EXISTS ${native} AND GTK3_FOUND)
       set_source_files_properties(${native} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
         INCLUDE_DIRECTORIES "${GTK3_INCLUDE_DIRS}" COMPILE_OPTIONS "${GTK3_CFLAGS_OTHER}")
