@@ -22,7 +22,7 @@
 #include "ContestTestSupport.h"
 #include "claim.h"
 #include "filesave.h"
-#include "support/SpecialNodes.h"
+#include "support/FileNodes.h"
 #include "toolconfig.h"
 #include "trackdata.h"
 

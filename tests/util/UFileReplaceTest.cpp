@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "support/SpecialNodes.h"
+#include "support/FileNodes.h"
 #include "support/TestSupport.h"
 #include "util/UFileReplace.h"
 

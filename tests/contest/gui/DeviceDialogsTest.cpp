@@ -28,7 +28,7 @@
 #include "igcfile.h"
 #include "support/GtkFileChooser.h"
 #include "support/GuiTest.h"
-#include "support/SpecialNodes.h"
+#include "support/FileNodes.h"
 #include "support/TestSupport.h"
 #include "toolconfig.h"
 

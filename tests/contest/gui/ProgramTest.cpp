@@ -27,7 +27,7 @@
 #include "support/IgcLines.h"
 #include "support/IgcSpoil.h"
 #include "support/KeptLines.h"
-#include "support/SpecialNodes.h"
+#include "support/FileNodes.h"
 #include "support/TestSupport.h"
 #include "toolconfig.h"
 
