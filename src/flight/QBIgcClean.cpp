@@ -157,6 +157,15 @@ struct WayT {
 
 bool Fewer(const WayT &a, const WayT &b) { return a.jumps != b.jumps ? a.jumps < b.jumps : a.weight > b.weight; }
 
+// What the search for the receiver's stray parts knows of one part.
+struct PartT {
+  std::int64_t start = 0, end = 0;  // the times of its first and last fix
+  std::int64_t held = 0;            // of the first fix of its last piece
+  std::int64_t headEnd = 0;         // of the last fix of its first piece
+  std::int64_t tailLo = 0, tailHi = 0, headLo = 0, headHi = 0;  // latitudes of its last and first positions
+  bool isShort = false;             // lasts less than kLooseEndSeconds
+};
+
 // The memory a cleaning works in, kept for the next one on the thread:
 // pages a process touches for the first time cost more than the cleaning
 // itself, and a list of flights converts one log after the other. What a
@@ -165,6 +174,10 @@ struct CleanScratchT {
   std::vector<std::int64_t> times, latest, since;
   std::vector<std::size_t> rising, runFrom, runs, heads, tails, way, parts, kept;
   std::vector<std::uint64_t> moves, runWeight;
+  std::vector<std::uint8_t> stray;
+  std::vector<std::size_t> group;
+  std::vector<std::int64_t> lasts;
+  std::vector<PartT> partOf;
   std::vector<PlaceT> places;
   std::vector<WayT> ways;
   std::vector<PieceT> pieces;
@@ -196,11 +209,21 @@ constexpr std::size_t kStretchesBack = 3;
 // jump may itself be the receiver's first wrong one ({12, -17, 10783,
 // -110}: -17 reaches -110 at 310 km/h, 12 at 271 km/h).
 constexpr std::size_t kJoinPositions = 3;
-// An end part of the log that no fix of the rest reaches and that lasts
-// less than this, s, is the receiver's stale or unsettled fixes (forty
+// A part of the log that no other part joins and that lasts less than
+// this, s, is the receiver's stale, unsettled or garbled fixes (forty
 // records at yesterday's position, ten at 0/0 before the first real fix,
-// a stray record as the last) when it weighs less than the rest.
+// a stray record as the last, a minute at a wrong place) when it weighs
+// less than the rest.
 constexpr std::int64_t kLooseEndSeconds = 60;
+// The work the search for the receiver's stray parts may do: a comparison
+// of two parts counts one, or kJoinWork where their fixes are tested (a log
+// garbled into thousands of parts would cost seconds). The parts it has
+// not settled then stay, but for the ends, which go as short loose ends.
+constexpr std::size_t kStrayWork = 32000000, kJoinWork = 32;
+constexpr std::uint8_t kStray = 1, kUnsettled = 2;
+// The length of a thousandth of a minute of latitude on the sphere, m
+// (a little less, so that the test of the arc never rules out a join).
+constexpr double kMetresPerThousandth = 6371000.0 * 0.017453292519943295 / 60000.0 * (1 - 1e-9);
 
 // Runs, ways and the stretches of the track.
 class TrackT {
@@ -226,6 +249,10 @@ class TrackT {
   void Runs();
   void Way(std::size_t run);
   void Pieces();
+  // True when a fix among the last positions of `a` reaches one among the
+  // first of `b`, a later piece.
+  bool Joins(const PieceT &a, const PieceT &b);
+  void Strays(std::size_t count);
   void LooseEnds(std::vector<std::size_t> &kept);
 
   const std::vector<PlaceT> &places_;
@@ -331,45 +358,131 @@ void TrackT::Pieces() {
   }
 }
 
-// The kept fixes, into `kept`: the stretches of the way, but a part at
-// either end that lasts less than kLooseEndSeconds, weighs less than the
-// rest (at the start: no more) and that no fix of the rest reaches. Two
-// stretches are one part where a fix among the last positions before the
-// jump reaches one among the first after it: the receiver stepped.
+// The kept fixes, into `kept`: the stretches of the way without the parts
+// of the receiver's that no other part joins and that last less than
+// kLooseEndSeconds (see Strays). Two stretches are one part where a fix
+// among the last positions before the jump reaches one among the first
+// after it: the receiver stepped.
 void TrackT::LooseEnds(std::vector<std::size_t> &kept) {
   const std::vector<PieceT> &pieces = s_.pieces;
   // parts[k]: the first piece of part k; then the number of pieces.
   std::vector<std::size_t> &parts = s_.parts;
   parts.clear();
   for (std::size_t k = 0; k < pieces.size(); ++k) {
-    if (k > 0 && pieces[k].jump) {
-      const PieceT &a = pieces[k - 1], &b = pieces[k];
-      Ends(a.from, a.to, false, s_.tails);
-      Ends(b.from, b.to, true, s_.heads);
-      bool step = false;
-      for (std::size_t p : s_.tails)
-        for (std::size_t q : s_.heads) step = step || Reaches(p, a.from, q);
-      if (step) continue;
-    }
+    if (k > 0 && pieces[k].jump && Joins(pieces[k - 1], pieces[k])) continue;
     if (k == 0 || pieces[k].jump) parts.push_back(k);
   }
   parts.push_back(pieces.size());
+  const std::size_t count = parts.size() - 1;
   auto weight = [&](std::size_t part) {
     std::uint64_t w = 0;
     for (std::size_t k = parts[part]; k < parts[part + 1]; ++k) w += Weight(pieces[k].from, pieces[k].to);
     return w;
   };
-  auto loose = [&](std::size_t part) {
-    return places_[pieces[parts[part + 1] - 1].to].time - places_[pieces[parts[part]].from].time < kLooseEndSeconds;
-  };
+  Strays(count);
+  const std::vector<std::uint8_t> &stray = s_.stray;
   std::uint64_t total = 0;
-  for (std::size_t part = 0; part + 1 < parts.size(); ++part) total += weight(part);
-  std::size_t begin = 0, end = parts.size() - 1;
-  while (end - begin > 1 && loose(end - 1) && 2 * weight(end - 1) < total) total -= weight(--end);
-  while (end - begin > 1 && loose(begin) && 2 * weight(begin) <= total) total -= weight(begin++);
+  for (std::size_t part = 0; part < count; ++part) total += weight(part);
+  std::size_t begin = 0, end = count;
+  while (end - begin > 1 && stray[end - 1] != 0 && 2 * weight(end - 1) < total) total -= weight(--end);
+  while (end - begin > 1 && stray[begin] != 0 && 2 * weight(begin) <= total) total -= weight(begin++);
   kept.clear();
-  for (std::size_t k = parts[begin]; k < parts[end]; ++k)
-    for (std::size_t i = pieces[k].from; i <= pieces[k].to; ++i) kept.push_back(i);
+  for (std::size_t part = begin; part < end; ++part) {
+    if (part > begin && part + 1 < end && stray[part] == kStray && 2 * weight(part) < total) continue;
+    for (std::size_t k = parts[part]; k < parts[part + 1]; ++k)
+      for (std::size_t i = pieces[k].from; i <= pieces[k].to; ++i) kept.push_back(i);
+  }
+}
+
+bool TrackT::Joins(const PieceT &a, const PieceT &b) {
+  Ends(a.from, a.to, false, s_.tails);
+  Ends(b.from, b.to, true, s_.heads);
+  for (std::size_t p : s_.tails)
+    for (std::size_t q : s_.heads)
+      if (Reaches(p, a.from, q)) return true;
+  return false;
+}
+
+// Marks, in s_.stray, the parts of the receiver's among the `count` parts
+// of s_.parts (kStray; kUnsettled where the work stopped): a part that
+// lasts less than kLooseEndSeconds and that no other part joins, neither
+// one before it nor one after it, up to the nearest part on each side that
+// lasts longer. No aircraft was there: the receiver put the fixes of a
+// minute at a place it can neither have come from nor gone on from to the
+// track (ten fixes at 0/0 before the first real fix, a stray last record,
+// a log whose positions land at a new wrong place every minute). Short
+// parts that join each other are the track when together they last
+// kLooseEndSeconds or more: after an hour on the ground a relaunch from the
+// landing place joins the flight's last minute before it, across the
+// garbled minutes between. Short parts that reach each other across a
+// longer part (fixes at 0/0 before and after the flight) do not make each
+// other the track.
+void TrackT::Strays(std::size_t count) {
+  const std::vector<PieceT> &pieces = s_.pieces;
+  const std::vector<std::size_t> &parts = s_.parts;
+  std::vector<std::uint8_t> &stray = s_.stray;
+  std::vector<std::size_t> &group = s_.group;
+  std::vector<PartT> &part = s_.partOf;
+  stray.assign(count, 0);
+  group.resize(count);
+  part.resize(count);
+  auto latitude = [&](std::size_t i) {
+    return places_[i].south ? -static_cast<std::int64_t>(places_[i].lat) : static_cast<std::int64_t>(places_[i].lat);
+  };
+  for (std::size_t k = 0; k < count; ++k) {
+    const PieceT &first = pieces[parts[k]], &last = pieces[parts[k + 1] - 1];
+    PartT &p = part[k];
+    p.start = places_[first.from].time;
+    p.held = places_[last.from].time;
+    p.end = places_[last.to].time;
+    p.headEnd = places_[first.to].time;
+    p.isShort = p.end - p.start < kLooseEndSeconds;
+    p.tailLo = p.headLo = INT64_MAX;
+    p.tailHi = p.headHi = INT64_MIN;
+    Ends(last.from, last.to, false, s_.tails);
+    for (std::size_t i : s_.tails) p.tailLo = std::min(p.tailLo, latitude(i)), p.tailHi = std::max(p.tailHi, latitude(i));
+    Ends(first.from, first.to, true, s_.heads);
+    for (std::size_t i : s_.heads) p.headLo = std::min(p.headLo, latitude(i)), p.headHi = std::max(p.headHi, latitude(i));
+    group[k] = k;
+  }
+  auto root = [&](std::size_t k) {
+    while (group[k] != k) k = group[k] = group[group[k]];
+    return k;
+  };
+  // Whether a fix of part a's last positions can reach one of part b's
+  // first, b later: first the meridian's arc between their latitudes, which
+  // rules out most garbled parts at the cost of a subtraction.
+  std::size_t budget = kStrayWork;
+  auto joins = [&](std::size_t a, std::size_t b) {
+    const PartT &pa = part[a], &pb = part[b];
+    const std::int64_t apart = std::max({std::int64_t{0}, pb.headLo - pa.tailHi, pa.tailLo - pb.headHi});
+    const std::int64_t seconds = pb.headEnd - pa.held;
+    if (apart > 0 && (seconds <= 0 || static_cast<double>(apart) * kMetresPerThousandth >
+                                          (static_cast<double>(kIgcGlitchKmh) + 0.5) / 3.6 * static_cast<double>(seconds)))
+      return false;
+    budget -= std::min(budget, kJoinWork);
+    return Joins(pieces[parts[a + 1] - 1], pieces[parts[b]]);
+  };
+  std::size_t settled = 0;
+  for (; settled < count; ++settled) {
+    if (!part[settled].isShort) continue;
+    for (std::size_t other = settled; other-- > 0 && budget > 0;) {
+      --budget;
+      if (joins(other, settled)) group[root(settled)] = root(other);
+      if (!part[other].isShort) break;
+    }
+    for (std::size_t other = settled + 1; other < count && budget > 0; ++other) {
+      --budget;
+      if (joins(settled, other)) group[root(settled)] = root(other);
+      if (!part[other].isShort) break;
+    }
+    if (budget == 0) break;
+  }
+  std::vector<std::int64_t> &lasts = s_.lasts;
+  lasts.assign(count, 0);
+  for (std::size_t k = 0; k < count; ++k) lasts[root(k)] += part[k].isShort ? part[k].end - part[k].start : kLooseEndSeconds;
+  for (std::size_t k = 0; k < count; ++k)
+    if (part[k].isShort) stray[k] = k >= settled ? kUnsettled : lasts[root(k)] < kLooseEndSeconds ? kStray : 0;
 }
 
 void TrackT::Keep(std::vector<std::size_t> &kept) {

@@ -238,6 +238,51 @@ inline std::vector<CleanCaseT> CleanCases() {
     }
     cases.push_back(c);
   }
+  {
+    // A log garbled from its second minute on: every minute lands at a new
+    // place thousands of km from the rest. An hour after the first minute
+    // the pilot relaunches from its place, and the garbage goes on. The
+    // two real minutes join across the garbage; the minutes at wrong
+    // places join nothing and go.
+    CleanCaseT c{"a real minute, three at wrong places, the real place an hour later, three more", {}, {}};
+    auto add = [&](long from, long north, long east, bool real) {
+      for (long i = 0; i < 50; ++i) {
+        if (real) c.kept.push_back(c.fixes.size());
+        c.fixes.push_back({from + i, north + 6 * i, east, 'A'});
+      }
+    };
+    add(36000, 0, 0, true);
+    for (long b = 0; b < 3; ++b) add(36050 + 50 * b, 600000 * (b + 1), 0, false);
+    add(39600, 0, 0, true);
+    for (long b = 0; b < 3; ++b) add(39650 + 50 * b, -600000 * (b + 1), 600000, false);
+    cases.push_back(c);
+  }
+  {
+    // Five minutes of track, three minutes each at a new wrong place, then
+    // five minutes on from the last of them: the track never comes back
+    // across the jumps, so both long sides stay; the two minutes between
+    // them join neither and go.
+    CleanCaseT c{"five minutes, two minutes at wrong places, five minutes on from a third", Flying(300), AllBut(300, {})};
+    for (long b = 0; b < 3; ++b)
+      for (long i = 0; i < 50; ++i) {
+        if (b == 2) c.kept.push_back(c.fixes.size());
+        c.fixes.push_back({36300 + 50 * b + i, 600000 * (b + 1) + 6 * i, 0, 'A'});
+      }
+    for (long i = 50; i < 350; ++i) {
+      c.kept.push_back(c.fixes.size());
+      c.fixes.push_back({36400 + i, 1800000 + 6 * i, 0, 'A'});
+    }
+    cases.push_back(c);
+  }
+  {
+    // Eight records at eight places far apart between fixes that join
+    // across them: more runs than the search for a departure looks across,
+    // each a stray of the receiver's.
+    CleanCaseT c{"eight records at eight far places inside a flight", Flying(100), {}};
+    for (long k = 0; k < 8; ++k) c.fixes[40 + static_cast<std::size_t>(k)].east += 300000 * (k + 1);
+    c.kept = AllBut(100, {40, 41, 42, 43, 44, 45, 46, 47});
+    cases.push_back(c);
+  }
   return cases;
 }
 
