@@ -512,12 +512,12 @@ bool TrackRuns::Joins(const Piece &a, const Piece &b) const {
 // fixes of a minute at a place it can neither have come from nor gone on
 // from to the track (ten fixes at 0/0 before the first real fix, a stray
 // last record, a log whose positions land at a new wrong place every
-// minute). Short parts that join each other are the track when together
-// they last kLooseEndSeconds or more: after an hour on the ground a
-// relaunch from the landing place joins the flight's last minute before
-// it, across the garbled minutes between. Short parts that reach each
-// other across a longer part (fixes at 0/0 before and after the flight) do
-// not make each other the track.
+// minute). The track is the parts that last longer and the short parts
+// that join them; in a log of short parts only, the group of the heaviest
+// part: after an hour on the ground a relaunch from the landing place joins
+// the flight's minute before it, across the garbled minutes between. Short parts that reach each
+// other across a longer part (fixes at 0/0 before and after the flight),
+// or only each other, are not the track.
 std::vector<std::uint8_t> TrackRuns::Strays(const std::vector<Piece> &pieces,
                                             const std::vector<std::size_t> &parts) const {
   struct Part {
@@ -525,6 +525,7 @@ std::vector<std::uint8_t> TrackRuns::Strays(const std::vector<Piece> &pieces,
     std::int64_t held = 0;            // of the first fix of its last piece
     std::int64_t headEnd = 0;         // of the last fix of its first piece
     double tailLo = 0, tailHi = 0, headLo = 0, headHi = 0;  // latitudes of its last and first positions
+    std::uint64_t weight = 0;         // of its fixes as the track
     bool isShort = false;             // lasts less than kLooseEndSeconds
   };
   const std::size_t count = parts.size() - 1;
@@ -539,6 +540,7 @@ std::vector<std::uint8_t> TrackRuns::Strays(const std::vector<Piece> &pieces,
     p.end = places_[last.to].time;
     p.headEnd = places_[first.to].time;
     p.isShort = p.end - p.start < kLooseEndSeconds;
+    for (std::size_t piece = parts[k]; piece < parts[k + 1]; ++piece) p.weight += Weight(pieces[piece].from, pieces[piece].to);
     p.tailLo = p.headLo = 1000;
     p.tailHi = p.headHi = -1000;
     for (std::size_t i : Ends(last.from, last.to, false)) {
@@ -584,10 +586,29 @@ std::vector<std::uint8_t> TrackRuns::Strays(const std::vector<Piece> &pieces,
     }
     if (budget == 0) break;
   }
-  std::vector<std::int64_t> lasts(count, 0);
-  for (std::size_t k = 0; k < count; ++k) lasts[root(k)] += part[k].isShort ? part[k].end - part[k].start : kLooseEndSeconds;
+  std::vector<std::uint8_t> track(count, 0);
+  bool anyLong = false;
   for (std::size_t k = 0; k < count; ++k)
-    if (part[k].isShort) stray[k] = k >= settled ? kUnsettled : lasts[root(k)] < kLooseEndSeconds ? kStray : 0;
+    if (!part[k].isShort) {
+      track[root(k)] = 1;
+      anyLong = true;
+    }
+  if (!anyLong) {
+    // A log of short parts only: the track is the group of the heaviest
+    // part; of equal parts the one of the heavier group, then the last (the
+    // receiver settles: two fixes, then two 20 km away). The weight of a
+    // single part decides first: a few of thousands of garbled records join
+    // each other by chance into long chains.
+    std::vector<std::uint64_t> groupWeight(count, 0);
+    for (std::size_t k = 0; k < count; ++k) groupWeight[root(k)] += part[k].weight;
+    std::size_t heaviest = 0;
+    for (std::size_t k = 0; k < count; ++k)
+      if (std::pair{part[k].weight, groupWeight[root(k)]} >= std::pair{part[heaviest].weight, groupWeight[root(heaviest)]})
+        heaviest = k;
+    track[root(heaviest)] = 1;
+  }
+  for (std::size_t k = 0; k < count; ++k)
+    if (part[k].isShort) stray[k] = k >= settled ? kUnsettled : track[root(k)] ? 0 : kStray;
   return stray;
 }
 

@@ -132,13 +132,16 @@ struct IgcCleanFixesT {
 //   the runs, the one with the fewest jumps left, then the most weight kept. A
 //   jump that the track never comes back across is a step: both sides stay (the
 //   receiver's solution moved for good, the gap the records of a clock that
-//   went back leave). Only a part that lasts less than a minute, that no
-//   other part joins (up to the nearest longer part on either side) and that
-//   weighs less than the rest (at the start of the log: no more) goes: fixes
-//   at 0/0 or at a stale position before the first real fix, a stray last
-//   record, a minute of positions at a wrong place between jumps. A departure
-//   split into more runs than the search looks across stays unless its parts
-//   go so;
+//   went back leave). Only a part of the receiver's goes: one that lasts
+//   less than a minute, that joins neither a longer part nor, in a log of
+//   short parts only, the heaviest part (looked for up to the nearest longer
+//   part on either side, across the parts that join each other), and that
+//   weighs less than the rest (at the start of the log: no more): fixes at
+//   0/0 or at a stale position before the first real fix, a stray last
+//   record, a minute of positions at a wrong place between jumps. A relaunch
+//   after an hour on the ground joins the flight before it across such
+//   minutes. A departure split into more runs than the search looks across
+//   stays unless its parts go so;
 // - the interval is the largest step that puts every fix on its grid (the
 //   greatest common divisor of the steps between fixes, gaps of more than
 //   ten times the most common step left out), as long as the samples on it

@@ -133,4 +133,38 @@ TEST(IgcSpoiledLogs, ADateRecordLateAgainOrAtMidnightLeavesTheWholeTrack) {
   EXPECT_GE(read, 6);
 }
 
+// The records the tool's cleaning keeps of a log, as the lines hold them.
+std::vector<std::string> KeptRecords(const std::string &text) {
+  hm::IgcRecordParser parser;
+  std::vector<hm::RawFix> fixes;
+  std::vector<std::string> lines;
+  for (std::string_view line : qbtest::IgcLines(text))
+    if (const std::optional<hm::geopoint> fix = parser.ParseBRecord(line)) {
+      fixes.push_back({fix->latitude, fix->longitude, fix->time, fix->valid == 1});
+      lines.emplace_back(line);
+    }
+  std::vector<std::string> kept;
+  for (std::size_t at : hm::CleanIgcFixes(fixes).kept) kept.push_back(lines[at]);
+  return kept;
+}
+
+// The shared garbled log, relaunched an hour later or between an hour of
+// standing before and after: the minutes at wrong places go, and nothing
+// else, the relaunch and the two hours included (as in the log book's
+// reader).
+TEST(IgcGarbledLogs, TheGarbledMinutesGoAndNothingElse) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  const std::vector<qbtest::SpoiledIgcT> logs = qbtest::GarbledIgcLogs(qbtest::SharedData("igc"));
+  ASSERT_EQ(logs.size(), 2u);
+  for (const qbtest::SpoiledIgcT &log : logs) {
+    SCOPED_TRACE(log.name);
+    const std::vector<std::string> kept = KeptRecords(log.spoiled), want = KeptRecords(log.whole);
+    ASSERT_GE(want.size(), 2u);
+    EXPECT_GE((qbtest::spoildetail::Utc(want.back()) - qbtest::spoildetail::Utc(want.front()) + 86400) % 86400, 3600);
+    EXPECT_EQ(kept.size(), want.size());
+    EXPECT_TRUE(kept == want) << "the first kept record that differs: "
+                              << *std::mismatch(kept.begin(), kept.end(), want.begin(), want.end()).first;
+  }
+}
+
 }  // namespace

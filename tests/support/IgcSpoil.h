@@ -700,4 +700,57 @@ inline std::vector<SpoiledIgcT> SpoiledIgcLogs(const std::filesystem::path &fold
   return logs;
 }
 
+// The shared garbled log (igc-PkwnUq.igc: its first minute on the track,
+// then every minute at a new place thousands of km away) in two longer
+// logs, each with the log as it should read, without the garbled minutes:
+// - landed, and an hour later relaunched from the first minute's place,
+//   the garbled minutes following again;
+// - standing an hour before it at the first minute's place, and an hour
+//   after it 2,200 km north, where the receiver's position moved for good:
+//   the track never comes back to the first minute across the garbled ones.
+// `badLines` are the lines of the garbled minutes. Empty when the shared
+// log is missing.
+inline std::vector<SpoiledIgcT> GarbledIgcLogs(const std::filesystem::path &folder) {
+  using namespace spoildetail;
+  const std::filesystem::path path = folder / "igc-PkwnUq.igc";
+  if (!std::filesystem::exists(path)) return {};
+  const std::vector<std::string> log = Lines(Read(path));
+  const std::vector<std::size_t> fixes = FixLines(log);
+  const std::string &first = log[fixes.front()];
+  const std::vector<std::string> header(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(fixes.front()));
+  // The first minute's records, then the garbled ones.
+  std::size_t minute = 0;
+  while (minute < fixes.size() && Utc(log[fixes[minute]]) < Utc(first) + 60) ++minute;
+  struct Text {
+    std::vector<std::string> spoiled, whole;
+    std::vector<std::size_t> bad;
+    void Add(const std::string &line, bool garbled) {
+      if (garbled) bad.push_back(spoiled.size());
+      spoiled.push_back(line);
+      if (!garbled) whole.push_back(line);
+    }
+  };
+  auto copyOfLog = [&](Text &t, long shift) {
+    for (std::size_t k = 0; k < fixes.size(); ++k)
+      t.Add(shift == 0 ? log[fixes[k]] : AtTime(log[fixes[k]], Utc(log[fixes[k]]) + shift), k >= minute);
+  };
+  std::vector<SpoiledIgcT> logs;
+  {
+    Text t{header, header, {}};
+    copyOfLog(t, 0);
+    copyOfLog(t, Utc(log[fixes.back()]) + 3600 - Utc(first));
+    logs.push_back({"igc-PkwnUq landed, relaunched an hour later", Join(t.whole), Join(t.spoiled), t.bad, 1});
+  }
+  {
+    Text t{header, header, {}};
+    for (long s = 3600; s > 0; --s) t.Add(AtPlace(AtTime(first, Utc(first) - s), LatOf(first) + s / 60 % 2, LonOf(first)), false);
+    copyOfLog(t, 0);
+    const std::string away = MovedNorth(first, 20 * 60000);
+    const long end = Utc(log[fixes.back()]);
+    for (long s = 1; s <= 3600; ++s) t.Add(AtPlace(AtTime(away, end + s), LatOf(away) + s / 60 % 2, LonOf(away)), false);
+    logs.push_back({"igc-PkwnUq standing an hour before and, 2,200 km north, after", Join(t.whole), Join(t.spoiled), t.bad, 1});
+  }
+  return logs;
+}
+
 }  // namespace qbtest

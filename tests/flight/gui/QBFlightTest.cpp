@@ -273,7 +273,9 @@ class FlightWindow : public GuiTest {
                 std::optional<int> filterMode = {});
   void RoadOfSpoiledLogs(const std::vector<std::string> &kinds, const std::string &folder,
                          std::optional<int> filterMode = {});
-  void AnalysedAsTheWholeLog(const std::function<bool(const qbtest::SpoiledIgcT &)> &which, std::size_t least);
+  using SpoilsT = std::vector<qbtest::SpoiledIgcT> (*)(const std::filesystem::path &);
+  void AnalysedAsTheWholeLog(const std::function<bool(const qbtest::SpoiledIgcT &)> &which, std::size_t least,
+                             SpoilsT spoils = qbtest::SpoiledIgcLogs);
 
   qbtest::TempDir root_;
   qbUnitsT units_;
@@ -1163,10 +1165,10 @@ TEST_F(FlightWindow, MainRoadOfEveryRealLog) {
 // highest altitude, gain, distance) and the samples of the one are those
 // of the other.
 void FlightWindow::AnalysedAsTheWholeLog(const std::function<bool(const qbtest::SpoiledIgcT &)> &which,
-                                         std::size_t least) {
+                                         std::size_t least, SpoilsT spoils) {
   QB_REQUIRE_SHARED_DATA("igc");
   std::vector<qbtest::SpoiledIgcT> logs;
-  for (qbtest::SpoiledIgcT &log : qbtest::SpoiledIgcLogs(qbtest::SharedData("igc")))
+  for (qbtest::SpoiledIgcT &log : spoils(qbtest::SharedData("igc")))
     if (which(log)) logs.push_back(std::move(log));
   if (logs.size() < least) GTEST_SKIP() << "a shared log is missing";
   const std::string book = (root_.path() / "Quillbar.qbdb").string();
@@ -1215,6 +1217,13 @@ TEST_F(FlightWindow, ALogWithAnotherInItsFileOrABrokenFixIsTheLogAlone) {
         return log.name.find("in one file") != std::string::npos || log.name.find("validity") != std::string::npos;
       },
       5);
+}
+
+// The shared garbled log relaunched an hour later, and between an hour of
+// standing before and after: the flight of the log without the minutes at
+// wrong places, the relaunch and the standing included.
+TEST_F(FlightWindow, AGarbledLogIsTheLogWithoutTheGarbledMinutes) {
+  AnalysedAsTheWholeLog([](const qbtest::SpoiledIgcT &) { return true; }, 2, qbtest::GarbledIgcLogs);
 }
 
 // A shared log whose date record stands after its 5th fix, again after
