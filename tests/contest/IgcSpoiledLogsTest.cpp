@@ -162,8 +162,8 @@ TEST(IgcGarbledLogs, TheGarbledMinutesGoAndNothingElse) {
     ASSERT_GE(want.size(), 2u);
     EXPECT_GE((qbtest::spoildetail::Utc(want.back()) - qbtest::spoildetail::Utc(want.front()) + 86400) % 86400, 3600);
     EXPECT_EQ(kept.size(), want.size());
-    EXPECT_TRUE(kept == want) << "the first kept record that differs: "
-                              << *std::mismatch(kept.begin(), kept.end(), want.begin(), want.end()).first;
+    EXPECT_TRUE(kept == want) << "kept record " << std::mismatch(kept.begin(), kept.end(), want.begin(), want.end()).first - kept.begin()
+                              << " is the first that differs";
   }
 }
 
