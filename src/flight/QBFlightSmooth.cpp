@@ -364,6 +364,8 @@ akimaCurveT SmoothCurve(int recInt, int filterMode, std::span<const double> X, s
   }
 }
 
+bool AltitudeJumps(double before, double after, int recInt) { return Jumps(AltitudeBound(recInt), before, after); }
+
 int SmoothNeighbours(int recInt, int filterMode) {
   if (filterMode <= 0 || recInt >= 30) return 0;
   return recInt < 5 ? 5 : recInt < 15 ? 3 : 2;

@@ -21,6 +21,12 @@ akimaCurveT SmoothCurve(int recInt, int filterMode, std::span<const double> X, s
 // over, 0 where it makes no curve.
 int SmoothNeighbours(int recInt, int filterMode);
 
+// Whether the altitude changes from `before` to `after` in one interval of
+// recInt s as no glider flies, either way: a rise of more than 100 m/s, or
+// a drop of more than 100 m/s, which undoes a rise the bound refuses though
+// a glider may sink up to 150 m/s.
+bool AltitudeJumps(double before, double after, int recInt);
+
 // Prepares the channels of a flight of more than 2 samples by filter mode:
 // 0 altitude kept, climb the difference quotient; 1 spikes removed, then
 // the climb from the neighbouring slopes, a sample whose bend no glider
