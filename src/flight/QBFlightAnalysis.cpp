@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "flight/QBFlightSmooth.h"
 #include "flight/QBFlightTask.h"
@@ -47,15 +48,16 @@ void DetectTakeoffLanding(flDataT &f, int filterMode) {
   const int threshold = filterMode == 1 ? 15 : 5;
   const auto moves = [&](int i, int reference) { return std::abs(altAt(i) - reference) > threshold || speedAt(i) > 15; };
   // The first sample from `from` on, and the last from `from` back, that
-  // moves against the altitude of `from`; count and -1 when none does.
-  const auto firstMove = [&](int from) {
+  // moves against the altitude `ground` (that of `from` when not given);
+  // count and -1 when none does.
+  const auto firstMove = [&](int from, std::optional<int> ground = {}) {
     for (int j = from; j < count; ++j)
-      if (moves(j, altAt(from))) return j;
+      if (moves(j, ground.value_or(altAt(from)))) return j;
     return count;
   };
-  const auto lastMove = [&](int from) {
+  const auto lastMove = [&](int from, std::optional<int> ground = {}) {
     for (int k = from; k >= 0; --k)
-      if (moves(k, altAt(from))) return k;
+      if (moves(k, ground.value_or(altAt(from)))) return k;
     return -1;
   };
   // A single fix at either end of the log (a receiver on the ground jitters
@@ -125,9 +127,10 @@ void DetectTakeoffLanding(flDataT &f, int filterMode) {
   // (AltitudeJumps), at ground speed, and the ground rests on both sides of
   // it at least as long as the step lasts and longer than the smoothing
   // reaches. Then `from` becomes the first sample of the ground beyond the
-  // step and `moved` the first sample from there that moves against it (-1
-  // or count where none does); true when it was such a step.
-  const auto passStep = [&](int &from, int &moved, int step) {
+  // step, `ground` the altitude the search held less the step, and `moved`
+  // the first sample from there that moves against it (-1 or count where
+  // none does); true when it was such a step.
+  const auto passStep = [&](int &from, int &ground, int &moved, int step) {
     const int edge = moved - step;
     if (!inRange(edge)) return false;
     const int way = altAt(moved) - altAt(edge);
@@ -138,9 +141,11 @@ void DetectTakeoffLanding(flDataT &f, int filterMode) {
     if (length > 2 * spread || !AltitudeJumps(altAt(edge), altAt(far), f.RecInt)) return false;
     for (int i = edge; i != far + step; i += step)
       if (speedAt(i) > 15) return false;
-    const int next = step > 0 ? firstMove(far) : lastMove(far);
+    const int beyond = ground - (altAt(edge) - altAt(far));
+    const int next = step > 0 ? firstMove(far, beyond) : lastMove(far, beyond);
     if (std::abs(edge - from) + 1 < least || std::abs(next - far) < least) return false;
     from = far;
+    ground = beyond;
     moved = next;
     return true;
   };
@@ -160,7 +165,8 @@ void DetectTakeoffLanding(flDataT &f, int filterMode) {
         }
       }
     }
-    while (j < count && passStep(from, j, 1)) continue;
+    int ground = altAt(from);
+    while (j < count && passStep(from, ground, j, 1)) continue;
     if (j < count) to = std::max(j - 1, 0);
   }
   ld = lastMove(count - 1);
@@ -177,7 +183,8 @@ void DetectTakeoffLanding(flDataT &f, int filterMode) {
       }
     }
   }
-  while (ld >= 0 && passStep(from, ld, -1)) continue;
+  int ground = altAt(from);
+  while (ld >= 0 && passStep(from, ground, ld, -1)) continue;
   if (to < 0 || to >= count - 2) to = 0;
   if (ld <= 1 || ld >= count) ld = count - 1;
   if (to >= ld) {
