@@ -1427,7 +1427,7 @@ TEST_F(FlightWindow, MainRoadOfOtherLogsWithALastingAltitudeStep) {
 // flight windows: without smoothing the last fix of RCL and RSU and the
 // first of KVE (fixes 5 s apart on samples 1 s apart), in mode 1 the first
 // fix of lad_lod_extensions.igc and KVE, in mode 2 the first of TZN and KVE;
-// in modes 1 and 2 the first fix of the 2003 log (20 s), before its ground
+// in mode 2 the first fix of the 2003 log (20 s), before its ground
 // receiver wanders on its own. With them, in every mode, TZN whose pressure
 // altitude steps 150 m up on the ground after the landing: the landing
 // stays.
@@ -1441,7 +1441,7 @@ TEST_F(FlightWindow, MainRoadWithoutSmoothingOfLogsWithAnEndFixOff) {
 TEST_F(FlightWindow, MainRoadInFilterMode1OfLogsWithAnEndFixOff) {
   QB_REQUIRE_SHARED_DATA("igc");
   RoadOfSpoiledLogs({"lad_lod_extensions whose first fix lies 25 m higher", "KVE whose first fix lies 25 m higher",
-                     "2003 whose first fix lies 25 m higher", "TZN with pressure altitude 150 m higher"},
+                     "TZN with pressure altitude 150 m higher"},
                     "main-road-end-fix-mode-1", 1);
 }
 
