@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "flight/QBFlightSmooth.h"
 #include "flight/QBFlightTask.h"
@@ -47,15 +48,16 @@ void DetectTakeoffLanding(flDataT &f, int filterMode) {
   const int threshold = filterMode == 1 ? 15 : 5;
   const auto moves = [&](int i, int reference) { return std::abs(altAt(i) - reference) > threshold || speedAt(i) > 15; };
   // The first sample from `from` on, and the last from `from` back, that
-  // moves against the altitude of `from`; count and -1 when none does.
-  const auto firstMove = [&](int from) {
+  // moves against the altitude `ground` (that of `from` when not given);
+  // count and -1 when none does.
+  const auto firstMove = [&](int from, std::optional<int> ground = {}) {
     for (int j = from; j < count; ++j)
-      if (moves(j, altAt(from))) return j;
+      if (moves(j, ground.value_or(altAt(from)))) return j;
     return count;
   };
-  const auto lastMove = [&](int from) {
+  const auto lastMove = [&](int from, std::optional<int> ground = {}) {
     for (int k = from; k >= 0; --k)
-      if (moves(k, altAt(from))) return k;
+      if (moves(k, ground.value_or(altAt(from)))) return k;
     return -1;
   };
   // A single fix at either end of the log (a receiver on the ground jitters
@@ -99,30 +101,90 @@ void DetectTakeoffLanding(flDataT &f, int filterMode) {
     }
     return true;
   };
+  // The altitude of an end fix reaches the samples up to the next fix (a
+  // ramp of equal changes where the fixes lie farther apart than the
+  // samples, the values put between them) and, through a curve over n
+  // neighbours (filter mode 2 and above), n - 1 samples more. A movement
+  // passed over as the end fix's must rest from there on: where the samples
+  // the end fix does not reach still move to where it came to rest, the log
+  // itself moved (a receiver at 20 s wandering by 30 m before the take-off
+  // reads so with its first fix or without it).
+  const int carried = filterMode >= 2 ? std::max(0, SmoothNeighbours(f.RecInt, filterMode) - 1) : 0;
+  const auto restsBeyondReach = [&](int end, int rest) {
+    const int step = end < rest ? 1 : -1;
+    const int change = altAt(end + step) - altAt(end);
+    int reach = end + step;
+    while (change != 0 && reach != rest && std::abs(altAt(reach + step) - altAt(reach) - change) <= 1) reach += step;
+    for (int i = reach + carried * step; i * step < rest * step; i += step)
+      if (std::abs(altAt(i) - altAt(rest)) > threshold) return false;
+    return true;
+  };
+  // A lasting step of the altitude on the ground (a pressure sensor set
+  // again) is no movement. `moved`, the first sample seen from `from` going
+  // by `step` that moves, is the edge of such a step when from there the
+  // altitude goes one way, over no more samples than the smoothing spreads
+  // one change over, by a change no glider flies in one interval
+  // (AltitudeJumps), at ground speed, and the ground rests on both sides of
+  // it at least as long as the step lasts and longer than the smoothing
+  // reaches. Then `from` becomes the first sample of the ground beyond the
+  // step, `ground` the altitude the search held less the step, and `moved`
+  // the first sample from there that moves against it (-1 or count where
+  // none does); true when it was such a step.
+  const auto passStep = [&](int &from, int &ground, int &moved, int step) {
+    const int edge = moved - step;
+    if (!inRange(edge)) return false;
+    const int way = altAt(moved) - altAt(edge);
+    if (way == 0) return false;
+    int far = moved;
+    while (inRange(far + step) && (altAt(far + step) - altAt(far)) * way > 0) far += step;
+    const int length = std::abs(far - edge), least = std::max(length, spread + 1);
+    if (length > 2 * spread || !AltitudeJumps(altAt(edge), altAt(far), f.RecInt)) return false;
+    for (int i = edge; i != far + step; i += step)
+      if (speedAt(i) > 15) return false;
+    const int beyond = ground - (altAt(edge) - altAt(far));
+    const int next = step > 0 ? firstMove(far, beyond) : lastMove(far, beyond);
+    if (std::abs(edge - from) + 1 < least || std::abs(next - far) < least) return false;
+    from = far;
+    ground = beyond;
+    moved = next;
+    return true;
+  };
   // The first fix reaches at least its own sample, the next one's speed and
   // their neighbours in the smoothing; the last fix its own sample and its
   // neighbours. Beyond a movement from the end the samples rest at least as
   // long as the movement, and at least one more than the smoothing reaches.
   if (to < 0) {
-    int j = firstMove(0);
+    int j = firstMove(0), from = 0;
     if (j < count && count > 4 * (spread + 1)) {
       const int reference = std::max(restsAt(0, 1), spread + 1);
-      if (j < reference && count > 4 * reference && fades(0, reference)) {
+      if (j < reference && count > 4 * reference && fades(0, reference) && restsBeyondReach(0, reference)) {
         const int beyond = firstMove(reference);
-        if (beyond < count && beyond - reference >= reference) j = beyond;
+        if (beyond < count && beyond - reference >= reference) {
+          j = beyond;
+          from = reference;
+        }
       }
     }
+    int ground = altAt(from);
+    while (j < count && passStep(from, ground, j, 1)) continue;
     if (j < count) to = std::max(j - 1, 0);
   }
   ld = lastMove(count - 1);
+  int from = count - 1;
   if (ld >= 0 && count > 4 * (spread + 1)) {
     const int rest = restsAt(count - 1, -1), length = count - 1 - rest;
     const int reference = std::min(rest, count - 1 - spread);
-    if (ld >= reference && count > 4 * (count - 1 - reference + 1) && fades(count - 1, reference)) {
+    if (ld >= reference && count > 4 * (count - 1 - reference + 1) && fades(count - 1, reference) &&
+        restsBeyondReach(count - 1, reference)) {
       const int beyond = lastMove(reference);
-      if (beyond >= 0 && reference - beyond >= std::max(length, spread + 1)) ld = beyond;
+      if (beyond >= 0 && reference - beyond >= std::max(length, spread + 1)) {
+        ld = beyond;
+        from = reference;
+      }
     }
   }
+  int ground = altAt(from);
+  while (ld >= 0 && passStep(from, ground, ld, -1)) continue;
   if (to < 0 || to >= count - 2) to = 0;
   if (ld <= 1 || ld >= count) ld = count - 1;
   if (to >= ld) {

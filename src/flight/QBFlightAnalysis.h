@@ -21,7 +21,13 @@ constexpr double kNearestPlaceKm = 0.4;
 // 15 km/h falling), as one fix does over the samples up to the next fix and
 // their neighbours in the smoothing (SmoothNeighbours), with the samples
 // beyond it at rest at least as long and longer than the smoothing reaches,
-// is passed over, and the search starts where it came to rest. A ground
+// is passed over, and the search starts where it came to rest; not where
+// the samples that end fix does not reach still move to there (the log
+// itself moved). A lasting step of the altitude on the ground (a pressure
+// sensor set again: a change beyond AltitudeJumps, spread by the smoothing
+// over no more than its neighbours, at ground speed, the ground resting on
+// both sides at least as long and longer than the smoothing reaches) is no
+// movement: the search goes on beyond it against the ground there. A ground
 // speed within 15 km/h and an altitude within the threshold are at rest. A
 // start time fixed by the recording (flFlags bit 0) gives the take-off
 // sample itself. A take-off in the last two samples or a landing in the

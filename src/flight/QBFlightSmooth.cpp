@@ -118,6 +118,11 @@ bool ComesBack(const std::vector<double> &y, std::size_t at, int step, double he
 //   farther from it: then those are the spike (a single 0 that the bound of
 //   a long interval let pass, and the way back from it; 745, 598, 737 x 10,
 //   590: the 598, not the ten 737s);
+// - the departure rests at one value from where its way in lands, and a
+//   ramp no longer than the way in leaves that rest towards y[from - 1] by
+//   more than one sample may change, landing within reach of it (a sensor
+//   that wrote 0 for minutes, fixes farther apart than the samples): the
+//   departure ends where that ramp lands, if no way back comes sooner;
 // - neither side comes back to the other: the departure is a step
 //   (Followed), unless one side lasts less than a quarter of the recording
 //   from its start or to its end and none of its values (past the ramp of
@@ -133,11 +138,39 @@ DepartureT JudgeDeparture(const std::vector<double> &y, std::size_t from, const 
                           std::size_t &budget) {
   using HowET = DepartureT::HowET;
   const std::size_t n = y.size();
-  std::size_t end = n;
-  for (std::size_t j = from + 1; j < n && end == n; ++j) {
+  if (budget == 0) return {from, n, HowET::Followed};
+  const double held = y[from - 1];
+  // The way in lands where its ramp of jumps ends: the values of a ramp put
+  // between two fixes far apart (826, 661, 496, 330, 165, 0: fixes 5 s
+  // apart on samples 1 s apart) are no level, though they pass one the
+  // flight had.
+  const double way = y[from] - held;
+  std::size_t land = from;
+  // (A ramp of jumps all one way spans no more than the channel's range
+  // over the bound: the budget need not count it.)
+  while (land + 1 < n && Jumps(bound, y[land], y[land + 1]) && (y[land + 1] - y[land]) * way > 0) ++land;
+  // Where the departure rests at one value from there on (a sensor without
+  // a value writes one value, 0, for minutes; a flight holds no altitude to
+  // the metre that long), a ramp no longer than the way in that leaves the
+  // rest towards `held` by more than one sample may change (0, 88, 175, 263,
+  // 350, 438: fixes 5 s apart, each sample within the bound) is the way back
+  // when it lands within reach of `held`, nearer it than the rest, and the
+  // next value follows it.
+  std::size_t end = n, rest = land;
+  while (rest + 1 < n && y[rest + 1] == y[land]) ++rest;
+  budget -= std::min(budget, rest - land);
+  std::size_t back = rest;
+  while (back + 1 < n && back - rest < land - from + 1 && (y[back + 1] - y[back]) * (held - y[land]) > 0) ++back;
+  if (back > rest && Jumps(bound, y[rest], y[back]) && bound.reaches(held, y[back], back - from + 1) &&
+      std::fabs(y[back] - held) < std::fabs(y[land] - held) && (back + 1 == n || bound.follows(y[back], y[back + 1])))
+    end = back;
+  for (std::size_t j = from + 1; j < end; ++j) {
     if (budget == 0) return {from, n, HowET::Followed};
     --budget;
-    if (ComesBack(y, j, 1, y[from - 1], j - from + 1, bound)) end = j;
+    if (ComesBack(y, j, 1, held, j - from + 1, bound)) {
+      end = j;
+      break;
+    }
   }
   // Seen from y[from]: the samples before it, fewer than after it, whose
   // way back lands no farther from the value it left.
@@ -158,15 +191,9 @@ DepartureT JudgeDeparture(const std::vector<double> &y, std::size_t from, const 
   const bool shortStart = toStart && 4 * from < n, shortEnd = 4 * (n - from) < n;
   if (!(shortStart || shortEnd) || budget < n) return {from, n, HowET::Followed};
   budget -= n;
-  // The side after the jump begins where the ramp of jumps that leads into
-  // it lands: the values of a ramp put between two fixes far apart (826,
-  // 661, 496, 330, 165, 0: fixes 5 s apart on samples 1 s apart) are no
-  // level, though they pass one the flight had.
-  const double way = y[from] - y[from - 1];
-  std::size_t land = from;
-  while (land + 1 < n && Jumps(bound, y[land], y[land + 1]) && (y[land + 1] - y[land]) * way > 0) ++land;
-  // The levels of the two sides: where they meet within the bound, the short
-  // side is flown too (a flight that left the level of its first minutes).
+  // The side after the jump begins where the way in lands. The levels of
+  // the two sides: where they meet within the bound, the short side is flown
+  // too (a flight that left the level of its first minutes).
   const auto split = y.begin() + static_cast<std::ptrdiff_t>(from);
   const auto [lowBefore, highBefore] = std::minmax_element(y.begin(), split);
   const auto [lowAfter, highAfter] = std::minmax_element(y.begin() + static_cast<std::ptrdiff_t>(land), y.end());
@@ -363,6 +390,8 @@ akimaCurveT SmoothCurve(int recInt, int filterMode, std::span<const double> X, s
       return nullptr;
   }
 }
+
+bool AltitudeJumps(double before, double after, int recInt) { return Jumps(AltitudeBound(recInt), before, after); }
 
 int SmoothNeighbours(int recInt, int filterMode) {
   if (filterMode <= 0 || recInt >= 30) return 0;

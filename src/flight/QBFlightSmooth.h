@@ -21,6 +21,12 @@ akimaCurveT SmoothCurve(int recInt, int filterMode, std::span<const double> X, s
 // over, 0 where it makes no curve.
 int SmoothNeighbours(int recInt, int filterMode);
 
+// Whether the altitude changes from `before` to `after` in one interval of
+// recInt s as no glider flies, either way: a rise of more than 100 m/s, or
+// a drop of more than 100 m/s, which undoes a rise the bound refuses though
+// a glider may sink up to 150 m/s.
+bool AltitudeJumps(double before, double after, int recInt);
+
 // Prepares the channels of a flight of more than 2 samples by filter mode:
 // 0 altitude kept, climb the difference quotient; 1 spikes removed, then
 // the climb from the neighbouring slopes, a sample whose bend no glider
@@ -34,7 +40,11 @@ int SmoothNeighbours(int recInt, int filterMode);
 // over the time between, and the next value follows; after a single sample
 // the next value following the one before it), unless the values before
 // the jump come back to the value after it sooner and no farther from it:
-// then they are the spike. The samples of a spike lie on the straight line
+// then they are the spike. A departure that rests at one value (a sensor
+// without a value writes 0 for minutes) also ends where a ramp no longer
+// than its way in leaves the rest towards the value it left by more than
+// that bound allows one sample, to a value within reach of it (the values
+// between two fixes farther apart than the samples, each within the bound). The samples of a spike lie on the straight line
 // across it (a sensor that wrote 0 for minutes). A flight that climbs or
 // glides back through the level a departure left does not jump: a
 // departure that never jumps back is a step the channel follows from where

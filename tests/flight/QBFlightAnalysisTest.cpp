@@ -46,6 +46,25 @@ const std::vector<int> kLateSpeed = Climb(Flat(30, 0), 12, Flat(10, 30));
 // The same speeds with a receiver on the ground that jitters by a few km/h.
 const std::vector<int> kLateJitter =
     Climb(Climb(kLateSpeed, 0, {0, 2, 0, 4, 1, 3, 0, 5, 2, 1, 3, 0}), 22, {0, 3, 1, 4, 2, 5, 1, 3});
+// 60 samples of 1 s: on the ground at 500 m up to sample 14, airborne at
+// 30 km/h to sample 29, landed at 430 m with the speed jittering.
+const std::vector<int> kShort = Climb(Climb(Flat(60, 500), 15, {520, 560, 600, 640, 660, 650, 620, 590, 560, 530,
+                                                                  500, 480, 460, 445, 435}),
+                                      30, Flat(30, 430));
+const std::vector<int> kShortSpeed = Climb(Climb(Flat(60, 2), 15, Flat(15, 30)), 40, {0, 5, 1, 7, 3});
+// The ground after the landing 150 m higher from sample 45 on (a pressure
+// sensor set again), as recorded, and as the curve of filter mode 2 at 1 s
+// spreads it over its neighbours.
+const std::vector<int> kShortStepUp = Climb(kShort, 45, Flat(15, 580));
+const std::vector<int> kShortStepUpSmoothed =
+    Climb(kShortStepUp, 41, {438, 453, 472, 494, 516, 538, 557, 572});
+// A ground receiver at 20 s wandering by 30 m before the take-off at
+// sample 9, its first fix 25 m higher, as filter mode 1 keeps it and as
+// the curve of mode 2 spreads it.
+const std::vector<int> kWander = Climb(Flat(30, 2150), 0, {2452, 2438, 2433, 2407, 2409, 2413, 2415, 2409, 2410, 2409, 2401,
+                                                           2391, 2396, 2402, 2388, 2368, 2344, 2306, 2295, 2288, 2250, 2200});
+const std::vector<int> kWanderSmoothed = Climb(kWander, 0, {2454, 2440, 2429, 2412, 2409, 2413, 2414, 2410, 2410, 2408});
+const std::vector<int> kWanderSpeed = Climb(Climb(Flat(30, 1), 0, {0, 2, 7, 6, 5}), 10, Flat(13, 30));
 
 class DetectTakeoff : public testing::TestWithParam<DetectCase> {};
 
@@ -129,6 +148,23 @@ INSTANTIATE_TEST_SUITE_P(
                    Climb(kLate, 0, {525, 520, 515, 510, 505}), kLateSpeed, 0, 0, 11, 21},
         DetectCase{"mode_1_a_last_fix_off_reaching_four_samples_moves_no_landing", rmAltiSpeedEC, 1,
                    Climb(kLate, 26, {442, 454, 466, 478}), kLateSpeed, 0, 0, 11, 21},
+        // A lasting step of the altitude on the ground, faster than a glider
+        // climbs, moves neither take-off nor landing, in any filter mode.
+        DetectCase{"mode_0_a_step_on_the_ground_after_the_landing_moves_no_landing", rmAltiSpeedEC, 0, kShortStepUp,
+                   kShortSpeed, 0, 0, 14, 29, 1},
+        DetectCase{"mode_1_a_step_on_the_ground_after_the_landing_moves_no_landing", rmAltiSpeedEC, 1, kShortStepUp,
+                   kShortSpeed, 0, 0, 14, 29, 1},
+        DetectCase{"mode_2_a_smoothed_step_on_the_ground_after_the_landing_moves_no_landing", rmAltiSpeedEC, 2,
+                   kShortStepUpSmoothed, kShortSpeed, 0, 0, 14, 29, 1},
+        DetectCase{"mode_1_a_step_down_on_the_ground_before_the_take_off_moves_no_take_off", rmAltiSpeedEC, 1,
+                   Climb(kShort, 0, Flat(8, 650)), kShortSpeed, 0, 0, 14, 29, 1},
+        // Where the samples the first fix does not reach still move (the
+        // ground receiver wandering), the log moved: the take-off is where
+        // the log without that fix has it, not the flight's start.
+        DetectCase{"mode_1_a_first_fix_off_before_a_wandering_ground_is_passed_over_no_farther", rmAltiSpeedEC, 1, kWander,
+                   kWanderSpeed, 0, 0, 1, 22, 20},
+        DetectCase{"mode_2_a_first_fix_off_before_a_wandering_ground_is_passed_over_no_farther", rmAltiSpeedEC, 2,
+                   kWanderSmoothed, kWanderSpeed, 0, 0, 0, 22, 20},
         // A movement fading away from the start longer than the ground after
         // it lasts is a take-off.
         DetectCase{"a_fading_movement_longer_than_the_rest_after_it_is_a_take_off", rmAltiSpeedEC, 0,

@@ -189,6 +189,13 @@ INSTANTIATE_TEST_SUITE_P(
         AltiCase{"mode1_holds_a_dropout_to_the_end_whose_way_in_is_a_ramp_past_a_level_flown_before", 1, 1,
                  Levels({{600, 200}, {900, 800}, {826, 1}, {661, 1}, {496, 1}, {330, 1}, {165, 1}, {0, 300}}),
                  Levels({{600, 200}, {900, 800}, {826, 305}}), {}},
+        // A sensor that wrote 0 for 40 s, fixes 5 s apart: the way back from
+        // the rest is a ramp within the bound sample by sample (88 m a
+        // second), as far as the ground the flight came down to.
+        AltiCase{"mode1_bridges_a_dropout_at_rest_whose_way_back_is_a_ramp_within_the_bound", 1, 1,
+                 Levels({{900, 20}, {720, 1}, {540, 1}, {360, 1}, {180, 1}, {0, 40}, {88, 1}, {175, 1}, {263, 1},
+                         {350, 1}, {438, 6}}),
+                 Bridge(900, 438, 20, 68, 74), {}},
         // A first stretch at 0 left by a ramp of climbs beyond the bound
         // (fixes 5 s apart): the ramp's values come within the bound of the
         // 0, but the flight begins where the ramp lands.

@@ -697,6 +697,51 @@ inline std::vector<SpoiledIgcT> SpoiledIgcLogs(const std::filesystem::path &fold
     log.everyMode = true;
     logs.push_back(std::move(log));
   }
+
+  // ---- A step on the ground, a first fix at 20 s, a dropout before the landing ----
+
+  // TZN's pressure altitude 150 m higher from 90 % of its time on, on the
+  // ground after the landing: the flight is the whole log's, in every filter
+  // mode.
+  {
+    const std::vector<std::size_t> fixes = FixLines(tzn);
+    const long from = Utc(tzn[fixes.front()]) + (Utc(tzn[fixes.back()]) - Utc(tzn[fixes.front()])) * 90 / 100;
+    std::size_t k = 0;
+    while (k < fixes.size() && Utc(tzn[fixes[k]]) < from) ++k;
+    const std::string text = spoiled(tzn, k, fixes.size() - k, [](const std::string &l) {
+                               return WithAltitude(l, true, std::stol(l.substr(25, 5)) + 150);
+                             }).first;
+    SpoiledIgcT log{"TZN with pressure altitude 150 m higher from 90 % of its time on, after the landing", tznText,
+                    text, {}, 1};
+    log.everyMode = true;
+    logs.push_back(std::move(log));
+  }
+  // The first fix of a logger at 20 s 25 m higher, before the receiver on
+  // the ground wanders by 30 m on its own.
+  {
+    const std::string baroText = Read(baroPath);
+    SpoiledIgcT log{"2003 whose first fix lies 25 m higher", baroText, spoiled(Lines(baroText), 0, 1, higher).first, {},
+                    20};
+    log.everyMode = true;
+    logs.push_back(std::move(log));
+  }
+  // KVE's GPS altitude 0 for the 300 s before its landing (the last fix
+  // faster than 15 km/h), fixes 5 s apart: a ramp of samples into the
+  // dropout and one out of it to the ground.
+  {
+    const std::vector<std::size_t> fixes = FixLines(kve);
+    std::size_t landing = 0;
+    for (std::size_t k = 1; k < fixes.size(); ++k) {
+      const std::string &a = kve[fixes[k - 1]], &b = kve[fixes[k]];
+      const long dt = Utc(b) - Utc(a);
+      if (dt > 0 && SphereKmh(LatOf(a), LonOf(a), LatOf(b), LonOf(b)) / static_cast<double>(dt) > 15) landing = k;
+    }
+    std::size_t from = landing;
+    while (from > 0 && Utc(kve[fixes[from - 1]]) >= Utc(kve[fixes[landing]]) - 300) --from;
+    SpoiledIgcT log{"KVE with GPS altitude 0 for the 300 s before the landing", kveText,
+                    spoiled(kve, from, landing - from, zero(false)).first, {}, 1};
+    logs.push_back(std::move(log));
+  }
   return logs;
 }
 

@@ -1435,24 +1435,43 @@ TEST_F(FlightWindow, MainRoadOfOtherLogsWithALastingAltitudeStep) {
 // A first or last fix 25 m higher in the filter mode the settings give the
 // flight windows: without smoothing the last fix of RCL and RSU and the
 // first of KVE (fixes 5 s apart on samples 1 s apart), in mode 1 the first
-// fix of lad_lod_extensions.igc and KVE, in mode 2 the first of TZN and KVE.
+// fix of lad_lod_extensions.igc and KVE, in mode 2 the first of TZN and KVE;
+// in mode 2 the first fix of the 2003 log (20 s), before its ground
+// receiver wanders on its own. With them, in every mode, TZN whose pressure
+// altitude steps 150 m up on the ground after the landing: the landing
+// stays.
 TEST_F(FlightWindow, MainRoadWithoutSmoothingOfLogsWithAnEndFixOff) {
   QB_REQUIRE_SHARED_DATA("igc");
   RoadOfSpoiledLogs({"RCL whose last fix lies 25 m higher", "RSU whose last fix lies 25 m higher",
-                     "KVE whose first fix lies 25 m higher"},
+                     "KVE whose first fix lies 25 m higher", "TZN with pressure altitude 150 m higher"},
                     "main-road-end-fix-mode-0", 0);
 }
 
 TEST_F(FlightWindow, MainRoadInFilterMode1OfLogsWithAnEndFixOff) {
   QB_REQUIRE_SHARED_DATA("igc");
-  RoadOfSpoiledLogs({"lad_lod_extensions whose first fix lies 25 m higher", "KVE whose first fix lies 25 m higher"},
+  RoadOfSpoiledLogs({"lad_lod_extensions whose first fix lies 25 m higher", "KVE whose first fix lies 25 m higher",
+                     "TZN with pressure altitude 150 m higher"},
                     "main-road-end-fix-mode-1", 1);
 }
 
 TEST_F(FlightWindow, MainRoadInFilterMode2OfLogsWithAnEndFixOff) {
   QB_REQUIRE_SHARED_DATA("igc");
-  RoadOfSpoiledLogs({"TZN whose first fix lies 25 m higher", "KVE whose first fix lies 25 m higher"},
+  RoadOfSpoiledLogs({"TZN whose first fix lies 25 m higher", "KVE whose first fix lies 25 m higher",
+                     "2003 whose first fix lies 25 m higher", "TZN with pressure altitude 150 m higher"},
                     "main-road-end-fix-mode-2", 2);
+}
+
+// KVE's altitude 0 for the 300 s before its landing, fixes 5 s apart: the
+// lowest altitude, the gain, the climb and the landing of the whole log in
+// filter modes 1 and 2.
+TEST_F(FlightWindow, MainRoadInFilterMode1OfALogWithAltitude0BeforeTheLanding) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({"KVE with GPS altitude 0 for the 300 s before the landing"}, "main-road-kve-dropout-mode-1", 1);
+}
+
+TEST_F(FlightWindow, MainRoadInFilterMode2OfALogWithAltitude0BeforeTheLanding) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({"KVE with GPS altitude 0 for the 300 s before the landing"}, "main-road-kve-dropout-mode-2", 2);
 }
 
 }  // namespace
