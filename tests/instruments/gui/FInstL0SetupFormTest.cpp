@@ -406,8 +406,6 @@ TEST_F(L0SetupWindow, SliderDrivesTheToneWhileTheSoundPageShows) {
   ASSERT_TRUE(player_.WaitBeep(1));
   const wxColour beep(127 + 53, 128 - 53, 128 - 53);
   EXPECT_TRUE(PumpUntil([&] { return Frame().SimOutPanel()->GetBackgroundColour() == beep; }));
-  player_.Release();
-  EXPECT_TRUE(PumpUntil([&] { return Frame().SimOutPanel()->GetBackgroundColour() != beep; }));
 
   // Page Up raises the value, End goes to the lowest.
   EXPECT_TRUE(slider->PressKey(WXK_PAGEUP));
@@ -415,6 +413,12 @@ TEST_F(L0SetupWindow, SliderDrivesTheToneWhileTheSoundPageShows) {
   EXPECT_TRUE(slider->PressKey(WXK_END));
   EXPECT_EQ(thread.Vario(), -100);
   EXPECT_EQ(Frame().SimValueLabel()->GetForegroundColour(), *wxBLUE);
+
+  // The beep ends, and at -1 m/s no other follows: the panel loses the
+  // colour. (At a climb the next beep's colour may come before the window
+  // shows the end of the last: the tone's pause is the thread's to time.)
+  player_.Release();
+  EXPECT_TRUE(PumpUntil([&] { return Frame().SimOutPanel()->GetBackgroundColour() != beep; }));
 
   // Leaving the page stops the tone.
   Frame().SelectPage(Frame().AltiPage());
