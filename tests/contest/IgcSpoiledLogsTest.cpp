@@ -156,15 +156,8 @@ TEST(IgcGarbledLogs, TheGarbledMinutesGoAndNothingElse) {
   QB_REQUIRE_SHARED_DATA("igc");
   const std::vector<qbtest::SpoiledIgcT> logs = qbtest::GarbledIgcLogs(qbtest::SharedData("igc"));
   ASSERT_EQ(logs.size(), 2u);
-  for (const qbtest::SpoiledIgcT &log : logs) {
-    SCOPED_TRACE(log.name);
-    const std::vector<std::string> kept = KeptRecords(log.spoiled), want = KeptRecords(log.whole);
-    ASSERT_GE(want.size(), 2u);
-    EXPECT_GE((qbtest::spoildetail::Utc(want.back()) - qbtest::spoildetail::Utc(want.front()) + 86400) % 86400, 3600);
-    EXPECT_EQ(kept.size(), want.size());
-    EXPECT_TRUE(kept == want) << "kept record " << std::mismatch(kept.begin(), kept.end(), want.begin(), want.end()).first - kept.begin()
-                              << " is the first that differs";
-  }
+  for (const qbtest::SpoiledIgcT &log : logs)
+    EXPECT_EQ(qbtest::GarbledMinutesGoAndNothingElse(log, KeptRecords), "") << log.name;
 }
 
 }  // namespace

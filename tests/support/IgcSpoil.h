@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -796,6 +797,21 @@ inline std::vector<SpoiledIgcT> GarbledIgcLogs(const std::filesystem::path &fold
     logs.push_back({"igc-PkwnUq standing an hour before and, 2,200 km north, after", Join(t.whole), Join(t.spoiled), t.bad, 1});
   }
   return logs;
+}
+
+// What a reader's cleaning (`keptRecords`: the B records it keeps of a
+// text, as the lines hold them) gets wrong on a garbled log: "" when it
+// keeps the records it keeps of the log as it should read, which are its
+// two real parts, an hour and more apart.
+inline std::string GarbledMinutesGoAndNothingElse(
+    const SpoiledIgcT &log, const std::function<std::vector<std::string>(const std::string &)> &keptRecords) {
+  const std::vector<std::string> kept = keptRecords(log.spoiled), want = keptRecords(log.whole);
+  if (want.size() < 2 || (spoildetail::Utc(want.back()) - spoildetail::Utc(want.front()) + 86400) % 86400 < 3600)
+    return "the log as it should read keeps no two parts an hour apart";
+  if (kept == want) return "";
+  const auto differs = std::mismatch(kept.begin(), kept.end(), want.begin(), want.end()).first;
+  return std::to_string(kept.size()) + " records kept instead of " + std::to_string(want.size()) + "; kept record " +
+         std::to_string(differs - kept.begin()) + " is the first that differs";
 }
 
 }  // namespace qbtest
