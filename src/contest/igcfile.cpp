@@ -310,9 +310,9 @@ constexpr std::int64_t kLooseEndSeconds = 60;
 // The work the search for the receiver's stray parts may do: a comparison
 // of two parts counts one, or kJoinWork where their fixes are tested (a log
 // garbled into thousands of parts would cost seconds). The parts it has
-// not settled then stay, but for the ends, which go as short loose ends.
+// not settled then stay, and those that join them.
 constexpr std::size_t kStrayWork = 32000000, kJoinWork = 32;
-constexpr std::uint8_t kStray = 1, kUnsettled = 2;
+constexpr std::uint8_t kStray = 1;
 
 // The best way through the runs up to one run: which runs it keeps and
 // where, with the fewest jumps left on it and then the most weight.
@@ -505,7 +505,7 @@ bool TrackRuns::Joins(const Piece &a, const Piece &b) const {
 }
 
 // Which of the parts (the first piece of each, then the number of pieces)
-// are the receiver's (kStray; kUnsettled where the work stopped): a part
+// are the receiver's (kStray): a part
 // that lasts less than kLooseEndSeconds and that no other part joins,
 // neither one before it nor one after it, up to the nearest part on each
 // side that lasts longer. No aircraft was there: the receiver put the
@@ -587,6 +587,8 @@ std::vector<std::uint8_t> TrackRuns::Strays(const std::vector<Piece> &pieces,
     if (budget == 0) break;
   }
   std::vector<std::uint8_t> track(count, 0);
+  // Where the search stopped, the parts stay.
+  for (std::size_t k = settled; k < count; ++k) track[root(k)] = 1;
   bool anyLong = false;
   for (std::size_t k = 0; k < count; ++k)
     if (!part[k].isShort) {
@@ -608,7 +610,7 @@ std::vector<std::uint8_t> TrackRuns::Strays(const std::vector<Piece> &pieces,
     track[root(heaviest)] = 1;
   }
   for (std::size_t k = 0; k < count; ++k)
-    if (part[k].isShort) stray[k] = k >= settled ? kUnsettled : track[root(k)] ? 0 : kStray;
+    if (part[k].isShort && !track[root(k)]) stray[k] = kStray;
   return stray;
 }
 

@@ -220,9 +220,9 @@ constexpr std::int64_t kLooseEndSeconds = 60;
 // The work the search for the receiver's stray parts may do: a comparison
 // of two parts counts one, or kJoinWork where their fixes are tested (a log
 // garbled into thousands of parts would cost seconds). The parts it has
-// not settled then stay, but for the ends, which go as short loose ends.
+// not settled then stay, and those that join them.
 constexpr std::size_t kStrayWork = 32000000, kJoinWork = 32;
-constexpr std::uint8_t kStray = 1, kUnsettled = 2;
+constexpr std::uint8_t kStray = 1;
 // The length of a thousandth of a minute of latitude on the sphere, m
 // (a little less, so that the test of the arc never rules out a join).
 constexpr double kMetresPerThousandth = 6371000.0 * 0.017453292519943295 / 60000.0 * (1 - 1e-9);
@@ -406,7 +406,7 @@ bool TrackT::Joins(const PieceT &a, const PieceT &b) {
 }
 
 // Marks, in s_.stray, the parts of the receiver's among the `count` parts
-// of s_.parts (kStray; kUnsettled where the work stopped): a part that
+// of s_.parts (kStray): a part that
 // lasts less than kLooseEndSeconds and that no other part joins, neither
 // one before it nor one after it, up to the nearest part on each side that
 // lasts longer. No aircraft was there: the receiver put the fixes of a
@@ -484,6 +484,8 @@ void TrackT::Strays(std::size_t count) {
   }
   std::vector<std::uint8_t> &track = s_.track;
   track.assign(count, 0);
+  // Where the search stopped, the parts stay.
+  for (std::size_t k = settled; k < count; ++k) track[root(k)] = 1;
   bool anyLong = false;
   for (std::size_t k = 0; k < count; ++k)
     if (!part[k].isShort) {
@@ -506,7 +508,7 @@ void TrackT::Strays(std::size_t count) {
     track[root(heaviest)] = 1;
   }
   for (std::size_t k = 0; k < count; ++k)
-    if (part[k].isShort) stray[k] = k >= settled ? kUnsettled : track[root(k)] ? 0 : kStray;
+    if (part[k].isShort && !track[root(k)]) stray[k] = kStray;
 }
 
 void TrackT::Keep(std::vector<std::size_t> &kept) {

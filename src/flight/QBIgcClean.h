@@ -140,8 +140,10 @@ struct IgcCleanFixesT {
 //   0/0 or at a stale position before the first real fix, a stray last
 //   record, a minute of positions at a wrong place between jumps. A relaunch
 //   after an hour on the ground joins the flight before it across such
-//   minutes. A departure split into more runs than the search looks across
-//   stays unless its parts go so;
+//   minutes. Where the search for joins must stop (a log garbled into
+//   thousands of parts), the parts it has not settled stay, and the parts
+//   that join them. A departure split into more runs than the search for
+//   departures looks across stays unless its parts go so;
 // - the interval is the largest step that puts every fix on its grid (the
 //   greatest common divisor of the steps between fixes, gaps of more than
 //   ten times the most common step left out), as long as the samples on it

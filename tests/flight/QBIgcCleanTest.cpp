@@ -200,6 +200,27 @@ TEST(IgcCleanGlitches, GarbledPositionsLeaveTheFlyableOnes) {
   EXPECT_EQ(CleanIgcFixes(fixes).kept, Range(0, 12));
 }
 
+// A log garbled past what the search for the receiver's parts may work
+// through: a minute of flight, 12,000 records at places thousands of km
+// apart, and an hour later a minute from the first one's place. Where the
+// search stops, the parts stay: no fix of either real minute goes.
+TEST(IgcCleanGlitches, WhereTheSearchStopsNoRealFixGoes) {
+  std::vector<IgcFixT> fixes = Flying(60);
+  for (int i = 0; i < 12000; ++i) {
+    IgcFixT junk = At(36060 + i);
+    junk.lat = static_cast<std::uint32_t>((i * 7919L) % (90 * 60000));
+    junk.south = true;
+    junk.lon = static_cast<std::uint32_t>((i * 104729L) % (180 * 60000));
+    fixes.push_back(junk);
+  }
+  const std::vector<IgcFixT> relaunch = Flying(60, 36060 + 12000 + 3600);
+  fixes.insert(fixes.end(), relaunch.begin(), relaunch.end());
+  const std::vector<std::size_t> kept = CleanIgcFixes(fixes).kept;
+  std::size_t real = 0;
+  for (std::size_t at : kept) real += at < 60 || at >= 12060;
+  EXPECT_EQ(real, 120u);
+}
+
 // The interval is a step the logger used: the greatest common divisor of
 // the steps, gaps left out, as long as the samples fit; else the most
 // common step, raised as far as the sample maximum needs.
