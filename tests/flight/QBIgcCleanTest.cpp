@@ -186,17 +186,23 @@ TEST(IgcCleanGlitches, TheCasesOfBothReaders) {
   EXPECT_GT(metres / 60 * 3.6, 300.5);
 }
 
-// A log of garbled positions, thousands of kilometres apart from one
-// second to the next, keeps the few fixes an aircraft could have flown.
-TEST(IgcCleanGlitches, GarbledPositionsLeaveTheFlyableOnes) {
-  std::vector<IgcFixT> fixes = Flying(12);
-  for (int i = 0; i < 3000; ++i) {
-    IgcFixT junk = At(36012 + i);
+// `n` garbled records 1 s apart from UTC second `from` on, thousands of
+// kilometres apart from one to the next, after `fixes`.
+void AddJunk(std::vector<IgcFixT> &fixes, int n, long from) {
+  for (int i = 0; i < n; ++i) {
+    IgcFixT junk = At(from + i);
     junk.lat = static_cast<std::uint32_t>((i * 7919L) % (90 * 60000));
     junk.south = true;
     junk.lon = static_cast<std::uint32_t>((i * 104729L) % (180 * 60000));
     fixes.push_back(junk);
   }
+}
+
+// A log of garbled positions, thousands of kilometres apart from one
+// second to the next, keeps the few fixes an aircraft could have flown.
+TEST(IgcCleanGlitches, GarbledPositionsLeaveTheFlyableOnes) {
+  std::vector<IgcFixT> fixes = Flying(12);
+  AddJunk(fixes, 3000, 36012);
   EXPECT_EQ(CleanIgcFixes(fixes).kept, Range(0, 12));
 }
 
@@ -206,13 +212,7 @@ TEST(IgcCleanGlitches, GarbledPositionsLeaveTheFlyableOnes) {
 // search stops, the parts stay: no fix of either real minute goes.
 TEST(IgcCleanGlitches, WhereTheSearchStopsNoRealFixGoes) {
   std::vector<IgcFixT> fixes = Flying(60);
-  for (int i = 0; i < 12000; ++i) {
-    IgcFixT junk = At(36060 + i);
-    junk.lat = static_cast<std::uint32_t>((i * 7919L) % (90 * 60000));
-    junk.south = true;
-    junk.lon = static_cast<std::uint32_t>((i * 104729L) % (180 * 60000));
-    fixes.push_back(junk);
-  }
+  AddJunk(fixes, 12000, 36060);
   const std::vector<IgcFixT> relaunch = Flying(60, 36060 + 12000 + 3600);
   fixes.insert(fixes.end(), relaunch.begin(), relaunch.end());
   const std::vector<std::size_t> kept = CleanIgcFixes(fixes).kept;
