@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ChildProcess.h"
 #include "support/FileNodes.h"
 #include "support/TestSupport.h"
 #include "util/UFileReplace.h"
@@ -180,23 +181,12 @@ std::string ReplaceAsUser(const fs::path &tree, const std::string &path, const s
   EXPECT_EQ(::chown(tree.c_str(), kNobody, kNobody), 0);
   for (const auto &e : fs::recursive_directory_iterator(tree))
     EXPECT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0) << e.path();
-  int pipeFd[2];
-  if (pipe(pipeFd) != 0) return "no pipe";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipeFd[0]);
-    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(3);
-    const std::string outcome = run();
-    if (write(pipeFd[1], outcome.data(), outcome.size()) != static_cast<ssize_t>(outcome.size())) _exit(3);
-    _exit(0);
-  }
-  close(pipeFd[1]);
-  std::string outcome;
-  char buf[256];
-  for (ssize_t n; (n = read(pipeFd[0], buf, sizeof buf)) > 0;) outcome.append(buf, static_cast<size_t>(n));
-  close(pipeFd[0]);
   int status = 0;
-  waitpid(child, &status, 0);
+  const std::string outcome = qbtest::RunInChild(
+      [] {
+        return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? std::string() : std::string("cannot become nobody");
+      },
+      run, &status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child as nobody failed";
   return outcome;
 }
