@@ -486,8 +486,8 @@ std::vector<std::size_t> TrackRuns::WithoutLooseEnds(const std::vector<Piece> &p
   std::uint64_t total = 0;
   for (std::size_t part = 0; part < count; ++part) total += weight(part);
   std::size_t begin = 0, end = count;
-  while (end - begin > 1 && stray[end - 1] != 0 && 2 * weight(end - 1) < total) total -= weight(--end);
-  while (end - begin > 1 && stray[begin] != 0 && 2 * weight(begin) <= total) total -= weight(begin++);
+  while (end - begin > 1 && stray[end - 1] == kStray && 2 * weight(end - 1) < total) total -= weight(--end);
+  while (end - begin > 1 && stray[begin] == kStray && 2 * weight(begin) <= total) total -= weight(begin++);
   std::vector<std::size_t> kept;
   for (std::size_t part = begin; part < end; ++part) {
     if (part > begin && part + 1 < end && stray[part] == kStray && 2 * weight(part) < total) continue;
@@ -505,10 +505,9 @@ bool TrackRuns::Joins(const Piece &a, const Piece &b) const {
 }
 
 // Which of the parts (the first piece of each, then the number of pieces)
-// are the receiver's (kStray): a part
-// that lasts less than kLooseEndSeconds and that no other part joins,
-// neither one before it nor one after it, up to the nearest part on each
-// side that lasts longer. No aircraft was there: the receiver put the
+// are the receiver's (kStray): a part that lasts less than
+// kLooseEndSeconds and that no other part joins, neither one before it nor
+// one after it, up to the nearest part on each side that lasts longer. No aircraft was there: the receiver put the
 // fixes of a minute at a place it can neither have come from nor gone on
 // from to the track (ten fixes at 0/0 before the first real fix, a stray
 // last record, a log whose positions land at a new wrong place every

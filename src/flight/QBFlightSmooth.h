@@ -44,8 +44,9 @@ bool AltitudeJumps(double before, double after, int recInt);
 // without a value writes 0 for minutes) also ends where a ramp no longer
 // than its way in leaves the rest towards the value it left by more than
 // that bound allows one sample, to a value within reach of it (the values
-// between two fixes farther apart than the samples, each within the bound). The samples of a spike lie on the straight line
-// across it (a sensor that wrote 0 for minutes). A flight that climbs or
+// between two fixes farther apart than the samples, each within the
+// bound). The samples of a spike lie on the straight line across it (a
+// sensor that wrote 0 for minutes). A flight that climbs or
 // glides back through the level a departure left does not jump: a
 // departure that never jumps back is a step the channel follows from where
 // it begins, unless one side of it lasts less than a quarter of the
