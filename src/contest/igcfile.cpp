@@ -307,12 +307,37 @@ constexpr std::size_t kJoinPositions = 3;
 // a stray record as the last, a minute at a wrong place) when it weighs
 // less than the rest.
 constexpr std::int64_t kLooseEndSeconds = 60;
-// The work the search for the receiver's stray parts may do: a comparison
-// of two parts counts one, or kJoinWork where their fixes are tested (a log
-// garbled into thousands of parts would cost seconds). The parts it has
-// not settled then stay, and those that join them.
-constexpr std::size_t kStrayWork = 32000000, kJoinWork = 32;
 constexpr std::uint8_t kStray = 1;
+// The parts a short part is compared with, besides the nearest longer part
+// before it: the parts just before it, and the last part of each of the
+// heaviest groups of parts that join each other. Between two minutes of
+// the track a receiver garbling its fixes writes a burst of records each at
+// its own place, and the minute before is among the parts just before; an
+// hour later a relaunch joins the flight's minute, which weighs more than
+// the garbage between. Each part is compared with at most this many of
+// each, so the search grows with the parts alone.
+constexpr std::size_t kRecentParts = 16, kHeavyGroups = 16;
+// A part of the receiver's at an end of the log or between two stretches
+// lasts at most this, s (the last position of the day before, a cold
+// start's first solutions, a minute of positions 500 km off): no fix of the
+// stretches beside it reaches it within kReachSeconds, and it lasts less
+// than a tenth of the rest of the log (at an end) or less than each of the
+// two stretches (between them). A receiver's solution that steps by some
+// kilometres is reached within that time, and both sides stay.
+constexpr std::int64_t kReceiverSeconds = 300, kReachSeconds = 300;
+constexpr std::int64_t kRestTimes = 10;
+// The length of a degree of latitude on the sphere, km (a little less, so
+// that the test of the arc never rules out a join).
+constexpr double kMeridianDegreeKm = 6371.0 * 0.017453292519943295 * (1 - 1e-9);
+
+// True when no position of latitudes lo1..hi1 (degrees as the records wrote
+// them) reaches one of lo2..hi2 in `seconds`, by the meridian's arc between
+// them alone: a subtraction rules out most positions a garbled log puts far
+// apart.
+bool OutOfReach(double lo1, double hi1, double lo2, double hi2, std::int64_t seconds) {
+  const double apart = std::max({0.0, lo2 - hi1, lo1 - hi2});
+  return apart > 0 && (seconds <= 0 || apart * kMeridianDegreeKm > (kGlitchKmh + 0.5) / 3600.0 * static_cast<double>(seconds));
+}
 
 // The best way through the runs up to one run: which runs it keeps and
 // where, with the fewest jumps left on it and then the most weight.
@@ -333,6 +358,25 @@ bool Fewer(const Way &a, const Way &b) { return a.jumps != b.jumps ? a.jumps < b
 struct Piece {
   std::size_t from = 0, to = 0;
   bool jump = false;  // the way comes to it across a jump (or it is the first)
+};
+
+// The first and last positions of a run or a part (as Ends gives them),
+// with the bounds of their latitudes.
+struct EndFixes {
+  std::vector<std::size_t> heads, tails;
+  double headLo = 0, headHi = 0, tailLo = 0, tailHi = 0;
+};
+
+// What the search for the receiver's parts knows of one part.
+struct Part {
+  std::size_t firstPiece = 0, endPiece = 0;  // its pieces
+  std::int64_t start = 0, end = 0;  // the times of its first and last fix
+  std::int64_t held = 0;            // of the first fix of its last piece
+  std::int64_t headEnd = 0;         // of the last fix of its first piece
+  EndFixes ends;                    // its last positions (of its last piece) and its first (of its first)
+  std::uint64_t weight = 0;         // of its fixes as the track
+  bool isShort = false;             // lasts less than kLooseEndSeconds
+  std::int64_t Lasts() const { return end - start; }
 };
 
 // Runs, ways and the stretches of a track.
@@ -356,13 +400,23 @@ class TrackRuns {
   // Up to kJoinPositions fixes of a..b: the first fix of each position from
   // a on (`forward`), or the last one from b back.
   std::vector<std::size_t> Ends(std::size_t a, std::size_t b, bool forward) const;
+  // The first positions of a..b and the last of c..d, with their latitudes.
+  EndFixes EndsOf(std::size_t a, std::size_t b, std::size_t c, std::size_t d) const;
   void Runs();
   void ToRun(std::size_t run);
   std::vector<Piece> Pieces() const;
   // True when a fix among the last positions of `a` reaches one among the
   // first of `b`, a later piece.
   bool Joins(const Piece &a, const Piece &b) const;
-  std::vector<std::uint8_t> Strays(const std::vector<Piece> &pieces, const std::vector<std::size_t> &parts) const;
+  std::vector<Part> PartsOf(const std::vector<Piece> &pieces) const;
+  // The same as Joins of the last piece of part a and the first of part b.
+  bool PartsJoin(const std::vector<Piece> &pieces, const Part &a, const Part &b) const;
+  std::vector<std::uint8_t> Strays(const std::vector<Piece> &pieces, const std::vector<Part> &parts) const;
+  std::size_t FixFrom(const std::vector<Piece> &pieces, const Part &p, std::int64_t time, std::size_t *from) const;
+  std::size_t FixUntil(const std::vector<Piece> &pieces, const Part &p, std::int64_t time) const;
+  bool ComesFrom(const std::vector<Piece> &pieces, const Part &p, const Part &k) const;
+  bool GoesOnTo(const std::vector<Piece> &pieces, const Part &k, const Part &n) const;
+  void Unreached(const std::vector<Piece> &pieces, const std::vector<Part> &parts, std::vector<std::uint8_t> &keep) const;
   std::vector<std::size_t> WithoutLooseEnds(const std::vector<Piece> &pieces) const;
 
   const std::vector<Place> &places_;
@@ -370,6 +424,7 @@ class TrackRuns {
   std::vector<std::uint64_t> moves_;  // changes of position up to each fix
   std::vector<std::size_t> runs_;     // the first fix of each run, and the number of fixes
   std::vector<std::uint64_t> runWeight_;  // of the runs before each run
+  std::vector<EndFixes> runEnds_;     // of each run
   std::vector<Way> ways_;
 };
 
@@ -383,6 +438,19 @@ std::vector<std::size_t> TrackRuns::Ends(std::size_t a, std::size_t b, bool forw
       if (i == b || !SamePlace(places_[i + 1], places_[i])) out.push_back(i);
   }
   return out;
+}
+
+EndFixes TrackRuns::EndsOf(std::size_t a, std::size_t b, std::size_t c, std::size_t d) const {
+  EndFixes e{Ends(a, b, true), Ends(c, d, false), 1000, -1000, 1000, -1000};
+  for (std::size_t i : e.heads) {
+    e.headLo = std::min(e.headLo, RecordDegrees(places_[i].latitude));
+    e.headHi = std::max(e.headHi, RecordDegrees(places_[i].latitude));
+  }
+  for (std::size_t i : e.tails) {
+    e.tailLo = std::min(e.tailLo, RecordDegrees(places_[i].latitude));
+    e.tailHi = std::max(e.tailHi, RecordDegrees(places_[i].latitude));
+  }
+  return e;
 }
 
 void TrackRuns::Runs() {
@@ -402,7 +470,11 @@ void TrackRuns::Runs() {
   }
   runs_.push_back(n);
   runWeight_.assign(runs_.size(), 0);
-  for (std::size_t r = 0; r + 1 < runs_.size(); ++r) runWeight_[r + 1] = runWeight_[r] + Weight(First(r), Last(r));
+  runEnds_.clear();
+  for (std::size_t r = 0; r + 1 < runs_.size(); ++r) {
+    runWeight_[r + 1] = runWeight_[r] + Weight(First(r), Last(r));
+    runEnds_.push_back(EndsOf(First(r), Last(r), First(r), Last(r)));
+  }
 }
 
 // The best way to `run` from the ways to the runs before it: on from the
@@ -420,7 +492,8 @@ void TrackRuns::ToRun(std::size_t run) {
   }
   const Way &on = ways_[run - 1];
   Way best{on.jumps + 1, on.weight + whole, whole, first, run - 1, Last(run - 1), true, run - 1};
-  const std::vector<std::size_t> heads = Ends(first, last, true);
+  const EndFixes &ends = runEnds_[run];
+  const std::vector<std::size_t> &heads = ends.heads;
   for (std::size_t h = 1; h < heads.size(); ++h) {
     const std::size_t q = heads[h], p = Last(run - 1);
     if (!Reaches(p, on.from, q) || Reachable(places_[q - 1], places_[q - 1].time, places_[q])) continue;
@@ -431,9 +504,15 @@ void TrackRuns::ToRun(std::size_t run) {
   }
   auto across = [&](std::size_t from) {
     const Way &left = ways_[from];
-    const std::vector<std::size_t> tails = Ends(left.from, Last(from), false);
+    // The last positions of the run from where the way keeps it on: none
+    // of them reaches this run's first when the meridian's arc between
+    // their latitudes is already too long (most garbled runs).
+    const EndFixes &back = runEnds_[from];
+    if (OutOfReach(back.tailLo, back.tailHi, ends.headLo, ends.headHi, places_[heads.back()].time - places_[left.from].time))
+      return;
     for (std::size_t q : heads)
-      for (std::size_t p : tails) {
+      for (std::size_t t = 0; t < back.tails.size() && back.tails[t] >= left.from; ++t) {
+        const std::size_t p = back.tails[t];
         if (!Reaches(p, left.from, q)) continue;
         const std::uint64_t cutLeft = moves_[Last(from)] - moves_[p];
         const std::uint64_t away =
@@ -466,33 +545,29 @@ std::vector<Piece> TrackRuns::Pieces() const {
 }
 
 // The fixes of the pieces without the parts of the receiver's that no other
-// part joins and that last less than kLooseEndSeconds (see Strays). Two
-// stretches are one part where a fix among the last positions before the
-// jump reaches one among the first after it: the receiver stepped.
+// part joins and that last less than kLooseEndSeconds (see Strays), then
+// without the parts of the receiver's that last up to kReceiverSeconds (see
+// Unreached). Two stretches are one part where a fix among the last
+// positions before the jump reaches one among the first after it: the
+// receiver stepped.
 std::vector<std::size_t> TrackRuns::WithoutLooseEnds(const std::vector<Piece> &pieces) const {
-  std::vector<std::size_t> parts;  // the first piece of each part, then the number of pieces
-  for (std::size_t k = 0; k < pieces.size(); ++k) {
-    if (k > 0 && pieces[k].jump && Joins(pieces[k - 1], pieces[k])) continue;
-    if (k == 0 || pieces[k].jump) parts.push_back(k);
-  }
-  parts.push_back(pieces.size());
-  const std::size_t count = parts.size() - 1;
-  auto weight = [&](std::size_t part) {
-    std::uint64_t w = 0;
-    for (std::size_t k = parts[part]; k < parts[part + 1]; ++k) w += Weight(pieces[k].from, pieces[k].to);
-    return w;
-  };
+  const std::vector<Part> parts = PartsOf(pieces);
+  const std::size_t count = parts.size();
   const std::vector<std::uint8_t> stray = Strays(pieces, parts);
   std::uint64_t total = 0;
-  for (std::size_t part = 0; part < count; ++part) total += weight(part);
+  for (const Part &p : parts) total += p.weight;
   std::size_t begin = 0, end = count;
-  while (end - begin > 1 && stray[end - 1] == kStray && 2 * weight(end - 1) < total) total -= weight(--end);
-  while (end - begin > 1 && stray[begin] == kStray && 2 * weight(begin) <= total) total -= weight(begin++);
+  while (end - begin > 1 && stray[end - 1] == kStray && 2 * parts[end - 1].weight < total) total -= parts[--end].weight;
+  while (end - begin > 1 && stray[begin] == kStray && 2 * parts[begin].weight <= total) total -= parts[begin++].weight;
+  std::vector<std::uint8_t> keep(count, 0);
+  for (std::size_t k = begin; k < end; ++k)
+    keep[k] = !(k > begin && k + 1 < end && stray[k] == kStray && 2 * parts[k].weight < total);
+  Unreached(pieces, parts, keep);
   std::vector<std::size_t> kept;
-  for (std::size_t part = begin; part < end; ++part) {
-    if (part > begin && part + 1 < end && stray[part] == kStray && 2 * weight(part) < total) continue;
-    for (std::size_t k = parts[part]; k < parts[part + 1]; ++k)
-      for (std::size_t i = pieces[k].from; i <= pieces[k].to; ++i) kept.push_back(i);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!keep[k]) continue;
+    for (std::size_t piece = parts[k].firstPiece; piece < parts[k].endPiece; ++piece)
+      for (std::size_t i = pieces[piece].from; i <= pieces[piece].to; ++i) kept.push_back(i);
   }
   return kept;
 }
@@ -504,93 +579,129 @@ bool TrackRuns::Joins(const Piece &a, const Piece &b) const {
   return false;
 }
 
-// Which of the parts (the first piece of each, then the number of pieces)
-// are the receiver's (kStray): a part that lasts less than
-// kLooseEndSeconds and that no other part joins, neither one before it nor
-// one after it, up to the nearest part on each side that lasts longer. No aircraft was there: the receiver put the
-// fixes of a minute at a place it can neither have come from nor gone on
-// from to the track (ten fixes at 0/0 before the first real fix, a stray
-// last record, a log whose positions land at a new wrong place every
-// minute). The track is the parts that last longer and the short parts
-// that join them; in a log of short parts only, the group of the heaviest
-// part: after an hour on the ground a relaunch from the landing place joins
-// the flight's minute before it, across the garbled minutes between. Short parts that reach each
-// other across a longer part (fixes at 0/0 before and after the flight),
-// or only each other, are not the track.
-std::vector<std::uint8_t> TrackRuns::Strays(const std::vector<Piece> &pieces,
-                                            const std::vector<std::size_t> &parts) const {
-  struct Part {
-    std::int64_t start = 0, end = 0;  // the times of its first and last fix
-    std::int64_t held = 0;            // of the first fix of its last piece
-    std::int64_t headEnd = 0;         // of the last fix of its first piece
-    double tailLo = 0, tailHi = 0, headLo = 0, headHi = 0;  // latitudes of its last and first positions
-    std::uint64_t weight = 0;         // of its fixes as the track
-    bool isShort = false;             // lasts less than kLooseEndSeconds
-  };
-  const std::size_t count = parts.size() - 1;
-  std::vector<std::uint8_t> stray(count, 0);
-  std::vector<std::size_t> group(count);
-  std::vector<Part> part(count);
-  for (std::size_t k = 0; k < count; ++k) {
-    const Piece &first = pieces[parts[k]], &last = pieces[parts[k + 1] - 1];
-    Part &p = part[k];
+// The parts of the pieces: a piece after a jump begins one unless it joins
+// the piece before it.
+std::vector<Part> TrackRuns::PartsOf(const std::vector<Piece> &pieces) const {
+  std::vector<std::size_t> firsts;  // the first piece of each part, then the number of pieces
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    if (k > 0 && pieces[k].jump && Joins(pieces[k - 1], pieces[k])) continue;
+    if (k == 0 || pieces[k].jump) firsts.push_back(k);
+  }
+  firsts.push_back(pieces.size());
+  std::vector<Part> parts(firsts.size() - 1);
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    const Piece &first = pieces[firsts[k]], &last = pieces[firsts[k + 1] - 1];
+    Part &p = parts[k];
+    p.firstPiece = firsts[k];
+    p.endPiece = firsts[k + 1];
     p.start = places_[first.from].time;
     p.held = places_[last.from].time;
     p.end = places_[last.to].time;
     p.headEnd = places_[first.to].time;
     p.isShort = p.end - p.start < kLooseEndSeconds;
-    for (std::size_t piece = parts[k]; piece < parts[k + 1]; ++piece) p.weight += Weight(pieces[piece].from, pieces[piece].to);
-    p.tailLo = p.headLo = 1000;
-    p.tailHi = p.headHi = -1000;
-    for (std::size_t i : Ends(last.from, last.to, false)) {
-      p.tailLo = std::min(p.tailLo, RecordDegrees(places_[i].latitude));
-      p.tailHi = std::max(p.tailHi, RecordDegrees(places_[i].latitude));
-    }
-    for (std::size_t i : Ends(first.from, first.to, true)) {
-      p.headLo = std::min(p.headLo, RecordDegrees(places_[i].latitude));
-      p.headHi = std::max(p.headHi, RecordDegrees(places_[i].latitude));
-    }
-    group[k] = k;
+    for (std::size_t piece = p.firstPiece; piece < p.endPiece; ++piece) p.weight += Weight(pieces[piece].from, pieces[piece].to);
+    p.ends = EndsOf(first.from, first.to, last.from, last.to);
   }
+  return parts;
+}
+
+bool TrackRuns::PartsJoin(const std::vector<Piece> &pieces, const Part &a, const Part &b) const {
+  const std::size_t held = pieces[a.endPiece - 1].from;
+  for (std::size_t p : a.ends.tails)
+    for (std::size_t q : b.ends.heads)
+      if (Reaches(p, held, q)) return true;
+  return false;
+}
+
+// Which of the parts are the receiver's (kStray): a part that lasts less
+// than kLooseEndSeconds and that joins no part of the track. No aircraft
+// was there: the receiver put the fixes of a minute at a place it can
+// neither have come from nor gone on from to the track (ten fixes at 0/0
+// before the first real fix, a stray last record, a log whose positions
+// land at a new wrong place every minute, bursts of records each at its own
+// place). The track is the parts that last longer and the short parts that
+// join them; in a log of short parts only, the group of the heaviest part:
+// after an hour on the ground a relaunch from the landing place joins the
+// flight's minute before it, across the garbled minutes between. Short
+// parts that reach each other across a longer part (fixes at 0/0 before and
+// after the flight), or only each other, are not the track.
+//
+// The parts are taken in time order, and each is compared with the parts a
+// join may come from, back to the nearest part before it that lasts longer:
+// the kRecentParts before it and the last part of each of the kHeavyGroups
+// heaviest groups of parts that join each other. A part that lasts longer
+// is compared so with the short parts before it, and those after it with
+// it; two parts that last longer are track either way.
+std::vector<std::uint8_t> TrackRuns::Strays(const std::vector<Piece> &pieces, const std::vector<Part> &parts) const {
+  const std::size_t count = parts.size();
+  struct Group {
+    std::size_t root = 0;
+    std::uint64_t weight = 0;  // of its parts
+    std::size_t latest = 0;    // its last part
+  };
+  std::vector<Group> group(count);
+  for (std::size_t k = 0; k < count; ++k) group[k] = {k, parts[k].weight, k};
   auto root = [&](std::size_t k) {
-    while (group[k] != k) k = group[k] = group[group[k]];
+    while (group[k].root != k) k = group[k].root = group[group[k].root].root;
     return k;
   };
   // Whether a fix of part a's last positions can reach one of part b's
   // first, b later: first the meridian's arc between their latitudes, which
   // rules out most garbled parts at the cost of a subtraction.
-  constexpr double kMeridianKm = 6371.0 * 0.017453292519943295 * (1 - 1e-9);
-  std::size_t budget = kStrayWork;
   auto joins = [&](std::size_t a, std::size_t b) {
-    const Part &pa = part[a], &pb = part[b];
-    const double apart = std::max({0.0, pb.headLo - pa.tailHi, pa.tailLo - pb.headHi});
-    const std::int64_t seconds = pb.headEnd - pa.held;
-    if (apart > 0 && (seconds <= 0 || apart * kMeridianKm > (kGlitchKmh + 0.5) / 3600.0 * static_cast<double>(seconds)))
-      return false;
-    budget -= std::min(budget, kJoinWork);
-    return Joins(pieces[parts[a + 1] - 1], pieces[parts[b]]);
+    const Part &pa = parts[a], &pb = parts[b];
+    return !OutOfReach(pa.ends.tailLo, pa.ends.tailHi, pb.ends.headLo, pb.ends.headHi, pb.headEnd - pa.held) &&
+           PartsJoin(pieces, pa, pb);
   };
-  std::size_t settled = 0;
-  for (; settled < count; ++settled) {
-    if (!part[settled].isShort) continue;
-    for (std::size_t other = settled; other-- > 0 && budget > 0;) {
-      --budget;
-      if (joins(other, settled)) group[root(settled)] = root(other);
-      if (!part[other].isShort) break;
+  // The part b joins the group of part a: one group, which b ends.
+  auto join = [&](std::size_t a, std::size_t b) {
+    const std::size_t ra = root(a), rb = root(b);
+    if (ra == rb) return;
+    group[rb].root = ra;
+    group[ra].weight += group[rb].weight;
+    group[ra].latest = b;
+  };
+  // The heaviest groups (their roots, heaviest first; of equal ones the one
+  // found first) since the nearest part that lasts longer, and the first of
+  // the parts before the one compared.
+  std::vector<std::size_t> heavy;
+  std::size_t recent = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    for (std::size_t other = recent; other < k; ++other)
+      if (parts[k].isShort || parts[other].isShort)
+        if (joins(other, k)) join(other, k);
+    for (std::size_t r : heavy) {
+      const std::size_t other = group[root(r)].latest;
+      if (other < recent && (parts[k].isShort || parts[other].isShort) && joins(other, k)) join(other, k);
     }
-    for (std::size_t other = settled + 1; other < count && budget > 0; ++other) {
-      --budget;
-      if (joins(settled, other)) group[root(settled)] = root(other);
-      if (!part[other].isShort) break;
+    const std::size_t rk = root(k);
+    if (!parts[k].isShort) {
+      recent = k;
+      heavy.assign(1, rk);
+      continue;
     }
-    if (budget == 0) break;
+    if (k + 1 - recent > kRecentParts) recent = k + 1 - kRecentParts;
+    // The groups as they are now joined, each once, heaviest first; of
+    // equal groups the one found first stays: the minute of the track
+    // before a hundred garbled minutes that weigh as much. A group that
+    // holds one position is none of them: a record at its own place, a
+    // receiver's stale position, which hours later lie within reach of the
+    // track by chance.
+    std::size_t groups = 0;
+    for (std::size_t r : heavy)
+      if (root(r) != rk) heavy[groups++] = root(r);
+    heavy.resize(groups);
+    if (group[rk].weight > 1) {
+      auto at = heavy.begin();
+      while (at != heavy.end() && group[*at].weight >= group[rk].weight) ++at;
+      heavy.insert(at, rk);
+    }
+    if (heavy.size() > kHeavyGroups) heavy.resize(kHeavyGroups);
   }
   std::vector<std::uint8_t> track(count, 0);
-  // Where the search stopped, the parts stay.
-  for (std::size_t k = settled; k < count; ++k) track[root(k)] = 1;
   bool anyLong = false;
   for (std::size_t k = 0; k < count; ++k)
-    if (!part[k].isShort) {
+    if (!parts[k].isShort) {
       track[root(k)] = 1;
       anyLong = true;
     }
@@ -600,17 +711,148 @@ std::vector<std::uint8_t> TrackRuns::Strays(const std::vector<Piece> &pieces,
     // receiver settles: two fixes, then two 20 km away). The weight of a
     // single part decides first: a few of thousands of garbled records join
     // each other by chance into long chains.
-    std::vector<std::uint64_t> groupWeight(count, 0);
-    for (std::size_t k = 0; k < count; ++k) groupWeight[root(k)] += part[k].weight;
     std::size_t heaviest = 0;
     for (std::size_t k = 0; k < count; ++k)
-      if (std::pair{part[k].weight, groupWeight[root(k)]} >= std::pair{part[heaviest].weight, groupWeight[root(heaviest)]})
+      if (std::pair{parts[k].weight, group[root(k)].weight} >=
+          std::pair{parts[heaviest].weight, group[root(heaviest)].weight})
         heaviest = k;
     track[root(heaviest)] = 1;
   }
+  std::vector<std::uint8_t> stray(count, 0);
   for (std::size_t k = 0; k < count; ++k)
-    if (part[k].isShort && !track[root(k)]) stray[k] = kStray;
+    if (parts[k].isShort && !track[root(k)]) stray[k] = kStray;
   return stray;
+}
+
+// The first fix of part p at or after `time` (SIZE_MAX when it ended
+// before), and the first fix of its piece, into *from.
+std::size_t TrackRuns::FixFrom(const std::vector<Piece> &pieces, const Part &p, std::int64_t time, std::size_t *from) const {
+  std::size_t found = SIZE_MAX;
+  for (std::size_t piece = p.endPiece; piece-- > p.firstPiece;) {
+    const Piece &c = pieces[piece];
+    if (places_[c.to].time < time) break;
+    std::size_t lo = c.from, hi = c.to;
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (places_[mid].time < time)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    found = lo;
+    *from = c.from;
+    if (lo > c.from) break;
+  }
+  return found;
+}
+
+// The last fix of part p at or before `time` (SIZE_MAX when it began after).
+std::size_t TrackRuns::FixUntil(const std::vector<Piece> &pieces, const Part &p, std::int64_t time) const {
+  std::size_t found = SIZE_MAX;
+  for (std::size_t piece = p.firstPiece; piece < p.endPiece; ++piece) {
+    const Piece &c = pieces[piece];
+    if (places_[c.from].time > time) break;
+    std::size_t lo = c.from, hi = c.to;
+    while (lo < hi) {
+      const std::size_t mid = hi - (hi - lo) / 2;
+      if (places_[mid].time > time)
+        hi = mid - 1;
+      else
+        lo = mid;
+    }
+    found = lo;
+    if (lo < c.to) break;
+  }
+  return found;
+}
+
+// True when a fix of part p, before part k, reaches one of k's first
+// positions: one of p's last positions, or its fix kReachSeconds before k
+// (its first after that time). Along a stretch within reach from fix to
+// fix, no later fix reaches what that one cannot.
+bool TrackRuns::ComesFrom(const std::vector<Piece> &pieces, const Part &p, const Part &k) const {
+  if (PartsJoin(pieces, p, k)) return true;
+  std::size_t held = 0;
+  const std::size_t from = FixFrom(pieces, p, k.start - kReachSeconds, &held);
+  if (from != SIZE_MAX)
+    for (std::size_t q : k.ends.heads)
+      if (Reaches(from, held, q)) return true;
+  return false;
+}
+
+// True when one of the last positions of part k reaches a fix of part n,
+// after it: one of n's first positions, or its fix kReachSeconds after k
+// (its last before that time).
+bool TrackRuns::GoesOnTo(const std::vector<Piece> &pieces, const Part &k, const Part &n) const {
+  if (PartsJoin(pieces, k, n)) return true;
+  const std::size_t to = FixUntil(pieces, n, k.end + kReachSeconds);
+  const std::size_t held = pieces[k.endPiece - 1].from;
+  if (to != SIZE_MAX)
+    for (std::size_t p : k.ends.tails)
+      if (Reaches(p, held, to)) return true;
+  return false;
+}
+
+// Takes out of `keep` the parts of the receiver's that last from
+// kLooseEndSeconds up to kReceiverSeconds and that no fix of the parts kept
+// beside them reaches (ComesFrom, GoesOnTo): the receiver's last position
+// of the day before or a cold start's first solutions for a minute or two,
+// moving or held, at either end of the log when they last less than a
+// tenth of the rest of it (from the next part kept on, or up to the one
+// before); a minute or more of positions 500 km off between two stretches
+// when they last less than each of them, the jump between the two a step
+// that stays. The shortest go first, so that of two such parts side by side
+// both go. A step of the receiver's solution by some kilometres is reached
+// within kReachSeconds, and both sides of it stay.
+void TrackRuns::Unreached(const std::vector<Piece> &pieces, const std::vector<Part> &parts,
+                          std::vector<std::uint8_t> &keep) const {
+  const std::size_t count = parts.size();
+  std::vector<std::size_t> before(count, SIZE_MAX), after(count, SIZE_MAX);
+  std::size_t first = SIZE_MAX, last = SIZE_MAX;
+  auto brief = [&](std::size_t k) { return parts[k].Lasts() >= kLooseEndSeconds && parts[k].Lasts() <= kReceiverSeconds; };
+  // The parts kept that may be the receiver's, shortest first.
+  std::vector<std::size_t> counts(kReceiverSeconds - kLooseEndSeconds + 2, 0);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!keep[k]) continue;
+    before[k] = last;
+    if (last != SIZE_MAX)
+      after[last] = k;
+    else
+      first = k;
+    last = k;
+    if (brief(k)) ++counts[static_cast<std::size_t>(parts[k].Lasts() - kLooseEndSeconds) + 1];
+  }
+  if (first == last) return;
+  for (std::size_t d = 1; d < counts.size(); ++d) counts[d] += counts[d - 1];
+  std::vector<std::size_t> shortest(counts.back());
+  for (std::size_t k = first; k != SIZE_MAX; k = after[k])
+    if (brief(k)) shortest[counts[static_cast<std::size_t>(parts[k].Lasts() - kLooseEndSeconds)]++] = k;
+  auto goes = [&](std::size_t k) {
+    if (first == last || !brief(k)) return false;
+    const std::size_t p = before[k], n = after[k];
+    const std::int64_t lasts = parts[k].Lasts();
+    if (p == SIZE_MAX) return kRestTimes * lasts < parts[last].end - parts[n].start && !GoesOnTo(pieces, parts[k], parts[n]);
+    if (n == SIZE_MAX) return kRestTimes * lasts < parts[p].end - parts[first].start && !ComesFrom(pieces, parts[p], parts[k]);
+    return lasts < parts[p].Lasts() && lasts < parts[n].Lasts() && !ComesFrom(pieces, parts[p], parts[k]) &&
+           !GoesOnTo(pieces, parts[k], parts[n]);
+  };
+  auto drop = [&](std::size_t k) {
+    keep[k] = 0;
+    const std::size_t p = before[k], n = after[k];
+    if (p != SIZE_MAX)
+      after[p] = n;
+    else
+      first = n;
+    if (n != SIZE_MAX)
+      before[n] = p;
+    else
+      last = p;
+  };
+  for (std::size_t k : shortest)
+    if (keep[k] && goes(k)) drop(k);
+  // A part the shorter ones beside it left at an end.
+  while (goes(first)) drop(first);
+  while (goes(last)) drop(last);
 }
 
 std::vector<std::size_t> TrackRuns::Keep() {

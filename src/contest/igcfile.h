@@ -106,11 +106,26 @@ struct CleanFixes {
 //   one with the fewest jumps left, then the most weight kept. A jump that the
 //   track never comes back across is a step: both sides stay (the receiver's
 //   solution moved for good, the gap the records of a clock that went back
-//   leave). Only a part at either end of the log that no fix of the rest
-//   reaches, that lasts less than a minute and weighs less than the rest (at
-//   the start: no more) goes: fixes at 0/0 or at a stale position before the
-//   first real fix, a stray last record. A departure split into more runs than
-//   the search looks across stays.
+//   leave). Of the parts between the jumps that stay, those the receiver wrote
+//   go:
+//   - a part that lasts less than a minute, that joins neither a longer part
+//     nor, in a log of short parts only, the heaviest part's group, and that
+//     weighs less than the rest (at the start of the log: no more): fixes at
+//     0/0 or at a stale position before the first real fix, a stray last
+//     record, a minute of positions at a wrong place between jumps, a burst
+//     of records each at its own place. A relaunch after an hour on the
+//     ground joins the flight before it across such minutes;
+//   - a part of up to five minutes that no fix of the parts beside it reaches
+//     within five minutes: at either end of the log when it lasts less than a
+//     tenth of the rest (the last position of the day before, a cold start's
+//     first solutions, moving or held at one place), between two parts when
+//     it lasts less than each of them (the jump between those two is a step,
+//     and both stay).
+//   Each part is compared with a bounded number of others (the parts just
+//   before it and the heaviest groups of parts that join each other, back to
+//   the nearest longer part), so every log is settled at a cost that grows
+//   with its fixes. A departure split into more runs than the search for
+//   departures looks across stays unless its parts go so.
 // Nothing is kept when no fix is valid.
 CleanFixes CleanIgcFixes(const std::vector<RawFix> &fixes);
 

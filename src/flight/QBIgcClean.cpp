@@ -157,7 +157,12 @@ struct WayT {
 
 bool Fewer(const WayT &a, const WayT &b) { return a.jumps != b.jumps ? a.jumps < b.jumps : a.weight > b.weight; }
 
-// What the search for the receiver's stray parts knows of one part.
+// How many positions a join may lie inside a run: the last fix before a
+// jump may itself be the receiver's first wrong one ({12, -17, 10783,
+// -110}: -17 reaches -110 at 310 km/h, 12 at 271 km/h).
+constexpr std::size_t kJoinPositions = 3;
+
+// What the search for the receiver's parts knows of one part.
 struct PartT {
   std::int64_t start = 0, end = 0;  // the times of its first and last fix
   std::int64_t held = 0;            // of the first fix of its last piece
@@ -165,6 +170,26 @@ struct PartT {
   std::int64_t tailLo = 0, tailHi = 0, headLo = 0, headHi = 0;  // latitudes of its last and first positions
   std::uint64_t weight = 0;         // of its fixes as the track
   bool isShort = false;             // lasts less than kLooseEndSeconds
+  // Its last positions (in its last piece) and its first (in its first
+  // piece), as Ends gives them.
+  std::size_t tails[kJoinPositions] = {}, heads[kJoinPositions] = {};
+  std::size_t tailCount = 0, headCount = 0;
+};
+
+// The first and last positions of a run (as Ends gives them from its first
+// fix on and from its last back), with the bounds of their latitudes.
+struct RunEndsT {
+  std::size_t heads[kJoinPositions] = {}, tails[kJoinPositions] = {};
+  std::size_t headCount = 0, tailCount = 0;
+  std::int64_t headLo = 0, headHi = 0, tailLo = 0, tailHi = 0;
+};
+
+// A group of parts that join each other (the root of each part's group is
+// the part that stands for it).
+struct GroupT {
+  std::size_t root = 0;
+  std::uint64_t weight = 0;  // of its parts
+  std::size_t latest = 0;    // its last part
 };
 
 // The memory a cleaning works in, kept for the next one on the thread:
@@ -175,11 +200,11 @@ struct CleanScratchT {
   std::vector<std::int64_t> times, latest, since;
   std::vector<std::size_t> rising, runFrom, runs, heads, tails, way, parts, kept;
   std::vector<std::uint64_t> moves, runWeight;
-  std::vector<std::uint8_t> stray;
-  std::vector<std::size_t> group;
-  std::vector<std::uint8_t> track;
-  std::vector<std::uint64_t> groupWeight;
+  std::vector<std::uint8_t> stray, track, keep;
+  std::vector<GroupT> group;
+  std::vector<std::size_t> heavy, before, after, brief;
   std::vector<PartT> partOf;
+  std::vector<RunEndsT> runEnds;
   std::vector<PlaceT> places;
   std::vector<WayT> ways;
   std::vector<PieceT> pieces;
@@ -207,25 +232,44 @@ constexpr std::size_t kDepartureRuns = 6;
 // How many earlier stretches between jumps the way looks back to: a
 // departure whose own runs joined into one is crossed in one step.
 constexpr std::size_t kStretchesBack = 3;
-// How many positions a join may lie inside a run: the last fix before a
-// jump may itself be the receiver's first wrong one ({12, -17, 10783,
-// -110}: -17 reaches -110 at 310 km/h, 12 at 271 km/h).
-constexpr std::size_t kJoinPositions = 3;
 // A part of the log that no other part joins and that lasts less than
 // this, s, is the receiver's stale, unsettled or garbled fixes (forty
 // records at yesterday's position, ten at 0/0 before the first real fix,
 // a stray record as the last, a minute at a wrong place) when it weighs
 // less than the rest.
 constexpr std::int64_t kLooseEndSeconds = 60;
-// The work the search for the receiver's stray parts may do: a comparison
-// of two parts counts one, or kJoinWork where their fixes are tested (a log
-// garbled into thousands of parts would cost seconds). The parts it has
-// not settled then stay, and those that join them.
-constexpr std::size_t kStrayWork = 32000000, kJoinWork = 32;
 constexpr std::uint8_t kStray = 1;
+// The parts a short part is compared with, besides the nearest longer part
+// before it: the parts just before it, and the last part of each of the
+// heaviest groups of parts that join each other. Between two minutes of
+// the track a receiver garbling its fixes writes a burst of records each at
+// its own place, and the minute before is among the parts just before; an
+// hour later a relaunch joins the flight's minute, which weighs more than
+// the garbage between. Each part is compared with at most this many of
+// each, so the search grows with the parts alone.
+constexpr std::size_t kRecentParts = 16, kHeavyGroups = 16;
+// A part of the receiver's at an end of the log or between two stretches
+// lasts at most this, s (the last position of the day before, a cold
+// start's first solutions, a minute of positions 500 km off): no fix of the
+// stretches beside it reaches it within kReachSeconds, and it lasts less
+// than a tenth of the rest of the log (at an end) or less than each of the
+// two stretches (between them). A receiver's solution that steps by some
+// kilometres is reached within that time, and both sides stay.
+constexpr std::int64_t kReceiverSeconds = 300, kReachSeconds = 300;
+constexpr std::int64_t kRestTimes = 10;
 // The length of a thousandth of a minute of latitude on the sphere, m
 // (a little less, so that the test of the arc never rules out a join).
 constexpr double kMetresPerThousandth = 6371000.0 * 0.017453292519943295 / 60000.0 * (1 - 1e-9);
+
+// True when no position of latitudes lo1..hi1 reaches one of lo2..hi2 in
+// `seconds`, by the meridian's arc between them alone (thousandths of a
+// minute north): a subtraction rules out most positions a garbled log puts
+// far apart.
+bool OutOfReach(std::int64_t lo1, std::int64_t hi1, std::int64_t lo2, std::int64_t hi2, std::int64_t seconds) {
+  const std::int64_t apart = std::max({std::int64_t{0}, lo2 - hi1, lo1 - hi2});
+  return apart > 0 && (seconds <= 0 || static_cast<double>(apart) * kMetresPerThousandth >
+                                           (static_cast<double>(kIgcGlitchKmh) + 0.5) / 3.6 * static_cast<double>(seconds));
+}
 
 // Runs, ways and the stretches of the track.
 class TrackT {
@@ -245,6 +289,10 @@ class TrackT {
   bool Reaches(std::size_t from, std::size_t held, std::size_t to) const {
     return Reachable(places_[from], std::max(s_.since[from], places_[held].time), places_[to]);
   }
+  // Thousandths of a minute north of the equator of fix i.
+  std::int64_t Latitude(std::size_t i) const {
+    return places_[i].south ? -static_cast<std::int64_t>(places_[i].lat) : static_cast<std::int64_t>(places_[i].lat);
+  }
   // Up to kJoinPositions fixes of a..b: the first fix of each position from
   // a on (`forward`), or the last one from b back.
   void Ends(std::size_t a, std::size_t b, bool forward, std::vector<std::size_t> &out) const;
@@ -254,7 +302,14 @@ class TrackT {
   // True when a fix among the last positions of `a` reaches one among the
   // first of `b`, a later piece.
   bool Joins(const PieceT &a, const PieceT &b);
+  // The same of the last piece of part a and the first of part b, later.
+  bool PartsJoin(std::size_t a, std::size_t b) const;
   void Strays(std::size_t count);
+  std::size_t FixFrom(std::size_t k, std::int64_t time, std::size_t *from) const;
+  std::size_t FixUntil(std::size_t k, std::int64_t time) const;
+  bool ComesFrom(std::size_t p, std::size_t k) const;
+  bool GoesOnTo(std::size_t k, std::size_t n) const;
+  void Unreached(std::size_t count);
   void LooseEnds(std::vector<std::size_t> &kept);
 
   const std::vector<PlaceT> &places_;
@@ -294,7 +349,23 @@ void TrackT::Runs() {
   const std::size_t count = s_.runs.size() - 1;
   s_.runWeight.resize(count + 1);
   s_.runWeight[0] = 0;
-  for (std::size_t r = 0; r < count; ++r) s_.runWeight[r + 1] = s_.runWeight[r] + Weight(First(r), Last(r));
+  s_.runEnds.resize(count);
+  for (std::size_t r = 0; r < count; ++r) {
+    s_.runWeight[r + 1] = s_.runWeight[r] + Weight(First(r), Last(r));
+    RunEndsT &e = s_.runEnds[r];
+    Ends(First(r), Last(r), true, s_.heads);
+    Ends(First(r), Last(r), false, s_.tails);
+    e.headCount = s_.heads.size();
+    e.tailCount = s_.tails.size();
+    std::copy(s_.heads.begin(), s_.heads.end(), e.heads);
+    std::copy(s_.tails.begin(), s_.tails.end(), e.tails);
+    e.headLo = e.tailLo = INT64_MAX;
+    e.headHi = e.tailHi = INT64_MIN;
+    for (std::size_t h = 0; h < e.headCount; ++h)
+      e.headLo = std::min(e.headLo, Latitude(e.heads[h])), e.headHi = std::max(e.headHi, Latitude(e.heads[h]));
+    for (std::size_t t = 0; t < e.tailCount; ++t)
+      e.tailLo = std::min(e.tailLo, Latitude(e.tails[t])), e.tailHi = std::max(e.tailHi, Latitude(e.tails[t]));
+  }
 }
 
 // The best way to `run` from the ways to the runs before it: on from the
@@ -313,9 +384,9 @@ void TrackT::Way(std::size_t run) {
   }
   const WayT &on = ways[run - 1];
   WayT best{on.jumps + 1, on.weight + whole, whole, first, run - 1, Last(run - 1), true, run - 1};
-  Ends(first, last, true, s_.heads);
-  for (std::size_t h = 1; h < s_.heads.size(); ++h) {
-    const std::size_t q = s_.heads[h], p = Last(run - 1);
+  const RunEndsT &ends = s_.runEnds[run];
+  for (std::size_t h = 1; h < ends.headCount; ++h) {
+    const std::size_t q = ends.heads[h], p = Last(run - 1);
     if (!Reaches(p, on.from, q) || Reachable(places_[q - 1], places_[q - 1].time, places_[q])) continue;
     const std::uint64_t right = Weight(q, last);
     if (Weight(first, q - 1) < on.stretch + right)
@@ -324,9 +395,16 @@ void TrackT::Way(std::size_t run) {
   }
   auto across = [&](std::size_t from) {
     const WayT &left = ways[from];
-    Ends(left.from, Last(from), false, s_.tails);
-    for (std::size_t q : s_.heads)
-      for (std::size_t p : s_.tails) {
+    // The last positions of the run from where the way keeps it on: none
+    // of them reaches this run's first when the meridian's arc between
+    // their latitudes is already too long (most garbled runs).
+    const RunEndsT &back = s_.runEnds[from];
+    if (OutOfReach(back.tailLo, back.tailHi, ends.headLo, ends.headHi,
+                   places_[ends.heads[ends.headCount - 1]].time - places_[left.from].time))
+      return;
+    for (std::size_t h = 0; h < ends.headCount; ++h)
+      for (std::size_t t = 0; t < back.tailCount && back.tails[t] >= left.from; ++t) {
+        const std::size_t q = ends.heads[h], p = back.tails[t];
         if (!Reaches(p, left.from, q)) continue;
         const std::uint64_t cutLeft = s_.moves[Last(from)] - s_.moves[p];
         const std::uint64_t away =
@@ -362,9 +440,10 @@ void TrackT::Pieces() {
 
 // The kept fixes, into `kept`: the stretches of the way without the parts
 // of the receiver's that no other part joins and that last less than
-// kLooseEndSeconds (see Strays). Two stretches are one part where a fix
-// among the last positions before the jump reaches one among the first
-// after it: the receiver stepped.
+// kLooseEndSeconds (see Strays), then without the parts of the receiver's
+// that last up to kReceiverSeconds (see Unreached). Two stretches are one
+// part where a fix among the last positions before the jump reaches one
+// among the first after it: the receiver stepped.
 void TrackT::LooseEnds(std::vector<std::size_t> &kept) {
   const std::vector<PieceT> &pieces = s_.pieces;
   // parts[k]: the first piece of part k; then the number of pieces.
@@ -376,23 +455,24 @@ void TrackT::LooseEnds(std::vector<std::size_t> &kept) {
   }
   parts.push_back(pieces.size());
   const std::size_t count = parts.size() - 1;
-  auto weight = [&](std::size_t part) {
-    std::uint64_t w = 0;
-    for (std::size_t k = parts[part]; k < parts[part + 1]; ++k) w += Weight(pieces[k].from, pieces[k].to);
-    return w;
-  };
   Strays(count);
+  const std::vector<PartT> &part = s_.partOf;
   const std::vector<std::uint8_t> &stray = s_.stray;
   std::uint64_t total = 0;
-  for (std::size_t part = 0; part < count; ++part) total += weight(part);
+  for (std::size_t k = 0; k < count; ++k) total += part[k].weight;
   std::size_t begin = 0, end = count;
-  while (end - begin > 1 && stray[end - 1] == kStray && 2 * weight(end - 1) < total) total -= weight(--end);
-  while (end - begin > 1 && stray[begin] == kStray && 2 * weight(begin) <= total) total -= weight(begin++);
+  while (end - begin > 1 && stray[end - 1] == kStray && 2 * part[end - 1].weight < total) total -= part[--end].weight;
+  while (end - begin > 1 && stray[begin] == kStray && 2 * part[begin].weight <= total) total -= part[begin++].weight;
+  std::vector<std::uint8_t> &keep = s_.keep;
+  keep.assign(count, 0);
+  for (std::size_t k = begin; k < end; ++k)
+    keep[k] = !(k > begin && k + 1 < end && stray[k] == kStray && 2 * part[k].weight < total);
+  Unreached(count);
   kept.clear();
-  for (std::size_t part = begin; part < end; ++part) {
-    if (part > begin && part + 1 < end && stray[part] == kStray && 2 * weight(part) < total) continue;
-    for (std::size_t k = parts[part]; k < parts[part + 1]; ++k)
-      for (std::size_t i = pieces[k].from; i <= pieces[k].to; ++i) kept.push_back(i);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!keep[k]) continue;
+    for (std::size_t piece = parts[k]; piece < parts[k + 1]; ++piece)
+      for (std::size_t i = pieces[piece].from; i <= pieces[piece].to; ++i) kept.push_back(i);
   }
 }
 
@@ -405,31 +485,44 @@ bool TrackT::Joins(const PieceT &a, const PieceT &b) {
   return false;
 }
 
+bool TrackT::PartsJoin(std::size_t a, std::size_t b) const {
+  const PartT &pa = s_.partOf[a], &pb = s_.partOf[b];
+  const std::size_t held = s_.pieces[s_.parts[a + 1] - 1].from;
+  for (std::size_t t = 0; t < pa.tailCount; ++t)
+    for (std::size_t h = 0; h < pb.headCount; ++h)
+      if (Reaches(pa.tails[t], held, pb.heads[h])) return true;
+  return false;
+}
+
 // Marks, in s_.stray, the parts of the receiver's among the `count` parts
 // of s_.parts (kStray): a part that lasts less than kLooseEndSeconds and
-// that no other part joins, neither one before it nor one after it, up to
-// the nearest part on each side that lasts longer. No aircraft was there: the receiver put the fixes of a
-// minute at a place it can neither have come from nor gone on from to the
-// track (ten fixes at 0/0 before the first real fix, a stray last record,
-// a log whose positions land at a new wrong place every minute). The track
-// is the parts that last longer and the short parts that join them; in a
-// log of short parts only, the group of the heaviest part: after an hour
-// on the ground a relaunch from the landing place
-// joins the flight's minute before it, across the garbled minutes between. Short parts that reach each other across a
-// longer part (fixes at 0/0 before and after the flight), or only each
-// other, are not the track.
+// that joins no part of the track. No aircraft was there: the receiver put
+// the fixes of a minute at a place it can neither have come from nor gone
+// on from to the track (ten fixes at 0/0 before the first real fix, a stray
+// last record, a log whose positions land at a new wrong place every
+// minute, bursts of records each at its own place). The track is the parts
+// that last longer and the short parts that join them; in a log of short
+// parts only, the group of the heaviest part: after an hour on the ground a
+// relaunch from the landing place joins the flight's minute before it,
+// across the garbled minutes between. Short parts that reach each other
+// across a longer part (fixes at 0/0 before and after the flight), or only
+// each other, are not the track.
+//
+// The parts are taken in time order, and each is compared with the parts
+// a join may come from, back to the nearest part before it that lasts
+// longer: the kRecentParts before it and the last part of each of the
+// kHeavyGroups heaviest groups of parts that join each other. A part that
+// lasts longer is compared so with the short parts before it, and those
+// after it with it; two parts that last longer are track either way.
 void TrackT::Strays(std::size_t count) {
   const std::vector<PieceT> &pieces = s_.pieces;
   const std::vector<std::size_t> &parts = s_.parts;
   std::vector<std::uint8_t> &stray = s_.stray;
-  std::vector<std::size_t> &group = s_.group;
+  std::vector<GroupT> &group = s_.group;
   std::vector<PartT> &part = s_.partOf;
   stray.assign(count, 0);
   group.resize(count);
   part.resize(count);
-  auto latitude = [&](std::size_t i) {
-    return places_[i].south ? -static_cast<std::int64_t>(places_[i].lat) : static_cast<std::int64_t>(places_[i].lat);
-  };
   for (std::size_t k = 0; k < count; ++k) {
     const PieceT &first = pieces[parts[k]], &last = pieces[parts[k + 1] - 1];
     PartT &p = part[k];
@@ -443,48 +536,80 @@ void TrackT::Strays(std::size_t count) {
     p.tailLo = p.headLo = INT64_MAX;
     p.tailHi = p.headHi = INT64_MIN;
     Ends(last.from, last.to, false, s_.tails);
-    for (std::size_t i : s_.tails) p.tailLo = std::min(p.tailLo, latitude(i)), p.tailHi = std::max(p.tailHi, latitude(i));
+    p.tailCount = s_.tails.size();
+    for (std::size_t t = 0; t < p.tailCount; ++t) {
+      p.tails[t] = s_.tails[t];
+      p.tailLo = std::min(p.tailLo, Latitude(p.tails[t]));
+      p.tailHi = std::max(p.tailHi, Latitude(p.tails[t]));
+    }
     Ends(first.from, first.to, true, s_.heads);
-    for (std::size_t i : s_.heads) p.headLo = std::min(p.headLo, latitude(i)), p.headHi = std::max(p.headHi, latitude(i));
-    group[k] = k;
+    p.headCount = s_.heads.size();
+    for (std::size_t h = 0; h < p.headCount; ++h) {
+      p.heads[h] = s_.heads[h];
+      p.headLo = std::min(p.headLo, Latitude(p.heads[h]));
+      p.headHi = std::max(p.headHi, Latitude(p.heads[h]));
+    }
+    group[k] = {k, p.weight, k};
   }
   auto root = [&](std::size_t k) {
-    while (group[k] != k) k = group[k] = group[group[k]];
+    while (group[k].root != k) k = group[k].root = group[group[k].root].root;
     return k;
   };
   // Whether a fix of part a's last positions can reach one of part b's
   // first, b later: first the meridian's arc between their latitudes, which
   // rules out most garbled parts at the cost of a subtraction.
-  std::size_t budget = kStrayWork;
   auto joins = [&](std::size_t a, std::size_t b) {
     const PartT &pa = part[a], &pb = part[b];
-    const std::int64_t apart = std::max({std::int64_t{0}, pb.headLo - pa.tailHi, pa.tailLo - pb.headHi});
-    const std::int64_t seconds = pb.headEnd - pa.held;
-    if (apart > 0 && (seconds <= 0 || static_cast<double>(apart) * kMetresPerThousandth >
-                                          (static_cast<double>(kIgcGlitchKmh) + 0.5) / 3.6 * static_cast<double>(seconds)))
-      return false;
-    budget -= std::min(budget, kJoinWork);
-    return Joins(pieces[parts[a + 1] - 1], pieces[parts[b]]);
+    return !OutOfReach(pa.tailLo, pa.tailHi, pb.headLo, pb.headHi, pb.headEnd - pa.held) && PartsJoin(a, b);
   };
-  std::size_t settled = 0;
-  for (; settled < count; ++settled) {
-    if (!part[settled].isShort) continue;
-    for (std::size_t other = settled; other-- > 0 && budget > 0;) {
-      --budget;
-      if (joins(other, settled)) group[root(settled)] = root(other);
-      if (!part[other].isShort) break;
+  // The part b joins the group of part a: one group, which b ends.
+  auto join = [&](std::size_t a, std::size_t b) {
+    const std::size_t ra = root(a), rb = root(b);
+    if (ra == rb) return;
+    group[rb].root = ra;
+    group[ra].weight += group[rb].weight;
+    group[ra].latest = b;
+  };
+  // The heaviest groups (their roots, heaviest first; of equal ones the one
+  // found first) since the nearest part that lasts longer, and the first of
+  // the parts before the one compared.
+  std::vector<std::size_t> &heavy = s_.heavy;
+  heavy.clear();
+  std::size_t recent = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    for (std::size_t other = recent; other < k; ++other)
+      if (part[k].isShort || part[other].isShort)
+        if (joins(other, k)) join(other, k);
+    for (std::size_t r : heavy) {
+      const std::size_t other = group[root(r)].latest;
+      if (other < recent && (part[k].isShort || part[other].isShort) && joins(other, k)) join(other, k);
     }
-    for (std::size_t other = settled + 1; other < count && budget > 0; ++other) {
-      --budget;
-      if (joins(settled, other)) group[root(settled)] = root(other);
-      if (!part[other].isShort) break;
+    const std::size_t rk = root(k);
+    if (!part[k].isShort) {
+      recent = k;
+      heavy.assign(1, rk);
+      continue;
     }
-    if (budget == 0) break;
+    if (k + 1 - recent > kRecentParts) recent = k + 1 - kRecentParts;
+    // The groups as they are now joined, each once, heaviest first; of
+    // equal groups the one found first stays: the minute of the track
+    // before a hundred garbled minutes that weigh as much. A group that
+    // holds one position is none of them: a record at its own place, a
+    // receiver's stale position, which hours later lie within reach of the
+    // track by chance.
+    std::size_t groups = 0;
+    for (std::size_t r : heavy)
+      if (root(r) != rk) heavy[groups++] = root(r);
+    heavy.resize(groups);
+    if (group[rk].weight > 1) {
+      auto at = heavy.begin();
+      while (at != heavy.end() && group[*at].weight >= group[rk].weight) ++at;
+      heavy.insert(at, rk);
+    }
+    if (heavy.size() > kHeavyGroups) heavy.resize(kHeavyGroups);
   }
   std::vector<std::uint8_t> &track = s_.track;
   track.assign(count, 0);
-  // Where the search stopped, the parts stay.
-  for (std::size_t k = settled; k < count; ++k) track[root(k)] = 1;
   bool anyLong = false;
   for (std::size_t k = 0; k < count; ++k)
     if (!part[k].isShort) {
@@ -497,17 +622,149 @@ void TrackT::Strays(std::size_t count) {
     // receiver settles: two fixes, then two 20 km away). The weight of a
     // single part decides first: a few of thousands of garbled records join
     // each other by chance into long chains.
-    std::vector<std::uint64_t> &groupWeight = s_.groupWeight;
-    groupWeight.assign(count, 0);
-    for (std::size_t k = 0; k < count; ++k) groupWeight[root(k)] += part[k].weight;
     std::size_t heaviest = 0;
     for (std::size_t k = 0; k < count; ++k)
-      if (std::pair{part[k].weight, groupWeight[root(k)]} >= std::pair{part[heaviest].weight, groupWeight[root(heaviest)]})
+      if (std::pair{part[k].weight, group[root(k)].weight} >= std::pair{part[heaviest].weight, group[root(heaviest)].weight})
         heaviest = k;
     track[root(heaviest)] = 1;
   }
   for (std::size_t k = 0; k < count; ++k)
     if (part[k].isShort && !track[root(k)]) stray[k] = kStray;
+}
+
+// The first fix of part k at or after `time` (SIZE_MAX when it ended
+// before), and the first fix of its piece, into *from.
+std::size_t TrackT::FixFrom(std::size_t k, std::int64_t time, std::size_t *from) const {
+  const std::vector<PieceT> &pieces = s_.pieces;
+  std::size_t found = SIZE_MAX;
+  for (std::size_t piece = s_.parts[k + 1]; piece-- > s_.parts[k];) {
+    const PieceT &p = pieces[piece];
+    if (places_[p.to].time < time) break;
+    std::size_t lo = p.from, hi = p.to;
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (places_[mid].time < time)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    found = lo;
+    *from = p.from;
+    if (lo > p.from) break;
+  }
+  return found;
+}
+
+// The last fix of part k at or before `time` (SIZE_MAX when it began
+// after).
+std::size_t TrackT::FixUntil(std::size_t k, std::int64_t time) const {
+  const std::vector<PieceT> &pieces = s_.pieces;
+  std::size_t found = SIZE_MAX;
+  for (std::size_t piece = s_.parts[k]; piece < s_.parts[k + 1]; ++piece) {
+    const PieceT &p = pieces[piece];
+    if (places_[p.from].time > time) break;
+    std::size_t lo = p.from, hi = p.to;
+    while (lo < hi) {
+      const std::size_t mid = hi - (hi - lo) / 2;
+      if (places_[mid].time > time)
+        hi = mid - 1;
+      else
+        lo = mid;
+    }
+    found = lo;
+    if (lo < p.to) break;
+  }
+  return found;
+}
+
+// True when a fix of part p, before part k, reaches one of k's first
+// positions: one of p's last positions, or its fix kReachSeconds before k
+// (its first after that time). Along a stretch within reach from fix to
+// fix, no later fix reaches what that one cannot.
+bool TrackT::ComesFrom(std::size_t p, std::size_t k) const {
+  const PartT &pk = s_.partOf[k];
+  if (PartsJoin(p, k)) return true;
+  std::size_t held = 0;
+  const std::size_t from = FixFrom(p, pk.start - kReachSeconds, &held);
+  for (std::size_t h = 0; from != SIZE_MAX && h < pk.headCount; ++h)
+    if (Reaches(from, held, pk.heads[h])) return true;
+  return false;
+}
+
+// True when one of the last positions of part k reaches a fix of part n,
+// after it: one of n's first positions, or its fix kReachSeconds after k
+// (its last before that time).
+bool TrackT::GoesOnTo(std::size_t k, std::size_t n) const {
+  const PartT &pk = s_.partOf[k];
+  if (PartsJoin(k, n)) return true;
+  const std::size_t to = FixUntil(n, pk.end + kReachSeconds);
+  const std::size_t held = s_.pieces[s_.parts[k + 1] - 1].from;
+  for (std::size_t t = 0; to != SIZE_MAX && t < pk.tailCount; ++t)
+    if (Reaches(pk.tails[t], held, to)) return true;
+  return false;
+}
+
+// Takes out of s_.keep the parts of the receiver's that last from
+// kLooseEndSeconds up to kReceiverSeconds and that no fix of the parts kept
+// beside them reaches (ComesFrom, GoesOnTo): the receiver's last position
+// of the day before or a cold start's first solutions for a minute or two,
+// moving or held, at either end of the log when they last less than a
+// tenth of the rest of it (from the next part kept on, or up to the one
+// before); a minute or more of positions 500 km off between two stretches
+// when they last less than each of them, the jump between the two a step
+// that stays. The shortest go first, so that of two such parts side by side
+// both go. A step of the receiver's solution by some kilometres is reached
+// within kReachSeconds, and both sides of it stay.
+void TrackT::Unreached(std::size_t count) {
+  const std::vector<PartT> &part = s_.partOf;
+  std::vector<std::uint8_t> &keep = s_.keep;
+  std::vector<std::size_t> &before = s_.before, &after = s_.after;
+  before.assign(count, SIZE_MAX);
+  after.assign(count, SIZE_MAX);
+  std::size_t first = SIZE_MAX, last = SIZE_MAX;
+  auto lasts = [&](std::size_t k) { return part[k].end - part[k].start; };
+  // The parts kept that may be the receiver's, shortest first.
+  std::size_t counts[kReceiverSeconds - kLooseEndSeconds + 2] = {};
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!keep[k]) continue;
+    before[k] = last;
+    if (last != SIZE_MAX)
+      after[last] = k;
+    else
+      first = k;
+    last = k;
+    if (lasts(k) >= kLooseEndSeconds && lasts(k) <= kReceiverSeconds) ++counts[lasts(k) - kLooseEndSeconds + 1];
+  }
+  if (first == last) return;
+  for (std::size_t d = 1; d < std::size(counts); ++d) counts[d] += counts[d - 1];
+  std::vector<std::size_t> &brief = s_.brief;
+  brief.resize(counts[std::size(counts) - 1]);
+  for (std::size_t k = first; k != SIZE_MAX; k = after[k])
+    if (lasts(k) >= kLooseEndSeconds && lasts(k) <= kReceiverSeconds) brief[counts[lasts(k) - kLooseEndSeconds]++] = k;
+  auto goes = [&](std::size_t k) {
+    if (first == last || lasts(k) < kLooseEndSeconds || lasts(k) > kReceiverSeconds) return false;
+    const std::size_t p = before[k], n = after[k];
+    if (p == SIZE_MAX) return kRestTimes * lasts(k) < part[last].end - part[n].start && !GoesOnTo(k, n);
+    if (n == SIZE_MAX) return kRestTimes * lasts(k) < part[p].end - part[first].start && !ComesFrom(p, k);
+    return lasts(k) < lasts(p) && lasts(k) < lasts(n) && !ComesFrom(p, k) && !GoesOnTo(k, n);
+  };
+  auto drop = [&](std::size_t k) {
+    keep[k] = 0;
+    const std::size_t p = before[k], n = after[k];
+    if (p != SIZE_MAX)
+      after[p] = n;
+    else
+      first = n;
+    if (n != SIZE_MAX)
+      before[n] = p;
+    else
+      last = p;
+  };
+  for (std::size_t k : brief)
+    if (keep[k] && goes(k)) drop(k);
+  // A part the shorter ones beside it left at an end.
+  while (goes(first)) drop(first);
+  while (goes(last)) drop(last);
 }
 
 void TrackT::Keep(std::vector<std::size_t> &kept) {

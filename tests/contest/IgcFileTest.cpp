@@ -455,12 +455,12 @@ TEST(CleanIgcFixes, TheCasesOfBothReaders) {
   }
 }
 
-// A log garbled past what the search for the receiver's parts may work
-// through: a minute of flight, 12,000 records at places thousands of km
-// apart, and an hour later a minute from the first one's place. Where the
-// search stops, the parts stay: no fix of either real minute goes (as in
-// the log book's reader).
-TEST(CleanIgcFixes, WhereTheSearchStopsNoRealFixGoes) {
+// A log garbled into thousands of parts: a minute of flight, 12,000 records
+// at places thousands of km apart, and an hour later a minute from the
+// first one's place. The search for the receiver's parts settles it: no fix
+// of either real minute goes, and every garbled record does (as in the log
+// book's reader).
+TEST(CleanIgcFixes, AGarbledLogIsSettledAndNoRealFixGoes) {
   const std::uint32_t start = hm::SecondsSince1990(2007, 5, 1, 10, 0, 0);
   std::vector<hm::RawFix> fixes;
   for (int i = 0; i < 60; ++i) fixes.push_back({47 + i / 10000.0, 8, start + i, true});
@@ -468,9 +468,11 @@ TEST(CleanIgcFixes, WhereTheSearchStopsNoRealFixGoes) {
     fixes.push_back({-static_cast<double>((i * 7919L) % (90 * 60000)) / 60000.0,
                      static_cast<double>((i * 104729L) % (180 * 60000)) / 60000.0, start + 60 + i, true});
   for (int i = 0; i < 60; ++i) fixes.push_back({47 + i / 10000.0, 8, start + 60 + 12000 + 3600 + i, true});
+  const std::vector<std::size_t> kept = hm::CleanIgcFixes(fixes).kept;
   std::size_t real = 0;
-  for (std::size_t at : hm::CleanIgcFixes(fixes).kept) real += at < 60 || at >= 12060;
+  for (std::size_t at : kept) real += at < 60 || at >= 12060;
   EXPECT_EQ(real, 120u);
+  EXPECT_EQ(kept.size(), 120u) << "garbled records kept";
 }
 
 // The fixes of a log whose B records come in the order given.

@@ -206,11 +206,11 @@ TEST(IgcCleanGlitches, GarbledPositionsLeaveTheFlyableOnes) {
   EXPECT_EQ(CleanIgcFixes(fixes).kept, Range(0, 12));
 }
 
-// A log garbled past what the search for the receiver's parts may work
-// through: a minute of flight, 12,000 records at places thousands of km
-// apart, and an hour later a minute from the first one's place. Where the
-// search stops, the parts stay: no fix of either real minute goes.
-TEST(IgcCleanGlitches, WhereTheSearchStopsNoRealFixGoes) {
+// A log garbled into thousands of parts: a minute of flight, 12,000 records
+// at places thousands of km apart, and an hour later a minute from the
+// first one's place. The search for the receiver's parts settles it: no fix
+// of either real minute goes, and every garbled record does.
+TEST(IgcCleanGlitches, AGarbledLogIsSettledAndNoRealFixGoes) {
   std::vector<IgcFixT> fixes = Flying(60);
   AddJunk(fixes, 12000, 36060);
   const std::vector<IgcFixT> relaunch = Flying(60, 36060 + 12000 + 3600);
@@ -219,6 +219,7 @@ TEST(IgcCleanGlitches, WhereTheSearchStopsNoRealFixGoes) {
   std::size_t real = 0;
   for (std::size_t at : kept) real += at < 60 || at >= 12060;
   EXPECT_EQ(real, 120u);
+  EXPECT_EQ(kept.size(), 120u) << "garbled records kept";
 }
 
 // The interval is a step the logger used: the greatest common divisor of

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -31,6 +32,19 @@ namespace cleandetail {
 inline std::vector<CleanFixT> Flying(long n) {
   std::vector<CleanFixT> fixes;
   for (long i = 0; i < n; ++i) fixes.push_back({36000 + i, 6 * i, 0, 'A'});
+  return fixes;
+}
+
+// The fixes of B records given up to their validity, blank between them
+// ("B0309514645199N01002066EA B0311464645203N01002046EA"), northern and
+// eastern positions.
+inline std::vector<CleanFixT> Records(const std::string &text) {
+  std::vector<CleanFixT> fixes;
+  auto number = [&](std::size_t at, std::size_t digits) { return std::stol(text.substr(at, digits)); };
+  for (std::size_t at = 0; at + 25 <= text.size(); at += 26)
+    fixes.push_back({number(at + 1, 2) * 3600 + number(at + 3, 2) * 60 + number(at + 5, 2),
+                     number(at + 7, 2) * 60000 + number(at + 9, 5) - 47 * 60000,
+                     number(at + 15, 3) * 60000 + number(at + 18, 5) - 8 * 60000, text[at + 24]});
   return fixes;
 }
 
@@ -282,6 +296,80 @@ inline std::vector<CleanCaseT> CleanCases() {
     for (long k = 0; k < 8; ++k) c.fixes[40 + static_cast<std::size_t>(k)].east += 300000 * (k + 1);
     c.kept = AllBut(100, {40, 41, 42, 43, 44, 45, 46, 47});
     cases.push_back(c);
+  }
+  // Logs whose receiver jumped between stretches of a minute or two, each
+  // with the fixes kept. Both sides of a jump stay where none of them is
+  // short beside the rest; a stretch of seconds that no fix reaches goes.
+  {
+    const struct {
+      const char *name, *records;
+      std::vector<std::size_t> kept;
+    } rows[] = {
+        {"24 km north-west after 115 s, then 12 s there",
+         "B0309514645199N01002066EA B0311464645203N01002046EA B0311504657623N00955146EA B0311544657623N00955146EA "
+         "B0311584657623N00955146EA B0312024657643N00955126EA",
+         {0, 1, 2, 3, 4, 5}},
+        {"16 km north after 22 s, a record 2 h 17 min ahead, one back in time",
+         "B0755444640853N01007304EA B0755554640864N01007315EA B0756064640919N01007282EA B0756174649559N01007282EA "
+         "B0756284649636N01007238EA B1013494649592N01007227EA B0756504649614N01007150EA",
+         {0, 1, 2, 3, 4, 5}},
+        {"one record, 57 s 37 km north, then 52 s back beside it",
+         "B0415474644381N01005586EA B0416064704266N01005567EA B0416254704266N01005567EV B0416444704323N01005529EA "
+         "B0417034704437N01005643EA B0417224644457N01005643EA B0417414644457N01005643EA B0418144644514N01005776EA",
+         {1, 2, 3, 4}},
+        {"198 s, 17 s 28 km north, then a record 13 km from the last of the 198 s",
+         "B0431114646718N01007634EA B0431284646718N01007634EA B0431454646718N01007634EA B0433384646701N01007583EA "
+         "B0433554646633N01007498EA B0434124646633N01007498EA B0434294646633N01007498EA B0434464701804N01007634EA "
+         "B0435034701787N01007600EA B0435204653670N01006185EA",
+         {0, 1, 2, 3, 4, 5, 6, 9}},
+        {"82 s, 60 s 35 km north-east, then three places in 80 s",
+         "B0434224645396N01001335EA B0435444645396N01001335EA B0436044704296N01008335EA B0436244704296N01008335EA "
+         "B0436444704296N01008335EA B0437044704316N01008495EA B0437244645416N01001495EA B0437444701096N01001475EA "
+         "B0438044650736N00957555EA B0438244650796N00957515EA B0438444650856N00957675EA",
+         {0, 1, 2, 3, 4, 5}},
+    };
+    for (const auto &row : rows) cases.push_back({row.name, Records(row.records), row.kept});
+  }
+  {
+    // Fixes 20 s apart: 60 s near 46°46.08'N 10°01.3'E, 100 s 19 km north,
+    // 100 s a further 10 km north.
+    CleanCaseT c{"60 s, 100 s 19 km north, 100 s 10 km on, fixes 20 s apart", {}, AllBut(16, {})};
+    for (long k = 0; k < 16; ++k)
+      c.fixes.push_back({36000 + 20 * k, -13920 + 10 * k + (k >= 4 ? 10260 : 0) + (k >= 10 ? 5400 : 0), 121300, 'A'});
+    cases.push_back(c);
+  }
+  {
+    // Fixes 13 s apart: 78 s near 46°49.2'N 10°00.2'E, then 143 s 30 km
+    // south-west.
+    CleanCaseT c{"78 s, then 143 s 30 km south-west, fixes 13 s apart", {}, AllBut(19, {})};
+    for (long k = 0; k < 19; ++k)
+      c.fixes.push_back({36000 + 13 * k, -10800 + 8 * k - (k >= 7 ? 11450 : 0), 120200 + 5 * k - (k >= 7 ? 16730 : 0), 'A'});
+    cases.push_back(c);
+  }
+  {
+    // A day at 1 s whose receiver garbles records: bursts of eight each at
+    // its own place (north and east of 0/0), one every 30 s, or every other
+    // record. The search for the receiver's parts settles whatever their
+    // number, and only the garbled records go.
+    std::uint32_t seed = 20240605;
+    auto somewhere = [&seed](CleanFixT &fix) {
+      seed = seed * 1664525u + 1013904223u;
+      fix.north = static_cast<long>(seed % (89u * 60000u)) - 47 * 60000;
+      seed = seed * 1664525u + 1013904223u;
+      fix.east = static_cast<long>(seed % (179u * 60000u)) - 8 * 60000;
+    };
+    for (const bool everyOther : {false, true}) {
+      CleanCaseT c{everyOther ? "a day at 1 s, every other record at its own place"
+                              : "a day at 1 s, a burst of eight records each at its own place every 30 s",
+                   Flying(86400), {}};
+      for (std::size_t i = 0; i < c.fixes.size(); ++i) {
+        if (everyOther ? i % 2 == 1 : i % 30 >= 11 && i % 30 < 19)
+          somewhere(c.fixes[i]);
+        else
+          c.kept.push_back(i);
+      }
+      cases.push_back(c);
+    }
   }
   return cases;
 }
