@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -741,6 +742,100 @@ inline std::vector<SpoiledIgcT> SpoiledIgcLogs(const std::filesystem::path &fold
     while (from > 0 && Utc(kve[fixes[from - 1]]) >= Utc(kve[fixes[landing]]) - 300) --from;
     SpoiledIgcT log{"KVE with GPS altitude 0 for the 300 s before the landing", kveText,
                     spoiled(kve, from, landing - from, zero(false)).first, {}, 1};
+    logs.push_back(std::move(log));
+  }
+
+  // ---- The receiver's minutes at an end, a departure into a step, garbled bursts ----
+
+  // The spoiled log of `source` whose fixes `at` (ascending positions among
+  // its fixes) `spoil` changes, with the log without them as the one that
+  // should read; read in every filter mode.
+  const auto withoutSpoiled = [&without](const std::string &name, const std::vector<std::string> &source,
+                                         const std::vector<std::size_t> &at, const auto &spoil) {
+    std::vector<std::string> lines = source;
+    const std::vector<std::size_t> fixes = FixLines(source);
+    std::vector<std::size_t> bad;
+    for (std::size_t k : at) {
+      lines[fixes[k]] = spoil(lines[fixes[k]], k);
+      bad.push_back(fixes[k]);
+    }
+    SpoiledIgcT log{name, without(lines, bad), without(lines, {}), bad, 1};
+    log.everyMode = true;
+    return log;
+  };
+  // The positions of the fixes of `source` from `from` on (count of them).
+  const auto span = [](std::size_t from, std::size_t count) {
+    std::vector<std::size_t> at(count);
+    for (std::size_t k = 0; k < count; ++k) at[k] = from + k;
+    return at;
+  };
+  // The first 90 s of the log, or its last, 500 km off: the last position
+  // of the day before, or a cold start's first solutions, for a minute and
+  // a half. The first 90 fixes or the last held at one place 3,000 km off.
+  for (const auto &[name, source, last] : {std::tuple{"RCL", &rcl, false}, std::tuple{"RSU", &rsu, false},
+                                           std::tuple{"XFH", &xfh, false}, std::tuple{"RCL", &rcl, true},
+                                           std::tuple{"XFH", &xfh, true}}) {
+    const std::vector<std::size_t> fixes = FixLines(*source);
+    std::size_t count = 0;
+    if (last)
+      while (count < fixes.size() &&
+             (Utc((*source)[fixes.back()]) - Utc((*source)[fixes[fixes.size() - 1 - count]]) + 86400) % 86400 < 90)
+        ++count;
+    else
+      count = fixAfter(*source, fixes, 0, 90);
+    logs.push_back(withoutSpoiled(std::string(name) + " with its " + (last ? "last" : "first") + " 90 s 500 km off",
+                                  *source, span(last ? fixes.size() - count : 0, count),
+                                  [](const std::string &l, std::size_t) { return MovedBy(l, 500, 70); }));
+  }
+  for (const auto &[name, source, last] :
+       {std::tuple{"RCL", &rcl, false}, std::tuple{"RCL", &rcl, true}, std::tuple{"XFH", &xfh, false}}) {
+    const std::vector<std::size_t> fixes = FixLines(*source);
+    const std::string away = MovedBy((*source)[last ? fixes.back() : fixes.front()], 3000, 250);
+    logs.push_back(withoutSpoiled(std::string(name) + " with its " + (last ? "last" : "first") +
+                                      " 90 fixes held at one place 3,000 km off",
+                                  *source, span(last ? fixes.size() - 90 : 0, 90), [&away](const std::string &l, std::size_t) {
+                                    return std::string(l).replace(7, 17, away.substr(7, 17));
+                                  }));
+  }
+  // 61 s of the flight 500 km off from the middle, the rest of the log 10 km
+  // on from where it was: a departure that comes back beyond reach of where
+  // it left, into a step of the receiver's solution.
+  for (const auto &[name, source] : {std::pair{"RCL", &rcl}, std::pair{"RSU", &rsu}}) {
+    std::vector<std::string> lines = *source;
+    const std::vector<std::size_t> fixes = FixLines(lines);
+    const std::size_t from = fixes.size() / 2, end = fixAfter(lines, fixes, from, 61);
+    for (std::size_t k = end; k < fixes.size(); ++k) lines[fixes[k]] = MovedBy(lines[fixes[k]], 10, 200);
+    logs.push_back(withoutSpoiled(std::string(name) + " with 61 s 500 km off from the middle, the rest 10 km on", lines,
+                                  span(from, end - from),
+                                  [](const std::string &l, std::size_t) { return MovedBy(l, 500, 70); }));
+  }
+  // Bursts of 8 records each at its own place on the globe (a fixed seed),
+  // spread evenly over the log: 600 and 1,200 over RSU's ten hours (one a
+  // minute, one every 30 s), 300 over RCL, one every 30 s over XFH.
+  for (const auto &[name, source, bursts] : {std::tuple{"RSU", &rsu, std::size_t{600}}, std::tuple{"RSU", &rsu, std::size_t{1200}},
+                                             std::tuple{"RCL", &rcl, std::size_t{300}}, std::tuple{"XFH", &xfh, std::size_t{0}}}) {
+    const std::vector<std::size_t> fixes = FixLines(*source);
+    const std::size_t count = bursts != 0 ? bursts : fixes.size() / 30;
+    std::vector<std::size_t> at;
+    for (std::size_t b = 0; b < count; ++b)
+      for (std::size_t k = 0; k < 8; ++k) at.push_back((2 * b + 1) * fixes.size() / (2 * count) - 4 + k);
+    std::mt19937 random(20240605);
+    const auto somewhere = [&random](const std::string &l, std::size_t) {
+      // Uniform on the sphere: the sine of the latitude uniform.
+      const double u = static_cast<double>(random()) / 4294967296.0, v = static_cast<double>(random()) / 4294967296.0;
+      const long lat = std::lround(std::asin(2 * u - 1) / 0.017453292519943295 * 60000);
+      const long lon = std::lround(v * 360 * 60000) - 180 * 60000;
+      std::string line = AtPlace(l, std::min(std::labs(lat), 90L * 60000 - 1), std::min(std::labs(lon), 180L * 60000 - 1));
+      line[14] = lat < 0 ? 'S' : 'N';
+      line[23] = lon < 0 ? 'W' : 'E';
+      return line;
+    };
+    SpoiledIgcT log = withoutSpoiled(std::string(name) + " with " +
+                                         (bursts != 0 ? std::to_string(count) + " bursts" : std::string("a burst every 30 s")) +
+                                         " of 8 records each at its own place",
+                                     *source, at, somewhere);
+    // A burst hides up to 8 s of where the pilot took off or landed.
+    log.hidden = 8;
     logs.push_back(std::move(log));
   }
   return logs;

@@ -259,6 +259,72 @@ TEST_F(ProgramTest, ALogWithALongDepartureIsClaimedAsTheLogWithoutIt) {
   EXPECT_EQ(departures, static_cast<int>(names.size()));
 }
 
+// A log whose receiver wrote its first or last 90 s 500 km off, or held
+// them at one place 3,000 km off; 61 s 500 km off in the middle of the
+// flight, the rest of the log 10 km on from where it was; bursts of eight
+// records each at its own place, one a minute to one every 30 s: the claim
+// is that of the log without those records, never one of hundreds of
+// kilometres more, nor none. Both files keep every n-th record of the
+// flight; the receiver's records stay whole in the spoiled one, so that
+// they keep their length and their bursts. Around the departure the three
+// records of the flight on either side stay whole too: thinned to every
+// 12th, the flight's last three positions before it would span 36 s, and
+// the 10 km jump between them and the first three after it would lie
+// within reach.
+TEST_F(ProgramTest, ALogWithTheReceiversMinutesOrBurstsIsClaimedAsTheLogWithoutThem) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  const std::vector<std::pair<std::string, std::size_t>> rows = {
+      {"RCL with its first 90 s 500 km off", 0},
+      {"XFH with its last 90 s 500 km off", 0},
+      {"RCL with its first 90 fixes held at one place 3,000 km off", 0},
+      {"RCL with its last 90 fixes held at one place 3,000 km off", 0},
+      {"RCL with 61 s 500 km off from the middle, the rest 10 km on", 3},
+      {"RSU with 600 bursts of 8 records each at its own place", 0},
+      {"RSU with 1200 bursts of 8 records each at its own place", 0},
+      {"RCL with 300 bursts of 8 records each at its own place", 0},
+      {"XFH with a burst every 30 s of 8 records each at its own place", 0}};
+  int spoils = 0;
+  for (const qbtest::SpoiledIgcT &log : qbtest::SpoiledIgcLogs(qbtest::SharedData("igc"))) {
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto &r) { return r.first == log.name; });
+    if (row == rows.end()) continue;
+    SCOPED_TRACE(log.name);
+    ++spoils;
+    const std::vector<std::string_view> lines = qbtest::IgcLines(log.spoiled);
+    const std::set<std::size_t> receivers(log.badLines.begin(), log.badLines.end());
+    std::vector<std::size_t> records;  // the lines of the B records
+    for (std::size_t li = 0; li < lines.size(); ++li)
+      if (lines[li].starts_with('B')) records.push_back(li);
+    // The flight's records next to the receiver's that stay whole: the
+    // row's number before and after each stretch of the receiver's.
+    std::set<std::size_t> whole;
+    for (std::size_t k = 0; k < records.size(); ++k) {
+      if (!receivers.count(records[k])) continue;
+      if (k == 0 || !receivers.count(records[k - 1]))
+        for (std::size_t d = 1; d <= row->second && d <= k; ++d) whole.insert(records[k - d]);
+      if (k + 1 == records.size() || !receivers.count(records[k + 1]))
+        for (std::size_t d = 1; d <= row->second && k + d < records.size(); ++d) whole.insert(records[k + d]);
+    }
+    const std::size_t step = (records.size() - receivers.size()) / kMostFixes + 1;
+    // Every step-th record of the flight, and the receiver's ones or none.
+    auto thinned = [&](bool withReceivers) {
+      std::string text;
+      std::size_t fix = 0;
+      for (std::size_t li = 0; li < lines.size(); ++li) {
+        if (receivers.count(li) ? !withReceivers : lines[li].starts_with('B') && fix++ % step != 0 && !whole.count(li))
+          continue;
+        (text += lines[li]) += "\r\n";
+      }
+      return text;
+    };
+    const std::string claimWhole = ClaimOf(thinned(false), "whole");
+    const std::string claim = ClaimOf(thinned(true), "spoiled");
+    EXPECT_FALSE(claimWhole.empty());
+    EXPECT_EQ(claim, claimWhole);
+    std::printf("| %s | %s |\n", log.name.c_str(), claim.c_str());
+  }
+  EXPECT_EQ(spoils, static_cast<int>(rows.size()));
+}
+
 // The shared log RCL with its date record after its 5th fix, again after
 // 1,000 fixes, or, the next day's, right after the flight crossed
 // midnight: the claim is the whole log's, not "too few points" or one of

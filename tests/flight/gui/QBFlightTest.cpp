@@ -7,6 +7,7 @@
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
 #include "app/gui/QBMain.h"
+#include "flight/QBFlightAnalysis.h"
 #include "flight/QBFlightBlob.h"
 #include "flight/QBFlightCmds.h"
 #include "flight/QBIgcLib.h"
@@ -275,7 +276,7 @@ class FlightWindow : public GuiTest {
                          std::optional<int> filterMode = {});
   using SpoilsT = std::vector<qbtest::SpoiledIgcT> (*)(const std::filesystem::path &);
   void AnalysedAsTheWholeLog(const std::function<bool(const qbtest::SpoiledIgcT &)> &which, std::size_t least,
-                             SpoilsT spoils = qbtest::SpoiledIgcLogs);
+                             SpoilsT spoils = qbtest::SpoiledIgcLogs, std::optional<int> filterMode = {});
 
   qbtest::TempDir root_;
   qbUnitsT units_;
@@ -1027,6 +1028,29 @@ std::string Clock(long s) {
   return text;
 }
 
+// The flight windows' filter mode set in the settings as the user sets it
+// (none: left as it is); what they held comes back when this goes. The
+// settings file lives as long as the test program: the next test finds the
+// filter mode as it was.
+struct HeldFilterModeT {
+  explicit HeldFilterModeT(std::optional<int> mode) : set(mode.has_value()) {
+    if (!set) return;
+    value = IniFile()->Read(kSecFlightDisp, kValFilterMode);
+    IniFile()->WriteInteger(kSecFlightDisp, kValFilterMode, *mode);
+  }
+  HeldFilterModeT(const HeldFilterModeT &) = delete;
+  HeldFilterModeT &operator=(const HeldFilterModeT &) = delete;
+  ~HeldFilterModeT() {
+    if (!set || !IniFile()) return;
+    if (value)
+      IniFile()->Write(kSecFlightDisp, kValFilterMode, *value);
+    else
+      IniFile()->DeleteValue(kSecFlightDisp, kValFilterMode);
+  }
+  bool set = false;
+  std::optional<std::string> value;
+};
+
 // Take-off, landing, duration and distance of a flight reopened from the log
 // book against the log's fixes read on their own: the times within 5 s, or
 // one interval and 2 s where the samples lie farther apart; a declared task
@@ -1080,24 +1104,7 @@ void FlightWindow::MainRoad(const std::vector<fs::path> &logs, const std::string
   fs::remove(file);
   qbtest::MakeEmptyLogBook(file);
   StartMain(file);
-  // The settings file lives as long as the test program: the next test
-  // finds the filter mode as it was.
-  struct HeldModeT {
-    std::optional<std::string> value;
-    bool set = false;
-    ~HeldModeT() {
-      if (!set || !IniFile()) return;
-      if (value)
-        IniFile()->Write(kSecFlightDisp, kValFilterMode, *value);
-      else
-        IniFile()->DeleteValue(kSecFlightDisp, kValFilterMode);
-    }
-  } held;
-  if (filterMode) {
-    held.value = IniFile()->Read(kSecFlightDisp, kValFilterMode);
-    held.set = true;
-    IniFile()->WriteInteger(kSecFlightDisp, kValFilterMode, *filterMode);
-  }
+  const HeldFilterModeT held(filterMode);
 
   int stored = 0;
   for (std::size_t li = 0; li < logs.size(); ++li) {
@@ -1161,11 +1168,13 @@ TEST_F(FlightWindow, MainRoadOfEveryRealLog) {
 
 // Each shared spoiled log `which` takes (at least `least` of them) and the
 // log as it should read, opened from a download list into the flight
-// window: the window's analysis (take-off, landing, duration, lowest and
-// highest altitude, gain, distance) and the samples of the one are those
+// window (in the filter mode `filterMode` the settings give the flight
+// windows; unset: their own): the window's analysis (take-off, landing,
+// duration, lowest and highest altitude, gain, distance, the largest step
+// between two samples of the flight) and the samples of the one are those
 // of the other.
 void FlightWindow::AnalysedAsTheWholeLog(const std::function<bool(const qbtest::SpoiledIgcT &)> &which,
-                                         std::size_t least, SpoilsT spoils) {
+                                         std::size_t least, SpoilsT spoils, std::optional<int> filterMode) {
   QB_REQUIRE_SHARED_DATA("igc");
   std::vector<qbtest::SpoiledIgcT> logs;
   for (qbtest::SpoiledIgcT &log : spoils(qbtest::SharedData("igc")))
@@ -1174,6 +1183,7 @@ void FlightWindow::AnalysedAsTheWholeLog(const std::function<bool(const qbtest::
   const std::string book = (root_.path() / "Quillbar.qbdb").string();
   qbtest::MakeEmptyLogBook(book);
   StartMain(book);
+  const HeldFilterModeT held(filterMode);
   // The flight window of a log as the download list gives it.
   auto flown = [&](const std::string &text, std::string &analysis, std::string &content) {
     const fs::path file = root_.path() / "log.igc";
@@ -1182,8 +1192,15 @@ void FlightWindow::AnalysedAsTheWholeLog(const std::function<bool(const qbtest::
     TMDIFlight *w = Open(0, 2);
     ASSERT_NE(w, nullptr) << (dialogs_->boxes.empty() ? "" : dialogs_->boxes.back().text);
     const flDataT &f = w->Flight();
+    double step = 0;
+    for (int i = f.TOIdx + 1; i <= f.LdIdx && i < static_cast<int>(f.Track().size()); ++i) {
+      const flTrackRecT &a = f.Track()[static_cast<std::size_t>(i - 1)], &b = f.Track()[static_cast<std::size_t>(i)];
+      step = std::max(step, PointDistance(a.trLon, a.trLat, b.trLon, b.trLat));
+    }
+    char largest[32];
+    std::snprintf(largest, sizeof largest, " largest step %.0f m", step);
     analysis = Statistics(f) + " lowest " + std::to_string(f.AltMin) + " highest " + std::to_string(f.AltMax) +
-               " take-off " + std::to_string(f.TOIdx) + " landing " + std::to_string(f.LdIdx);
+               " take-off " + std::to_string(f.TOIdx) + " landing " + std::to_string(f.LdIdx) + largest;
     content = Content(f);
     w->SetModified(false);
     CloseWindow(w);
@@ -1224,6 +1241,31 @@ TEST_F(FlightWindow, ALogWithAnotherInItsFileOrABrokenFixIsTheLogAlone) {
 // wrong places, the relaunch and the standing included.
 TEST_F(FlightWindow, AGarbledLogIsTheLogWithoutTheGarbledMinutes) {
   AnalysedAsTheWholeLog([](const qbtest::SpoiledIgcT &) { return true; }, 2, qbtest::GarbledIgcLogs);
+}
+
+// Shared logs whose receiver wrote its first or last 90 s 500 km off, or
+// held them at one place 3,000 km off; 61 s 500 km off in the middle of the
+// flight, the rest of the log 10 km on from where it was; bursts of eight
+// records each at its own place, one a minute to one every 30 s: in every
+// filter mode, the flight of the log without those records (take-off,
+// duration, track and its largest step, lowest and highest altitude), not
+// one of hundreds of kilometres more.
+bool ReceiversMinutesOrBursts(const qbtest::SpoiledIgcT &log) {
+  for (const char *kind : {"500 km off", "3,000 km off", " of 8 records"})
+    if (log.name.find(kind) != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(FlightWindow, ALogWithTheReceiversMinutesOrBurstsIsTheLogWithoutThemInFilterMode0) {
+  AnalysedAsTheWholeLog(ReceiversMinutesOrBursts, 14, qbtest::SpoiledIgcLogs, 0);
+}
+
+TEST_F(FlightWindow, ALogWithTheReceiversMinutesOrBurstsIsTheLogWithoutThemInFilterMode1) {
+  AnalysedAsTheWholeLog(ReceiversMinutesOrBursts, 14, qbtest::SpoiledIgcLogs, 1);
+}
+
+TEST_F(FlightWindow, ALogWithTheReceiversMinutesOrBurstsIsTheLogWithoutThemInFilterMode2) {
+  AnalysedAsTheWholeLog(ReceiversMinutesOrBursts, 14, qbtest::SpoiledIgcLogs, 2);
 }
 
 // A shared log whose date record stands after its 5th fix, again after
