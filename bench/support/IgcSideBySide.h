@@ -362,6 +362,63 @@ inline std::vector<SpoilT> Spoils(const std::string &text) {
     l = WithAltitude(l, false, Number(l, 30, 5) + 25);
     add(std::string(last ? "last" : "first") + " fix 25 m higher", "-", r);
   }
+  // The receiver's minutes at an end of the log, 500 km off or held at one
+  // place 3,000 km off; a departure of 500 km into a step of 10 or 30 km;
+  // bursts of records each at its own place on the globe. Each within and
+  // beyond the lengths and counts the cleaning looks across (5 minutes,
+  // 16 parts).
+  std::uint32_t seed = 20240605;
+  auto somewhere = [&seed](const std::string &l) {
+    auto next = [&seed](std::uint32_t below) {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<long>(seed % below);
+    };
+    const long lat = next(2 * 89 * 60000) - 89 * 60000;
+    return AtPlace(l, lat, next(2 * 180 * 60000) - 180 * 60000);
+  };
+  // Lasting `seconds` from the first fix to the last.
+  for (const long seconds : {45L, 89L, 299L, 300L, 301L, 600L})
+    for (const bool last : {false, true}) {
+      ReadT r = whole;
+      const std::size_t count = last ? n - FixAt(whole, whole.fixes.back().t - seconds) : FixesFor(whole, 0, seconds + 1);
+      for (std::size_t m = 0; m < count; ++m) {
+        std::string &l = fix(r, last ? n - 1 - m : m);
+        l = MovedBy(l, 500, 70);
+      }
+      add((last ? "last " : "first ") + std::to_string(seconds) + " s moved 500 km", "-", r);
+    }
+  for (const std::size_t count : {std::size_t{90}, std::size_t{400}})
+    for (const bool last : {false, true}) {
+      ReadT r = whole;
+      const std::string away = MovedBy(fix(r, last ? n - 1 : 0), 3000, 250);
+      for (std::size_t m = 0; m < std::min(count, n / 2); ++m) {
+        std::string &l = fix(r, last ? n - 1 - m : m);
+        l.replace(7, 17, away.substr(7, 17));
+      }
+      add((last ? "last " : "first ") + std::to_string(count) + " fixes held 3,000 km off", "-", r);
+    }
+  for (const auto &[seconds, km] : {std::pair{60L, 10.0}, std::pair{60L, 30.0}, std::pair{300L, 10.0}, std::pair{301L, 10.0}})
+    for (const auto &[place, k] : {std::pair{std::string("middle"), FixAt(whole, (start + end) / 2)},
+                                   std::pair{std::string("2 min after take-off"), FixAt(whole, start + 120)}}) {
+      ReadT r = whole;
+      const std::size_t count = FixesFor(r, k, seconds + 1);
+      for (std::size_t m = 0; m < count && k + m < n; ++m) fix(r, k + m) = MovedBy(fix(r, k + m), 500, 70);
+      for (std::size_t m = k + count; m < n; ++m) fix(r, m) = MovedBy(fix(r, m), km, 200);
+      add(std::to_string(seconds) + " s moved 500 km, the rest " + std::to_string(static_cast<int>(km)) + " km on", place, r);
+    }
+  for (const auto &[records, every] : {std::pair{8L, 60L}, std::pair{8L, 30L}, std::pair{20L, 60L}, std::pair{40L, 120L},
+                                       std::pair{1L, 2L}}) {
+    ReadT r = whole;
+    for (std::size_t k = 0; k < n; ++k) {
+      const long at = records == 1 ? static_cast<long>(k) : whole.fixes[k].t - whole.fixes.front().t;
+      if (at % every >= every / 2 - (records + 1) / 2 && at % every < every / 2 - (records + 1) / 2 + records)
+        fix(r, k) = somewhere(fix(r, k));
+    }
+    add(records == 1 ? std::string("every other record at its own place")
+                     : "a burst of " + std::to_string(records) + " records each at its own place every " +
+                           std::to_string(every) + " s",
+        "-", r);
+  }
   return out;
 }
 
@@ -369,22 +426,27 @@ inline std::vector<SpoilT> Spoils(const std::string &text) {
 // spoil | place | what `figures` makes of the text; then two for every
 // spoiled log of the tests' shared table (tests/support/IgcSpoil.h): "table"
 // | its name | "spoiled" or "whole" | the figures of the log as the logger
-// wrote it and as it should read. 1 when the folder holds no log.
-inline int PrintEach(const std::filesystem::path &folder, const std::function<std::string(const std::string &)> &figures) {
+// wrote it and as it should read. With `which`, only the lines whose first
+// three columns ("log | spoil | place") it takes. 1 when the folder holds
+// no log.
+inline int PrintEach(const std::filesystem::path &folder, const std::function<std::string(const std::string &)> &figures,
+                     const std::function<bool(const std::string &)> &which = {}) {
   const std::vector<LogT> logs = Logs(folder);
   if (logs.empty()) {
     std::fprintf(stderr, "no IGC logs in %s\n", folder.string().c_str());
     return 1;
   }
-  auto print = [](const std::string &log, const std::string &kind, const std::string &place, const std::string &what) {
-    std::printf("%s | %s | %s | %s\n", log.c_str(), kind.c_str(), place.c_str(), what.c_str());
+  auto print = [&](const std::string &log, const std::string &kind, const std::string &place, const std::string &text) {
+    const std::string key = log + " | " + kind + " | " + place;
+    if (which && !which(key)) return;
+    std::printf("%s | %s\n", key.c_str(), figures(text).c_str());
     std::fflush(stdout);
   };
   for (const LogT &log : logs)
-    for (const SpoilT &spoil : Spoils(log.text)) print(log.name, spoil.kind, spoil.place, figures(spoil.text));
+    for (const SpoilT &spoil : Spoils(log.text)) print(log.name, spoil.kind, spoil.place, spoil.text);
   for (const qbtest::SpoiledIgcT &spoil : qbtest::SpoiledIgcLogs(folder)) {
-    print("table", spoil.name, "spoiled", figures(spoil.spoiled));
-    print("table", spoil.name, "whole", figures(spoil.whole));
+    print("table", spoil.name, "spoiled", spoil.spoiled);
+    print("table", spoil.name, "whole", spoil.whole);
   }
   return 0;
 }
