@@ -219,6 +219,22 @@ INSTANTIATE_TEST_SUITE_P(
                  {}},
         AltiCase{"mode2_at_30s_follows_a_step_the_glide_passes_back_through", 30, 2,
                  StepThenSlope(500, 12, 5500, -150, 36), StepThenSlope(500, 12, 5500, -150, 36), {}},
+        // A first side of exactly a quarter of the recording is no short
+        // start: its ten values are not held at the 0 after them.
+        AltiCase{"mode2_at_4s_a_first_side_of_a_quarter_of_the_recording_is_not_held", 4, 2,
+                 Levels({{1133, 4}, {1125, 1}, {1113, 1}, {1105, 1}, {1113, 2}, {1121, 1}, {0, 30}}),
+                 Levels({{1133, 2}, {1130, 1}, {1125, 1}, {1122, 1}, {1120, 1}, {1056, 1}, {946, 1}, {804, 1}, {641, 1},
+                         {473, 1}, {311, 1}, {169, 1}, {61, 1}, {0, 26}}),
+                 {}},
+        // A first side shorter than a quarter whose level a glide at the
+        // bound reaches from the side after it (129 m down in a second) is
+        // flown: the step is followed, the first nine values kept.
+        AltiCase{"mode1_follows_a_step_after_a_short_start_within_a_glide_of_the_side_after_it", 1, 1,
+                 Levels({{1476, 2}, {1477, 2}, {1478, 1}, {1479, 3}, {1481, 1}, {1610, 1}, {1609, 1}, {1610, 1},
+                         {1611, 1}, {1612, 1}, {1613, 1}, {1614, 1}, {1615, 21}}),
+                 Levels({{1476, 2}, {1477, 2}, {1478, 1}, {1479, 3}, {1481, 1}, {1610, 1}, {1609, 1}, {1610, 1},
+                         {1611, 1}, {1612, 1}, {1613, 1}, {1614, 1}, {1615, 21}}),
+                 {}},
         // One stray value at the first fix, a dropout five seconds later: the
         // dropout is the spike, and the first value is held at the level
         // after it as it is without the dropout; the 822 m samples stay.
