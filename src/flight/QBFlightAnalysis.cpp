@@ -72,20 +72,41 @@ void DetectTakeoffLanding(flDataT &f, int filterMode) {
   // is at rest: a receiver there jitters by a few metres and km/h.
   const int spread = std::max(1, SmoothNeighbours(f.RecInt, filterMode));
   const auto inRange = [&](int i) { return i >= 0 && i < count; };
+  // Where the speed an end fix gives is highest. The last fix's way shows in
+  // its own sample. The first sample's speed is 0: the first fix's way shows
+  // in the next fix's speed, which the samples up to that fix rise to where
+  // the fixes lie farther apart than the samples (0, 6, 12, 17, 23, 12, 0:
+  // the next fix 4 s on, the one after it 2 s later), and the smoothing
+  // spreads that unevenly, above and below 15 km/h (0, 12, 16, 14, 21, 15;
+  // 0, 19, 25, 24, 25, 22, 17): the last of its fastest samples, up to where
+  // it stays within 15 km/h for longer than the smoothing reaches.
+  const auto peak = [&](int end, int step) {
+    if (step < 0) return end;
+    int i = end + 1;
+    while (inRange(i + 1) && speedAt(i) <= 15 && speedAt(i + 1) > speedAt(i)) ++i;
+    if (speedAt(i) <= 15) return end + 1;
+    int fastest = i;
+    for (int last = i; inRange(i) && (speedAt(i) > 15 || i - last < spread); ++i)
+      if (speedAt(i) > 15) {
+        last = i;
+        if (speedAt(i) >= speedAt(fastest)) fastest = i;
+      }
+    return fastest;
+  };
   // The sample, from `end` inward by `step`, where a movement from the end
   // has come to rest: the farther of where the altitude stops going one way
-  // and the first sample no faster than 15 km/h (the first sample's speed is
-  // 0: the first fix's way shows in the second).
+  // and the first sample past the peak of the speed no faster than 15 km/h.
   const auto restsAt = [&](int end, int step) {
     int altitude = end + step;
     const int way = altAt(altitude) - altAt(end);
     while (way != 0 && inRange(altitude + step) && (altAt(altitude + step) - altAt(altitude)) * way > 0) altitude += step;
-    int speed = step > 0 ? end + 1 : end;
+    int speed = peak(end, step);
     while (inRange(speed + step) && speedAt(speed) > 15) speed += step;
     return step > 0 ? std::max(altitude, speed) : std::min(altitude, speed);
   };
   // Whether the samples from `end` up to `rest` leave the altitude of `rest`
-  // the less, and go the slower, the nearer they lie to it.
+  // the less, and go the slower from the peak of the speed on, the nearer
+  // they lie to it.
   const auto fades = [&](int end, int rest) {
     const int step = end < rest ? 1 : -1;
     int before = std::abs(altAt(end) - altAt(rest));
@@ -94,9 +115,13 @@ void DetectTakeoffLanding(flDataT &f, int filterMode) {
       if (off > threshold && off > before) return false;
       before = off;
     }
+    // Inward from the last fix the speed falls sample by sample; from the
+    // peak of the first fix's it may hold where the smoothing spreads it
+    // (22, 19, 19, 16).
+    const int holds = step > 0 ? 1 : 0;
     int faster = 1 << 30;
-    for (int i = step > 0 ? end + 1 : end; i != rest; i += step) {
-      if (speedAt(i) > 15 && speedAt(i) >= faster) return false;
+    for (int i = peak(end, step); i != rest; i += step) {
+      if (speedAt(i) > 15 && speedAt(i) >= faster + holds) return false;
       faster = speedAt(i) > 15 ? speedAt(i) : 0;
     }
     return true;

@@ -18,8 +18,10 @@ constexpr double kNearestPlaceKm = 0.4;
 // end for the landing. A single fix at either end of the log moves neither,
 // in every filter mode and at every interval: a movement that fades away
 // from the end (the altitude going one way sample by sample, a speed above
-// 15 km/h falling), as one fix does over the samples up to the next fix and
-// their neighbours in the smoothing (SmoothNeighbours), with the samples
+// 15 km/h falling; from the start, where the first fix's way shows in the
+// next fix's speed, rising to its fastest first), as one fix does over the
+// samples up to the next fix and their neighbours in the smoothing
+// (SmoothNeighbours), with the samples
 // beyond it at rest at least as long and longer than the smoothing reaches,
 // is passed over, and the search starts where it came to rest; not where
 // the samples that end fix does not reach still move to there (the log

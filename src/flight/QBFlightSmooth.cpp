@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -112,8 +113,10 @@ bool ComesBack(const std::vector<double> &y, std::size_t at, int step, double he
 
 // How the departure of y[from], which left y[from - 1], is taken, decided
 // from both sides, however long it lasts:
-// - the values after it come back (ComesBack) to y[from - 1]: they are a
-//   spike (a sensor that wrote 0 for minutes, a glitch) -- unless, seen
+// - the values after it come back (ComesBack) to y[from - 1], after more
+//   than one sample no nearer the level the way in landed at than to
+//   y[from - 1]: they are a spike (a sensor that wrote 0 for minutes, a
+//   glitch) -- unless, seen
 //   from y[from], the values before it come back to y[from] sooner and no
 //   farther from it: then those are the spike (a single 0 that the bound of
 //   a long interval let pass, and the way back from it; 745, 598, 737 x 10,
@@ -164,10 +167,16 @@ DepartureT JudgeDeparture(const std::vector<double> &y, std::size_t from, const 
   if (back > rest && Jumps(bound, y[rest], y[back]) && bound.reaches(held, y[back], back - from + 1) &&
       std::fabs(y[back] - held) < std::fabs(y[land] - held) && (back + 1 == n || bound.follows(y[back], y[back + 1])))
     end = back;
+  // The way back from a departure of more than one sample lands no nearer
+  // the level its way in landed at than the value it left: where the values
+  // come back to that level, the departure was none, and the values within
+  // it that jump are a spike of their own (520, 822 x 4, 0 x 4, 822: a stray
+  // first value, then a dropout; not 8 samples off 520).
   for (std::size_t j = from + 1; j < end; ++j) {
     if (budget == 0) return {from, n, HowET::Followed};
     --budget;
-    if (ComesBack(y, j, 1, held, j - from + 1, bound)) {
+    if (ComesBack(y, j, 1, held, j - from + 1, bound) &&
+        (j == from + 1 || std::fabs(y[j] - y[land]) >= std::fabs(y[j] - held))) {
       end = j;
       break;
     }
@@ -212,6 +221,25 @@ void BridgeDeparture(std::vector<double> &y, std::size_t begin, std::size_t end)
   for (std::size_t k = begin; k < end; ++k) y[k] = a + (b - a) * static_cast<double>(k - begin + 1) / span;
 }
 
+// How many samples from the start are a sensor's rest before its first
+// real value: an exact 0 from the first sample on (a sensor not yet awake
+// writes 0), and the ramp of equal steps that the values put between two
+// fixes farther apart than the samples make of the way to that value (0, 0,
+// 95, 190, 284, 379, 474: fixes 5 s apart), all within the first quarter of
+// the recording. 0 when the recording begins otherwise.
+std::size_t SensorRestAtStart(std::span<const std::int16_t> y) {
+  const std::size_t n = y.size();
+  if (n == 0 || y[0] != 0) return 0;
+  std::size_t land = 1;
+  while (land < n && y[land] == 0) ++land;
+  if (land == n) return 0;
+  // A step of a metre or less is no ramp: a logger at sea level.
+  const int step = y[land];
+  if (std::abs(step) > 1)
+    while (land + 1 < n && std::abs(y[land + 1] - y[land] - step) <= 1) ++land;
+  return 4 * land < n ? land : 0;
+}
+
 // The work a channel's departures may take: a few looks at every sample.
 std::size_t DepartureBudget(std::size_t samples) { return 64 * samples + 64; }
 
@@ -222,8 +250,9 @@ enum class SampleET : std::uint8_t { Recorded, Bridged, HeldToEnd, StepStart };
 // judged by JudgeDeparture: a spike is put on the straight line across it,
 // a departure held to the end takes the value before it, one from the start
 // the value after it, a step stays and the values after it are judged
-// against it. What became of each sample
-// goes into *samples when given.
+// against it; a step from the first value is judged again once the spikes
+// after it are bridged. What became of each sample goes into *samples when
+// given.
 template <class Follows, class Reaches>
 void HoldSpikes(std::vector<double> &y, const BoundT<Follows, Reaches> &bound,
                 std::vector<SampleET> *samples = nullptr) {
@@ -234,12 +263,17 @@ void HoldSpikes(std::vector<double> &y, const BoundT<Follows, Reaches> &bound,
     if (samples) std::fill(samples->begin() + static_cast<std::ptrdiff_t>(from), samples->begin() + static_cast<std::ptrdiff_t>(to), what);
   };
   std::size_t budget = DepartureBudget(n);
+  // A step followed from the first value: that value may have met the
+  // levels of the side after it only through a spike of that side (a stray
+  // first value, then a dropout to 0), which is bridged later on.
+  bool firstStep = false;
   for (std::size_t i = 1; i < n; ++i) {
     if (bound.follows(y[i - 1], y[i])) continue;
     const DepartureT d = JudgeDeparture(y, i, bound, budget);
     switch (d.how) {
       case HowET::Followed:
         mark(i, i + 1, SampleET::StepStart);
+        firstStep = firstStep || i == 1;
         break;
       case HowET::HeldToEnd:
         std::fill(y.begin() + static_cast<std::ptrdiff_t>(i), y.end(), y[i - 1]);
@@ -257,6 +291,14 @@ void HoldSpikes(std::vector<double> &y, const BoundT<Follows, Reaches> &bound,
         break;
     }
   }
+  // Judged again with those spikes bridged: a first value that is held now
+  // takes the value after it, as if it had been held at once.
+  if (!firstStep || bound.follows(y[0], y[1])) return;
+  const DepartureT d = JudgeDeparture(y, 1, bound, budget);
+  if (d.how != HowET::HeldFromStart) return;
+  std::fill(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(d.end), y[d.end]);
+  mark(0, d.end, SampleET::Bridged);
+  if (samples && (*samples)[1] == SampleET::StepStart) (*samples)[1] = SampleET::Recorded;
 }
 
 // The altitude's bound: a climb of at most 100 m/s, a sink of at most
@@ -315,9 +357,13 @@ void SmoothAltitudeCurve(flDataT &f, int filterMode) {
   std::vector<double> y = AsDoubles(alt);
   if (filterMode > 0) HoldSpikes(y, AltitudeBound(ri));
   akimaCurveT curve = SmoothCurve(ri, filterMode, x, y);
+  // Across a step and past the last value the curve can swing beyond the
+  // values (2250, 2200 at 20 s: 2198): it stays within the lowest and
+  // highest value it goes through, which the log holds.
+  const auto [lowest, highest] = std::minmax_element(y.begin(), y.end());
   double previous = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const double value = curve ? AkimaCurveValue(curve, x[i]) : y[i];
+    const double value = curve ? std::clamp(AkimaCurveValue(curve, x[i]), *lowest, *highest) : y[i];
     alt[i] = Round16(value);
     climb[i] = i == 0 ? 0 : Round16((value - previous) * 10 / ri);
     previous = value;
@@ -406,6 +452,11 @@ void SmoothChannels(flDataT &flight, int filterMode) {
     case rmAltiEC:
     case rmAltiSpeedEC:
     case rmAltiTempEC:
+      // The sensor's rest is no altitude of the flight, in every mode.
+      if (const std::size_t rest = SensorRestAtStart(flight.Alti())) {
+        auto alt = flight.Alti();
+        std::fill(alt.begin(), alt.begin() + static_cast<std::ptrdiff_t>(rest), alt[rest]);
+      }
       if (filterMode == 1)
         SmoothAltitudeSlopes(flight);
       else

@@ -37,9 +37,11 @@ bool AltitudeJumps(double before, double after, int recInt);
 // decided from both sides: the values jump back (changes beyond that bound
 // either way, all one way, as a ramp between fixes farther apart than the
 // samples jumps, towards the value it left, to a value within reach of it
-// over the time between, and the next value follows; after a single sample
-// the next value following the one before it), unless the values before
-// the jump come back to the value after it sooner and no farther from it:
+// over the time between and, after more than one sample, no nearer the
+// level the way in landed at, and the next value follows; after a single
+// sample the next value following the one before it), unless the values
+// before the jump come back to the value after it sooner and no farther
+// from it:
 // then they are the spike. A departure that rests at one value (a sensor
 // without a value writes 0 for minutes) also ends where a ramp no longer
 // than its way in leaves the rest towards the value it left by more than
@@ -53,7 +55,14 @@ bool AltitudeJumps(double before, double after, int recInt);
 // recording from its start or to its end and none of its values comes
 // within that bound of a value the other side had: that side takes the
 // value next to it (a sensor without a value when the logger started, or
-// failed in the last minute). A climb-only recording (rmVarioSpeedEC) gets
+// failed in the last minute); a first value that jumps from the next and
+// meets the levels after it only in their spikes (a stray value at the
+// first fix, then a dropout) is held so too. In every mode an exact 0 from
+// the first sample on, with the ramp to the first real value where the
+// fixes lie farther apart than the samples, within the first quarter of
+// the recording, is a sensor not yet awake and takes that value; the curve
+// of mode 2 stays within the lowest and highest value it goes through. A
+// climb-only recording (rmVarioSpeedEC) gets
 // its altitude by summing the climb, shifted so that its highest point is
 // flAMax. Flights without samples, with 2 or fewer, or with an interval
 // below 1 s are left alone.

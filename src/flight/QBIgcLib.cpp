@@ -675,13 +675,18 @@ class ScratchLoanT {
   }
 };
 
-// The altitude and climb extremes of the header, fix by fix.
+// The altitude and climb extremes of the header, fix by fix, and how many
+// fixes fill each altitude column (a value other than 0; the GPS altitude of
+// a fix with GPS).
 struct HeaderTallyT {
   std::int32_t baroLo = INT32_MAX, baroHi = INT32_MIN, gpsLo = INT32_MAX, gpsHi = INT32_MIN;
   long long vMax = 0, vMin = 0, gvMax = 0, gvMin = 0;  // 0.1 m/s
+  std::int32_t baroFilled = 0, gpsFilled = 0;
 
   void Add(std::int32_t t, std::int32_t baro, std::int32_t gpsColumn, char valid) {
     const std::int32_t step = t - prevT;
+    if (baro != 0) ++baroFilled;
+    if (valid == 'A' && gpsColumn != 0) ++gpsFilled;
     baroLo = std::min(baroLo, baro);
     baroHi = std::max(baroHi, baro);
     if (any && prevBaro > baroLo && step > 0) {
@@ -886,7 +891,12 @@ void IgcDataCT::ReadHeader() {
       if (fix.line >= static_cast<std::size_t>(at)) ++fix.line;
     ++logEnd_;  // the line goes in before the log's first fix
   }
-  if (baroHi > baroLo) {
+  // The altitude column is the one most fixes fill: the pressure altitude
+  // where it varies, unless more fixes fill the GPS altitude and at most
+  // half of them the pressure altitude (a logger without a pressure sensor
+  // that wrote one stray value; a sensor without a value for minutes leaves
+  // its column the flight's).
+  if (baroHi > baroLo && (2 * tally.baroFilled > count || tally.baroFilled >= tally.gpsFilled)) {
     Sources |= 4;
   } else {
     Header.drAltMax = Clamp16(gpsHi);

@@ -168,7 +168,22 @@ INSTANTIATE_TEST_SUITE_P(
         // A movement fading away from the start longer than the ground after
         // it lasts is a take-off.
         DetectCase{"a_fading_movement_longer_than_the_rest_after_it_is_a_take_off", rmAltiSpeedEC, 0,
-                   Climb(kLate, 0, {580, 570, 560, 550, 540, 530, 520, 510}), kLateSpeed, 0, 0, 0, 21}));
+                   Climb(kLate, 0, {580, 570, 560, 550, 540, 530, 520, 510}), kLateSpeed, 0, 0, 0, 21},
+        // The first fix 26 m off at 1 s: its way shows in the speed of the
+        // next fix, which the samples up to it rise to where that fix comes
+        // seconds later; the fix after it falls back. As the fixes put it on
+        // the grid, and spread unevenly by the smoothing of mode 2, below
+        // 15 km/h and above it again, or over two peaks: no take-off.
+        DetectCase{"mode_0_a_first_fix_off_4_s_before_the_next_moves_no_take_off", rmAltiSpeedEC, 0, kShort,
+                   Climb(kShortSpeed, 0, {0, 6, 12, 17, 23, 12, 2}), 0, 0, 14, 29, 1},
+        DetectCase{"mode_2_a_first_fix_off_spread_below_15_km_h_and_above_it_again_moves_no_take_off", rmAltiSpeedEC, 2,
+                   kShort, Climb(kShortSpeed, 0, {0, 12, 16, 14, 21, 15, 6, 2}), 0, 0, 14, 29, 1},
+        DetectCase{"mode_2_a_first_fix_off_spread_over_two_peaks_moves_no_take_off", rmAltiSpeedEC, 2, kShort,
+                   Climb(kShortSpeed, 0, {0, 19, 25, 24, 25, 22, 17, 12, 7, 4, 2}), 0, 0, 14, 29, 1},
+        // A way from the start that lasts longer than the ground after it is
+        // the take-off, whatever its speed.
+        DetectCase{"a_speed_from_the_start_longer_than_the_rest_after_it_is_a_take_off", rmAltiSpeedEC, 2, kShort,
+                   Climb(kShortSpeed, 0, {0, 10, 20, 30, 40, 40, 40, 35, 30, 25, 20}), 0, 0, 1, 29, 1}));
 
 TEST(DetectTakeoffLanding, NothingWithoutRecordModeOrSamples) {
   flDataT f;

@@ -218,7 +218,39 @@ INSTANTIATE_TEST_SUITE_P(
                          {850, 1}, {900, 1}}),
                  {}},
         AltiCase{"mode2_at_30s_follows_a_step_the_glide_passes_back_through", 30, 2,
-                 StepThenSlope(500, 12, 5500, -150, 36), StepThenSlope(500, 12, 5500, -150, 36), {}}));
+                 StepThenSlope(500, 12, 5500, -150, 36), StepThenSlope(500, 12, 5500, -150, 36), {}},
+        // A first side of exactly a quarter of the recording is no short
+        // start: its ten values are not held at the 0 after them.
+        AltiCase{"mode2_at_4s_a_first_side_of_a_quarter_of_the_recording_is_not_held", 4, 2,
+                 Levels({{1133, 4}, {1125, 1}, {1113, 1}, {1105, 1}, {1113, 2}, {1121, 1}, {0, 30}}),
+                 Levels({{1133, 2}, {1130, 1}, {1125, 1}, {1122, 1}, {1120, 1}, {1056, 1}, {946, 1}, {804, 1}, {641, 1},
+                         {473, 1}, {311, 1}, {169, 1}, {61, 1}, {0, 26}}),
+                 {}},
+        // A first side shorter than a quarter whose level a glide at the
+        // bound reaches from the side after it (129 m down in a second) is
+        // flown: the step is followed, the first nine values kept.
+        AltiCase{"mode1_follows_a_step_after_a_short_start_within_a_glide_of_the_side_after_it", 1, 1,
+                 Levels({{1476, 2}, {1477, 2}, {1478, 1}, {1479, 3}, {1481, 1}, {1610, 1}, {1609, 1}, {1610, 1},
+                         {1611, 1}, {1612, 1}, {1613, 1}, {1614, 1}, {1615, 21}}),
+                 Levels({{1476, 2}, {1477, 2}, {1478, 1}, {1479, 3}, {1481, 1}, {1610, 1}, {1609, 1}, {1610, 1},
+                         {1611, 1}, {1612, 1}, {1613, 1}, {1614, 1}, {1615, 21}}),
+                 {}},
+        // One stray value at the first fix, a dropout five seconds later: the
+        // dropout is the spike, and the first value is held at the level
+        // after it as it is without the dropout; the 822 m samples stay.
+        AltiCase{"mode1_a_stray_first_value_before_a_dropout_is_held", 1, 1,
+                 Levels({{520, 1}, {822, 4}, {0, 4}, {822, 11}}), Flat(20, 822), {}},
+        AltiCase{"mode2_a_stray_first_value_before_a_dropout_is_held", 1, 2,
+                 Levels({{520, 1}, {822, 4}, {0, 4}, {822, 11}}), Flat(20, 822), Flat(20, 0)},
+        // An exact 0 from the start of the recording is a sensor not yet
+        // awake: in every mode it takes the first real value, which fixes
+        // 5 s apart reach by a ramp.
+        AltiCase{"mode0_the_sensors_rest_at_the_start_takes_the_first_real_value", 1, 0,
+                 Levels({{0, 6}, {95, 1}, {190, 1}, {284, 1}, {379, 1}, {474, 2}, {473, 5}, {480, 30}}),
+                 Levels({{474, 12}, {473, 5}, {480, 30}}), {}},
+        AltiCase{"mode2_at_20s_the_sensors_rest_at_the_start_is_no_dive",
+                 20, 2, {0, 2401, 2391, 2396, 2402, 2388, 2368, 2344, 2306, 2295, 2288, 2250, 2200},
+                 {2399, 2399, 2394, 2396, 2398, 2387, 2367, 2341, 2311, 2296, 2282, 2248, 2200}, {}}));
 
 TEST(SmoothChannels, Mode2SmoothsBelowThirtySeconds) {
   flDataT f;

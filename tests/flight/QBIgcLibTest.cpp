@@ -270,6 +270,40 @@ TEST(IgcHeader, WithoutPressureAltitudeTheGpsAltitudeCounts) {
   EXPECT_EQ(IgcDataCT(Join(flat)).Header.drRecMode, rmNoneEC) << "no altitude at all";
 }
 
+// The altitude column is the one most fixes fill: one stray pressure value
+// in a log without them, below or above the flight, leaves the flight to the
+// GPS altitude; a pressure sensor without a value for a while, or a log
+// without GPS altitudes, keeps the pressure altitude.
+TEST(IgcHeader, TheAltitudeColumnIsTheOneMostFixesFill) {
+  struct Row {
+    const char *name;
+    std::vector<int> baro, gps;
+    bool pressure;
+  };
+  const std::vector<int> gps = {500, 505, 520, 510, 560, 555};
+  const Row rows[] = {
+      {"one pressure altitude of -300 m at the first fix", {-300, 0, 0, 0, 0, 0}, gps, false},
+      {"one pressure altitude of 3000 m at the first fix", {3000, 0, 0, 0, 0, 0}, gps, false},
+      {"pressure altitudes in half of the fixes", {1000, 1004, 1010, 0, 0, 0}, gps, false},
+      {"pressure altitude 0 in two fixes of six", {1000, 0, 0, 1008, 1003, 1000}, gps, true},
+      {"pressure altitudes in two fixes of six, no GPS altitude", {0, 0, 0, 0, 1003, 1000}, {0, 0, 0, 0, 0, 0}, true},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<std::string> lines = {"HFDTE010914", "HFTZNTIMEZONE:0"};
+    for (std::size_t i = 0; i < 6; ++i)
+      lines.push_back(Fix(36000 + static_cast<int>(i), 47, 8, 'A', r.baro[i], r.gps[i]));
+    IgcDataCT igc(Join(lines));
+    EXPECT_EQ((igc.Sources & 4) != 0, r.pressure);
+    const std::vector<int> &want = r.pressure ? r.baro : r.gps;
+    EXPECT_EQ(igc.Header.drAltMax, *std::max_element(want.begin(), want.end()));
+    EXPECT_EQ(igc.Header.drAltMin, *std::min_element(want.begin(), want.end()));
+    flDataT f;
+    igc.FillFlData(f);
+    EXPECT_EQ(std::vector<int>(f.Alti().begin(), f.Alti().end()), want);
+  }
+}
+
 TEST(IgcConvert, HeaderSamplesTrackAndChannels) {
   std::vector<std::string> lines = {"AXYZ001", "HFDTE010914", "HFTZNTIMEZONE:2",
                                     "I033638FXA3941OAT4245XYZ"};

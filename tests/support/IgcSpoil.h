@@ -838,6 +838,83 @@ inline std::vector<SpoiledIgcT> SpoiledIgcLogs(const std::filesystem::path &fold
     log.hidden = 8;
     logs.push_back(std::move(log));
   }
+
+  // ---- Fixes at uneven gaps, a sensor not yet awake, one stray pressure value ----
+
+  // RCL and RSU with their fixes kept at gaps of 1 to 6 s drawn from a
+  // generator of fixed seed (a logger that writes by distance, or whose
+  // receiver misses fixes), the first fix 26 m north, as a receiver on the
+  // ground jitters when the logger is switched on: neither the take-off nor
+  // the landing moves, in any filter mode.
+  {
+    std::minstd_rand gaps(13);
+    for (const auto &[name, source] : {std::pair{"RCL", &rcl}, std::pair{"RSU", &rsu}}) {
+      const std::vector<std::size_t> fixes = FixLines(*source);
+      std::vector<std::size_t> dropped;
+      for (std::size_t k = 0, next = 0; k < fixes.size(); ++k) {
+        if (k < next) {
+          dropped.push_back(fixes[k]);
+          continue;
+        }
+        next = k + 1 + gaps() % 6;
+      }
+      const std::string text = without(*source, dropped);
+      const auto north = [](const std::string &l) { return MovedBy(l, 0.026, 0); };
+      SpoiledIgcT log{std::string(name) + " at gaps of 1 to 6 s whose first fix lies 26 m north", text,
+                      spoiled(Lines(text), 0, 1, north).first, {}, 1};
+      log.everyMode = true;
+      logs.push_back(std::move(log));
+    }
+  }
+  // 0261, CGP and KVE from their last fix 15 s or more before the take-off
+  // (the last fix at rest before the first faster than 15 km/h), both
+  // altitudes 0 over the first 10 s, as a logger writes them whose sensors
+  // are not yet awake: the zeros are neither the lowest altitude nor a
+  // movement, in any filter mode.
+  for (const auto &[name, path, interval] :
+       {std::tuple{"2003", baroPath, 20}, std::tuple{"CGP", cgpPath, 10}, std::tuple{"KVE", kvePath, 1}}) {
+    const std::vector<std::string> source = Lines(Read(path));
+    const std::vector<std::size_t> fixes = FixLines(source);
+    const std::size_t takeoff = moving(source, fixes, false);
+    if (takeoff == 0) return {};
+    std::size_t from = 0;
+    while (from + 1 < takeoff && Utc(source[fixes[from + 1]]) <= Utc(source[fixes[takeoff - 1]]) - 15) ++from;
+    std::vector<std::size_t> cut(fixes.begin(), fixes.begin() + static_cast<std::ptrdiff_t>(from));
+    const std::vector<std::string> lines = Lines(without(source, cut));
+    std::size_t asleep = 0;
+    while (Utc(lines[FixLines(lines)[asleep]]) < Utc(source[fixes[from]]) + 10) ++asleep;
+    SpoiledIgcT log{std::string(name) + " from 15 s before the take-off, both altitudes 0 for its first 10 s",
+                    Join(lines), spoiled(lines, 0, asleep, [](const std::string &l) {
+                      return WithAltitude(WithAltitude(l, true, 0), false, 0);
+                    }).first,
+                    {}, interval};
+    log.everyMode = true;
+    logs.push_back(std::move(log));
+  }
+  // CGP and KVE, which write no pressure altitude (00000 throughout), with
+  // one at their first fix: the flight is read from the GPS altitude, which
+  // every record fills.
+  for (const auto &[name, path, interval] : {std::tuple{"CGP", cgpPath, 10}, std::tuple{"KVE", kvePath, 1}})
+    for (const long metres : {-300L, 3000L}) {
+      const std::string text = Read(path);
+      const auto stray = [metres](const std::string &l) { return WithAltitude(l, true, metres); };
+      SpoiledIgcT log{std::string(name) + " with one pressure altitude of " + std::to_string(metres) +
+                          " m at its first fix",
+                      text, spoiled(Lines(text), 0, 1, stray).first, {}, interval};
+      log.everyMode = true;
+      logs.push_back(std::move(log));
+    }
+  // TZN's first pressure altitude 1900 m instead of 2228 m, and 0 for 4 s
+  // five seconds later: neither fault moves the flight level, alone or
+  // together.
+  {
+    std::string text = spoiled(tzn, 0, 1, [](const std::string &l) { return WithAltitude(l, true, 1900); }).first;
+    text = spoiled(Lines(text), 5, 4, zero(true)).first;
+    SpoiledIgcT log{"TZN whose first pressure altitude is 1900 m, then 0 for 4 s five seconds later", tznText, text,
+                    {}, 1};
+    log.everyMode = true;
+    logs.push_back(std::move(log));
+  }
   return logs;
 }
 

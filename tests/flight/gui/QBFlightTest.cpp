@@ -1516,4 +1516,43 @@ TEST_F(FlightWindow, MainRoadInFilterMode2OfALogWithAltitude0BeforeTheLanding) {
   RoadOfSpoiledLogs({"KVE with GPS altitude 0 for the 300 s before the landing"}, "main-road-kve-dropout-mode-2", 2);
 }
 
+// The same road in each filter mode the user can set (0, 1, 2).
+class FlightWindowInMode : public FlightWindow, public testing::WithParamInterface<int> {
+ protected:
+  std::string Folder(const std::string &name) const { return name + "-mode-" + std::to_string(GetParam()); }
+};
+
+// RCL and RSU with their fixes at gaps of 1 to 6 s and the first fix 26 m
+// north: the take-off of the log without it.
+TEST_P(FlightWindowInMode, MainRoadOfLogsAtUnevenGapsWithTheFirstFixOff) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({"at gaps of 1 to 6 s whose first fix lies 26 m north"}, Folder("main-road-uneven-gaps"),
+                    GetParam());
+}
+
+// 0261, CGP and KVE beginning 15 s before the take-off with both altitudes 0
+// for 10 s: the take-off, the lowest altitude and the climb of the log
+// without the zeros.
+TEST_P(FlightWindowInMode, MainRoadOfLogsWhoseSensorsWakeAfterTheFirstSeconds) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({"both altitudes 0 for its first 10 s"}, Folder("main-road-sensors-asleep"), GetParam());
+}
+
+// CGP and KVE, which write no pressure altitude, with one of -300 m or
+// 3,000 m at the first fix: the flight of their GPS altitude.
+TEST_P(FlightWindowInMode, MainRoadOfLogsWithOneStrayPressureAltitude) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({"with one pressure altitude of"}, Folder("main-road-stray-pressure"), GetParam());
+}
+
+// TZN with its first pressure altitude 1900 m instead of 2228 m and 0 for
+// 4 s five seconds later: the flight of the whole log.
+TEST_P(FlightWindowInMode, MainRoadOfALogWithAStrayFirstAltitudeBeforeADropout) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  RoadOfSpoiledLogs({"TZN whose first pressure altitude is 1900 m"}, Folder("main-road-stray-first-altitude"),
+                    GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(FilterMode, FlightWindowInMode, testing::Values(0, 1, 2));
+
 }  // namespace
