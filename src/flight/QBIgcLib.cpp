@@ -465,6 +465,8 @@ class LogClockT {
     last_[count_ % 3] = {At(utc), utc};
     ++count_;
   }
+  // How far on a fix at `utc` lies from the fix the clock takes times from.
+  std::int64_t Step(std::int32_t utc) const { return count_ == 0 ? 0 : At(utc) - Reference().time; }
 
  private:
   struct TickT {
@@ -482,13 +484,23 @@ class LogClockT {
   std::size_t count_ = 0;
 };
 
+// The longest pause of a log's records across a date record of another
+// date that still goes on from the log (the contest tool's reader takes the
+// same): a logger that writes its local date at local midnight, or a wrong
+// date in the middle of its fixes, goes on at its step; the next flight
+// of another day begins later.
+constexpr std::int64_t kDatePauseSeconds = 300;
+
 // Whether the date record at lines[dateLine], after the first fix with GPS
 // of a log of the day logDay, is part of the log: the line of the fix that
 // shows it (dateLine itself when the record writes the log's date or none,
 // or the log has none), or nothing when another log begins at it. That fix
-// is the first after the record: read on the date of the last date record
-// before it, it must lie where the log's clock puts it. An A or G record or
-// the end of the text before such a fix ends the log too.
+// is the first after the record. Whatever the record's date, it is part of
+// the log when that fix goes on from the log's within kDatePauseSeconds of
+// the log's clock ("B235000", "HFDTE" of the next day, "B235001"); else,
+// read on the date of the last date record before it, the fix must lie
+// where the log's clock puts it (after a pause across 00:00 UTC). An A or G
+// record or the end of the text before such a fix ends the log too.
 std::optional<std::size_t> DateRecordPartOfLog(const std::vector<std::string_view> &lines, std::size_t dateLine,
                                                std::optional<std::chrono::sys_days> logDay, const LogClockT &clock) {
   std::optional<std::chrono::sys_days> day = ReadDateRecord(Trim(lines[dateLine])).calendarDay;
@@ -506,8 +518,12 @@ std::optional<std::size_t> DateRecordPartOfLog(const std::vector<std::string_vie
     if (!fix) continue;
     // "B235959" on the log's day, "HFDTE" of the next, "B000000": one
     // second on, where the clock puts it. A log of the next day from 10:00
-    // after one that ended at 15:00: a day later than the clock's 10:00.
-    if (*day == *logDay || (*day - *logDay).count() * std::int64_t{kDay} + fix->utc == clock.At(fix->utc)) return li;
+    // after one that ended at 15:00: a day later than the clock's 10:00,
+    // and 5 hours before its last fix.
+    const std::int64_t step = clock.Step(fix->utc);
+    if (*day == *logDay || (step > 0 && step <= kDatePauseSeconds) ||
+        (*day - *logDay).count() * std::int64_t{kDay} + fix->utc == clock.At(fix->utc))
+      return li;
     break;
   }
   return std::nullopt;

@@ -103,11 +103,13 @@ class IgcDataCT {
   // from the log's. Neither the header pass nor the conversion reads from
   // there on (the lines stay in the text). A date record written late or
   // again is part of the log: one of the log's date; the first of a log
-  // without one, which dates the log wherever it stands; one whose first
-  // fix after it, read on its date, lies where the times of the log's fixes
-  // continued put it (the next day's after the flight crossed 00:00 UTC:
-  // "B235959", "HFDTE" of the next day, "B000000"). Such a record moves no
-  // fix to another day.
+  // without one, which dates the log wherever it stands; one, whatever its
+  // date, whose first fix after it goes on from the log's fixes within 5
+  // minutes of their times ("B235000", "HFDTE" of the next day, "B235001");
+  // one whose first fix after it, read on its date, lies where the times
+  // of the log's fixes continued put it (the next day's after the flight
+  // crossed 00:00 UTC: "B235959", "HFDTE" of the next day, "B000000"). Such
+  // a record moves no fix to another day.
   explicit IgcDataCT(std::string_view text);
   // Reads a file the same way and sets FileName. Raises EIgcError naming
   // the file and the reason when it cannot be read, is no regular file (a
