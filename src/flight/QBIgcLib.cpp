@@ -18,6 +18,7 @@
 
 #include "flight/QBIgcClean.h"
 #include "platform/geodesy/Geoframe.h"
+#include "platform/langmod/FileReadText.h"
 #include "platform/langmod/ULangLib.h"
 #include "platform/numerics/UBezierLib.h"
 #include "util/UCnvLib.h"
@@ -591,9 +592,12 @@ void IgcDataCT::TakeText(std::string text) {
 std::unique_ptr<IgcDataCT> IgcDataCT::CreateFromFile(const std::filesystem::path &fileName) {
   InputFileCT in(fileName.string());
   std::optional<std::string> bytes = in.ReadAll(kMaxIgcFileBytes);
-  if (!bytes)
-    throw EIgcError(fileName.string(),
-                    (in.IsOpen() ? "the IGC file cannot be read: " : "the IGC file cannot be opened: ") + in.Reason());
+  if (!bytes) {
+    EIgcError e(fileName.string(),
+                (in.IsOpen() ? "the IGC file cannot be read: " : "the IGC file cannot be opened: ") + in.Reason());
+    e.SetShownReason(FileReadReason(in.Error()));
+    throw e;
+  }
   auto igc = std::make_unique<IgcDataCT>();
   igc->FileName = fileName.string();
   igc->TakeText(std::move(*bytes));
@@ -744,7 +748,6 @@ void IgcDataCT::ReadHeader() {
 
   bool offsetKnown = false, asked = false, extensionsRead = false;
   refusedLine_ = -1;
-  refusedReason_.clear();
   std::ptrdiff_t lastHLine = -1, firstBLine = -1;
   ScratchLoanT loan;
   HeaderScratchT &scratch = loan.scratch;
@@ -826,13 +829,10 @@ void IgcDataCT::ReadHeader() {
         if (!fix || (leading && fix->valid == 'V')) {
           if (leading && refusedLine_ < 0) {
             refusedLine_ = static_cast<std::ptrdiff_t>(li);
-            refusedReason_ = !fix && fault == IgcFixFaultET::Cut
-                                 ? "the B record ends after " + std::to_string(line.size()) + " of the " +
-                                       std::to_string(kIgcFixLength) + " characters of a fix"
-                             : !fix && fault == IgcFixFaultET::Validity
-                                 ? "the validity of the B record (column 25) is neither \"A\" nor \"V\""
-                             : !fix ? "the time or position of the B record is no valid one"
-                                    : "the fix has no GPS position (validity \"V\")";
+            refusedWhy_ = !fix && fault == IgcFixFaultET::Cut        ? RefusedET::Cut
+                          : !fix && fault == IgcFixFaultET::Validity ? RefusedET::Validity
+                          : !fix                                     ? RefusedET::Garbled
+                                                                     : RefusedET::WithoutGps;
           }
           if (!fix) break;
         } else if (leading) {
@@ -1021,13 +1021,40 @@ void IgcDataCT::FillFlData(flDataT &data) {
 
 void IgcDataCT::RequireFix() const {
   if (fixCount_ > 0) return;
-  if (refusedLine_ >= 0) {
-    const auto at = static_cast<std::size_t>(refusedLine_);
-    // Lines[at] is line at + 1 of the text: the offset line is only ever
-    // inserted once a fix counted.
-    throw EIgcError(SourceName(), at + 1, std::string(Lines[at]), "no usable fix: " + refusedReason_);
+  if (refusedLine_ < 0) {
+    EIgcError e(SourceName(), "the text holds no fix (B record)");
+    e.SetShownReason(TranslateStr("{30402:0}"));
+    throw e;
   }
-  throw EIgcError(SourceName(), "the text holds no fix (B record)");
+  const auto at = static_cast<std::size_t>(refusedLine_);
+  const std::size_t length = Trim(Lines[at]).size();
+  std::string reason;
+  int shown = 0;
+  switch (refusedWhy_) {
+    case RefusedET::Cut:
+      reason = "the B record ends after " + std::to_string(length) + " of the " + std::to_string(kIgcFixLength) +
+               " characters of a fix";
+      shown = 1;
+      break;
+    case RefusedET::Validity:
+      reason = "the validity of the B record (column 25) is neither \"A\" nor \"V\"";
+      shown = 2;
+      break;
+    case RefusedET::Garbled:
+      reason = "the time or position of the B record is no valid one";
+      shown = 3;
+      break;
+    case RefusedET::WithoutGps:
+      reason = "the fix has no GPS position (validity \"V\")";
+      shown = 4;
+      break;
+  }
+  // Lines[at] is line at + 1 of the text: the offset line is only ever
+  // inserted once a fix counted.
+  EIgcError e(SourceName(), at + 1, std::string(Lines[at]), "no usable fix: " + reason);
+  e.SetShownReason(SafeFormat(TranslateStr("{30402:" + std::to_string(shown) + "}"),
+                              {static_cast<long long>(length), static_cast<long long>(kIgcFixLength)}));
+  throw e;
 }
 
 void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {

@@ -27,7 +27,9 @@
 // A text that cannot become a flight: a file that cannot be read, or a text
 // without one usable fix. Source() is the file name ("IGC text" for a text
 // without one); Line() and RawLine() the B record that was refused when the
-// text holds no usable fix, line 0 when there was none.
+// text holds no usable fix, line 0 when there was none. ShownReason() says
+// why in the program's language (ParseErrorText, platform/langmod/
+// FileReadText.h, makes the box's text).
 // The largest IGC file read: a day's log at one fix a second takes about
 // 4 MB; a million fixes with extensions still fit.
 inline constexpr std::uint64_t kMaxIgcFileBytes = std::uint64_t{128} << 20;
@@ -230,8 +232,9 @@ class IgcDataCT {
   std::size_t logEnd_ = 0;   // index into Lines of the line after the log: the next log's first, or the end
   int year_ = 0, month_ = 0, day_ = 0;
   // The first B record refused while no fix was counted, and why.
+  enum class RefusedET { Cut, Validity, Garbled, WithoutGps };
   std::ptrdiff_t refusedLine_ = -1;
-  std::string refusedReason_;
+  RefusedET refusedWhy_ = RefusedET::Cut;
 };
 
 // Task type and point times from the flight's waypoints: type by the number
