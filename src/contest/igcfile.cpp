@@ -28,6 +28,12 @@ constexpr std::size_t kBRecordLength = 35;
 // Fixes closer than this to the next fix are stationary (km).
 constexpr double kStationaryKm = 0.0005;
 constexpr std::int64_t kDaySeconds = 24 * 3600;
+// The longest pause of a log's fixes across a date header of another date
+// that still goes on from the log (the log book's reader takes the same): a
+// logger that writes its local date at local midnight, or a wrong date in
+// the middle of its fixes, goes on at its step; the next flight of another
+// day begins later.
+constexpr std::int64_t kDatePauseSeconds = 300;
 
 std::array<std::uint32_t, 256> MakeCrcTable() {
   std::array<std::uint32_t, 256> table{};
@@ -177,6 +183,11 @@ class LogClock {
     if (step > kDaySeconds / 2) step -= kDaySeconds;
     if (step <= -kDaySeconds / 2) step += kDaySeconds;
     return times_[from] + step;
+  }
+  // How far on a fix stamped `stamp` lies from the fix the clock takes
+  // times from.
+  std::int64_t Step(std::int64_t stamp) const {
+    return times_.empty() ? 0 : At(stamp) - times_[MedianOfLastThree(times_)];
   }
   void Add(std::int64_t stamp) {
     const std::int64_t time = At(stamp);
@@ -937,18 +948,22 @@ class IgcTrackReader {
  private:
   // A fix is kept for the cleaning at the end: which fixes belong to the
   // flight shows only with the fixes around them. False when the fix shows
-  // that the date header of another date before it began another log: read
-  // on that date, it does not lie where the log's clock puts it ("B235959"
-  // on the log's day, "HFDTE" of the next, "B000000": one second on, where
-  // the clock puts it; a log of the next day from 10:00 after one that
-  // ended at 15:00: a day later than the clock's 10:00).
+  // that the date header of another date before it began another log: it
+  // does not go on from the log's fixes within kDatePauseSeconds of the
+  // log's clock, and, read on that date, it does not lie where that clock
+  // puts it ("B235959" on the log's day, "HFDTE" of the next, "B000000":
+  // one second on, where the clock puts it; a log of the next day from
+  // 10:00 after one that ended at 15:00: a day later than the clock's
+  // 10:00, and 5 hours before the log's last fix).
   bool HandleFix(std::string_view line) {
     std::optional<geopoint> fix = parser_.ParseBRecord(line);
     if (!fix) return true;
     if (awaited_) {
       const FlightDate day = awaited_->date;
       const std::int64_t onDay = static_cast<std::int64_t>(fix->time) + day.Seconds() - LogDate().Seconds();
-      if (day != LogDate() && onDay != clock_.At(fix->time)) return false;
+      const std::int64_t step = clock_.Step(fix->time);
+      const bool goesOn = step > 0 && step <= kDatePauseSeconds;
+      if (day != LogDate() && !goesOn && onDay != clock_.At(fix->time)) return false;
       awaited_.reset();
     }
     ++parsedFixes_;

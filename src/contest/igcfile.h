@@ -149,12 +149,14 @@ inline constexpr std::uint64_t kMostIgcBytes = std::uint64_t{128} << 20;
 // headers after such a date header are not the log's. A date header
 // written late or again is part of the log: one of the log's date; the
 // first of a log without one, which dates the log and its fixes before it
-// wherever it stands; one whose first fix after it, read on its date, lies
-// where the log's times continued put it (the next day's after the flight
-// crossed 00:00 UTC: "B235959", "HFDTE" of the next day, "B000000"). Such
-// a header moves no fix to another day. The fixes are those CleanIgcFixes
-// keeps, at its times; of them, fixes within half a metre of the next fix
-// are dropped.
+// wherever it stands; one, whatever its date, whose first fix after it goes
+// on from the log's fixes within 5 minutes of their times ("B235000",
+// "HFDTE" of the next day, "B235001"); one whose first fix after it, read
+// on its date, lies where the log's times continued put it (the next day's
+// after the flight crossed 00:00 UTC: "B235959", "HFDTE" of the next day,
+// "B000000"). Such a header moves no fix to another day. The fixes are
+// those CleanIgcFixes keeps, at its times; of them, fixes within half a
+// metre of the next fix are dropped.
 // Fills the flight header of `record` (date, fix time span, pilot, birthday,
 // start place, has-altitude flag, G-record state) and `filePilotName`, and
 // shows the tool's boxes through `messages`. Returns 0 (track read), 4 (fewer

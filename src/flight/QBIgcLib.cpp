@@ -18,6 +18,7 @@
 
 #include "flight/QBIgcClean.h"
 #include "platform/geodesy/Geoframe.h"
+#include "platform/langmod/FileReadText.h"
 #include "platform/langmod/ULangLib.h"
 #include "platform/numerics/UBezierLib.h"
 #include "util/UCnvLib.h"
@@ -465,6 +466,8 @@ class LogClockT {
     last_[count_ % 3] = {At(utc), utc};
     ++count_;
   }
+  // How far on a fix at `utc` lies from the fix the clock takes times from.
+  std::int64_t Step(std::int32_t utc) const { return count_ == 0 ? 0 : At(utc) - Reference().time; }
 
  private:
   struct TickT {
@@ -482,13 +485,23 @@ class LogClockT {
   std::size_t count_ = 0;
 };
 
+// The longest pause of a log's records across a date record of another
+// date that still goes on from the log (the contest tool's reader takes the
+// same): a logger that writes its local date at local midnight, or a wrong
+// date in the middle of its fixes, goes on at its step; the next flight
+// of another day begins later.
+constexpr std::int64_t kDatePauseSeconds = 300;
+
 // Whether the date record at lines[dateLine], after the first fix with GPS
 // of a log of the day logDay, is part of the log: the line of the fix that
 // shows it (dateLine itself when the record writes the log's date or none,
 // or the log has none), or nothing when another log begins at it. That fix
-// is the first after the record: read on the date of the last date record
-// before it, it must lie where the log's clock puts it. An A or G record or
-// the end of the text before such a fix ends the log too.
+// is the first after the record. Whatever the record's date, it is part of
+// the log when that fix goes on from the log's within kDatePauseSeconds of
+// the log's clock ("B235000", "HFDTE" of the next day, "B235001"); else,
+// read on the date of the last date record before it, the fix must lie
+// where the log's clock puts it (after a pause across 00:00 UTC). An A or G
+// record or the end of the text before such a fix ends the log too.
 std::optional<std::size_t> DateRecordPartOfLog(const std::vector<std::string_view> &lines, std::size_t dateLine,
                                                std::optional<std::chrono::sys_days> logDay, const LogClockT &clock) {
   std::optional<std::chrono::sys_days> day = ReadDateRecord(Trim(lines[dateLine])).calendarDay;
@@ -506,8 +519,12 @@ std::optional<std::size_t> DateRecordPartOfLog(const std::vector<std::string_vie
     if (!fix) continue;
     // "B235959" on the log's day, "HFDTE" of the next, "B000000": one
     // second on, where the clock puts it. A log of the next day from 10:00
-    // after one that ended at 15:00: a day later than the clock's 10:00.
-    if (*day == *logDay || (*day - *logDay).count() * std::int64_t{kDay} + fix->utc == clock.At(fix->utc)) return li;
+    // after one that ended at 15:00: a day later than the clock's 10:00,
+    // and 5 hours before its last fix.
+    const std::int64_t step = clock.Step(fix->utc);
+    if (*day == *logDay || (step > 0 && step <= kDatePauseSeconds) ||
+        (*day - *logDay).count() * std::int64_t{kDay} + fix->utc == clock.At(fix->utc))
+      return li;
     break;
   }
   return std::nullopt;
@@ -575,9 +592,12 @@ void IgcDataCT::TakeText(std::string text) {
 std::unique_ptr<IgcDataCT> IgcDataCT::CreateFromFile(const std::filesystem::path &fileName) {
   InputFileCT in(fileName.string());
   std::optional<std::string> bytes = in.ReadAll(kMaxIgcFileBytes);
-  if (!bytes)
-    throw EIgcError(fileName.string(),
-                    (in.IsOpen() ? "the IGC file cannot be read: " : "the IGC file cannot be opened: ") + in.Reason());
+  if (!bytes) {
+    EIgcError e(fileName.string(),
+                (in.IsOpen() ? "the IGC file cannot be read: " : "the IGC file cannot be opened: ") + in.Reason());
+    e.SetShownReason(FileReadReason(in.Error()));
+    throw e;
+  }
   auto igc = std::make_unique<IgcDataCT>();
   igc->FileName = fileName.string();
   igc->TakeText(std::move(*bytes));
@@ -733,7 +753,6 @@ void IgcDataCT::ReadHeader() {
 
   bool offsetKnown = false, asked = false, extensionsRead = false;
   refusedLine_ = -1;
-  refusedReason_.clear();
   std::ptrdiff_t lastHLine = -1, firstBLine = -1;
   ScratchLoanT loan;
   HeaderScratchT &scratch = loan.scratch;
@@ -815,13 +834,10 @@ void IgcDataCT::ReadHeader() {
         if (!fix || (leading && fix->valid == 'V')) {
           if (leading && refusedLine_ < 0) {
             refusedLine_ = static_cast<std::ptrdiff_t>(li);
-            refusedReason_ = !fix && fault == IgcFixFaultET::Cut
-                                 ? "the B record ends after " + std::to_string(line.size()) + " of the " +
-                                       std::to_string(kIgcFixLength) + " characters of a fix"
-                             : !fix && fault == IgcFixFaultET::Validity
-                                 ? "the validity of the B record (column 25) is neither \"A\" nor \"V\""
-                             : !fix ? "the time or position of the B record is no valid one"
-                                    : "the fix has no GPS position (validity \"V\")";
+            refusedWhy_ = !fix && fault == IgcFixFaultET::Cut        ? RefusedET::Cut
+                          : !fix && fault == IgcFixFaultET::Validity ? RefusedET::Validity
+                          : !fix                                     ? RefusedET::Garbled
+                                                                     : RefusedET::WithoutGps;
           }
           if (!fix) break;
         } else if (leading) {
@@ -1015,13 +1031,40 @@ void IgcDataCT::FillFlData(flDataT &data) {
 
 void IgcDataCT::RequireFix() const {
   if (fixCount_ > 0) return;
-  if (refusedLine_ >= 0) {
-    const auto at = static_cast<std::size_t>(refusedLine_);
-    // Lines[at] is line at + 1 of the text: the offset line is only ever
-    // inserted once a fix counted.
-    throw EIgcError(SourceName(), at + 1, std::string(Lines[at]), "no usable fix: " + refusedReason_);
+  if (refusedLine_ < 0) {
+    EIgcError e(SourceName(), "the text holds no fix (B record)");
+    e.SetShownReason(TranslateStr("{30402:0}"));
+    throw e;
   }
-  throw EIgcError(SourceName(), "the text holds no fix (B record)");
+  const auto at = static_cast<std::size_t>(refusedLine_);
+  const std::size_t length = Trim(Lines[at]).size();
+  std::string reason;
+  int shown = 0;
+  switch (refusedWhy_) {
+    case RefusedET::Cut:
+      reason = "the B record ends after " + std::to_string(length) + " of the " + std::to_string(kIgcFixLength) +
+               " characters of a fix";
+      shown = 1;
+      break;
+    case RefusedET::Validity:
+      reason = "the validity of the B record (column 25) is neither \"A\" nor \"V\"";
+      shown = 2;
+      break;
+    case RefusedET::Garbled:
+      reason = "the time or position of the B record is no valid one";
+      shown = 3;
+      break;
+    case RefusedET::WithoutGps:
+      reason = "the fix has no GPS position (validity \"V\")";
+      shown = 4;
+      break;
+  }
+  // Lines[at] is line at + 1 of the text: the offset line is only ever
+  // inserted once a fix counted.
+  EIgcError e(SourceName(), at + 1, std::string(Lines[at]), "no usable fix: " + reason);
+  e.SetShownReason(SafeFormat(TranslateStr("{30402:" + std::to_string(shown) + "}"),
+                              {static_cast<long long>(length), static_cast<long long>(kIgcFixLength)}));
+  throw e;
 }
 
 void IgcDataCT::FillFlData(flDataT &data, OperationIntf &op) {

@@ -27,7 +27,9 @@
 // A text that cannot become a flight: a file that cannot be read, or a text
 // without one usable fix. Source() is the file name ("IGC text" for a text
 // without one); Line() and RawLine() the B record that was refused when the
-// text holds no usable fix, line 0 when there was none.
+// text holds no usable fix, line 0 when there was none. ShownReason() says
+// why in the program's language (ParseErrorText, platform/langmod/
+// FileReadText.h, makes the box's text).
 // The largest IGC file read: a day's log at one fix a second takes about
 // 4 MB; a million fixes with extensions still fit.
 inline constexpr std::uint64_t kMaxIgcFileBytes = std::uint64_t{128} << 20;
@@ -103,11 +105,13 @@ class IgcDataCT {
   // from the log's. Neither the header pass nor the conversion reads from
   // there on (the lines stay in the text). A date record written late or
   // again is part of the log: one of the log's date; the first of a log
-  // without one, which dates the log wherever it stands; one whose first
-  // fix after it, read on its date, lies where the times of the log's fixes
-  // continued put it (the next day's after the flight crossed 00:00 UTC:
-  // "B235959", "HFDTE" of the next day, "B000000"). Such a record moves no
-  // fix to another day.
+  // without one, which dates the log wherever it stands; one, whatever its
+  // date, whose first fix after it goes on from the log's fixes within 5
+  // minutes of their times ("B235000", "HFDTE" of the next day, "B235001");
+  // one whose first fix after it, read on its date, lies where the times
+  // of the log's fixes continued put it (the next day's after the flight
+  // crossed 00:00 UTC: "B235959", "HFDTE" of the next day, "B000000"). Such
+  // a record moves no fix to another day.
   explicit IgcDataCT(std::string_view text);
   // Reads a file the same way and sets FileName. Raises EIgcError naming
   // the file and the reason when it cannot be read, is no regular file (a
@@ -228,8 +232,9 @@ class IgcDataCT {
   std::size_t logEnd_ = 0;   // index into Lines of the line after the log: the next log's first, or the end
   int year_ = 0, month_ = 0, day_ = 0;
   // The first B record refused while no fix was counted, and why.
+  enum class RefusedET { Cut, Validity, Garbled, WithoutGps };
   std::ptrdiff_t refusedLine_ = -1;
-  std::string refusedReason_;
+  RefusedET refusedWhy_ = RefusedET::Cut;
 };
 
 // Task type and point times from the flight's waypoints: type by the number

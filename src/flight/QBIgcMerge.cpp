@@ -155,6 +155,7 @@ std::optional<igcMergeT> PrepareIgcMerge(const flDataT &flight, std::string_view
                                          const std::string &fileName, const AskCorrectionT &askCorrection) {
   IgcDataCT igc(igcText);
   igc.FileName = fileName;
+  igc.RequireFix();
   if (!IgcMergeRefusal(flight, igc.Header).empty()) {
     UserDialogs().MessageBox(GetLangStr(1431), GetLangStr(1405), MsgIconET::miErrorEC, MsgButtonsET::mbOkEC);
     return std::nullopt;

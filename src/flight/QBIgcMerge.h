@@ -63,7 +63,8 @@ struct igcMergeT {
 // file beside it is read), refuses a file of another day or without a
 // track with error box 1431 under caption 1405, converts it at the
 // flight's interval and asks the correction. None when refused or
-// cancelled. A text that holds no usable fix raises EIgcError.
+// cancelled. A text that holds no usable fix raises EIgcError, before
+// any box.
 std::optional<igcMergeT> PrepareIgcMerge(const flDataT &flight, std::string_view igcText,
                                          const std::string &fileName, const AskCorrectionT &askCorrection);
 

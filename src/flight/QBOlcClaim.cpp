@@ -149,7 +149,11 @@ bool ReadClaimFile(flDataT &flight, const std::filesystem::path &claimFile) {
   InputFileCT in(claimFile.string());
   if (!in.IsOpen() && in.Error() == ENOENT) return false;
   const std::optional<std::string> text = in.ReadAll(kMaxClaimFileBytes);
-  if (!text) throw EIgcError(claimFile.string(), FileReadReason(in.Error()));
+  if (!text) {
+    EIgcError e(claimFile.string(), FileReadReason(in.Error()));
+    e.SetShownReason(e.Reason());
+    throw e;
+  }
   const claimResultET r = ApplyClaimPoints(flight, ReadClaimPoints(*text));
   if (r == claimResultET::crNotFoundEC)
     UserDialogs().MessageBox(GetLangStr(4068), GetLangStr(4062), MsgIconET::miWarningEC, MsgButtonsET::mbOkEC);

@@ -49,7 +49,8 @@ bool CoordTokens(std::string_view text, std::vector<std::string_view> &tokens) {
 // Degrees, minutes and seconds (the later parts optional) up to a
 // hemisphere letter from tokens[at]; the signed degrees, or nothing. Minutes
 // and seconds of 60 or more are no such part ("45:75:00 N" is no 46.25
-// degrees): `why` then tells which.
+// degrees), and only the last part has decimals ("45.9:59 N" is neither
+// 45.9 degrees nor 45 degrees 59 minutes): `why` then tells which.
 std::optional<double> CoordPart(const std::vector<std::string_view> &tokens, std::size_t &at, char positive,
                                 char negative, std::string &why) {
   double parts[3] = {0, 0, 0};
@@ -66,6 +67,13 @@ std::optional<double> CoordPart(const std::vector<std::string_view> &tokens, std
   const char hemi = static_cast<char>(std::toupper(static_cast<unsigned char>(tokens[at][0])));
   ++at;
   if (hemi != positive && hemi != negative) return std::nullopt;
+  static constexpr const char *kPartNames[] = {"degrees", "minutes", "seconds"};
+  for (std::size_t k = 0; k + 1 < n; ++k)
+    if (tokens[from + k].find('.') != std::string_view::npos) {
+      why = std::string(positive == 'N' ? "the latitude" : "the longitude") + " has " + std::string(tokens[from + k]) +
+            " " + kPartNames[k] + " before its " + kPartNames[k + 1] + ": only the last part of a coordinate has decimals";
+      return std::nullopt;
+    }
   for (std::size_t k = 1; k < n; ++k)
     if (!(parts[k] < 60)) {
       why = std::string(positive == 'N' ? "the latitude" : "the longitude") + " has " + std::string(tokens[from + k]) +

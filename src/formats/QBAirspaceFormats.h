@@ -22,9 +22,11 @@
 // and seconds ("46:12:34 N 007:12:34 E") or degrees and decimal minutes
 // ("46:12.345 N 007:12.345 E"); the hemisphere letter may stand glued to
 // the number ("45:37:56N") and in either case. Minutes and seconds lie
-// below 60. False, with lon and lat unchanged, for a text that is no such
+// below 60, and only the last part of each has decimals ("45.9:59 N" is no
+// coordinate). False, with lon and lat unchanged, for a text that is no such
 // coordinate; `why` (when given) then says which minutes or seconds reach
-// 60, and is empty for any other fault.
+// 60 or which part has decimals before another, and is empty for any other
+// fault.
 bool ParseOpenAirCoord(std::string_view text, double &lon, double &lat, std::string *why = nullptr);
 
 // OpenAir: AC, AN, AL, AH, V D, V X, DP, DC, DB and DA records; other

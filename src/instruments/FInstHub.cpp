@@ -4,6 +4,7 @@
 #include "app/QBSetup.h"
 #include "flight/QBRecordedFlight.h"
 #include "instruments/FInstIgc.h"
+#include "platform/langmod/FileReadText.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
 
@@ -66,10 +67,13 @@ void ReceiveFromFile(int type, const std::string &defaultName) {
   }
   if (InstTypeRow(found).directory == InstFamilyET::ifIgcFileEC) {
     // IGC records without a fix the reader counts ("HFDTE..." alone, every
-    // fix "V", one garbled B record): the reader's own words, naming the
-    // file and the line, in place of an empty list.
+    // fix "V", one garbled B record): the reader's reason, naming the file
+    // and the line, in place of an empty list.
     try {
       RefuseIgcTextWithoutFix(mem, path);
+    } catch (const EParseError &e) {
+      Refuse(ParseErrorText(e));
+      return;
     } catch (const std::exception &e) {
       Refuse(e.what());
       return;

@@ -6,6 +6,7 @@
 #include "formats/QBFileFormat.h"
 #include "formats/QBFormatText.h"
 #include "formats/QBWaypointFormats.h"
+#include "platform/langmod/FileReadText.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UFileReplace.h"
 #include "util/UOperation.h"
@@ -38,7 +39,7 @@ M ReadWith(const FormatEntryT &row, const std::string &fileName) {
     NullOperationCT op;
     format->Read(bytes, fileName, model, op);
   } catch (const EParseError &e) {
-    throw EInstError(e.what());
+    throw EInstError(ParseErrorText(e));
   }
   return model;
 }

@@ -27,6 +27,11 @@ class EParseError : public std::runtime_error {
   const std::string &RawLine() const { return rawLine_; }
   // The reason without source and line.
   const std::string &Reason() const { return reason_; }
+  // The reason in the program's language, when the reader gives one (a text
+  // of the language modules, taken when the error was raised); empty: the
+  // reader has only Reason(), in its own words.
+  const std::string &ShownReason() const { return shownReason_; }
+  void SetShownReason(std::string reason) { shownReason_ = std::move(reason); }
 
   // What is kept of a raw line; a garbled file can have lines of megabytes.
   static constexpr std::size_t kMaxRawLine = 256;
@@ -44,4 +49,5 @@ class EParseError : public std::runtime_error {
   std::size_t line_;
   std::string rawLine_;
   std::string reason_;
+  std::string shownReason_;
 };

@@ -9,6 +9,7 @@
 #include "igcfile.h"
 #include "support/IgcCleanCases.h"
 #include "support/IgcLogEnds.h"
+#include "support/IgcSpoil.h"
 
 namespace {
 
@@ -611,5 +612,78 @@ INSTANTIATE_TEST_SUITE_P(
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return n;
     });
+
+// Shared logs with their date record changed, written again before their G
+// record, late and again at their midnight crossing, or followed by another
+// log from its date record on: the date, the G record, the start place and
+// the track of the log itself. Zero or empty: not checked.
+TEST(ReadIgcTrack, SharedLogsWithDateRecordsChangedAgainOrRunTogether) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  using namespace qbtest::spoildetail;
+  const auto folder = qbtest::SharedData("igc");
+  const std::vector<std::string> tzn = Lines(qbtest::spoildetail::Read(folder / "20241007TZN.igc"));
+  const std::vector<std::string> lad = Lines(qbtest::spoildetail::Read(folder / "lad_lod_extensions.igc"));
+  const std::vector<std::string> rsu = Lines(qbtest::spoildetail::Read(folder / "2024-06-05-XCT-RSU-01.igc"));
+  ASSERT_FALSE(tzn.empty() || lad.empty() || rsu.empty());
+  auto dateLine = [](const std::vector<std::string> &lines) {
+    std::size_t at = 0;
+    while (at < lines.size() && !lines[at].starts_with("HFDTE")) ++at;
+    return at;
+  };
+  std::vector<std::string> tznDecember = tzn;
+  tznDecember[dateLine(tzn)] = "HFDTE071224";
+  // The date record again right before the G record.
+  std::vector<std::string> tznAgain = tzn;
+  std::size_t g = 0;
+  while (g < tzn.size() && !tzn[g].starts_with('G')) ++g;
+  ASSERT_LT(g, tzn.size());
+  tznAgain.insert(tznAgain.begin() + static_cast<std::ptrdiff_t>(g), "HFDTE071024");
+  // lad_lod_extensions (20.02.2023, from 16:46:59, its site "?") after TZN
+  // (07.10.2024 to 06:30:05), its date record first, its A record lost.
+  std::vector<std::string> tznLad = tzn;
+  tznLad.push_back("HFDTEDATE:200223,03");
+  for (std::size_t li = 1; li < lad.size(); ++li)
+    if (li != dateLine(lad)) tznLad.push_back(lad[li]);
+  // RSU's date record after its 5th fix, and the next day's between
+  // 23:59:59 and 00:00:00.
+  std::vector<std::string> rsuLate = rsu;
+  {
+    const std::string date = rsuLate[dateLine(rsuLate)];
+    rsuLate.erase(rsuLate.begin() + static_cast<std::ptrdiff_t>(dateLine(rsuLate)));
+    rsuLate.insert(rsuLate.begin() + static_cast<std::ptrdiff_t>(FixLines(rsuLate)[4]) + 1, date);
+    const std::vector<std::size_t> fixes = FixLines(rsuLate);
+    std::size_t at = 1;
+    while (Utc(rsuLate[fixes[at]]) >= Utc(rsuLate[fixes[at - 1]])) ++at;
+    rsuLate.insert(rsuLate.begin() + static_cast<std::ptrdiff_t>(fixes[at]), "HFDTE060624");
+  }
+  const struct {
+    const char *what;
+    const std::vector<std::string> &lines;
+    const char *date;
+    int gState;
+    const char *site;
+    std::size_t points;
+    const char *time;
+  } rows[] = {
+      {"TZN dated 07.12.2024", tznDecember, "07.12.2024", hm::kForeignGRecord, "Bir_Billing_Golf Cour", 0, ""},
+      {"TZN with its date record again before its G record", tznAgain, "07.10.2024", hm::kForeignGRecord,
+       "Bir_Billing_Golf Cour", 0, ""},
+      {"TZN, then lad_lod_extensions from its date record without its A record", tznLad, "07.10.2024",
+       hm::kForeignGRecord, "Bir_Billing_Golf Cour", 0, ""},
+      {"RSU with its date record after the 5th fix and the next day's at its midnight crossing", rsuLate, "05.06.2024",
+       hm::kForeignGRecord, "Walts Point", 35949, "16:49 - 02:50"},
+  };
+  qbtest::TempDir dir;
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.what);
+    auto out = Read(hmtest::WriteText(dir, "log.igc", qbtest::spoildetail::Join(r.lines)));
+    ASSERT_EQ(out->code, 0);
+    EXPECT_EQ(out->record.dateText, r.date);
+    EXPECT_EQ(out->record.gRecordState, r.gState);
+    EXPECT_EQ(out->record.startPlace, r.site);
+    if (r.points > 0) EXPECT_EQ(out->track->size(), r.points);
+    if (*r.time) EXPECT_EQ(out->record.timeText, r.time);
+  }
+}
 
 }  // namespace

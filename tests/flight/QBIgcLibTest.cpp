@@ -12,7 +12,9 @@
 #include "IgcFixture.h"
 #include "flight/QBFlightBlob.h"
 #include "flight/QBIgcClean.h"
+#include "platform/langmod/FileReadText.h"
 #include "support/IgcLogEnds.h"
+#include "support/ShippedLanguage.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -705,24 +707,36 @@ TEST(IgcRecords, ALogEndsOnlyWhereAnotherBegins) {
 
 // A text without a fix the reader counts is refused naming the first B
 // record it refused and why, with its line; without one, the text as a
-// whole.
+// whole. A box tells it in the program's language: the file, why, and the
+// line with its number.
 TEST(IgcConvert, ARefusalNamesTheFirstRecordRefused) {
+  const qbtest::ScopedShippedLanguage german("QBWResGE.lng");
   const std::string fix = Fix(43200, 47.0, 8.0, 'A', 1000, 1100);
   const struct {
     const char *what;
     std::vector<std::string> lines;
     std::size_t line;  // 1-based; 0: the whole text
     const char *reason;
+    const char *shown;  // the reason in German
   } rows[] = {
-      {"headers alone", {"AXYZ001", "HFDTE010914"}, 0, "the text holds no fix (B record)"},
+      {"headers alone", {"AXYZ001", "HFDTE010914"}, 0, "the text holds no fix (B record)",
+       "Die Datei enthält keinen Fix (B-Datensatz)."},
       {"a fix without GPS", {"HFDTE010914", std::string(fix).replace(24, 1, "V")}, 2,
-       "no usable fix: the fix has no GPS position (validity \"V\")"},
+       "no usable fix: the fix has no GPS position (validity \"V\")",
+       "Kein B-Datensatz enthält einen brauchbaren Fix: der erste hat keine GPS-Position (Gültigkeit \"V\")."},
       {"a validity X", {"HFDTE010914", "HFPLTPILOT:A", std::string(fix).replace(24, 1, "X")}, 3,
-       "no usable fix: the validity of the B record (column 25) is neither \"A\" nor \"V\""},
+       "no usable fix: the validity of the B record (column 25) is neither \"A\" nor \"V\"",
+       "Kein B-Datensatz enthält einen brauchbaren Fix: die Gültigkeit des ersten (Spalte 25) ist weder \"A\" noch "
+       "\"V\"."},
       {"a hemisphere X", {"HFDTE010914", std::string(fix).replace(14, 1, "X")}, 2,
-       "no usable fix: the time or position of the B record is no valid one"},
+       "no usable fix: the time or position of the B record is no valid one",
+       "Kein B-Datensatz enthält einen brauchbaren Fix: Zeit oder Position des ersten sind ungültig."},
       {"a cut record", {"HFDTE010914", fix.substr(0, 30)}, 2,
-       "no usable fix: the B record ends after 30 of the 35 characters of a fix"},
+       "no usable fix: the B record ends after 30 of the 35 characters of a fix",
+       "Kein B-Datensatz enthält einen brauchbaren Fix: der erste endet nach 30 der 35 Zeichen eines Fixes."},
+      {"a cut record with blanks after it", {"HFDTE010914", fix.substr(0, 12) + "   "}, 2,
+       "no usable fix: the B record ends after 12 of the 35 characters of a fix",
+       "Kein B-Datensatz enthält einen brauchbaren Fix: der erste endet nach 12 der 35 Zeichen eines Fixes."},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.what);
@@ -736,6 +750,9 @@ TEST(IgcConvert, ARefusalNamesTheFirstRecordRefused) {
       EXPECT_EQ(e.Line(), r.line);
       EXPECT_EQ(e.Reason(), r.reason);
       if (r.line > 0) EXPECT_EQ(e.RawLine(), r.lines[r.line - 1]);
+      EXPECT_EQ(ParseErrorText(e), std::string("Die Datei 'log.igc' kann nicht gelesen werden.\n") + r.shown +
+                                       (r.line > 0 ? "\nZeile " + std::to_string(r.line) + ": " + r.lines[r.line - 1]
+                                                   : std::string()));
     }
     flDataT f;
     EXPECT_THROW(igc.FillFlData(f), EIgcError);

@@ -13,6 +13,7 @@
 #include "flight/QBIgcLib.h"
 #include "support/FakeFlightLinks.h"
 #include "support/IgcReference.h"
+#include "support/IgcSpoil.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -149,6 +150,61 @@ TEST(IgcRealLogs, MidnightLogsKeepIncreasingTimes) {
     flDataT f;
     IgcDataCT::CreateFromFile(rsu)->FillFlData(f);
     EXPECT_EQ(f.flRStart + f.flRTime, 16 * 3600 + 49 * 60 + 25 + 36050);
+  }
+}
+
+// Shared logs with a date record of another day run into them, or one that
+// writes no calendar day in their middle, or the next day's with a G record
+// at their midnight crossing: the flight is the log's own fixes to where
+// another log begins (an A record lost, or the end of a log's text before
+// the next day's fix), dated by the log.
+TEST(IgcRealLogs, DateRecordsRunIntoSharedLogs) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  using namespace qbtest::spoildetail;
+  const auto folder = qbtest::SharedData("igc");
+  const std::vector<std::string> tzn = Lines(Read(folder / "20241007TZN.igc"));
+  const std::vector<std::string> lad = Lines(Read(folder / "lad_lod_extensions.igc"));
+  const std::vector<std::string> rsu = Lines(Read(folder / "2024-06-05-XCT-RSU-01.igc"));
+  ASSERT_FALSE(tzn.empty() || lad.empty() || rsu.empty());
+  auto withDate = [](std::vector<std::string> lines, const std::string &date) {
+    for (std::string &line : lines)
+      if (line.starts_with("HFDTE")) line = date;
+    return lines;
+  };
+  // TZN dated 07.12.2024, lad_lod_extensions (20.02.2023, from 16:46:59)
+  // after it without its A record.
+  std::vector<std::string> tznLad = withDate(tzn, "HFDTE071224");
+  tznLad.insert(tznLad.end(), lad.begin() + 1, lad.end());
+  // TZN with "HFDTE310224" (no calendar day) after its 100th fix.
+  std::vector<std::string> tznNoDay = tzn;
+  tznNoDay.insert(tznNoDay.begin() + static_cast<std::ptrdiff_t>(FixLines(tzn)[99]) + 1, "HFDTE310224");
+  // RSU with the next day's date record and a G record before its first
+  // fix after 00:00 UTC.
+  std::vector<std::string> rsuG = rsu;
+  {
+    const std::vector<std::size_t> fixes = FixLines(rsu);
+    std::size_t at = 1;
+    while (Utc(rsu[fixes[at]]) >= Utc(rsu[fixes[at - 1]])) ++at;
+    rsuG.insert(rsuG.begin() + static_cast<std::ptrdiff_t>(fixes[at]), {"HFDTE060624", "GA36C26B28792C613E9BF3065DFB78A"});
+  }
+  const struct {
+    const char *what;
+    const std::vector<std::string> &lines;
+    int fixes;
+    const char *date;
+  } rows[] = {
+      {"TZN dated 07.12.2024, lad_lod_extensions after it without its A record", tznLad, 199, "2024.12.07"},
+      {"TZN with a date record of no calendar day in its middle", tznNoDay, 199, "2024.10.07"},
+      {"RSU with the next day's date record and a G record where it crosses midnight", rsuG, 25835, "2024.06.05"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.what);
+    IgcDataCT igc(Join(r.lines));
+    EXPECT_EQ(igc.FixCount(), r.fixes);
+    EXPECT_EQ(igc.Header.drDate, r.date);
+    flDataT f;
+    igc.FillFlData(f);
+    EXPECT_EQ(f.ValCnt(), r.fixes);
   }
 }
 

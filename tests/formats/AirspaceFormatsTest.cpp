@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string_view>
 
 #include "platform/geodesy/Geoframe.h"
 #include "support/TestSupport.h"
@@ -65,6 +66,14 @@ INSTANTIATE_TEST_SUITE_P(
         CoordCaseT{"LongitudeSecondsOf60", "45:00:00 N 008:00:60 E", false, 0, 0},
         CoordCaseT{"BlankSeparatedMinutesOf75", "45 75 00 N 008 00 00 E", false, 0, 0},
         CoordCaseT{"GluedSecondsOf60", "45:00:60N 008:00:00E", false, 0, 0},
+        // Only the last part has decimals: 45.9:59 is neither 46.883 degrees
+        // nor 45 degrees 59 minutes.
+        CoordCaseT{"DecimalDegreesBeforeMinutes", "45.9:59 N 008:00 E", false, 0, 0},
+        CoordCaseT{"DecimalDegreesBeforeMinutesAndSeconds", "45.9:59:00 N 008:00:00 E", false, 0, 0},
+        CoordCaseT{"DecimalMinutesBeforeSeconds", "45:30.5:10 N 008:00:00 E", false, 0, 0},
+        CoordCaseT{"LongitudeDecimalDegreesBeforeMinutes", "45:30 N 8.5:30 E", false, 0, 0},
+        CoordCaseT{"GluedDecimalMinutesBeforeSeconds", "45:00:00N 008:30.5:10E", false, 0, 0},
+        CoordCaseT{"DecimalDegreesAlone", "45.9 N 008.25 E", true, 45.9, 8.25},
         CoordCaseT{"JustBelow60", "45:59:59.99 N 008:59.999 E", true, 45 + 59 / 60.0 + 59.99 / 3600, 8 + 59.999 / 60},
         CoordCaseT{"Seconds", "46:12:34 N 007:12:34 E", true, 46 + 12 / 60.0 + 34 / 3600.0, 7 + 12 / 60.0 + 34 / 3600.0},
         CoordCaseT{"DecimalMinutes", "46:12.345 N 007:12.345 E", true, 46 + 12.345 / 60, 7 + 12.345 / 60},
@@ -166,6 +175,9 @@ TEST_P(OpenAirFaultTest, OneErrorNamingTheLine) {
     EXPECT_EQ(e.Source(), "bad.txt");
     EXPECT_EQ(e.Line(), GetParam().line);
     EXPECT_NE(e.Reason().find(GetParam().reason), std::string::npos) << e.what();
+    std::string_view rest = GetParam().text;
+    for (std::size_t k = 1; k < GetParam().line; ++k) rest.remove_prefix(rest.find('\n') + 1);
+    EXPECT_EQ(e.RawLine(), rest.substr(0, rest.find('\n')));
   }
 }
 
@@ -192,7 +204,17 @@ INSTANTIATE_TEST_SUITE_P(
                                         2, "the longitude has 61 minutes"},
                       OpenAirFaultCaseT{"ArcEndSecondsOf60",
                                         "AC D\nV X=47:00:00 N 008:00:00 E\nDB 47:00:00 N 008:10:00 E,47:10:00 N 008:00:60 E\n",
-                                        3, "the longitude has 60 seconds"}),
+                                        3, "the longitude has 60 seconds"},
+                      // A part with decimals before another, in each record
+                      // that holds a coordinate.
+                      OpenAirFaultCaseT{"PointDecimalDegreesBeforeMinutes", "AC D\nDP 45.9:59 N 008:00 E\n", 2,
+                                        "the latitude has 45.9 degrees before its minutes"},
+                      OpenAirFaultCaseT{"CentreDecimalMinutesBeforeSeconds",
+                                        "AC D\nV X=47:30.5:10 N 008:00:00 E\nDC 2\n", 2,
+                                        "the latitude has 30.5 minutes before its seconds"},
+                      OpenAirFaultCaseT{"ArcEndDecimalDegreesBeforeMinutes",
+                                        "AC D\nV X=47:00:00 N 008:00:00 E\nDB 47:00:00 N 008:10:00 E,47:10:00 N 8.5:00 E\n",
+                                        3, "the longitude has 8.5 degrees before its minutes"}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST(OpenAirReader, Cp1252NamesAreDecoded) {

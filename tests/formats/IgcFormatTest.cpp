@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/langmod/FileReadText.h"
+#include "support/ShippedLanguage.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -113,15 +115,18 @@ TEST(IgcFormat, ErrorsNameTheFileAndTheLine) {
   }
 }
 
+// A box tells it in the program's language: the file and why.
 TEST(IgcFormat, FilesThatCannotBeReadAreNamed) {
+  const qbtest::ScopedShippedLanguage german("QBWResGE.lng");
   qbtest::TempDir tmp;
   struct Case {
     fs::path path;
     const char *reason;
+    const char *shown;  // why, in German
   };
   const Case cases[] = {
-      {tmp / "missing.igc", "cannot be opened"},
-      {tmp.path(), "folder"},
+      {tmp / "missing.igc", "cannot be opened", "Die Datei ist nicht vorhanden."},
+      {tmp.path(), "folder", "Der Name gehört zu einem Ordner, nicht zu einer Datei."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.path.string());
@@ -133,6 +138,7 @@ TEST(IgcFormat, FilesThatCannotBeReadAreNamed) {
       EXPECT_EQ(e.Line(), 0u);
       EXPECT_NE(e.Reason().find(c.reason), std::string::npos) << e.what();
       EXPECT_EQ(std::string(e.what()).rfind(c.path.string() + ": ", 0), 0u) << e.what();
+      EXPECT_EQ(ParseErrorText(e), "Die Datei '" + c.path.string() + "' kann nicht gelesen werden.\n" + c.shown);
     }
     flDataT flight;
     NullOperationCT op;

@@ -214,22 +214,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 // IGC records in which the reader finds no fix it counts (headers alone,
 // every fix without GPS, one garbled B record): refused under either filter
-// in the reader's own words, which name the file and the line, never as a
-// file of a kind the program does not know; no list opens.
+// with the reader's reason, naming the file and the line, never as a file
+// of a kind the program does not know; no list opens.
 TEST_F(HubTest, OpenFileRefusesIgcRecordsWithoutAFixInTheReadersWords) {
   const std::string noGps = "B1123184135458N01257432EV0033200445", garbled = "B1123184135458X01257432EA0033200445";
   const struct {
     const char *what;
     std::string bytes;
-    std::string box;  // after the file's name
+    std::string box;  // after the sentence that names the file
   } rows[] = {
-      {"headers alone", "AXCT001\r\nHFDTE090319\r\nHFPLTPILOT: Anonymous\r\n", ": the text holds no fix (B record)"},
+      {"headers alone", "AXCT001\r\nHFDTE090319\r\nHFPLTPILOT: Anonymous\r\n", "The file holds no fix (B record)."},
       {"every fix without GPS", "HFDTE090319\r\n" + noGps + "\r\n" + noGps + "\r\n",
-       ", line 2: no usable fix: the fix has no GPS position (validity \"V\"): \"" + noGps + "\""},
+       "No B record holds a usable fix: the first has no GPS position (validity \"V\").\nLine 2: " + noGps},
       {"one garbled B record", "AXCT001\r\nHFDTE090319\r\n" + garbled + "\r\n",
-       ", line 3: no usable fix: the time or position of the B record is no valid one: \"" + garbled + "\""},
+       "No B record holds a usable fix: the time or position of the first is no valid one.\nLine 3: " + garbled},
       {"behind a line of text and 0xFF bytes", std::string(64, '\xFF') + "Saved by logger tool 2.1\r\nHFDTE090319\r\n",
-       ": the text holds no fix (B record)"},
+       "The file holds no fix (B record)."},
   };
   for (const auto &r : rows) {
     const std::string path = WriteFile("log.igc", r.bytes);
@@ -241,7 +241,7 @@ TEST_F(HubTest, OpenFileRefusesIgcRecordsWithoutAFixInTheReadersWords) {
       ReceiveFlights(true);
       EXPECT_EQ(opens, 0);
       ASSERT_EQ(dialogs_->boxes.size(), 1u);
-      EXPECT_EQ(dialogs_->boxes[0].text, path + r.box);
+      EXPECT_EQ(dialogs_->boxes[0].text, "The file '" + path + "' cannot be read.\n" + r.box);
       EXPECT_EQ(dialogs_->boxes[0].caption, "Open file");
       EXPECT_EQ(dialogs_->boxes[0].icon, MsgIconET::miErrorEC);
     }

@@ -34,7 +34,13 @@ inline const char *const kHubTexts =
     "1516=Climb\n1517=Sink\n1518=Duration\n1519=Mode\n1520=Interval\n"
     "1521=Save\n1522=Save the flights?\n1523=Reading\n1524=Open file\n1525=Not a memory file.\n"
     "1527=No flights\n1535=Empty memory.\n1544=Cannot load '%s'.\n1545=Signing\n1546=Saved without signature.\n"
-    "1547=Could not sign %s.\n1548=Close the window.\n1560=No such file.\n1562=A folder.\n";
+    "1547=Could not sign %s.\n1548=Close the window.\n1560=No such file.\n1562=A folder.\n"
+    "30400=The file '%s' cannot be read.\\n%s\n"
+    "30401=The file '%s' cannot be read.\\n%s\\nLine %d: %s\n"
+    "30402=The file holds no fix (B record).|No B record holds a usable fix: the first ends after %d of the %d "
+    "characters of a fix.|No B record holds a usable fix: the validity of the first (column 25) is neither \"A\" nor "
+    "\"V\".|No B record holds a usable fix: the time or position of the first is no valid one.|No B record holds a "
+    "usable fix: the first has no GPS position (validity \"V\").\n";
 
 class HubTest : public ::testing::Test {
  protected:

@@ -74,6 +74,7 @@ TEST(InstWaypointsDoc, DialogFiltersLineUpWithTheRegistry) {
 // ---- Loading -----------------------------------------------------------------------------
 
 TEST(InstWaypointsDoc, FailedLoadLeavesEverythingAsItWas) {
+  const qbtest::ScopedShippedLanguage english("QBWResEN.lng");
   qbtest::TempDir dir;
   const std::string broken = (dir / "broken.gpx").string();
   qbtest::WriteFileBytes(broken, "<?xml version=\"1.0\"?>\n<gpx>\n<wpt lat=\"1\" lon=\"2\">\n</gpx>\n");
@@ -90,7 +91,8 @@ TEST(InstWaypointsDoc, FailedLoadLeavesEverythingAsItWas) {
       doc.LoadFromFile(broken);
       FAIL() << "no error";
     } catch (const EInstError &e) {
-      EXPECT_NE(std::string(e.what()).find("broken.gpx, line 4"), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).find("The file '" + broken + "' cannot be read.\n"), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find("\nLine 4: </gpx>"), std::string::npos) << e.what();
     }
     EXPECT_EQ(doc.Waypoints, before);
     EXPECT_EQ(doc.Routes, routesBefore);

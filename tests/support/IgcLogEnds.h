@@ -1,8 +1,9 @@
 // Small made-up IGC texts for where both readers (the log book's and the
 // contest tool's) end a log: a log ends only where another begins. Date
-// records written late, again or at midnight are part of the log; an A
-// record after the first fix with GPS, or a date record of another date
-// whose fixes do not go on from the log's, begins another log. Plain C++
+// records written late, again or at midnight, and those of any date whose
+// fixes go on from the log's, are part of the log; an A record after the
+// first fix with GPS, or a date record of another date whose fixes do not
+// go on from the log's, begins another log. Plain C++
 // and header only: the contest tool's tests link nothing of Quillbar's.
 #pragma once
 
@@ -71,6 +72,14 @@ inline std::vector<LogEndCaseT> LogEndCases() {
       // day is half a day on, 11:59:59 more.
       {"the next day's, the fixes after it from 11:59:58", Ten(Head(), 5, {"HFDTE020914"}, 43198), 10, 2014, 9, 1,
        9 + 43198, "Anna"},
+      // Whatever its date, a record whose fixes go on from the log's, up to
+      // 300 s on from the fix of the median time: read on its date they
+      // would lie a day before.
+      {"the day before's, the fixes going on", Ten(Head(), 5, {"HFDTE310814"}), 10, 2014, 9, 1, 9, "Anna"},
+      {"the day before's, the fixes after it 300 s on", Ten(Head(), 5, {"HFDTE310814"}, 298), 10, 2014, 9, 1, 9 + 298,
+       "Anna"},
+      {"another day's in the long form, the fixes going on, a pilot header after it",
+       Ten(Head(), 5, {"HFDTEDATE:150914,01", "HFPLTPILOT:Otto"}), 10, 2014, 9, 1, 9, "Otto"},
       // Ends: the first log alone.
       {"the next day's, the fixes after it from 11:59:59", Ten(Head(), 5, {"HFDTE020914"}, 43199), 5, 2014, 9, 1, 4,
        "Anna"},
@@ -79,7 +88,8 @@ inline std::vector<LogEndCaseT> LogEndCases() {
        5, 2014, 9, 1, 4, "Anna"},
       {"the next day's in the long form, fixes a day after the first", Ten(Head(), 5, {"HFDTEDATE:020914,01"}, 86395), 5,
        2014, 9, 1, 4, "Anna"},
-      {"the day before's", Ten(Head(), 5, {"HFDTE310814"}), 5, 2014, 9, 1, 4, "Anna"},
+      {"the day before's, the fixes after it 301 s on", Ten(Head(), 5, {"HFDTE310814"}, 299), 5, 2014, 9, 1, 4,
+       "Anna"},
       {"another day's, an A record before the next fix", Ten(Head(), 5, {"HFDTE150914", "AXYZ777"}), 5, 2014, 9, 1, 4,
        "Anna"},
       {"an A record, the next log's pilot header before its date", Ten(Head(), 5, {"AXYZ777", "HFPLTPILOT:Otto", "HFDTE010914"}),

@@ -608,6 +608,17 @@ inline std::vector<SpoiledIgcT> SpoiledIgcLogs(const std::filesystem::path &fold
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(fixes[at + 60]), "HFDTEDATE:060624,01");
     logs.push_back({"RSU with the next day's date record a minute after midnight", rsuText, Join(lines), {}, 1});
   }
+  // RSU with the next day's date record 10 minutes before midnight UTC, as
+  // a logger writes its local date at local midnight: read on that date,
+  // the fixes after it would lie a day on, but they go on from the log's.
+  {
+    std::vector<std::string> lines = rsu;
+    const std::vector<std::size_t> fixes = FixLines(lines);
+    std::size_t at = 0;
+    while (Utc(lines[fixes[at]]) < 23 * 3600 + 50 * 60) ++at;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(fixes[at]), "HFDTEDATE:060624,01");
+    logs.push_back({"RSU with the next day's date record 10 minutes before midnight", rsuText, Join(lines), {}, 1});
+  }
 
   // Two logs in one file of which the second, a day later, begins with its
   // date record: the next day, but its fixes do not go on from the first

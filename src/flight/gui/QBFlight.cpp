@@ -34,6 +34,7 @@
 #include "logbook/gui/QBGlDlg.h"
 #include "logbook/gui/QBPiDlg.h"
 #include "logbook/gui/QBPlDlg.h"
+#include "platform/langmod/FileReadText.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UCnvLib.h"
 #include "util/UInputBox.h"
@@ -779,6 +780,11 @@ int ShowFlightWindow(int &flightNr, int mode) {
       recorded->SetWPCnt(2);
       GetRecordedFlight(*recorded, false);
     }
+  } catch (const EParseError &e) {
+    // A recorded log that holds no flight: named, with why, in the
+    // program's language.
+    ShowMessage(ParseErrorText(e), MsgIconET::miErrorEC);
+    return 0;
   } catch (const std::exception &e) {
     ShowMessage(e.what(), MsgIconET::miErrorEC);
     return 0;

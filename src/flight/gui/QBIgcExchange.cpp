@@ -209,8 +209,7 @@ bool ImportIgcTrack(TMDIFlight &window) {
       return dlg.ShowModal() == wxID_OK ? std::optional<std::int32_t>(dlg.Correction()) : std::nullopt;
     });
   } catch (const EIgcError &e) {
-    UserDialogs().MessageBox(GetLangStr(1431) + "\n" + e.what(), GetLangStr(1405), MsgIconET::miErrorEC,
-                             MsgButtonsET::mbOkEC);
+    UserDialogs().MessageBox(ParseErrorText(e), GetLangStr(1405), MsgIconET::miErrorEC, MsgButtonsET::mbOkEC);
     return false;
   }
   if (!merge) return false;
@@ -268,7 +267,7 @@ void IgcFileGoogleEarth() {
   try {
     IgcDataCT::CreateFromFile(file)->FillFlData(flight);
   } catch (const EIgcError &e) {
-    ShowMessage(e.what(), MsgIconET::miErrorEC);
+    ShowMessage(ParseErrorText(e), MsgIconET::miErrorEC);
     return;
   }
   SaveAndOpen(flight, fs::path(file).replace_extension(".kml"), nullptr, nullptr);

@@ -41,7 +41,8 @@ class TdlgIgcImport : public llFormT<TdlgIgcImportBase> {
 
 // The flight window's import (the main window's Import while it is
 // active): replaces the flight's track by the one of an IGC file of the
-// same day. True when the flight changed.
+// same day. True when the flight changed. A file that holds no flight is
+// told in a box of the program's language (ParseErrorText).
 bool ImportIgcTrack(TMDIFlight &window);
 
 // The flight window's Google Earth command: the flight as KML in a private
@@ -54,7 +55,8 @@ void FlightGoogleEarth(TMDIFlight &window);
 void FlightWaypointImport(TMDIFlight &window);
 
 // The main window's Google Earth command: a chosen IGC file's KML written
-// beside it and opened.
+// beside it and opened. A file that holds no flight is told in a box of the
+// program's language (ParseErrorText).
 void IgcFileGoogleEarth();
 
 // The main window's contest tool command: the tool on a chosen IGC file.

@@ -23,6 +23,12 @@ std::string FileReadError(const std::string &fileName, int error) {
   return FormatLangStr(1544, {fileName}) + "\n" + FileReadReason(error);
 }
 
+std::string ParseErrorText(const EParseError &e) {
+  const std::string &reason = e.ShownReason().empty() ? e.Reason() : e.ShownReason();
+  if (e.Line() == 0) return FormatLangStr(30400, {e.Source(), reason});
+  return FormatLangStr(30401, {e.Source(), reason, static_cast<long long>(e.Line()), EParseError::Shown(e.RawLine())});
+}
+
 std::string FileWriteReason(int error, const std::string &systemWords) {
   switch (error) {
     case EACCES:

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "util/UParseError.h"
+
 // The reason as one sentence of the language module: a missing file (also a
 // missing folder on its way), no permission, a folder, no regular file
 // (EINVAL: a device, FIFO or socket), more than the reader takes (EFBIG),
@@ -17,6 +19,13 @@ std::string FileReadReason(int error);
 
 // Text 1544 naming the file, a line feed, then FileReadReason.
 std::string FileReadError(const std::string &fileName, int error);
+
+// A file a reader could not take, as a box tells it: the program's
+// sentence naming the file, then the reason (the reader's ShownReason,
+// else its own words), then the line it refused with its number:
+//   "Die Datei '/x/nofix.igc' kann nicht gelesen werden.\n<reason>\nZeile 3: B1200"
+// (texts 30400 and 30401; the raw line as EParseError::Shown gives it).
+std::string ParseErrorText(const EParseError &e);
 
 // Why a file could not be written or a folder made (`error` an errno value),
 // as the end of a sentence of the language module ("... cannot be written:

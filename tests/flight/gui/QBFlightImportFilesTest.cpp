@@ -1,26 +1,42 @@
 // The flight window's two imports of a file the pilot picks (an IGC track,
 // the waypoints of a claim file) given a name that holds no file: a FIFO,
 // a device or a folder is refused at once, without being opened, with a box
-// naming it and the reason, and the flight stays as it was.
+// naming it and the reason, and the flight stays as it was. An IGC file
+// without a usable fix, for the track import and the main window's Google
+// Earth command: told in the program's language.
 #include <filesystem>
+#include <memory>
+#include <string>
+
+#include <wx/generic/msgdlgg.h>
 
 #include "flight/IgcFixture.h"
 #include "flight/gui/QBIgcExchange.h"
+#include "support/GuiDriver.h"
+#include "support/WxBoxes.h"
 #include "FlightWindowFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using FlightImportFiles = FlightWindowTest;
+class FlightImportFiles : public FlightWindowTest {
+ protected:
+  // A minute's flight in a flight window, in the language of
+  // `languageModule`.
+  TMDIFlight *OpenMinuteFlight(const char *languageModule = "QBWResEN.dll") {
+    std::string igc = "AXYZ001\r\nHFDTE010914\r\nHFTZNTIMEZONE:0\r\n";
+    for (int i = 0; i < 60; ++i)
+      igc += igctest::Fix(43200 + i, 47.0, 8.0 + i * 0.001, 'A', 1000 + i, 1100 + i) + "\r\n";
+    const fs::path log = root_.path() / "flight.igc";
+    qbtest::WriteFileBytes(log, igc);
+    return OpenLog(log, languageModule);
+  }
+};
 
 TEST_F(FlightImportFiles, ANameThatIsNoFileIsRefusedWithItsName) {
   if (IsSkipped()) return;
-  std::string igc = "AXYZ001\r\nHFDTE010914\r\nHFTZNTIMEZONE:0\r\n";
-  for (int i = 0; i < 60; ++i) igc += igctest::Fix(43200 + i, 47.0, 8.0 + i * 0.001, 'A', 1000 + i, 1100 + i) + "\r\n";
-  const fs::path log = root_.path() / "flight.igc";
-  qbtest::WriteFileBytes(log, igc);
-  TMDIFlight *w = OpenLog(log);
+  TMDIFlight *w = OpenMinuteFlight();
   ASSERT_NE(w, nullptr);
   const int samples = w->Flight().ValCnt();
   const int waypoints = w->Flight().WPCnt();
@@ -50,6 +66,75 @@ TEST_F(FlightImportFiles, ANameThatIsNoFileIsRefusedWithItsName) {
     }
   }
   EXPECT_EQ(fifo.Opens(), 0);
+}
+
+// The words of a box as one line: its wrapping undone.
+std::string OneLine(const std::string &text) {
+  std::string line;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n';
+    if (blank && (line.empty() || line.back() == ' ')) continue;
+    line += blank ? ' ' : c;
+  }
+  if (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+// An IGC file without a usable fix, picked for the main window's Google
+// Earth command and for the flight window's track import in a German run:
+// the toolkit's box says in German which file and line, and why, and shows
+// the line; no word of the reader's English.
+TEST_F(FlightImportFiles, AnIgcFileWithoutAUsableFixIsToldInTheProgramsLanguage) {
+  if (IsSkipped()) return;
+  TMDIFlight *w = OpenMinuteFlight("QBWResGE.dll");
+  ASSERT_NE(w, nullptr);
+  const int samples = w->Flight().ValCnt();
+  const fs::path nofix = root_.path() / "nofix.igc";
+  qbtest::WriteFileBytes(nofix, "AXYZ001\r\nHFDTE010914\r\nB1200\r\n");
+  const std::string want = "Die Datei '" + nofix.string() +
+                           "' kann nicht gelesen werden. Kein B-Datensatz enthält einen brauchbaren Fix: der erste "
+                           "endet nach 5 der 35 Zeichen eines Fixes. Zeile 3: B1200";
+
+  auto dialogs = std::make_shared<qbtest::WxBoxesQueuedFilesT>();
+  SetUserDialogs(dialogs);  // the fixture puts its own back
+  MainForm->SetActionHandler(ActionET::acGoogleEarth, [](TMainForm &) { IgcFileGoogleEarth(); });
+  const struct {
+    const char *command;
+    ActionET action;
+    bool asksFirst;  // whether to replace the flight's track
+  } commands[] = {{"Google Earth", ActionET::acGoogleEarth, false}, {"import IGC track", ActionET::acImport, true}};
+  for (const auto &c : commands) {
+    SCOPED_TRACE(c.command);
+    dialogs->fileAnswers.push_back(FileDialogResultT{{nofix.string()}, 1});
+    std::string question, shown;
+    qbtest::GuiScript script;
+    auto modalBox = [] {
+      auto *box = qbtest::FindShown<wxGenericMessageDialog>();
+      return box && box->IsModal() ? box : nullptr;
+    };
+    if (c.asksFirst)
+      script.Then([&] {
+        auto *box = modalBox();
+        if (!box) return false;
+        question = qbtest::BoxText(*box);
+        box->EndModal(wxID_YES);
+        return true;
+      });
+    script.Then([&] {
+      auto *box = modalBox();
+      if (!box || qbtest::BoxText(*box) == question) return false;
+      shown = qbtest::BoxText(*box);
+      box->EndModal(wxID_OK);
+      return true;
+    });
+    script.Start();
+    w->UpdateMenuState();  // the commands as the active flight window sets them
+    MainForm->ExecuteAction(c.action);
+    ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }, 30));
+    script.Stop();
+    EXPECT_EQ(OneLine(shown), want);
+    EXPECT_EQ(w->Flight().ValCnt(), samples);
+  }
 }
 
 }  // namespace

@@ -1269,15 +1269,16 @@ TEST_F(FlightWindow, ALogWithTheReceiversMinutesOrBurstsIsTheLogWithoutThemInFil
 }
 
 // A shared log whose date record stands after its 5th fix, again after
-// 1,000 fixes, or, the next day's, right after the flight crossed midnight:
-// the whole flight, not its first seconds or the part before the record.
+// 1,000 fixes, or, the next day's, right after the flight crossed midnight
+// or 10 minutes before it, its fixes going on: the whole flight, not its
+// first seconds or the part before the record.
 TEST_F(FlightWindow, ALogWithItsDateRecordLateAgainOrAtMidnightIsTheWholeLog) {
   AnalysedAsTheWholeLog(
       [](const qbtest::SpoiledIgcT &log) {
-        return log.name.starts_with("RCL ") && log.name.find("date record") != std::string::npos &&
-               log.nextLog == static_cast<std::size_t>(-1);
+        return (log.name.starts_with("RCL ") || log.name.find("before midnight") != std::string::npos) &&
+               log.name.find("date record") != std::string::npos && log.nextLog == static_cast<std::size_t>(-1);
       },
-      3);
+      4);
 }
 
 // The same road for shared logs whose receiver stepped (every fix from the

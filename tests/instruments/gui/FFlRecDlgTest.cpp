@@ -538,9 +538,9 @@ TEST_F(FlightListWindow, OpenFileTakesALogBehindLinesTheReaderPassesOver) {
   open(headers);
   EXPECT_EQ(ListWindow(), nullptr);
   ASSERT_EQ(platform->boxes.size(), 1u);
-  EXPECT_EQ(platform->boxes[0].text, headers.string() +
-                                         ", line 3: no usable fix: the fix has no GPS position (validity \"V\"): "
-                                         "\"B0626474600000N07600000EV0000000000\"");
+  EXPECT_EQ(platform->boxes[0].text, "The file '" + headers.string() +
+                                         "' cannot be read.\nNo B record holds a usable fix: the first has no GPS "
+                                         "position (validity \"V\").\nLine 3: B0626474600000N07600000EV0000000000");
   HubLastFile() = {};
 }
 

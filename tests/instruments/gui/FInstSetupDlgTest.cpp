@@ -624,10 +624,10 @@ TEST_F(InstSetupDialog, PageButtonsFollowThePage) {
 
 // An OpenAir file opened on the airspace page as the pilot opens one (the
 // page's open button, the file chosen in the file dialog): a coordinate
-// with minutes or seconds of 60 or more is refused in a box naming the
-// file, its line and the minutes or seconds, and the airspaces read before
-// stay as they were.
-TEST_F(InstSetupDialog, OpenAirMinutesOrSecondsOf60OrMoreAreRefusedNamingTheLine) {
+// with minutes or seconds of 60 or more, or with decimals in a part before
+// another (45.9:59), is refused in a box naming the file, the part and the
+// line, and the airspaces read before stay as they were.
+TEST_F(InstSetupDialog, OpenAirCoordinatesOutOfFormAreRefusedNamingTheLine) {
   auto rig = StartRig();
   auto dlg = OpenDialog();
   TInstSetupN079Frame &frame = N079(*dlg);
@@ -647,6 +647,7 @@ TEST_F(InstSetupDialog, OpenAirMinutesOrSecondsOf60OrMoreAreRefusedNamingTheLine
       {"minutes.txt", "DP 45:75:00 N 008:00:00 E", "the latitude has 75 minutes"},
       {"seconds.txt", "DP 45:00:75 N 008:00:00 E", "the latitude has 75 seconds"},
       {"decimal minutes.txt", "DP 45:00:00 N 008:99.5 E", "the longitude has 99.5 minutes"},
+      {"decimal degrees.txt", "DP 45.9:59 N 008:00 E", "the latitude has 45.9 degrees before its minutes"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -657,9 +658,9 @@ TEST_F(InstSetupDialog, OpenAirMinutesOrSecondsOf60OrMoreAreRefusedNamingTheLine
     Click(*dlg, dlg->LoadButton());
     ASSERT_EQ(dialogs_->boxes.size(), 1u);
     const std::string &text = dialogs_->boxes[0].text;
-    EXPECT_NE(text.find(bad.string() + ", line 3: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("The file '" + bad.string() + "' cannot be read.\n"), 0u) << text;
     EXPECT_NE(text.find(c.reason), std::string::npos) << text;
-    EXPECT_NE(text.find(c.point), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("\nLine 3: ") + c.point), std::string::npos) << text;
     EXPECT_EQ(dialogs_->boxes[0].icon, MsgIconET::miWarningEC);
     ASSERT_EQ(frame.AirspacesDoc->Airspaces.size(), 1u);
     EXPECT_EQ(frame.AirspacesDoc->Airspaces[0]->Name, "Kept: D");

@@ -41,6 +41,7 @@
 #include "support/OtherUser.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
+#include "support/WxBoxes.h"
 #include "util/gui/UDlgAbrt.h"
 #include "util/gui/UPrtPdf.h"
 #include "util/gui/UWxDialogs.h"
@@ -562,25 +563,13 @@ TEST_F(DbToolsInGerman, APackThatCannotMakeItsCopyNamesTheFolderAndWhy) {
   EXPECT_EQ(Rows(L::dlFlightEC), 50);
 }
 
-// The message boxes of the toolkit, the file dialog answered from a queue.
-class WxBoxesQueuedFilesT : public WxUserDialogsCT {
- public:
-  std::deque<FileDialogResultT> fileAnswers;
-  FileDialogResultT FileDialog(const FileDialogRequestT &) override {
-    if (fileAnswers.empty()) return {};
-    FileDialogResultT answer = fileAnswers.front();
-    fileAnswers.pop_front();
-    return answer;
-  }
-};
-
 // A place file whose line holds a position in no form the import reads, on
 // a screen 1600 pixels wide: the box says it in German, shows the line as
 // the pilot wrote it (no byte codes), and stands whole on the screen.
 TEST_F(DbToolsInGerman, APlaceLineThatCannotBeReadIsToldInABoxThatFitsOnScreen1600x1000) {
   StartInGerman(10);
   Focus(L::dlPlaceEC);
-  auto dialogs = std::make_shared<WxBoxesQueuedFilesT>();
+  auto dialogs = std::make_shared<qbtest::WxBoxesQueuedFilesT>();
   const auto previous = SetUserDialogs(dialogs);
   struct Restore {
     std::shared_ptr<UserDialogsIntf> dialogs;
@@ -600,8 +589,7 @@ TEST_F(DbToolsInGerman, APlaceLineThatCannotBeReadIsToldInABoxThatFitsOnScreen16
     if (!dialog || !dialog->IsModal()) return false;
     box = dialog->GetScreenRect();
     screen = wxDisplay(0u).GetGeometry();
-    for (wxWindow *child : dialog->GetChildren())
-      if (auto *label = dynamic_cast<wxStaticText *>(child)) shown += label->GetLabel().utf8_string() + "\n";
+    shown = qbtest::BoxText(*dialog);
     dialog->EndModal(wxID_OK);
     return true;
   });
