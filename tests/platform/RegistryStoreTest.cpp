@@ -601,6 +601,7 @@ TEST(RegistryStore, ReadsEachLineOfTheFileAsItStands) {
       {"a section with an escaped bracket", "[A\\]B]\nx=1\n", "A]B", "x", "1"},
       {"values after [] are the root's", "[Desktop]\n[]\nVersion=2\n", "", "Version", "2"},
       {"a NUL byte", std::string("[Desktop]\nSpeed\0Bar=2\n", 22), "Desktop", "SpeedBar", "2"},
+      {"a NUL byte before a byte order mark", std::string("\0\xEF\xBB\xBFk=1\n", 8), "", "\xEF\xBB\xBFk", "1"},
       {"a line without =", "[Desktop]\nSpeedBar\n", "Desktop", "SpeedBar", std::nullopt},
       {"an unclosed section", "[Desktop]\n[Units\nSpeedBar=2\n", "Desktop", "SpeedBar", "2"},
       // Only the file's first line may begin with the mark the reader skips.
@@ -625,6 +626,7 @@ TEST(RegistryStore, ASaveWritesBackByteForByteWhatItDoesNotChange) {
   const auto write = [](const char *section, const char *name, const char *value) {
     return [=](RegStoreCT &s) { s.Write(section, name, value); };
   };
+  const std::string kNul(1, '\0');
   const struct {
     const char *name;
     std::string before;
@@ -685,6 +687,12 @@ TEST(RegistryStore, ASaveWritesBackByteForByteWhatItDoesNotChange) {
       {"a byte order mark of the file and one on the second line",
        "\xEF\xBB\xBF" "a=1\n\xEF\xBB\xBF[Desktop]\nx=1\n", [](RegStoreCT &s) { s.DeleteValue("", "a"); },
        "\xEF\xBB\xBF\xEF\xBB\xBF[Desktop]\nx=1\n"},
+      // The bytes before a value written anew stay as they stand: the NUL
+      // before a mark keeps the mark in the name, not the file's.
+      {"a NUL byte and a byte order mark before the first name", kNul + "\xEF\xBB\xBFk=1\n[Desktop]\nA=1\n",
+       write("", "\xEF\xBB\xBFk", "2"), kNul + "\xEF\xBB\xBFk=2\n[Desktop]\nA=1\n"},
+      {"a NUL byte in a name", "[Desktop]\nSpeed" + kNul + "Bar=2\n", write("Desktop", "SpeedBar", "0"),
+       "[Desktop]\nSpeed" + kNul + "Bar=0\n"},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);
