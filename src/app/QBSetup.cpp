@@ -7,11 +7,14 @@
 #include <cstring>
 #include <set>
 #include <stdexcept>
+#include <system_error>
 
 #include "app/QBCnvLib.h"
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
 #include "util/UCnvLib.h"
+#include "util/UFileReplace.h"
+#include "util/UInputFile.h"
 #include "platform/config/UserFolders.h"
 #include "platform/langmod/FileReadText.h"
 #include "platform/langmod/RuntimeFiles.h"
@@ -117,8 +120,25 @@ std::runtime_error DataFolderError(const fs::path &dataDir, const std::error_cod
   return DataFolderError(dataDir, FileWriteReason(ec.value()));
 }
 
+// The largest file of the seed folder that is copied: far above the empty
+// log book it holds.
+constexpr std::uint64_t kMaxSeedFileBytes = 64 * 1024 * 1024;
+
+// Copies the seed's file `from` to `to` in the data folder through the
+// replace routine: a copy that fails (a full disk) leaves nothing under
+// the name, and the next start copies the file again.
+void CopySeedFile(const fs::path &from, const fs::path &to, const fs::path &dataDir) {
+  const inputFileT seed = ReadInputFile(from.string(), kMaxSeedFileBytes);
+  if (!seed.ok()) throw DataFolderError(dataDir, FileWriteReason(seed.error));
+  try {
+    WriteFileReplacing(to.string(), seed.bytes);
+  } catch (const std::system_error &e) {
+    throw std::runtime_error(FormatLangStr(30340, {to.string(), FileWriteReason(e.code().value())}));
+  }
+}
+
 // Copies the seed folder into the data folder; files already there stay as
-// they are (a log book of an earlier, interrupted first start included).
+// they are.
 void CopySeed(const fs::path &seed, const fs::path &dataDir) {
   auto fail = [&](const std::error_code &ec) { throw DataFolderError(dataDir, ec); };
   std::error_code ec;
@@ -134,12 +154,8 @@ void CopySeed(const fs::path &seed, const fs::path &dataDir) {
       fs::create_directories(target, ec);
     } else if (!fs::exists(target, ec) && !ec) {
       // A link that leads nowhere yet (the log book kept on another disk)
-      // is written through, as a save writes it: its target is made. The
-      // plain copy would refuse the name the link already takes.
-      std::error_code linkEc;
-      const bool dangling = fs::is_symlink(fs::symlink_status(target, linkEc));
-      fs::copy_file(it->path(), target,
-                    dangling ? fs::copy_options::overwrite_existing : fs::copy_options::skip_existing, ec);
+      // is written through, as a save writes it: its target is made.
+      CopySeedFile(it->path(), target, dataDir);
     }
     if (ec) fail(ec);
   }

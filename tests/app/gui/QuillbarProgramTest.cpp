@@ -11,6 +11,7 @@
 #include "support/GuiTest.h"
 #include "support/KeptLines.h"
 #include "support/LogBookFixture.h"
+#include "support/OldLogbook.h"
 #include "support/OtherUser.h"
 #include "support/TestSupport.h"
 #include "support/WindowManager.h"
@@ -20,11 +21,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -408,6 +411,88 @@ TEST_F(QuillbarGermanRun, NumbersInTheSettingsStayAsTheyAreInAGermanRun) {
   const std::string written = qbtest::ReadFileBytes(home_.ConfigDir() / "Velmar" / "Quillbar.conf");
   for (const char *line : {"\nSpeed=20.00, 60.00, 1.00\n", "\nVario=-0.20, -10.00, 0.20\n", "\nRatio=1.00, 10.00\n"})
     EXPECT_NE(written.find(line), std::string::npos) << line << " in\n" << written;
+}
+
+// A file system of its own at `folder` while the object lives, of `size`
+// ("64k"), where the system lets the test mount one (as root).
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path &folder, const std::string &size) : folder_(folder) {
+    fs::create_directories(folder);
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + size).c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk &) = delete;
+  SmallDisk &operator=(const SmallDisk &) = delete;
+  bool Mounted() const { return mounted_; }
+  // Gives it room: `size` in all, what it holds kept.
+  bool Grow(const std::string &size) {
+    return ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV, ("size=" + size).c_str()) ==
+           0;
+  }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+};
+
+// A first start without room for the starter log book, on a small disk or
+// under a file size limit (with the file size signal ignored, so that the
+// write fails as on a full disk): one box in German names the log book's
+// file and why, and nothing of it stays in the data folder. The next
+// start, with room, copies it whole and opens it without a word.
+TEST_F(QuillbarGermanRun, AFirstStartWithoutRoomLeavesNoLogBookAndTheNextOneMakesIt) {
+  const fs::path docs = home_.path() / "Documents";
+  const fs::path data = docs / "Quillbar";
+  const fs::path book = data / "Quillbar.qbdb";
+  const fs::path settings = home_.ConfigDir() / "Velmar" / "Quillbar.conf";
+  ASSERT_GT(fs::file_size(qbtest::RuntimeDataDir() / "Quillbar.qbdb"), 64u * 1024);
+  const struct {
+    const char *name;
+    bool smallDisk;
+    std::string prefix;
+    std::string reason;
+  } rows[] = {
+      {"a disk of 64 KiB", true, "", "der Datenträger ist voll"},
+      {"a file size limit of 64 KiB", false, "prlimit --fsize=65536 env --ignore-signal=XFSZ ",
+       "die Datei würde größer, als das Dateisystem erlaubt"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove_all(docs);
+    fs::remove(settings);
+    Store(qbreg::kSecDesktop, qbreg::kValLanguageDll, "QBWRESGE.DLL");
+    std::optional<SmallDisk> disk;
+    if (r.smallDisk) {
+      disk.emplace(docs, "64k");
+      if (!disk->Mounted()) {
+        std::printf("%s: skipped, the system does not let this test mount a file system\n", r.name);
+        continue;
+      }
+    }
+
+    std::vector<ShownBoxT> boxes = RunReadingBoxes(r.prefix);
+    ASSERT_EQ(outcome_, "exit 0") << errorOutput_;
+    ASSERT_EQ(boxes.size(), 1u) << "the boxes:" << Listed(boxes);
+    EXPECT_EQ(boxes[0].text, "Quillbar konnte nicht alle Einstellungen lesen:\nDie Datei '" + book.string() +
+                                 "' im Datenordner von Quillbar konnte nicht angelegt werden: " + r.reason +
+                                 ".\nQuillbar legt sie beim nächsten Start neu an.\nDie nicht gelesenen "
+                                 "Einstellungen behalten ihre Standardwerte.");
+    std::set<std::string> left;
+    for (const auto &e : fs::directory_iterator(data)) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"Config", "Flights"}));
+
+    if (disk) ASSERT_TRUE(disk->Grow("16m"));
+    boxes = RunReadingBoxes();
+    ASSERT_EQ(outcome_, "exit 0") << errorOutput_;
+    EXPECT_TRUE(boxes.empty()) << "the boxes:" << Listed(boxes);
+    EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase), book.string());
+    LogBookDbT logBook;
+    ASSERT_NO_THROW(logBook.OpenDatabase(book.string()));
+    EXPECT_GT(logBook.db.TableColumns("QBCNTRY").size(), 0u) << "the seed's log book";
+  }
 }
 
 // ---------------------------------------------------------------- closed early
