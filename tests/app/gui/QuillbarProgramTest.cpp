@@ -703,6 +703,54 @@ bool WaitFor(const std::function<bool()> &done, int capSeconds = 60) {
   return true;
 }
 
+// Quillbar runs on another log book of the data folder while the converter
+// makes the log book of the old one there and names it in the settings,
+// and the user sets a unit in the file by hand: Quillbar's close, which
+// writes its settings, keeps both.
+TEST_F(QuillbarProgram, TheCloseKeepsWhatTheConverterWroteWhileItRan) {
+  qbtest::ScopedWindowManager wm;
+  if (!wm.Running()) GTEST_SKIP() << wm.Why();
+  const fs::path program = qbtest::ProgramDir() / "quillbar", converter = qbtest::ProgramDir() / "qbdbconv";
+  ASSERT_TRUE(fs::exists(program)) << program;
+  if (!fs::exists(converter)) GTEST_SKIP() << "qbdbconv is not built";
+  const fs::path data = home_.path() / "Documents" / "Quillbar";
+  for (const char *folder : {"Config", "Flights"}) fs::create_directories(data / folder);
+  qbtest::SampleOldLogbook().Write(data);
+  const std::string other = (data / "Other.qbdb").string(), converted = (data / "Quillbar.qbdb").string();
+  qbtest::MakeEmptyLogBook(other);
+  Store(qbreg::kSecDesktop, qbreg::kValDataDir, data.string() + "/");
+  Store(qbreg::kSecDesktop, qbreg::kValDatabase, other);
+  Store(qbreg::kSecUnits, qbreg::kValUnitAlti, "0");
+
+  const pid_t run = qbtest::StartProgram({program.string()}, -1, false);
+  ASSERT_GT(run, 0);
+  // The main window ("Quillbar"; the splash is "Quillbar®") is made after
+  // the settings were read.
+  unsigned long mainWindow = 0;
+  const bool shown = WaitFor([&] {
+    for (unsigned long id : qbtest::WindowsOfProcess(run))
+      if (qbtest::WindowTitle(id) == "Quillbar") mainWindow = id;
+    return mainWindow != 0;
+  });
+  if (!shown) qbtest::EndProgram(run);
+  ASSERT_TRUE(shown) << "no main window";
+
+  const std::string cmd = "'" + converter.string() + "' /auto /silent >/dev/null 2>&1";
+  const int conversion = std::system(cmd.c_str());
+  Store(qbreg::kSecUnits, qbreg::kValUnitAlti, "1");
+  ASSERT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase), converted) << Outcome(conversion);
+
+  qbtest::CloseThroughWindowManager(mainWindow);
+  int status = -1;
+  const bool ended = WaitFor([&] { return waitpid(run, &status, WNOHANG) == run; }, 90);
+  if (!ended) qbtest::EndProgram(run);
+  ASSERT_TRUE(ended) << "Quillbar did not end after its close";
+  EXPECT_EQ(Outcome(status), "exit 0");
+  EXPECT_TRUE(Stored(qbreg::kSecDesktop, qbreg::kValWindow).has_value()) << "the close wrote no settings";
+  EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase), converted);
+  EXPECT_EQ(Stored(qbreg::kSecUnits, qbreg::kValUnitAlti), std::optional<std::string>("1"));
+}
+
 // A log book that cannot be opened at the start: its box is the program's
 // window on top, with the keyboard, and no splash covers it; Return answers
 // it.
