@@ -703,6 +703,40 @@ TEST(RegistryStore, ASaveWritesBackByteForByteWhatItDoesNotChange) {
   }
 }
 
+// A write on the condition that the file still holds what the writer read
+// (a save that must not turn back another program's value): the file is
+// changed by hand between the write and the end of its update scope, and
+// the end of the scope writes the value only where the file holds what
+// the writer read.
+TEST(RegistryStore, AConditionalWriteKeepsWhatAnotherProgramWroteMeanwhile) {
+  qbtest::TempHome home;
+  const fs::path file = UserConf(home);
+  fs::create_directories(file.parent_path());
+  const struct {
+    const char *name;
+    std::string before;
+    std::optional<std::string> held;   // what the writer read
+    std::optional<std::string> other;  // the file as the other program leaves it meanwhile
+    std::optional<std::string> after;
+  } rows[] = {
+      {"held, not changed", "[A]\nx=1\n", "1", std::nullopt, "mine"},
+      {"held, changed meanwhile", "[A]\nx=1\n", "1", "[A]\nx=2\n", "2"},
+      {"held, deleted meanwhile", "[A]\nx=1\n", "1", "[A]\ny=1\n", std::nullopt},
+      {"missing, still missing", "[A]\ny=1\n", std::nullopt, std::nullopt, "mine"},
+      {"missing, written meanwhile", "[A]\ny=1\n", std::nullopt, "[A]\nx=2\n", "2"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    qbtest::WriteFileBytes(file, r.before);
+    RegStoreCT store(kKey);
+    RegStoreCT::UpdateScope scope(store);
+    store.WriteIfUnchanged("A", "x", r.held, "mine");
+    if (r.other) qbtest::WriteFileBytes(file, *r.other);
+    scope.Commit();
+    EXPECT_EQ(RegStoreCT(kKey).Read("A", "x"), r.after);
+  }
+}
+
 // A value written as the file holds it already changes nothing; a save of
 // many values rewrites only those that differ.
 TEST(RegistryStore, AValueTheFileHoldsSoIsNotWrittenAgain) {
