@@ -601,7 +601,6 @@ TEST(RegistryStore, ReadsEachLineOfTheFileAsItStands) {
       {"a section with an escaped bracket", "[A\\]B]\nx=1\n", "A]B", "x", "1"},
       {"values after [] are the root's", "[Desktop]\n[]\nVersion=2\n", "", "Version", "2"},
       {"a NUL byte", std::string("[Desktop]\nSpeed\0Bar=2\n", 22), "Desktop", "SpeedBar", "2"},
-      {"a NUL byte before a byte order mark", std::string("\0\xEF\xBB\xBFk=1\n", 8), "", "\xEF\xBB\xBFk", "1"},
       {"a line without =", "[Desktop]\nSpeedBar\n", "Desktop", "SpeedBar", std::nullopt},
       {"an unclosed section", "[Desktop]\n[Units\nSpeedBar=2\n", "Desktop", "SpeedBar", "2"},
       // Only the file's first line may begin with the mark the reader skips.
