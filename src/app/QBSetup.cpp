@@ -5,13 +5,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <stdexcept>
+#include <system_error>
 
 #include "app/QBCnvLib.h"
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
 #include "util/UCnvLib.h"
+#include "util/UFileReplace.h"
+#include "util/UInputFile.h"
 #include "platform/config/UserFolders.h"
 #include "platform/langmod/FileReadText.h"
 #include "platform/langmod/RuntimeFiles.h"
@@ -117,8 +121,25 @@ std::runtime_error DataFolderError(const fs::path &dataDir, const std::error_cod
   return DataFolderError(dataDir, FileWriteReason(ec.value()));
 }
 
+// The largest file of the seed folder that is copied: far above the empty
+// log book it holds.
+constexpr std::uint64_t kMaxSeedFileBytes = 64 * 1024 * 1024;
+
+// Copies the seed's file `from` to `to` in the data folder through the
+// replace routine: a copy that fails (a full disk) leaves nothing under
+// the name, and the next start copies the file again.
+void CopySeedFile(const fs::path &from, const fs::path &to, const fs::path &dataDir) {
+  const inputFileT seed = ReadInputFile(from.string(), kMaxSeedFileBytes);
+  if (!seed.ok()) throw DataFolderError(dataDir, FileWriteReason(seed.error));
+  try {
+    WriteFileReplacing(to.string(), seed.bytes);
+  } catch (const std::system_error &e) {
+    throw std::runtime_error(FormatLangStr(30340, {to.string(), FileWriteReason(e.code().value())}));
+  }
+}
+
 // Copies the seed folder into the data folder; files already there stay as
-// they are (a log book of an earlier, interrupted first start included).
+// they are.
 void CopySeed(const fs::path &seed, const fs::path &dataDir) {
   auto fail = [&](const std::error_code &ec) { throw DataFolderError(dataDir, ec); };
   std::error_code ec;
@@ -134,12 +155,8 @@ void CopySeed(const fs::path &seed, const fs::path &dataDir) {
       fs::create_directories(target, ec);
     } else if (!fs::exists(target, ec) && !ec) {
       // A link that leads nowhere yet (the log book kept on another disk)
-      // is written through, as a save writes it: its target is made. The
-      // plain copy would refuse the name the link already takes.
-      std::error_code linkEc;
-      const bool dangling = fs::is_symlink(fs::symlink_status(target, linkEc));
-      fs::copy_file(it->path(), target,
-                    dangling ? fs::copy_options::overwrite_existing : fs::copy_options::skip_existing, ec);
+      // is written through, as a save writes it: its target is made.
+      CopySeedFile(it->path(), target, dataDir);
     }
     if (ec) fail(ec);
   }
@@ -333,8 +350,105 @@ void ApplyDateFormat() {
   }
 }
 
+namespace {
+
+// One value that SaveGlobals stores, as the file holds it.
+struct StoredValueT {
+  const char *section;
+  const char *name;
+  std::string text;
+};
+
+// The values of the settings in memory that SaveGlobals stores.
+std::vector<StoredValueT> GlobalValues() {
+  const qbGlobalsT &g = Globals();
+  const qbUnitsT &u = Units();
+  const polarFilterT &f = g.PolarFilter;
+  const auto n = [](long long v) { return IntToStrDot(v); };
+  return {
+      {kSecDesktop, kValLanguageDll, Utf8Prefix(UpperAscii(g.LanguageDll), 20)},
+      {kSecDesktop, kValSpeedBar, n(g.SpeedBar)},
+      {kSecDesktop, kValIconSize, n(g.IconSize)},
+      {kSecDesktop, kValStatusLine, n(g.StatusLine)},
+      {kSecDesktop, kValDataDir, qbPaths.DataDir},
+      {kSecDesktop, kValDatabase, qbPaths.Database},
+      {kSecDesktop, kValConfigDir, qbPaths.ConfigDir},
+      {kSecDesktop, kValFlightDir, qbPaths.FlightDir},
+
+      {kSecUnits, kValUnitAlti, n(u.AltiUnit)},
+      {kSecUnits, kValUnitVario, n(u.VarioUnit)},
+      {kSecUnits, kValUnitDist, n(u.DistUnit)},
+      {kSecUnits, kValUnitSpeed, n(u.SpeedUnit)},
+      {kSecUnits, kValUnitTemp, n(u.TempUnit)},
+      {kSecUnits, kValUnitCoord, n(u.CoordFormat)},
+      {kSecUnits, kValUnitDate, n(u.DateFormatSel)},
+
+      {kSecDefault, kValDefCntry, n(g.DefCntry)},
+      {kSecDefault, kValStartPlace, n(g.StartPlace)},
+      {kSecDefault, kValLandingPlace, n(g.LandingPlace)},
+
+      {kSecScales, kValScaleAlti, n(g.Scales.Alti)},
+      {kSecScales, kValScaleVario, n(g.Scales.Vario)},
+      {kSecScales, kValScaleSpeed, n(g.Scales.Speed)},
+      {kSecScales, kValScaleTemp, n(g.Scales.Temp)},
+      {kSecScales, kValScaleTime, n(g.Scales.Time)},
+      {kSecScales, kValScalePolVario, n(g.Scales.PolVario)},
+      {kSecScales, kValScalePolSpeed, n(g.Scales.PolSpeed)},
+      {kSecScales, kValScaleRatio, n(g.Scales.Ratio)},
+
+      {kSecVario, kValVarioType, n(g.VarioType)},
+      {kSecVario, kValComPort, n(GetVarioPort())},
+      {kSecVario, kValHandShake, n(g.HandShake)},
+      {kSecVario, kValMonitor, n(g.Monitor)},
+      {kSecVario, kValBufferSize, n(g.BufferSize)},
+      {kSecVario, kValCharTimeout, n(g.CharTimeout)},
+      {kSecVario, kValFuncTimeout, n(g.FuncTimeout)},
+      {kSecVario, kValSendDelay, n(g.SendDelay)},
+
+      {kSecOlc, kValOlcMode, n(g.OlcMode)},
+      {kSecOlc, kValOlcCode, Utf8Prefix(g.OlcCode, 5)},
+      {kSecGoogleEarth, kValGoogleEarthTrack, n(g.GoogleEarthTrack)},
+
+      {kSecPolareFilter, kValFilterSpeed, Triple({f.SpeedMin, f.SpeedMax, f.DynSpeed})},
+      {kSecPolareFilter, kValFilterVario, Triple({f.SinkMax, f.SinkMin, f.DynSink})},
+      {kSecPolareFilter, kValFilterRatio, Triple({f.RatioMin, f.RatioMax})},
+      {kSecPolareFilter, kValFilterElim, n(f.ElimCount)},
+  };
+}
+
+// "Desktop\Database" of a stored value.
+std::string SettingKey(const StoredValueT &value) { return std::string(value.section) + "\\" + value.name; }
+
+// A value of GlobalValues as the run settled it: its text in memory after
+// LoadGlobals or the last SaveGlobals, and what the file held then.
+struct SettledValueT {
+  std::string text;
+  std::optional<std::string> held;
+};
+
+// The settled values by SettingKey; empty outside a run.
+std::optional<std::map<std::string, SettledValueT>> g_settledValues;
+
+// What the file holds of GlobalValues now.
+std::map<std::string, std::optional<std::string>> HeldValues(const qbIniFileT &ini) {
+  std::map<std::string, std::optional<std::string>> held;
+  for (const StoredValueT &v : GlobalValues()) held[SettingKey(v)] = ini.Read(v.section, v.name);
+  return held;
+}
+
+void SettleGlobalValues(std::map<std::string, std::optional<std::string>> held) {
+  std::map<std::string, SettledValueT> values;
+  for (const StoredValueT &v : GlobalValues()) values[SettingKey(v)] = {v.text, std::move(held[SettingKey(v)])};
+  g_settledValues = std::move(values);
+}
+
+}  // namespace
+
 void LoadGlobals(std::string_view keyPath, const std::function<void()> &languageLoaded) {
   qbGlobalsT &g = Globals();
+  // What the file holds before the values are read: a value another
+  // program changes from here on is not written over at the close.
+  std::map<std::string, std::optional<std::string>> held;
   g.ProgramDir = WithSlash(ProgramDir().string());
   // A settings value that a window's write could not store is told in the
   // loaded language, wherever the failure is shown.
@@ -344,6 +458,7 @@ void LoadGlobals(std::string_view keyPath, const std::function<void()> &language
   try {
     if (!g_iniFile) g_iniFile = std::make_unique<qbIniFileT>(keyPath);
     qbIniFileT &ini = *g_iniFile;
+    held = HeldValues(ini);
 
     g.LanguageDll = LanguageModuleName(ini.ReadString(kSecDesktop, kValLanguageDll, g.LanguageDll));
     InitLanguage(g.LanguageDll, "");
@@ -437,64 +552,27 @@ void LoadGlobals(std::string_view keyPath, const std::function<void()> &language
     // other failures bring the system's words.
     ShowMessage(FormatLangStr(1857, {std::string(e.what())}), MsgIconET::miErrorEC);
   }
+  SettleGlobalValues(std::move(held));
 }
 
 void SaveGlobals() {
   if (!g_iniFile) g_iniFile = std::make_unique<qbIniFileT>(kKeyQuillbar);
   qbIniFileT &ini = *g_iniFile;
-  const qbGlobalsT &g = Globals();
-  const qbUnitsT &u = Units();
   RegStoreCT::UpdateScope scope(ini);
-
-  ini.WriteString(kSecDesktop, kValLanguageDll, Utf8Prefix(UpperAscii(g.LanguageDll), 20));
-  ini.WriteInteger(kSecDesktop, kValSpeedBar, g.SpeedBar);
-  ini.WriteInteger(kSecDesktop, kValIconSize, g.IconSize);
-  ini.WriteInteger(kSecDesktop, kValStatusLine, g.StatusLine);
-  ini.WriteString(kSecDesktop, kValDataDir, qbPaths.DataDir);
-  ini.WriteString(kSecDesktop, kValDatabase, qbPaths.Database);
-  ini.WriteString(kSecDesktop, kValConfigDir, qbPaths.ConfigDir);
-  ini.WriteString(kSecDesktop, kValFlightDir, qbPaths.FlightDir);
-
-  ini.WriteInteger(kSecUnits, kValUnitAlti, u.AltiUnit);
-  ini.WriteInteger(kSecUnits, kValUnitVario, u.VarioUnit);
-  ini.WriteInteger(kSecUnits, kValUnitDist, u.DistUnit);
-  ini.WriteInteger(kSecUnits, kValUnitSpeed, u.SpeedUnit);
-  ini.WriteInteger(kSecUnits, kValUnitTemp, u.TempUnit);
-  ini.WriteInteger(kSecUnits, kValUnitCoord, u.CoordFormat);
-  ini.WriteInteger(kSecUnits, kValUnitDate, u.DateFormatSel);
-
-  ini.WriteInteger(kSecDefault, kValDefCntry, g.DefCntry);
-  ini.WriteInteger(kSecDefault, kValStartPlace, g.StartPlace);
-  ini.WriteInteger(kSecDefault, kValLandingPlace, g.LandingPlace);
-
-  ini.WriteInteger(kSecScales, kValScaleAlti, g.Scales.Alti);
-  ini.WriteInteger(kSecScales, kValScaleVario, g.Scales.Vario);
-  ini.WriteInteger(kSecScales, kValScaleSpeed, g.Scales.Speed);
-  ini.WriteInteger(kSecScales, kValScaleTemp, g.Scales.Temp);
-  ini.WriteInteger(kSecScales, kValScaleTime, g.Scales.Time);
-  ini.WriteInteger(kSecScales, kValScalePolVario, g.Scales.PolVario);
-  ini.WriteInteger(kSecScales, kValScalePolSpeed, g.Scales.PolSpeed);
-  ini.WriteInteger(kSecScales, kValScaleRatio, g.Scales.Ratio);
-
-  ini.WriteInteger(kSecVario, kValVarioType, g.VarioType);
-  ini.WriteInteger(kSecVario, kValComPort, GetVarioPort());
-  ini.WriteInteger(kSecVario, kValHandShake, g.HandShake);
-  ini.WriteInteger(kSecVario, kValMonitor, g.Monitor);
-  ini.WriteInteger(kSecVario, kValBufferSize, g.BufferSize);
-  ini.WriteInteger(kSecVario, kValCharTimeout, g.CharTimeout);
-  ini.WriteInteger(kSecVario, kValFuncTimeout, g.FuncTimeout);
-  ini.WriteInteger(kSecVario, kValSendDelay, g.SendDelay);
-
-  ini.WriteInteger(kSecOlc, kValOlcMode, g.OlcMode);
-  ini.WriteString(kSecOlc, kValOlcCode, Utf8Prefix(g.OlcCode, 5));
-  ini.WriteInteger(kSecGoogleEarth, kValGoogleEarthTrack, g.GoogleEarthTrack);
-
-  const polarFilterT &f = g.PolarFilter;
-  ini.WriteString(kSecPolareFilter, kValFilterSpeed, Triple({f.SpeedMin, f.SpeedMax, f.DynSpeed}));
-  ini.WriteString(kSecPolareFilter, kValFilterVario, Triple({f.SinkMax, f.SinkMin, f.DynSink}));
-  ini.WriteString(kSecPolareFilter, kValFilterRatio, Triple({f.RatioMin, f.RatioMax}));
-  ini.WriteInteger(kSecPolareFilter, kValFilterElim, f.ElimCount);
+  // The converter names its new log book in this file while the program
+  // runs, and the user may edit it: a value this run changed is written;
+  // any other (its text as this run read it, a default of the first start)
+  // only where the file still holds what it held when it was read, so that
+  // a value another program wrote meanwhile stays.
+  for (const StoredValueT &v : GlobalValues()) {
+    const SettledValueT *settled = g_settledValues ? &g_settledValues->at(SettingKey(v)) : nullptr;
+    if (!settled || settled->text != v.text)
+      ini.WriteString(v.section, v.name, v.text);
+    else
+      ini.WriteIfUnchanged(v.section, v.name, settled->held, v.text);
+  }
   scope.Commit();
+  if (g_settledValues) SettleGlobalValues(HeldValues(ini));
 }
 
 std::string SettingsSaveErrorText(const std::exception &e) {
@@ -539,6 +617,7 @@ void ShowSettingsSaveError(const std::exception &e) {
 }
 
 void ReleaseGlobals() {
+  g_settledValues.reset();
   ToldSaveErrors().clear();
   SetErrorTextOf(nullptr);
   g_iniFile.reset();

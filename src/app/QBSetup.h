@@ -198,9 +198,13 @@ qbIniFileT *IniFile();
 // system's words into that language there).
 void LoadGlobals(std::string_view keyPath, const std::function<void()> &languageLoaded = {});
 
-// Writes every value that LoadGlobals reads (sections Desktop, Units,
-// Default, Scales, Vario, OLC, GoogleEarth, PolareFilter) in one update.
-// Throws ERegStoreError when the file cannot be written.
+// Writes the values that LoadGlobals reads (sections Desktop, Units,
+// Default, Scales, Vario, OLC, GoogleEarth, PolareFilter) in one update:
+// those that changed in memory since LoadGlobals or the last SaveGlobals,
+// and each other one only where the file still holds what it held then
+// (a default where it held none), so that a value another program wrote
+// meanwhile (the converter's log book) stays. Without LoadGlobals, every
+// value. Throws ERegStoreError when the file cannot be written.
 void SaveGlobals();
 
 // The message to the user of a save of the settings that failed (`e` from

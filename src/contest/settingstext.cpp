@@ -123,14 +123,29 @@ std::string EscapedValue(std::string_view value) {
   return out;
 }
 
+std::string WithoutNul(std::string_view raw) {
+  std::string bytes(raw);
+  bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
+  return bytes;
+}
+
+// Where in the bytes `raw` of a line the byte lies that its text `text`
+// holds at `textAt`: NUL bytes, which the text leaves out, and the two
+// bytes of UTF-8 that a Latin-1 byte becomes counted.
+std::size_t RawOffset(std::string_view raw, const std::string &text, std::size_t textAt) {
+  const bool latin1 = text != WithoutNul(raw);
+  std::size_t i = 0;
+  for (std::size_t made = 0; i < raw.size() && made < textAt; ++i)
+    if (raw[i] != '\0') made += latin1 && static_cast<unsigned char>(raw[i]) >= 0x80 ? 2 : 1;
+  return i;
+}
+
 }  // namespace
 
 SettingsText::Line SettingsText::ReadLine(std::string raw, std::string end, bool root) {
   Line line;
   // A NUL byte, which no settings file holds, is left out.
-  std::string bytes = raw;
-  bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
-  line.text = SingleByteToUtf8(bytes);
+  line.text = SingleByteToUtf8(WithoutNul(raw));
   line.raw = std::move(raw);
   line.end = std::move(end);
   const std::string_view text = line.text;
@@ -163,6 +178,21 @@ SettingsText::Line SettingsText::ReadLine(std::string raw, std::string end, bool
   line.valueAt = eq + 1;
   while (line.valueAt < text.size() && Blank(text[line.valueAt])) ++line.valueAt;
   return line;
+}
+
+SettingsText::Line SettingsText::Rewritten(const Line &line, std::string_view value) {
+  // The bytes before the value stay as the file holds them: of
+  // "<00 EF BB BF>k=1", the first line of a file, the text drops the NUL,
+  // and a line that began with the mark would give the file a mark of its
+  // own and the name "k". Where the new value cannot follow those bytes
+  // (a line read as Latin-1, which a value in UTF-8 would spoil), the line
+  // is written in UTF-8.
+  const std::string escaped = EscapedValue(value);
+  Line kept = ReadLine(line.raw.substr(0, RawOffset(line.raw, line.text, line.valueAt)) + escaped, line.end, true);
+  if (kept.value && kept.folded == line.folded && kept.marked == line.marked &&
+      ValueOf(std::string_view(kept.text).substr(kept.valueAt)) == value)
+    return kept;
+  return ReadLine(line.text.substr(0, line.valueAt) + escaped, line.end, true);
 }
 
 SettingsText::SettingsText(std::string_view bytes) {
@@ -216,7 +246,7 @@ SettingsText::Change SettingsText::Write(std::string_view name, std::string_view
     if (Read(name) == value) return Change::None;
     if (lines_[counting].marked) return Change::Marked;
     Line &line = lines_[counting];
-    line = ReadLine(line.text.substr(0, line.valueAt) + EscapedValue(value), line.end, true);
+    line = Rewritten(line, value);
     std::vector<Line> kept;
     for (std::size_t i = 0; i < lines_.size(); ++i)
       if (i == counting || std::find(lines.begin(), lines.end(), i) == lines.end()) kept.push_back(std::move(lines_[i]));

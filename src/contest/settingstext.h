@@ -49,8 +49,10 @@ class SettingsText {
     Changed,  // the text changed
     Marked,   // the file marks the value unchangeable: the text stays as it is
   };
-  // Gives `name` the value: the line that counts is written anew (its
-  // blanks and the name's spelling kept) and the name's other lines go; a
+  // Gives `name` the value: the line that counts is written anew, its
+  // bytes before the value kept as they stand (the name's spelling, blanks,
+  // a NUL byte; a line read as Latin-1 is written in UTF-8 where the new
+  // value would not read back after them), and the name's other lines go; a
   // new name follows the last value. A name the file cannot hold (empty,
   // beginning with "!", ending in a blank, with a control character) is
   // Marked: nothing can store it.
@@ -70,6 +72,8 @@ class SettingsText {
   };
 
   static Line ReadLine(std::string raw, std::string end, bool root);
+  // The value line `line` with `value` in place of its value.
+  static Line Rewritten(const Line &line, std::string_view value);
   // The root's lines of `name`, and the one that counts (npos: none).
   std::vector<std::size_t> LinesOf(std::string_view name) const;
   std::size_t Counting(const std::vector<std::size_t> &lines) const;

@@ -421,6 +421,44 @@ TEST_F(QBSetup, PolarFilterTextsKeepWhatTheyLack) {
   EXPECT_EQ(Stored(kSecPolareFilter, kValFilterVario), "-0.20, -9.00, 0.20");
 }
 
+// The save at the close while another program (the converter naming its
+// new log book, the user editing the file) wrote the same file during the
+// run: a value the run changed is written, one it did not change keeps
+// what the other program wrote, and one the file lacked is written where
+// the file still lacks it.
+TEST_F(QBSetup, ASaveKeepsWhatAnotherProgramWroteDuringTheRun) {
+  const std::string data = (root_ / "data").string() + "/";
+  fs::create_directories(data);
+  const struct {
+    const char *name;
+    const char *section, *setting;
+    std::optional<std::string> before;  // in the file at the start
+    std::function<void()> run;          // what the run changes; null: nothing
+    std::optional<std::string> other;   // what the other program writes meanwhile
+    std::string after;
+  } rows[] = {
+      {"the converter's log book", kSecDesktop, kValDatabase, data + "Other.qbdb", nullptr, data + "Quillbar.qbdb",
+       data + "Quillbar.qbdb"},
+      {"a unit changed by hand", kSecUnits, kValUnitAlti, "0", nullptr, "1", "1"},
+      {"a value set by hand where the file had none", kSecDesktop, kValStatusLine, std::nullopt, nullptr, "0", "0"},
+      {"a value the run changed", kSecDesktop, kValSpeedBar, "1", [] { Globals().SpeedBar = 2; }, std::nullopt, "2"},
+      {"a value both changed", kSecUnits, kValUnitSpeed, "0", [] { Units().SpeedUnit = 1; }, "2", "1"},
+      {"a value the file lacked", kSecDesktop, kValIconSize, std::nullopt, nullptr, std::nullopt, "1"},
+      {"a value read as it did not stand", kSecPolareFilter, kValFilterRatio, "2", nullptr, std::nullopt,
+       "2.00, 10.00"},
+  };
+  Store(kSecDesktop, kValDataDir, data);
+  for (const auto &r : rows)
+    if (r.before) Store(r.section, r.setting, *r.before);
+  LoadGlobals(kKeyQuillbar);
+  for (const auto &r : rows) {
+    if (r.run) r.run();
+    if (r.other) Store(r.section, r.setting, *r.other);
+  }
+  SaveGlobals();
+  for (const auto &r : rows) EXPECT_EQ(Stored(r.section, r.setting), r.after) << r.name;
+}
+
 TEST_F(QBSetup, DateFormatFollowsTheUnitsChoice) {
   Units().DateFormatSel = 0;
   ApplyDateFormat();

@@ -168,6 +168,7 @@ TEST(ToolConfigFile, AWriteChangesOnlyTheLineOfItsValue) {
   qbtest::TempHome home;
   const fs::path file = hm::ToolConfig::UserFile();
   fs::create_directories(file.parent_path());
+  const std::string kNul(1, '\0');
   const struct {
     const char *name;
     std::string before;
@@ -200,6 +201,11 @@ TEST(ToolConfigFile, AWriteChangesOnlyTheLineOfItsValue) {
        "\\\xEF\xBB\xBFmark=1\n[Other]\n"},
       {"a byte order mark on the second line before a value", "utc=+01:00\r\n\xEF\xBB\xBFregion=3\r\nutc=+02:00\r\n",
        "utc", "+03:00", "\r\n\xEF\xBB\xBFregion=3\r\nutc=+03:00\r\n"},
+      // The bytes before a value written anew stay as they stand: the NUL
+      // before a mark keeps the mark in the name, not the file's.
+      {"a NUL byte and a byte order mark before the first name", kNul + "\xEF\xBB\xBFk=1\nutc=+01:00\n",
+       "\xEF\xBB\xBFk", "2", kNul + "\xEF\xBB\xBFk=2\nutc=+01:00\n"},
+      {"a NUL byte in a name", "u" + kNul + "tc=+01:00\n", "utc", "+02:00", "u" + kNul + "tc=+02:00\n"},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);

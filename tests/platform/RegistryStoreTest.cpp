@@ -625,6 +625,7 @@ TEST(RegistryStore, ASaveWritesBackByteForByteWhatItDoesNotChange) {
   const auto write = [](const char *section, const char *name, const char *value) {
     return [=](RegStoreCT &s) { s.Write(section, name, value); };
   };
+  const std::string kNul(1, '\0');
   const struct {
     const char *name;
     std::string before;
@@ -685,6 +686,12 @@ TEST(RegistryStore, ASaveWritesBackByteForByteWhatItDoesNotChange) {
       {"a byte order mark of the file and one on the second line",
        "\xEF\xBB\xBF" "a=1\n\xEF\xBB\xBF[Desktop]\nx=1\n", [](RegStoreCT &s) { s.DeleteValue("", "a"); },
        "\xEF\xBB\xBF\xEF\xBB\xBF[Desktop]\nx=1\n"},
+      // The bytes before a value written anew stay as they stand: the NUL
+      // before a mark keeps the mark in the name, not the file's.
+      {"a NUL byte and a byte order mark before the first name", kNul + "\xEF\xBB\xBFk=1\n[Desktop]\nA=1\n",
+       write("", "\xEF\xBB\xBFk", "2"), kNul + "\xEF\xBB\xBFk=2\n[Desktop]\nA=1\n"},
+      {"a NUL byte in a name", "[Desktop]\nSpeed" + kNul + "Bar=2\n", write("Desktop", "SpeedBar", "0"),
+       "[Desktop]\nSpeed" + kNul + "Bar=0\n"},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);
@@ -692,6 +699,40 @@ TEST(RegistryStore, ASaveWritesBackByteForByteWhatItDoesNotChange) {
     RegStoreCT store(kKey);
     r.change(store);
     EXPECT_EQ(qbtest::ReadFileBytes(file), r.after);
+  }
+}
+
+// A write on the condition that the file still holds what the writer read
+// (a save that must not turn back another program's value): the file is
+// changed by hand between the write and the end of its update scope, and
+// the end of the scope writes the value only where the file holds what
+// the writer read.
+TEST(RegistryStore, AConditionalWriteKeepsWhatAnotherProgramWroteMeanwhile) {
+  qbtest::TempHome home;
+  const fs::path file = UserConf(home);
+  fs::create_directories(file.parent_path());
+  const struct {
+    const char *name;
+    std::string before;
+    std::optional<std::string> held;   // what the writer read
+    std::optional<std::string> other;  // the file as the other program leaves it meanwhile
+    std::optional<std::string> after;
+  } rows[] = {
+      {"held, not changed", "[A]\nx=1\n", "1", std::nullopt, "mine"},
+      {"held, changed meanwhile", "[A]\nx=1\n", "1", "[A]\nx=2\n", "2"},
+      {"held, deleted meanwhile", "[A]\nx=1\n", "1", "[A]\ny=1\n", std::nullopt},
+      {"missing, still missing", "[A]\ny=1\n", std::nullopt, std::nullopt, "mine"},
+      {"missing, written meanwhile", "[A]\ny=1\n", std::nullopt, "[A]\nx=2\n", "2"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    qbtest::WriteFileBytes(file, r.before);
+    RegStoreCT store(kKey);
+    RegStoreCT::UpdateScope scope(store);
+    store.WriteIfUnchanged("A", "x", r.held, "mine");
+    if (r.other) qbtest::WriteFileBytes(file, *r.other);
+    scope.Commit();
+    EXPECT_EQ(RegStoreCT(kKey).Read("A", "x"), r.after);
   }
 }
 

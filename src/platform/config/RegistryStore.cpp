@@ -268,9 +268,10 @@ struct RegStoreCT::FileStateT {
   // One change of the settings, kept as data so that it can be made again
   // on a fresh read of the file.
   struct ChangeT {
-    enum class Kind { Write, DeleteValue, DeleteSection } kind;
+    enum class Kind { Write, WriteIfHeld, DeleteValue, DeleteSection } kind;
     ValuePathT at;  // DeleteSection: the section alone
     std::string value;
+    std::optional<std::string> held;  // WriteIfHeld: what the file must hold (nothing: no such value)
   };
   // The changes of the open update scope, in order.
   std::vector<ChangeT> pending;
@@ -282,6 +283,10 @@ struct RegStoreCT::FileStateT {
     RegTextCT::ChangeET done = RegTextCT::ChangeET::kNoneEC;
     switch (c.kind) {
       case ChangeT::Kind::Write: done = text.Write(c.at.section, c.at.name, c.value); break;
+      case ChangeT::Kind::WriteIfHeld:
+        if (text.Read(c.at.section, c.at.name) != c.held) return false;
+        done = text.Write(c.at.section, c.at.name, c.value);
+        break;
       case ChangeT::Kind::DeleteValue: done = text.DeleteValue(c.at.section, c.at.name); break;
       case ChangeT::Kind::DeleteSection: return text.DeleteSection(c.at.section, kept);
     }
@@ -450,6 +455,16 @@ std::vector<std::string> RegStoreCT::ValueNames(std::string_view section) const 
 std::vector<std::string> RegStoreCT::SubKeys(std::string_view section) const { return ListNames(section, true); }
 
 void RegStoreCT::Write(std::string_view section, std::string_view name, std::string_view value) {
+  WriteValue(section, name, value, nullptr);
+}
+
+void RegStoreCT::WriteIfUnchanged(std::string_view section, std::string_view name,
+                                  const std::optional<std::string> &held, std::string_view value) {
+  WriteValue(section, name, value, &held);
+}
+
+void RegStoreCT::WriteValue(std::string_view section, std::string_view name, std::string_view value,
+                            const std::optional<std::string> *held) {
   auto at = ValuePath(group_, section, name);
   if (!at) throw std::invalid_argument("invalid settings name " + std::string(section) + "\\" + std::string(name));
   if (value.size() > kMaxValueBytes) {
@@ -464,7 +479,9 @@ void RegStoreCT::Write(std::string_view section, std::string_view name, std::str
                              " bytes a setting may hold; it was not written to settings file '" +
                              user_->path.string() + "'");
   }
-  user_->Change({FileStateT::ChangeT::Kind::Write, std::move(*at), std::string(value)});
+  using Kind = FileStateT::ChangeT::Kind;
+  user_->Change({held ? Kind::WriteIfHeld : Kind::Write, std::move(*at), std::string(value),
+                 held ? *held : std::nullopt});
 }
 
 void RegStoreCT::DeleteValue(std::string_view section, std::string_view name) {

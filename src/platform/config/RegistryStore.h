@@ -186,6 +186,12 @@ class RegStoreCT {
   void Write(std::string_view section, std::string_view name, std::string_view value);
   void DeleteValue(std::string_view section, std::string_view name);
   void DeleteSection(std::string_view section);
+  // Writes the value only where the file still holds `held` (nothing: no
+  // such value) when the write reaches it, inside an update scope at its
+  // end: a value that another program wrote since `held` was read stays.
+  // Throws as Write.
+  void WriteIfUnchanged(std::string_view section, std::string_view name, const std::optional<std::string> &held,
+                        std::string_view value);
 
   // How long a write waits for the lock of a writer that holds the file:
   // far longer than any write of a settings file takes.
@@ -220,6 +226,9 @@ class RegStoreCT {
  private:
   // Names of the values, or of the subkeys, of a section.
   std::vector<std::string> ListNames(std::string_view section, bool subKeys) const;
+  // Write, or WriteIfUnchanged with `held`.
+  void WriteValue(std::string_view section, std::string_view name, std::string_view value,
+                  const std::optional<std::string> *held);
 
   RegKeyFilesT files_;
   std::vector<std::string> group_;  // the names of files_.group

@@ -129,13 +129,29 @@ std::string EscapedValue(std::string_view value) {
   return out;
 }
 
+std::string WithoutNul(std::string_view raw) {
+  std::string text(raw);
+  text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+  return text;
+}
+
 // The text of a line: UTF-8 as it stands, any other line as Latin-1. A NUL
 // byte, which no settings file holds, is left out.
 std::string Decoded(std::string_view raw) {
-  std::string text(raw);
-  text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+  std::string text = WithoutNul(raw);
   if (FindInvalidUtf8(text) != std::string_view::npos) text = Latin1ToUtf8(text);
   return text;
+}
+
+// Where in the bytes `raw` of a line the byte lies that its text `text`
+// (Decoded) holds at `textAt`: NUL bytes, which the text leaves out, and
+// the two bytes of UTF-8 that a Latin-1 byte becomes counted.
+std::size_t RawOffset(std::string_view raw, const std::string &text, std::size_t textAt) {
+  const bool latin1 = text != WithoutNul(raw);
+  std::size_t i = 0;
+  for (std::size_t made = 0; i < raw.size() && made < textAt; ++i)
+    if (raw[i] != '\0') made += latin1 && static_cast<unsigned char>(raw[i]) >= 0x80 ? 2 : 1;
+  return i;
 }
 
 }  // namespace
@@ -192,6 +208,22 @@ RegTextCT::LineT RegTextCT::ReadLine(std::string raw, std::string end, const std
   line.valueAt = eq + 1;
   while (line.valueAt < text.size() && Blank(text[line.valueAt])) ++line.valueAt;
   return line;
+}
+
+RegTextCT::LineT RegTextCT::Rewritten(const LineT &line, std::string_view value) {
+  // The bytes before the value stay as the file holds them: of
+  // "<00 EF BB BF>k=1", the first line of a file, the text drops the NUL,
+  // and a line that began with the mark would give the file a mark of its
+  // own and the name "k". Where the new value cannot follow those bytes
+  // (a line read as Latin-1, which a value in UTF-8 would spoil), the line
+  // is written in UTF-8.
+  const std::string escaped = EscapedValue(value);
+  LineT kept = ReadLine(line.raw.substr(0, RawOffset(line.raw, line.text, line.valueAt)) + escaped, line.end,
+                        line.section);
+  if (kept.kind == LineT::KindET::kValueEC && kept.name == line.name && kept.marked == line.marked &&
+      ValueOf(std::string_view(kept.text).substr(kept.valueAt)) == value)
+    return kept;
+  return ReadLine(line.text.substr(0, line.valueAt) + escaped, line.end, line.section);
 }
 
 RegTextCT::RegTextCT(std::string_view bytes) {
@@ -351,7 +383,7 @@ RegTextCT::ChangeET RegTextCT::Write(const SectionT &section, std::string_view n
     if (Read(section, name) == value) return ChangeET::kNoneEC;
     if (lines_[counting].marked) return ChangeET::kMarkedEC;
     LineT &line = lines_[counting];
-    line = ReadLine(line.text.substr(0, line.valueAt) + EscapedValue(value), line.end, line.section);
+    line = Rewritten(line, value);
     std::vector<bool> gone(lines_.size(), false);
     for (std::size_t i : lines) gone[i] = i != counting;
     Erase(gone);

@@ -73,9 +73,11 @@ class RegTextCT {
     kMarkedEC,   // the file marks the value unchangeable: the text stays as it is
   };
   // Gives `name` of `section` the value: the line that counts is written
-  // anew (its blanks and the name's spelling kept), the name's other lines
-  // in the section go; a new name follows the last value of its section, a
-  // new section the sections of its closest parent.
+  // anew, its bytes before the value kept as they stand (the name's
+  // spelling, blanks, a NUL byte; a line read as Latin-1 is written in
+  // UTF-8 where the new value would not read back after them), the name's
+  // other lines in the section go; a new name follows the last value of its section, a new
+  // section the sections of its closest parent.
   ChangeET Write(const SectionT &section, std::string_view name, std::string_view value);
   // Removes every line of `name` in `section`.
   ChangeET DeleteValue(const SectionT &section, std::string_view name);
@@ -101,6 +103,8 @@ class RegTextCT {
   };
 
   static LineT ReadLine(std::string raw, std::string end, const std::string &section);
+  // The value line `line` with `value` in place of its value.
+  static LineT Rewritten(const LineT &line, std::string_view value);
   // The lines of `name` in the section of folded path `section`.
   std::vector<std::size_t> LinesOf(const std::string &section, const std::string &folded) const;
   // The line among `lines` that counts; npos for none.

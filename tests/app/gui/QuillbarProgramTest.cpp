@@ -11,6 +11,7 @@
 #include "support/GuiTest.h"
 #include "support/KeptLines.h"
 #include "support/LogBookFixture.h"
+#include "support/OldLogbook.h"
 #include "support/OtherUser.h"
 #include "support/TestSupport.h"
 #include "support/WindowManager.h"
@@ -20,11 +21,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -410,6 +413,88 @@ TEST_F(QuillbarGermanRun, NumbersInTheSettingsStayAsTheyAreInAGermanRun) {
     EXPECT_NE(written.find(line), std::string::npos) << line << " in\n" << written;
 }
 
+// A file system of its own at `folder` while the object lives, of `size`
+// ("64k"), where the system lets the test mount one (as root).
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path &folder, const std::string &size) : folder_(folder) {
+    fs::create_directories(folder);
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + size).c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk &) = delete;
+  SmallDisk &operator=(const SmallDisk &) = delete;
+  bool Mounted() const { return mounted_; }
+  // Gives it room: `size` in all, what it holds kept.
+  bool Grow(const std::string &size) {
+    return ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV, ("size=" + size).c_str()) ==
+           0;
+  }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+};
+
+// A first start without room for the starter log book, on a small disk or
+// under a file size limit (with the file size signal ignored, so that the
+// write fails as on a full disk): one box in German names the log book's
+// file and why, and nothing of it stays in the data folder. The next
+// start, with room, copies it whole and opens it without a word.
+TEST_F(QuillbarGermanRun, AFirstStartWithoutRoomLeavesNoLogBookAndTheNextOneMakesIt) {
+  const fs::path docs = home_.path() / "Documents";
+  const fs::path data = docs / "Quillbar";
+  const fs::path book = data / "Quillbar.qbdb";
+  const fs::path settings = home_.ConfigDir() / "Velmar" / "Quillbar.conf";
+  ASSERT_GT(fs::file_size(qbtest::RuntimeDataDir() / "Quillbar.qbdb"), 64u * 1024);
+  const struct {
+    const char *name;
+    bool smallDisk;
+    std::string prefix;
+    std::string reason;
+  } rows[] = {
+      {"a disk of 64 KiB", true, "", "der Datenträger ist voll"},
+      {"a file size limit of 64 KiB", false, "prlimit --fsize=65536 env --ignore-signal=XFSZ ",
+       "die Datei würde größer, als das Dateisystem erlaubt"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove_all(docs);
+    fs::remove(settings);
+    Store(qbreg::kSecDesktop, qbreg::kValLanguageDll, "QBWRESGE.DLL");
+    std::optional<SmallDisk> disk;
+    if (r.smallDisk) {
+      disk.emplace(docs, "64k");
+      if (!disk->Mounted()) {
+        std::printf("%s: skipped, the system does not let this test mount a file system\n", r.name);
+        continue;
+      }
+    }
+
+    std::vector<ShownBoxT> boxes = RunReadingBoxes(r.prefix);
+    ASSERT_EQ(outcome_, "exit 0") << errorOutput_;
+    ASSERT_EQ(boxes.size(), 1u) << "the boxes:" << Listed(boxes);
+    EXPECT_EQ(boxes[0].text, "Quillbar konnte nicht alle Einstellungen lesen:\nDie Datei '" + book.string() +
+                                 "' im Datenordner von Quillbar konnte nicht angelegt werden: " + r.reason +
+                                 ".\nQuillbar legt sie beim nächsten Start neu an.\nDie nicht gelesenen "
+                                 "Einstellungen behalten ihre Standardwerte.");
+    std::set<std::string> left;
+    for (const auto &e : fs::directory_iterator(data)) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"Config", "Flights"}));
+
+    if (disk) ASSERT_TRUE(disk->Grow("16m"));
+    boxes = RunReadingBoxes();
+    ASSERT_EQ(outcome_, "exit 0") << errorOutput_;
+    EXPECT_TRUE(boxes.empty()) << "the boxes:" << Listed(boxes);
+    EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase), book.string());
+    LogBookDbT logBook;
+    ASSERT_NO_THROW(logBook.OpenDatabase(book.string()));
+    EXPECT_GT(logBook.db.TableColumns("QBCNTRY").size(), 0u) << "the seed's log book";
+  }
+}
+
 // ---------------------------------------------------------------- closed early
 
 // A run-time tree of its own: the program files linked (or copied) from the
@@ -616,6 +701,54 @@ bool WaitFor(const std::function<bool()> &done, int capSeconds = 60) {
     usleep(20 * 1000);
   }
   return true;
+}
+
+// Quillbar runs on another log book of the data folder while the converter
+// makes the log book of the old one there and names it in the settings,
+// and the user sets a unit in the file by hand: Quillbar's close, which
+// writes its settings, keeps both.
+TEST_F(QuillbarProgram, TheCloseKeepsWhatTheConverterWroteWhileItRan) {
+  qbtest::ScopedWindowManager wm;
+  if (!wm.Running()) GTEST_SKIP() << wm.Why();
+  const fs::path program = qbtest::ProgramDir() / "quillbar", converter = qbtest::ProgramDir() / "qbdbconv";
+  ASSERT_TRUE(fs::exists(program)) << program;
+  if (!fs::exists(converter)) GTEST_SKIP() << "qbdbconv is not built";
+  const fs::path data = home_.path() / "Documents" / "Quillbar";
+  for (const char *folder : {"Config", "Flights"}) fs::create_directories(data / folder);
+  qbtest::SampleOldLogbook().Write(data);
+  const std::string other = (data / "Other.qbdb").string(), converted = (data / "Quillbar.qbdb").string();
+  qbtest::MakeEmptyLogBook(other);
+  Store(qbreg::kSecDesktop, qbreg::kValDataDir, data.string() + "/");
+  Store(qbreg::kSecDesktop, qbreg::kValDatabase, other);
+  Store(qbreg::kSecUnits, qbreg::kValUnitAlti, "0");
+
+  const pid_t run = qbtest::StartProgram({program.string()}, -1, false);
+  ASSERT_GT(run, 0);
+  // The main window ("Quillbar"; the splash is "Quillbar®") is made after
+  // the settings were read.
+  unsigned long mainWindow = 0;
+  const bool shown = WaitFor([&] {
+    for (unsigned long id : qbtest::WindowsOfProcess(run))
+      if (qbtest::WindowTitle(id) == "Quillbar") mainWindow = id;
+    return mainWindow != 0;
+  });
+  if (!shown) qbtest::EndProgram(run);
+  ASSERT_TRUE(shown) << "no main window";
+
+  const std::string cmd = "'" + converter.string() + "' /auto /silent >/dev/null 2>&1";
+  const int conversion = std::system(cmd.c_str());
+  Store(qbreg::kSecUnits, qbreg::kValUnitAlti, "1");
+  ASSERT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase), converted) << Outcome(conversion);
+
+  qbtest::CloseThroughWindowManager(mainWindow);
+  int status = -1;
+  const bool ended = WaitFor([&] { return waitpid(run, &status, WNOHANG) == run; }, 90);
+  if (!ended) qbtest::EndProgram(run);
+  ASSERT_TRUE(ended) << "Quillbar did not end after its close";
+  EXPECT_EQ(Outcome(status), "exit 0");
+  EXPECT_TRUE(Stored(qbreg::kSecDesktop, qbreg::kValWindow).has_value()) << "the close wrote no settings";
+  EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase), converted);
+  EXPECT_EQ(Stored(qbreg::kSecUnits, qbreg::kValUnitAlti), std::optional<std::string>("1"));
 }
 
 // A log book that cannot be opened at the start: its box is the program's
