@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -562,6 +563,75 @@ TEST(ReplaceFileContents, TheWorkingFileOfAKilledWriterGoes) {
   expected.insert({"a.conf", ".a.conf.~qbsave-Held99", ".a.conf.~qbsave-AbC12"});
   EXPECT_EQ(TreeOf(dir.path()), expected);
   for (const std::string &name : users) EXPECT_EQ(qbtest::ReadFileBytes(dir / name), "mine: " + name);
+}
+
+// Every name the file system takes can be written, up to its longest (255
+// bytes on most), in characters of one, two and three bytes of UTF-8, and
+// no working file stays. Before, names of 240 bytes and more gave "Der
+// Dateiname ist zu lang.".
+TEST(ReplaceFileContents, EveryNameTheSystemTakesIsWritten) {
+  namespace fs = std::filesystem;
+  qbtest::TempDir dir;
+  ASSERT_GE(::pathconf(dir.path().c_str(), _PC_NAME_MAX), 255);
+  const struct {
+    std::size_t bytes;
+    const char *fill;
+  } rows[] = {
+      {236, "a"}, {240, "a"}, {247, "a"}, {248, "a"}, {255, "a"},
+      {255, "\xC3\xBC"},                                            // ü
+      {253, "\xE2\x82\xAC"}, {254, "\xE2\x82\xAC"}, {255, "\xE2\x82\xAC"},  // €
+      {255, "a\xE2\x82\xAC"},                                                // a€
+  };
+  for (const auto &r : rows) {
+    // `fill` repeated, "x" up to the length, ".olc".
+    std::string name;
+    while (name.size() + std::strlen(r.fill) + 4 < r.bytes) name += r.fill;
+    name.append(r.bytes - 4 - name.size(), 'x');
+    name += ".olc";
+    SCOPED_TRACE(std::to_string(r.bytes) + " bytes of \"" + r.fill + "\"");
+    std::string why;
+    EXPECT_TRUE(hm::ReplaceFileContents(dir / name, "https://claim", &why)) << why;
+    EXPECT_EQ(qbtest::ReadFileBytes(dir / name), "https://claim");
+    EXPECT_EQ(TreeOf(dir.path()), std::set<std::string>{name});
+    fs::remove(dir / name);
+  }
+}
+
+// The working file of a long name bears a cut of the name (never one of a
+// character's bytes without the others) and a hash of the whole, as the log
+// book program names it (its tests hold the same names): one that a killed
+// writer of either program left goes with the next write, one that a live
+// writer holds stays, and so do the user's files that only look alike.
+TEST(ReplaceFileContents, TheWorkingFileOfALongNameThatAKilledWriterLeftGoes) {
+  namespace fs = std::filesystem;
+  std::string aEuro;  // "a€a€…a€": 248 bytes
+  for (int i = 0; i < 62; ++i) aEuro += "a\xE2\x82\xAC";
+  const struct {
+    std::string name, cut, hash;
+  } rows[] = {
+      {std::string(246, 'a') + ".olc", std::string(222, 'a'), "49920685"},
+      {aEuro + "xxx.olc", aEuro.substr(0, 221), "deab92d5"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    qbtest::TempDir dir;
+    const std::string own = "." + r.cut + "~" + r.hash + ".~qbsave-";
+    qbtest::WriteFileBytes(dir / (own + "AbC123"), "left by a killed write");
+    qbtest::WriteFileBytes(dir / (own + "Held99"), "still written");
+    const std::set<std::string> users = {"." + r.cut + ".~qbsave-AbC123", "." + r.cut + "~00000000.~qbsave-AbC123",
+                                         "." + r.cut + "~" + r.hash + ".AbC123", own + "AbC12"};
+    for (const std::string &u : users) qbtest::WriteFileBytes(dir / u, "mine: " + u);
+    const int held = ::open((dir / (own + "Held99")).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::string why;
+    EXPECT_TRUE(hm::ReplaceFileContents(dir / r.name, "new", &why)) << why;
+    ::close(held);
+    std::set<std::string> expected = users;
+    expected.insert({r.name, own + "Held99"});
+    EXPECT_EQ(TreeOf(dir.path()), expected);
+    for (const std::string &u : users) EXPECT_EQ(qbtest::ReadFileBytes(dir / u), "mine: " + u);
+  }
 }
 
 // A named pipe, a socket or a device as the claim, an exported track or the

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -635,6 +636,41 @@ TEST_F(ProgramTest, AClaimOnAFullDiskIsToldInTheRunsLanguage) {
     EXPECT_EQ(run.exitCode, 8) << run.errors;
     EXPECT_NE(run.errors.find(box), std::string::npos) << run.errors;
     EXPECT_TRUE(fs::is_empty(out)) << "the run's file system reached the test's folder";
+  }
+}
+
+// A log of a long name, as a logger or a download may name it: the claim,
+// named like the log, is written for every length of name the system takes,
+// in characters of one, two and three bytes of UTF-8, and no working file
+// stays. Before, a log named with 236 characters (a claim name of 240
+// bytes) ended with 8 and "Der Dateiname ist zu lang.".
+TEST_F(ProgramTest, ALogOfALongNameGetsItsClaim) {
+  ASSERT_GE(::pathconf(work_.path().c_str(), _PC_NAME_MAX), 255);
+  const std::string course = hmgui::IgcText(hmgui::TriangleCourse(), 40, {"Hans Meier", "Fiesch"});
+  const struct {
+    std::size_t bytes;  // of the claim's name, as of the log's
+    const char *fill;
+  } rows[] = {
+      {240, "a"}, {248, "a"}, {255, "a"},
+      {255, "\xC3\xBC"},          // ü
+      {254, "\xE2\x82\xAC"},      // €
+      {255, "a\xE2\x82\xAC"},     // a€
+  };
+  const fs::path out = work_.path() / "long";
+  for (const auto &r : rows) {
+    std::string stem;
+    while (stem.size() + std::strlen(r.fill) + 4 < r.bytes) stem += r.fill;
+    stem.append(r.bytes - 4 - stem.size(), 'x');
+    SCOPED_TRACE(std::to_string(r.bytes) + " bytes of \"" + r.fill + "\"");
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const fs::path log = hmgui::WriteFile(out, stem + ".igc", course);
+    ProgramRun run = RunProgram(program_, {"-C", "-f", log.string(), "-o", out.string()}, work_.path() / "errors.txt");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(ReadAll(out / (stem + ".olc")).rfind("https://contest.example/olc-cgi/", 0), 0u) << run.errors;
+    std::set<std::string> names;
+    for (const auto &e : fs::directory_iterator(out)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{stem + ".igc", stem + ".olc"}));
   }
 }
 
