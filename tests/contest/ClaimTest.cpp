@@ -294,20 +294,27 @@ TEST_F(MakeResultTest, AFolderThatCannotBeWrittenLosesOnlyTheClaim) {
   EXPECT_EQ(record.legs.size(), 4u);
 }
 
-// Where the claim cannot be written, MakeResult says so naming the folder,
-// and no claim is left there.
-TEST_F(MakeResultTest, AClaimThatCannotBeWrittenIsReportedWithItsFolder) {
+// Where the claim cannot be written, MakeResult says so naming the file
+// and, for a claim kept as a link, where the link points, and no claim is
+// left there.
+TEST_F(MakeResultTest, AClaimThatCannotBeWrittenIsReportedWithItsFile) {
+  namespace fs = std::filesystem;
   qbtest::WriteFileBytes(home.path() / "a-file", "not a folder");
-  std::filesystem::create_directories(home.path() / "taken" / "flight.olc");
+  fs::create_directories(home.path() / "taken" / "flight.olc");
+  fs::create_directories(home.path() / "linked");
+  fs::create_symlink("../missing/claim.olc", home.path() / "linked" / "flight.olc");
   struct Case {
     const char *what;
-    std::filesystem::path folder;
+    fs::path folder;
+    std::string linkTarget;  // empty: the claim is no link
     const char *why;
   } cases[] = {
-      {"missing folder", home.path() / "missing" / "folder", "Ihr Ordner existiert nicht."},
+      {"missing folder", home.path() / "missing" / "folder", "", "Ihr Ordner existiert nicht."},
       // Holds also for root, who may write into any folder.
-      {"a file where the folder should be", home.path() / "a-file", "Ihr Ordner existiert nicht."},
-      {"a folder in the claim's place", home.path() / "taken", "Sie ist ein Ordner, keine Datei."},
+      {"a file where the folder should be", home.path() / "a-file", "", "Ihr Ordner existiert nicht."},
+      {"a folder in the claim's place", home.path() / "taken", "", "Sie ist ein Ordner, keine Datei."},
+      {"a link into a missing folder", home.path() / "linked", (home.path() / "linked/../missing/claim.olc").string(),
+       "Ihr Ordner existiert nicht."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -315,13 +322,16 @@ TEST_F(MakeResultTest, AClaimThatCannotBeWrittenIsReportedWithItsFolder) {
     app.outputFolder = c.folder.string() + "/";
     EXPECT_FALSE(data.MakeResult(app, record, hm::kBestResultType, boxes));
     ASSERT_EQ(boxes.boxes.size(), 1u);
+    const std::string named = (c.folder / "flight.olc").string();
     EXPECT_EQ(boxes.boxes[0].text,
-              "Die Meldedatei kann im Ordner " + c.folder.string() + "/ nicht geschrieben werden!\n" + c.why);
+              "Die Meldedatei " + (c.linkTarget.empty() ? named : named + " (ein Verweis auf " + c.linkTarget + ")") +
+                  " kann nicht geschrieben werden!\n" + c.why);
     EXPECT_EQ(boxes.boxes[0].caption, "Fehler !");
     EXPECT_EQ(boxes.boxes[0].icon, hm::MessageIcon::Error);
-    EXPECT_FALSE(std::filesystem::is_regular_file(c.folder / "flight.olc"));
+    EXPECT_FALSE(fs::is_regular_file(c.folder / "flight.olc"));
   }
-  EXPECT_TRUE(std::filesystem::is_directory(home.path() / "taken" / "flight.olc"));
+  EXPECT_TRUE(fs::is_directory(home.path() / "taken" / "flight.olc"));
+  EXPECT_TRUE(fs::is_symlink(home.path() / "linked" / "flight.olc"));
 }
 
 // A claim already beside the flight (an earlier run's, or that of the type
@@ -374,8 +384,8 @@ TEST_F(MakeResultTest, AReadOnlyClaimIsToldAndLeftAsItIs) {
   fs::permissions(ClaimFile(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_FALSE(data.MakeResult(app, record, hm::kBestResultType, boxes));
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, "Die Meldedatei kann im Ordner " + home.path().string() +
-                                     "/ nicht geschrieben werden!\nSie ist schreibgeschützt.");
+  EXPECT_EQ(boxes.boxes[0].text,
+            "Die Meldedatei " + ClaimFile().string() + " kann nicht geschrieben werden!\nSie ist schreibgeschützt.");
   EXPECT_FALSE(hm::RemoveClaim(ClaimFile().string()));
   EXPECT_EQ(qbtest::ReadFileBytes(ClaimFile()), "https://old.example/kept");
   fs::permissions(ClaimFile(), fs::perms::owner_all);

@@ -372,10 +372,11 @@ TEST_F(ProgramTest, ARunWithoutItsClaimEndsWithExitCode8AndSaysWhy) {
     std::string box;  // what the error stream must hold; empty: no error box
   } cases[] = {
       {"missing folder", course, work_.path() / "missing" / "folder", 8,
-       "Hollowmap box: Fehler !: Die Meldedatei kann im Ordner " + (work_.path() / "missing" / "folder").string() +
-           "/ nicht geschrieben werden!"},
+       "Hollowmap box: Fehler !: Die Meldedatei " + (work_.path() / "missing" / "folder" / "flight.olc").string() +
+           " kann nicht geschrieben werden!\nIhr Ordner existiert nicht.\n"},
       {"read-only folder", course, readOnly, 8,
-       "Hollowmap box: Fehler !: Die Meldedatei kann im Ordner " + readOnly.string() + "/ nicht geschrieben werden!"},
+       "Hollowmap box: Fehler !: Die Meldedatei " + (readOnly / "flight.olc").string() +
+           " kann nicht geschrieben werden!\nDie Berechtigung zum Schreiben in ihren Ordner fehlt.\n"},
       {"random bytes", randomBytes, out, 8, "Hollowmap box: Fehler !: Nicht genügend Trackpunkte (0)!"},
       // Every fix at 10:00:00: the first stands for all.
       {"equal times", withFixes([](std::string l) { return l.replace(1, 6, "100000"); }, false), out, 8,
@@ -550,8 +551,8 @@ TEST_F(ProgramTest, TheUsersFilesBesideTheClaimAndTheSettingsStay) {
 
 // A named pipe or a device under the claim's name, or the settings file's
 // (or where a link of that name points), is no file to replace. The claim:
-// the run ends with 8 after a box that names the folder and says what
-// stands there. The settings file: its box at the start says so, and the
+// the run ends with 8 after a box that names the claim, and where its link
+// points, and says what stands there. The settings file: its box at the start says so, and the
 // run goes on without it. The node is as it was either way. The device is
 // one the test makes (only root may).
 TEST_F(ProgramTest, AClaimOrSettingsFileThatIsNoRegularFileIsToldAndStays) {
@@ -583,7 +584,9 @@ TEST_F(ProgramTest, AClaimOrSettingsFileThatIsNoRegularFileIsToldAndStays) {
     if (!node.MadeOrSaySkipped()) continue;
     node.Written(r.throughLink, name);
     ProgramRun run = RunProgram(program_, {"-C", "-f", igc.string(), "-o", out.string()}, work_.path() / "errors.txt");
-    const std::string box = r.claim ? "Die Meldedatei kann im Ordner " + out.string() + "/ nicht geschrieben werden!"
+    const std::string claim =
+        name.string() + (r.throughLink ? " (ein Verweis auf " + node.Path().string() + ")" : std::string());
+    const std::string box = r.claim ? "Die Meldedatei " + claim + " kann nicht geschrieben werden!"
                                     : "Die Einstellungsdatei " + settings.string() + " wird nicht gelesen.";
     EXPECT_EQ(run.exitCode, r.claim ? 8 : 0) << run.errors;
     EXPECT_NE(run.errors.find("Hollowmap box: Fehler !: " + box + "\n" + r.why + "\n"), std::string::npos)
@@ -601,7 +604,7 @@ TEST_F(ProgramTest, AClaimOrSettingsFileThatIsNoRegularFileIsToldAndStays) {
 
 // A claim on a full disk (a small file system filled up, mounted for the
 // run alone where the system lets the test mount one): the run ends with 8
-// after a box that names the folder and gives the reason in the words of
+// after a box that names the claim and gives the reason in the words of
 // the run's language, as the system says it, never as a number.
 TEST_F(ProgramTest, AClaimOnAFullDiskIsToldInTheRunsLanguage) {
   if (!qbtest::HaveLocale("de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
@@ -611,10 +614,10 @@ TEST_F(ProgramTest, AClaimOnAFullDiskIsToldInTheRunsLanguage) {
   fs::create_directories(out);
   const std::string outText = out.string(), filler = (out / "filler").string();
   const std::pair<const char *, std::string> runs[] = {
-      {"QBWOlcGE", "Hollowmap box: Fehler !: Die Meldedatei kann im Ordner " + outText +
-                       "/ nicht geschrieben werden!\nAuf dem Gerät ist kein Speicherplatz mehr verfügbar.\n"},
-      {"QBWOlcEN", "Hollowmap box: Error !: The claim file cannot be written in the folder " + outText +
-                       "/!\nNo space left on device.\n"},
+      {"QBWOlcGE", "Hollowmap box: Fehler !: Die Meldedatei " + outText +
+                       "/f.olc kann nicht geschrieben werden!\nAuf dem Gerät ist kein Speicherplatz mehr verfügbar.\n"},
+      {"QBWOlcEN", "Hollowmap box: Error !: The claim file " + outText +
+                       "/f.olc cannot be written!\nNo space left on device.\n"},
   };
   for (const auto &[name, box] : runs) {
     SCOPED_TRACE(name);
