@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <system_error>
@@ -163,6 +164,8 @@ std::string WorkingFilePrefix(const std::string &folder, std::string_view name, 
   const std::string_view cut = CutAtCharacter(name, room > fixed ? room - fixed : 0);
   return "." + std::string(cut) + "~" + NameHash(name) + std::string(marker);
 }
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 std::string ReplacedFileOf(const std::string &path) {
   std::string file = path;

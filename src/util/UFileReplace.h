@@ -122,3 +122,8 @@ void RemoveStaleWorkingFiles(const std::string &folder, const std::string &prefi
 // stays behind.
 void WriteFileReplacing(const std::string &path, std::string_view bytes);
 
+// Lets a write past the process's file size limit (ulimit -f) fail with
+// EFBIG, which the writers tell as they tell a full disk, instead of ending
+// the program by the signal the system sends then (SIGXFSZ). Each program
+// calls it first thing.
+void IgnoreFileSizeSignal();

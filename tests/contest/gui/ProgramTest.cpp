@@ -29,6 +29,7 @@
 #include "support/IgcSpoil.h"
 #include "support/KeptLines.h"
 #include "support/FileNodes.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 #include "toolconfig.h"
 
@@ -674,6 +675,57 @@ TEST_F(ProgramTest, ALogOfALongNameGetsItsClaim) {
     std::set<std::string> names;
     for (const auto &e : fs::directory_iterator(out)) names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{stem + ".igc", stem + ".olc"}));
+  }
+}
+
+// Under a file size limit (ulimit -f) with its signal at the default a
+// shell leaves it at: a claim or a settings file that the limit does not
+// take is told as a full disk is, in a box naming it, and the run goes on
+// to its end; the settings file stays byte for byte, and no working file
+// is left. Before, the signal ended the run (exit 153 in a shell) without a
+// word, its working file left.
+TEST_F(ProgramTest, AFileSizeLimitIsToldAsAFullDisk) {
+  if (!qbtest::HaveLocale("de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
+  const fs::path settings = hm::ToolConfig::UserFile();
+  const fs::path out = work_.path() / "out";
+  const fs::path igc =
+      hmgui::WriteFile(work_.path(), "f.igc", hmgui::IgcText(hmgui::TriangleCourse(), 40, {"Hans Meier", "Fiesch"}));
+  // Comments of 2 KiB: the settings written at the close outgrow 1 KiB, the
+  // claim does not.
+  const std::string settingsText = "competition=1\n" + std::string(2048, ';') + "\n";
+  const struct {
+    const char *name;
+    rlim_t limit;
+    const char *outcome;
+    std::string box;
+    bool claimed;
+  } rows[] = {
+      {"the claim", 64, "exit 8",
+       "Hollowmap box: Fehler !: Die Meldedatei " + (out / "f.olc").string() +
+           " kann nicht geschrieben werden!\nDie Datei ist zu groß.\n",
+       false},
+      {"the settings file", 1024, "exit 0",
+       "Hollowmap box: Fehler !: Die Einstellung position wurde nicht gespeichert: die Einstellungsdatei " +
+           settings.string() + " kann nicht geschrieben werden. Die Datei ist zu groß.\n",
+       true},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove_all(out);
+    fs::create_directories(out);
+    fs::create_directories(settings.parent_path());
+    qbtest::WriteFileBytes(settings, settingsText);
+    const std::string ran =
+        qbtest::RunProgramWithFileSizeLimit(r.limit, {program_.string(), "-C", "-f", igc.string(), "-o", out.string()});
+    ASSERT_EQ(ran.substr(0, ran.find('\n')), r.outcome) << ran;
+    EXPECT_NE(ran.find(r.box), std::string::npos) << ran;
+    EXPECT_EQ(qbtest::ReadFileBytes(settings), settingsText);
+    std::set<std::string> names;
+    for (const fs::path &folder : {out, settings.parent_path()})
+      for (const auto &e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    std::set<std::string> expected{"Hollowmap.conf"};
+    if (r.claimed) expected.insert("f.olc");
+    EXPECT_EQ(names, expected) << "a working file stays";
   }
 }
 
