@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "charset.h"
 #include "filesave.h"
@@ -46,10 +47,21 @@ std::string ClaimCoordinate(int i, char axis, double value) {
 
 std::string PointNumber(const geopoint &p) { return IntText(static_cast<long long>(p.index) + 1); }
 
-// A box of `text` with `value` in its place, and `why` on a line of its own.
-void ShowError(ToolMessages &messages, const char *text, const std::string &value, const std::string &why = {}) {
+// A box of `text` with its "%s" filled by `values` in their order (a "%s"
+// in a value, as a file may be named, stays as it is), and `why` on a line
+// of its own.
+void ShowError(ToolMessages &messages, const char *text, const std::vector<std::string> &values,
+               const std::string &why = {}) {
+  std::string filled = Tr(text);
+  std::size_t at = 0;
+  for (const std::string &value : values) {
+    at = filled.find("%s", at);
+    if (at == std::string::npos) break;
+    filled.replace(at, 2, value);
+    at += value.size();
+  }
   MessageBox box;
-  box.text = FillPlaceholder(Tr(text), value) + (why.empty() ? std::string() : "\n" + why);
+  box.text = filled + (why.empty() ? std::string() : "\n" + why);
   box.caption = Tr("Fehler !");
   box.icon = MessageIcon::Error;
   messages.Show(box);
@@ -207,7 +219,7 @@ bool MakeResult(ContestResult *result, const std::string &igcPath, const Contest
     RemoveClaim(claimPath);
     // Only a triangle can be missing: the free distance always exists.
     ShowError(messages, "Kein Ergebnis als \"%s\": keine Meldedatei geschrieben!",
-              shown == kFaiTriangle ? Tr("FAI Dreieck") : Tr("Dreieck"));
+              {shown == kFaiTriangle ? Tr("FAI Dreieck") : Tr("Dreieck")});
     return false;
   }
   record.claimPath = claimPath;
@@ -221,8 +233,14 @@ bool MakeResult(ContestResult *result, const std::string &igcPath, const Contest
   // No claim of an earlier result stays beside this one, unless the user
   // made it read-only.
   RemoveClaim(claimPath);
-  ShowError(messages, "Die Meldedatei kann im Ordner %s nicht geschrieben werden!", WithFolderSeparator(app.outputFolder),
-            why);
+  // The claim as the tool names it and, kept as a link, the file where the
+  // link points, which is the one that could not be written.
+  const std::filesystem::path behind = FileBehindLinks(claimPath);
+  if (behind.empty() || behind == std::filesystem::path(claimPath))
+    ShowError(messages, "Die Meldedatei %s kann nicht geschrieben werden!", {claimPath}, why);
+  else
+    ShowError(messages, "Die Meldedatei %s (ein Verweis auf %s) kann nicht geschrieben werden!",
+              {claimPath, behind.string()}, why);
   return false;
 }
 

@@ -11,8 +11,11 @@
 #include <locale.h>
 #include <string.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -35,6 +38,47 @@ constexpr const char *kWorkingFileMarker = ".~qbsave-";
 
 // As many links as the system follows (its MAXSYMLINKS).
 constexpr int kMaxLinks = 40;
+
+// Room left after a working file's name for the longest name of a file that
+// the log book program makes of one of its own ("<working file>-journal"):
+// both programs shorten long names alike.
+constexpr std::size_t kCompanionRoom = 8;
+
+// The longest name, in bytes, that the file system of `folder` takes; 255,
+// most systems' limit, when the folder does not tell.
+std::size_t NameMaxOf(const fs::path &folder) {
+  const long most = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return most > 0 ? static_cast<std::size_t>(most) : NAME_MAX;
+}
+
+// Eight hexadecimal digits of the 32-bit FNV-1a hash of `name`.
+std::string NameHash(std::string_view name) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(8, '0');
+  for (int i = 7; i >= 0; --i, hash >>= 4) text[static_cast<std::size_t>(i)] = kDigits[hash & 0xF];
+  return text;
+}
+
+// The beginning of the names of the working files of `target`: "." + its
+// name + the marker. Where a working file of that name, with room for a
+// companion after it, would be longer than the folder's file system takes a
+// name, the name is cut where a character of UTF-8 ends and followed by "~"
+// and the hash of the whole name: "." + 222 bytes of a 250-byte name + "~" +
+// the hash + ".~qbsave-". Every name the system takes can be written so.
+std::string WorkingFilePrefix(const fs::path &target) {
+  const std::string name = target.filename().string();
+  const std::size_t most = NameMaxOf(target.parent_path());
+  const std::size_t marker = std::strlen(kWorkingFileMarker);
+  const std::size_t room = most > kUniqueChars + kCompanionRoom ? most - kUniqueChars - kCompanionRoom : 0;
+  if (1 + name.size() + marker <= room) return "." + name + kWorkingFileMarker;
+  // ".", the cut name, "~", the hash, the marker.
+  const std::size_t fixed = 1 + 1 + 8 + marker;
+  std::size_t cut = std::min(name.size(), room > fixed ? room - fixed : 0);
+  while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return "." + name.substr(0, cut) + "~" + NameHash(name) + kWorkingFileMarker;
+}
 
 bool IsUniqueChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
@@ -136,7 +180,7 @@ void RemoveStaleWorkingFiles(const fs::path &folder, const std::string &prefix) 
 // A new working file beside `target`, open and locked; -1 with errno set
 // when none can be made.
 int MakeWorkingFile(const fs::path &target, std::string &working) {
-  const std::string stem = "." + target.filename().string() + kWorkingFileMarker;
+  const std::string stem = WorkingFilePrefix(target);
   RemoveStaleWorkingFiles(target.parent_path(), stem);
   // Another writer's clean-up may take a working file between its making
   // and its lock; it then no longer bears its name, and a new one is made.

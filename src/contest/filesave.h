@@ -2,7 +2,9 @@
 // go to a working file of a name of its own beside the file
 // (".Hollowmap.conf.~qbsave-AbC123" beside "Hollowmap.conf": the file's
 // name, a marker no file of the user's bears, six random letters or
-// digits), which then replaces the file in one rename. A name that is a
+// digits; for a name too long for that, a cut of it and a hash of the whole
+// name stand in its place, so that every name the system takes can be
+// written), which then replaces the file in one rename. A name that is a
 // symbolic link is followed: the file it points to is replaced (its working
 // file made beside it), and the link stays. Only a regular file is replaced
 // (or a new one made): a folder, a named pipe, a device or a socket stays

@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <climits>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <system_error>
 #include <utility>
@@ -20,6 +23,37 @@ constexpr std::size_t kUniqueChars = 6;
 
 // Links followed before giving up, as the system does (its MAXSYMLINKS).
 constexpr int kMaxLinks = 40;
+
+// Room left after a working file's name for the longest name of a companion
+// that a writer makes of it: the database engine's "<working file>-journal".
+constexpr std::size_t kCompanionRoom = 8;
+
+// The longest name, in bytes, that the file system of `folder` (with its
+// slash; empty: the current folder) takes; 255, most systems' limit, when
+// the folder does not tell.
+std::size_t NameMaxOf(const std::string &folder) {
+  const long most = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return most > 0 ? static_cast<std::size_t>(most) : NAME_MAX;
+}
+
+// The first `bytes` bytes of `name` or fewer, ending where a character of
+// UTF-8 ends: "Fl\xC3\xBC" cut to 3 bytes gives "Fl".
+std::string_view CutAtCharacter(std::string_view name, std::size_t bytes) {
+  if (bytes >= name.size()) return name;
+  while (bytes > 0 && (static_cast<unsigned char>(name[bytes]) & 0xC0) == 0x80) --bytes;
+  return name.substr(0, bytes);
+}
+
+// Eight hexadecimal digits of the 32-bit FNV-1a hash of `name`, as the
+// contest tool computes them for its own working files.
+std::string NameHash(std::string_view name) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(8, '0');
+  for (int i = 7; i >= 0; --i, hash >>= 4) text[static_cast<std::size_t>(i)] = kDigits[hash & 0xF];
+  return text;
+}
 
 [[noreturn]] void Throw(int code, const std::string &path) {
   throw std::system_error(code, std::generic_category(), "cannot write " + path);
@@ -119,6 +153,20 @@ void RemoveWorkingFile(const std::string &folder, const std::string &name, bool 
 
 }  // namespace
 
+std::string WorkingFilePrefix(const std::string &folder, std::string_view name, std::string_view marker) {
+  std::string dir = folder;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  const std::size_t most = NameMaxOf(dir);
+  const std::size_t room = most > kUniqueChars + kCompanionRoom ? most - kUniqueChars - kCompanionRoom : 0;
+  if (1 + name.size() + marker.size() <= room) return "." + std::string(name) + std::string(marker);
+  // ".", the cut name, "~", the hash, the marker.
+  const std::size_t fixed = 1 + 1 + 8 + marker.size();
+  const std::string_view cut = CutAtCharacter(name, room > fixed ? room - fixed : 0);
+  return "." + std::string(cut) + "~" + NameHash(name) + std::string(marker);
+}
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 std::string ReplacedFileOf(const std::string &path) {
   std::string file = path;
   for (int links = 0;; ++links) {
@@ -172,7 +220,14 @@ FileReplacerCT::FileReplacerCT(const std::string &path, const std::string &prefi
     // not notice.
     if ((old.st_mode & 0222) == 0) Fail(EACCES);
   }
-  const std::string stem = prefix.empty() ? "." + name + std::string(kWorkingFileMarker) : prefix;
+  // A prefix of the caller's that begins with the file's own name ("." +
+  // name + "-pack-") is shortened as the usual one is.
+  const std::string own = "." + name;
+  std::string stem = prefix;
+  if (prefix.empty())
+    stem = WorkingFilePrefix(folder, name, kWorkingFileMarker);
+  else if (prefix.size() > own.size() && prefix.compare(0, own.size(), own) == 0)
+    stem = WorkingFilePrefix(folder, name, std::string_view(prefix).substr(own.size()));
   RemoveStaleWorkingFiles(folder, stem, orphanCompanions);
   // Another replacement's clean-up may take a working file between its
   // making and its lock; it then no longer bears its name, and a new one is made.

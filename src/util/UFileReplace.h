@@ -9,8 +9,10 @@
 //
 // A working file bears a name no file of the user's has: the target's name
 // and a marker of ours before six random letters or digits
-// (".Quillbar.conf.~qbsave-AbC123" beside "Quillbar.conf"). It stays locked
-// (flock) for as long as its writer has it open. A writer killed in the
+// (".Quillbar.conf.~qbsave-AbC123" beside "Quillbar.conf"; for a name too
+// long for that, a cut of it and a hash of the whole stand in its place,
+// WorkingFilePrefix, so that every name the system takes can be written).
+// It stays locked (flock) for as long as its writer has it open. A writer killed in the
 // middle (kill -9, a crash, power loss) leaves an unlocked working file
 // behind; the next replacement of the same target finds it by that exact
 // name and removes it, together with the files named after it (its
@@ -29,6 +31,17 @@
 // (before the six random characters), and in no name a user gives a file.
 inline constexpr std::string_view kWorkingFileMarker = ".~qbsave-";
 
+// The beginning of the names of the working files of the file `name` in
+// `folder`: "." + name + marker (".Quillbar.conf.~qbsave-"). Where a working
+// file of that name (with its six characters, and room after them for the
+// longest companion, "-journal") would be longer than the folder's file
+// system takes a name (NAME_MAX, 255 bytes on most), the name is cut where
+// a character of UTF-8 ends and followed by "~" and eight hexadecimal digits
+// of a hash of the whole name, which keep the working files of two names
+// cut alike apart: a name of 250 "a" gives "." + 222 "a" + "~" + the hash +
+// ".~qbsave-". The contest tool shortens its working names alike.
+std::string WorkingFilePrefix(const std::string &folder, std::string_view name, std::string_view marker);
+
 // The file that a replacement of `path` writes: `path` itself, or, when it
 // is a symbolic link, the file the link points to, through any further
 // links; a relative link is read from the link's folder
@@ -45,8 +58,10 @@ class FileReplacerCT {
   // new one there, locked and empty: folder + prefix + six random letters
   // or digits. The prefix defaults to "." + the replaced file's name +
   // kWorkingFileMarker ("/data/Config/Default N070.qbv" is written as
-  // "/data/Config/.Default N070.qbv.~qbsave-AbC123"); a prefix of the
-  // caller's must carry a marker of its own. With `orphanCompanions`, also
+  // "/data/Config/.Default N070.qbv.~qbsave-AbC123"), shortened as
+  // WorkingFilePrefix says; a prefix of the caller's must carry a marker of
+  // its own, and one that begins with "." and the replaced file's name
+  // (".Quillbar.qbdb-pack-") is shortened alike. With `orphanCompanions`, also
   // for a prefix that no file of the user bears, the clean-up takes
   // companions whose working file is gone (see RemoveStaleWorkingFiles).
   // Throws std::system_error naming `path` (and the file a link of that
@@ -106,3 +121,9 @@ void RemoveStaleWorkingFiles(const std::string &folder, const std::string &prefi
 // written; the old file, if any, is then left as it was and no working file
 // stays behind.
 void WriteFileReplacing(const std::string &path, std::string_view bytes);
+
+// Lets a write past the process's file size limit (ulimit -f) fail with
+// EFBIG, which the writers tell as they tell a full disk, instead of ending
+// the program by the signal the system sends then (SIGXFSZ). Each program
+// calls it first thing.
+void IgnoreFileSizeSignal();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -293,20 +294,27 @@ TEST_F(MakeResultTest, AFolderThatCannotBeWrittenLosesOnlyTheClaim) {
   EXPECT_EQ(record.legs.size(), 4u);
 }
 
-// Where the claim cannot be written, MakeResult says so naming the folder,
-// and no claim is left there.
-TEST_F(MakeResultTest, AClaimThatCannotBeWrittenIsReportedWithItsFolder) {
+// Where the claim cannot be written, MakeResult says so naming the file
+// and, for a claim kept as a link, where the link points, and no claim is
+// left there.
+TEST_F(MakeResultTest, AClaimThatCannotBeWrittenIsReportedWithItsFile) {
+  namespace fs = std::filesystem;
   qbtest::WriteFileBytes(home.path() / "a-file", "not a folder");
-  std::filesystem::create_directories(home.path() / "taken" / "flight.olc");
+  fs::create_directories(home.path() / "taken" / "flight.olc");
+  fs::create_directories(home.path() / "linked");
+  fs::create_symlink("../missing/claim.olc", home.path() / "linked" / "flight.olc");
   struct Case {
     const char *what;
-    std::filesystem::path folder;
+    fs::path folder;
+    std::string linkTarget;  // empty: the claim is no link
     const char *why;
   } cases[] = {
-      {"missing folder", home.path() / "missing" / "folder", "Ihr Ordner existiert nicht."},
+      {"missing folder", home.path() / "missing" / "folder", "", "Ihr Ordner existiert nicht."},
       // Holds also for root, who may write into any folder.
-      {"a file where the folder should be", home.path() / "a-file", "Ihr Ordner existiert nicht."},
-      {"a folder in the claim's place", home.path() / "taken", "Sie ist ein Ordner, keine Datei."},
+      {"a file where the folder should be", home.path() / "a-file", "", "Ihr Ordner existiert nicht."},
+      {"a folder in the claim's place", home.path() / "taken", "", "Sie ist ein Ordner, keine Datei."},
+      {"a link into a missing folder", home.path() / "linked", (home.path() / "linked/../missing/claim.olc").string(),
+       "Ihr Ordner existiert nicht."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -314,13 +322,16 @@ TEST_F(MakeResultTest, AClaimThatCannotBeWrittenIsReportedWithItsFolder) {
     app.outputFolder = c.folder.string() + "/";
     EXPECT_FALSE(data.MakeResult(app, record, hm::kBestResultType, boxes));
     ASSERT_EQ(boxes.boxes.size(), 1u);
+    const std::string named = (c.folder / "flight.olc").string();
     EXPECT_EQ(boxes.boxes[0].text,
-              "Die Meldedatei kann im Ordner " + c.folder.string() + "/ nicht geschrieben werden!\n" + c.why);
+              "Die Meldedatei " + (c.linkTarget.empty() ? named : named + " (ein Verweis auf " + c.linkTarget + ")") +
+                  " kann nicht geschrieben werden!\n" + c.why);
     EXPECT_EQ(boxes.boxes[0].caption, "Fehler !");
     EXPECT_EQ(boxes.boxes[0].icon, hm::MessageIcon::Error);
-    EXPECT_FALSE(std::filesystem::is_regular_file(c.folder / "flight.olc"));
+    EXPECT_FALSE(fs::is_regular_file(c.folder / "flight.olc"));
   }
-  EXPECT_TRUE(std::filesystem::is_directory(home.path() / "taken" / "flight.olc"));
+  EXPECT_TRUE(fs::is_directory(home.path() / "taken" / "flight.olc"));
+  EXPECT_TRUE(fs::is_symlink(home.path() / "linked" / "flight.olc"));
 }
 
 // A claim already beside the flight (an earlier run's, or that of the type
@@ -373,8 +384,8 @@ TEST_F(MakeResultTest, AReadOnlyClaimIsToldAndLeftAsItIs) {
   fs::permissions(ClaimFile(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_FALSE(data.MakeResult(app, record, hm::kBestResultType, boxes));
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, "Die Meldedatei kann im Ordner " + home.path().string() +
-                                     "/ nicht geschrieben werden!\nSie ist schreibgeschützt.");
+  EXPECT_EQ(boxes.boxes[0].text,
+            "Die Meldedatei " + ClaimFile().string() + " kann nicht geschrieben werden!\nSie ist schreibgeschützt.");
   EXPECT_FALSE(hm::RemoveClaim(ClaimFile().string()));
   EXPECT_EQ(qbtest::ReadFileBytes(ClaimFile()), "https://old.example/kept");
   fs::permissions(ClaimFile(), fs::perms::owner_all);
@@ -562,6 +573,75 @@ TEST(ReplaceFileContents, TheWorkingFileOfAKilledWriterGoes) {
   expected.insert({"a.conf", ".a.conf.~qbsave-Held99", ".a.conf.~qbsave-AbC12"});
   EXPECT_EQ(TreeOf(dir.path()), expected);
   for (const std::string &name : users) EXPECT_EQ(qbtest::ReadFileBytes(dir / name), "mine: " + name);
+}
+
+// Every name the file system takes can be written, up to its longest (255
+// bytes on most), in characters of one, two and three bytes of UTF-8, and
+// no working file stays. Before, names of 240 bytes and more gave "Der
+// Dateiname ist zu lang.".
+TEST(ReplaceFileContents, EveryNameTheSystemTakesIsWritten) {
+  namespace fs = std::filesystem;
+  qbtest::TempDir dir;
+  ASSERT_GE(::pathconf(dir.path().c_str(), _PC_NAME_MAX), 255);
+  const struct {
+    std::size_t bytes;
+    const char *fill;
+  } rows[] = {
+      {236, "a"}, {240, "a"}, {247, "a"}, {248, "a"}, {255, "a"},
+      {255, "\xC3\xBC"},                                            // ü
+      {253, "\xE2\x82\xAC"}, {254, "\xE2\x82\xAC"}, {255, "\xE2\x82\xAC"},  // €
+      {255, "a\xE2\x82\xAC"},                                                // a€
+  };
+  for (const auto &r : rows) {
+    // `fill` repeated, "x" up to the length, ".olc".
+    std::string name;
+    while (name.size() + std::strlen(r.fill) + 4 < r.bytes) name += r.fill;
+    name.append(r.bytes - 4 - name.size(), 'x');
+    name += ".olc";
+    SCOPED_TRACE(std::to_string(r.bytes) + " bytes of \"" + r.fill + "\"");
+    std::string why;
+    EXPECT_TRUE(hm::ReplaceFileContents(dir / name, "https://claim", &why)) << why;
+    EXPECT_EQ(qbtest::ReadFileBytes(dir / name), "https://claim");
+    EXPECT_EQ(TreeOf(dir.path()), std::set<std::string>{name});
+    fs::remove(dir / name);
+  }
+}
+
+// The working file of a long name bears a cut of the name (never one of a
+// character's bytes without the others) and a hash of the whole, as the log
+// book program names it (its tests hold the same names): one that a killed
+// writer of either program left goes with the next write, one that a live
+// writer holds stays, and so do the user's files that only look alike.
+TEST(ReplaceFileContents, TheWorkingFileOfALongNameThatAKilledWriterLeftGoes) {
+  namespace fs = std::filesystem;
+  std::string aEuro;  // "a€a€…a€": 248 bytes
+  for (int i = 0; i < 62; ++i) aEuro += "a\xE2\x82\xAC";
+  const struct {
+    std::string name, cut, hash;
+  } rows[] = {
+      {std::string(246, 'a') + ".olc", std::string(222, 'a'), "49920685"},
+      {aEuro + "xxx.olc", aEuro.substr(0, 221), "deab92d5"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    qbtest::TempDir dir;
+    const std::string own = "." + r.cut + "~" + r.hash + ".~qbsave-";
+    qbtest::WriteFileBytes(dir / (own + "AbC123"), "left by a killed write");
+    qbtest::WriteFileBytes(dir / (own + "Held99"), "still written");
+    const std::set<std::string> users = {"." + r.cut + ".~qbsave-AbC123", "." + r.cut + "~00000000.~qbsave-AbC123",
+                                         "." + r.cut + "~" + r.hash + ".AbC123", own + "AbC12"};
+    for (const std::string &u : users) qbtest::WriteFileBytes(dir / u, "mine: " + u);
+    const int held = ::open((dir / (own + "Held99")).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::string why;
+    EXPECT_TRUE(hm::ReplaceFileContents(dir / r.name, "new", &why)) << why;
+    ::close(held);
+    std::set<std::string> expected = users;
+    expected.insert({r.name, own + "Held99"});
+    EXPECT_EQ(TreeOf(dir.path()), expected);
+    for (const std::string &u : users) EXPECT_EQ(qbtest::ReadFileBytes(dir / u), "mine: " + u);
+  }
 }
 
 // A named pipe, a socket or a device as the claim, an exported track or the

@@ -24,6 +24,7 @@
 #include "support/FileNodes.h"
 #include "support/TestSupport.h"
 #include "util/UFileReplace.h"
+#include "util/UUtf8.h"
 
 namespace fs = std::filesystem;
 
@@ -135,6 +136,115 @@ TEST(FileReplace, TheCleanUpTakesOnlyTheTargetsOwnWorkingFiles) {
     }
   }
   EXPECT_EQ(qbtest::ReadFileBytes(dir / "a.qbv"), "new");
+}
+
+// A name of `bytes` bytes: `fill` repeated, then "x" as often as needed,
+// then ".qbv" ("aaa…ax.qbv", "üüü…üx.qbv").
+std::string NameOfBytes(std::size_t bytes, const std::string &fill) {
+  std::string name;
+  while (name.size() + fill.size() + 4 < bytes) name += fill;
+  name.append(bytes - 4 - name.size(), 'x');
+  return name + ".qbv";
+}
+
+// Every name the file system takes can be written, up to its longest (255
+// bytes on most), in one byte characters and in characters of two and three
+// bytes of UTF-8: through the usual working file, and through a working
+// file of the caller's marker (the pack's ".<name>-pack-"). The working
+// file leaves room for the engine's "<working file>-journal", stays a name
+// of whole characters, and goes with its companion when the write is
+// dropped. Before, names of 240 bytes and more could not be written.
+TEST(FileReplace, EveryNameTheSystemTakesIsWritten) {
+  qbtest::TempDir dir;
+  const long nameMax = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+  ASSERT_GE(nameMax, 255);
+  const struct {
+    std::size_t bytes;
+    const char *fill;
+  } rows[] = {
+      {231, "a"}, {232, "a"}, {236, "a"}, {240, "a"}, {247, "a"}, {248, "a"}, {255, "a"},
+      {240, "\xC3\xBC"}, {255, "\xC3\xBC"},                      // ü
+      {253, "\xE2\x82\xAC"}, {254, "\xE2\x82\xAC"}, {255, "\xE2\x82\xAC"},  // €
+      {255, "a\xE2\x82\xAC"},                                                // a€
+  };
+  for (const auto &r : rows) {
+    const std::string name = NameOfBytes(r.bytes, r.fill);
+    SCOPED_TRACE(std::to_string(r.bytes) + " bytes of \"" + r.fill + "\"");
+    ASSERT_EQ(name.size(), r.bytes);
+    const fs::path target = dir / name;
+    EXPECT_NO_THROW(WriteFileReplacing(target.string(), "new"));
+    EXPECT_EQ(qbtest::ReadFileBytes(target), "new");
+    for (const std::string &prefix : {std::string(), "." + name + "-pack-"}) {
+      SCOPED_TRACE("prefix \"" + prefix + "\"");
+      {
+        std::optional<FileReplacerCT> file;
+        ASSERT_NO_THROW(file.emplace(target.string(), prefix));
+        const std::string working = fs::path(file->WorkingPath()).filename().string();
+        EXPECT_LE(working.size() + std::string("-journal").size(), static_cast<std::size_t>(nameMax)) << working;
+        EXPECT_EQ(FindInvalidUtf8(working), std::string_view::npos) << working;
+        qbtest::WriteFileBytes(file->WorkingPath() + "-journal", "the engine's");
+        ASSERT_TRUE(fs::exists(file->WorkingPath() + "-journal"));
+        file->Write("dropped");
+      }
+      EXPECT_EQ(FilesIn(dir.path()), std::set<std::string>{name});
+      FileReplacerCT file(target.string(), prefix);
+      file.Write("committed");
+      file.Commit();
+      EXPECT_EQ(qbtest::ReadFileBytes(target), "committed");
+    }
+    fs::remove(target);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
+}
+
+// The working files of a long name bear a cut of it: what a save of it
+// killed in the middle left goes at its next save, with its companion; the
+// working file of another long name cut alike, and the user's files that
+// look like the working file, stay.
+TEST(FileReplace, TheCleanUpOfALongNameTakesOnlyItsOwnWorkingFiles) {
+  qbtest::TempDir dir;
+  const std::string name = NameOfBytes(250, "a"), other = NameOfBytes(250, "a").replace(240, 1, "b");
+  std::string left[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string target = (dir / (i == 0 ? name : other)).string();
+    WriteFileReplacing(target, "old");
+    const pid_t child = StartSaveThatHangs(target, left[i]);
+    ASSERT_GT(child, 0);
+    ASSERT_FALSE(left[i].empty()) << "the child's save did not begin";
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(fs::exists(left[i]));
+  }
+  const std::string working = fs::path(left[0]).filename().string();
+  // ".aaa…a~<hash>.~qbsave-" + six: the cut name and the hash up to the marker.
+  const std::size_t marker = working.rfind(kWorkingFileMarker);
+  ASSERT_NE(marker, std::string::npos) << working;
+  const std::string cut = working.substr(0, working.rfind('~', marker));
+  const std::string mark(kWorkingFileMarker);
+  const std::set<std::string> users = {
+      cut + mark + "AbC123",                              // no hash
+      working.substr(0, marker) + ".AbC123",              // no marker
+      working.substr(0, working.size() - 1),              // five characters
+      working.substr(0, marker) + mark + "backup.txt",    // a companion of no working file
+      cut + "~00000000" + mark + "AbC123.part",           // another hash's companion
+  };
+  for (const std::string &u : users) qbtest::WriteFileBytes(dir / u, "mine");
+  qbtest::WriteFileBytes(left[0] + "-journal", "left with it");
+
+  WriteFileReplacing((dir / name).string(), "new");
+  EXPECT_EQ(qbtest::ReadFileBytes(dir / name), "new");
+  std::set<std::string> expected = users;
+  expected.insert({name, other, fs::path(left[1]).filename().string()});
+  EXPECT_EQ(FilesIn(dir.path()), expected);
+  // The contest tool names the working files of a long name alike (its
+  // tests hold the same names), so that each program takes what a killed
+  // write of the other left.
+  std::string aEuro;  // "a€a€…a€": 248 bytes
+  for (int i = 0; i < 62; ++i) aEuro += "a\xE2\x82\xAC";
+  EXPECT_EQ(WorkingFilePrefix(dir.path().string(), std::string(246, 'a') + ".olc", kWorkingFileMarker),
+            "." + std::string(222, 'a') + "~49920685.~qbsave-");
+  EXPECT_EQ(WorkingFilePrefix(dir.path().string(), aEuro + "xxx.olc", kWorkingFileMarker),
+            "." + aEuro.substr(0, 221) + "~deab92d5.~qbsave-");
 }
 
 TEST(FileReplace, AReplacedFileKeepsItsPermissionsANewOneGetsTheUsualOnes) {

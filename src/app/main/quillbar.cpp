@@ -30,6 +30,7 @@
 #include "platform/langmod/SystemLanguage.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
+#include "util/UFileReplace.h"
 #include "util/gui/UWxDialogs.h"
 
 #include <wx/app.h>
@@ -74,6 +75,8 @@ std::optional<int> AutoCloseMs() {
 class QuillbarApp : public wxApp {
  public:
   bool OnInit() override {
+    // A file that outgrows the file size limit is told as a full disk is.
+    IgnoreFileSizeSignal();
     SetAppName("Quillbar");
     SetVendorName("Velmar");
     wxInitAllImageHandlers();

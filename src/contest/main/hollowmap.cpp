@@ -27,6 +27,7 @@
 #include <wx/filename.h>
 #include <wx/translation.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +123,10 @@ class HollowmapApp : public wxApp {
 wxIMPLEMENT_APP_NO_MAIN(HollowmapApp);
 
 int main(int argc, char **argv) {
+  // A write past the file size limit (ulimit -f) fails with EFBIG, which the
+  // tool tells as a full disk ("Die Datei ist zu groß."), instead of ending
+  // the tool by its signal, with a working file left and no word.
+  std::signal(SIGXFSZ, SIG_IGN);
   RawCommandLine &line = CommandLineBytes();
   line.program = argc > 0 && argv[0] ? argv[0] : "hollowmap";
   for (int i = 1; i < argc; ++i) line.args.emplace_back(argv[i]);

@@ -6,6 +6,7 @@
 #include "app/QBRegKeys.h"
 #include "converter/QBConvMain.h"
 #include "converter/gui/QBConvMainForm.h"
+#include "util/UFileReplace.h"
 #include "util/UUserDialogs.h"
 #include "util/gui/UWxDialogs.h"
 
@@ -23,6 +24,8 @@ class QbDbConvApp : public wxApp {
   // The base OnInit is left out on purpose: its command line parser would
   // refuse "-auto" as an unknown option.
   bool OnInit() override {
+    // A file that outgrows the file size limit is told as a full disk is.
+    IgnoreFileSizeSignal();
     SetAppName("QBDBCONV");
     SetVendorName("Velmar");
     wxInitAllImageHandlers();

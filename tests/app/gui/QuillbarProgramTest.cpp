@@ -8,6 +8,7 @@
 
 #include "logbook/LogBookDb.h"
 #include "platform/db/DbDatabase.h"
+#include "support/FileSizeLimit.h"
 #include "support/GuiTest.h"
 #include "support/KeptLines.h"
 #include "support/LogBookFixture.h"
@@ -34,6 +35,7 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -399,6 +401,37 @@ TEST_F(QuillbarGermanRun, ASettingsFolderThatCannotBeWrittenIsToldInOneBox) {
   EXPECT_EQ(boxes[0].text, "Die Einstellungen konnten nicht in der Einstellungsdatei '" + file.string() +
                                "' gespeichert werden:\nder Zugriff wird verweigert.");
   EXPECT_TRUE(qbtest::ReadFileBytes(file) == before) << "the file changed";
+}
+
+// Under a file size limit (ulimit -f) with its signal at the default a
+// shell leaves it at: settings that the limit does not take are told in
+// one box as a full disk is, the run ends by itself, the settings file
+// stays byte for byte and no working file is left beside it. Before, the
+// signal ended the run (exit 153 in a shell) at the close, its working
+// file left.
+TEST_F(QuillbarGermanRun, AFileSizeLimitIsToldAsAFullDiskAndTheSettingsStay) {
+  ASSERT_EQ(Run(), "exit 0");
+  const fs::path file = home_.ConfigDir() / "Velmar" / "Quillbar.conf";
+  // Without its window's place, which the close stores, and with a comment
+  // of 2 KiB: the close has a file of more than 1 KiB to write.
+  std::string before;
+  std::istringstream lines(qbtest::ReadFileBytes(file));
+  for (std::string line; std::getline(lines, line);)
+    if (!line.starts_with("Window=")) before += line + "\n";
+  before += "; " + std::string(2048, '-') + "\n";
+  qbtest::WriteFileBytes(file, before);
+  const std::string ran = qbtest::RunProgramWithFileSizeLimit(
+      1024, {"env", "QUILLBAR_AUTOCLOSE_MS=1500", "LANG=en_US.UTF-8", "LANGUAGE=en_US:en", "LC_ALL=",
+             (qbtest::ProgramDir() / "quillbar").string()});
+  ASSERT_EQ(ran.substr(0, ran.find('\n')), "exit 0") << ran;
+  const std::vector<ShownBoxT> boxes = BoxesIn(ran);
+  ASSERT_EQ(boxes.size(), 1u) << "the boxes:" << Listed(boxes);
+  EXPECT_EQ(boxes[0].text, "Die Einstellungen konnten nicht in der Einstellungsdatei '" + file.string() +
+                               "' gespeichert werden:\ndie Datei würde größer, als das Dateisystem erlaubt.");
+  EXPECT_TRUE(qbtest::ReadFileBytes(file) == before) << "the file changed";
+  std::set<std::string> names;
+  for (const auto &e : fs::directory_iterator(file.parent_path())) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{"Quillbar.conf"});
 }
 
 // The settings written at the close of a German run on a German desktop

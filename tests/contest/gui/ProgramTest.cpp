@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -28,6 +29,7 @@
 #include "support/IgcSpoil.h"
 #include "support/KeptLines.h"
 #include "support/FileNodes.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 #include "toolconfig.h"
 
@@ -437,10 +439,11 @@ TEST_F(ProgramTest, ARunWithoutItsClaimEndsWithExitCode8AndSaysWhy) {
     std::string box;  // what the error stream must hold; empty: no error box
   } cases[] = {
       {"missing folder", course, work_.path() / "missing" / "folder", 8,
-       "Hollowmap box: Fehler !: Die Meldedatei kann im Ordner " + (work_.path() / "missing" / "folder").string() +
-           "/ nicht geschrieben werden!"},
+       "Hollowmap box: Fehler !: Die Meldedatei " + (work_.path() / "missing" / "folder" / "flight.olc").string() +
+           " kann nicht geschrieben werden!\nIhr Ordner existiert nicht.\n"},
       {"read-only folder", course, readOnly, 8,
-       "Hollowmap box: Fehler !: Die Meldedatei kann im Ordner " + readOnly.string() + "/ nicht geschrieben werden!"},
+       "Hollowmap box: Fehler !: Die Meldedatei " + (readOnly / "flight.olc").string() +
+           " kann nicht geschrieben werden!\nDie Berechtigung zum Schreiben in ihren Ordner fehlt.\n"},
       {"random bytes", randomBytes, out, 8, "Hollowmap box: Fehler !: Nicht genügend Trackpunkte (0)!"},
       // Every fix at 10:00:00: the first stands for all.
       {"equal times", withFixes([](std::string l) { return l.replace(1, 6, "100000"); }, false), out, 8,
@@ -615,8 +618,8 @@ TEST_F(ProgramTest, TheUsersFilesBesideTheClaimAndTheSettingsStay) {
 
 // A named pipe or a device under the claim's name, or the settings file's
 // (or where a link of that name points), is no file to replace. The claim:
-// the run ends with 8 after a box that names the folder and says what
-// stands there. The settings file: its box at the start says so, and the
+// the run ends with 8 after a box that names the claim, and where its link
+// points, and says what stands there. The settings file: its box at the start says so, and the
 // run goes on without it. The node is as it was either way. The device is
 // one the test makes (only root may).
 TEST_F(ProgramTest, AClaimOrSettingsFileThatIsNoRegularFileIsToldAndStays) {
@@ -648,7 +651,9 @@ TEST_F(ProgramTest, AClaimOrSettingsFileThatIsNoRegularFileIsToldAndStays) {
     if (!node.MadeOrSaySkipped()) continue;
     node.Written(r.throughLink, name);
     ProgramRun run = RunProgram(program_, {"-C", "-f", igc.string(), "-o", out.string()}, work_.path() / "errors.txt");
-    const std::string box = r.claim ? "Die Meldedatei kann im Ordner " + out.string() + "/ nicht geschrieben werden!"
+    const std::string claim =
+        name.string() + (r.throughLink ? " (ein Verweis auf " + node.Path().string() + ")" : std::string());
+    const std::string box = r.claim ? "Die Meldedatei " + claim + " kann nicht geschrieben werden!"
                                     : "Die Einstellungsdatei " + settings.string() + " wird nicht gelesen.";
     EXPECT_EQ(run.exitCode, r.claim ? 8 : 0) << run.errors;
     EXPECT_NE(run.errors.find("Hollowmap box: Fehler !: " + box + "\n" + r.why + "\n"), std::string::npos)
@@ -666,7 +671,7 @@ TEST_F(ProgramTest, AClaimOrSettingsFileThatIsNoRegularFileIsToldAndStays) {
 
 // A claim on a full disk (a small file system filled up, mounted for the
 // run alone where the system lets the test mount one): the run ends with 8
-// after a box that names the folder and gives the reason in the words of
+// after a box that names the claim and gives the reason in the words of
 // the run's language, as the system says it, never as a number.
 TEST_F(ProgramTest, AClaimOnAFullDiskIsToldInTheRunsLanguage) {
   if (!qbtest::HaveLocale("de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
@@ -676,10 +681,10 @@ TEST_F(ProgramTest, AClaimOnAFullDiskIsToldInTheRunsLanguage) {
   fs::create_directories(out);
   const std::string outText = out.string(), filler = (out / "filler").string();
   const std::pair<const char *, std::string> runs[] = {
-      {"QBWOlcGE", "Hollowmap box: Fehler !: Die Meldedatei kann im Ordner " + outText +
-                       "/ nicht geschrieben werden!\nAuf dem Gerät ist kein Speicherplatz mehr verfügbar.\n"},
-      {"QBWOlcEN", "Hollowmap box: Error !: The claim file cannot be written in the folder " + outText +
-                       "/!\nNo space left on device.\n"},
+      {"QBWOlcGE", "Hollowmap box: Fehler !: Die Meldedatei " + outText +
+                       "/f.olc kann nicht geschrieben werden!\nAuf dem Gerät ist kein Speicherplatz mehr verfügbar.\n"},
+      {"QBWOlcEN", "Hollowmap box: Error !: The claim file " + outText +
+                       "/f.olc cannot be written!\nNo space left on device.\n"},
   };
   for (const auto &[name, box] : runs) {
     SCOPED_TRACE(name);
@@ -701,6 +706,92 @@ TEST_F(ProgramTest, AClaimOnAFullDiskIsToldInTheRunsLanguage) {
     EXPECT_EQ(run.exitCode, 8) << run.errors;
     EXPECT_NE(run.errors.find(box), std::string::npos) << run.errors;
     EXPECT_TRUE(fs::is_empty(out)) << "the run's file system reached the test's folder";
+  }
+}
+
+// A log of a long name, as a logger or a download may name it: the claim,
+// named like the log, is written for every length of name the system takes,
+// in characters of one, two and three bytes of UTF-8, and no working file
+// stays. Before, a log named with 236 characters (a claim name of 240
+// bytes) ended with 8 and "Der Dateiname ist zu lang.".
+TEST_F(ProgramTest, ALogOfALongNameGetsItsClaim) {
+  ASSERT_GE(::pathconf(work_.path().c_str(), _PC_NAME_MAX), 255);
+  const std::string course = hmgui::IgcText(hmgui::TriangleCourse(), 40, {"Hans Meier", "Fiesch"});
+  const struct {
+    std::size_t bytes;  // of the claim's name, as of the log's
+    const char *fill;
+  } rows[] = {
+      {240, "a"}, {248, "a"}, {255, "a"},
+      {255, "\xC3\xBC"},          // ü
+      {254, "\xE2\x82\xAC"},      // €
+      {255, "a\xE2\x82\xAC"},     // a€
+  };
+  const fs::path out = work_.path() / "long";
+  for (const auto &r : rows) {
+    std::string stem;
+    while (stem.size() + std::strlen(r.fill) + 4 < r.bytes) stem += r.fill;
+    stem.append(r.bytes - 4 - stem.size(), 'x');
+    SCOPED_TRACE(std::to_string(r.bytes) + " bytes of \"" + r.fill + "\"");
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const fs::path log = hmgui::WriteFile(out, stem + ".igc", course);
+    ProgramRun run = RunProgram(program_, {"-C", "-f", log.string(), "-o", out.string()}, work_.path() / "errors.txt");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(ReadAll(out / (stem + ".olc")).rfind("https://contest.example/olc-cgi/", 0), 0u) << run.errors;
+    std::set<std::string> names;
+    for (const auto &e : fs::directory_iterator(out)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{stem + ".igc", stem + ".olc"}));
+  }
+}
+
+// Under a file size limit (ulimit -f) with its signal at the default a
+// shell leaves it at: a claim or a settings file that the limit does not
+// take is told as a full disk is, in a box naming it, and the run goes on
+// to its end; the settings file stays byte for byte, and no working file
+// is left. Before, the signal ended the run (exit 153 in a shell) without a
+// word, its working file left.
+TEST_F(ProgramTest, AFileSizeLimitIsToldAsAFullDisk) {
+  if (!qbtest::HaveLocale("de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
+  const fs::path settings = hm::ToolConfig::UserFile();
+  const fs::path out = work_.path() / "out";
+  const fs::path igc =
+      hmgui::WriteFile(work_.path(), "f.igc", hmgui::IgcText(hmgui::TriangleCourse(), 40, {"Hans Meier", "Fiesch"}));
+  // Comments of 2 KiB: the settings written at the close outgrow 1 KiB, the
+  // claim does not.
+  const std::string settingsText = "competition=1\n" + std::string(2048, ';') + "\n";
+  const struct {
+    const char *name;
+    rlim_t limit;
+    const char *outcome;
+    std::string box;
+    bool claimed;
+  } rows[] = {
+      {"the claim", 64, "exit 8",
+       "Hollowmap box: Fehler !: Die Meldedatei " + (out / "f.olc").string() +
+           " kann nicht geschrieben werden!\nDie Datei ist zu groß.\n",
+       false},
+      {"the settings file", 1024, "exit 0",
+       "Hollowmap box: Fehler !: Die Einstellung position wurde nicht gespeichert: die Einstellungsdatei " +
+           settings.string() + " kann nicht geschrieben werden. Die Datei ist zu groß.\n",
+       true},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove_all(out);
+    fs::create_directories(out);
+    fs::create_directories(settings.parent_path());
+    qbtest::WriteFileBytes(settings, settingsText);
+    const std::string ran =
+        qbtest::RunProgramWithFileSizeLimit(r.limit, {program_.string(), "-C", "-f", igc.string(), "-o", out.string()});
+    ASSERT_EQ(ran.substr(0, ran.find('\n')), r.outcome) << ran;
+    EXPECT_NE(ran.find(r.box), std::string::npos) << ran;
+    EXPECT_EQ(qbtest::ReadFileBytes(settings), settingsText);
+    std::set<std::string> names;
+    for (const fs::path &folder : {out, settings.parent_path()})
+      for (const auto &e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    std::set<std::string> expected{"Hollowmap.conf"};
+    if (r.claimed) expected.insert("f.olc");
+    EXPECT_EQ(names, expected) << "a working file stays";
   }
 }
 

@@ -16,6 +16,7 @@
 #include "app/QBSetup.h"
 #include "logbook/LogBookDb.h"
 #include "platform/config/RegistryStore.h"
+#include "support/FileSizeLimit.h"
 #include "support/GuiTest.h"
 #include "support/OldLogbook.h"
 #include "support/TestSupport.h"
@@ -122,6 +123,20 @@ TEST_F(QbDbConvProgram, NamingTheLogBookWhileQuillbarWritesKeepsEveryValue) {
   int kept = 0;
   for (int i = 0; i < written; ++i) kept += Stored("Quillbar", name(i).c_str()) == std::to_string(i);
   EXPECT_EQ(kept, written);
+}
+
+// Under a file size limit (ulimit -f) with its signal at the default a
+// shell leaves it at: a log book that the limit does not take ends the run
+// with its error exit, and the report says why, as on a full disk. Before,
+// the signal ended the converter without a report.
+TEST_F(QbDbConvProgram, AFileSizeLimitEndsTheRunWithItsErrorExitAndReport) {
+  qbtest::SampleOldLogbook().Write(data);
+  Ini().WriteString(qbreg::kSecDesktop, qbreg::kValDataDir, data.string() + "/");
+  const std::string ran =
+      qbtest::RunProgramWithFileSizeLimit(8192, {(qbtest::ProgramDir() / "qbdbconv").string(), "/auto", "/silent"});
+  EXPECT_EQ(ran.substr(0, ran.find('\n')), "exit 1") << ran;
+  const std::string report = qbtest::ReadFileBytes(data / "Quillbar.qbdb.txt");
+  EXPECT_NE(report.find("*** database copy FAILED! ***"), std::string::npos) << report;
 }
 
 TEST_F(QbDbConvProgram, WithoutDataFolderNothingIsConvertedOrNamed) {
