@@ -149,15 +149,15 @@ int IconPixelsFor(int iconSizeSetting);
 inline constexpr int kUsableMainWidth = 640, kUsableMainHeight = 400;
 
 // The main window's rect (left, top, right, bottom) when it is not
-// maximised, on a screen whose free area is `area`, from the stored one
-// (none: nothing stored). A stored rect of a usable size (at least
-// kUsableMainWidth x kUsableMainHeight, or the whole area of a smaller
-// screen) keeps its size, cut to the area, and is moved the least onto the
-// area; none, or one smaller, gives four fifths of the area each way (at
+// maximised, on a screen whose free area is `area`, from the one it is to
+// have (stored, or the one it was made with): a rect of a usable size (at
+// least kUsableMainWidth x kUsableMainHeight, or the whole area of a
+// smaller screen) keeps its size, cut to the area, and is moved the least
+// onto the area; a smaller one gives four fifths of the area each way (at
 // least the usable size), centred:
-//   stored 0,0,390,100         on 0,0,1280,1024   128,102,1152,921
-//   stored 50,40,850,640       on 0,0,1280,1024   50,40,850,640
-//   stored 900,700,1700,1300   on 0,0,1280,1024   480,424,1280,1024
-//   none                       on 0,0,700,500     30,50,670,450
+//   0,0,390,100         on 0,0,1280,1024   128,102,1152,921
+//   50,40,850,640       on 0,0,1280,1024   50,40,850,640
+//   900,700,1700,1300   on 0,0,1280,1024   480,424,1280,1024
+//   0,0,0,0             on 0,0,700,500     30,50,670,450
 // An area without size counts as 1024 x 720 from 0,0.
-qbRectT UsableMainWindowRect(const std::optional<qbRectT> &stored, const qbRectT &area);
+qbRectT UsableMainWindowRect(const qbRectT &wanted, const qbRectT &area);

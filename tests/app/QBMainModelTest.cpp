@@ -184,32 +184,31 @@ TEST(SmallChoices, ManualPageAndIconSize) {
   EXPECT_EQ(IconPixelsFor(7), 16);
 }
 
-// The main window's rect when not maximised: a stored rect of a usable size
-// stays (brought onto the screen); none, or a strip, gives a good part of
-// the screen.
+// The main window's rect when not maximised: a usable size stays (brought
+// onto the screen); a strip, or no size at all, gives a good part of the
+// screen.
 TEST(SmallChoices, UsableMainWindowRect) {
   const qbRectT large{0, 0, 1280, 1024}, small{0, 0, 600, 380}, panel{0, 30, 1024, 768};
   const struct {
     const char *name;
-    std::optional<qbRectT> stored;
-    qbRectT area, expected;
+    qbRectT wanted, area, expected;
   } cases[] = {
-      {"nothing stored", std::nullopt, large, {128, 102, 1152, 921}},
-      {"the strip of menu and tools", qbRectT{0, 0, 390, 100}, large, {128, 102, 1152, 921}},
-      {"one pixel too narrow", qbRectT{10, 10, 649, 500}, large, {128, 102, 1152, 921}},
-      {"one pixel too low", qbRectT{10, 10, 700, 409}, large, {128, 102, 1152, 921}},
-      {"turned over", qbRectT{800, 600, 100, 100}, large, {128, 102, 1152, 921}},
-      {"the least usable size", qbRectT{10, 10, 650, 410}, large, {10, 10, 650, 410}},
-      {"a usable size", qbRectT{50, 40, 850, 640}, large, {50, 40, 850, 640}},
-      {"off the screen", qbRectT{900, 700, 1700, 1300}, large, {480, 424, 1280, 1024}},
-      {"above the free area", qbRectT{-50, 0, 750, 500}, panel, {0, 30, 800, 530}},
-      {"larger than the screen", qbRectT{-10, -10, 2000, 1500}, large, {0, 0, 1280, 1024}},
-      {"far beyond int", qbRectT{2147482000, 0, 2147482700, 500}, large, {580, 0, 1280, 500}},
-      {"a screen smaller than usable: its whole area", qbRectT{20, 20, 300, 200}, small, {0, 0, 600, 380}},
-      {"a screen smaller than usable, stored whole", qbRectT{0, 0, 600, 380}, small, {0, 0, 600, 380}},
-      {"no screen size known", std::nullopt, qbRectT{}, {102, 72, 921, 648}},
+      {"no size", {}, large, {128, 102, 1152, 921}},
+      {"the strip of menu and tools", {0, 0, 390, 100}, large, {128, 102, 1152, 921}},
+      {"one pixel too narrow", {10, 10, 649, 500}, large, {128, 102, 1152, 921}},
+      {"one pixel too low", {10, 10, 700, 409}, large, {128, 102, 1152, 921}},
+      {"turned over", {800, 600, 100, 100}, large, {128, 102, 1152, 921}},
+      {"the least usable size", {10, 10, 650, 410}, large, {10, 10, 650, 410}},
+      {"a usable size", {50, 40, 850, 640}, large, {50, 40, 850, 640}},
+      {"off the screen", {900, 700, 1700, 1300}, large, {480, 424, 1280, 1024}},
+      {"above the free area", {-50, 0, 750, 500}, panel, {0, 30, 800, 530}},
+      {"larger than the screen", {-10, -10, 2000, 1500}, large, {0, 0, 1280, 1024}},
+      {"far beyond int", {2147482000, 0, 2147482700, 500}, large, {580, 0, 1280, 500}},
+      {"a screen smaller than usable: its whole area", {20, 20, 300, 200}, small, {0, 0, 600, 380}},
+      {"a screen smaller than usable, wanted whole", {0, 0, 600, 380}, small, {0, 0, 600, 380}},
+      {"no screen size known", {}, {}, {102, 72, 921, 648}},
   };
-  for (const auto &c : cases) EXPECT_EQ(UsableMainWindowRect(c.stored, c.area), c.expected) << c.name;
+  for (const auto &c : cases) EXPECT_EQ(UsableMainWindowRect(c.wanted, c.area), c.expected) << c.name;
 }
 
 }  // namespace

@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <optional>
 
 TMainForm *MainForm = nullptr;
 
@@ -804,12 +803,9 @@ namespace {
 
 // The free area of the screen that the middle of `rect` is on, else of the
 // first screen.
-qbRectT ScreenAreaFor(const std::optional<qbRectT> &rect) {
-  int found = wxNOT_FOUND;
-  if (rect) {
-    const auto middle = [](int a, int b) { return static_cast<int>((static_cast<long long>(a) + b) / 2); };
-    found = wxDisplay::GetFromPoint(wxPoint(middle(rect->Left, rect->Right), middle(rect->Top, rect->Bottom)));
-  }
+qbRectT ScreenAreaFor(const qbRectT &rect) {
+  const auto middle = [](int a, int b) { return static_cast<int>((static_cast<long long>(a) + b) / 2); };
+  const int found = wxDisplay::GetFromPoint(wxPoint(middle(rect.Left, rect.Right), middle(rect.Top, rect.Bottom)));
   const wxRect area = wxDisplay(found == wxNOT_FOUND ? 0u : static_cast<unsigned>(found)).GetClientArea();
   return {area.x, area.y, area.x + area.width, area.y + area.height};
 }
@@ -821,11 +817,10 @@ void TMainForm::ApplyPlacement() {
   if (!ini) return;
   try {
     const bool full = ini->ReadBool(qbreg::kSecDesktop, qbreg::kValFullScreen, true);
-    std::optional<qbRectT> stored;
-    if (ini->Read(qbreg::kSecDesktop, qbreg::kValWindow)) {
-      stored.emplace();
-      ini->ReadRect(qbreg::kSecDesktop, qbreg::kValWindow, *stored);
-    }
+    // Nothing stored: the size the window was made with.
+    const wxRect made = GetRect();
+    qbRectT stored{made.x, made.y, made.x + made.width, made.y + made.height};
+    ini->ReadRect(qbreg::kSecDesktop, qbreg::kValWindow, stored);
     const qbRectT r = UsableMainWindowRect(stored, ScreenAreaFor(stored));
     normalRect_ = wxRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
     // The size the window comes back to when the user restores it
