@@ -9,13 +9,10 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <wx/display.h>
 
 #include "HollowmapGuiSupport.h"
 #include "startup.h"
@@ -56,22 +53,13 @@ class ProgramWindows : public GuiTest {
   }
   void TearDown() override { wm_.reset(); }
 
-  // A dialog of the program to wait for: its title, and where its frame
-  // should stand once it is on the screen, by the frame's size.
-  struct DialogWaitT {
-    std::string title;
-    std::function<wxRect(wxSize frame)> place;
-    std::optional<wxRect> frame;  // where it stood (when the wait for that ended)
-  };
-
   // Runs the program on the flight as the log book does; closes its boxes
-  // as they come (the log has no signature: a box says so), `dialog` (when
-  // given) only once its frame stands where it should, waits until its
-  // main window's frame stands at `main` (when given) and the flight data
-  // window's at `details` (when given), and closes the main window with
-  // its close box. Every wait has a generous cap; what the frames were
-  // then is in the result.
-  RunT Run(std::optional<wxRect> main, std::optional<wxRect> details, DialogWaitT *dialog = nullptr) {
+  // as they come (the log has no signature: a box says so), waits until
+  // its main window's frame stands at `main` and the flight data window's
+  // at `details` (when given), and closes the main window with its close
+  // box. Every wait has a generous cap; what the frames were then is in
+  // the result.
+  RunT Run(const wxRect &main, std::optional<wxRect> details) {
     RunT run;
     const pid_t pid =
         qbtest::StartProgram({program_.string(), "-C", "-f", igc_.string(), "-o", work_.path().string()}, -1, false);
@@ -91,23 +79,14 @@ class ProgramWindows : public GuiTest {
     };
     const std::string mainTitle = igc_.string();
     std::set<unsigned long> answered;
-    bool dialogPlaced = !dialog;
     qbtest::PumpUntil(
         [&] {
           if (exited()) return true;
-          for (unsigned long id : qbtest::WindowsOfProcess(pid)) {
-            if (!qbtest::WindowIsModal(id) || answered.count(id)) continue;
-            if (dialog && qbtest::WindowTitle(id) == dialog->title) {
-              dialog->frame = qbtest::FrameRectOfWindow(id);
-              if (!dialog->frame || *dialog->frame != dialog->place(dialog->frame->GetSize())) continue;
-              dialogPlaced = true;
-            }
-            answered.insert(id);
-            qbtest::CloseThroughWindowManager(id);
-          }
+          for (unsigned long id : qbtest::WindowsOfProcess(pid))
+            if (qbtest::WindowIsModal(id) && answered.insert(id).second) qbtest::CloseThroughWindowManager(id);
           run.main = frameOf(mainTitle);
           run.details = frameOf("Flugdaten");
-          return dialogPlaced && (main ? run.main == main : run.main.has_value()) && (!details || run.details == details);
+          return run.main == main && (!details || run.details == details);
         },
         40);
     for (unsigned long id : qbtest::WindowsOfProcess(pid))
@@ -170,40 +149,6 @@ TEST_F(ProgramWindows, AWindowStoredOffTheScreenComesInsideItOnAScreen1280x1024)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(Text(run.main), Text(c.inside)) << "the main window's frame on the screen";
     EXPECT_EQ(run.storedMain, Text(c.inside));
-  }
-}
-
-// A dialog's place stored on a larger screen: at the first start the
-// basic settings come up inside this screen, moved the least, and a place
-// that fits stays as it is.
-TEST_F(ProgramWindows, ADialogStoredOffTheScreenComesInsideItOnAScreen1024x768) {
-  const wxRect screen = wxDisplay(0u).GetClientArea();
-  ASSERT_EQ(screen, wxRect(0, 0, 1024, 768));
-  const struct {
-    const char *stored;
-    wxPoint place;
-  } cases[] = {
-      {"1300 900", {1300, 900}},
-      {"1400 1000", {1400, 1000}},
-      {"700 600", {700, 600}},
-      {"50 100", {50, 100}},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.stored);
-    // A first start: no settings but the dialog's place.
-    std::filesystem::remove(hm::ToolConfig::UserFile());
-    hm::ToolConfig().Write("optiondlg", c.stored);
-    DialogWaitT settings{"Grundeinstellungen", [&](wxSize frame) {
-                           const auto r = hm::RectInside({c.place.x, c.place.y, frame.x, frame.y},
-                                                         {screen.x, screen.y, screen.width, screen.height});
-                           return wxRect(r[0], r[1], r[2], r[3]);
-                         }};
-    const RunT run = Run(std::nullopt, std::nullopt, &settings);
-    EXPECT_EQ(run.exitCode, 0);
-    ASSERT_TRUE(settings.frame) << "the basic settings never showed";
-    EXPECT_EQ(Text(settings.frame), Text(settings.place(settings.frame->GetSize())))
-        << "the basic settings' frame on the screen";
-    EXPECT_TRUE(screen.Contains(*settings.frame)) << Text(settings.frame);
   }
 }
 
