@@ -125,3 +125,23 @@ int IconPixelsFor(int iconSizeSetting) {
     default: return 16;
   }
 }
+
+qbRectT UsableMainWindowRect(const qbRectT &wanted, const qbRectT &screen) {
+  qbRectT area = screen;
+  if (area.Right <= area.Left || area.Bottom <= area.Top) area = {0, 0, 1024, 720};
+  const int areaW = area.Right - area.Left, areaH = area.Bottom - area.Top;
+  const int leastW = std::min(kUsableMainWidth, areaW), leastH = std::min(kUsableMainHeight, areaH);
+  // Sides as wide numbers: a stored value may be near the end of int.
+  const long long wantedW = static_cast<long long>(wanted.Right) - wanted.Left;
+  const long long wantedH = static_cast<long long>(wanted.Bottom) - wanted.Top;
+  if (wantedW >= leastW && wantedH >= leastH) {
+    const int w = static_cast<int>(std::min<long long>(wantedW, areaW));
+    const int h = static_cast<int>(std::min<long long>(wantedH, areaH));
+    const int x = static_cast<int>(std::clamp<long long>(wanted.Left, area.Left, area.Right - w));
+    const int y = static_cast<int>(std::clamp<long long>(wanted.Top, area.Top, area.Bottom - h));
+    return {x, y, x + w, y + h};
+  }
+  const int w = std::max(leastW, areaW * 4 / 5), h = std::max(leastH, areaH * 4 / 5);
+  const int x = area.Left + (areaW - w) / 2, y = area.Top + (areaH - h) / 2;
+  return {x, y, x + w, y + h};
+}

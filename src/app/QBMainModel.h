@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/QBSetup.h"
 #include "util/UOperation.h"
 
 // The 29 commands of the main window.
@@ -142,3 +143,21 @@ std::string ManualPageFor(const std::string &languageModule);
 // The icon lists the "IconSize" setting selects: 16, 24 or 32 pixels
 // (any other value: 16).
 int IconPixelsFor(int iconSizeSetting);
+
+// The least size a main window needs to show the log book below its menu
+// and tools.
+inline constexpr int kUsableMainWidth = 640, kUsableMainHeight = 400;
+
+// The main window's rect (left, top, right, bottom) when it is not
+// maximised, on a screen whose free area is `area`, from the one it is to
+// have (stored, or the one it was made with): a rect of a usable size (at
+// least kUsableMainWidth x kUsableMainHeight, or the whole area of a
+// smaller screen) keeps its size, cut to the area, and is moved the least
+// onto the area; a smaller one gives four fifths of the area each way (at
+// least the usable size), centred:
+//   0,0,390,100         on 0,0,1280,1024   128,102,1152,921
+//   50,40,850,640       on 0,0,1280,1024   50,40,850,640
+//   900,700,1700,1300   on 0,0,1280,1024   480,424,1280,1024
+//   0,0,0,0             on 0,0,700,500     30,50,670,450
+// An area without size counts as 1024 x 720 from 0,0.
+qbRectT UsableMainWindowRect(const qbRectT &wanted, const qbRectT &area);

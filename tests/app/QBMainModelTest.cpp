@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <stdexcept>
+
+// A rect in the failures as it is stored.
+void PrintTo(const qbRectT &r, std::ostream *out) {
+  *out << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
+}
 
 namespace {
 
@@ -176,6 +182,33 @@ TEST(SmallChoices, ManualPageAndIconSize) {
   EXPECT_EQ(IconPixelsFor(1), 24);
   EXPECT_EQ(IconPixelsFor(2), 32);
   EXPECT_EQ(IconPixelsFor(7), 16);
+}
+
+// The main window's rect when not maximised: a usable size stays (brought
+// onto the screen); a strip, or no size at all, gives a good part of the
+// screen.
+TEST(SmallChoices, UsableMainWindowRect) {
+  const qbRectT large{0, 0, 1280, 1024}, small{0, 0, 600, 380}, panel{0, 30, 1024, 768};
+  const struct {
+    const char *name;
+    qbRectT wanted, area, expected;
+  } cases[] = {
+      {"no size", {}, large, {128, 102, 1152, 921}},
+      {"the strip of menu and tools", {0, 0, 390, 100}, large, {128, 102, 1152, 921}},
+      {"one pixel too narrow", {10, 10, 649, 500}, large, {128, 102, 1152, 921}},
+      {"one pixel too low", {10, 10, 700, 409}, large, {128, 102, 1152, 921}},
+      {"turned over", {800, 600, 100, 100}, large, {128, 102, 1152, 921}},
+      {"the least usable size", {10, 10, 650, 410}, large, {10, 10, 650, 410}},
+      {"a usable size", {50, 40, 850, 640}, large, {50, 40, 850, 640}},
+      {"off the screen", {900, 700, 1700, 1300}, large, {480, 424, 1280, 1024}},
+      {"above the free area", {-50, 0, 750, 500}, panel, {0, 30, 800, 530}},
+      {"larger than the screen", {-10, -10, 2000, 1500}, large, {0, 0, 1280, 1024}},
+      {"far beyond int", {2147482000, 0, 2147482700, 500}, large, {580, 0, 1280, 500}},
+      {"a screen smaller than usable: its whole area", {20, 20, 300, 200}, small, {0, 0, 600, 380}},
+      {"a screen smaller than usable, wanted whole", {0, 0, 600, 380}, small, {0, 0, 600, 380}},
+      {"no screen size known", {}, {}, {102, 72, 921, 648}},
+  };
+  for (const auto &c : cases) EXPECT_EQ(UsableMainWindowRect(c.wanted, c.area), c.expected) << c.name;
 }
 
 }  // namespace

@@ -184,6 +184,9 @@ TEST(BaroGrid, TimeLabelsAtRoundTimes) {
       {"every step", 12 * kH + 13 * kM + 20, 15 * kH + 5 * kM, 700, 10, times(12 * kH + 10 * kM, 15 * kH, 10 * kM)},
       // 16h30 to 3h00 the next day in half hours.
       {"over midnight", 16 * kH + 49 * kM, 26 * kH + 50 * kM, 700, 40, times(17 * kH, 26 * kH, kH)},
+      // Three and a half days on 400 px in 6-hour steps 28.6 px wide: a
+      // label every two days.
+      {"beyond a day: whole days", 0, 300000, 400, 100, {0, 2 * 24 * kH}},
   };
   for (const auto &c : cases) {
     flScaleT time;

@@ -248,7 +248,8 @@ inline unsigned long ActiveWindowId() {
 
 // A request about `window` to the window manager, sent to the root window
 // as the window manager's protocol has it.
-inline void SendWindowManagerRequest(unsigned long window, const char *request, long first, long second) {
+inline void SendWindowManagerRequest(unsigned long window, const char *request, long first, long second,
+                                     long third = 0, long fourth = 0) {
   Display *x = ToolkitXDisplay();
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -257,6 +258,8 @@ inline void SendWindowManagerRequest(unsigned long window, const char *request, 
   event.xclient.format = 32;
   event.xclient.data.l[0] = first;
   event.xclient.data.l[1] = second;
+  event.xclient.data.l[2] = third;
+  event.xclient.data.l[3] = fourth;
   XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XFlush(x);
 }
@@ -272,6 +275,19 @@ inline void ActivateThroughWindowManager(unsigned long window) {
 // its close box does.
 inline void CloseThroughWindowManager(unsigned long window) {
   SendWindowManagerRequest(window, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+}
+
+// Restores the maximised window `window` (of any program) to its size
+// before, as its title bar's restore button does (and a double click on
+// an empty part of its menu or tool bar, which GTK hands to the window
+// manager): both halves of the maximised state go in one request (source
+// 2, a pager, which the window manager grants at once).
+inline void RestoreThroughWindowManager(unsigned long window) {
+  Display *x = ToolkitXDisplay();
+  const long remove = 0;
+  SendWindowManagerRequest(window, "_NET_WM_STATE", remove,
+                           static_cast<long>(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                           static_cast<long>(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), 2);
 }
 
 // Where the window `id` (of any program) shows its contents on the screen,
@@ -316,6 +332,17 @@ inline bool WindowIsModal(unsigned long id) {
   const unsigned long modal = XInternAtom(ToolkitXDisplay(), "_NET_WM_STATE_MODAL", False);
   const auto state = WindowProperty32(id, "_NET_WM_STATE");
   return std::find(state.begin(), state.end(), modal) != state.end();
+}
+
+// True when the window manager shows the window `id` maximised (both
+// ways).
+inline bool WindowIsMaximized(unsigned long id) {
+  Display *x = ToolkitXDisplay();
+  const auto state = WindowProperty32(id, "_NET_WM_STATE");
+  const auto has = [&](const char *name) {
+    return std::find(state.begin(), state.end(), XInternAtom(x, name, False)) != state.end();
+  };
+  return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
 }
 
 // Where the window manager's frame around the window `id` stands on the

@@ -15,6 +15,7 @@
 
 #include <wx/app.h>
 #include <wx/dcbuffer.h>
+#include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/html/helpctrl.h>
 #include <wx/settings.h>
@@ -221,6 +222,14 @@ TMainForm::TMainForm(std::shared_ptr<MainImagesIntf> images)
   Bind(wxEVT_MENU, &TMainForm::DoOnRecent, this, kRecentFirstId,
        kRecentFirstId + static_cast<int>(RecentDatabasesT::MaxEntries) - 1);
   Bind(wxEVT_SHOW, &TMainForm::DoOnShow, this);
+  Bind(wxEVT_SIZE, &TMainForm::DoOnSize, this);
+  // The place of the window when not maximised; its size comes with the
+  // size events (a move at the restore of a maximised window still tells
+  // the maximised size).
+  Bind(wxEVT_MOVE, [this](wxMoveEvent &event) {
+    event.Skip();
+    if (IsShown() && !IsMaximized() && !IsIconized()) normalRect_.SetPosition(GetPosition());
+  });
   Bind(wxEVT_CLOSE_WINDOW, &TMainForm::DoOnClose, this);
   Bind(wxEVT_IDLE, &TMainForm::DoOnIdle, this);
 
@@ -790,20 +799,60 @@ void TMainForm::DoOnFirstShow() {
   UpdateMenuState();
 }
 
+namespace {
+
+// The free area of the screen that the middle of `rect` is on, else of the
+// first screen.
+qbRectT ScreenAreaFor(const qbRectT &rect) {
+  const auto middle = [](int a, int b) { return static_cast<int>((static_cast<long long>(a) + b) / 2); };
+  const int found = wxDisplay::GetFromPoint(wxPoint(middle(rect.Left, rect.Right), middle(rect.Top, rect.Bottom)));
+  const wxRect area = wxDisplay(found == wxNOT_FOUND ? 0u : static_cast<unsigned>(found)).GetClientArea();
+  return {area.x, area.y, area.x + area.width, area.y + area.height};
+}
+
+}  // namespace
+
 void TMainForm::ApplyPlacement() {
   qbIniFileT *ini = IniFile();
   if (!ini) return;
   try {
     const bool full = ini->ReadBool(qbreg::kSecDesktop, qbreg::kValFullScreen, true);
-    wxRect r = GetRect();
-    qbRectT rect{r.x, r.y, r.x + r.width, r.y + r.height};
-    ini->ReadRect(qbreg::kSecDesktop, qbreg::kValWindow, rect);
-    if (rect.Right > rect.Left && rect.Bottom > rect.Top)
-      SetSize(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+    // Nothing stored: the size the window was made with.
+    const wxRect made = GetRect();
+    qbRectT stored{made.x, made.y, made.x + made.width, made.y + made.height};
+    ini->ReadRect(qbreg::kSecDesktop, qbreg::kValWindow, stored);
+    const qbRectT r = UsableMainWindowRect(stored, ScreenAreaFor(stored));
+    normalRect_ = wxRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    // The size the window comes back to when the user restores it
+    // (DoOnSize).
+    SetSize(normalRect_);
     Maximize(full);
   } catch (const std::exception &) {
     // A broken placement keeps the designed one.
   }
+}
+
+void TMainForm::DoOnSize(wxSizeEvent &event) {
+  event.Skip();
+  if (!IsShown() || IsIconized()) return;
+  const bool maximized = IsMaximized();
+  if (!maximized) {
+    const wxRect now = GetRect();
+    if (wasMaximized_) {
+      // Restored from maximised: where the window manager put it, at the
+      // size it had before. The window manager may know another size: the
+      // one the window had when it came on the screen (a strip of menu and
+      // tools) or one the toolkit asked for while it was maximised (the
+      // whole screen).
+      const qbRectT wanted{now.x, now.y, now.x + normalRect_.width, now.y + normalRect_.height};
+      const qbRectT r = UsableMainWindowRect(wanted, ScreenAreaFor(wanted));
+      normalRect_ = wxRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+      if (normalRect_ != now) SetSize(normalRect_);
+    } else {
+      normalRect_ = now;
+    }
+  }
+  wasMaximized_ = maximized;
 }
 
 void TMainForm::SavePlacementAndSettings() {
@@ -813,7 +862,8 @@ void TMainForm::SavePlacementAndSettings() {
     if (qbIniFileT *ini = IniFile()) {
       save.emplace(*ini);
       ini->WriteBool(qbreg::kSecDesktop, qbreg::kValFullScreen, IsMaximized());
-      wxRect r = GetRect();
+      // Maximised, the window keeps the rect it comes back to.
+      const wxRect r = IsMaximized() && !normalRect_.IsEmpty() ? normalRect_ : GetRect();
       ini->WriteRect(qbreg::kSecDesktop, qbreg::kValWindow, qbRectT{r.x, r.y, r.x + r.width, r.y + r.height});
     }
     SaveGlobals();

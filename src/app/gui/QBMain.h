@@ -159,6 +159,7 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   bool WorkOnStack() const;
   void DoOnIdle(wxIdleEvent &event);
   void ApplyPlacement();
+  void DoOnSize(wxSizeEvent &event);
   void SavePlacementAndSettings();
   void OpenDatabase(const std::string &path);
   void DoOnDbaseDestroy(wxWindowDestroyEvent &event);
@@ -182,6 +183,10 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   ChildFactoryT dbaseFactory_;
   wxMDIChildFrame *dbaseWindow_ = nullptr;
   bool firstShowDone_ = false;
+  // The rect the window has when not maximised (what is stored), and
+  // whether it was maximised at its last change of size.
+  wxRect normalRect_;
+  bool wasMaximized_ = false;
   bool closing_ = false;
   int steps_ = 0;  // start-up or open-database steps on the stack
   bool closePending_ = false;

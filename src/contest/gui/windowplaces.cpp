@@ -18,6 +18,23 @@ namespace hm {
 
 namespace {
 
+// The free area of the screen that the rect's middle is on, else of the
+// first screen.
+std::array<int, 4> ScreenAreaFor(const std::array<int, 4> &rect) {
+  const wxPoint middle(rect[0] + rect[2] / 2, rect[1] + rect[3] / 2);
+  const int found = wxDisplay::GetFromPoint(middle);
+  const wxRect area = wxDisplay(found == wxNOT_FOUND ? 0u : static_cast<unsigned>(found)).GetClientArea();
+  return {area.x, area.y, area.width, area.height};
+}
+
+// The place of a window of `size` asked to stand at `place`, moved the
+// least so that it lies inside the free area of the screen.
+wxPoint PlaceInside(wxPoint place, wxSize size) {
+  const std::array<int, 4> rect{place.x, place.y, size.GetWidth(), size.GetHeight()};
+  const std::array<int, 4> inside = RectInside(rect, ScreenAreaFor(rect));
+  return {inside[0], inside[1]};
+}
+
 #if defined(__WXGTK__) && defined(HM_WITH_GTK3)
 // Where a window was asked to stand; a width of 0 asks for the place only.
 struct askedRectT {
@@ -31,24 +48,28 @@ void ForgetRect(gpointer data, GClosure *) { delete static_cast<askedRectT *>(da
 
 // The window is on the screen where the window manager put it, framed as
 // it frames it: once, its frame goes where it was asked to stand, at the
-// size asked for.
+// size asked for, as far inside the screen as the frame's size needs (a
+// dialog's stored place from a larger screen).
 gboolean OnFirstMapped(GtkWidget *widget, GdkEvent *, gpointer data) {
   const askedRectT asked = *static_cast<askedRectT *>(data);
   g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnFirstMapped), data);
   GtkWindow *window = GTK_WINDOW(widget);
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gtk_widget_get_window(widget), &frame);
+  wxSize size(frame.width, frame.height);
   if (asked.width > 0 && asked.height > 0) {
-    GdkRectangle frame{};
-    gdk_window_get_frame_extents(gtk_widget_get_window(widget), &frame);
     // The window's own size is the frame's without the title bar and the
     // borders.
     gint width = 0, height = 0;
     gtk_window_get_size(window, &width, &height);
     const int wider = asked.width - frame.width, higher = asked.height - frame.height;
     if (wider != 0 || higher != 0) gtk_window_resize(window, std::max(1, width + wider), std::max(1, height + higher));
+    size = wxSize(asked.width, asked.height);
   }
+  const wxPoint place = PlaceInside(wxPoint(asked.x, asked.y), size);
   gint x = 0, y = 0;
   gtk_window_get_position(window, &x, &y);
-  if (x != asked.x || y != asked.y) gtk_window_move(window, asked.x, asked.y);
+  if (x != place.x || y != place.y) gtk_window_move(window, place.x, place.y);
   return FALSE;
 }
 
@@ -76,21 +97,13 @@ std::optional<wxRect> FrameOnScreen(const wxTopLevelWindow &window) {
 #endif
 }
 
-// The free area of the screen that the rect's middle is on, else of the
-// first screen.
-std::array<int, 4> ScreenAreaFor(const std::array<int, 4> &rect) {
-  const wxPoint middle(rect[0] + rect[2] / 2, rect[1] + rect[3] / 2);
-  const int found = wxDisplay::GetFromPoint(middle);
-  const wxRect area = wxDisplay(found == wxNOT_FOUND ? 0u : static_cast<unsigned>(found)).GetClientArea();
-  return {area.x, area.y, area.width, area.height};
-}
-
 }  // namespace
 
 void MoveToStoredPlace(wxTopLevelWindow &window, const char *key) {
-  auto place = StoredDialogPlace(ToolConfig().Read(key));
-  window.Move(place[0], place[1]);
-  KeepPlaceWhenShown(window, wxPoint(place[0], place[1]));
+  const auto stored = StoredDialogPlace(ToolConfig().Read(key));
+  // The window's size is the one it has now; once it shows, its frame's.
+  window.Move(PlaceInside(wxPoint(stored[0], stored[1]), window.GetSize()));
+  KeepPlaceWhenShown(window, wxPoint(stored[0], stored[1]));
 }
 
 void StorePlace(const wxWindow &window, const char *key) {

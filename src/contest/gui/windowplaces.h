@@ -15,7 +15,8 @@ namespace hm {
 
 // Moves the window to the place stored under `key`, without resizing it
 // ("50 100" when none is stored; coordinates off the usual screen become
-// 100); the place holds when the window is shown (KeepPlaceWhenShown).
+// 100); the place holds when the window is shown (KeepPlaceWhenShown),
+// moved the least so that the window lies inside the screen.
 void MoveToStoredPlace(wxTopLevelWindow &window, const char *key);
 
 // Stores the window's place under `key`.
@@ -35,7 +36,8 @@ bool MoveToStoredRect(wxTopLevelWindow &window, const char *key, const char *fal
 
 // A window manager may put a new window where it likes, whatever place the
 // program asked for (openbox puts it at the top left of the screen): when
-// `window` is first on the screen elsewhere than `place`, it moves there.
+// `window` is first on the screen elsewhere than `place`, it moves there,
+// or as near to it as keeps its frame inside the free area of the screen.
 // Later the window goes where the user moves it.
 void KeepPlaceWhenShown(wxTopLevelWindow &window, wxPoint place);
 

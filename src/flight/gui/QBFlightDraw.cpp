@@ -4,6 +4,7 @@
 #include <limits>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -163,6 +164,73 @@ sideTitleT FitSideTitle(wxDC &dc, const std::string &text, const std::string &sh
   }
   dc.SetFont(font);
   return out;
+}
+
+// The lines of the labels of marks that share one label ("(ST)", "(SP)",
+// ...), the fewest first: all on one line, then spread over two lines,
+// three, ... down to one label a line, in their order, the first lines as
+// full as the last.
+std::vector<std::vector<wxString>> LabelLines(const std::vector<std::string> &labels) {
+  std::vector<std::vector<wxString>> out;
+  for (std::size_t k = 1; k <= labels.size(); ++k) {
+    const std::size_t per = (labels.size() + k - 1) / k;
+    std::vector<wxString> lines;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      if (i % per == 0) lines.emplace_back();
+      lines.back() += (i % per == 0 ? "" : " ") + wxString::FromUTF8(labels[i]);
+    }
+    // Five labels in four lines are those in three.
+    if (out.empty() || out.back() != lines) out.push_back(std::move(lines));
+  }
+  return out;
+}
+
+// A label of one or more lines beside its mark.
+struct placedLinesT {
+  std::vector<wxString> Lines;
+  labelPlaceT Place;
+  int W = 0;  // its widest line
+};
+// Where the first of `forms` (the lines of one label, the fullest form
+// first) stands that `place` (PlaceLabel for a box of that width and
+// height) puts clear of every box of `taken` and inside `area`, in the
+// dc's font. A label over another hides both: one whose every form would
+// cover another label or mark stays out (none).
+std::optional<placedLinesT> PlaceLabelLines(wxDC &dc, const std::vector<std::vector<wxString>> &forms,
+                                            const labelBoxT &area, const std::vector<labelBoxT> &taken,
+                                            const std::function<labelPlaceT(int w, int h)> &place) {
+  const int th = dc.GetCharHeight();
+  for (const std::vector<wxString> &lines : forms) {
+    if (lines.empty()) continue;
+    int w = 0;
+    for (const wxString &line : lines) w = std::max(w, dc.GetTextExtent(line).GetWidth());
+    const labelPlaceT p = place(w, th * static_cast<int>(lines.size()));
+    if (p.Fit == labelPlaceT::Crowded && FirstFreeBox({p.Box}, area, taken, 0) != 0) continue;
+    return placedLinesT{lines, p, w};
+  }
+  return std::nullopt;
+}
+
+// Draws the labels of an axis, each `texts[i]` at `boxes[i]` (its place
+// beside its tick), those inside `room` first, then those moved into it,
+// each only where it keeps `gap` from the labels drawn: no label covers
+// another, and an axis whose labels all stand past its ends still shows
+// one.
+void DrawAxisLabels(wxDC &dc, const std::vector<wxString> &texts, std::vector<labelBoxT> boxes,
+                    const labelBoxT &room, int gap) {
+  std::vector<labelBoxT> drawn;
+  for (const bool moved : {false, true}) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      labelBoxT b = boxes[i];
+      const bool inside = FirstFreeBox({b}, room, {}, 0) == 0;
+      if (inside == moved || b.W > room.W || b.H > room.H) continue;
+      b.X = std::clamp(b.X, room.X, room.X + room.W - b.W);
+      b.Y = std::clamp(b.Y, room.Y, room.Y + room.H - b.H);
+      if (FirstFreeBox({b}, room, drawn, gap) != 0) continue;
+      dc.DrawText(texts[i], b.X, b.Y);
+      drawn.push_back(b);
+    }
+  }
 }
 
 }  // namespace
@@ -395,16 +463,17 @@ void DrawGraph(wxDC &dc, const flightLookT &look, const baroViewT &view, int kin
   if (look.Printing()) labelFont.SetWeight(wxFONTWEIGHT_BOLD);
   dc.SetFont(labelFont);
   const std::vector<std::vector<std::size_t>> groups = MarkGroups(squares);
-  std::vector<std::string> texts(groups.size());
-  std::vector<labelPlaceT> labels(groups.size());
+  // On one line, or spread over more where one finds no room.
+  std::vector<std::optional<placedLinesT>> labels(groups.size());
   for (std::size_t g = 0; g < groups.size(); ++g) {
+    std::vector<std::string> texts;
     for (const std::size_t i : groups[g])
-      if (!points[i].Label.empty()) texts[g] += (texts[g].empty() ? "" : " ") + points[i].Label;
-    if (texts[g].empty()) continue;
-    const wxSize ext = dc.GetTextExtent(wxString::FromUTF8(texts[g]));
-    labels[g] = PlaceLabel(squares[groups[g].front()], ext.x, ext.y, inside, taken, lines, gap, LabelReach(th), 45,
-                           OtherMarks(squares, groups, g));
-    taken.push_back(labels[g].Box);
+      if (!points[i].Label.empty()) texts.push_back(points[i].Label);
+    labels[g] = PlaceLabelLines(dc, LabelLines(texts), inside, taken, [&](int w, int h) {
+      return PlaceLabel(squares[groups[g].front()], w, h, inside, taken, lines, gap, LabelReach(th), 45,
+                        OtherMarks(squares, groups, g));
+    });
+    if (labels[g]) taken.push_back(labels[g]->Place.Box);
   }
   dc.SetFont(look.Font);
   for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -419,12 +488,16 @@ void DrawGraph(wxDC &dc, const flightLookT &look, const baroViewT &view, int kin
         dc.DrawRotatedText(wxString::FromUTF8(PlaceOrPosition(placeText, f.WP()[w.Index], 1)), p.X, p.Y + p.H, 90);
       }
     }
-    if (texts[g].empty()) continue;
-    const labelBoxT &b = labels[g].Box;
-    if (labels[g].Fit != labelPlaceT::Clear) BlankRoom(dc, look, b, gap);
+    if (!labels[g]) continue;
+    const labelBoxT &b = labels[g]->Place.Box;
+    if (labels[g]->Place.Fit != labelPlaceT::Clear) BlankRoom(dc, look, b, gap);
     dc.SetFont(labelFont);
     dc.SetTextForeground(look.Color(kNavy));
-    dc.DrawText(wxString::FromUTF8(texts[g]), b.X, b.Y);
+    int y = b.Y;
+    for (const wxString &line : labels[g]->Lines) {
+      dc.DrawText(line, b.X, y);
+      y += dc.GetCharHeight();
+    }
     dc.SetFont(look.Font);
   }
   dc.SetBrush(*wxTRANSPARENT_BRUSH);
@@ -445,18 +518,28 @@ std::vector<chartTickT> TrackChartTicks(wxDC &dc, const flRectT &rect, const fli
   const flRectT plot = ChartPlotRect(dc, rect, look);
   const chartBoxT &a = chart.Axes;
   const chartFrameT &frame = chart.Points->Frame;
+  const double lo = east ? a.XMin : a.YMin, hi = east ? a.XMax : a.YMax;
+  const double pixelsPerUnit = (east ? plot.Width() : plot.Height()) / std::max(hi - lo, 1e-12);
+  auto ticksApart = [&](int minPixels) { return ChartTicks(east, lo, hi, pixelsPerUnit, minPixels, frame, chart.UserCoord); };
+  int apart = 2 * dc.GetCharHeight();
+  std::vector<chartTickT> ticks;
   if (!east) {
-    const double sy = plot.Height() / std::max(a.YMax - a.YMin, 1e-12);
-    return ChartTicks(false, a.YMin, a.YMax, sy, 2 * dc.GetCharHeight(), frame, chart.UserCoord);
+    ticks = ticksApart(apart);
+  } else {
+    const int labelWidth = dc.GetTextExtent(wxT("000.000000N")).GetWidth();
+    apart = labelWidth + 8;
+    ticks = ticksApart(apart);
+    // Labels wider than the sample (degrees, minutes and seconds) take more
+    // room.
+    int widest = 0;
+    for (const chartTickT &t : ticks) widest = std::max(widest, dc.GetTextExtent(wxString::FromUTF8(t.Label)).GetWidth());
+    if (widest > labelWidth) ticks = ticksApart(apart = widest + 8);
   }
-  const double sx = plot.Width() / std::max(a.XMax - a.XMin, 1e-12);
-  const int labelWidth = dc.GetTextExtent(wxT("000.000000N")).GetWidth();
-  std::vector<chartTickT> ticks = ChartTicks(true, a.XMin, a.XMax, sx, labelWidth + 8, frame, chart.UserCoord);
-  // Labels wider than the sample (degrees, minutes and seconds) take more
-  // room.
-  int widest = 0;
-  for (const chartTickT &t : ticks) widest = std::max(widest, dc.GetTextExtent(wxString::FromUTF8(t.Label)).GetWidth());
-  if (widest > labelWidth) ticks = ChartTicks(true, a.XMin, a.XMax, sx, widest + 8, frame, chart.UserCoord);
+  // A short axis on which no round value of that step lies (a chart of
+  // 130 pixels, ticks at least 88 apart rounded to 0.05 degrees): closer
+  // ticks, so that one at least is labelled; the labels that would cover
+  // another stay out.
+  for (apart /= 2; ticks.empty() && apart >= 1; apart /= 2) ticks = ticksApart(apart);
   return ticks;
 }
 
@@ -474,23 +557,33 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
   const std::vector<chartTickT> east = TrackChartTicks(dc, rect, look, chart, true);
   const std::vector<chartTickT> north = TrackChartTicks(dc, rect, look, chart, false);
   dc.SetTextForeground(look.Color(kBlack));
-  // A label that would leave the chart's area is left out; its line stays.
+  // Each label centred on its line; one that would leave the chart's area
+  // moves into it where it leaves room to the others, else it is left out
+  // (its line stays). Those of the right axis stand below the top axis's
+  // row of labels.
+  const int blank = th / 4 + 1;
+  std::vector<wxString> texts;
+  std::vector<labelBoxT> boxes;
   for (const chartTickT &t : east) {
     const int x = ChartPixel(a, plot, t.Value, a.YMin).X;
     dc.SetPen(Pen(look, look.GridColor, 1));
     dc.DrawLine(x, plot.Top, x, plot.Bottom);
-    const wxString text = wxString::FromUTF8(t.Label);
-    const int w = dc.GetTextExtent(text).GetWidth();
-    if (x - w / 2 >= rect.Left && x - w / 2 + w <= rect.Right) dc.DrawText(text, x - w / 2, rect.Top + 1);
+    texts.push_back(wxString::FromUTF8(t.Label));
+    const int w = dc.GetTextExtent(texts.back()).GetWidth();
+    boxes.push_back({x - w / 2, rect.Top + 1, w, th});
   }
-  // Those of the right axis start below the top axis's row of labels.
+  DrawAxisLabels(dc, texts, boxes, {rect.Left, rect.Top + 1, rect.Width(), th}, blank);
+  texts.clear();
+  boxes.clear();
   for (const chartTickT &t : north) {
     const int y = ChartPixel(a, plot, a.XMin, t.Value).Y;
     dc.SetPen(Pen(look, look.GridColor, 1));
     dc.DrawLine(plot.Left, y, plot.Right, y);
-    if (y - th / 2 > rect.Top + 1 + th && y - th / 2 + th <= rect.Bottom)
-      dc.DrawText(wxString::FromUTF8(t.Label), plot.Right + 3, y - th / 2);
+    texts.push_back(wxString::FromUTF8(t.Label));
+    boxes.push_back({plot.Right + 3, y - th / 2, dc.GetTextExtent(texts.back()).GetWidth(), th});
   }
+  const int belowTop = rect.Top + 2 + th;
+  DrawAxisLabels(dc, texts, boxes, {plot.Right + 3, belowTop, rect.Right - plot.Right - 3, rect.Bottom - belowTop}, blank);
   dc.SetPen(Pen(look, kBlack, 1));
   dc.SetBrush(*wxTRANSPARENT_BRUSH);
   Rect(dc, plot);
@@ -621,7 +714,7 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
   const std::vector<std::vector<std::size_t>> groups = MarkGroups(marks);
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const std::vector<std::size_t> &group = groups[g];
-    std::string labels;
+    std::vector<std::string> labels;
     for (const std::size_t k : group) {
       const labelBoxT &m = marks[k];
       const int x = m.X + u, y = m.Y + u;
@@ -633,35 +726,34 @@ void DrawTrackChart(wxDC &dc, const flRectT &rect, const flightLookT &look, cons
       const std::string label = WaypointLabel(f, shown[k]);
       // On screen each label in parentheses, on paper those it has.
       if (!look.Printing())
-        labels += (labels.empty() ? "(" : " (") + label + ")";
+        labels.push_back("(" + label + ")");
       else if (!label.empty())
-        labels += (labels.empty() ? "" : " ") + label;
+        labels.push_back(label);
     }
     const labelBoxT &mark = marks[group.front()];
     const int px = mark.X + u, py = mark.Y + u;
     if (px < plot.Left || px > plot.Right || py < plot.Top || py > plot.Bottom) continue;
     dc.SetTextForeground(look.Color(kBlack));
     // On screen the labels and the place below them; on paper the labels
-    // alone.
-    std::vector<wxString> texts;
-    if (!labels.empty()) texts.push_back(wxString::FromUTF8(labels));
-    if (!look.Printing()) texts.push_back(wxString::FromUTF8(PlaceOrPosition(placeText, wp[shown[group.front()]], 1)));
-    if (texts.empty()) continue;
-    // Where the labels and the place find no room beside the triangle,
-    // the labels alone stand there.
-    int w = 0;
-    labelPlaceT place;
-    for (;;) {
-      w = 0;
-      for (const wxString &text : texts) w = std::max(w, dc.GetTextExtent(text).GetWidth());
-      const int h = th * static_cast<int>(texts.size());
-      place = PlaceLabel(mark, w, h, inside, taken, lines, gap, LabelReach(th), 90, OtherMarks(marks, groups, g));
-      if (place.Fit != labelPlaceT::Crowded || texts.size() < 2) break;
-      texts.pop_back();
+    // alone. Where they find no room beside the triangle, the labels alone
+    // stand there, on one line or spread over more.
+    std::vector<std::vector<wxString>> forms = LabelLines(labels);
+    if (!look.Printing()) {
+      const wxString placeLine = wxString::FromUTF8(PlaceOrPosition(placeText, wp[shown[group.front()]], 1));
+      std::vector<wxString> withPlace = forms.empty() ? std::vector<wxString>{} : forms.front();
+      withPlace.push_back(placeLine);
+      forms.insert(forms.begin(), withPlace);
     }
-    const labelBoxT &box = place.Box;
+    const std::optional<placedLinesT> placed =
+        PlaceLabelLines(dc, forms, inside, taken, [&](int w, int h) {
+          return PlaceLabel(mark, w, h, inside, taken, lines, gap, LabelReach(th), 90, OtherMarks(marks, groups, g));
+        });
+    if (!placed) continue;
+    const std::vector<wxString> &texts = placed->Lines;
+    const int w = placed->W;
+    const labelBoxT &box = placed->Place.Box;
     taken.push_back(box);
-    if (look.Printing() || place.Fit != labelPlaceT::Clear) BlankRoom(dc, look, box, gap);
+    if (look.Printing() || placed->Place.Fit != labelPlaceT::Clear) BlankRoom(dc, look, box, gap);
     // The lines flush toward the triangle: left beside it on its right,
     // right on its left, above and below it centred on it as far as the
     // room lets them (a room pushed aside by the chart's edge keeps a
@@ -772,7 +864,7 @@ void DrawTaskGraphic(wxDC &dc, const flRectT &rect, const flightLookT &look, con
   const std::vector<std::vector<std::size_t>> groups = MarkGroups(squares);
   for (std::size_t n = 0; n < groups.size(); ++n) {
     const std::vector<std::size_t> &group = groups[n];
-    std::string labels;
+    std::vector<std::string> labels;
     for (const std::size_t k : group) {
       const tgPointT &p = g.Points[k];
       dc.SetPen(Pen(look, kGray, 1));
@@ -780,28 +872,34 @@ void DrawTaskGraphic(wxDC &dc, const flRectT &rect, const flightLookT &look, con
       dc.DrawRectangle(p.At.X - half, p.At.Y - half, 2 * half + 1, 2 * half + 1);
       dc.SetBrush(*wxTRANSPARENT_BRUSH);
       if (p.Kind == 0 || p.Label.empty()) continue;
-      labels += (labels.empty() ? "" : " ") + (look.Printing() ? p.Label : "(" + p.Label + ")");
+      labels.push_back(look.Printing() ? p.Label : "(" + p.Label + ")");
     }
     const tgPointT &first = g.Points[group.front()];
-    std::string text = labels;
-    if (!look.Printing()) text += (text.empty() ? "" : " ") + PlaceOrPosition(placeText, f.WP()[first.Index], 0);
-    if (text.empty()) continue;
-    if (look.Printing()) dc.SetFont(bold);
-    // Where the labels and the place find no room beside the square, the
-    // labels alone stand there.
-    wxString t = wxString::FromUTF8(text);
-    labelPlaceT place;
-    for (;;) {
-      const wxSize ext = dc.GetTextExtent(t);
-      place = PlaceLabel(squares[group.front()], ext.x, ext.y, inside, taken, lines, gap, LabelReach(th), 0,
-                         OtherMarks(squares, groups, n));
-      if (place.Fit != labelPlaceT::Crowded || labels.empty() || t == wxString::FromUTF8(labels)) break;
-      t = wxString::FromUTF8(labels);
+    // The labels and, on screen, the place after them on one line; where
+    // they find no room beside the square, the labels alone, on one line
+    // or spread over more.
+    std::vector<std::vector<wxString>> forms = LabelLines(labels);
+    if (!look.Printing()) {
+      wxString line = forms.empty() ? wxString() : forms.front().front() + " ";
+      line += wxString::FromUTF8(PlaceOrPosition(placeText, f.WP()[first.Index], 0));
+      forms.insert(forms.begin(), {line.Strip(wxString::both)});
     }
-    taken.push_back(place.Box);
-    if (place.Fit != labelPlaceT::Clear) BlankRoom(dc, look, place.Box, gap);
-    dc.SetTextForeground(look.Color(first.Kind < 0 ? kTeal : first.Kind > 0 ? kBlack : kGray));
-    dc.DrawText(t, place.Box.X, place.Box.Y);
+    if (look.Printing()) dc.SetFont(bold);
+    const std::optional<placedLinesT> placed = PlaceLabelLines(dc, forms, inside, taken, [&](int w, int h) {
+      return PlaceLabel(squares[group.front()], w, h, inside, taken, lines, gap, LabelReach(th), 0,
+                        OtherMarks(squares, groups, n));
+    });
+    if (placed) {
+      const labelBoxT &box = placed->Place.Box;
+      taken.push_back(box);
+      if (placed->Place.Fit != labelPlaceT::Clear) BlankRoom(dc, look, box, gap);
+      dc.SetTextForeground(look.Color(first.Kind < 0 ? kTeal : first.Kind > 0 ? kBlack : kGray));
+      int y = box.Y;
+      for (const wxString &line : placed->Lines) {
+        dc.DrawText(line, box.X, y);
+        y += dc.GetCharHeight();
+      }
+    }
     dc.SetFont(look.Font);
   }
 }

@@ -17,6 +17,7 @@
 #include "support/TestSupport.h"
 #include "support/WindowManager.h"
 
+#include <wx/display.h>
 #include <wx/uiaction.h>
 
 #include <fcntl.h>
@@ -720,6 +721,12 @@ class StartedProgram {
   StartedProgram(const StartedProgram &) = delete;
   StartedProgram &operator=(const StartedProgram &) = delete;
   pid_t Pid() const { return pid_; }
+  // True once the program has ended by itself (asked without waiting).
+  bool Ended() {
+    int status = 0;
+    if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) pid_ = 0;
+    return pid_ <= 0;
+  }
 
  private:
   pid_t pid_ = 0;
@@ -834,6 +841,99 @@ TEST_F(QuillbarProgram, ABoxOfTheStartStandsAboveTheSplashWithTheKeyboard) {
     })) << "the box stays open after Return; the program's windows:" << seen;
   }
 }
+// ---------------------------------------------------------------- the main window's size
+
+// The main window of the program `pid` (titled as the program) once its
+// start is over: the window manager has framed it and the splash has gone;
+// 0 before.
+unsigned long StartedMainWindow(pid_t pid) {
+  const std::vector<unsigned long> windows = qbtest::WindowsOfProcess(pid);
+  if (windows.size() != 1) return 0;
+  const unsigned long id = windows.front();
+  return qbtest::WindowTitle(id) == "Quillbar" && qbtest::FrameRectOfWindow(id) ? id : 0;
+}
+
+// "left,top,right,bottom" of a frame as the settings store a rect.
+std::string RectText(const std::optional<wxRect> &r) {
+  if (!r) return "(none)";
+  return std::to_string(r->x) + "," + std::to_string(r->y) + "," + std::to_string(r->x + r->width) + "," +
+         std::to_string(r->y + r->height);
+}
+
+// Under a window manager, a main window restored from maximised (as the
+// title bar's restore button restores it) comes back at a usable size;
+// closed so, it stores that size and the next start shows it. A strip of
+// menu and tools that an older close stored is used neither maximised nor
+// not.
+TEST_F(QuillbarProgram, RestoredFromMaximisedTheMainWindowKeepsAUsableSize) {
+  qbtest::ScopedWindowManager wm;
+  if (!wm.Running()) GTEST_SKIP() << wm.Why();
+  const fs::path program = qbtest::ProgramDir() / "quillbar";
+  ASSERT_TRUE(fs::exists(program)) << program;
+  // Usable: at least 640 x 400, inside the screen and smaller than it (a
+  // window restored to the whole screen looks as it did maximised).
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  auto isUsable = [&](const std::optional<wxRect> &r) {
+    return r && r->width >= 640 && r->height >= 400 && screen.Contains(*r) && r->GetSize() != screen.GetSize();
+  };
+
+  const struct {
+    const char *name;
+    const char *fullScreen, *window;  // stored before the start; null: nothing
+  } starts[] = {
+      {"fresh settings", nullptr, nullptr},
+      {"maximised with a strip stored", "1", "0,0,390,100"},
+      {"a strip stored", "0", "0,0,390,100"},
+  };
+  for (const auto &start : starts) {
+    SCOPED_TRACE(start.name);
+    if (start.fullScreen) Store(qbreg::kSecDesktop, qbreg::kValFullScreen, start.fullScreen);
+    if (start.window) Store(qbreg::kSecDesktop, qbreg::kValWindow, start.window);
+    const bool maximised = !start.fullScreen || std::string(start.fullScreen) == "1";
+    {
+      StartedProgram run(program);
+      ASSERT_GT(run.Pid(), 0);
+      unsigned long main = 0;
+      ASSERT_TRUE(WaitFor([&] { return (main = StartedMainWindow(run.Pid())) != 0; }))
+          << "the start did not end; the program's windows, the lowest first:"
+          << Described(StackedWindowsOf(run.Pid()), ActiveWindow());
+      std::optional<wxRect> frame;
+      if (maximised) {
+        ASSERT_TRUE(WaitFor([&] { return qbtest::WindowIsMaximized(main); })) << "the main window was not maximised";
+        qbtest::RestoreThroughWindowManager(main);
+      }
+      EXPECT_TRUE(WaitFor([&] {
+        frame = qbtest::FrameRectOfWindow(main);
+        return !qbtest::WindowIsMaximized(main) && isUsable(frame);
+      })) << "the main window's frame: " << RectText(frame);
+      qbtest::CloseThroughWindowManager(main);
+      ASSERT_TRUE(WaitFor([&] { return run.Ended(); }))
+          << "the program did not end when its window was closed; its windows, the lowest first:"
+          << Described(StackedWindowsOf(run.Pid()), ActiveWindow());
+    }
+    EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValFullScreen), std::optional<std::string>("0"));
+    qbRectT stored{};
+    qbIniFileT(qbreg::kKeyQuillbar).ReadRect(qbreg::kSecDesktop, qbreg::kValWindow, stored);
+    const wxRect kept(stored.Left, stored.Top, stored.Right - stored.Left, stored.Bottom - stored.Top);
+    EXPECT_TRUE(isUsable(kept)) << "stored " << RectText(kept);
+
+    // The next start shows the window at the size it stored.
+    StartedProgram again(program);
+    ASSERT_GT(again.Pid(), 0);
+    unsigned long main = 0;
+    std::optional<wxRect> frame;
+    EXPECT_TRUE(WaitFor([&] {
+      main = StartedMainWindow(again.Pid());
+      frame = main ? qbtest::FrameRectOfWindow(main) : std::nullopt;
+      return frame && frame->GetSize() == kept.GetSize();
+    })) << "stored " << RectText(kept) << ", shown " << RectText(frame);
+    if (main) qbtest::CloseThroughWindowManager(main);
+    EXPECT_TRUE(WaitFor([&] { return again.Ended(); }))
+        << "the program did not end when its window was closed; its windows, the lowest first:"
+        << Described(StackedWindowsOf(again.Pid()), ActiveWindow());
+  }
+}
+
 #endif
 
 }  // namespace

@@ -1,19 +1,29 @@
 // The contest tool's dialogs driven through their controls and buttons:
 // basic settings with the profile, start place and UTC, progress, flight data.
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "HollowmapGuiSupport.h"
 #include "contestapp.h"
+#include "gui/configdlg.h"
+#include "gui/gpsdlg.h"
 #include "gui/optiondlg.h"
 #include "gui/paramdlg.h"
 #include "gui/progressdlg.h"
 #include "gui/regionnames.h"
 #include "gui/taskdlg.h"
+#include "gui/variodlg.h"
 #include "regions.h"
+#include "startup.h"
 #include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/TestSupport.h"
@@ -338,6 +348,59 @@ TEST_F(TaskDlgTest, UnderAWindowManagerTheWindowsOpenAtTheirStoredPlaces) {
     EXPECT_TRUE(qbtest::PumpUntil([&] { return FramePlaceOnScreen(*window) == place; }, 10))
         << FramePlaceOnScreen(*window).x << " " << FramePlaceOnScreen(*window).y;
     window->Hide();
+  }
+}
+
+class DialogPlaceTest : public GuiTest {
+ protected:
+  qbtest::TempHome home_;
+  hm::ContestApp app_;
+};
+
+// Where the window system has the window's frame on the screen.
+wxRect FrameOnScreen(const wxTopLevelWindow &window) {
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gtk_widget_get_window(window.GetHandle()), &frame);
+  return {frame.x, frame.y, frame.width, frame.height};
+}
+
+// Places stored on a larger screen: every dialog with a place of its own
+// comes up inside this screen, moved the least.
+TEST_F(DialogPlaceTest, UnderAWindowManagerEveryDialogComesUpInsideAScreen1024x768) {
+  qbtest::ScopedWindowManager wm;
+  if (!wm.Running()) GTEST_SKIP() << wm.Why();
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  ASSERT_EQ(screen, wxRect(0, 0, 1024, 768));
+  const struct {
+    const char *key;
+    std::function<std::unique_ptr<wxDialog>()> make;
+  } dialogs[] = {
+      {"optiondlg", [&] { return std::make_unique<hm::OptionDlg>(nullptr, app_); }},
+      {"paramdlg", [&] { return std::make_unique<hm::ParamDlg>(nullptr, app_); }},
+      {"ConfigDlg", [] { return std::make_unique<hm::ConfigDlg>(nullptr); }},
+      {"GPSdlg", [&] { return std::unique_ptr<wxDialog>(new hm::GpsDlg(nullptr, app_, {}, {"Standard"})); }},
+      {"VelmarDlg", [&] { return std::make_unique<hm::VarioDlg>(nullptr, app_, std::vector<std::string>{}, "", nullptr); }},
+  };
+  for (const auto &d : dialogs) {
+    for (const wxPoint stored : {wxPoint(1300, 900), wxPoint(700, 600)}) {
+      SCOPED_TRACE(std::string(d.key) + " stored at " + std::to_string(stored.x) + " " + std::to_string(stored.y));
+      hm::ToolConfig().Write(d.key, std::to_string(stored.x) + " " + std::to_string(stored.y));
+      const std::unique_ptr<wxDialog> dialog = d.make();
+      dialog->Show();
+      // The window manager has placed it once it gives it the keyboard.
+      ASSERT_TRUE(qbtest::PumpUntil([&] { return qbtest::HasKeyboard(*dialog); }, 30));
+      auto inside = [&] {
+        const wxRect frame = FrameOnScreen(*dialog);
+        const auto r = hm::RectInside({stored.x, stored.y, frame.width, frame.height},
+                                      {screen.x, screen.y, screen.width, screen.height});
+        return wxRect(r[0], r[1], r[2], r[3]);
+      };
+      EXPECT_TRUE(qbtest::PumpUntil([&] { return FrameOnScreen(*dialog) == inside(); }, 10))
+          << "frame " << FrameOnScreen(*dialog).x << "," << FrameOnScreen(*dialog).y << " "
+          << FrameOnScreen(*dialog).width << "x" << FrameOnScreen(*dialog).height;
+      EXPECT_TRUE(screen.Contains(FrameOnScreen(*dialog)));
+      dialog->Hide();
+    }
   }
 }
 

@@ -4,7 +4,9 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/settings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -595,7 +597,8 @@ TEST_F(FlightDrawTest, TrackChartAxesOfTheSharedLogsReadAsTheirPositions) {
   SetCnvLocale(german);
   const qbUnitsT saved = Units();
   const flightLookT look = SmallLook();
-  const wxSize sizes[] = {{300, 220}, {560, 420}, {1000, 760}};
+  // The last: the chart of a main window of 640 x 480.
+  const wxSize sizes[] = {{300, 220}, {560, 420}, {1000, 760}, {236, 292}};
   for (const auto &log : qbtest::SharedDataFiles("igc", {".igc", ".IGC"})) {
     flDataT f;
     IgcDataCT::CreateFromFile(log.string())->FillFlData(f);
@@ -648,6 +651,60 @@ TEST_F(FlightDrawTest, TrackChartAxesOfTheSharedLogsReadAsTheirPositions) {
   }
   Units() = saved;
   SetCnvLocale(locale);
+  ReleaseLanguage();
+}
+
+// The track chart of every shared log in every coordinate format as the
+// flight window of a main window of 640 x 480 draws it (236 x 292 pixels
+// in the window's font), the places written as positions: no text covers
+// another or leaves the chart, no line runs through a text, and each axis
+// shows a label. A short axis finds a round value to label, a label at the
+// chart's edge moves inside it, and the labels of marks on one another
+// spread over more lines where one line finds no room.
+TEST_F(FlightDrawTest, TrackChartOfTheSmallestWindowKeepsEveryTextClearAndEveryAxisLabelled) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  SetPrimaryLangModule(LangModuleCT::LoadFile(qbtest::SourceDir() / "data" / "QBWResGE.lng"));
+  const qbUnitsT saved = Units();
+  flightLookT look;
+  look.Font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  look.GridColor = 0xE0E0E0;
+  const wxSize size(236, 292);
+  const flRectT rect{0, 0, size.x, size.y};
+  for (const auto &log : qbtest::SharedDataFiles("igc", {".igc", ".IGC"})) {
+    flDataT f;
+    IgcDataCT::CreateFromFile(log.string())->FillFlData(f);
+    if (f.Track().empty()) continue;
+    for (int coord = 0; coord <= 4; ++coord) {
+      SCOPED_TRACE(log.filename().string() + " coordinate format " + std::to_string(coord));
+      Units().CoordFormat = static_cast<std::uint8_t>(coord);
+      const int flightCoord = CalcStatistics(f, coord);
+      const trackPointsT points = TrackPoints(f, flightCoord);
+      trackChartT chart;
+      chart.Flight = &f;
+      chart.Points = &points;
+      chart.FlightCoord = flightCoord;
+      chart.UserCoord = coord;
+      flRectT plot;
+      const qbtest::DrawnPageT drawn = qbtest::DrawnOnBitmap(size, [&](wxDC &dc) {
+        plot = ChartPlotRect(dc, rect, look);
+        chart.Axes = FitEqualScale(points.Extents, plot.Width(), plot.Height());
+        DrawTrackChart(dc, rect, look, chart, {});
+      });
+      // On screen the light grid runs under the texts.
+      qbtest::DrawnPageT texts;
+      texts.texts = drawn.texts;
+      EXPECT_EQ(qbtest::TextFaults(texts, size.x, size.y), "");
+      EXPECT_EQ(qbtest::LineFaults(drawn), "");
+      const auto labelled = [&](bool east) {
+        return std::count_if(drawn.texts.begin(), drawn.texts.end(), [&](const qbtest::DrawnTextT &t) {
+          return east ? t.bottom <= plot.Top : t.left >= plot.Right && t.bottom > plot.Top;
+        });
+      };
+      EXPECT_GE(labelled(true), 1) << "top axis";
+      EXPECT_GE(labelled(false), 1) << "right axis";
+    }
+  }
+  Units() = saved;
   ReleaseLanguage();
 }
 

@@ -74,6 +74,11 @@ const ChartCase kCases[] = {
     {"NorthWest800", "2024-06-05-XCT-RSU-01.igc", "QBWResGE.dll", kCoordSwissGrid, {800, 600}},
     {"SouthEast1024", "2024-02-09-XFH-000-01.IGC", "QBWResGE.dll", kCoordSwissGrid, {1024, 720}},
     {"SouthEast800", "2024-02-09-XFH-000-01.IGC", "QBWResGE.dll", kCoordSwissGrid, {800, 600}},
+    // The smallest main window a pilot works in.
+    {"HighRes640Degrees", "lad_lod_extensions.igc", "QBWResGE.dll", 1, {640, 480}},
+    {"HighRes640", "lad_lod_extensions.igc", "QBWResGE.dll", kCoordSwissGrid, {640, 480}},
+    {"Task640Degrees", "2024-06-16-XCT-RCL-01.igc", "QBWResGE.dll", 1, {640, 480}},
+    {"Task640", "2024-06-16-XCT-RCL-01.igc", "QBWResGE.dll", kCoordSwissGrid, {640, 480}},
 };
 
 class ScreenCharts : public FlightWindowTest, public testing::WithParamInterface<ChartCase> {
@@ -265,8 +270,8 @@ class ScreenCharts : public FlightWindowTest, public testing::WithParamInterface
   // What a pilot reads off the axes of the barogram page, faults one line
   // each: the track chart's labels (those outside its plot area) written
   // as the flight's positions are, to the digits their step needs
-  // (qbtest::AxisLabelFaults); the time labels under the altitude graph
-  // at round times of day.
+  // (qbtest::AxisLabelFaults), at least one on each axis; the time labels
+  // under the altitude graph at round times of day.
   static std::string AxisFaults(const qbtest::DrawnPageT &page, TMDIFlight &w) {
     flRectT plot;
     const wxRect r = TrackChartArea(w, plot);
@@ -295,7 +300,9 @@ class ScreenCharts : public FlightWindowTest, public testing::WithParamInterface
     const auto first = static_cast<std::size_t>(std::find(visible.begin(), visible.end(), true) - visible.begin());
     if (first >= f.Track().size()) return "no visible fix\n";
     const std::string position = PositionToStr(true, f.Track()[first].trLon, f.Track()[first].trLat);
-    return qbtest::AxisLabelFaults(texts(top, true), true, position) +
+    // Each axis shows a label: the chart has room for one on each.
+    return std::string(top.empty() ? "top axis: no label\n" : "") + (right.empty() ? "right axis: no label\n" : "") +
+           qbtest::AxisLabelFaults(texts(top, true), true, position) +
            qbtest::AxisLabelFaults(texts(right, false), false, position) +
            qbtest::TimeLabelFaults(texts(times, true));
   }
