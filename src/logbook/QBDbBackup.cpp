@@ -19,9 +19,13 @@ namespace {
 
 constexpr size_t kCopyChunk = 1 << 20;
 
-// The names of a backup's working files in the archive's folder:
-// ".qbbackup-AbC123" the archive, ".qbbackup-AbC123.qbdb" the copy.
-constexpr const char *kBackupWorkingPrefix = ".qbbackup-";
+// The names of a backup's working files in the archive's folder, whatever
+// the archive's name: ".qbbackup.~qbsave-AbC123" the archive,
+// ".qbbackup.~qbsave-AbC123.qbdb" the copy. They bear the marker of the
+// program's working files, which no file of the user bears: what a backup
+// killed in the middle left goes at the next backup into that folder, and
+// ".qbbackup-weekly" stays.
+const std::string kBackupWorkingPrefix = ".qbbackup" + std::string(kWorkingFileMarker);
 
 // A file (and the engine's "<file>.part" of it) removed when the scope
 // ends, whatever happened.
@@ -146,11 +150,10 @@ dbMaintResultT BackupLogBook(db::Database &database, const fs::path &archive, co
     op.SetProgressMax(100);
     op.SetProgress(0);
     // The archive is written into a working file beside it, the copy of the
-    // log book is named after that (".qbbackup-AbC123.qbdb"): what a backup
-    // killed in the middle leaves goes at the next backup into this folder.
-    FileReplacerCT zipFile(archive.string(), kBackupWorkingPrefix);
+    // log book is named after that (".qbbackup.~qbsave-AbC123.qbdb").
+    zipWriterCT zip(archive, kBackupWorkingPrefix);
     // The copy: the first 80 of the bar; the archive the rest.
-    TempFile copy(zipFile.WorkingPath() + ".qbdb");
+    TempFile copy(zip.WorkingPath() + ".qbdb");
     const bool copied = database.CopyTo(copy.Path(), [&op](int percent) {
       op.SetProgress(percent * 8 / 10);
       return !op.IsCancelled();
@@ -165,7 +168,6 @@ dbMaintResultT BackupLogBook(db::Database &database, const fs::path &archive, co
       if (!in) throw std::runtime_error(SafeFormat(TranslateStr("{1864:2}"), {archive.string()}));
       std::error_code ec;
       const std::uintmax_t size = fs::file_size(copy.Path(), ec);
-      zipWriterCT zip(zipFile.WorkingPath());
       zip.BeginEntry(BackupEntryName(archive), DosDateTime(now), ZipNeedsZip64(size));
       std::vector<char> buf(kCopyChunk);
       std::uintmax_t done = 0;
@@ -182,10 +184,9 @@ dbMaintResultT BackupLogBook(db::Database &database, const fs::path &archive, co
         }
       }
       if (in.bad()) throw std::runtime_error(SafeFormat(TranslateStr("{1864:2}"), {archive.string()}));
-      zip.Finish();
     }
     copy.Remove();
-    zipFile.Commit();
+    zip.Finish();
   } catch (const std::exception &e) {
     database.Disconnect();
     // What failed in the loaded language; the engine's words where it has

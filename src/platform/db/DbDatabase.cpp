@@ -668,12 +668,13 @@ RepairReport Database::Compact(const ProgressFn &progress, bool &stopped) {
   const long long pageSize = PragmaNumber(*this, "PRAGMA page_size");
   const long long used = PragmaNumber(*this, "PRAGMA page_count") - PragmaNumber(*this, "PRAGMA freelist_count");
   const double expected = static_cast<double>(std::max(1LL, used * pageSize));
-  // The packed copy is written into a working file beside the log book
-  // (".Quillbar.qbdb-pack-AbC123"; beside the file a link of that name
-  // points to), locked while this pack runs, which then takes the log
-  // book's place with its mode and owner. What a pack killed or stopped by
-  // a full disk left (the working file, the engine's "-journal" beside it)
-  // goes at the next pack.
+  // The packed copy is written into the working file of a replacement of
+  // the log book (".Quillbar.qbdb.~qbsave-AbC123"; beside the file a link
+  // of that name points to), locked while this pack runs, which then takes
+  // the log book's place with its mode and owner. What a pack killed or
+  // stopped by a full disk left (the working file, the engine's "-journal"
+  // beside it) goes at the next pack; files of the user that only look
+  // alike (".Quillbar.qbdb-pack-before.qbdb") stay.
   std::optional<FileReplacerCT> work;
   // Declared after `work`, so it lets the copy go before the working
   // file's descriptor closes (see FileReplacerCT::Commit).
@@ -693,8 +694,7 @@ RepairReport Database::Compact(const ProgressFn &progress, bool &stopped) {
       report.intact = report.problems.empty();
       if (!report.intact) Execute("REINDEX");
       try {
-        const std::filesystem::path packed = ReplacedFileOf(PathText(file_));
-        work.emplace(PathText(file_), "." + packed.filename().string() + "-pack-", true);
+        work.emplace(PathText(file_));
       } catch (const std::system_error &e) {
         throw EDatabaseError("No working file can be made beside '" + PathText(file_) + "': " + e.what() + ".",
                              CopyFailure::WorkingFile, e.code().value());

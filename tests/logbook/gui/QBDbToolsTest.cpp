@@ -19,6 +19,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -41,6 +42,7 @@
 #include "support/OtherUser.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
+#include "util/UFileReplace.h"
 #include "util/gui/UDlgAbrt.h"
 #include "util/gui/UPrtPdf.h"
 #include "util/gui/UWxDialogs.h"
@@ -101,6 +103,12 @@ class DbTools : public GuiTest {
     main_->Show();
     Pump();
     ASSERT_NE(MDIDbase, nullptr);
+  }
+  // A command of the main window as its menu item sends it.
+  void Menu(ActionET action) {
+    wxCommandEvent menu(wxEVT_MENU, TMainForm::ActionId(action));
+    menu.SetEventObject(main_);
+    main_->GetEventHandler()->ProcessEvent(menu);
   }
   void Focus(L kind) {
     MDIDbase->FocusList(kind);
@@ -322,7 +330,7 @@ TEST_F(DbTools, PackKeepsEveryListOnItsRecordAndAbortChangesNothing) {
   EXPECT_EQ(Rows(L::dlFlightEC), 500);
   EXPECT_EQ(MDIDbase->List(L::dlFlightEC).CurrentNumber(), 77);
   for (const auto &e : fs::directory_iterator(root_.path()))
-    EXPECT_EQ(e.path().filename().string().find("-pack-"), std::string::npos) << e.path();
+    EXPECT_EQ(e.path().filename().string().find(kWorkingFileMarker), std::string::npos) << e.path();
 }
 
 // The log book kept as a link into another folder: the pack command packs
@@ -387,6 +395,45 @@ TEST_F(DbTools, BackupCancelledAbortedAndWritten) {
   // No working file of the backup stays beside the archive.
   for (const auto &e : fs::directory_iterator(root_.path()))
     EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+// Hidden files of the user whose names begin as the working files of a
+// backup or a pack did (".qbbackup-" and ".<log book>-pack-", six letters
+// or digits, a companion's "." or "-"): both commands, run from the menu
+// in their folder, leave every one byte for byte, and nothing of their own.
+TEST_F(DbTools, BackupAndPackLeaveTheUsersLookAlikeFilesAsTheyWere) {
+  qbtest::MakeGeneratedLogBook(file_, 300, 4);
+  const std::map<std::string, std::string> mine = {
+      {".qbbackup-weekly", "the weekly archive"},
+      {".qbbackup-weekly.zip", "PK the weekly archive"},
+      {".qbbackup-AbC123", "named like a working file"},
+      {".qbbackup-AbC123.qbdb", "named like its copy"},
+      {".qbbackup-Notes1-old", "notes"},
+      {".Quillbar.qbdb-pack-before", "the log book before a pack"},
+      {".Quillbar.qbdb-pack-before.qbdb", "the log book before a pack, alone"},
+      {".Quillbar.qbdb-pack-AbC123-journal", "a journal of the user's"},
+      {".Quillbar.qbdb-pack-Zz9900.txt", "more notes"},
+  };
+  for (const auto &[name, bytes] : mine) qbtest::WriteFileBytes(root_.path() / name, bytes);
+  StartMain();
+  Menu(ActionET::acDbPack);
+  ExpectSettled();
+  const fs::path archive = root_.path() / "Sicherung.zip";
+  boxes_->fileAnswers.push_back({{archive.string()}, 0});
+  Menu(ActionET::acDbBackup);
+  ExpectSettled();
+  EXPECT_TRUE(boxes_->boxes.empty());
+  ASSERT_EQ(boxes_->fileRequests.size(), 1u);
+  EXPECT_TRUE(fs::is_regular_file(archive));
+  std::set<std::string> expected = {"program", "Quillbar.qbdb", "Sicherung.zip"};
+  for (const auto &[name, bytes] : mine) {
+    expected.insert(name);
+    EXPECT_TRUE(fs::exists(root_.path() / name) && qbtest::ReadFileBytes(root_.path() / name) == bytes) << name;
+  }
+  std::set<std::string> names;
+  for (const auto &e : fs::directory_iterator(root_.path())) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(Rows(L::dlFlightEC), 300);
 }
 
 // ---------------------------------------------------------------- German runs
