@@ -62,8 +62,8 @@ std::string LogOf(const db::RepairReport &r) {
 std::string WriteReason(int error, const std::string &words) { return error ? FileWriteReason(error) : words; }
 
 // Why a pack of `file` failed, in the loaded language, on the line after
-// the sentence that names the log book; a failure that is no step of the
-// pack (the file does not open) as the open of a log book tells it.
+// the sentence that names the log book: the step of the pack that failed,
+// or what is wrong with the log book itself as its open tells it.
 std::string PackFailureText(const fs::path &file, const db::EDatabaseError &e) {
   const std::string head = SafeFormat(TranslateStr("{30181:0}"), {file.string()}) + "\n";
   const std::string reason = WriteReason(e.ErrorNumber(), e.Detail().empty() ? std::string(e.what()) : e.Detail());
@@ -76,8 +76,8 @@ std::string PackFailureText(const fs::path &file, const db::EDatabaseError &e) {
     case db::CopyFailure::Replace: return head + SafeFormat(TranslateStr("{30181:3}"), {reason});
     case db::CopyFailure::None: break;
   }
-  if (e.Failure() != db::OpenFailure::None) return LogBookOpenErrorText(file.string(), e);
-  return head + e.what();
+  // The log book itself: damaged, in use by another program, on a full disk.
+  return head + LogBookFailureReason(e);
 }
 
 // Why a backup into `archive` failed, in the loaded language. The copy of
@@ -95,6 +95,25 @@ std::string BackupFailureReason(const fs::path &archive, const std::string &logB
     if (d->Failure() != db::OpenFailure::None) return LogBookOpenErrorText(logBook, *d);
   }
   return e.what();
+}
+
+// Whether the copy `file` of a log book, made for `archive`, is damaged:
+// the engine's check of its pages and rows finds something, or it does not
+// open as a database. Throws std::runtime_error (text 1864) when it cannot
+// be read for another reason.
+bool IsDamagedCopy(const fs::path &file, const fs::path &archive) {
+  using F = db::OpenFailure;
+  db::Database copy;
+  copy.SetFileName(file);
+  try {
+    copy.Connect();
+    return !copy.QuickCheckProblems().empty();
+  } catch (const db::EDatabaseError &e) {
+    if (e.Failure() == F::Damaged || e.Failure() == F::Cut || e.Failure() == F::BadPageSize ||
+        e.Failure() == F::NotADatabase)
+      return true;
+    throw std::runtime_error(SafeFormat(TranslateStr("{1864:2}"), {archive.string()}));
+  }
 }
 
 bool SamePath(const fs::path &a, const fs::path &b) {
@@ -134,7 +153,6 @@ dbMaintResultT PackLogBook(db::Database &database, OperationIntf &op) {
         },
         stopped);
   } catch (const db::EDatabaseError &e) {
-    if (e.WhatCopyFailed() == db::CopyFailure::None) throw;
     throw db::EDatabaseError(PackFailureText(database.FileName(), e));
   }
   result.aborted = stopped;
@@ -163,10 +181,16 @@ dbMaintResultT BackupLogBook(db::Database &database, const fs::path &archive, co
       result.aborted = true;
       return result;
     }
+    // A damaged log book is still backed up: the copy may be all that is
+    // left of the flights its readable pages hold. It never takes the place
+    // of an archive, though, which may hold the last sound copy.
+    const bool damaged = IsDamagedCopy(copy.Path(), archive);
+    std::error_code ec;
+    if (damaged && fs::exists(archive, ec))
+      throw std::runtime_error(SafeFormat(TranslateStr("{30320:2}"), {archive.string()}));
     {
       std::ifstream in(copy.Path(), std::ios::binary);
       if (!in) throw std::runtime_error(SafeFormat(TranslateStr("{1864:2}"), {archive.string()}));
-      std::error_code ec;
       const std::uintmax_t size = fs::file_size(copy.Path(), ec);
       zip.BeginEntry(BackupEntryName(archive), DosDateTime(now), ZipNeedsZip64(size));
       std::vector<char> buf(kCopyChunk);
@@ -187,6 +211,8 @@ dbMaintResultT BackupLogBook(db::Database &database, const fs::path &archive, co
     }
     copy.Remove();
     zip.Finish();
+    if (damaged)
+      result.log = SafeFormat(TranslateStr("{30320:0}"), {archive.string()}) + "\n" + TranslateStr("{30320:1}");
   } catch (const std::exception &e) {
     database.Disconnect();
     // What failed in the loaded language; the engine's words where it has
