@@ -8,6 +8,7 @@
 #include "platform/langmod/ULangLib.h"
 #include "util/UNumText.h"
 #include "util/USafeFormat.h"
+#include "util/UUserDialogs.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ std::pair<std::string, std::string> FlightPointKeyRange(long long flightNr) {
   return {nr + "0000000", nr + "9999999"};
 }
 
-std::string LogBookOpenErrorText(const std::string &file, const db::EDatabaseError &e) {
+std::string LogBookFailureReason(const db::EDatabaseError &e) {
   using F = db::OpenFailure;
   std::string reason;
   // What the user can do with a damaged file, after what is wrong with it.
@@ -74,7 +75,18 @@ std::string LogBookOpenErrorText(const std::string &file, const db::EDatabaseErr
     // helps the user, never the engine's English words.
     case F::Engine: reason = FormatLangStr(30208, {e.EngineCode()}); break;
   }
-  return FormatLangStr(1875, {file}) + "\n" + reason;
+  return reason;
+}
+
+std::string LogBookOpenErrorText(const std::string &file, const db::EDatabaseError &e) {
+  if (e.Failure() == db::OpenFailure::None) return e.what();
+  return FormatLangStr(1875, {file}) + "\n" + LogBookFailureReason(e);
+}
+
+std::string LogBookErrorText(const std::string &file, const std::exception &e) {
+  const auto *d = dynamic_cast<const db::EDatabaseError *>(&e);
+  if (!d || d->Failure() == db::OpenFailure::None) return ErrorTextOf(e);
+  return FormatLangStr(30321, {file}) + "\n" + LogBookFailureReason(*d);
 }
 
 LogBookDbT::LogBookDbT() = default;

@@ -5,6 +5,7 @@
 // The database window owns one of these for the whole run.
 #pragma once
 
+#include <exception>
 #include <map>
 #include <string>
 #include <utility>
@@ -33,6 +34,20 @@ std::pair<std::string, std::string> FlightPointKeyRange(long long flightNr);
 // is no failure of an open (OpenFailure::None) keeps its own message.
 //   "The log book '/d/Quillbar.qbdb' cannot be opened.\nAnother program is using the file."
 std::string LogBookOpenErrorText(const std::string &file, const db::EDatabaseError &e);
+
+// The reason of LogBookOpenErrorText alone (its lines after the first), for
+// a sentence of the caller's that names the log book and what failed
+// ("The log book '…' was not packed."); the error's own message when it
+// tells no reason (OpenFailure::None).
+std::string LogBookFailureReason(const db::EDatabaseError &e);
+
+// The message of a read or write of the open log book `file` that failed
+// while the program works with it (a flight opened, stored or deleted, a
+// list read), in the program's language: text 30321 naming the file, and
+// on the next lines the reason as LogBookFailureReason tells it. Any other
+// error keeps its message (ErrorTextOf).
+//   "The log book '/d/Quillbar.qbdb' cannot be read or written.\nThe file is damaged; ..."
+std::string LogBookErrorText(const std::string &file, const std::exception &e);
 
 class LogBookDbT {
  public:

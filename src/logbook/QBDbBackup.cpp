@@ -19,9 +19,13 @@ namespace {
 
 constexpr size_t kCopyChunk = 1 << 20;
 
-// The names of a backup's working files in the archive's folder:
-// ".qbbackup-AbC123" the archive, ".qbbackup-AbC123.qbdb" the copy.
-constexpr const char *kBackupWorkingPrefix = ".qbbackup-";
+// The names of a backup's working files in the archive's folder, whatever
+// the archive's name: ".qbbackup.~qbsave-AbC123" the archive,
+// ".qbbackup.~qbsave-AbC123.qbdb" the copy. They bear the marker of the
+// program's working files, which no file of the user bears: what a backup
+// killed in the middle left goes at the next backup into that folder, and
+// ".qbbackup-weekly" stays.
+const std::string kBackupWorkingPrefix = ".qbbackup" + std::string(kWorkingFileMarker);
 
 // A file (and the engine's "<file>.part" of it) removed when the scope
 // ends, whatever happened.
@@ -58,8 +62,8 @@ std::string LogOf(const db::RepairReport &r) {
 std::string WriteReason(int error, const std::string &words) { return error ? FileWriteReason(error) : words; }
 
 // Why a pack of `file` failed, in the loaded language, on the line after
-// the sentence that names the log book; a failure that is no step of the
-// pack (the file does not open) as the open of a log book tells it.
+// the sentence that names the log book: the step of the pack that failed,
+// or what is wrong with the log book itself as its open tells it.
 std::string PackFailureText(const fs::path &file, const db::EDatabaseError &e) {
   const std::string head = SafeFormat(TranslateStr("{30181:0}"), {file.string()}) + "\n";
   const std::string reason = WriteReason(e.ErrorNumber(), e.Detail().empty() ? std::string(e.what()) : e.Detail());
@@ -72,8 +76,8 @@ std::string PackFailureText(const fs::path &file, const db::EDatabaseError &e) {
     case db::CopyFailure::Replace: return head + SafeFormat(TranslateStr("{30181:3}"), {reason});
     case db::CopyFailure::None: break;
   }
-  if (e.Failure() != db::OpenFailure::None) return LogBookOpenErrorText(file.string(), e);
-  return head + e.what();
+  // The log book itself: damaged, in use by another program, on a full disk.
+  return head + LogBookFailureReason(e);
 }
 
 // Why a backup into `archive` failed, in the loaded language. The copy of
@@ -91,6 +95,25 @@ std::string BackupFailureReason(const fs::path &archive, const std::string &logB
     if (d->Failure() != db::OpenFailure::None) return LogBookOpenErrorText(logBook, *d);
   }
   return e.what();
+}
+
+// Whether the copy `file` of a log book, made for `archive`, is damaged:
+// the engine's check of its pages and rows finds something, or it does not
+// open as a database. Throws std::runtime_error (text 1864) when it cannot
+// be read for another reason.
+bool IsDamagedCopy(const fs::path &file, const fs::path &archive) {
+  using F = db::OpenFailure;
+  db::Database copy;
+  copy.SetFileName(file);
+  try {
+    copy.Connect();
+    return !copy.QuickCheckProblems().empty();
+  } catch (const db::EDatabaseError &e) {
+    if (e.Failure() == F::Damaged || e.Failure() == F::Cut || e.Failure() == F::BadPageSize ||
+        e.Failure() == F::NotADatabase)
+      return true;
+    throw std::runtime_error(SafeFormat(TranslateStr("{1864:2}"), {archive.string()}));
+  }
 }
 
 bool SamePath(const fs::path &a, const fs::path &b) {
@@ -130,7 +153,6 @@ dbMaintResultT PackLogBook(db::Database &database, OperationIntf &op) {
         },
         stopped);
   } catch (const db::EDatabaseError &e) {
-    if (e.WhatCopyFailed() == db::CopyFailure::None) throw;
     throw db::EDatabaseError(PackFailureText(database.FileName(), e));
   }
   result.aborted = stopped;
@@ -146,11 +168,10 @@ dbMaintResultT BackupLogBook(db::Database &database, const fs::path &archive, co
     op.SetProgressMax(100);
     op.SetProgress(0);
     // The archive is written into a working file beside it, the copy of the
-    // log book is named after that (".qbbackup-AbC123.qbdb"): what a backup
-    // killed in the middle leaves goes at the next backup into this folder.
-    FileReplacerCT zipFile(archive.string(), kBackupWorkingPrefix);
+    // log book is named after that (".qbbackup.~qbsave-AbC123.qbdb").
+    zipWriterCT zip(archive, kBackupWorkingPrefix);
     // The copy: the first 80 of the bar; the archive the rest.
-    TempFile copy(zipFile.WorkingPath() + ".qbdb");
+    TempFile copy(zip.WorkingPath() + ".qbdb");
     const bool copied = database.CopyTo(copy.Path(), [&op](int percent) {
       op.SetProgress(percent * 8 / 10);
       return !op.IsCancelled();
@@ -160,12 +181,17 @@ dbMaintResultT BackupLogBook(db::Database &database, const fs::path &archive, co
       result.aborted = true;
       return result;
     }
+    // A damaged log book is still backed up: the copy may be all that is
+    // left of the flights its readable pages hold. It never takes the place
+    // of an archive, though, which may hold the last sound copy.
+    const bool damaged = IsDamagedCopy(copy.Path(), archive);
+    std::error_code ec;
+    if (damaged && fs::exists(archive, ec))
+      throw std::runtime_error(SafeFormat(TranslateStr("{30320:2}"), {archive.string()}));
     {
       std::ifstream in(copy.Path(), std::ios::binary);
       if (!in) throw std::runtime_error(SafeFormat(TranslateStr("{1864:2}"), {archive.string()}));
-      std::error_code ec;
       const std::uintmax_t size = fs::file_size(copy.Path(), ec);
-      zipWriterCT zip(zipFile.WorkingPath());
       zip.BeginEntry(BackupEntryName(archive), DosDateTime(now), ZipNeedsZip64(size));
       std::vector<char> buf(kCopyChunk);
       std::uintmax_t done = 0;
@@ -182,10 +208,11 @@ dbMaintResultT BackupLogBook(db::Database &database, const fs::path &archive, co
         }
       }
       if (in.bad()) throw std::runtime_error(SafeFormat(TranslateStr("{1864:2}"), {archive.string()}));
-      zip.Finish();
     }
     copy.Remove();
-    zipFile.Commit();
+    zip.Finish();
+    if (damaged)
+      result.log = SafeFormat(TranslateStr("{30320:0}"), {archive.string()}) + "\n" + TranslateStr("{30320:1}");
   } catch (const std::exception &e) {
     database.Disconnect();
     // What failed in the loaded language; the engine's words where it has

@@ -29,22 +29,26 @@ struct dbMaintResultT {
 // Checks and compacts the file of `database` in place (db::Database::Compact:
 // no other program writes into the old file meanwhile, and a link to the
 // log book stays a link) with the progress on `op` (0..100) and its cancel
-// request. Throws db::EDatabaseError; a step of the pack that failed (its
-// copy not made, written, read or put in place) is told in the loaded
-// language: the log book, and why on the next line.
+// request. Throws db::EDatabaseError whose message says in the loaded
+// language that the log book was not packed, and why on the next line: the
+// step of the pack that failed (its copy not made, written, read or put in
+// place), or what is wrong with the log book itself (damaged, in use).
 dbMaintResultT PackLogBook(db::Database &database, OperationIntf &op);
 
 // Writes a consistent copy of the file of `database` into the ZIP archive
-// `archive`, stamped with local time `now`. The copy is a unique working
-// file beside the archive, streamed into the archive and removed on every
-// path; the archive is written under a temporary name that replaces
-// `archive` (or the file a link of that name points to; the link stays)
-// only when it is complete, so a failed or stopped backup leaves an older
-// archive as it was. A replaced archive keeps its permissions, a
-// new one gets the usual ones. The working files that a backup killed in
-// the middle left in that folder are removed first. An archive path that names the log book
-// itself is refused. Errors throw std::runtime_error whose message says in
-// the loaded language that the log book was not backed up, and why on the
-// next line.
+// `archive`, stamped with local time `now`. The archive is written into a
+// working file beside it (zipWriterCT), which replaces `archive` (or the
+// file a link of that name points to; the link stays) only when it is
+// complete, so a failed or stopped backup leaves an older archive as it
+// was; the copy of the log book is a working file named after it, removed
+// on every path. A replaced archive keeps its permissions, a new one gets
+// the usual ones. What a backup killed in the middle left in that folder
+// is removed first; files of the user that only look alike stay. An
+// archive path that names the log book itself is refused. The copy is
+// checked: a damaged log book is backed up all the same, with the result's
+// `log` saying so in the loaded language, but never in the place of an
+// existing archive, which may hold its last sound copy (an error). Errors
+// throw std::runtime_error whose message says in the loaded language that
+// the log book was not backed up, and why on the next line.
 dbMaintResultT BackupLogBook(db::Database &database, const std::filesystem::path &archive, const std::tm &now,
                              OperationIntf &op);

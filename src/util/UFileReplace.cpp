@@ -151,6 +151,21 @@ void RemoveWorkingFile(const std::string &folder, const std::string &name, bool 
   if (fd >= 0) ::close(fd);
 }
 
+// Writes all of `bytes` to `fd`, appended (at < 0) or from offset `at`;
+// the system's error, 0 when everything was written.
+int WriteAll(int fd, std::string_view bytes, off_t at) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = at < 0 ? ::write(fd, bytes.data() + done, bytes.size() - done)
+                             : ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                        at + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::string WorkingFilePrefix(const std::string &folder, std::string_view name, std::string_view marker) {
@@ -261,13 +276,11 @@ FileReplacerCT::~FileReplacerCT() {
 }
 
 void FileReplacerCT::Write(std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Fail(n < 0 ? errno : EIO);
-    done += static_cast<std::size_t>(n);
-  }
+  if (const int error = WriteAll(fd_, bytes, -1)) Fail(error);
+}
+
+void FileReplacerCT::WriteAt(std::uint64_t offset, std::string_view bytes) {
+  if (const int error = WriteAll(fd_, bytes, static_cast<off_t>(offset))) Fail(error);
 }
 
 void FileReplacerCT::Commit() {

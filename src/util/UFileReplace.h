@@ -24,6 +24,7 @@
 // writes its settings file too.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -84,6 +85,10 @@ class FileReplacerCT {
   const std::string &ReplacedPath() const { return target_; }
   // Appends bytes to the working file. Throws std::system_error.
   void Write(std::string_view bytes);
+  // Writes bytes at `offset` of the working file, over what stands there
+  // (a header whose sizes are known only at the end); the next Write still
+  // appends. Throws std::system_error.
+  void WriteAt(std::uint64_t offset, std::string_view bytes);
   // Writes the working file to the disk, gives it the permissions of the
   // file it replaces (a new file: 0666 less the umask) and, as far as the
   // system lets this user, its owner and group, and renames it over the

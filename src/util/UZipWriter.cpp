@@ -1,12 +1,12 @@
 #include "util/UZipWriter.h"
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -20,6 +20,16 @@ constexpr size_t kOutChunk = 1 << 16;
 
 void Le(std::string &b, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// The working file of the archive `file`; a failure as the writer tells it.
+FileReplacerCT WorkingFileOf(const std::filesystem::path &file, const std::string &prefix) {
+  try {
+    return FileReplacerCT(file.string(), prefix);
+  } catch (const std::system_error &e) {
+    const int error = e.code().value();
+    throw EZipError("The archive '" + file.string() + "' cannot be created: " + std::strerror(error) + ".", error);
+  }
 }
 
 }  // namespace
@@ -42,30 +52,25 @@ std::uint32_t DosDateTime(const std::tm &t) {
 
 bool ZipNeedsZip64(std::uint64_t size) { return size + size / 16384 * 5 + 1024 >= kMax32; }
 
-zipWriterCT::zipWriterCT(const std::filesystem::path &file) : file_(file), z_(std::make_unique<Stream>()) {
-  f_ = std::fopen(file.c_str(), "wb");
-  if (!f_) {
-    const int error = errno;
-    throw EZipError("The archive '" + file.string() + "' cannot be created: " + std::strerror(error) + ".", error);
-  }
-}
+zipWriterCT::zipWriterCT(const std::filesystem::path &file, const std::string &workingPrefix)
+    : file_(file), out_(WorkingFileOf(file, workingPrefix)), z_(std::make_unique<Stream>()) {}
 
-zipWriterCT::~zipWriterCT() {
-  if (f_) std::fclose(f_);
-}
+zipWriterCT::~zipWriterCT() = default;
 
 void zipWriterCT::Fail(const std::string &what, int errorNumber) const {
   throw EZipError("The archive '" + file_.string() + "' cannot be written: " + what + ".", errorNumber);
 }
 
-void zipWriterCT::FailWithErrno() const {
-  const int error = errno;
-  Fail(std::strerror(error), error);
-}
-
-void zipWriterCT::Put(const std::string &bytes) {
-  if (!f_) Fail("it is closed");
-  if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) FailWithErrno();
+void zipWriterCT::Put(std::string_view bytes, std::int64_t offset) {
+  if (finished_) Fail("it is closed");
+  try {
+    if (offset < 0)
+      out_.Write(bytes);
+    else
+      out_.WriteAt(static_cast<std::uint64_t>(offset), bytes);
+  } catch (const std::system_error &e) {
+    Fail(std::strerror(e.code().value()), e.code().value());
+  }
 }
 
 void zipWriterCT::BeginEntry(const std::string &name, std::uint32_t dosDateTime, bool zip64) {
@@ -114,7 +119,7 @@ void zipWriterCT::Deflate(std::string_view data, int flush) {
     if (rc == Z_STREAM_ERROR) Fail("the compressor failed");
     const size_t have = out.size() - z_->s.avail_out;
     if (have > 0) {
-      if (std::fwrite(out.data(), 1, have, f_) != have) FailWithErrno();
+      Put(std::string_view(reinterpret_cast<const char *>(out.data()), have));
       csize_ += have;
     }
   } while (z_->s.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
@@ -148,16 +153,13 @@ void zipWriterCT::Finish() {
   Le(fix, crc_, 4);
   Le(fix, zip64_ ? kMax32 : csize_, 4);
   Le(fix, zip64_ ? kMax32 : usize_, 4);
-  if (std::fseek(f_, 14, SEEK_SET) != 0) FailWithErrno();
-  Put(fix);
+  Put(fix, 14);
   if (zip64_) {
     std::string sizes;
     Le(sizes, usize_, 8);
     Le(sizes, csize_, 8);
-    if (std::fseek(f_, static_cast<long>(30 + name_.size() + 4), SEEK_SET) != 0) FailWithErrno();
-    Put(sizes);
+    Put(sizes, static_cast<std::int64_t>(30 + name_.size() + 4));
   }
-  if (fseeko(f_, static_cast<off_t>(centralAt), SEEK_SET) != 0) FailWithErrno();
 
   std::string c;
   Le(c, kCentralSig, 4);
@@ -210,9 +212,12 @@ void zipWriterCT::Finish() {
   Le(c, centralSize, 4);
   Le(c, zip64_ ? kMax32 : centralAt, 4);
   Le(c, 0, 2);  // comment
+  // The central directory follows the data, where the appends stand.
   Put(c);
-  if (std::fflush(f_) != 0 || fsync(fileno(f_)) != 0) FailWithErrno();
-  const int rc = std::fclose(f_);
-  f_ = nullptr;
-  if (rc != 0) FailWithErrno();
+  try {
+    out_.Commit();
+  } catch (const std::system_error &e) {
+    Fail(std::strerror(e.code().value()), e.code().value());
+  }
+  finished_ = true;
 }

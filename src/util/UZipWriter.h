@@ -4,17 +4,21 @@
 // sizes are written in place when the entry ends. Entries of 4 GiB and
 // more need ZIP64 records (version needed 45, the ZIP64 extra field, the
 // ZIP64 end records); below that the headers hold version 20 and no extra
-// field.
+// field. The archive is written into a working file beside it
+// (FileReplacerCT), which takes the archive's place only when it is
+// complete: an archive that fails or is dropped half way leaves the file
+// of that name as it was.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "util/UFileReplace.h"
 
 // An archive that cannot be written; ErrorNumber is the system's errno of
 // a failed write (a full disk: ENOSPC), 0 for a failure of the writer.
@@ -38,9 +42,14 @@ bool ZipNeedsZip64(std::uint64_t size);
 
 class zipWriterCT {
  public:
-  // Creates (replaces) `file`. Throws EZipError when it cannot be created.
-  explicit zipWriterCT(const std::filesystem::path &file);
-  // A writer dropped before Finish closes its file; the caller removes it.
+  // Starts the archive that replaces `file` (or the file a link of that
+  // name points to) in a working file beside it, named as FileReplacerCT
+  // names it (after `workingPrefix` when given). Throws EZipError with the
+  // system's error when no working file can be made there or `file` may
+  // not be replaced.
+  explicit zipWriterCT(const std::filesystem::path &file, const std::string &workingPrefix = {});
+  // A writer dropped before Finish removes its working file and the files
+  // named after it; `file` stays as it was.
   ~zipWriterCT();
   zipWriterCT(const zipWriterCT &) = delete;
   zipWriterCT &operator=(const zipWriterCT &) = delete;
@@ -50,24 +59,28 @@ class zipWriterCT {
   void BeginEntry(const std::string &name, std::uint32_t dosDateTime, bool zip64);
   // Deflates and writes the next piece of the entry's data.
   void Write(std::string_view data);
-  // Ends the entry, writes the central directory and closes the file.
-  // Throws EZipError on a write error or when a 32-bit size overflows in an
-  // entry begun without ZIP64.
+  // Ends the entry, writes the central directory and puts the archive in
+  // the place of `file`. Throws EZipError on a write error or when a 32-bit
+  // size overflows in an entry begun without ZIP64; `file` is then as it was.
   void Finish();
+
+  // The working file; files named after it ("<working file>.qbdb") are
+  // removed with it.
+  const std::string &WorkingPath() const { return out_.WorkingPath(); }
 
   std::uint64_t UncompressedSize() const { return usize_; }
   std::uint64_t CompressedSize() const { return csize_; }
   std::uint32_t Crc() const { return crc_; }
 
  private:
-  void Put(const std::string &bytes);
+  // Appends `bytes`, or writes them at `offset` (>= 0) over what stands there.
+  void Put(std::string_view bytes, std::int64_t offset = -1);
   void Deflate(std::string_view data, int flush);
   [[noreturn]] void Fail(const std::string &what, int errorNumber = 0) const;
-  // The system's failure of the last call, as errno tells it.
-  [[noreturn]] void FailWithErrno() const;
 
   std::filesystem::path file_;
-  std::FILE *f_ = nullptr;
+  FileReplacerCT out_;
+  bool finished_ = false;
   struct Stream;
   std::unique_ptr<Stream> z_;
   std::string name_;

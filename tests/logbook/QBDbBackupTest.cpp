@@ -359,9 +359,11 @@ TEST_F(Maintenance, APackKeepsTheLogBooksModeAndOwner) {
 }
 
 // What a pack killed while it copies leaves beside the log book (its
-// working file and the engine's journal of it), and the journal that a
-// pack of an earlier version stopped by a full disk left alone, go at the
-// next pack; files of the user that only look alike stay.
+// working file and the engine's journal of it) goes at the next pack;
+// files of the user that only look alike stay. So does the journal that a
+// pack of an earlier version stopped by a full disk left alone: its name
+// (".Quillbar.qbdb-pack-" and six letters or digits) is one a user may
+// give a file too (".Quillbar.qbdb-pack-before.qbdb").
 TEST_F(Maintenance, WhatAKilledPackLeftGoesAtTheNextPack) {
   const char c = KillPackWhen(file_, [](int percent) { return percent >= 10; });
   ASSERT_EQ(c, 'k') << "no progress call while the pack copies";
@@ -372,10 +374,10 @@ TEST_F(Maintenance, WhatAKilledPackLeftGoesAtTheNextPack) {
   for (const std::string &name : left) journal = journal || name.size() > 8 && name.substr(name.size() - 8) == "-journal";
   EXPECT_TRUE(journal) << "no journal among the files left";
 
-  const std::set<std::string> users = {".Quillbar.qbdb-pack-notes.txt", "Quillbar.qbdb-pack-AbC123-journal",
-                                       ".Other.qbdb-pack-AbC123-journal", ".Quillbar.qbdb-pack-AbC12-journal"};
+  const std::set<std::string> users = {".Quillbar.qbdb-pack-notes.txt",      "Quillbar.qbdb-pack-AbC123-journal",
+                                       ".Other.qbdb-pack-AbC123-journal",    ".Quillbar.qbdb-pack-AbC12-journal",
+                                       ".Quillbar.qbdb-pack-before.qbdb",    ".Quillbar.qbdb-pack-Zz9900-journal"};
   for (const std::string &name : users) qbtest::WriteFileBytes(dir_.path() / name, "mine");
-  qbtest::WriteFileBytes(dir_.path() / ".Quillbar.qbdb-pack-Zz9900-journal", "left by an earlier version");
 
   const BookStateT before = StateOf(file_);
   NullOperationCT op;

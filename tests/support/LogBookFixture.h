@@ -5,6 +5,7 @@
 // programs can use it too.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -75,6 +76,40 @@ inline void MakeLogBookWithSpoiltPageSize(const std::string &file) {
   bytes[16] = '\x03';
   bytes[17] = '\x00';
   WriteFileBytes(file, bytes);
+}
+
+// Fills one page of the log book `file` of `table` with the bytes 0x5A, as
+// a stray write leaves it: its root page, which every read of the table
+// passes, or the page of the kind `pagetype` ("leaf", "overflow": a part of
+// a long value, as most pages of a log book with recorded flights are) in
+// the middle of the table's pages, which only the reads of its rows meet.
+// Returns the page's number (from 1); 0 when the table has none such.
+inline long long OverwritePageOf(const std::string &file, const std::string &table, const std::string &pagetype = {}) {
+  long long page = 0, size = 0;
+  {
+    db::Database d;
+    d.SetFileName(file);
+    d.Connect();
+    auto sizeOf = d.Prepare("PRAGMA page_size");
+    if (sizeOf.Step()) size = sizeOf.Column(0).AsInteger();
+    auto root = d.Prepare("SELECT rootpage FROM sqlite_master WHERE name = ?1");
+    root.Bind(1, db::Value(table));
+    if (root.Step()) page = root.Column(0).AsInteger();
+    if (!pagetype.empty()) {
+      // The engine's table of its pages, in the order of the tree.
+      auto pages = d.Prepare("SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = ?2 ORDER BY path");
+      pages.Bind(1, db::Value(table));
+      pages.Bind(2, db::Value(pagetype));
+      std::vector<long long> all;
+      while (pages.Step()) all.push_back(pages.Column(0).AsInteger());
+      page = all.empty() ? 0 : all[all.size() / 2];
+    }
+  }
+  std::string bytes = ReadFileBytes(file);
+  if (page < 1 || size < 512 || page * size > static_cast<long long>(bytes.size())) return 0;
+  std::fill_n(bytes.begin() + (page - 1) * size, size, '\x5A');
+  WriteFileBytes(file, bytes);
+  return page;
 }
 
 inline void AddCountry(db::Database &d, int nr, const std::string &name, const std::string &abbr) {

@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/TestSupport.h"
 #include "util/UZipWriter.h"
@@ -130,6 +132,23 @@ INSTANTIATE_TEST_SUITE_P(Zip64, ZipArchives, ::testing::Values(true));
 
 TEST(ZipWriter, AnArchiveThatCannotBeCreatedIsAnError) {
   EXPECT_THROW(zipWriterCT("/nonexistent-folder/a.zip"), EZipError);
+}
+
+// A writer dropped before Finish (a stopped backup, a failed write) leaves
+// the archive of that name as it was and nothing of its own beside it.
+TEST(ZipWriter, AnArchiveDroppedHalfWayLeavesTheOlderOneAsItWas) {
+  qbtest::TempDir dir;
+  const std::filesystem::path archive = dir / "a.zip";
+  qbtest::WriteFileBytes(archive, "older archive");
+  {
+    zipWriterCT zip(archive);
+    zip.BeginEntry("a.qbdb", DosDateTime(Tm(2026, 12, 13, 14, 5, 0)), false);
+    zip.Write(std::string(100000, 'x'));
+  }
+  EXPECT_EQ(qbtest::ReadFileBytes(archive), "older archive");
+  std::vector<std::string> names;
+  for (const auto &e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"a.zip"});
 }
 
 }  // namespace

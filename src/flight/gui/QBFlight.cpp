@@ -27,6 +27,7 @@
 #include "flight/QBIgcLib.h"
 #include "flight/QBRecordedFlight.h"
 #include "flight/gui/QBIgcExchange.h"
+#include "logbook/LogBookDb.h"
 #include "logbook/QBDbaseCalls.h"
 #include "logbook/QBFlightLinks.h"
 #include "logbook/QBFlightStoreDb.h"
@@ -78,6 +79,12 @@ std::string StoredCaption(int flightNr) {
 }
 
 bool LogBookOpen() { return MDIDbase && MDIDbase->DatabaseConnected(); }
+
+// A read or write of the log book that failed, in the program's words.
+void ShowLogBookError(const std::exception &e) {
+  const std::string file = MDIDbase ? MDIDbase->LogBook().db.FileName().string() : std::string();
+  ShowMessage(LogBookErrorText(file, e), MsgIconET::miErrorEC);
+}
 
 }  // namespace
 
@@ -678,7 +685,7 @@ bool TMDIFlight::StoreData() {
   try {
     store.StoreFlight(*flight_, edMemo->GetValue().utf8_string(), dataDamaged_, recorded_.get());
   } catch (const std::exception &e) {
-    ShowMessage(e.what(), MsgIconET::miErrorEC);
+    ShowLogBookError(e);
     return false;
   }
   SetModified(false);
@@ -786,7 +793,7 @@ int ShowFlightWindow(int &flightNr, int mode) {
     ShowMessage(ParseErrorText(e), MsgIconET::miErrorEC);
     return 0;
   } catch (const std::exception &e) {
-    ShowMessage(e.what(), MsgIconET::miErrorEC);
+    ShowLogBookError(e);
     return 0;
   }
   auto *w = new TMDIFlight(main, caption, mode, flightNr, std::move(recorded));
@@ -805,7 +812,7 @@ bool DeleteFlightOfLogBook(int flightNr) {
     FlightStoreDbT store(MDIDbase->LogBook());
     return store.DeleteFlight(flightNr);
   } catch (const std::exception &e) {
-    ShowMessage(e.what(), MsgIconET::miErrorEC);
+    ShowLogBookError(e);
     return false;
   }
 }

@@ -197,7 +197,7 @@ void TMDIDbase::Guarded(F &&f) {
   try {
     f();
   } catch (const std::exception &e) {
-    ShowErrorBox(e);
+    ShowMessage(LogBookErrorText(logBook_.db.FileName().string(), e), MsgIconET::miErrorEC);
   }
 }
 

@@ -496,6 +496,15 @@ std::vector<std::string> Database::IntegrityProblems(const char *pragma) {
 
 std::vector<std::string> Database::QuickCheckProblems() { return IntegrityProblems("PRAGMA quick_check"); }
 
+bool Database::PagesIntact() {
+  try {
+    return QuickCheckProblems().empty();
+  } catch (const EDatabaseError &) {
+    // The check itself stopped at the damage.
+    return false;
+  }
+}
+
 RepairReport Database::Repair() {
   ConnectedScope scope(*this);
   if (depth_ > 0) throw EDatabaseError("The database cannot be repaired inside a transaction.");
@@ -652,6 +661,23 @@ class CheckedCopy {
   int rc_ = SQLITE_OK;
 };
 
+// Makes every index of the database file `copy` (the packed copy of
+// `file`) anew from its tables, and compacts it again (the old indexes'
+// pages are free now). Throws EDatabaseError (CopyFailure::Write).
+void ReindexFile(const std::string &copy, const std::filesystem::path &file) {
+  sqlite3 *h = nullptr;
+  int rc = sqlite3_open_v2(copy.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_create_collation_v2(h, kTimeOfDayCollation, SQLITE_UTF8, nullptr, TimeOfDayCollation, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(h, "REINDEX; VACUUM", nullptr, nullptr, nullptr);
+  const std::string words = rc == SQLITE_OK ? std::string() : h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
+  const int systemError = rc == SQLITE_OK ? 0 : SystemErrorOf(h, rc);
+  sqlite3_close(h);
+  if (rc != SQLITE_OK)
+    throw EDatabaseError("The packed copy of '" + PathText(file) + "' cannot be written: " + words + ".",
+                         CopyFailure::Write, systemError, words);
+}
+
 long long PragmaNumber(Database &d, const char *pragma) {
   auto st = d.Prepare(pragma);
   return st.Step() ? st.Column(0).AsInteger() : 0;
@@ -668,12 +694,13 @@ RepairReport Database::Compact(const ProgressFn &progress, bool &stopped) {
   const long long pageSize = PragmaNumber(*this, "PRAGMA page_size");
   const long long used = PragmaNumber(*this, "PRAGMA page_count") - PragmaNumber(*this, "PRAGMA freelist_count");
   const double expected = static_cast<double>(std::max(1LL, used * pageSize));
-  // The packed copy is written into a working file beside the log book
-  // (".Quillbar.qbdb-pack-AbC123"; beside the file a link of that name
-  // points to), locked while this pack runs, which then takes the log
-  // book's place with its mode and owner. What a pack killed or stopped by
-  // a full disk left (the working file, the engine's "-journal" beside it)
-  // goes at the next pack.
+  // The packed copy is written into the working file of a replacement of
+  // the log book (".Quillbar.qbdb.~qbsave-AbC123"; beside the file a link
+  // of that name points to), locked while this pack runs, which then takes
+  // the log book's place with its mode and owner. What a pack killed or
+  // stopped by a full disk left (the working file, the engine's "-journal"
+  // beside it) goes at the next pack; files of the user that only look
+  // alike (".Quillbar.qbdb-pack-before.qbdb") stay.
   std::optional<FileReplacerCT> work;
   // Declared after `work`, so it lets the copy go before the working
   // file's descriptor closes (see FileReplacerCT::Commit).
@@ -691,33 +718,46 @@ RepairReport Database::Compact(const ProgressFn &progress, bool &stopped) {
     }
     if (!stopped) {
       report.intact = report.problems.empty();
-      if (!report.intact) Execute("REINDEX");
       try {
-        const std::filesystem::path packed = ReplacedFileOf(PathText(file_));
-        work.emplace(PathText(file_), "." + packed.filename().string() + "-pack-", true);
+        work.emplace(PathText(file_));
       } catch (const std::system_error &e) {
         throw EDatabaseError("No working file can be made beside '" + PathText(file_) + "': " + e.what() + ".",
                              CopyFailure::WorkingFile, e.code().value());
       }
       const std::filesystem::path copy = work->WorkingPath();
-      ProgressHook hook(
-          handle_,
-          [&copy, expected] {
-            std::error_code e;
-            const auto size = std::filesystem::file_size(copy, e);
-            return 10 + static_cast<int>(std::min(1.0, e ? 0.0 : static_cast<double>(size) / expected) * 85);
-          },
-          progress);
-      try {
-        auto st = Prepare("VACUUM INTO ?1");
-        st.Bind(1, Value(work->WorkingPath()));
-        st.Step();
-      } catch (const EDatabaseError &e) {
+      std::optional<EDatabaseError> failed;
+      {
+        ProgressHook hook(
+            handle_,
+            [&copy, expected] {
+              std::error_code e;
+              const auto size = std::filesystem::file_size(copy, e);
+              return 10 + static_cast<int>(std::min(1.0, e ? 0.0 : static_cast<double>(size) / expected) * 85);
+            },
+            progress);
+        try {
+          auto st = Prepare("VACUUM INTO ?1");
+          st.Bind(1, Value(work->WorkingPath()));
+          st.Step();
+        } catch (const EDatabaseError &e) {
+          if (hook.Stopped())
+            stopped = true;
+          else
+            failed = e;
+        }
+      }
+      if (failed) {
+        // A page of the log book that cannot be read is no failure of the
+        // copy: the file itself is damaged. The engine tells it so, or, when
+        // the damaged page points far beyond the file, as a full disk: a
+        // file the check found damaged whose pages the quick check still
+        // finds broken is the reason then.
+        if (failed->Failure() == OpenFailure::Damaged || (!report.intact && !PagesIntact()))
+          throw EDatabaseError("The database '" + PathText(file_) + "' could not be packed: it is damaged.",
+                               OpenFailure::Damaged, failed->Detail());
         // A full disk ends here.
-        if (!hook.Stopped())
-          throw EDatabaseError("The database '" + PathText(file_) + "' could not be packed: " + e.what(),
-                               CopyFailure::Write, e.ErrorNumber(), e.Detail());
-        stopped = true;
+        throw EDatabaseError("The database '" + PathText(file_) + "' could not be packed: " + failed->what(),
+                             CopyFailure::Write, failed->ErrorNumber(), failed->Detail());
       }
     }
     if (stopped) {
@@ -725,6 +765,9 @@ RepairReport Database::Compact(const ProgressFn &progress, bool &stopped) {
       return report;
     }
     RunFileStepHook(FileStep::CopyMade, file_);
+    // Compaction copies an index as it is: a damaged one is made anew in
+    // the copy, from the copy's tables; the file itself is not written.
+    if (!report.intact) ReindexFile(work->WorkingPath(), file_);
     // The copy must hold a sound database before it takes the file's place.
     std::vector<std::string> found;
     copyLock.emplace(work->WorkingPath());

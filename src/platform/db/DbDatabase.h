@@ -163,17 +163,20 @@ class Database {
   // `progress` stopped it: `dest` is then as it was.
   bool CopyTo(const std::filesystem::path &dest, const ProgressFn &progress);
 
-  // Checks the whole file and rebuilds it compacted: the indexes are first
-  // made anew when the check finds damage, then a compacted copy is written
-  // beside the file, checked, made durable and put in the file's place (a
-  // rename), so a stop, an error or a killed process at any moment leaves a
-  // file that opens with every row. The file stays locked from the start
+  // Checks the whole file and rebuilds it compacted: a compacted copy is
+  // written beside the file, its indexes made anew from its tables when the
+  // check found damage, checked, made durable and put in the file's place
+  // (a rename), so a stop, an error or a killed process at any moment
+  // leaves a file that opens with every row; until then nothing is written
+  // into the file. The file stays locked from the start
   // until the copy has its place, and the copy is locked before it takes
   // it: no other program writes into the file that the copy replaces. A
   // file reached through a symbolic link is packed where the link points;
   // the link stays. Leaves the database disconnected. `stopped` is true
   // when `progress` stopped it (the file then is as it was). Throws
-  // EDatabaseError.
+  // EDatabaseError: what the pack could not do (WhatCopyFailed), or the
+  // failure of the file itself (a page that cannot be read:
+  // OpenFailure::Damaged).
   RepairReport Compact(const ProgressFn &progress, bool &stopped);
 
   // Transactions nest: the outermost one is the engine's, inner ones are
@@ -207,6 +210,9 @@ class Database {
   bool OpenLocked();
   void CloseHandle();
   std::vector<std::string> IntegrityProblems(const char *pragma = "PRAGMA integrity_check");
+  // Whether the quick check finds every page and row sound (false also
+  // when the check stops at a page it cannot read).
+  bool PagesIntact();
   void Recycle(std::string sql, sqlite3_stmt *stmt);
   void ExecPlain(const char *sql);
   [[noreturn]] void Fail(int rc, const std::string &what) const;

@@ -19,6 +19,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -27,11 +28,15 @@
 #include "app/QBSetup.h"
 #include "app/gui/QBMain.h"
 #include "app/gui/QBPrintCmds.h"
+#include "flight/QBIgcLib.h"
+#include "flight/gui/QBFlight.h"
 #include "logbook/QBDbImport.h"
+#include "logbook/QBDbaseCalls.h"
 #include "logbook/gui/QBDbPrint.h"
 #include "logbook/gui/QBDbTools.h"
 #include "logbook/gui/QBDbase.h"
 #include "logbook/gui/UDbGrid.h"
+#include "platform/db/DbCompress.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/SystemLanguage.h"
 #include "platform/langmod/ULangLib.h"
@@ -42,6 +47,7 @@
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 #include "support/WxBoxes.h"
+#include "util/UFileReplace.h"
 #include "util/gui/UDlgAbrt.h"
 #include "util/gui/UPrtPdf.h"
 #include "util/gui/UWxDialogs.h"
@@ -75,6 +81,11 @@ class DbTools : public GuiTest {
     TMDIDbase::SetWindowCommand(dbWindowCommandET::wcExportEC, {});
     TMDIDbase::SetWindowCommand(dbWindowCommandET::wcImportEC, {});
     SetFlightStatisticsSource({});
+    // What RegisterFlightWindow installed.
+    SetRecordCalls(dbRecordKindET::rkFlightEC, {});
+    SetHasTrackData({});
+    SetFlightPickers({});
+    SetIgcHooks({});
     ReleaseGlobals();
     ReleaseLanguage();
     SetProgramDir({});
@@ -102,6 +113,12 @@ class DbTools : public GuiTest {
     main_->Show();
     Pump();
     ASSERT_NE(MDIDbase, nullptr);
+  }
+  // A command of the main window as its menu item sends it.
+  void Menu(ActionET action) {
+    wxCommandEvent menu(wxEVT_MENU, TMainForm::ActionId(action));
+    menu.SetEventObject(main_);
+    main_->GetEventHandler()->ProcessEvent(menu);
   }
   void Focus(L kind) {
     MDIDbase->FocusList(kind);
@@ -323,7 +340,7 @@ TEST_F(DbTools, PackKeepsEveryListOnItsRecordAndAbortChangesNothing) {
   EXPECT_EQ(Rows(L::dlFlightEC), 500);
   EXPECT_EQ(MDIDbase->List(L::dlFlightEC).CurrentNumber(), 77);
   for (const auto &e : fs::directory_iterator(root_.path()))
-    EXPECT_EQ(e.path().filename().string().find("-pack-"), std::string::npos) << e.path();
+    EXPECT_EQ(e.path().filename().string().find(kWorkingFileMarker), std::string::npos) << e.path();
 }
 
 // The log book kept as a link into another folder: the pack command packs
@@ -388,6 +405,45 @@ TEST_F(DbTools, BackupCancelledAbortedAndWritten) {
   // No working file of the backup stays beside the archive.
   for (const auto &e : fs::directory_iterator(root_.path()))
     EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+// Hidden files of the user whose names begin as the working files of a
+// backup or a pack did (".qbbackup-" and ".<log book>-pack-", six letters
+// or digits, a companion's "." or "-"): both commands, run from the menu
+// in their folder, leave every one byte for byte, and nothing of their own.
+TEST_F(DbTools, BackupAndPackLeaveTheUsersLookAlikeFilesAsTheyWere) {
+  qbtest::MakeGeneratedLogBook(file_, 300, 4);
+  const std::map<std::string, std::string> mine = {
+      {".qbbackup-weekly", "the weekly archive"},
+      {".qbbackup-weekly.zip", "PK the weekly archive"},
+      {".qbbackup-AbC123", "named like a working file"},
+      {".qbbackup-AbC123.qbdb", "named like its copy"},
+      {".qbbackup-Notes1-old", "notes"},
+      {".Quillbar.qbdb-pack-before", "the log book before a pack"},
+      {".Quillbar.qbdb-pack-before.qbdb", "the log book before a pack, alone"},
+      {".Quillbar.qbdb-pack-AbC123-journal", "a journal of the user's"},
+      {".Quillbar.qbdb-pack-Zz9900.txt", "more notes"},
+  };
+  for (const auto &[name, bytes] : mine) qbtest::WriteFileBytes(root_.path() / name, bytes);
+  StartMain();
+  Menu(ActionET::acDbPack);
+  ExpectSettled();
+  const fs::path archive = root_.path() / "Sicherung.zip";
+  boxes_->fileAnswers.push_back({{archive.string()}, 0});
+  Menu(ActionET::acDbBackup);
+  ExpectSettled();
+  EXPECT_TRUE(boxes_->boxes.empty());
+  ASSERT_EQ(boxes_->fileRequests.size(), 1u);
+  EXPECT_TRUE(fs::is_regular_file(archive));
+  std::set<std::string> expected = {"program", "Quillbar.qbdb", "Sicherung.zip"};
+  for (const auto &[name, bytes] : mine) {
+    expected.insert(name);
+    EXPECT_TRUE(fs::exists(root_.path() / name) && qbtest::ReadFileBytes(root_.path() / name) == bytes) << name;
+  }
+  std::set<std::string> names;
+  for (const auto &e : fs::directory_iterator(root_.path())) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(Rows(L::dlFlightEC), 300);
 }
 
 // ---------------------------------------------------------------- German runs
@@ -562,6 +618,141 @@ TEST_F(DbToolsInGerman, APackThatCannotMakeItsCopyNamesTheFolderAndWhy) {
   EXPECT_EQ(fs::last_write_time(file_), before);
   EXPECT_EQ(Rows(L::dlFlightEC), 50);
 }
+
+// Gives flight `nr` of the log book `file` the recorded data of a long
+// flight with its track (two hours, a fix a second), which like a real
+// track fills pages of its own in the file: the middle one of them lies in
+// the middle of the file, and only the reads of this flight's data meet it.
+void GiveLongTrack(const std::string &file, int nr) {
+  std::string data = qbtest::FixtureFlightData(3, 1, 7200, 2, true);
+  // Positions that change from fix to fix, as a track's do.
+  std::uint32_t x = 12345;
+  for (std::size_t i = 16 + 7200 * 3 + 6; i < data.size(); ++i) {
+    x = x * 1103515245u + 12345u;
+    data[i] = static_cast<char>(x >> 24);
+  }
+  db::Database d;
+  d.SetFileName(file);
+  d.Connect();
+  d.Execute("UPDATE QBFLIGHT SET FLDATA = ? WHERE FLNR = ?", {db::Value::Blob(db::CompressValue(data, 1)), nr});
+}
+
+// A log book with a page in the middle overwritten, as a stray write leaves
+// it (the page of a long flight's track): it opens, its lists show, and
+// each command that meets the damage says so in one German box that names
+// the log book and what the user can do, never in the engine's English.
+// The backup writes the damaged book into a new archive and says that it
+// is damaged; an existing archive it leaves as it was.
+TEST_F(DbToolsInGerman, ALogBookDamagedInItsMiddleIsToldInGermanOnceForEachCommand) {
+  qbtest::MakeGeneratedLogBook(file_, 400, 9);
+  GiveLongTrack(file_, 200);
+  ASSERT_GT(qbtest::OverwritePageOf(file_, "QBFLIGHT", "overflow"), 0);
+  RegisterFlightWindow();
+  StartMain("QBWResGE.dll");
+  system_.emplace(PrimaryLangModule() ? PrimaryLangModule()->LanguageId() : 0);
+  ExpectSettled();
+  const std::string damaged = qbtest::ReadFileBytes(file_);
+  EXPECT_TRUE(boxes_->boxes.empty()) << boxes_->boxes.front().text;
+  EXPECT_EQ(Rows(L::dlFlightEC), 400);
+  const std::string whatToDo =
+      "Ersetzen Sie die Datei durch das Flugbuch aus Ihrer letzten Sicherung (das ZIP-Archiv, das \"Datenbank "
+      "sichern\" speichert), oder öffnen Sie ein anderes Flugbuch.";
+
+  // The damaged flight opened from the menu (Bearbeiten, Öffnen) and by a
+  // double-click on its row.
+  const struct {
+    const char *name;
+    std::function<void()> open;
+  } routes[] = {
+      {"the menu",
+       [&] {
+         wxCommandEvent open(wxEVT_MENU, TMDIDbase::idOpen);
+         open.SetEventObject(main_);
+         main_->GetEventHandler()->ProcessEvent(open);
+       }},
+      {"a double-click",
+       [&] {
+         TDbGrid *grid = MDIDbase->Grid(L::dlFlightEC);
+         main_->Raise();
+         const wxRect cell = grid->CellToRect(grid->GetGridCursorRow(), 1);
+         int x = 0, y = 0;
+         grid->CalcScrolledPosition(cell.x + cell.width / 2, cell.y + cell.height / 2, &x, &y);
+         wxUIActionSimulator sim;
+         sim.MouseMove(grid->GetGridWindow()->ClientToScreen(wxPoint(x, y)));
+         qbtest::PumpPending();
+         sim.MouseDblClick();
+         qbtest::PumpUntil([&] { return !boxes_->boxes.empty(); }, 20);
+       }},
+  };
+  for (const auto &r : routes) {
+    SCOPED_TRACE(r.name);
+    Focus(L::dlFlightEC);
+    ASSERT_TRUE(MDIDbase->List(L::dlFlightEC).Query().Locate("FLNR", {db::Value(200)}));
+    MDIDbase->Grid(L::dlFlightEC)->FollowQuery();
+    Pump();
+    boxes_->boxes.clear();
+    r.open();
+    ExpectSettled();
+    EXPECT_TRUE(FlightWindows().empty());
+    EXPECT_EQ(OneBox(), "Das Flugbuch '" + file_ + "' kann nicht gelesen oder geschrieben werden.\nDie Datei ist "
+                        "beschädigt; sie wurde nicht verändert.\n" + whatToDo);
+  }
+
+  // Datenbank packen: the log book is damaged, not its packed copy.
+  Menu(ActionET::acDbPack);
+  ExpectSettled();
+  EXPECT_EQ(OneBox(), "Das Flugbuch '" + file_ + "' wurde nicht gepackt.\nDie Datei ist beschädigt; sie wurde nicht "
+                      "verändert.\n" + whatToDo);
+  EXPECT_TRUE(qbtest::ReadFileBytes(file_) == damaged);
+
+  // Datenbank sichern into a new archive: written, and said to be damaged.
+  const fs::path archive = root_.path() / "Sicherung.zip";
+  boxes_->fileAnswers.push_back({{archive.string()}, 0});
+  Menu(ActionET::acDbBackup);
+  ExpectSettled();
+  EXPECT_EQ(OneBox(), "Das Flugbuch wurde in das Archiv '" + archive.string() + "' gesichert, es ist aber "
+                      "beschädigt: Das Archiv enthält es mitsamt dem Schaden.\nBewahren Sie die Archive Ihrer "
+                      "früheren Sicherungen auf: Das letzte von vor dem Schaden enthält das Flugbuch, das an seine "
+                      "Stelle treten kann.");
+  ASSERT_TRUE(fs::is_regular_file(archive));
+  if (std::system("unzip -v >/dev/null 2>&1") == 0) {
+    const fs::path extracted = root_.path() / "out.qbdb";
+    ASSERT_EQ(std::system(("unzip -p '" + archive.string() + "' > '" + extracted.string() + "'").c_str()), 0);
+    // Every page as the log book holds it, the damaged one too; of the
+    // file's header, the copy has counters of its own.
+    const std::string out = qbtest::ReadFileBytes(extracted);
+    EXPECT_EQ(out.size(), damaged.size());
+    EXPECT_TRUE(out.size() > 100 && out.compare(100, std::string::npos, damaged, 100) == 0) << "another file";
+    fs::remove(extracted);
+  }
+
+  // Into an archive that exists: it may hold the last sound copy.
+  const std::string older = qbtest::ReadFileBytes(archive);
+  boxes_->fileAnswers.push_back({{archive.string()}, 0});
+  Menu(ActionET::acDbBackup);
+  ExpectSettled();
+  EXPECT_EQ(OneBox(), "Das Flugbuch wurde nicht gesichert.\nDas Flugbuch ist beschädigt: Das Archiv '" +
+                          archive.string() + "' wurde nicht verändert, damit seine frühere Kopie erhalten bleibt. Um "
+                          "auch das beschädigte Flugbuch aufzubewahren, sichern Sie es in ein Archiv mit einem "
+                          "anderen Namen.");
+  EXPECT_TRUE(qbtest::ReadFileBytes(archive) == older);
+  std::set<std::string> names;
+  for (const auto &e : fs::directory_iterator(root_.path())) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"program", "Quillbar.qbdb", "Sicherung.zip"}));
+  EXPECT_EQ(Rows(L::dlFlightEC), 400);
+}
+
+// The message boxes of the toolkit, the file dialog answered from a queue.
+class WxBoxesQueuedFilesT : public WxUserDialogsCT {
+ public:
+  std::deque<FileDialogResultT> fileAnswers;
+  FileDialogResultT FileDialog(const FileDialogRequestT &) override {
+    if (fileAnswers.empty()) return {};
+    FileDialogResultT answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    return answer;
+  }
+};
 
 // A place file whose line holds a position in no form the import reads, on
 // a screen 1600 pixels wide: the box says it in German, shows the line as

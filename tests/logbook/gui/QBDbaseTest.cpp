@@ -173,24 +173,7 @@ TEST_F(DatabaseWindow, ALogBookThatCannotBeOpenedGivesOneBoxInTheProgramsLanguag
   // stray write leaves it.
   const std::string overwritten = (root_.path() / "overwritten.qbdb").string();
   qbtest::MakeGeneratedLogBook(overwritten, 50);
-  {
-    long long at = 0, size = 0;
-    db::Database d;
-    d.SetFileName(overwritten);
-    d.Connect();
-    {
-      auto page = d.Prepare("SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
-                            "WHERE name = 'QBFLIGHT'");
-      ASSERT_TRUE(page.Step());
-      size = page.Column(1).AsInteger();
-      at = (page.Column(0).AsInteger() - 1) * size;
-    }
-    d.Disconnect();
-    std::string bytes = qbtest::ReadFileBytes(overwritten);
-    ASSERT_LE(at + size, static_cast<long long>(bytes.size()));
-    std::fill_n(bytes.begin() + at, size, '\x5A');
-    qbtest::WriteFileBytes(overwritten, bytes);
-  }
+  ASSERT_GT(qbtest::OverwritePageOf(overwritten, "QBFLIGHT"), 0);
   const std::string whatToDoEN =
       "Replace the file with the log book from your latest backup (the ZIP archive that \"Backup database\" saves), "
       "or open another log book.";
