@@ -8,11 +8,6 @@
 //     catch (const db::EDatabaseError &e) { return LogBookOpenErrorText(file, e); }
 //   });
 //
-// Work that must run in the test process itself (a command of a window
-// that is up) takes the limit for the length of a scope instead:
-//
-//   { qbtest::FileSizeLimitT limit(64); main_->ExecuteAction(ActionET::acExport); }
-//
 // Header only.
 #pragma once
 
@@ -39,29 +34,5 @@ inline std::string RunWithFileSizeLimit(rlim_t bytes, const std::function<std::s
       },
       work);
 }
-
-// The test process's file size limit for the length of a scope: a write
-// beyond it fails (EFBIG) as one beyond what a file system takes does. The
-// file size signal is ignored meanwhile, as the programs ignore it. The
-// whole process is limited: the scope holds only the command under test.
-class FileSizeLimitT {
- public:
-  explicit FileSizeLimitT(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit small{bytes, saved_.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~FileSizeLimitT() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    ::signal(SIGXFSZ, oldSignal_);
-  }
-  FileSizeLimitT(const FileSizeLimitT &) = delete;
-  FileSizeLimitT &operator=(const FileSizeLimitT &) = delete;
-
- private:
-  rlimit saved_{};
-  void (*oldSignal_)(int) = SIG_DFL;
-};
 
 }  // namespace qbtest

@@ -128,6 +128,11 @@ TEST_F(QbDbConvProgram, NamingTheLogBookWhileQuillbarWritesKeepsEveryValue) {
   EXPECT_EQ(kept, written);
 }
 
+TEST_F(QbDbConvProgram, WithoutDataFolderNothingIsConvertedOrNamed) {
+  EXPECT_EQ(Run("/auto /silent"), 1);
+  EXPECT_FALSE(Stored(qbreg::kSecDesktop, qbreg::kValDatabase).has_value());
+}
+
 // A named pipe where the report belongs, and a link of its name to the null
 // device: the unattended run ends with its error exit and says on its error
 // output which report it did not write and why. Neither waits on the pipe
@@ -179,11 +184,6 @@ TEST_F(QbDbConvProgram, AReportOntoAPipeOrTheNullDeviceIsRefusedNamingIt) {
               std::optional<std::string>((data / "Quillbar.qbdb").string()));
     fs::remove(report);
   }
-}
-
-TEST_F(QbDbConvProgram, WithoutDataFolderNothingIsConvertedOrNamed) {
-  EXPECT_EQ(Run("/auto /silent"), 1);
-  EXPECT_FALSE(Stored(qbreg::kSecDesktop, qbreg::kValDatabase).has_value());
 }
 
 }  // namespace

@@ -19,7 +19,6 @@
 #include "util/gui/UNativeWin.h"
 
 #include "support/FileNodes.h"
-#include "support/FileSizeLimit.h"
 #include "support/GtkFileChooser.h"
 #include "support/GuiDriver.h"
 #include "support/GuiTest.h"
@@ -28,6 +27,7 @@
 #include "support/PlatformFileDialogs.h"
 #include "support/PrintChecks.h"
 #include "support/RecordingDialogs.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
