@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -18,6 +17,8 @@
 #include "platform/dbase/DbfError.h"
 #include "platform/dbase/DbfTable.h"
 #include "util/UCnvLib.h"
+#include "util/UFileReplace.h"
+#include "util/UInputFile.h"
 #include "util/UNumText.h"
 #include "util/USafeFormat.h"
 #include "util/UStrLib.h"
@@ -116,6 +117,27 @@ const std::vector<std::string> &ConvCopyOrder() {
 }
 
 fs::path ConvReportFile(const std::string &destination) { return fs::path(destination + ".txt"); }
+
+namespace {
+
+// Why the report was not written, naming it (and where its link points):
+// "The report '/d/Quillbar.qbdb.txt' (a link to '/dev/null') cannot be
+// written: it is a device, not a regular file." A name that holds no
+// regular file is said as such, any other reason in the system's words.
+std::string ReportWriteError(const std::string &report, const std::error_code &error) {
+  std::string named = "'" + report + "'";
+  std::string reason;
+  try {
+    if (const std::string behind = ReplacedFileOf(report); behind != report) named += " (a link to '" + behind + "')";
+    reason = NoRegularFileReason(report);
+  } catch (const std::system_error &) {
+    // Links in a circle: the error of the write says so.
+  }
+  if (reason.empty()) reason = error.message();
+  return SafeFormat("The report %s cannot be written: %s.", {named, reason});
+}
+
+}  // namespace
 
 void DbConverterCT::Log(std::string_view text) {
   size_t start = 0;
@@ -231,11 +253,13 @@ bool DbConverterCT::ConvertDatabase(const std::string &sourceFolder, const std::
   Log("");
   Log(SafeFormat("Report stored as '%s'", {report.string()}));
 
-  std::ofstream out(report, std::ios::binary | std::ios::trunc);
-  for (const std::string &line : log_) out << line << '\n';
-  out.close();
-  if (!out)
-    throw EConvReportError(SafeFormat("The report '%s' cannot be written.", {report.string()}));
+  std::string text;
+  for (const std::string &line : log_) text += line + '\n';
+  try {
+    WriteFileReplacing(report.string(), text);
+  } catch (const std::system_error &e) {
+    throw EConvReportError(ReportWriteError(report.string(), e.code()));
+  }
   return ok;
 }
 

@@ -65,11 +65,14 @@ class DbConverterCT {
   // failure ends the run with the lines "*** database copy FAILED! ***" and
   // "ERROR: <reason>". A destination that another program (Quillbar) holds
   // open is refused before anything in it changes. The end lines follow in
-  // every case and the log is written to ConvReportFile(destination).
+  // every case and the log is written to ConvReportFile(destination), in
+  // place of the file there (see util/UFileReplace.h): a report that cannot
+  // be written leaves the old one as it was, and a named pipe, device or
+  // socket under the name is refused, never written to.
   // The source folder's files are only read; nothing in it is deleted.
   // True when every table was copied (repaired field errors allowed).
-  // Throws EConvReportError when the report cannot be written (the log is
-  // complete all the same).
+  // Throws EConvReportError naming the report and why when it cannot be
+  // written (the log is complete all the same).
   bool ConvertDatabase(const std::string &sourceFolder, const std::string &destination, OperationIntf &op);
   bool ConvertDatabase(const std::string &sourceFolder, const std::string &destination);
 

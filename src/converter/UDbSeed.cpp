@@ -1,7 +1,5 @@
 #include "converter/UDbSeed.h"
 
-#include <filesystem>
-
 #include "app/QBSetup.h"
 #include "converter/UDbTables.h"
 
@@ -295,22 +293,4 @@ void AddSeedRows(db::Database &database) {
   transaction.Commit();
 }
 
-void CreateSeedLogBook(const std::string &file) {
-  namespace fs = std::filesystem;
-  const fs::path part = file + ".seed";
-  std::error_code ec;
-  try {
-    CreateEmptyLogBook(part.string());
-    {
-      db::Database database;
-      database.SetFileName(part);
-      database.Connect();
-      AddSeedRows(database);
-    }
-    fs::rename(part, file, ec);
-    if (ec) throw db::EDatabaseError("The log book '" + file + "' could not be written: " + ec.message() + ".");
-  } catch (...) {
-    fs::remove(part, ec);
-    throw;
-  }
-}
+void CreateSeedLogBook(const std::string &file) { CreateEmptyLogBook(file, AddSeedRows); }

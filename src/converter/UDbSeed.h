@@ -27,7 +27,7 @@ const std::vector<seedRowT> &SeedCountries();
 void AddSeedRows(db::Database &database);
 
 // CreateEmptyLogBook (converter/UDbTables.h) with the seeded rows: the log
-// book that a first start copies into the user's data folder. Written
-// beside `file` first and renamed, so a failure leaves no half-made file.
-// Throws db::EDatabaseError.
+// book that a first start copies into the user's data folder. Written as
+// CreateEmptyLogBook writes: a failure leaves no half-made file. Throws
+// db::EDatabaseError.
 void CreateSeedLogBook(const std::string &file);

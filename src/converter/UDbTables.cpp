@@ -3,9 +3,10 @@
 #include "converter/UDbConv.h"
 #include "logbook/LogBookDb.h"
 #include "platform/db/DbCollation.h"
+#include "util/UFileReplace.h"
 
-#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -129,28 +130,30 @@ void CreateLogBookTables(db::Database &database) {
   }
 }
 
-void CreateEmptyLogBook(const std::string &file) {
-  namespace fs = std::filesystem;
-  fs::path part = fs::path(file).string() + ".part";
-  std::error_code ec;
-  fs::remove(part, ec);
+void CreateEmptyLogBook(const std::string &file, const std::function<void(db::Database &)> &fill) {
   try {
+    FileReplacerCT work(file);
+    const std::string made = work.WorkingPath();
     {
       db::Database database;
-      database.SetFileName(part);
+      database.SetFileName(made);
       database.CreateDatabaseFile();
       database.Connect();
       CreateLogBookTables(database);
     }
     {
       LogBookDbT logBook;
-      logBook.OpenDatabase(part.string());
+      logBook.OpenDatabase(made);
       logBook.OpenTables();
     }
-    fs::rename(part, file, ec);
-    if (ec) throw db::EDatabaseError("The log book '" + file + "' could not be written: " + ec.message() + ".");
-  } catch (...) {
-    fs::remove(part, ec);
-    throw;
+    if (fill) {
+      db::Database database;
+      database.SetFileName(made);
+      database.Connect();
+      fill(database);
+    }
+    work.Commit();
+  } catch (const std::system_error &e) {
+    throw db::EDatabaseError("The log book '" + file + "' could not be written: " + e.what() + ".");
   }
 }

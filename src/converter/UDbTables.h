@@ -4,6 +4,7 @@
 // column itself when it opens a file made here.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,9 @@ void CreateLogBookTables(db::Database &database);
 
 // Makes a complete empty log book at `file`: all tables and indexes, opened
 // once as the main program opens it (so the flight table has its extra-data
-// column and the reserved rows exist). Written beside `file` first and
-// renamed, so a failure leaves no half-made file; an existing `file` is
-// replaced. Throws db::EDatabaseError.
-void CreateEmptyLogBook(const std::string &file);
+// column and the reserved rows exist), then handed to `fill`, when given,
+// for rows of its own. Written into a working file beside `file` that then
+// takes its place (util/UFileReplace.h): a failure leaves no half-made file
+// and an existing `file` as it was; a named pipe, device or socket under
+// the name is refused. Throws db::EDatabaseError.
+void CreateEmptyLogBook(const std::string &file, const std::function<void(db::Database &)> &fill = {});

@@ -127,3 +127,9 @@ inputFileT ReadInputFile(const std::string &path, std::uint64_t maxBytes) {
   }
   return result;
 }
+
+std::string NoRegularFileReason(const std::string &path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
+  return KindReason(st.st_mode);
+}

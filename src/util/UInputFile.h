@@ -64,3 +64,10 @@ struct inputFileT {
 
 // Reads the whole of `path` when it is a regular file of at most maxBytes.
 inputFileT ReadInputFile(const std::string &path, std::uint64_t maxBytes);
+
+// What stands under `path` (through its links) when it is no regular file,
+// as a reader's Reason says it: "it is a FIFO (named pipe), not a regular
+// file", "it is a device, not a regular file", "it is a folder, not a
+// file". Empty for a regular file and for a name that holds nothing. For
+// the message of a writer that refused the name.
+std::string NoRegularFileReason(const std::string &path);

@@ -2,13 +2,18 @@
 // whole-second idle time-out, reply gathering, writes that the device holds
 // back, the line settings the device sees, and the dump.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "contest/sim/DeviceSim.h"
 #include "device/cpiport.h"
+#include "support/FileNodes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -245,6 +250,34 @@ TEST(DevicePort, DumpHoldsTracesAndBytesInHex) {
     port.Trace("not written");
   }
   EXPECT_EQ(qbtest::ReadFileBytes(dump), "Cpi_SerialPort::Read()\n41 01 ff \nA  .  .  \n");
+}
+
+// A named pipe or a device where the dump belongs stays as it is and gets
+// none of the traces; the transfer goes on without waiting on the pipe.
+TEST(DevicePort, ADumpOntoAPipeOrDeviceLeavesIt) {
+  qbtest::TempDir dir;
+  using K = qbtest::SpecialNodeT::KindET;
+  for (const K kind : {K::kFifo, K::kDevice}) {
+    SCOPED_TRACE(qbtest::SpecialNodeT::Name(kind));
+    qbtest::SpecialNodeT node(dir / "gpsio.dmp", kind);
+    if (!node.MadeOrSaySkipped()) continue;
+    // Another end for the pipe: a writer that opens it goes on at once.
+    const int reader = kind == K::kFifo ? ::open(node.Path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    {
+      Cpi_SerialPort port;
+      port.OpenDump(true, node.Path().string());
+      port.Trace("Cpi_SerialPort::Read()");
+      port.TraceHex("A\x01\xff", 3);
+    }
+    std::string inPipe;
+    for (char c; reader >= 0 && ::read(reader, &c, 1) == 1;) inPipe += c;
+    if (reader >= 0) ::close(reader);
+    EXPECT_EQ(inPipe, "");
+    EXPECT_TRUE(node.Unchanged());
+    std::set<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"gpsio.dmp"}) << "a working file stays";
+  }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <ctime>
 #include <fstream>
@@ -19,6 +22,7 @@
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbTable.h"
 #include "support/DbfWriter.h"
+#include "support/FileNodes.h"
 #include "support/OldLogbook.h"
 #include "support/TestSupport.h"
 #include "util/UNumText.h"
@@ -460,6 +464,52 @@ TEST_F(QBConvert, AReportThatCannotBeWrittenIsAnErrorAfterTheRun) {
   }
   // The conversion itself was done.
   EXPECT_TRUE(HasLine(converter.LogLines(), "*** database copied, total 18 records recovered, 2 ERRORS repaired ***"));
+}
+
+// A named pipe, a socket or a device where the report belongs (or where a
+// link of its name points) stays as it was: the report is refused with its
+// name and what stands there, the new log book is made all the same, and
+// nothing is written into the pipe or the device.
+TEST_F(QBConvert, AReportOntoAPipeSocketOrDeviceIsRefusedNamingIt) {
+  SampleOldLogbook().Write(source);
+  fs::create_directory(tmp / "new");
+  const fs::path reportName = destination + ".txt";
+  const fs::path node = tmp / "new" / "node";
+  using K = SpecialNodeT::KindET;
+  const struct {
+    K kind;
+    const char *said;
+  } kinds[] = {{K::kFifo, "it is a FIFO (named pipe), not a regular file"},
+               {K::kSocket, "it is a socket, not a regular file"},
+               {K::kDevice, "it is a device, not a regular file"}};
+  for (const auto &k : kinds) {
+    for (const bool throughLink : {false, true}) {
+      SCOPED_TRACE(SpecialNodeT::CaseName(k.kind, throughLink));
+      SpecialNodeT made(throughLink ? node : reportName, k.kind);
+      if (!made.MadeOrSaySkipped()) continue;
+      if (throughLink) made.Written(true, reportName);
+      // A reader at the other end: a writer that opens the pipe finds it and
+      // goes on instead of waiting for one for ever.
+      const int reader = k.kind == K::kFifo ? ::open(made.Path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+      std::string told = "no error";
+      try {
+        converter.ConvertDatabase(source.string(), destination);
+      } catch (const EConvReportError &e) {
+        told = e.what();
+      }
+      std::string inPipe;
+      for (char c; reader >= 0 && ::read(reader, &c, 1) == 1;) inPipe += c;
+      if (reader >= 0) ::close(reader);
+      EXPECT_EQ(told, "The report '" + reportName.string() + "'" +
+                          (throughLink ? " (a link to '" + node.string() + "')" : std::string()) +
+                          " cannot be written: " + k.said + ".");
+      EXPECT_EQ(inPipe, "");
+      EXPECT_TRUE(made.Unchanged());
+      EXPECT_TRUE(HasLine(converter.LogLines(), "*** database copied, total 18 records recovered, 2 ERRORS repaired ***"));
+      converter.ClearLog();
+      fs::remove(reportName);
+    }
+  }
 }
 
 TEST_F(QBConvert, TheSourceFolderIsOnlyRead) {

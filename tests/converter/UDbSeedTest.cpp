@@ -14,6 +14,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/langmod/LangModule.h"
 #include "platform/langmod/ULangLib.h"
+#include "support/FileNodes.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +127,32 @@ TEST(SeedLogBook, HoldsGliderTypesAndCountriesThatReadInEitherLanguage) {
       EXPECT_TRUE(typeAbbrs.insert(abbr).second) << module << ": twice " << abbr;
     }
   }
+}
+
+// The seed log book takes the place of its name only when whole: files of
+// names like those it was once made under stay beside it as they were, and
+// a named pipe under the name is refused and stays a pipe.
+TEST(SeedLogBook, TakesItsNamesPlaceAndLeavesTheFilesBesideIt) {
+  qbtest::TempDir tmp;
+  const fs::path file = tmp / "Quillbar.qbdb";
+  const std::set<std::string> beside = {"Quillbar.qbdb.part", "Quillbar.qbdb.seed", "Quillbar.qbdb.seed.part"};
+  for (const std::string &name : beside) qbtest::WriteFileBytes(tmp / name, "mine");
+  CreateSeedLogBook(file.string());
+  std::set<std::string> names;
+  for (const auto &e : fs::directory_iterator(tmp.path())) names.insert(e.path().filename().string());
+  std::set<std::string> expected = beside;
+  expected.insert("Quillbar.qbdb");
+  EXPECT_EQ(names, expected);
+  for (const std::string &name : beside) EXPECT_EQ(qbtest::ReadFileBytes(tmp / name), "mine") << name;
+
+  qbtest::SpecialNodeT fifo(tmp / "Other.qbdb", qbtest::SpecialNodeT::KindET::kFifo);
+  if (!fifo.MadeOrSaySkipped()) return;
+  EXPECT_THROW(CreateSeedLogBook(fifo.Path().string()), db::EDatabaseError);
+  EXPECT_TRUE(fifo.Unchanged());
+  names.clear();
+  for (const auto &e : fs::directory_iterator(tmp.path())) names.insert(e.path().filename().string());
+  expected.insert("Other.qbdb");
+  EXPECT_EQ(names, expected) << "a working file stays";
 }
 
 }  // namespace

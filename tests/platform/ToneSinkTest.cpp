@@ -1,17 +1,23 @@
 #include "platform/sound/UToneSink.h"
 
+#include "support/FileNodes.h"
 #include "support/TestSupport.h"
 
 #include "support/StepToneClock.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 namespace {
 
+namespace fs = std::filesystem;
 using qbtest::ReadFileBytes;
 using qbtest::StepToneClock;
 using qbtest::TempDir;
@@ -153,6 +159,44 @@ TEST(ToneSink, BrokenWavFilesGiveAnErrorAndNoSamples) {
   std::string error;
   ReadToneWav((dir.path() / "missing.wav").string(), error);
   EXPECT_NE(error, "");
+}
+
+// A named pipe or a device under the name of a tone file, or where a link of
+// that name points: the write is refused naming what stands there and puts
+// nothing into it; the read refuses a pipe or device without opening it.
+TEST(ToneSink, WavFilesOntoPipesOrDevicesAreRefusedNamingThem) {
+  TempDir dir;
+  using K = qbtest::SpecialNodeT::KindET;
+  for (const K kind : {K::kFifo, K::kDevice}) {
+    for (const bool throughLink : {false, true}) {
+      SCOPED_TRACE(qbtest::SpecialNodeT::CaseName(kind, throughLink));
+      qbtest::SpecialNodeT node(dir.path() / "node", kind);
+      if (!node.MadeOrSaySkipped()) continue;
+      const std::string path = node.Written(throughLink, dir.path() / "tone.wav").string();
+      // Another end for the pipe: a writer that opens it goes on at once.
+      const int reader = kind == K::kFifo ? ::open(node.Path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+      const std::string written = WriteToneWav(path, {8000, std::vector<uint8_t>(100, 128)});
+      std::string inPipe;
+      for (char c; reader >= 0 && ::read(reader, &c, 1) == 1;) inPipe += c;
+      if (reader >= 0) ::close(reader);
+      const std::string kindWords = kind == K::kFifo ? "a named pipe (FIFO)" : "a device";
+      EXPECT_NE(written.find(path), std::string::npos) << written;
+      EXPECT_NE(written.find(kindWords), std::string::npos) << written;
+      EXPECT_EQ(inPipe, "");
+      EXPECT_TRUE(node.Unchanged());
+      if (throughLink) fs::remove(path);
+    }
+  }
+  using S = qbtest::StandInFile::KindET;
+  for (const S kind : {S::kFifo, S::kDevice}) {
+    const fs::path path = dir.path() / "in.wav";
+    qbtest::StandInFile standIn(path, kind);
+    std::string error;
+    const ToneWave back = ReadToneWav(path.string(), error);
+    EXPECT_NE(error.find(kind == S::kFifo ? "it is a FIFO" : "it is a device"), std::string::npos) << error;
+    EXPECT_TRUE(back.samples.empty());
+    EXPECT_TRUE(standIn.Unchanged());
+  }
 }
 
 }  // namespace

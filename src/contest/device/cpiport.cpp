@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cctype>
 
+#include "filesave.h"
+
 namespace hm {
 
 namespace {
@@ -88,7 +90,7 @@ bool IsTrackBlock(std::string_view block) {
 // ---------------------------------------------------------------------------
 
 Cpi_Port::Cpi_Port() : clock_(&SystemPortClock()) {}
-Cpi_Port::~Cpi_Port() = default;
+Cpi_Port::~Cpi_Port() { WriteDump(); }
 
 bool Cpi_Port::Close() { return CloseDevice(); }
 bool Cpi_Port::Open() { return OpenDevice(); }
@@ -114,12 +116,22 @@ std::size_t Cpi_Port::DiscardInput() { return 0; }
 bool Cpi_Port::WaitFor(std::string_view) { return true; }
 
 void Cpi_Port::OpenDump(bool flag, const std::string &path) {
+  WriteDump();
   dumpFlag_ = flag;
-  dump_ = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
+  dump_.emplace();
+  dumpPath_ = path;
 }
 
 void Cpi_Port::CloseDump() {
   dumpFlag_ = false;
+  WriteDump();
+}
+
+void Cpi_Port::WriteDump() {
+  if (!dump_) return;
+  // A debug aid of no window's own: a dump that cannot be written is not
+  // told, and the transfer goes on as without it.
+  (void)ReplaceFileContents(dumpPath_, *dump_);
   dump_.reset();
 }
 
@@ -128,9 +140,8 @@ bool Cpi_Port::OpenDevice() { return false; }
 
 void Cpi_Port::Trace(std::string_view text) {
   if (!dumpFlag_ || !dump_) return;
-  *dump_ << text;
-  if (text.empty() || text.back() != '\n') *dump_ << '\n';
-  dump_->flush();
+  *dump_ += text;
+  if (text.empty() || text.back() != '\n') *dump_ += '\n';
 }
 
 void Cpi_Port::TraceHex(const void *bytes, std::size_t count) {
@@ -144,8 +155,7 @@ void Cpi_Port::TraceHex(const void *bytes, std::size_t count) {
     hex += ' ';
     chars += PrintableChar(p[i]) + "  ";
   }
-  *dump_ << hex << '\n' << chars << '\n';
-  dump_->flush();
+  *dump_ += hex + '\n' + chars + '\n';
 }
 
 // ---------------------------------------------------------------------------

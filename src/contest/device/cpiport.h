@@ -8,7 +8,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,7 +100,11 @@ class Cpi_Port {
   virtual std::size_t DiscardInput();
   // Reads until `pattern` has arrived (true) or the idle time-out passed.
   virtual bool WaitFor(std::string_view pattern);
-  // Starts the dump: a new file at `path`, written while `flag` is set.
+  // Starts the dump: a new file at `path`, traced into while `flag` is
+  // set. The traces are kept until CloseDump (or the channel's end), which
+  // writes them in place of the file there at once (filesave.h): a named
+  // pipe or device under the name stays as it is and gets nothing, and a
+  // dump that cannot be written leaves the old one as it was.
   virtual void OpenDump(bool flag, const std::string &path);
   virtual void CloseDump();
   virtual bool CloseDevice();
@@ -138,7 +141,11 @@ class Cpi_Port {
   bool xonXoff_ = false;
   bool open_ = false;
   bool dumpFlag_ = false;
-  std::unique_ptr<std::ofstream> dump_;
+  // Writes the open dump's traces to its file and ends it.
+  void WriteDump();
+
+  std::optional<std::string> dump_;  // the traces of the open dump
+  std::string dumpPath_;
   std::string devicePath_;
   int status_ = kPortOk;
   int idleTenths_ = 30;

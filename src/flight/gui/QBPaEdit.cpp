@@ -6,10 +6,8 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <system_error>
 
 #include "app/QBChild.h"
 #include "app/QBCnvLib.h"
@@ -22,7 +20,9 @@
 #include "forms/TPolarEditDlg.h"
 #include "platform/langmod/FileReadText.h"
 #include "platform/langmod/ULangLib.h"
+#include "util/UFileReplace.h"
 #include "util/UInputFile.h"
+#include "util/USafeFormat.h"
 #include "util/UUserDialogs.h"
 #include "util/gui/ULangForms.h"
 
@@ -217,9 +217,14 @@ class TPolarEditDlg : public llFormT<TPolarEditDlgBase> {
     if (!r.ok()) return;
     SaveDialogHistory().Add(r.paths[0]);
     KeepFolder(qbreg::kValExportDir, r.paths[0]);
-    std::ofstream out(r.paths[0], std::ios::binary | std::ios::trunc);
-    out << WritePolarPointsText(list_.Points());
-    if (!out.flush()) ShowMessage(r.paths[0] + ": " + std::strerror(errno), MsgIconET::miErrorEC);
+    // In place of what stood there: a file that cannot be written whole
+    // stays as it was.
+    try {
+      WriteFileReplacing(r.paths[0], WritePolarPointsText(list_.Points()));
+    } catch (const std::system_error &e) {
+      ShowMessage(SafeFormat(TranslateStr("{30190:1}"), {r.paths[0], FileWriteReason(e.code().value())}),
+                  MsgIconET::miErrorEC);
+    }
   }
 
   void Import() {

@@ -3,9 +3,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <system_error>
 #include <thread>
+
+#include "util/UFileReplace.h"
+#include "util/UInputFile.h"
 
 int64_t SteadyToneClockCT::NowMs() {
   using namespace std::chrono;
@@ -101,24 +103,24 @@ std::string WriteToneWav(const std::string &path, const ToneWave &wave) {
   PutLe(h, 8, 2);          // bits per sample
   h += "data";
   PutLe(h, n, 4);
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (!f) return "cannot create " + path;
-  f.write(h.data(), std::streamsize(h.size()));
-  f.write(reinterpret_cast<const char *>(wave.samples.data()), std::streamsize(n));
-  if (n & 1) f.put('\0');
-  f.close();
-  if (!f) return "cannot write " + path;
+  h.append(reinterpret_cast<const char *>(wave.samples.data()), n);
+  if (n & 1) h += '\0';
+  try {
+    WriteFileReplacing(path, h);
+  } catch (const std::system_error &e) {
+    return e.what();
+  }
   return {};
 }
 
 ToneWave ReadToneWav(const std::string &path, std::string &error) {
   error.clear();
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    error = "cannot open " + path;
+  const inputFileT in = ReadInputFile(path, kMaxToneWavBytes);
+  if (!in.ok()) {
+    error = "cannot open " + path + ": " + in.reason;
     return {};
   }
-  const std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::string &s = in.bytes;
   if (s.size() < 12 || s.compare(0, 4, "RIFF") != 0 || s.compare(8, 4, "WAVE") != 0) {
     error = path + ": not a WAV file";
     return {};

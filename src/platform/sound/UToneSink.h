@@ -114,8 +114,13 @@ struct ToneWave {
   std::vector<uint8_t> samples;
 };
 
-// Writes `wave` to `path`; empty on success, else the error text.
+// Writes `wave` to `path` in place of the file there (util/UFileReplace.h);
+// empty on success, else the error text naming the file (and what stands
+// there when it is no regular file).
 std::string WriteToneWav(const std::string &path, const ToneWave &wave);
+// The largest file ReadToneWav takes: hours of samples at any rate we play.
+inline constexpr uint64_t kMaxToneWavBytes = 256ull << 20;
 // Reads a file written by WriteToneWav (or any 8-bit mono PCM WAV). On a
-// broken or different file `error` gets the reason and the result is empty.
+// broken or different file, or a name that holds no regular file (a FIFO,
+// a device), `error` gets the reason and the result is empty.
 ToneWave ReadToneWav(const std::string &path, std::string &error);

@@ -1,7 +1,9 @@
 #include "util/gui/UPrtPdf.h"
 
-#include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <system_error>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -9,6 +11,7 @@
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
 
+#include "util/UFileReplace.h"
 
 namespace {
 
@@ -25,6 +28,25 @@ struct surfaceT {
     if (s) cairo_surface_destroy(s);
   }
 };
+
+// Where the surface puts its bytes: the working file of the replacement,
+// and the first error of a write, which names the file.
+struct pdfSinkT {
+  FileReplacerCT &file;
+  std::string error;
+};
+
+cairo_status_t WriteToSink(void *closure, const unsigned char *data, unsigned int length) {
+  auto &sink = *static_cast<pdfSinkT *>(closure);
+  if (!sink.error.empty()) return CAIRO_STATUS_WRITE_ERROR;
+  try {
+    sink.file.Write(std::string_view(reinterpret_cast<const char *>(data), length));
+    return CAIRO_STATUS_SUCCESS;
+  } catch (const std::system_error &e) {
+    sink.error = e.what();
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+}
 
 }  // namespace
 
@@ -47,18 +69,23 @@ bool pdfPrintBackendT::PrintPages(const std::string &title, int first, int last,
   pagesWritten_ = 0;
   lastAborted_ = false;
   const double w = paper_.Width * kPointsPerUnit, h = paper_.Height * kPointsPerUnit;
-  surfaceT surface{cairo_pdf_surface_create(path_.c_str(), w, h)};
-  if (cairo_status_t st = cairo_surface_status(surface.s); st != CAIRO_STATUS_SUCCESS) {
-    std::error_code ec;
-    std::filesystem::remove(path_, ec);
-    throw CairoError(printStepET::psStartEC, st);
+  // The document takes the place of the file there only when it is whole:
+  // an abort or a failure leaves that file as it was. The working file
+  // outlives the surface, which writes its last bytes when it goes.
+  std::optional<FileReplacerCT> file;
+  try {
+    file.emplace(path_);
+  } catch (const std::system_error &e) {
+    throw PrintJobError(printStepET::psStartEC, e.what());
   }
+  pdfSinkT sink{*file, {}};
+  surfaceT surface{cairo_pdf_surface_create_for_stream(WriteToSink, &sink, w, h)};
+  if (cairo_status_t st = cairo_surface_status(surface.s); st != CAIRO_STATUS_SUCCESS)
+    throw CairoError(printStepET::psStartEC, st);
   cairo_pdf_surface_set_metadata(surface.s, CAIRO_PDF_METADATA_TITLE, title.c_str());
   auto abortDoc = [&] {
     lastAborted_ = true;
     cairo_surface_finish(surface.s);
-    std::error_code ec;
-    std::filesystem::remove(path_, ec);
   };
   wxGraphicsRenderer *renderer = wxGraphicsRenderer::GetCairoRenderer();
   if (!renderer) {
@@ -89,6 +116,7 @@ bool pdfPrintBackendT::PrintPages(const std::string &title, int first, int last,
     cairo_destroy(cr);
     if (st != CAIRO_STATUS_SUCCESS) {
       abortDoc();
+      if (!sink.error.empty()) throw PrintJobError(printStepET::psPageEC, sink.error);
       throw CairoError(printStepET::psPageEC, st);
     }
     ++pagesWritten_;
@@ -100,7 +128,14 @@ bool pdfPrintBackendT::PrintPages(const std::string &title, int first, int last,
   cairo_surface_finish(surface.s);
   if (cairo_status_t st = cairo_surface_status(surface.s); st != CAIRO_STATUS_SUCCESS) {
     abortDoc();
+    if (!sink.error.empty()) throw PrintJobError(printStepET::psEndEC, sink.error);
     throw CairoError(printStepET::psEndEC, st);
+  }
+  try {
+    file->Commit();
+  } catch (const std::system_error &e) {
+    lastAborted_ = true;
+    throw PrintJobError(printStepET::psEndEC, e.what());
   }
   return true;
 }

@@ -19,9 +19,12 @@ class pdfPrintBackendT : public printBackendIntf {
   printPaperT Paper() const override { return paper_; }
   // Orientation and paper size of the set-up dialog's answer.
   void ApplySetup(const PrinterSetupRequestT &setup) override;
-  // A file that cannot be made raises the error of a printout that did not
-  // start (PrintJobError); a page that aborts (or throws) removes the
-  // partial file.
+  // The document replaces the file at Path() once it is whole (see
+  // util/UFileReplace.h). A file that cannot be made (a folder that takes
+  // none, a named pipe or device under the name) raises the error of a
+  // printout that did not start (PrintJobError, naming the file); a page
+  // that aborts (or throws), or a write that fails, leaves the file that
+  // stood there as it was, and no partial file.
   bool PrintPages(const std::string &title, int first, int last, const pageFnT &page) override;
 
   const std::string &Path() const { return path_; }

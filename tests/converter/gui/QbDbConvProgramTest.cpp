@@ -3,7 +3,9 @@
 // settings, keeps the other settings and ends with its exit code.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -17,8 +19,10 @@
 #include "logbook/LogBookDb.h"
 #include "platform/config/RegistryStore.h"
 #include "support/FileSizeLimit.h"
+#include "support/FileNodes.h"
 #include "support/GuiTest.h"
 #include "support/OldLogbook.h"
+#include "support/ProcessCapture.h"
 #include "support/TestSupport.h"
 #include "support/WritersAtOnce.h"
 
@@ -142,6 +146,59 @@ TEST_F(QbDbConvProgram, AFileSizeLimitEndsTheRunWithItsErrorExitAndReport) {
 TEST_F(QbDbConvProgram, WithoutDataFolderNothingIsConvertedOrNamed) {
   EXPECT_EQ(Run("/auto /silent"), 1);
   EXPECT_FALSE(Stored(qbreg::kSecDesktop, qbreg::kValDatabase).has_value());
+}
+
+// A named pipe where the report belongs, and a link of its name to the null
+// device: the unattended run ends with its error exit and says on its error
+// output which report it did not write and why. Neither waits on the pipe
+// nor writes the report into the device; both still stand as they were.
+TEST_F(QbDbConvProgram, AReportOntoAPipeOrTheNullDeviceIsRefusedNamingIt) {
+  qbtest::SampleOldLogbook().Write(data);
+  Ini().WriteString(qbreg::kSecDesktop, qbreg::kValDataDir, data.string() + "/");
+  const fs::path report = data / "Quillbar.qbdb.txt";
+  using K = qbtest::SpecialNodeT::KindET;
+  for (const K kind : {K::kFifo, K::kDevice}) {
+    const bool throughLink = kind == K::kDevice;
+    SCOPED_TRACE(qbtest::SpecialNodeT::CaseName(kind, throughLink));
+    // Root may make a null device of the test's own; any other user gets a
+    // link to the system's, which he may not replace.
+    qbtest::SpecialNodeT node(throughLink ? data / "null" : report, kind);
+    fs::path pointed = node.Path();
+    if (node.Made()) {
+      node.Written(throughLink, report);
+    } else if (kind == K::kDevice) {
+      pointed = "/dev/null";
+      fs::create_symlink(pointed, report);
+    } else {
+      GTEST_SKIP() << "the system does not let this test make a FIFO";
+    }
+    // Another end for the pipe: a writer that opens it goes on at once.
+    const int reader = kind == K::kFifo ? ::open(report.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    std::string said;
+    // Stopped at a cap far above any run, should it wait all the same.
+    const int exit = qbtest::RunCapture(
+        {"timeout", "-k", "5", "120", (qbtest::ProgramDir() / "qbdbconv").string(), "/auto", "/silent"}, said, true);
+    std::string inPipe;
+    for (char c; reader >= 0 && ::read(reader, &c, 1) == 1;) inPipe += c;
+    if (reader >= 0) ::close(reader);
+
+    EXPECT_EQ(exit, 1) << said;
+    const std::string expected = "The report '" + report.string() + "'" +
+                                 (throughLink ? " (a link to '" + pointed.string() + "')" : std::string()) +
+                                 " cannot be written: it is a " +
+                                 (kind == K::kFifo ? "FIFO (named pipe)" : "device") + ", not a regular file.";
+    EXPECT_NE(said.find(expected), std::string::npos) << said;
+    EXPECT_EQ(inPipe, "");
+    if (node.Made()) {
+      EXPECT_TRUE(node.Unchanged());
+    }
+    EXPECT_EQ(fs::symlink_status(report).type(), throughLink ? fs::file_type::symlink : fs::file_type::fifo);
+    EXPECT_EQ(fs::status(report).type(), kind == K::kFifo ? fs::file_type::fifo : fs::file_type::character);
+    // The log book itself was made and named.
+    EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase),
+              std::optional<std::string>((data / "Quillbar.qbdb").string()));
+    fs::remove(report);
+  }
 }
 
 }  // namespace

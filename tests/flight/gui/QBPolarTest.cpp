@@ -18,12 +18,17 @@
 
 #include "util/gui/UNativeWin.h"
 
+#include "support/FileNodes.h"
+#include "support/GtkFileChooser.h"
 #include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/LogBookFixture.h"
 #include "support/PdfTools.h"
+#include "support/PlatformFileDialogs.h"
 #include "support/PrintChecks.h"
 #include "support/RecordingDialogs.h"
+#include "support/ScopedFileSizeLimit.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <wx/app.h>
@@ -39,8 +44,14 @@
 
 #include <gtk/gtk.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 
 namespace fs = std::filesystem;
 using namespace qbreg;
@@ -515,6 +526,135 @@ TEST_F(PolarWindow, PointEditorsExportAndImportPutTheFileOnTopOfTheHistory) {
   ASSERT_FALSE(SaveDialogHistory().Items().empty());
   EXPECT_EQ(SaveDialogHistory().Items().front(), exported);
   EXPECT_EQ(OpenDialogHistory().Items(), (std::vector<std::string>{imported, (root_.path() / "older.txt").string()}));
+  w->SetModified(false);
+}
+
+// The names in a folder but the filler of a full disk.
+std::set<std::string> NamesIn(const fs::path &folder) {
+  std::set<std::string> names;
+  for (const auto &e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  names.erase(qbtest::SmallDiskT::kFiller);
+  return names;
+}
+
+// The point editor's export, picked from its grid's popup through the window
+// system and answered in the toolkit's own file dialog, onto places that do
+// not take the file: a file larger than the file system takes, a named pipe,
+// a full disk. One box in German names the file and why; the file that stood
+// there is as it was (the pipe a pipe that got nothing), and no working file
+// stays beside it.
+TEST_F(PolarWindowInGerman, PointsExportThatCannotBeWrittenKeepsTheOldFileAndSaysWhy) {
+  TMDIPolar *w = FittedNewPolar();
+  ASSERT_NE(w, nullptr);
+  auto dialogs = std::make_shared<qbtest::PlatformFileDialogs>();
+  SetUserDialogs(dialogs);
+  int clicks = 0;
+  // Exports the editor's points to `file` as the user does; false when the
+  // file dialog did not take it.
+  auto exportTo = [&](const fs::path &file) {
+    bool answered = false, done = false;
+    wxDialog *editor = nullptr;
+    qbtest::GuiScript script;
+    script.Then([&] { return (editor = qbtest::FindShown<wxDialog>()) != nullptr && editor->IsModal(); })
+        .Then([&] {
+          auto *grid = dynamic_cast<wxGrid *>(editor->FindWindow("grList"));
+          if (!WindowOnScreen(*grid->GetGridWindow())) return false;
+          // Each right click on another row: two at one spot make a double click.
+          const wxRect cell = grid->CellToRect(1 + 2 * (clicks++ % 3), 1);
+          const wxPoint at =
+              grid->GetGridWindow()->ClientToScreen(grid->CalcScrolledPosition(cell.GetPosition()) + wxPoint(4, 4));
+          // Out of this step: the popup and the file dialog run loops of their own.
+          wxTheApp->CallAfter([&, at] {
+            // Paste is greyed without a flight on the clipboard: Import, Export.
+            answered = qbtest::SaveThroughPlatformDialog(
+                [&] { qbtest::PopupThroughWindowSystem(at, {WXK_DOWN, WXK_DOWN, WXK_RETURN}); }, {file, 0});
+            done = true;
+          });
+          return true;
+        })
+        .Then([&] { return done; })
+        .Then([&] {
+          editor->EndModal(wxID_CANCEL);
+          return true;
+        });
+    script.Start();
+    w->DoEditRawData();
+    EXPECT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
+    return answered;
+  };
+
+  // The first export stores its folder in the settings, which are not
+  // written again under the size limit below.
+  const fs::path folder = root_.path() / "Export";
+  fs::create_directory(folder);
+  ASSERT_TRUE(exportTo(folder / "Punkte.txt"));
+  EXPECT_TRUE(dialogs->boxes.empty());
+  const std::string points = qbtest::ReadFileBytes(folder / "Punkte.txt");
+  EXPECT_EQ(points.rfind("Vair\tVsink\tOff\t\r\n", 0), 0u) << points;
+  EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 1 + static_cast<long>(Points().size()));
+
+  const std::string old = "Vair\tVsink\tOff\t\r\n30.0\t-1.10\t0\r\n";
+  const fs::path diskFolder = root_.path() / "Stick";
+  std::optional<qbtest::SmallDiskT> disk;
+  std::optional<qbtest::SpecialNodeT> fifo;
+  const struct {
+    const char *name;
+    fs::path file;
+    std::function<bool()> make;  // false: the case is skipped
+    std::string reason;
+    bool sizeLimit = false;
+  } rows[] = {
+      {"a file larger than the file system takes", folder / "Polare.txt",
+       [&] {
+         qbtest::WriteFileBytes(folder / "Polare.txt", old);
+         return true;
+       },
+       "die Datei würde größer, als das Dateisystem erlaubt", true},
+      {"a named pipe", folder / "Pipe.txt",
+       [&] {
+         fifo.emplace(folder / "Pipe.txt", qbtest::SpecialNodeT::KindET::kFifo);
+         return fifo->MadeOrSaySkipped();
+       },
+       "es ist keine gewöhnliche Datei, sondern ein Gerät, eine benannte Pipe (FIFO) oder ein Socket"},
+      {"a full disk", diskFolder / "Polare.txt",
+       [&] {
+         disk.emplace(diskFolder, 64 * 1024);
+         if (!disk->MountedOrSaySkipped()) return false;
+         qbtest::WriteFileBytes(diskFolder / "Polare.txt", old);
+         disk->Fill();
+         return true;
+       },
+       "der Datenträger ist voll"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    if (!r.make()) continue;
+    const std::set<std::string> before = NamesIn(r.file.parent_path());
+    dialogs->boxes.clear();
+    // Another end for the pipe: a writer that opens it goes on at once.
+    const int reader = fifo ? ::open(fifo->Path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    {
+      std::optional<qbtest::FileSizeLimitT> limit;
+      if (r.sizeLimit) limit.emplace(64);
+      EXPECT_TRUE(exportTo(r.file));
+    }
+    std::string inPipe;
+    for (char c; reader >= 0 && ::read(reader, &c, 1) == 1;) inPipe += c;
+    if (reader >= 0) ::close(reader);
+
+    EXPECT_EQ(dialogs->boxes.size(), 1u);
+    const qbtest::RecordingDialogs::Box box = dialogs->boxes.empty() ? qbtest::RecordingDialogs::Box{} : dialogs->boxes[0];
+    EXPECT_EQ(box.text, "Die Datei '" + r.file.string() + "' kann nicht geschrieben werden: " + r.reason + ".");
+    EXPECT_EQ(box.icon, MsgIconET::miErrorEC);
+    EXPECT_EQ(NamesIn(r.file.parent_path()), before) << "a working file stays";
+    if (fifo) {
+      EXPECT_TRUE(fifo->Unchanged());
+      EXPECT_EQ(inPipe, "");
+      fifo.reset();
+    } else {
+      EXPECT_EQ(qbtest::ReadFileBytes(r.file), old);
+    }
+  }
   w->SetModified(false);
 }
 

@@ -38,6 +38,7 @@
 #include "support/GuiTest.h"
 #include "support/LogBookFixture.h"
 #include "support/PdfTools.h"
+#include "support/PlatformFileDialogs.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 #include "util/gui/UPrtPdf.h"
@@ -378,13 +379,6 @@ TEST_F(FlightListWindow, MainRoadOfTheSharedIgcLogs) {
   EXPECT_GT(stored, 0);
 }
 
-// The toolkit's own file dialog, answered by the test; message boxes are
-// recorded as before.
-class PlatformFileDialog : public qbtest::RecordingDialogs {
- public:
-  FileDialogResultT FileDialog(const FileDialogRequestT &request) override { return WxUserDialogsCT().FileDialog(request); }
-};
-
 // The UTC date of a log and the day after ("2003.05.31", "2003.06.01") of
 // "HFDTE310503" or "HFDTEDATE:050624,01", read on its own: the flight's
 // local date is one of them.
@@ -419,7 +413,7 @@ std::string BoxTexts(const qbtest::RecordingDialogs &d) {
 // begins with, is listed and its flight opens.
 TEST_F(FlightListWindow, OpenFileUnderEitherFilterOpensEverySharedLog) {
   QB_REQUIRE_SHARED_DATA("igc");
-  auto platform = std::make_shared<PlatformFileDialog>();
+  auto platform = std::make_shared<qbtest::PlatformFileDialogs>();
   SetUserDialogs(platform);
   Globals().VarioType = 1;  // memory files first in the dialog
   main_->UpdateMenuState();
@@ -457,7 +451,7 @@ TEST_F(FlightListWindow, OpenFileTakesALogPaddedWith0xFF) {
   const fs::path source = qbtest::SharedData("igc") / "20241007TZN.igc";
   const fs::path padded = root_.path() / "padded.igc";
   qbtest::WriteFileBytes(padded, qbtest::ReadFileBytes(source) + std::string(8192, '\xFF'));
-  auto platform = std::make_shared<PlatformFileDialog>();
+  auto platform = std::make_shared<qbtest::PlatformFileDialogs>();
   SetUserDialogs(platform);
   Globals().VarioType = 1;
   main_->UpdateMenuState();
@@ -503,7 +497,7 @@ TEST_F(FlightListWindow, OpenFileTakesALogBehindLinesTheReaderPassesOver) {
       {"erased.igc", std::string(512, '\xFF') + log},
       {"lower.igc", lowered},
   };
-  auto platform = std::make_shared<PlatformFileDialog>();
+  auto platform = std::make_shared<qbtest::PlatformFileDialogs>();
   SetUserDialogs(platform);
   Globals().VarioType = 1;
   main_->UpdateMenuState();
@@ -605,7 +599,7 @@ TEST_F(FlightListWindow, OpenFileUnderEitherFilterKnowsMemoriesAndRefusesTheRest
       {settings, InstFamilyET::ifL000EC, true},
       {notes, InstFamilyET::ifL000EC, true},
   };
-  auto platform = std::make_shared<PlatformFileDialog>();
+  auto platform = std::make_shared<qbtest::PlatformFileDialogs>();
   SetUserDialogs(platform);
   Globals().VarioType = 23;  // IGC files first in the dialog
   for (const RowT &row : rows) {

@@ -45,6 +45,7 @@
 #include "support/LogBookFixture.h"
 #include "support/OtherUser.h"
 #include "support/RecordingDialogs.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/TestSupport.h"
 #include "support/WxBoxes.h"
 #include "util/UFileReplace.h"
@@ -469,28 +470,6 @@ class DbToolsInGerman : public DbTools {
   std::optional<systemLanguageCT> system_;
 };
 
-// The process's file size limit for the length of a scope: a write beyond
-// it fails (EFBIG) as one beyond what a file system takes does.
-class FileSizeLimitT {
- public:
-  explicit FileSizeLimitT(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit small{bytes, saved_.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~FileSizeLimitT() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, oldSignal_);
-  }
-  FileSizeLimitT(const FileSizeLimitT &) = delete;
-  FileSizeLimitT &operator=(const FileSizeLimitT &) = delete;
-
- private:
-  rlimit saved_{};
-  void (*oldSignal_)(int) = SIG_DFL;
-};
-
 // A backup the archive's folder does not take: one box in German naming the
 // archive (never the working copy beside it) and why, and the window goes
 // on with its log book.
@@ -517,7 +496,7 @@ TEST_F(DbToolsInGerman, ABackupThatCannotBeWrittenNamesTheArchiveAndWhy) {
     boxes_->fileAnswers.push_back({{archive.string()}, 0});
     {
       qbtest::FileAccessAsNobodyT nobody;
-      std::optional<FileSizeLimitT> limit;
+      std::optional<qbtest::FileSizeLimitT> limit;
       if (std::string(r.name).find("larger") != std::string::npos) limit.emplace(fs::file_size(file_) / 4);
       main_->ExecuteAction(ActionET::acDbBackup);
     }
@@ -581,7 +560,7 @@ TEST_F(DbToolsInGerman, AnExportThatCannotBeWrittenNamesTheFileAndWhy) {
     {
       std::optional<qbtest::FileAccessAsNobodyT> nobody;
       if (r.asNobody) nobody.emplace();
-      std::optional<FileSizeLimitT> limit;
+      std::optional<qbtest::FileSizeLimitT> limit;
       if (r.sizeLimit) limit.emplace(64);
       main_->ExecuteAction(ActionET::acExport);
     }

@@ -4,6 +4,9 @@
 // error, the progress dialog and the preview form.
 #include "util/gui/UPrtLib.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include <wx/frame.h>
 
 #include "platform/langmod/RuntimeFiles.h"
+#include "support/FileNodes.h"
 #include "support/GtkPrintDialog.h"
 #include "support/GuiDriver.h"
 #include "support/GuiTest.h"
@@ -214,6 +218,52 @@ TEST_F(PrinterTest, AbortAfterPageTwoEndsTheDocumentAsAborted) {
   EXPECT_EQ(target.rendered, (std::vector<int>{2, 3, 4}));
   EXPECT_FALSE(AbortDlgAborted());
   EXPECT_TRUE(fs::exists(pdf));
+}
+
+// What stands under the PDF's name stays as it was when no whole document
+// is made: a file of the user's when the print is aborted after page two,
+// and a named pipe, which is refused with an error naming it (nothing is
+// written into it).
+TEST_F(PrinterTest, WhatStandsUnderThePdfsNameStaysWhenNoWholeDocumentIsMade) {
+  const fs::path pdf = Pdf("kept.pdf");
+  const std::string old = "%PDF-1.4 the pilot's own\n";
+  qbtest::WriteFileBytes(pdf, old);
+  auto printer = MakePrinter(pdf);
+  FakeTarget target(5);
+  printer->SendPrintMsg(&target, kPrintPrepare);
+  target.onPage = [&](int page) {
+    if (page != 2) return;
+    wxCommandEvent click(wxEVT_BUTTON, AbortDlg()->AbortButton()->GetId());
+    AbortDlg()->AbortButton()->GetEventHandler()->ProcessEvent(click);
+  };
+  EXPECT_FALSE(printer->Print(owner_, &target));
+  EXPECT_TRUE(Pdf(*printer).LastAborted());
+  ASSERT_TRUE(fs::exists(pdf)) << "the pilot's file is gone";
+  EXPECT_EQ(qbtest::ReadFileBytes(pdf), old);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1) << "a working file stays";
+
+  qbtest::SpecialNodeT fifo(Pdf("pipe.pdf"), qbtest::SpecialNodeT::KindET::kFifo);
+  if (!fifo.MadeOrSaySkipped()) return;
+  // Another end for the pipe: a writer that opens it goes on at once.
+  const int reader = ::open(fifo.Path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  auto piped = MakePrinter(fifo.Path());
+  piped->SendPrintMsg(&target, kPrintPrepare);
+  target.onPage = nullptr;
+  std::string error = "no error";
+  try {
+    piped->Print(owner_, &target);
+  } catch (const std::runtime_error &e) {
+    error = e.what();
+  }
+  std::string inPipe;
+  for (char c; reader >= 0 && ::read(reader, &c, 1) == 1;) inPipe += c;
+  if (reader >= 0) ::close(reader);
+  EXPECT_EQ(error.rfind("The printout could not be started.\n", 0), 0u) << error;
+  EXPECT_NE(error.find(fifo.Path().string()), std::string::npos) << error;
+  EXPECT_NE(error.find("named pipe"), std::string::npos) << error;
+  EXPECT_EQ(inPipe, "");
+  EXPECT_TRUE(fifo.Unchanged());
+  EXPECT_TRUE(owner_->IsEnabled());
 }
 
 TEST_F(PrinterTest, ARenderErrorClosesTheDialogAndIsThrownOnce) {
