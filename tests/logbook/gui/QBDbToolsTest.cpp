@@ -58,6 +58,17 @@ using namespace qbreg;
 
 namespace {
 
+// Raises the main window and moves the pointer, through the window system,
+// onto the middle of the cell of `grid` at `row`, `col`.
+void PointAtCell(wxWindow *main, TDbGrid *grid, int row, int col, wxUIActionSimulator &sim) {
+  main->Raise();
+  const wxRect cell = grid->CellToRect(row, col);
+  int x = 0, y = 0;
+  grid->CalcScrolledPosition(cell.x + cell.width / 2, cell.y + cell.height / 2, &x, &y);
+  sim.MouseMove(grid->GetGridWindow()->ClientToScreen(wxPoint(x, y)));
+  qbtest::PumpPending();
+}
+
 using L = dbListET;
 
 class DbTools : public GuiTest {
@@ -272,13 +283,8 @@ TEST_F(DbTools, PlacesExportedAsUtmComeBackAndAPositionThatIsNoneStopsTheImportA
   // A click on the third row: that row alone is chosen, and the whole list
   // is written (only two or more chosen rows are a selection to export).
   TDbGrid *grid = MDIDbase->Grid(L::dlPlaceEC);
-  main_->Raise();
-  const wxRect cell = grid->CellToRect(2, 2);
-  int x = 0, y = 0;
-  grid->CalcScrolledPosition(cell.x + cell.width / 2, cell.y + cell.height / 2, &x, &y);
   wxUIActionSimulator sim;
-  sim.MouseMove(grid->GetGridWindow()->ClientToScreen(wxPoint(x, y)));
-  qbtest::PumpPending();
+  PointAtCell(main_, grid, 2, 2, sim);
   sim.MouseClick();
   ASSERT_TRUE(qbtest::PumpUntil([&] { return grid->SelectionOrder() == std::vector<int>{2}; }, 20));
   const std::string out = (root_.path() / "places.txt").string();
@@ -400,8 +406,9 @@ TEST_F(DbTools, BackupCancelledAbortedAndWritten) {
   ExpectSettled();
   EXPECT_TRUE(boxes_->boxes.empty());
   ASSERT_TRUE(fs::exists(archive));
-  if (std::system("unzip -v >/dev/null 2>&1") == 0)
+  if (std::system("unzip -v >/dev/null 2>&1") == 0) {
     EXPECT_EQ(std::system(("unzip -tq '" + archive.string() + "' >/dev/null").c_str()), 0);
+  }
   EXPECT_EQ(Rows(L::dlFlightEC), 2000);
   // No working file of the backup stays beside the archive.
   for (const auto &e : fs::directory_iterator(root_.path()))
@@ -652,13 +659,8 @@ TEST_F(DbToolsInGerman, ALogBookDamagedInItsMiddleIsToldInGermanOnceForEachComma
       {"a double-click",
        [&] {
          TDbGrid *grid = MDIDbase->Grid(L::dlFlightEC);
-         main_->Raise();
-         const wxRect cell = grid->CellToRect(grid->GetGridCursorRow(), 1);
-         int x = 0, y = 0;
-         grid->CalcScrolledPosition(cell.x + cell.width / 2, cell.y + cell.height / 2, &x, &y);
          wxUIActionSimulator sim;
-         sim.MouseMove(grid->GetGridWindow()->ClientToScreen(wxPoint(x, y)));
-         qbtest::PumpPending();
+         PointAtCell(main_, grid, grid->GetGridCursorRow(), 1, sim);
          sim.MouseDblClick();
          qbtest::PumpUntil([&] { return !boxes_->boxes.empty(); }, 20);
        }},
