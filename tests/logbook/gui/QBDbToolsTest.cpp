@@ -723,18 +723,6 @@ TEST_F(DbToolsInGerman, ALogBookDamagedInItsMiddleIsToldInGermanOnceForEachComma
   EXPECT_EQ(Rows(L::dlFlightEC), 400);
 }
 
-// The message boxes of the toolkit, the file dialog answered from a queue.
-class WxBoxesQueuedFilesT : public WxUserDialogsCT {
- public:
-  std::deque<FileDialogResultT> fileAnswers;
-  FileDialogResultT FileDialog(const FileDialogRequestT &) override {
-    if (fileAnswers.empty()) return {};
-    FileDialogResultT answer = fileAnswers.front();
-    fileAnswers.pop_front();
-    return answer;
-  }
-};
-
 // A place file whose line holds a position in no form the import reads, on
 // a screen 1600 pixels wide: the box says it in German, shows the line as
 // the pilot wrote it (no byte codes), and stands whole on the screen.
