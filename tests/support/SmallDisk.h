@@ -47,6 +47,13 @@ class SmallDiskT {
     return mounted_;
   }
 
+  // Gives it room: `bytes` in all, what it holds kept.
+  bool Grow(std::size_t bytes) const {
+    const std::string options = "size=" + std::to_string(bytes);
+    return mounted_ &&
+           ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+  }
+
   // Takes the room that is left with the file "filler".
   void Fill() const {
     const int fd = ::open((path_ / kFiller).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

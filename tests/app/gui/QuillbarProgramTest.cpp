@@ -14,6 +14,7 @@
 #include "support/LogBookFixture.h"
 #include "support/OldLogbook.h"
 #include "support/OtherUser.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 #include "support/WindowManager.h"
 
@@ -23,7 +24,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -447,31 +447,6 @@ TEST_F(QuillbarGermanRun, NumbersInTheSettingsStayAsTheyAreInAGermanRun) {
     EXPECT_NE(written.find(line), std::string::npos) << line << " in\n" << written;
 }
 
-// A file system of its own at `folder` while the object lives, of `size`
-// ("64k"), where the system lets the test mount one (as root).
-class SmallDisk {
- public:
-  SmallDisk(const fs::path &folder, const std::string &size) : folder_(folder) {
-    fs::create_directories(folder);
-    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + size).c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-  }
-  SmallDisk(const SmallDisk &) = delete;
-  SmallDisk &operator=(const SmallDisk &) = delete;
-  bool Mounted() const { return mounted_; }
-  // Gives it room: `size` in all, what it holds kept.
-  bool Grow(const std::string &size) {
-    return ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV, ("size=" + size).c_str()) ==
-           0;
-  }
-
- private:
-  fs::path folder_;
-  bool mounted_ = false;
-};
-
 // A first start without room for the starter log book, on a small disk or
 // under a file size limit (with the file size signal ignored, so that the
 // write fails as on a full disk): one box in German names the log book's
@@ -498,9 +473,9 @@ TEST_F(QuillbarGermanRun, AFirstStartWithoutRoomLeavesNoLogBookAndTheNextOneMake
     fs::remove_all(docs);
     fs::remove(settings);
     Store(qbreg::kSecDesktop, qbreg::kValLanguageDll, "QBWRESGE.DLL");
-    std::optional<SmallDisk> disk;
+    std::optional<qbtest::SmallDiskT> disk;
     if (r.smallDisk) {
-      disk.emplace(docs, "64k");
+      disk.emplace(docs, 64 * 1024);
       if (!disk->Mounted()) {
         std::printf("%s: skipped, the system does not let this test mount a file system\n", r.name);
         continue;
@@ -518,7 +493,7 @@ TEST_F(QuillbarGermanRun, AFirstStartWithoutRoomLeavesNoLogBookAndTheNextOneMake
     for (const auto &e : fs::directory_iterator(data)) left.insert(e.path().filename().string());
     EXPECT_EQ(left, (std::set<std::string>{"Config", "Flights"}));
 
-    if (disk) ASSERT_TRUE(disk->Grow("16m"));
+    if (disk) ASSERT_TRUE(disk->Grow(16 * 1024 * 1024));
     boxes = RunReadingBoxes();
     ASSERT_EQ(outcome_, "exit 0") << errorOutput_;
     EXPECT_TRUE(boxes.empty()) << "the boxes:" << Listed(boxes);
