@@ -506,7 +506,7 @@ TEST_F(QBConvert, ARunThatFailsLeavesTheLogBookThereAsItWas) {
     for (const std::string &line : run.said) EXPECT_TRUE(HasLine(report, line)) << line << Report();
     for (const std::string &line : report) EXPECT_EQ(line.find("database copied"), std::string::npos) << line;
     EXPECT_EQ(HasLine(report, "--- 2 records copied, no errors detected! ---"), run.copiedFirstTable) << Report();
-    EXPECT_EQ(ReadFileBytes(destination), before);
+    EXPECT_TRUE(ReadFileBytes(destination) == before) << "the log book there changed";
     EXPECT_EQ(fs::status(destination).permissions() & fs::perms::mask, run.mode);
     EXPECT_EQ(FolderNames(tmp / "new"), (std::vector<std::string>{"Quillbar.qbdb", "Quillbar.qbdb.txt"}));
   }

@@ -252,7 +252,7 @@ TEST_F(QbDbConvProgram, AFileSizeLimitEndsTheRunWithItsErrorExitAndReport) {
             std::string::npos)
       << report;
   EXPECT_EQ(report.find("already exists"), std::string::npos) << report;
-  EXPECT_EQ(qbtest::ReadFileBytes(data / "Quillbar.qbdb"), before);
+  EXPECT_TRUE(qbtest::ReadFileBytes(data / "Quillbar.qbdb") == before) << "the log book there changed";
   EXPECT_EQ(Names(), names);
 }
 
@@ -283,7 +283,7 @@ TEST_F(QbDbConvProgram, KilledAfterTheFirstTableItLeavesTheLogBookWhole) {
     if (std::find(names.begin(), names.end(), name) == names.end()) left.push_back(name);
   ASSERT_FALSE(left.empty()) << "the new log book was begun";
   for (const std::string &name : left) EXPECT_EQ(name.rfind(".Quillbar.qbdb.~qbsave-", 0), 0u) << name;
-  EXPECT_EQ(qbtest::ReadFileBytes(logBookFile), before);
+  EXPECT_TRUE(qbtest::ReadFileBytes(logBookFile) == before) << "the log book there changed";
   EXPECT_EQ(FlightCount(logBookFile), 3);
 
   ASSERT_EQ(Run("/auto /silent"), 0);
