@@ -160,7 +160,7 @@ int NoRoomError(const std::exception &e) {
 }
 
 // A failure as the log tells it; a write that found no room in the words
-// of a full disk (the engine's own name the hidden working file).
+// of a full disk (the engine's own words name the hidden working file).
 std::string FailureText(const std::exception &e) {
   if (const int error = NoRoomError(e))
     return SafeFormat("The new log book cannot be written: %s.", {WriteReason({}, error)});
