@@ -323,8 +323,9 @@ bool DbConverterCT::ConvertDatabase(const std::string &sourceFolder, const std::
       if (op.IsCancelled()) throw std::runtime_error(kCancelledText);
       allCopied = CopyTable(sourceFolder, target->Made(), name) && allCopied;
     }
-    // A log book with a table missing is not put in the place of the one there.
-    if (!allCopied) throw std::runtime_error("Not every table could be copied: the new log book is incomplete.");
+    // A source table that cannot be read is told in the report and the
+    // others are copied: the run is finished and its log book takes the
+    // name. A write that found no room has ended the run above.
     target->Commit(file);
 
     Log("");
@@ -334,7 +335,7 @@ bool DbConverterCT::ConvertDatabase(const std::string &sourceFolder, const std::
     } else {
       Log(SafeFormat("--- database successfully copied, %d records recovered, no errors detected ---", {records_}));
     }
-    ok = true;
+    ok = allCopied;
   } catch (const std::exception &e) {
     const std::string failure = FailureText(e);
     Log(SafeFormat("*** database copy FAILED! ***\rERROR: %s", {failure}));

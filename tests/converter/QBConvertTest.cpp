@@ -354,12 +354,12 @@ TEST_F(QBConvert, ABrokenSourceTableIsReportedAndTheOthersAreCopied) {
     EXPECT_NE((failed + 1)->find("QBFLIGHT"), std::string::npos) << *(failed + 1);
     EXPECT_TRUE(HasLine(report, "copying table 'QBPOLAR'..."));
     EXPECT_EQ(converter.TotalRecords(), 15 + c.rowsKept);
-    EXPECT_EQ(converter.TotalErrors(), 1);
-    // A log book without the flights is no log book to keep.
-    EXPECT_TRUE(HasLine(report, "*** database copy FAILED! ***")) << Report();
-    EXPECT_TRUE(HasLine(report, "ERROR: Not every table could be copied: the new log book is incomplete."));
-    EXPECT_TRUE(HasLine(report, "No log book was made at '" + destination + "'."));
-    EXPECT_FALSE(fs::exists(destination));
+    EXPECT_TRUE(HasLine(report, "*** database copied, total " + std::to_string(15 + c.rowsKept) +
+                                    " records recovered, 1 ERRORS repaired ***"));
+    db::Database database;
+    database.SetFileName(destination);
+    database.Connect();
+    EXPECT_EQ(Rows(database, "QBFLIGHT", {{"FLNR", 'N', 0}}).size(), static_cast<size_t>(c.rowsKept));
   }
 }
 
@@ -435,13 +435,13 @@ TEST_F(QBConvert, ASecondRunIntoTheSameFileMakesTheTablesAnew) {
   EXPECT_EQ(FolderNames(tmp / "new"), (std::vector<std::string>{"Quillbar.qbdb", "Quillbar.qbdb.txt"}));
 }
 
-// A run that fails once it has begun the new log book (a table after the
-// first that cannot be read, a cancel in the second table, the file size
-// limit reached in the flights), or that is refused (a log book nobody may
-// write, also for root), leaves the log book that stood there byte for byte
-// as it was, with its mode, and neither a working file nor a journal beside
-// it. The report says why and never that the database was copied. Before,
-// the tables were dropped and made anew in the log book itself.
+// A run that fails once it has begun the new log book (a cancel in the
+// second table, the file size limit reached in the flights), or that is
+// refused (a log book nobody may write, also for root), leaves the log
+// book that stood there byte for byte as it was, with its mode, and
+// neither a working file nor a journal beside it. The report says why and
+// never that the database was copied. Before, the tables were dropped and
+// made anew in the log book itself.
 TEST_F(QBConvert, ARunThatFailsLeavesTheLogBookThereAsItWas) {
   const std::string leftAsItWas = "The log book '" + destination + "' was left as it was.";
   const fs::perms readWrite = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
@@ -458,8 +458,6 @@ TEST_F(QBConvert, ARunThatFailsLeavesTheLogBookThereAsItWas) {
     bool copiedFirstTable;
   };
   const FailedRun runs[] = {
-      {"a table after the first cannot be read", [&] { fs::remove(source / "QBGLIDER.DBF"); }, readWrite, 0,
-       {"ERROR: Not every table could be copied: the new log book is incomplete.", leftAsItWas}, true},
       {"cancelled in the second table", [&] { op = RecordOperation(); op.cancelAfter = 3; }, readWrite, 0,
        {"ERROR: The conversion was cancelled.", leftAsItWas}, true},
       // Far above the tables made empty, far below the flights.
