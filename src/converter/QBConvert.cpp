@@ -1,6 +1,7 @@
 #include "converter/QBConvert.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <ctime>
 #include <memory>
@@ -120,22 +121,121 @@ fs::path ConvReportFile(const std::string &destination) { return fs::path(destin
 
 namespace {
 
-// Why the report was not written, naming it (and where its link points):
-// "The report '/d/Quillbar.qbdb.txt' (a link to '/dev/null') cannot be
-// written: it is a device, not a regular file." A name that holds no
-// regular file is said as such, any other reason in the system's words.
-std::string ReportWriteError(const std::string &report, const std::error_code &error) {
-  std::string named = "'" + report + "'";
-  std::string reason;
+// Why a file of the run cannot be written, in the converter's words: what
+// stands under a name that holds no regular file ("it is a device, not a
+// regular file"), a full disk, a file size limit (the file cannot grow, as
+// on a full disk), or the system's words.
+std::string WriteReason(const std::string &path, int error) {
+  if (std::string kind = NoRegularFileReason(path); !kind.empty()) return kind;
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT: return "the disk is full";
+    case EFBIG: return "the file would be larger than the file system allows";
+    default: return std::generic_category().message(error);
+  }
+}
+
+// Why `what` ("The report") was not written, naming it (and where its link
+// points): "The report '/d/Quillbar.qbdb.txt' (a link to '/dev/null')
+// cannot be written: it is a device, not a regular file."
+std::string CannotWrite(const char *what, const std::string &path, int error) {
+  std::string named = "'" + path + "'";
   try {
-    if (const std::string behind = ReplacedFileOf(report); behind != report) named += " (a link to '" + behind + "')";
-    reason = NoRegularFileReason(report);
+    if (const std::string behind = ReplacedFileOf(path); behind != path) named += " (a link to '" + behind + "')";
   } catch (const std::system_error &) {
     // Links in a circle: the error of the write says so.
   }
-  if (reason.empty()) reason = error.message();
-  return SafeFormat("The report %s cannot be written: %s.", {named, reason});
+  return SafeFormat("%s %s cannot be written: %s.", {std::string(what), named, WriteReason(path, error)});
 }
+
+// The system's error of a write of the new log book that found no room: a
+// full disk (ENOSPC, EDQUOT) or the file size limit (EFBIG); 0 for any
+// other failure.
+int NoRoomError(const std::exception &e) {
+  const auto *failed = dynamic_cast<const db::EDatabaseError *>(&e);
+  if (!failed) return 0;
+  if (failed->Failure() == db::OpenFailure::DiskFull) return ENOSPC;
+  const int error = failed->ErrorNumber();
+  return error == ENOSPC || error == EDQUOT || error == EFBIG ? error : 0;
+}
+
+// A failure as the log tells it; a write that found no room in the words
+// of a full disk (the engine's own words name the hidden working file).
+std::string FailureText(const std::exception &e) {
+  if (const int error = NoRoomError(e))
+    return SafeFormat("The new log book cannot be written: %s.", {WriteReason({}, error)});
+  return e.what();
+}
+
+// The destination of a run. The new log book is made in a working file
+// beside the file it replaces (util/UFileReplace.h) and takes the name only
+// when it is whole (Commit): a failure, a cancel or a killed run leaves
+// what stood there as it was, and the next run removes what a killed one
+// left behind. The log book that stands there is held (the engine's
+// exclusive lock) until it is replaced, so that Quillbar does not write
+// into it meanwhile.
+class NewLogBookT {
+ public:
+  // Refuses, with the user's message and before anything is written: a
+  // file that is no log book, a name that cannot be written as the replace
+  // routine refuses it (a file nobody may write, a folder, a device), and a
+  // log book that another program holds open.
+  explicit NewLogBookT(const fs::path &file) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    // An empty file holds nothing to keep: it is replaced as a new one.
+    const bool empty = fs::is_regular_file(st) && fs::file_size(file, ec) == 0 && !ec;
+    if (fs::exists(st) && !empty) {
+      standing_.SetFileName(file);
+      // Only looks: an existing database file is kept as it is.
+      standing_.CreateDatabaseFile();
+    }
+    try {
+      work_.emplace(file.string());
+    } catch (const std::system_error &e) {
+      throw std::runtime_error(CannotWrite("The log book", file.string(), e.code().value()));
+    }
+    if (Replaces()) {
+      try {
+        standing_.Connect();
+      } catch (const db::EDatabaseInUse &) {
+        throw std::runtime_error(SafeFormat(
+            "The log book '%s' is open in another program, probably Quillbar: close it there (or choose "
+            "another destination) and start again. Nothing in it was changed.",
+            {file.string()}));
+      }
+    }
+    made_.SetFileName(work_->WorkingPath());
+    made_.CreateDatabaseFile();
+    made_.Connect();
+  }
+
+  // The new log book, connected.
+  db::Database &Made() { return made_; }
+  // Whether a log book stood under the name.
+  bool Replaces() const { return !standing_.FileName().empty(); }
+
+  // Closes the new log book and puts it in the name's place; then lets the
+  // one it replaced go. Throws std::runtime_error naming the file.
+  void Commit(const fs::path &file) {
+    // The engine's lock on the new file ends before the replace routine's
+    // descriptor does (see FileReplacerCT::Commit).
+    made_.Disconnect();
+    try {
+      work_->Commit();
+    } catch (const std::system_error &e) {
+      throw std::runtime_error(CannotWrite("The log book", file.string(), e.code().value()));
+    }
+    standing_.Disconnect();
+  }
+
+ private:
+  TMyDatabase standing_;
+  // Goes after the new log book has closed: with it go the working file and
+  // the engine's journal beside it, unless Commit put the file in place.
+  std::optional<FileReplacerCT> work_;
+  TMyDatabase made_;
+};
 
 }  // namespace
 
@@ -181,7 +281,9 @@ bool DbConverterCT::ConvertDatabase(const std::string &sourceFolder, const std::
   errors_ = 0;
   const auto started = std::chrono::steady_clock::now();
   bool ok = false;
-  std::unique_ptr<TMyDatabase> target;
+  std::optional<NewLogBookT> target;
+  // The log book's file, once the new one is begun.
+  fs::path begun;
   try {
     Log("Converting Quillbar Database");
     Log(SafeFormat(" from : %s", {sourceFolder}));
@@ -210,26 +312,21 @@ bool DbConverterCT::ConvertDatabase(const std::string &sourceFolder, const std::
             SafeFormat("The folder '%s' cannot be created: %s.", {folder.string(), ec.message()}));
     }
 
-    target = CreateMyDatabase(folder.string(), dest.filename().string());
-    try {
-      target->Connect();
-    } catch (const db::EDatabaseInUse &) {
-      // Quillbar holds its open log book exclusively; dropping its tables
-      // under it is refused by the engine's lock before anything changes.
-      throw std::runtime_error(SafeFormat(
-          "The log book '%s' is open in another program, probably Quillbar: close it there (or choose "
-          "another destination) and start again. Nothing in it was changed.",
-          {target->FileName().string()}));
-    }
-
-    CreateLogBookTables(*target);
+    const fs::path file = MyDatabaseFile(folder.string(), dest.filename().string());
+    target.emplace(file);
+    begun = file;
+    CreateLogBookTables(target->Made());
     Log("database created");
 
     bool allCopied = true;
     for (const std::string &name : ConvCopyOrder()) {
       if (op.IsCancelled()) throw std::runtime_error(kCancelledText);
-      allCopied = CopyTable(sourceFolder, *target, name) && allCopied;
+      allCopied = CopyTable(sourceFolder, target->Made(), name) && allCopied;
     }
+    // A source table that cannot be read is told in the report and the
+    // others are copied: the run is finished and its log book takes the
+    // name. A write that found no room has ended the run above.
+    target->Commit(file);
 
     Log("");
     if (errors_ > 0) {
@@ -240,8 +337,12 @@ bool DbConverterCT::ConvertDatabase(const std::string &sourceFolder, const std::
     }
     ok = allCopied;
   } catch (const std::exception &e) {
-    Log(SafeFormat("*** database copy FAILED! ***\rERROR: %s", {std::string(e.what())}));
-    if (!op.IsCancelled()) op.ShowError(e.what());
+    const std::string failure = FailureText(e);
+    Log(SafeFormat("*** database copy FAILED! ***\rERROR: %s", {failure}));
+    if (!begun.empty())
+      Log(target->Replaces() ? SafeFormat("The log book '%s' was left as it was.", {begun.string()})
+                             : SafeFormat("No log book was made at '%s'.", {begun.string()}));
+    if (!op.IsCancelled()) op.ShowError(failure);
   }
 
   target.reset();
@@ -258,7 +359,7 @@ bool DbConverterCT::ConvertDatabase(const std::string &sourceFolder, const std::
   try {
     WriteFileReplacing(report.string(), text);
   } catch (const std::system_error &e) {
-    throw EConvReportError(ReportWriteError(report.string(), e.code()));
+    throw EConvReportError(CannotWrite("The report", report.string(), e.code().value()));
   }
   return ok;
 }
@@ -328,8 +429,11 @@ bool DbConverterCT::CopyTable(const fs::path &sourceFolder, db::Database &destin
         // Rolled back when the object goes; the FAILED line below says enough.
       }
     }
-    Log(SafeFormat("*** table copy FAILED! ***\rERROR: %s", {std::string(e.what())}));
-    if (!op_->IsCancelled()) op_->ShowError(SafeFormat("Table '%s': %s", {name, std::string(e.what())}));
+    const std::string failure = FailureText(e);
+    Log(SafeFormat("*** table copy FAILED! ***\rERROR: %s", {failure}));
+    if (!op_->IsCancelled()) op_->ShowError(SafeFormat("Table '%s': %s", {name, failure}));
+    // No room for this table is no room for the next ones: the run ends.
+    if (NoRoomError(e)) throw std::runtime_error(failure);
     return false;
   }
 }

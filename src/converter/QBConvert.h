@@ -1,6 +1,6 @@
 // The conversion of an old dBase log book (a folder of the eight tables
 // QBFLIGHT, QBPOINT, ...) into a new log book file: the tables and indexes
-// are made anew, every table is copied record by record and field by field,
+// are made in a new file, every table is copied record by record and field by field,
 // a field that cannot be copied is left empty, counted and logged with its
 // record, and the log is saved as the report "<destination>.txt".
 //
@@ -60,11 +60,21 @@ class DbConverterCT {
 
   // Converts the old log book in `sourceFolder` into the file `destination`:
   // the header lines, the destination's folder made when missing (one
-  // level), the file created (an existing log book is kept and its tables
-  // are dropped and made anew), all tables copied, the summary lines; any
-  // failure ends the run with the lines "*** database copy FAILED! ***" and
-  // "ERROR: <reason>". A destination that another program (Quillbar) holds
-  // open is refused before anything in it changes. The end lines follow in
+  // level), a new log book made with all tables and every table copied
+  // into it, the summary lines. The new log book is made in a working file
+  // beside the destination and takes its place only when every table was
+  // copied (see util/UFileReplace.h): a log book that stood there is
+  // replaced as a whole, and stays as it was, untouched, when the run
+  // fails, is cancelled or is killed; the next run removes what a killed
+  // one left. Any failure ends the run with the lines "*** database copy
+  // FAILED! ***" and "ERROR: <reason>" (a full disk and the file size limit
+  // in the words of a full disk), and, once the new log book was begun, a
+  // line saying that the old one was left as it was (or that none was
+  // made). A file there that is no log book, a file nobody may write (also
+  // for root), a folder, a device, and a log book that another program
+  // (Quillbar) holds open are refused before anything is written; the log
+  // book that stands there is held until it is replaced, so that Quillbar
+  // cannot write into it meanwhile. The end lines follow in
   // every case and the log is written to ConvReportFile(destination), in
   // place of the file there (see util/UFileReplace.h): a report that cannot
   // be written leaves the old one as it was, and a named pipe, device or
@@ -83,8 +93,11 @@ class DbConverterCT {
   // the record is logged with its text. The rows go in one transaction; a
   // failure (table missing or broken, a row refused) ends the table with the
   // lines "*** table copy FAILED! ***" and "ERROR: <reason>", keeps the
-  // rows copied before it, and gives false. The operation of the running
-  // ConvertDatabase gets text, progress and the failure (none outside it).
+  // rows copied before it, and gives false. A write that finds no room (a
+  // full disk, the file size limit) is logged so and then throws
+  // std::runtime_error: no further table fits either. The operation of the
+  // running ConvertDatabase gets text, progress and the failure (none
+  // outside it).
   bool CopyTable(const std::filesystem::path &sourceFolder, db::Database &destination, const std::string &name);
 
  private:

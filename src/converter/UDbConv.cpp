@@ -9,11 +9,15 @@
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<TMyDatabase> CreateMyDatabase(const std::string &folder, const std::string &fileName) {
-  auto database = std::make_unique<TMyDatabase>(fileName);
+fs::path MyDatabaseFile(const std::string &folder, const std::string &fileName) {
   fs::path file = fs::path(folder) / fileName;
   if (!file.has_extension()) file += ".abs";
-  database->SetFileName(file);
+  return file;
+}
+
+std::unique_ptr<TMyDatabase> CreateMyDatabase(const std::string &folder, const std::string &fileName) {
+  auto database = std::make_unique<TMyDatabase>(fileName);
+  database->SetFileName(MyDatabaseFile(folder, fileName));
   database->CreateDatabaseFile();
   return database;
 }

@@ -2,6 +2,7 @@
 // object, the SQL name of a table, and deleting files by a wildcard mask.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -14,9 +15,13 @@ class TMyDatabase : public db::Database {
   using db::Database::Database;
 };
 
+// The file of the destination database named `fileName` in `folder`:
+// folder/fileName, with ".abs" appended when the name has no extension
+// ("Logbook" gives "<folder>/Logbook.abs").
+std::filesystem::path MyDatabaseFile(const std::string &folder, const std::string &fileName);
+
 // Makes the destination database object named `fileName`, for the file
-// folder/fileName (".abs" appended when the name has no extension), and
-// creates that file (an existing log book is kept; see
+// MyDatabaseFile(folder, fileName), and creates that file (an existing log book is kept; see
 // db::Database::CreateDatabaseFile). The caller connects it. Throws
 // db::EDatabaseError when the file cannot be created.
 std::unique_ptr<TMyDatabase> CreateMyDatabase(const std::string &folder, const std::string &fileName);

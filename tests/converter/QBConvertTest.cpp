@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "platform/db/DbTable.h"
 #include "support/DbfWriter.h"
 #include "support/FileNodes.h"
+#include "support/FileSizeLimit.h"
 #include "support/OldLogbook.h"
 #include "support/TestSupport.h"
 #include "util/UNumText.h"
@@ -86,6 +88,14 @@ std::vector<std::string> ReadLines(const fs::path &file) {
 
 bool HasLine(const std::vector<std::string> &lines, const std::string &line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The names in `folder`, sorted.
+std::vector<std::string> FolderNames(const fs::path &folder) {
+  std::vector<std::string> names;
+  for (const auto &e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // The operation of a conversion as the tests see it: every record step
@@ -385,10 +395,8 @@ TEST_F(QBConvert, ACancelEndsTheRunAfterTheRecordBeingCopied) {
   EXPECT_TRUE(HasLine(report, "*** database copy FAILED! ***"));
   EXPECT_TRUE(HasLine(report, "ERROR: The conversion was cancelled."));
   EXPECT_EQ(op.LastError(), "") << "a cancel is no error to show";
-  db::Database database;
-  database.SetFileName(destination);
-  database.Connect();
-  EXPECT_EQ(Rows(database, "QBGLTYPE", {{"GTNR", 'N', 0}}).size(), 1u) << "the record copied stays";
+  EXPECT_TRUE(HasLine(report, "No log book was made at '" + destination + "'."));
+  EXPECT_FALSE(fs::exists(destination)) << "a log book of one record is no log book";
 }
 
 TEST_F(QBConvert, TheDestinationFolderIsMadeOneLevelDeepOnly) {
@@ -409,13 +417,97 @@ TEST_F(QBConvert, ASecondRunIntoTheSameFileMakesTheTablesAnew) {
   SampleOldLogbook().Write(source);
   ASSERT_TRUE(Convert()) << Report();
   converter.ClearLog();
+  // The user's mode stays with the name.
+  fs::permissions(destination, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  OldLogbook more = SampleOldLogbook();
+  AddFlights(more, 2, 100);
+  more.Write(source);
   ASSERT_TRUE(Convert()) << Report();
-  EXPECT_EQ(converter.TotalRecords(), 18);
+  EXPECT_EQ(converter.TotalRecords(), 20);
   db::Database database;
   database.SetFileName(destination);
   database.Connect();
   EXPECT_EQ(Rows(database, "QBCNTRY", {{"CNNR", 'N', 0}}).size(), 3u);
-  EXPECT_EQ(Rows(database, "QBFLIGHT", {{"FLNR", 'N', 0}}).size(), 3u);
+  EXPECT_EQ(Rows(database, "QBFLIGHT", {{"FLNR", 'N', 0}}),
+            (std::vector<std::vector<std::string>>{{"n:1"}, {"n:3"}, {"n:4"}, {"n:101"}, {"n:102"}}));
+  EXPECT_EQ(fs::status(destination).permissions() & fs::perms::mask,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(FolderNames(tmp / "new"), (std::vector<std::string>{"Quillbar.qbdb", "Quillbar.qbdb.txt"}));
+}
+
+// A run that fails once it has begun the new log book (a cancel in the
+// second table, the file size limit reached in the flights), or that is
+// refused (a log book nobody may write, also for root), leaves the log
+// book that stood there byte for byte as it was, with its mode, and
+// neither a working file nor a journal beside it. The report says why and
+// never that the database was copied. Before, the tables were dropped and
+// made anew in the log book itself.
+TEST_F(QBConvert, ARunThatFailsLeavesTheLogBookThereAsItWas) {
+  const std::string leftAsItWas = "The log book '" + destination + "' was left as it was.";
+  const fs::perms readWrite = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  struct FailedRun {
+    const char *name;
+    std::function<void()> spoil;
+    fs::perms mode;
+    // The most a file may hold during the run; 0: no limit.
+    rlim_t sizeLimit;
+    // The lines the report must hold.
+    std::vector<std::string> said;
+    // Whether the first table was copied into the new log book first.
+    bool copiedFirstTable;
+  };
+  const FailedRun runs[] = {
+      {"cancelled in the second table", [&] { op = RecordOperation(); op.cancelAfter = 3; }, readWrite, 0,
+       {"ERROR: The conversion was cancelled.", leftAsItWas}, true},
+      // Far above the tables made empty, far below the flights.
+      {"the file size limit reached in the flights", [] {}, readWrite, 512 * 1024,
+       {"ERROR: The new log book cannot be written: the file would be larger than the file system allows.",
+        leftAsItWas},
+       true},
+      {"nobody may write the log book", [] {}, readOnly, 0,
+       {"ERROR: The log book '" + destination + "' cannot be written: Permission denied."}, false},
+  };
+  for (const FailedRun &run : runs) {
+    SCOPED_TRACE(run.name);
+    fs::remove_all(tmp / "new");
+    fs::remove_all(source);
+    fs::create_directory(source);
+    // The log book there: the sample's 3 flights; the source now has 60
+    // more, of 20 KB each.
+    SampleOldLogbook().Write(source);
+    op = RecordOperation();
+    converter.ClearLog();
+    ASSERT_TRUE(Convert()) << Report();
+    fs::permissions(destination, run.mode);
+    OldLogbook more = SampleOldLogbook();
+    AddFlights(more, 60, 20 * 1024);
+    more.Write(source);
+    run.spoil();
+    const std::string before = ReadFileBytes(destination);
+    converter.ClearLog();
+
+    bool ok = true;
+    if (run.sizeLimit > 0) {
+      const std::string ran = RunWithFileSizeLimit(run.sizeLimit, [&] {
+        return std::string(converter.ConvertDatabase(source.string(), destination, op) ? "ok" : "failed");
+      });
+      ASSERT_EQ(ran, "failed");
+      ok = false;
+      report = ReadLines(destination + ".txt");
+    } else {
+      ok = Convert();
+    }
+
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(HasLine(report, "*** database copy FAILED! ***")) << Report();
+    for (const std::string &line : run.said) EXPECT_TRUE(HasLine(report, line)) << line << Report();
+    for (const std::string &line : report) EXPECT_EQ(line.find("database copied"), std::string::npos) << line;
+    EXPECT_EQ(HasLine(report, "--- 2 records copied, no errors detected! ---"), run.copiedFirstTable) << Report();
+    EXPECT_TRUE(ReadFileBytes(destination) == before) << "the log book there changed";
+    EXPECT_EQ(fs::status(destination).permissions() & fs::perms::mask, run.mode);
+    EXPECT_EQ(FolderNames(tmp / "new"), (std::vector<std::string>{"Quillbar.qbdb", "Quillbar.qbdb.txt"}));
+  }
 }
 
 TEST_F(QBConvert, AFileThatIsNoLogBookIsLeftAsItIs) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <stdexcept>
 
 namespace qbtest {
@@ -177,6 +178,26 @@ OldLogbook SampleOldLogbook() {
                    {"PAVERS", Int(1)}});
   polars.AddNamed({{"PANR", Int(2)}, {"PANAME", Text("kaputt")}, {"PADATA", Raw("    999999", "!")}});
   return book;
+}
+
+void AddFlights(OldLogbook &book, int count, std::size_t trackBytes) {
+  auto &flights = book.Table("QBFLIGHT");
+  // A linear congruential run: bytes that zlib cannot shrink.
+  std::uint32_t state = 12345;
+  for (int i = 0; i < count; ++i) {
+    std::string track(trackBytes, '\0');
+    for (char &c : track) {
+      state = state * 1664525u + 1013904223u;
+      c = static_cast<char>(state >> 24);
+    }
+    flights.AddNamed({{"FLNR", Int(101 + i)},
+                      {"FLNUM", Int(101 + i)},
+                      {"FLDATE", Text("2009.06.01")},
+                      {"FLTIME", Int(3600 + 60 * i)},
+                      {"FLDIST", Int(10000 + 1000 * i)},
+                      {"FLDATA", Blob(track)},
+                      {"FLVERS", Int(3)}});
+  }
 }
 
 }  // namespace qbtest

@@ -2,6 +2,7 @@
 // with the fields the converter copies, written by the test-side DbfWriter.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -42,5 +43,10 @@ class OldLogbook {
 // cannot be copied: FLAMAX "1#3" of flight 3 and a PADATA pointer of polar 2
 // past the end of the memo file.
 OldLogbook SampleOldLogbook();
+
+// Adds `count` flights numbered from 101 on (1 km, 1 minute longer each),
+// each with a track of `trackBytes` bytes that do not compress: a log book
+// whose conversion takes time and room.
+void AddFlights(OldLogbook &book, int count, std::size_t trackBytes);
 
 }  // namespace qbtest

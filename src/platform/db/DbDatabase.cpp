@@ -226,7 +226,13 @@ namespace {
 int SystemErrorOf(sqlite3 *h, int rc) {
   if ((rc & 0xFF) == SQLITE_FULL) return ENOSPC;
   if ((rc & 0xFF) != SQLITE_IOERR && (rc & 0xFF) != SQLITE_CANTOPEN) return 0;
-  return h ? sqlite3_system_errno(h) : 0;
+  if (!h) return 0;
+  if (const int error = sqlite3_system_errno(h)) return error;
+  // A write refused at COMMIT (a file size limit: EFBIG) reaches the engine's
+  // error after its clean-up has reset errno; the file keeps its own.
+  int fileError = 0;
+  if (sqlite3_file_control(h, "main", SQLITE_FCNTL_LAST_ERRNO, &fileError) != SQLITE_OK) return 0;
+  return fileError;
 }
 
 // A refusal of the engine as the layer tells it: the clause of its English
@@ -304,9 +310,12 @@ void Database::CreateDatabaseFile() {
   // header real, so the file is recognised by its first bytes from now on.
   if (rc == SQLITE_OK) rc = sqlite3_exec(h, "PRAGMA user_version=0; VACUUM", nullptr, nullptr, nullptr);
   std::string msg = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
+  // What the system said (a full disk, a file size limit), before the handle goes.
+  const int systemError = rc == SQLITE_OK ? 0 : SystemErrorOf(h, rc);
   sqlite3_close(h);
   if (rc != SQLITE_OK)
-    throw EDatabaseError("The database file '" + PathText(file_) + "' cannot be created: " + msg + ".");
+    throw EDatabaseError("The database file '" + PathText(file_) + "' cannot be created: " + msg + ".",
+                         EngineFailureOf(rc, msg, file_).failure, msg, systemError, rc);
 }
 
 void Database::Connect() {

@@ -4,20 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
 #include "logbook/LogBookDb.h"
 #include "platform/config/RegistryStore.h"
+#include "platform/db/DbDatabase.h"
 #include "support/FileSizeLimit.h"
 #include "support/FileNodes.h"
 #include "support/GuiTest.h"
@@ -25,10 +32,96 @@
 #include "support/ProcessCapture.h"
 #include "support/TestSupport.h"
 #include "support/WritersAtOnce.h"
+#include "util/UStrLib.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The flights of a log book, read without changing the file.
+long long FlightCount(const fs::path &file) {
+  db::Database book;
+  book.SetFileName(file);
+  book.Connect();
+  auto count = book.Prepare("SELECT COUNT(*) FROM QBFLIGHT");
+  return count.Step() ? count.Column(0).AsInteger() : -1;
+}
+
+// The start of the path `address` in the memory of the stopped process `pid`.
+std::string PathInProcess(pid_t pid, unsigned long long address) {
+  const int mem = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (mem < 0) return {};
+  std::string path;
+  char chunk[256];
+  while (path.size() < 4096) {
+    const ssize_t n = ::pread(mem, chunk, sizeof chunk, static_cast<off_t>(address + path.size()));
+    if (n <= 0) break;
+    const std::string_view got(chunk, static_cast<std::size_t>(n));
+    const std::size_t end = got.find('\0');
+    path += got.substr(0, end);
+    if (end != std::string_view::npos) break;
+  }
+  ::close(mem);
+  return path;
+}
+
+enum class TracedEndET { kKilledThere, kEndedBefore, kNotTraced };
+
+// Runs `args` (a program and its arguments, output to /dev/null) traced,
+// and kills it (SIGKILL) as it enters the system call that opens a file
+// whose path ends in "/" + `name` (letters without regard to case): at that
+// point of its work and no other, however fast or slow the machine.
+TracedEndET KillWhenItOpens(const std::vector<std::string> &args, const std::string &name) {
+  std::vector<char *> argv;
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) return TracedEndET::kNotTraced;
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+    }
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+    ::execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  // The stop at the start of the program.
+  if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == 126 ? TracedEndET::kNotTraced : TracedEndET::kEndedBefore;
+  }
+  ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  const std::string ending = LowerAscii("/" + name);
+  long deliver = 0;
+  while (::ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) == 0 && ::waitpid(pid, &status, 0) == pid) {
+    deliver = 0;
+    if (!WIFSTOPPED(status)) return TracedEndET::kEndedBefore;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      // The program's own signals go on to it.
+      if (WSTOPSIG(status) != SIGTRAP) deliver = WSTOPSIG(status);
+      continue;
+    }
+    __ptrace_syscall_info info{};
+    if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0 || info.op != PTRACE_SYSCALL_INFO_ENTRY)
+      continue;
+    unsigned long long address = 0;
+    if (info.entry.nr == SYS_openat || info.entry.nr == SYS_openat2) address = info.entry.args[1];
+#ifdef SYS_open
+    if (info.entry.nr == SYS_open) address = info.entry.args[0];
+#endif
+    const std::string path = address ? LowerAscii(PathInProcess(pid, address)) : std::string();
+    if (path.size() >= ending.size() && path.compare(path.size() - ending.size(), ending.size(), ending) == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return TracedEndET::kKilledThere;
+    }
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return TracedEndET::kEndedBefore;
+}
 
 class QbDbConvProgram : public GuiTest {
  protected:
@@ -45,6 +138,13 @@ class QbDbConvProgram : public GuiTest {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
   }
   qbIniFileT Ini() { return qbIniFileT(qbreg::kKeyQuillbar); }
+  // What the data folder holds, names sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(data)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   std::optional<std::string> Stored(const char *section, const char *name) { return Ini().Read(section, name); }
 
   qbtest::TempHome home;
@@ -132,15 +232,63 @@ TEST_F(QbDbConvProgram, NamingTheLogBookWhileQuillbarWritesKeepsEveryValue) {
 // Under a file size limit (ulimit -f) with its signal at the default a
 // shell leaves it at: a log book that the limit does not take ends the run
 // with its error exit, and the report says why, as on a full disk. Before,
-// the signal ended the converter without a report.
+// the signal ended the converter without a report; then the tables of the
+// log book there were dropped before the limit stopped their making anew.
+// The log book there stays as it was, with no journal beside it.
 TEST_F(QbDbConvProgram, AFileSizeLimitEndsTheRunWithItsErrorExitAndReport) {
   qbtest::SampleOldLogbook().Write(data);
   Ini().WriteString(qbreg::kSecDesktop, qbreg::kValDataDir, data.string() + "/");
+  ASSERT_EQ(Run("/auto /silent"), 0);
+  const std::string before = qbtest::ReadFileBytes(data / "Quillbar.qbdb");
+  const std::vector<std::string> names = Names();
+
   const std::string ran =
       qbtest::RunProgramWithFileSizeLimit(8192, {(qbtest::ProgramDir() / "qbdbconv").string(), "/auto", "/silent"});
   EXPECT_EQ(ran.substr(0, ran.find('\n')), "exit 1") << ran;
   const std::string report = qbtest::ReadFileBytes(data / "Quillbar.qbdb.txt");
   EXPECT_NE(report.find("*** database copy FAILED! ***"), std::string::npos) << report;
+  EXPECT_NE(report.find("ERROR: The new log book cannot be written: the file would be larger than the file system "
+                        "allows."),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("already exists"), std::string::npos) << report;
+  EXPECT_TRUE(qbtest::ReadFileBytes(data / "Quillbar.qbdb") == before) << "the log book there changed";
+  EXPECT_EQ(Names(), names);
+}
+
+// The converter killed (kill -9) after it has copied the first table into
+// the new log book: the log book there stays whole, with its 3 flights and
+// no journal; the next run removes the working file that the killed one
+// left and puts its log book in place. Before, the log book's tables were
+// dropped and made anew in the file itself: killed then, it held no flights.
+TEST_F(QbDbConvProgram, KilledAfterTheFirstTableItLeavesTheLogBookWhole) {
+  qbtest::SampleOldLogbook().Write(data);
+  Ini().WriteString(qbreg::kSecDesktop, qbreg::kValDataDir, data.string() + "/");
+  ASSERT_EQ(Run("/auto /silent"), 0);
+  const fs::path logBookFile = data / "Quillbar.qbdb";
+  const std::string before = qbtest::ReadFileBytes(logBookFile);
+  const std::vector<std::string> names = Names();
+  qbtest::OldLogbook more = qbtest::SampleOldLogbook();
+  qbtest::AddFlights(more, 5, 20 * 1024);
+  more.Write(data);
+
+  // The glider types are copied first; the program is killed as it opens
+  // the next table.
+  const TracedEndET end = KillWhenItOpens({(qbtest::ProgramDir() / "qbdbconv").string(), "/auto", "/silent"},
+                                          "QBGLIDER.DBF");
+  if (end == TracedEndET::kNotTraced) GTEST_SKIP() << "the system does not let this test trace a program";
+  ASSERT_EQ(end, TracedEndET::kKilledThere);
+  std::vector<std::string> left;
+  for (const std::string &name : Names())
+    if (std::find(names.begin(), names.end(), name) == names.end()) left.push_back(name);
+  ASSERT_FALSE(left.empty()) << "the new log book was begun";
+  for (const std::string &name : left) EXPECT_EQ(name.rfind(".Quillbar.qbdb.~qbsave-", 0), 0u) << name;
+  EXPECT_TRUE(qbtest::ReadFileBytes(logBookFile) == before) << "the log book there changed";
+  EXPECT_EQ(FlightCount(logBookFile), 3);
+
+  ASSERT_EQ(Run("/auto /silent"), 0);
+  EXPECT_EQ(Names(), names) << "the working file of the killed run is gone";
+  EXPECT_EQ(FlightCount(logBookFile), 8);
 }
 
 TEST_F(QbDbConvProgram, WithoutDataFolderNothingIsConvertedOrNamed) {
