@@ -222,7 +222,8 @@ TEST(InstBaseData, SaveReplacesTheFileOnlyWhenComplete) {
   // What the user reads, in the program's language.
   const std::string missing = (dir / "no such folder" / "out.qbv").string();
   for (const auto &[module, text] :
-       {std::pair{"QBWResEN.lng", "The file '" + missing + "' cannot be written: the folder to write into does not exist."},
+       {std::pair{"QBWResEN.lng",
+                  "The file '" + missing + "' cannot be written: the folder to write into does not exist."},
         std::pair{"QBWResGE.lng", "Die Datei '" + missing +
                                       "' kann nicht geschrieben werden: der Ordner, in den geschrieben werden soll, "
                                       "ist nicht vorhanden."}}) {

@@ -99,7 +99,8 @@ const struct {
 } kPlaces[] = {
     {"a named pipe", [](const fs::path &p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); },
      "es ist keine gewöhnliche Datei, sondern ein Gerät, eine benannte Pipe (FIFO) oder ein Socket"},
-    {"a folder", [](const fs::path &p) { fs::create_directory(p); }, "unter diesem Namen steht ein Ordner, keine Datei"},
+    {"a folder", [](const fs::path &p) { fs::create_directory(p); },
+     "unter diesem Namen steht ein Ordner, keine Datei"},
     {"a link to a folder that is not there", [](const fs::path &p) { fs::create_symlink("fehlt/x", p); },
      "der Ordner, in den geschrieben werden soll, ist nicht vorhanden"},
 };

@@ -139,7 +139,8 @@ struct WriteReasonRowT {
 
 const WriteReasonRowT kWriteReasons[] = {
     {EISDIR, "a folder stands under that name, not a file", "unter diesem Namen steht ein Ordner, keine Datei"},
-    {ENOENT, "the folder to write into does not exist", "der Ordner, in den geschrieben werden soll, ist nicht vorhanden"},
+    {ENOENT, "the folder to write into does not exist",
+     "der Ordner, in den geschrieben werden soll, ist nicht vorhanden"},
     {ENOTDIR, "a file stands there or on the way there, not a folder",
      "an dieser Stelle oder auf dem Weg dorthin steht eine Datei, kein Ordner"},
     {EINVAL, "it is no ordinary file but a device, a named pipe (FIFO) or a socket",
@@ -151,7 +152,8 @@ const WriteReasonRowT kWriteReasons[] = {
     {EDQUOT, "the disk is full", "der Datenträger ist voll"},
     {EFBIG, "the file would be larger than the file system allows",
      "die Datei würde größer, als das Dateisystem erlaubt"},
-    {ENAMETOOLONG, "the name is longer than the file system allows", "der Name ist länger, als das Dateisystem erlaubt"},
+    {ENAMETOOLONG, "the name is longer than the file system allows",
+     "der Name ist länger, als das Dateisystem erlaubt"},
     {ELOOP, "the name is a link that leads back to itself (a link loop)",
      "der Name ist eine Verknüpfung, die auf sich selbst zurückführt (eine Verknüpfungsschleife)"},
     // One the program has no words for: its number.

@@ -55,6 +55,7 @@ std::string FileWriteError(const std::string &fileName, int error) {
 }
 
 std::string WriteErrorText(const std::exception &e) {
-  if (const auto *write = dynamic_cast<const EFileWriteError *>(&e)) return FileWriteError(write->Path(), write->code().value());
+  if (const auto *write = dynamic_cast<const EFileWriteError *>(&e))
+    return FileWriteError(write->Path(), write->code().value());
   return ErrorTextOf(e);
 }
