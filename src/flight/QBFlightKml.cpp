@@ -18,6 +18,7 @@
 #include "app/UWgsMap.h"
 #include "flight/QBFlightAnalysis.h"
 #include "flight/QBGoogleEarth.h"
+#include "platform/langmod/FileReadText.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UFileReplace.h"
 #include "util/UMulDiv.h"
@@ -432,6 +433,8 @@ bool TFlight::SaveKml(const std::filesystem::path &fileName, const kmlOptionsT &
   try {
     WriteFileReplacing(fileName.string(), KmlText(options));
     return true;
+  } catch (const EFileWriteError &e) {
+    error = WriteErrorText(e);
   } catch (const std::exception &e) {
     error = fileName.string() + ": " + e.what();
   }

@@ -51,7 +51,7 @@ class TFlight {
 
   // Writes KmlText to fileName through a temporary file that replaces it.
   // Returns true when the file was written; otherwise false, and `error`
-  // names the file and the reason.
+  // names the file and the reason, in the loaded language for a failed write.
   bool SaveKml(const std::filesystem::path &fileName, const kmlOptionsT &options, std::string &error) const;
 
   // Opens the file with the program the desktop associates with it,

@@ -206,7 +206,7 @@ void InstBaseDataCT::SaveToFile(const std::string &fileName) {
   try {
     WriteFileReplacing(fileName, std::string_view(reinterpret_cast<const char *>(image_.data()), image_.size()));
   } catch (const std::system_error &e) {
-    throw EInstError(FormatLangStr(1889, {fileName, e.code().value()}));
+    throw EInstError(FileWriteError(fileName, e.code().value()));
   }
   fileName_ = fileName;
   SetModified(false);
@@ -319,7 +319,7 @@ void InstServiceDataCT::SaveToFile(const std::string &fileName) {
   try {
     doc_.SaveToFile(fileName);
   } catch (const EDOMWriteError &e) {
-    throw EInstError(FormatLangStr(1889, {fileName, e.Error()}));
+    throw EInstError(e.what());
   }
   fileName_ = fileName;
 }

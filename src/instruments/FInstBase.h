@@ -209,7 +209,7 @@ class InstServiceDataCT : public InstBaseCT {
 
   // Writes the document (replacing the file only when complete); the
   // modified state does not change. Raises EInstError naming the file and
-  // the system's error number.
+  // why in the loaded language (FileWriteError).
   void SaveToFile(const std::string &fileName) override;
   // Loads the document; on success it is unchanged and the result true.
   // Raises EInstError naming the file, with why on the next line (a file

@@ -5,10 +5,13 @@
 #include "app/QBIdentity.h"
 #include "app/QBSetup.h"
 #include "flight/QBIgcLib.h"
+#include "instruments/FInstBase.h"
 #include "instruments/FInstLogBook.h"
+#include "platform/langmod/FileReadText.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UCnvLib.h"
+#include "util/UFileReplace.h"
 #include "util/USafeFormat.h"
 #include "util/UUserDialogs.h"
 #include "util/UWinLib.h"
@@ -221,7 +224,11 @@ bool FlightListCT::StoreData(int row) {
   const std::string file = answer.paths.front();
   // The name is taken only once the file holds the data: after a failed
   // write the list stays as it was.
-  WriteMemImageFile(file, ImageOf(row));
+  try {
+    WriteMemImageFile(file, ImageOf(row));
+  } catch (const EFileWriteError &e) {
+    throw EInstError(WriteErrorText(e));
+  }
   fileName_ = file;
   std::string folder = std::filesystem::path(file).parent_path().string();
   if (!folder.empty() && folder.back() != '/') folder += '/';

@@ -130,7 +130,7 @@ void ReceiveFlights(bool fromFile) {
   } catch (const std::exception &e) {
     // The data is in memory: the list still opens, not stored, and can
     // save it elsewhere.
-    ShowMessage(e.what(), MsgIconET::miErrorEC);
+    ShowMessage(WriteErrorText(e), MsgIconET::miErrorEC);
   }
   OpenList(std::move(mem), "");
 }

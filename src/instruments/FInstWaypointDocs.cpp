@@ -55,7 +55,7 @@ void WriteWith(const FormatEntryT &row, const M &model, const std::string &fileN
   try {
     WriteFileReplacing(fileName, bytes);
   } catch (const std::exception &e) {
-    throw EInstError(e.what());
+    throw EInstError(WriteErrorText(e));
   }
 }
 

@@ -58,15 +58,12 @@ std::string LogOf(const db::RepairReport &r) {
   return log;
 }
 
-// The system's reason of a failed write, else the engine's or writer's words.
-std::string WriteReason(int error, const std::string &words) { return error ? FileWriteReason(error) : words; }
-
 // Why a pack of `file` failed, in the loaded language, on the line after
 // the sentence that names the log book: the step of the pack that failed,
 // or what is wrong with the log book itself as its open tells it.
 std::string PackFailureText(const fs::path &file, const db::EDatabaseError &e) {
   const std::string head = SafeFormat(TranslateStr("{30181:0}"), {file.string()}) + "\n";
-  const std::string reason = WriteReason(e.ErrorNumber(), e.Detail().empty() ? std::string(e.what()) : e.Detail());
+  const std::string reason = FileWriteReason(e.ErrorNumber(), e.Detail().empty() ? std::string(e.what()) : e.Detail());
   switch (e.WhatCopyFailed()) {
     case db::CopyFailure::WorkingFile:
       return head + SafeFormat(TranslateStr("{30181:1}"), {file.parent_path().string(), reason});
@@ -85,7 +82,7 @@ std::string PackFailureText(const fs::path &file, const db::EDatabaseError &e) {
 // it is told of the archive, which the user named.
 std::string BackupFailureReason(const fs::path &archive, const std::string &logBook, const std::exception &e) {
   auto notWritten = [&archive](int error, const std::string &words) {
-    return SafeFormat(TranslateStr("{1864:3}"), {archive.string(), WriteReason(error, words)});
+    return SafeFormat(TranslateStr("{1864:3}"), {archive.string(), FileWriteReason(error, words)});
   };
   if (const auto *system = dynamic_cast<const std::system_error *>(&e)) return notWritten(system->code().value(), {});
   if (const auto *zip = dynamic_cast<const EZipError *>(&e); zip && zip->ErrorNumber()) return notWritten(zip->ErrorNumber(), {});

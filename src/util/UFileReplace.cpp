@@ -55,8 +55,9 @@ std::string NameHash(std::string_view name) {
   return text;
 }
 
-[[noreturn]] void Throw(int code, const std::string &path) {
-  throw std::system_error(code, std::generic_category(), "cannot write " + path);
+// `path` the name the writer was given; `said` what the message adds to it.
+[[noreturn]] void Throw(int code, const std::string &path, const std::string &said = {}) {
+  throw EFileWriteError(code, path, "cannot write " + path + said);
 }
 
 // The text of the link `link`; empty when it cannot be read.
@@ -263,7 +264,7 @@ FileReplacerCT::FileReplacerCT(const std::string &path, const std::string &prefi
 }
 
 void FileReplacerCT::Fail(int code, const std::string &what) const {
-  Throw(code, (target_ == path_ ? path_ : path_ + " (a link to " + target_ + ")") + (what.empty() ? "" : ": " + what));
+  Throw(code, path_, (target_ == path_ ? "" : " (a link to " + target_ + ")") + (what.empty() ? "" : ": " + what));
 }
 
 FileReplacerCT::~FileReplacerCT() {

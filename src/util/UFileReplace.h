@@ -27,6 +27,24 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
+
+// A write of the replace routines that failed: code() the system's error
+// (EISDIR, EINVAL for no regular file, ENOSPC, ...), Path() the name the
+// writer was given (not the file a link of it points to), what() the
+// routine's own words for logs ("cannot write /d/w.vw5: a named pipe
+// (FIFO), no regular file: Invalid argument"); what the user reads is built
+// from the code (platform/langmod/FileReadText.h, WriteErrorText).
+class EFileWriteError : public std::system_error {
+ public:
+  EFileWriteError(int code, std::string path, const std::string &what)
+      : std::system_error(code, std::generic_category(), what), path_(std::move(path)) {}
+  const std::string &Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 // What follows the replaced file's name in the name of its working file
 // (before the six random characters), and in no name a user gives a file.
@@ -48,7 +66,7 @@ std::string WorkingFilePrefix(const std::string &folder, std::string_view name, 
 // links; a relative link is read from the link's folder
 // ("/c/Quillbar.conf" -> "../mine/q.conf" gives "/c/../mine/q.conf"). The
 // file need not exist (a link into a folder whose file is still to be
-// made). Throws std::system_error naming `path` for links that go round in
+// made). Throws EFileWriteError naming `path` for links that go round in
 // a circle or deeper than the system's limit.
 std::string ReplacedFileOf(const std::string &path);
 
@@ -65,7 +83,7 @@ class FileReplacerCT {
   // (".Quillbar.qbdb-pack-") is shortened alike. With `orphanCompanions`, also
   // for a prefix that no file of the user bears, the clean-up takes
   // companions whose working file is gone (see RemoveStaleWorkingFiles).
-  // Throws std::system_error naming `path` (and the file a link of that
+  // Throws EFileWriteError naming `path` (and the file a link of that
   // name points to) when none can be made, when the replaced file exists
   // but this user may not write it, or nobody may (a read-only file stays
   // as it is, also for root: EACCES), when it is a folder (EISDIR), and
@@ -83,16 +101,16 @@ class FileReplacerCT {
   const std::string &WorkingPath() const { return working_; }
   // The file that Commit replaces: the target, or the file its link points to.
   const std::string &ReplacedPath() const { return target_; }
-  // Appends bytes to the working file. Throws std::system_error.
+  // Appends bytes to the working file. Throws EFileWriteError.
   void Write(std::string_view bytes);
   // Writes bytes at `offset` of the working file, over what stands there
   // (a header whose sizes are known only at the end); the next Write still
-  // appends. Throws std::system_error.
+  // appends. Throws EFileWriteError.
   void WriteAt(std::uint64_t offset, std::string_view bytes);
   // Writes the working file to the disk, gives it the permissions of the
   // file it replaces (a new file: 0666 less the umask) and, as far as the
   // system lets this user, its owner and group, and renames it over the
-  // replaced file. Throws std::system_error naming the target; the old file
+  // replaced file. Throws EFileWriteError naming the target; the old file
   // is then as it was, and the working file goes when the object does.
   // The object keeps the new file open until it goes: closing a file
   // descriptor gives up every record lock this process holds on that file,
@@ -122,7 +140,7 @@ void RemoveStaleWorkingFiles(const std::string &folder, const std::string &prefi
 
 // Writes `bytes` to `path`, replacing the regular file of that name (or the
 // one a link of that name points to), through a FileReplacerCT. Throws
-// std::system_error (with the path in its message) when the file cannot be
+// EFileWriteError (with the path in its message) when the file cannot be
 // written; the old file, if any, is then left as it was and no working file
 // stays behind.
 void WriteFileReplacing(const std::string &path, std::string_view bytes);

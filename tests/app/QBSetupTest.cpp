@@ -692,8 +692,8 @@ TEST_F(QBSetup, ASettingsFileThatCannotBeUsedIsNamedAndLeftAsItIs) {
 }
 
 // Why a save of the settings failed, as the user reads it: in the
-// program's language, with the file, and the system's words only for a
-// reason that has no text.
+// program's language, with the file, and a reason that has no text of its
+// own by the system's number, never in the system's words.
 TEST_F(QBSetup, ASaveThatFailedIsToldInTheProgramsLanguage) {
   const fs::path file = ConfFile();
   const auto failure = [&](RegStoreErrorET kind, const std::function<void(RegStoreFailureT &)> &fill) {
@@ -723,7 +723,7 @@ TEST_F(QBSetup, ASaveThatFailedIsToldInTheProgramsLanguage) {
       {"disk full", "QBWRESGE.DLL", [&] { return SettingsSaveErrorText(writeFailed(ENOSPC)); },
        "gespeichert werden:\nder Datenträger ist voll."},
       {"another reason", "QBWRESEN.DLL", [&] { return SettingsSaveErrorText(writeFailed(EIO)); },
-       std::string(":\n") + std::strerror(EIO) + "."},
+       ":\nsystem error 5."},
       {"no longer a file", "QBWRESGE.DLL",
        [&] {
          return SettingsSaveErrorText(failure(RegStoreErrorET::seNotReadEC, [&](RegStoreFailureT &f) {

@@ -222,8 +222,11 @@ TEST(InstBaseData, SaveReplacesTheFileOnlyWhenComplete) {
   // What the user reads, in the program's language.
   const std::string missing = (dir / "no such folder" / "out.qbv").string();
   for (const auto &[module, text] :
-       {std::pair{"QBWResEN.lng", "The file '" + missing + "' cannot be written (system error 2)."},
-        std::pair{"QBWResGE.lng", "Die Datei '" + missing + "' kann nicht geschrieben werden (Systemfehler 2)."}}) {
+       {std::pair{"QBWResEN.lng",
+                  "The file '" + missing + "' cannot be written: the folder to write into does not exist."},
+        std::pair{"QBWResGE.lng", "Die Datei '" + missing +
+                                      "' kann nicht geschrieben werden: der Ordner, in den geschrieben werden soll, "
+                                      "ist nicht vorhanden."}}) {
     qbtest::ScopedShippedLanguage language(module);
     try {
       doc.SaveToFile(missing);
@@ -430,11 +433,12 @@ TEST(InstServiceData, XmlTextLoadAndSave) {
       {"QBWResEN.lng", "The text is no well-formed XML document (line 1, column 16): Start-end tags mismatch.",
        "Error loading the file '" + broken +
            "'.\nThe file is no well-formed XML document (line 3, column 3): Start-end tags mismatch.",
-       "The file '" + nowhere + "' cannot be written (system error 2)."},
+       "The file '" + nowhere + "' cannot be written: the folder to write into does not exist."},
       {"QBWResGE.lng", "Der Text ist kein wohlgeformtes XML-Dokument (Zeile 1, Spalte 16): Start-end tags mismatch.",
        "Fehler beim Laden der Datei '" + broken +
            "'.\nDie Datei ist kein wohlgeformtes XML-Dokument (Zeile 3, Spalte 3): Start-end tags mismatch.",
-       "Die Datei '" + nowhere + "' kann nicht geschrieben werden (Systemfehler 2)."},
+       "Die Datei '" + nowhere +
+           "' kann nicht geschrieben werden: der Ordner, in den geschrieben werden soll, ist nicht vorhanden."},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.module);

@@ -145,6 +145,19 @@ TEST_F(M0Download, TheListThenAFlight) {
   EXPECT_EQ(std::string(plain.UsedText()).find("\r\nL   "), std::string::npos);
 }
 
+// A flight whose copy in the data folder cannot be written: the transfer's
+// error names the copy and why.
+TEST_F(M0Download, AFlightCopyThatCannotBeWrittenIsNamedWithWhy) {
+  M0Rig rig(qbsim::M0Profile(20, "3.23"));
+  rig.sim.flightList = {Long(0, "15,07,09", "10:23:45", "01:02:03")};
+  rig.sim.flights = {Flight(12, 2)};
+  qbPaths.DataDir = (dir_ / "fehlt").string() + "/";
+  instMemRecT flight;
+  DownloadM0Memory(flight, 1);
+  EXPECT_EQ(rig.seen.errors, std::vector<std::string>{"Cannot write '" + qbPaths.DataDir +
+                                                      "qbM000.igc': No folder to write into."});
+}
+
 TEST_F(M0Download, FailuresLeaveNoBlock) {
   struct RowT {
     const char *name;

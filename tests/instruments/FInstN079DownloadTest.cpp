@@ -224,7 +224,7 @@ TEST_F(N079Download, UnwritableCopyIsAnError) {
   EXPECT_EQ(DownloadN079Memory(mem, 1), -1);
   EXPECT_FALSE(mem.HasBlock());
   ASSERT_EQ(rig.seen.errors.size(), 1u);
-  EXPECT_NE(rig.seen.errors[0].find("qbN079.igc"), std::string::npos) << rig.seen.errors[0];
+  EXPECT_EQ(rig.seen.errors[0], "Cannot write '" + qbPaths.DataDir + "qbN079.igc': No folder to write into.");
 }
 
 }  // namespace

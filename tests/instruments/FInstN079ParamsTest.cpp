@@ -373,8 +373,8 @@ TEST(N079SettingsFile, FailedSaveKeepsTheOldFileAndTheFlags) {
       doc.SaveToFile((dir / "taken.qbfg").string());
       ADD_FAILURE() << "saved";
     } catch (const EInstError &e) {
-      const std::string says = "The file '" + (dir / "taken.qbfg").string() + "' cannot be written (system error ";
-      EXPECT_EQ(std::string(e.what()).rfind(says, 0), 0u) << e.what();
+      EXPECT_EQ(std::string(e.what()), "The file '" + (dir / "taken.qbfg").string() +
+                                           "' cannot be written: a folder stands under that name, not a file.");
     }
   }
   EXPECT_TRUE(doc.IsModified());

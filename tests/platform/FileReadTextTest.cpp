@@ -1,12 +1,16 @@
-// Why a file cannot be read, as the user reads it: each way a name can fail
-// to be a readable file, met through the reader of the user's files
-// (InputFileCT), said in the words of the English and the German module,
-// with the file's name, and never in the system's own English words.
+// Why a file cannot be read or written, as the user reads it: each way a
+// name can fail to be a readable file, met through the reader of the
+// user's files (InputFileCT), and each way a write can fail, met through
+// the replace routine, said in the words of the English and the German
+// module, with the file's name, and never in the system's own words.
 #include "platform/langmod/FileReadText.h"
 
 #include "platform/langmod/LangModule.h"
 #include "platform/langmod/ULangLib.h"
+#include "support/ScopedFileSizeLimit.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
+#include "util/UFileReplace.h"
 #include "util/UInputFile.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -121,6 +126,155 @@ TEST_P(FileReadText, FifoAndPermissionAndOtherErrors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, FileReadText, ::testing::Values("QBWResEN.lng", "QBWResGE.lng"),
+                         [](const auto &info) { return std::string(info.param).substr(6, 2); });
+
+// ---- writes
+
+// Why a write failed, for each error a write can meet, in both modules.
+struct WriteReasonRowT {
+  int error;
+  const char *english;
+  const char *german;
+};
+
+const WriteReasonRowT kWriteReasons[] = {
+    {EISDIR, "a folder stands under that name, not a file", "unter diesem Namen steht ein Ordner, keine Datei"},
+    {ENOENT, "the folder to write into does not exist",
+     "der Ordner, in den geschrieben werden soll, ist nicht vorhanden"},
+    {ENOTDIR, "a file stands there or on the way there, not a folder",
+     "an dieser Stelle oder auf dem Weg dorthin steht eine Datei, kein Ordner"},
+    {EINVAL, "it is no ordinary file but a device, a named pipe (FIFO) or a socket",
+     "es ist keine gewöhnliche Datei, sondern ein Gerät, eine benannte Pipe (FIFO) oder ein Socket"},
+    {EACCES, "access is denied", "der Zugriff wird verweigert"},
+    {EPERM, "access is denied", "der Zugriff wird verweigert"},
+    {EROFS, "access is denied", "der Zugriff wird verweigert"},
+    {ENOSPC, "the disk is full", "der Datenträger ist voll"},
+    {EDQUOT, "the disk is full", "der Datenträger ist voll"},
+    {EFBIG, "the file would be larger than the file system allows",
+     "die Datei würde größer, als das Dateisystem erlaubt"},
+    {ENAMETOOLONG, "the name is longer than the file system allows",
+     "der Name ist länger, als das Dateisystem erlaubt"},
+    {ELOOP, "the name is a link that leads back to itself (a link loop)",
+     "der Name ist eine Verknüpfung, die auf sich selbst zurückführt (eine Verknüpfungsschleife)"},
+    // One the program has no words for: its number.
+    {EIO, "system error 5", "Systemfehler 5"},
+};
+
+const WriteReasonRowT &WriteReasonOf(int error) {
+  for (const WriteReasonRowT &row : kWriteReasons)
+    if (row.error == error) return row;
+  throw std::out_of_range("no row for error " + std::to_string(error));
+}
+
+// A name a write fails on, made in a folder of its own.
+struct WriteFailureRowT {
+  const char *name;
+  // Makes what stands there; returns the name the writer is given.
+  std::function<fs::path(const fs::path &folder)> make;
+  int error;
+};
+
+const WriteFailureRowT kWriteFailures[] = {
+    {"a folder under the name",
+     [](const fs::path &d) {
+       fs::create_directory(d / "w.vw5");
+       return d / "w.vw5";
+     },
+     EISDIR},
+    {"a missing folder on the way", [](const fs::path &d) { return d / "fehlt" / "w.vw5"; }, ENOENT},
+    {"a link to a missing folder",
+     [](const fs::path &d) {
+       fs::create_symlink("fehlt/backup.zip", d / "backup.zip");
+       return d / "backup.zip";
+     },
+     ENOENT},
+    {"a file where a folder should be",
+     [](const fs::path &d) {
+       qbtest::WriteFileBytes(d / "notes.txt", "x");
+       return d / "notes.txt" / "w.vw5";
+     },
+     ENOTDIR},
+    {"a named pipe",
+     [](const fs::path &d) {
+       EXPECT_EQ(::mkfifo((d / "w.vw5").c_str(), 0666), 0);
+       return d / "w.vw5";
+     },
+     EINVAL},
+    {"a link to a device",
+     [](const fs::path &d) {
+       fs::create_symlink("/dev/null", d / "w.vw5");
+       return d / "w.vw5";
+     },
+     EINVAL},
+    {"a file nobody may write",
+     [](const fs::path &d) {
+       qbtest::WriteFileBytes(d / "w.vw5", "kept");
+       fs::permissions(d / "w.vw5", fs::perms::owner_read | fs::perms::others_read);
+       return d / "w.vw5";
+     },
+     EACCES},
+    {"a name too long", [](const fs::path &d) { return d / (std::string(300, 'w') + ".vw5"); }, ENAMETOOLONG},
+    {"a link loop",
+     [](const fs::path &d) {
+       fs::create_symlink("w.vw5", d / "w.vw5");
+       return d / "w.vw5";
+     },
+     ELOOP},
+};
+
+class FileWriteText : public FileReadText {
+ protected:
+  const char *Words(const WriteReasonRowT &row) const { return english_ ? row.english : row.german; }
+  std::string Sentence(const fs::path &path, const WriteReasonRowT &row) const {
+    return (english_ ? "The file '" : "Die Datei '") + path.string() +
+           (english_ ? "' cannot be written: " : "' kann nicht geschrieben werden: ") + Words(row) + ".";
+  }
+  // What the user reads of a write of `bytes` to `path`; "written" when it succeeded.
+  static std::string Told(const fs::path &path, std::size_t bytes = 1) {
+    try {
+      WriteFileReplacing(path.string(), std::string(bytes, 'x'));
+    } catch (const std::exception &e) {
+      return WriteErrorText(e);
+    }
+    return "written";
+  }
+};
+
+TEST_P(FileWriteText, EveryErrorOfAWriteHasTheModulesWords) {
+  for (const WriteReasonRowT &row : kWriteReasons) {
+    SCOPED_TRACE(row.error);
+    const std::string reason = FileWriteReason(row.error);
+    EXPECT_EQ(reason, Words(row));
+    EXPECT_EQ(reason.find(std::strerror(row.error)), std::string::npos) << reason;
+    // The caller's words stand only where the system gave no number.
+    EXPECT_EQ(FileWriteReason(row.error, "the engine's words"), reason);
+  }
+  EXPECT_EQ(FileWriteReason(0, "the engine's words"), "the engine's words");
+}
+
+// Each failure met through the replace routine itself: the sentence names
+// the file the writer was given (the link, not where it points) and why.
+TEST_P(FileWriteText, AFailedWriteNamesTheFileTheWriterWasGivenAndWhy) {
+  for (const WriteFailureRowT &row : kWriteFailures) {
+    SCOPED_TRACE(row.name);
+    qbtest::TempDir dir;
+    const fs::path path = row.make(dir.path());
+    EXPECT_EQ(Told(path), Sentence(path, WriteReasonOf(row.error)));
+  }
+  qbtest::TempDir dir;
+  {
+    SCOPED_TRACE("larger than the process may write");
+    qbtest::FileSizeLimitT limit(64);
+    EXPECT_EQ(Told(dir / "big.vw5", 4096), Sentence(dir / "big.vw5", WriteReasonOf(EFBIG)));
+  }
+  qbtest::SmallDiskT disk(dir / "disk", 64 * 1024);
+  if (!disk.MountedOrSaySkipped()) return;
+  SCOPED_TRACE("a full disk");
+  disk.Fill();
+  EXPECT_EQ(Told(disk.Path() / "w.vw5", 4096), Sentence(disk.Path() / "w.vw5", WriteReasonOf(ENOSPC)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, FileWriteText, ::testing::Values("QBWResEN.lng", "QBWResGE.lng"),
                          [](const auto &info) { return std::string(info.param).substr(6, 2); });
 
 }  // namespace

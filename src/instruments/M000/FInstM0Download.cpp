@@ -3,6 +3,7 @@
 #include "app/QBIdentity.h"
 #include "formats/QBFormatText.h"
 #include "instruments/M000/FInstM0Com.h"
+#include "platform/langmod/FileReadText.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UFileReplace.h"
 #include "util/USafeFormat.h"
@@ -20,13 +21,13 @@ std::string JoinLines(const std::vector<std::string> &lines) {
 }
 
 // Writes the flight copy whole or not at all (where a link of its name
-// points, the link kept); false when it failed.
-bool WriteFlightCopy(const std::string &text) {
+// points, the link kept); empty, else why it failed, naming the file.
+std::string WriteFlightCopy(const std::string &text) {
   try {
     WriteFileReplacing((std::filesystem::path(qbPaths.DataDir) / kM0FlightCopyName).string(), text);
-    return true;
-  } catch (const std::system_error &) {
-    return false;
+    return {};
+  } catch (const std::system_error &e) {
+    return WriteErrorText(e);
   }
 }
 
@@ -86,8 +87,7 @@ int DownloadM0Memory(instMemRecT &memRec, int flightNr) {
       if (com.ReceiveFlight(flightNr)) {
         InsertSignatureLines(com.Lines);
         const std::string text = JoinLines(com.Lines);
-        if (!WriteFlightCopy(text))
-          t.SetError(SafeFormat("%s%s", {qbPaths.DataDir, kM0FlightCopyName}) + ": write error");
+        if (const std::string error = WriteFlightCopy(text); !error.empty()) t.SetError(error);
         memRec.SetText(text);
         result = 0;
       } else if (!com.IsCancelled()) {

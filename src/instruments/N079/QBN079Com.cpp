@@ -4,6 +4,7 @@
 #include "formats/QBFormatText.h"
 #include "instruments/FInstTimings.h"
 #include "instruments/FInstTypes.h"
+#include "platform/langmod/FileReadText.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UCnvLib.h"
 #include "util/USafeFormat.h"
@@ -237,7 +238,9 @@ N079TransferResultT RunN079Transfer(const N079TransferPlanT &plan, const std::fu
           SafeFormat("%s: %s\r%s...", {GetLangStr(plan.labelText), instrument, GetLangStr(plan.actionText)}));
       steps(dlg);
     } catch (const std::exception &e) {
-      transfer->SetError(e.what());
+      // The steps' own errors in the loaded language, a failed write of the
+      // flight's copy too.
+      transfer->SetError(WriteErrorText(e));
     }
   }
   result.cancelled = transfer->IsCancelled();

@@ -7,6 +7,7 @@
 #include "formats/QBFormatText.h"
 #include "instruments/FInstTimings.h"
 #include "instruments/FInstTypes.h"
+#include "platform/langmod/FileReadText.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UCnvLib.h"
 #include "util/UFileReplace.h"
@@ -312,7 +313,7 @@ void InstN079ConfigCT::SaveToFile(const std::string &fileName) {
   try {
     WriteFileReplacing(fileName, text);
   } catch (const std::system_error &e) {
-    throw EInstError(FormatLangStr(1889, {fileName, e.code().value()}));
+    throw EInstError(FileWriteError(fileName, e.code().value()));
   }
   SetFileName(fileName);
   SetModified(false);

@@ -1,9 +1,10 @@
 #include "platform/langmod/FileReadText.h"
 
 #include "platform/langmod/ULangLib.h"
+#include "util/UFileReplace.h"
+#include "util/UUserDialogs.h"
 
 #include <cerrno>
-#include <system_error>
 
 std::string FileReadReason(int error) {
   switch (error) {
@@ -29,8 +30,9 @@ std::string ParseErrorText(const EParseError &e) {
   return FormatLangStr(30401, {e.Source(), reason, static_cast<long long>(e.Line()), EParseError::Shown(e.RawLine())});
 }
 
-std::string FileWriteReason(int error, const std::string &systemWords) {
+std::string FileWriteReason(int error, const std::string &words) {
   switch (error) {
+    case 0: return words;
     case EACCES:
     case EPERM:
     case EROFS: return GetLangStr(1873);
@@ -40,6 +42,20 @@ std::string FileWriteReason(int error, const std::string &systemWords) {
     case EFBIG: return TranslateStr("{30180:1}");
     // The replace routines' word for a name that holds no regular file.
     case EINVAL: return GetLangStr(30191);
-    default: return systemWords.empty() ? std::generic_category().message(error) : systemWords;
+    case EISDIR: return TranslateStr("{30410:0}");
+    case ENOENT: return TranslateStr("{30410:1}");
+    case ENAMETOOLONG: return TranslateStr("{30410:2}");
+    case ELOOP: return TranslateStr("{30410:3}");
+    default: return FormatLangStr(30411, {error});
   }
+}
+
+std::string FileWriteError(const std::string &fileName, int error) {
+  return FormatLangStr(30412, {fileName, FileWriteReason(error)});
+}
+
+std::string WriteErrorText(const std::exception &e) {
+  if (const auto *write = dynamic_cast<const EFileWriteError *>(&e))
+    return FileWriteError(write->Path(), write->code().value());
+  return ErrorTextOf(e);
 }

@@ -7,6 +7,7 @@
 //   FileReadError("/x/a.qbv", ENOENT)  "Error loading the file '/x/a.qbv'.\nThe file does not exist."
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include "util/UParseError.h"
@@ -29,10 +30,20 @@ std::string ParseErrorText(const EParseError &e);
 
 // Why a file could not be written or a folder made (`error` an errno value),
 // as the end of a sentence of the language module ("... cannot be written:
-// the disk is full."): no permission or a read-only disk, a full disk, a
-// file where a folder should be, a file larger than the file system takes,
-// no regular file under the name (EINVAL: a device, FIFO or socket, which
-// the replace routines of util/UFileReplace.h refuse); any other error in
-// `systemWords`, else in the system's own words (the message category's
-// language, SystemLanguage.h).
-std::string FileWriteReason(int error, const std::string &systemWords = {});
+// the disk is full."): no permission or a read-only disk or file, a full
+// disk, a file where a folder should be, a file larger than the file system
+// takes, no regular file under the name (EINVAL: a device, FIFO or socket,
+// which the replace routines of util/UFileReplace.h refuse), a folder under
+// the name, a missing folder on its way (also where a link of that name
+// leads), a name too long, a link that leads back to itself; any other
+// error by its number ("system error 5"), never in the system's words.
+// Without an error number (0), `words`: the writer's own reason.
+std::string FileWriteReason(int error, const std::string &words = {});
+
+// "The file '<fileName>' cannot be written: <FileWriteReason>." (text 30412).
+std::string FileWriteError(const std::string &fileName, int error);
+
+// A caught exception as the user reads it: a failed write of the replace
+// routines (EFileWriteError) as FileWriteError of the name the writer was
+// given, anything else as ErrorTextOf tells it (util/UUserDialogs.h).
+std::string WriteErrorText(const std::exception &e);

@@ -215,7 +215,7 @@ void XMLDocumentCT::SaveToFile(const std::filesystem::path &path) {
   try {
     WriteFileReplacing(path.string(), out.str());
   } catch (const std::system_error &e) {
-    throw EDOMWriteError("Cannot write file '" + path.string() + "'", e.code().value());
+    throw EDOMWriteError(FileWriteError(path.string(), e.code().value()), e.code().value());
   }
 }
 

@@ -62,8 +62,8 @@ class EDOMParseError : public EDOMException {
   int column_;
 };
 
-// A document that could not be written; Error() is the system's error
-// number.
+// A document that could not be written: what() names the file and why in
+// the loaded language (FileWriteError); Error() is the system's error number.
 class EDOMWriteError : public EDOMException {
  public:
   EDOMWriteError(const std::string &message, int error) : EDOMException(message), error_(error) {}

@@ -78,7 +78,8 @@ class printBackendIntf {
 
 // A print job that failed, for the user: what failed in the loaded language
 // (the document did not start, a page did not print, the document did not
-// end), then the system's words on the next line.
+// end), then the detail on the next line: the platform's words, or for a
+// file that could not be written the sentence naming it (WriteErrorText).
 enum class printStepET { psStartEC, psPageEC, psEndEC };
 std::runtime_error PrintJobError(printStepET step, const std::string &systemWords);
 

@@ -11,6 +11,7 @@
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
 
+#include "platform/langmod/FileReadText.h"
 #include "util/UFileReplace.h"
 
 namespace {
@@ -43,7 +44,7 @@ cairo_status_t WriteToSink(void *closure, const unsigned char *data, unsigned in
     sink.file.Write(std::string_view(reinterpret_cast<const char *>(data), length));
     return CAIRO_STATUS_SUCCESS;
   } catch (const std::system_error &e) {
-    sink.error = e.what();
+    sink.error = WriteErrorText(e);
     return CAIRO_STATUS_WRITE_ERROR;
   }
 }
@@ -76,7 +77,7 @@ bool pdfPrintBackendT::PrintPages(const std::string &title, int first, int last,
   try {
     file.emplace(path_);
   } catch (const std::system_error &e) {
-    throw PrintJobError(printStepET::psStartEC, e.what());
+    throw PrintJobError(printStepET::psStartEC, WriteErrorText(e));
   }
   pdfSinkT sink{*file, {}};
   surfaceT surface{cairo_pdf_surface_create_for_stream(WriteToSink, &sink, w, h)};
@@ -135,7 +136,7 @@ bool pdfPrintBackendT::PrintPages(const std::string &title, int first, int last,
     file->Commit();
   } catch (const std::system_error &e) {
     lastAborted_ = true;
-    throw PrintJobError(printStepET::psEndEC, e.what());
+    throw PrintJobError(printStepET::psEndEC, WriteErrorText(e));
   }
   return true;
 }

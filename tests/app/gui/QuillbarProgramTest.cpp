@@ -353,9 +353,9 @@ class QuillbarGermanRun : public QuillbarProgram {
 };
 
 // A documents folder that the data folder cannot be made in: one box, in
-// German, naming the folder and why in the user's words; no second box of
-// a log book without a name follows. Where the reason has no sentence of
-// the program, the system's words come in German too.
+// German, naming the folder and why in the program's words, with or
+// without a German locale of the system; no second box of a log book
+// without a name follows.
 TEST_F(QuillbarGermanRun, ADataFolderThatCannotBeMadeIsToldInOneBox) {
   const fs::path docs = home_.path() / "Documents";
   const struct {
@@ -367,7 +367,8 @@ TEST_F(QuillbarGermanRun, ADataFolderThatCannotBeMadeIsToldInOneBox) {
        "an dieser Stelle oder auf dem Weg dorthin steht eine Datei, kein Ordner",
        "an dieser Stelle oder auf dem Weg dorthin steht eine Datei, kein Ordner"},
       {"documents is a link to itself", [&] { fs::create_symlink("Documents", docs); },
-       "Zu viele Ebenen aus symbolischen Links", "Too many levels of symbolic links"},
+       "der Name ist eine Verknüpfung, die auf sich selbst zurückführt (eine Verknüpfungsschleife)",
+       "der Name ist eine Verknüpfung, die auf sich selbst zurückführt (eine Verknüpfungsschleife)"},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);

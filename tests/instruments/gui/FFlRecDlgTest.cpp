@@ -315,9 +315,13 @@ TEST_F(FlightListWindow, ClosingAfterAFailedSaveStillAsks) {
   EXPECT_EQ(list->GetTitle().utf8_string(), "Tormalind NV-FALCONER: " + GetLangStr(1509));
   ASSERT_TRUE(main_->ActionEnabled(ActionET::acSave));
 
-  AnswerFile((root_.path() / "missing" / "nv.qbm").string(), 1);
-  main_->ExecuteAction(ActionET::acSave);  // the write fails: one error box
+  const std::string missing = (root_.path() / "missing" / "nv.qbm").string();
+  AnswerFile(missing, 1);
+  main_->ExecuteAction(ActionET::acSave);  // the write fails: one error box naming the file and why
   const size_t boxes = dialogs_->boxes.size();
+  ASSERT_GE(boxes, 1u);
+  EXPECT_EQ(dialogs_->boxes.back().text,
+            "The file '" + missing + "' cannot be written: the folder to write into does not exist.");
   EXPECT_TRUE(main_->ActionEnabled(ActionET::acSave));
 
   dialogs_->answers = {MsgResultET::mrCancelEC};

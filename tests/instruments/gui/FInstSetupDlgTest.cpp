@@ -26,6 +26,8 @@
 #include "util/UStrLib.h"
 #include "util/gui/UWxDialogs.h"
 
+#include <sys/stat.h>
+
 #include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/display.h>
@@ -557,6 +559,44 @@ TEST_F(InstSetupDialog, SaveInAReadOnlyFormatKeepsTheWindowAndTheChanges) {
   dialogs_->answers = {MsgResultET::mrNoEC};
   Click(*dlg, dlg->CancelButton());
   EXPECT_TRUE(dlg->Finished());
+}
+
+// A waypoint list saved from its page (the Save button, the file chosen in
+// the file dialog) onto a named pipe or a folder, in German: one box naming
+// the file and why in the program's words; what stands there stays, and the
+// list keeps its changes.
+TEST_F(InstSetupDialog, AWaypointSaveOntoAPipeOrAFolderNamesTheFileAndWhy) {
+  auto rig = StartRig();
+  SetPrimaryLangModule(LangModuleCT::LoadFile(ProgramDir() / "QBWResGE.lng"));
+  auto dlg = OpenDialog();
+  TInstSetupN079Frame &frame = N079(*dlg);
+  ASSERT_NE(frame.tsWaypoint, nullptr);
+  SelectPage(*dlg, GetLangStr(1367));
+  ASSERT_EQ(frame.ActiveSheet(), frame.tsWaypoint);
+  auto niesen = std::make_shared<InstWaypointCT>();
+  niesen->name = "Niesen";
+  frame.WaypointsDoc->Waypoints.push_back(niesen);
+  frame.WaypointsDoc->SetModified(true);
+  const fs::path pipe = root_.path() / "Wegpunkte.vw5";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  const fs::path folder = root_.path() / "Ordner.vw5";
+  fs::create_directory(folder);
+  const std::pair<fs::path, std::string> rows[] = {
+      {pipe, "es ist keine gewöhnliche Datei, sondern ein Gerät, eine benannte Pipe (FIFO) oder ein Socket"},
+      {folder, "unter diesem Namen steht ein Ordner, keine Datei"},
+  };
+  for (const auto &[path, reason] : rows) {
+    SCOPED_TRACE(path.string());
+    const auto type = fs::symlink_status(path).type();
+    dialogs_->boxes.clear();
+    dialogs_->fileAnswers.push_back({{path.string()}, 0});
+    Click(*dlg, dlg->SaveButton());
+    ASSERT_EQ(dialogs_->boxes.size(), 1u);
+    EXPECT_EQ(dialogs_->boxes[0].text,
+              "Die Datei '" + path.string() + "' kann nicht geschrieben werden: " + reason + ".");
+    EXPECT_EQ(fs::symlink_status(path).type(), type);
+    EXPECT_TRUE(frame.WaypointsDoc->IsModified());
+  }
 }
 
 TEST_F(InstSetupDialog, GpsClockFollowsTheOffset) {

@@ -477,15 +477,22 @@ class DbToolsInGerman : public DbTools {
   std::optional<systemLanguageCT> system_;
 };
 
-// A backup the archive's folder does not take: one box in German naming the
-// archive (never the working copy beside it) and why, and the window goes
-// on with its log book.
+// A backup the archive's folder does not take, or a name that holds no
+// archive (a folder, a link to a folder that is not there): one box in
+// German naming the archive (never the working copy beside it) and why in
+// the program's words, what stood under the name as it was, and the window
+// goes on with its log book.
 TEST_F(DbToolsInGerman, ABackupThatCannotBeWrittenNamesTheArchiveAndWhy) {
   StartInGerman(2000);
   const fs::path folder = root_.path() / "backups";
   fs::create_directory(folder);
   qbtest::OpenToEveryone(folder);
   const fs::path archive = folder / "Sicherung.zip";
+  const auto names = [&] {
+    std::set<std::string> in;
+    for (const auto &e : fs::directory_iterator(folder)) in.insert(e.path().filename().string());
+    return in;
+  };
   const struct {
     const char *name;
     std::function<void()> before, after;
@@ -496,10 +503,16 @@ TEST_F(DbToolsInGerman, ABackupThatCannotBeWrittenNamesTheArchiveAndWhy) {
                                          fs::perms::others_exec); },
        [&] { qbtest::OpenToEveryone(folder); }, "der Zugriff wird verweigert"},
       {"a copy larger than the disk takes", [] {}, [] {}, "die Datei würde größer, als das Dateisystem erlaubt"},
+      {"a folder under the archive's name", [&] { fs::create_directory(archive); }, [] {},
+       "unter diesem Namen steht ein Ordner, keine Datei"},
+      {"a link to a folder that is not there", [&] { fs::create_symlink("fehlt/Sicherung.zip", archive); }, [] {},
+       "der Ordner, in den geschrieben werden soll, ist nicht vorhanden"},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);
     r.before();
+    const auto type = fs::symlink_status(archive).type();
+    const std::set<std::string> before = names();
     boxes_->fileAnswers.push_back({{archive.string()}, 0});
     {
       qbtest::FileAccessAsNobodyT nobody;
@@ -511,16 +524,16 @@ TEST_F(DbToolsInGerman, ABackupThatCannotBeWrittenNamesTheArchiveAndWhy) {
     ExpectSettled();
     EXPECT_EQ(OneBox(), "Das Flugbuch wurde nicht gesichert.\nDas Archiv '" + archive.string() +
                             "' kann nicht geschrieben werden: " + r.reason + ".");
-    EXPECT_FALSE(fs::exists(archive));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 0) << "a working file stays";
+    EXPECT_EQ(fs::symlink_status(archive).type(), type);
+    EXPECT_EQ(names(), before) << "a working file stays, or what stood there went";
+    fs::remove(archive);
   }
   EXPECT_EQ(Rows(L::dlFlightEC), 2000);
 }
 
 // A list export onto a place that does not take it: one box in German
-// naming the file and why in the user's words (the system's words, in
-// German too, where the program has no sentence of its own); what stood
-// there is as it was, no working file stays, and the window goes on.
+// naming the file and why in the program's words; what stood there is as
+// it was, no working file stays, and the window goes on.
 TEST_F(DbToolsInGerman, AnExportThatCannotBeWrittenNamesTheFileAndWhy) {
   StartInGerman(20);
   Focus(L::dlPlaceEC);
@@ -552,9 +565,10 @@ TEST_F(DbToolsInGerman, AnExportThatCannotBeWrittenNamesTheFileAndWhy) {
       // The folder is stored by now: the limit bites the export alone.
       {"a file larger than the file system takes", "Orte.txt", [] {},
        "die Datei würde größer, als das Dateisystem erlaubt", false, true},
-      {"a folder in the file's place", "Orte", [&] { fs::create_directory(folder / "Orte"); }, "Ist ein Verzeichnis"},
+      {"a folder in the file's place", "Orte", [&] { fs::create_directory(folder / "Orte"); },
+       "unter diesem Namen steht ein Ordner, keine Datei"},
       {"a link loop", "Orte.txt", [&] { fs::create_symlink("Orte.txt", folder / "Orte.txt"); },
-       "Zu viele Ebenen aus symbolischen Links"},
+       "der Name ist eine Verknüpfung, die auf sich selbst zurückführt (eine Verknüpfungsschleife)"},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);

@@ -52,7 +52,10 @@ inline const char *const kM0Texts =
     "1861=Address %d|Parameter %d|Read from %d\n"
     "1866=Arc end without centre: %s|Unknown airspace line: %s|Airspace %s: unknown boundary\n"
     "6250=Port %s: %s\n"
-    "6252=no such port\n";
+    "6252=no such port\n"
+    "30410=A folder|No folder to write into|Name too long|Link loop\n"
+    "30411=System error %d\n"
+    "30412=Cannot write '%s': %s.\n";
 
 struct M0SeenT {
   std::string caption;

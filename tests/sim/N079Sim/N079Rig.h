@@ -47,6 +47,9 @@ inline const char *const kN079Texts =
     "1862=Incomplete answer|No answer|Bad waypoint line: %s|Write enable failed\n"
     "1869=No %s|%s: %d bytes for %d\n"
     "6250=Port %s: %s\n"
+    "30410=A folder|No folder to write into|Name too long|Link loop\n"
+    "30411=System error %d\n"
+    "30412=Cannot write '%s': %s.\n"
     "6252=no such port\n";
 
 struct N079SeenT {

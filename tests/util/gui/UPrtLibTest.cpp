@@ -5,11 +5,14 @@
 #include "util/gui/UPrtLib.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -24,6 +27,7 @@
 #include "support/GuiTest.h"
 #include "support/PdfTools.h"
 #include "support/RecordingDialogs.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/TestSupport.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/gui/UDlgAbrt.h"
@@ -293,6 +297,59 @@ TEST_F(PrinterTest, ARenderErrorClosesTheDialogAndIsThrownOnce) {
     EXPECT_EQ(std::string(e.what()).rfind("The printout could not be started.\n", 0), 0u) << e.what();
   }
   EXPECT_TRUE(owner_->IsEnabled());
+}
+
+// A PDF printout onto a name that takes no file, or past what the process
+// may write, in German: the step that failed, then the file and why in the
+// program's words; what stood there stays as it was, no working file stays.
+TEST_F(PrinterTest, APdfThatCannotBeWrittenNamesTheFileAndWhyInGerman) {
+  ASSERT_TRUE(InitLanguage("QBWRESGE.DLL"));
+  const struct {
+    const char *name;
+    std::function<void(const fs::path &)> make;
+    const char *step;  // empty: the step the first refused write falls in
+    const char *reason;
+    bool sizeLimit = false;
+  } rows[] = {
+      {"a folder", [](const fs::path &p) { fs::create_directory(p); }, "Der Ausdruck konnte nicht begonnen werden.",
+       "unter diesem Namen steht ein Ordner, keine Datei"},
+      {"a named pipe", [](const fs::path &p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); },
+       "Der Ausdruck konnte nicht begonnen werden.",
+       "es ist keine gewöhnliche Datei, sondern ein Gerät, eine benannte Pipe (FIFO) oder ein Socket"},
+      {"a link to a folder that is not there", [](const fs::path &p) { fs::create_symlink("fehlt/x.pdf", p); },
+       "Der Ausdruck konnte nicht begonnen werden.", "der Ordner, in den geschrieben werden soll, ist nicht vorhanden"},
+      {"more than the process may write", [](const fs::path &) {}, "",
+       "die Datei würde größer, als das Dateisystem erlaubt", true},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    qbtest::TempDir dir;
+    const fs::path pdf = dir / "Flug.pdf";
+    r.make(pdf);
+    const auto type = fs::symlink_status(pdf).type();
+    auto printer = MakePrinter(pdf);
+    FakeTarget target(2);
+    printer->SendPrintMsg(&target, kPrintPrepare);
+    printer->Range = {1, 2, 1, 2, true};
+    std::string error = "no error";
+    try {
+      std::optional<qbtest::FileSizeLimitT> limit;
+      if (r.sizeLimit) limit.emplace(64);
+      printer->Print(owner_, &target);
+    } catch (const std::runtime_error &e) {
+      error = e.what();
+    }
+    const std::string::size_type lineEnd = error.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << error;
+    if (*r.step) EXPECT_EQ(error.substr(0, lineEnd), r.step);
+    EXPECT_EQ(error.substr(lineEnd + 1),
+              "Die Datei '" + pdf.string() + "' kann nicht geschrieben werden: " + r.reason + ".");
+    EXPECT_EQ(fs::symlink_status(pdf).type(), type);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+              type == fs::file_type::not_found ? 0 : 1)
+        << "a working file stays";
+    EXPECT_TRUE(owner_->IsEnabled());
+  }
 }
 
 TEST_F(PrinterTest, ProgressDialogFunctions) {
