@@ -6,11 +6,10 @@
 #include <wx/graphics.h>
 #include <wx/image.h>
 
-#include "contestapp.h"
+#include "contest/ContestTestSupport.h"
 #include "gui/trackview.h"
 #include "support/GuiTest.h"
 #include "support/TestSupport.h"
-#include "toolui.h"
 
 namespace {
 
@@ -251,17 +250,12 @@ TEST_F(ResultLabels, TheRealClosedTriangleShowsEveryLabelClear) {
   QB_REQUIRE_SHARED_DATA("igc");
   const auto path = qbtest::SharedData("igc") / "2003-05-31-0261-0.igc";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " missing";
-  hm::ContestApp app;
-  hm::TrackData data;
-  data.fileName = path.string();
-  hm::SilentMessages messages;
-  ASSERT_EQ(data.ReadIgcFile(app, app.result, messages), 0);
-  hm::ContestProgress progress;
-  ASSERT_EQ(data.RunOptimisation(app, progress, messages), hm::OptimiseStatus::Done);
-  ASSERT_TRUE(data.result->resultType == hm::kFaiTriangle || data.result->resultType == hm::kFlatTriangle);
+  const auto data = hmtest::OptimisedLog(path);
+  ASSERT_NE(data, nullptr);
+  ASSERT_TRUE(data->result->resultType == hm::kFaiTriangle || data->result->resultType == hm::kFlatTriangle);
   for (const wxSize size : {wxSize(800, 600), wxSize(1280, 900), wxSize(400, 300)}) {
     SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
-    const std::vector<DrawnLabel> labels = DrawnLabels(data, size);
+    const std::vector<DrawnLabel> labels = DrawnLabels(*data, size);
     EXPECT_EQ(Texts(labels), "[WP 1][WP 2][WP 3][Abflug][Ankunft]");
     EXPECT_EQ(OverlappingLabels(labels), "");
   }
