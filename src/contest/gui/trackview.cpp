@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "toolui.h"
 #include "translate.h"
 
 namespace hm {
@@ -92,15 +93,16 @@ void DrawResult(wxDC &dc, const UnitToDevice &to, int viewHeight, const ContestR
     dc.SetPen(wxPen(blue, 0, wxPENSTYLE_SOLID));
     dc.DrawLine(to(pts[0]), to(pts[4]));
     DrawMarkers(dc, to, viewHeight,
-                {{&pts[1], "WP 1", 20, -10, 30, red},
-                 {&pts[2], "WP 2", 20, -10, 30, red},
-                 {&pts[3], "WP 3", 20, -10, 30, red},
-                 {&pts[0], "Abflug", 30, -20, 20, blue},
-                 {&pts[4], "Ankunft", 30, -20, 20, blue}});
+                {{&pts[1], TrLater("WP 1"), 20, -10, 30, red},
+                 {&pts[2], TrLater("WP 2"), 20, -10, 30, red},
+                 {&pts[3], TrLater("WP 3"), 20, -10, 30, red},
+                 {&pts[0], TrLater("Abflug"), 30, -20, 20, blue},
+                 {&pts[4], TrLater("Ankunft"), 30, -20, 20, blue}});
     return;
   }
   for (std::size_t k = 0; k < 4; ++k) dc.DrawLine(to(pts[k]), to(pts[k + 1]));
-  static constexpr const char *kLabels[] = {"Abflug", "WP 1", "WP 2", "WP 3", "Ankunft"};
+  static constexpr const char *kLabels[] = {TrLater("Abflug"), TrLater("WP 1"), TrLater("WP 2"), TrLater("WP 3"),
+                                            TrLater("Ankunft")};
   std::vector<Marker> markers;
   for (std::size_t k = 0; k < 5; ++k) markers.push_back({&pts[k], kLabels[k], 20, -10, 30, red});
   DrawMarkers(dc, to, viewHeight, markers);
