@@ -1,12 +1,17 @@
 // Small helpers of the contest tool's tests.
 #pragma once
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "contestapp.h"
 #include "geo.h"
 #include "support/TestSupport.h"
 #include "toolui.h"
+#include "trackdata.h"
 
 namespace hmtest {
 
@@ -50,6 +55,27 @@ inline hm::GeoPointRef Fix(double lat, double lon, std::uint32_t time, int index
 // every `seconds` seconds; the indexes count from 0.
 std::vector<hm::GeoPointRef> Course(const std::vector<std::pair<double, double>> &corners, int perLeg,
                                     int seconds = 60);
+
+// The flight of the IGC file `log` read and optimised as the tool does, at
+// accuracy mode `mode`: its track and its result. Null (with the test
+// failed) when the file cannot be read or the optimisation gives no result.
+inline std::unique_ptr<hm::TrackData> OptimisedLog(const std::filesystem::path &log, int mode = 0) {
+  hm::ContestApp app;
+  app.accuracyMode = mode;
+  auto data = std::make_unique<hm::TrackData>();
+  data->fileName = log.string();
+  hm::SilentMessages messages;
+  if (data->ReadIgcFile(app, app.result, messages) != 0) {
+    ADD_FAILURE() << log << " not read";
+    return nullptr;
+  }
+  hm::ContestProgress progress;
+  if (data->RunOptimisation(app, progress, messages) != hm::OptimiseStatus::Done || !data->result) {
+    ADD_FAILURE() << log << " not optimised";
+    return nullptr;
+  }
+  return data;
+}
 
 // Writes `text` into a file of the folder and returns its path.
 std::string WriteText(const qbtest::TempDir &dir, const std::string &name, const std::string &text);

@@ -84,15 +84,9 @@ TEST_P(RefinedRealLogs, ReachTheExactOptimum) {
     if (mode > o.lastMode) continue;
     const auto path = qbtest::SharedData("igc") / o.log;
     SCOPED_TRACE(std::string(o.log) + " mode " + std::to_string(mode));
-    hm::ContestApp app;
-    app.accuracyMode = mode;
-    hm::TrackData data;
-    data.fileName = path.string();
-    hm::SilentMessages messages;
-    ASSERT_EQ(data.ReadIgcFile(app, app.result, messages), 0);
-    hm::ContestProgress progress;
-    ASSERT_EQ(data.RunOptimisation(app, progress, messages), hm::OptimiseStatus::Done);
-    const ContestResult &r = *data.result;
+    const auto data = hmtest::OptimisedLog(path, mode);
+    ASSERT_NE(data, nullptr);
+    const ContestResult &r = *data->result;
     ExpectSoundResult(r);
     const std::pair<int, double> expected[] = {
         {hm::kFreeDistance, o.free}, {hm::kFlatTriangle, o.flat}, {hm::kFaiTriangle, o.fai}};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "toolui.h"
 #include "translate.h"
 
 namespace hm {
@@ -33,39 +34,78 @@ class UnitToDevice {
   double ppu_;
 };
 
-// A label with its top-left corner `dx`, `dy` units away from the point, over
-// a circle of `radius` units around it.
-void Marker(wxDC &dc, const UnitToDevice &to, const geopoint &p, const char *label, int dx, int dy, int radius) {
-  dc.DrawCircle(to(p), to.Length(radius));
-  dc.DrawText(TrWx(label), to(p, dx, dy));
+// A marker of the result: a circle of `radius` units around a point, and
+// its label with the top-left corner `dx`, `dy` units away from the point.
+struct Marker {
+  const geopoint *point;
+  const char *label;
+  int dx, dy, radius;
+  wxColour colour;
+};
+
+// `box` moved down (or up) past every box of `placed` that it meets.
+wxRect ClearOf(wxRect box, const std::vector<wxRect> &placed, bool down) {
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const wxRect &other : placed)
+      if (box.Intersects(other)) {
+        box.y = down ? other.GetBottom() + 1 : other.GetTop() - box.height;
+        moved = true;
+      }
+  }
+  return box;
 }
 
-void DrawResult(wxDC &dc, const UnitToDevice &to, const ContestResult &result) {
-  const auto &pts = result.pointLists[static_cast<std::size_t>(result.resultType)];
-  const wxPen red(wxColour(255, 0, 0), 0, wxPENSTYLE_SOLID);
-  const wxPen blue(wxColour(0, 0, 255), 0, wxPENSTYLE_SOLID);
+// The markers' circles, then their labels, each clear of the labels before
+// it: a label that would meet one goes under it, so that the start and the
+// finish of a closed triangle (one spot) read "Abflug" over "Ankunft"; above
+// it where the view ends below. Labels are drawn after every circle, so no
+// circle's white hides one.
+void DrawMarkers(wxDC &dc, const UnitToDevice &to, int viewHeight, const std::vector<Marker> &markers) {
   dc.SetBrush(*wxWHITE_BRUSH);
-  dc.SetPen(red);
-  dc.SetTextForeground(wxColour(255, 0, 0));
+  for (const Marker &m : markers) {
+    dc.SetPen(wxPen(m.colour, 0, wxPENSTYLE_SOLID));
+    dc.DrawCircle(to(*m.point), to.Length(m.radius));
+  }
+  std::vector<wxRect> placed;
+  for (const Marker &m : markers) {
+    const wxString text = TrWx(m.label);
+    const wxRect wanted(to(*m.point, m.dx, m.dy), dc.GetTextExtent(text));
+    wxRect box = ClearOf(wanted, placed, true);
+    if (box.y != wanted.y && box.GetBottom() >= viewHeight) {
+      const wxRect above = ClearOf(wanted, placed, false);
+      if (above.y >= 0) box = above;
+    }
+    placed.push_back(box);
+    dc.SetTextForeground(m.colour);
+    dc.DrawText(text, box.GetPosition());
+  }
+}
+
+void DrawResult(wxDC &dc, const UnitToDevice &to, int viewHeight, const ContestResult &result) {
+  const auto &pts = result.pointLists[static_cast<std::size_t>(result.resultType)];
+  const wxColour red(255, 0, 0), blue(0, 0, 255);
+  dc.SetPen(wxPen(red, 0, wxPENSTYLE_SOLID));
   if (result.resultType == kFaiTriangle || result.resultType == kFlatTriangle) {
     dc.DrawLine(to(pts[1]), to(pts[2]));
     dc.DrawLine(to(pts[2]), to(pts[3]));
     dc.DrawLine(to(pts[3]), to(pts[1]));
-    dc.SetPen(blue);
+    dc.SetPen(wxPen(blue, 0, wxPENSTYLE_SOLID));
     dc.DrawLine(to(pts[0]), to(pts[4]));
-    dc.SetPen(red);
-    Marker(dc, to, pts[1], "WP 1", 20, -10, 30);
-    Marker(dc, to, pts[2], "WP 2", 20, -10, 30);
-    Marker(dc, to, pts[3], "WP 3", 20, -10, 30);
-    dc.SetPen(blue);
-    dc.SetTextForeground(wxColour(0, 0, 255));
-    Marker(dc, to, pts[0], "Abflug", 30, -20, 20);
-    Marker(dc, to, pts[4], "Ankunft", 30, -20, 20);
+    DrawMarkers(dc, to, viewHeight,
+                {{&pts[1], TrLater("WP 1"), 20, -10, 30, red},
+                 {&pts[2], TrLater("WP 2"), 20, -10, 30, red},
+                 {&pts[3], TrLater("WP 3"), 20, -10, 30, red},
+                 {&pts[0], TrLater("Abflug"), 30, -20, 20, blue},
+                 {&pts[4], TrLater("Ankunft"), 30, -20, 20, blue}});
     return;
   }
   for (std::size_t k = 0; k < 4; ++k) dc.DrawLine(to(pts[k]), to(pts[k + 1]));
-  static constexpr const char *kLabels[] = {"Abflug", "WP 1", "WP 2", "WP 3", "Ankunft"};
-  for (std::size_t k = 0; k < 5; ++k) Marker(dc, to, pts[k], kLabels[k], 20, -10, 30);
+  static constexpr const char *kLabels[] = {TrLater("Abflug"), TrLater("WP 1"), TrLater("WP 2"), TrLater("WP 3"),
+                                            TrLater("Ankunft")};
+  std::vector<Marker> markers;
+  for (std::size_t k = 0; k < 5; ++k) markers.push_back({&pts[k], kLabels[k], 20, -10, 30, red});
+  DrawMarkers(dc, to, viewHeight, markers);
 }
 }  // namespace
 
@@ -112,7 +152,7 @@ void DrawTrackView(wxDC &dc, const wxSize &pixels, double pixelsPerUnit, const T
   const ContestResult *result = data.result.get();
   if (result && result->resultType >= kFaiTriangle && result->resultType <= kFreeDistance &&
       result->found[static_cast<std::size_t>(result->resultType)])
-    DrawResult(dc, to, *result);
+    DrawResult(dc, to, pixels.GetHeight(), *result);
 
   if (data.track && data.track->size() >= 2) {
     std::vector<wxPoint> line;

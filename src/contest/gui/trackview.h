@@ -35,7 +35,8 @@ wxPoint UnitPoint(const ViewMapping &mapping, double lat, double lon, double hei
 // Draws the view into `dc` (device pixels, client area `pixels`), with
 // `pixelsPerUnit` device pixels per tenth of a millimetre: white background,
 // then the shown result's legs, circles and labels when the result has one of
-// that kind, then the track on top.
+// that kind, then the track on top. No label is written over another: one
+// that would meet a label before it stands under that one.
 void DrawTrackView(wxDC &dc, const wxSize &pixels, double pixelsPerUnit, const TrackData &data,
                    const ViewMapping &mapping);
 

@@ -1,10 +1,15 @@
-// The track view's fitting and drawing, drawn into a memory bitmap.
+// The track view's fitting and drawing, drawn into a memory bitmap; the
+// result's labels clear of each other where its points share a spot.
 #include <wx/bitmap.h>
+#include <wx/dcgraph.h>
 #include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 
+#include "contest/ContestTestSupport.h"
 #include "gui/trackview.h"
 #include "support/GuiTest.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -141,6 +146,119 @@ TEST_F(TrackDrawing, ATrackAloneIsBlackAndTheResultAddsItsColours) {
   Colours none = Draw(data);
   EXPECT_EQ(none.red + none.blue, 0);
   EXPECT_GT(none.black, 100);
+}
+
+// A text as the view drew it, with its box in device pixels.
+struct DrawnLabel {
+  std::string text;
+  wxRect box;
+};
+
+// A memory DC that keeps every text drawn on it.
+class LabelRecorder : public wxGCDCImpl {
+ public:
+  LabelRecorder(wxDC *owner, wxGraphicsContext *gc, std::vector<DrawnLabel> &out) : wxGCDCImpl(owner, gc), out_(out) {}
+  void DoDrawText(const wxString &text, wxCoord x, wxCoord y) override {
+    wxCoord w = 0, h = 0;
+    DoGetTextExtent(text, &w, &h);
+    out_.push_back({text.utf8_string(), wxRect(x, y, w, h)});
+    wxGCDCImpl::DoDrawText(text, x, y);
+  }
+
+ private:
+  std::vector<DrawnLabel> &out_;
+};
+class RecordingDC : public wxDC {
+ public:
+  RecordingDC(wxGraphicsContext *gc, std::vector<DrawnLabel> &out) : wxDC(new LabelRecorder(this, gc, out)) {}
+};
+
+// The labels that DrawTrackView writes for `data` into a view of `size`
+// pixels at the screen's 96 dots an inch, fitted as the window fits it.
+std::vector<DrawnLabel> DrawnLabels(const hm::TrackData &data, wxSize size) {
+  std::vector<DrawnLabel> labels;
+  wxBitmap bitmap(size, 24);
+  wxMemoryDC memory(bitmap);
+  {
+    RecordingDC dc(wxGraphicsContext::Create(memory), labels);
+    const double ppu = 96 / 254.0;
+    const hm::ViewMapping m = hm::FitToWindow(*data.track, size.x / ppu, size.y / ppu);
+    hm::DrawTrackView(dc, size, ppu, data, m);
+  }
+  memory.SelectObject(wxNullBitmap);
+  return labels;
+}
+
+// The pairs of labels whose boxes meet, as "a / b" lines; empty when none do.
+std::string OverlappingLabels(const std::vector<DrawnLabel> &labels) {
+  std::string out;
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    for (std::size_t j = i + 1; j < labels.size(); ++j)
+      if (labels[i].box.Intersects(labels[j].box)) out += labels[i].text + " / " + labels[j].text + "\n";
+  return out;
+}
+
+std::string Texts(const std::vector<DrawnLabel> &labels) {
+  std::string out;
+  for (const DrawnLabel &l : labels) out += "[" + l.text + "]";
+  return out;
+}
+
+using LatLon = std::pair<double, double>;
+struct SharedSpotCase {
+  const char *what;
+  int type;
+  LatLon start, wp1, wp2, wp3, finish;
+};
+
+class ResultLabels : public GuiTest {};
+
+// Triangles that close on their start, and a free flight back home: the
+// points that share a spot (or lie a few pixels apart) keep each label
+// whole and readable.
+TEST_F(ResultLabels, LabelsOfPointsOnOneSpotDoNotOverlap) {
+  const LatLon home{46.0, 7.0}, a{46.4, 7.2}, b{46.3, 7.8}, c{45.8, 7.5};
+  const SharedSpotCase cases[] = {
+      {"FAI triangle, the finish on the start", hm::kFaiTriangle, home, a, b, c, home},
+      {"flat triangle, the finish 50 m east of the start", hm::kFlatTriangle, home, a, b, c, {46.0, 7.00065}},
+      {"FAI triangle, the finish 50 m north of the start", hm::kFaiTriangle, home, a, b, c, {46.00045, 7.0}},
+      {"triangle started on its first turn point", hm::kFaiTriangle, home, home, b, c, home},
+      {"triangle closed on its last turn point", hm::kFlatTriangle, c, a, b, c, c},
+      {"free distance back to the start", hm::kFreeDistance, home, a, b, c, home},
+      {"free distance over one spot twice", hm::kFreeDistance, home, a, home, a, b},
+  };
+  for (const SharedSpotCase &k : cases) {
+    SCOPED_TRACE(k.what);
+    hm::TrackData data;
+    data.track = Line({k.start, k.wp1, k.wp2, k.wp3, k.finish});
+    auto result = std::make_unique<hm::ContestResult>();
+    const LatLon points[] = {k.start, k.wp1, k.wp2, k.wp3, k.finish};
+    for (std::size_t i = 0; i < 5; ++i)
+      result->pointLists[static_cast<std::size_t>(k.type)][i] = hm::geopoint(points[i].first, points[i].second);
+    result->found[static_cast<std::size_t>(k.type)] = true;
+    result->resultType = k.type;
+    data.result = std::move(result);
+    const std::vector<DrawnLabel> labels = DrawnLabels(data, {800, 600});
+    ASSERT_EQ(labels.size(), 5u) << Texts(labels);
+    EXPECT_EQ(OverlappingLabels(labels), "");
+  }
+}
+
+// The real log whose closed triangle starts and ends on one spot, optimised
+// and drawn as the tool shows it.
+TEST_F(ResultLabels, TheRealClosedTriangleShowsEveryLabelClear) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  const auto path = qbtest::SharedData("igc") / "2003-05-31-0261-0.igc";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " missing";
+  const auto data = hmtest::OptimisedLog(path);
+  ASSERT_NE(data, nullptr);
+  ASSERT_TRUE(data->result->resultType == hm::kFaiTriangle || data->result->resultType == hm::kFlatTriangle);
+  for (const wxSize size : {wxSize(800, 600), wxSize(1280, 900), wxSize(400, 300)}) {
+    SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+    const std::vector<DrawnLabel> labels = DrawnLabels(*data, size);
+    EXPECT_EQ(Texts(labels), "[WP 1][WP 2][WP 3][Abflug][Ankunft]");
+    EXPECT_EQ(OverlappingLabels(labels), "");
+  }
 }
 
 }  // namespace
