@@ -58,6 +58,30 @@ inline std::vector<std::size_t> AllBut(std::size_t n, std::vector<std::size_t> d
   return v;
 }
 
+// One stretch of a made-up log: `fixes` fixes from `north` and `east`
+// (thousandths of a minute from 47°N 8°E) on, each 6 thousandths north of
+// the one before, or all `held` at that one place.
+struct StretchT {
+  long fixes = 0;
+  long north = 0, east = 0;
+  bool held = false;
+};
+
+// The stretches one after the other, the first fix at 10:00:00 UTC and
+// each `step` s after the one before, into c.fixes; the fixes of the
+// stretches that `stay` into c.kept.
+inline CleanCaseT Stretches(const std::string &name, const std::vector<StretchT> &stretches,
+                            const std::vector<bool> &stay, long step = 1) {
+  CleanCaseT c{name, {}, {}};
+  for (std::size_t s = 0; s < stretches.size(); ++s)
+    for (long i = 0; i < stretches[s].fixes; ++i) {
+      if (stay.at(s)) c.kept.push_back(c.fixes.size());
+      const long utc = 36000 + step * static_cast<long>(c.fixes.size());
+      c.fixes.push_back({utc, stretches[s].north + (stretches[s].held ? 0 : 6 * i), stretches[s].east, 'A'});
+    }
+  return c;
+}
+
 }  // namespace cleandetail
 
 // The cases, rejects first.
@@ -345,6 +369,51 @@ inline std::vector<CleanCaseT> CleanCases() {
     for (long k = 0; k < 19; ++k)
       c.fixes.push_back({36000 + 13 * k, -10800 + 8 * k - (k >= 7 ? 11450 : 0), 120200 + 5 * k - (k >= 7 ? 16730 : 0), 'A'});
     cases.push_back(c);
+  }
+  {
+    // The receiver's parts at an end of the log and at the limits of what
+    // goes: at most 300 s when they move, less than a tenth of the rest,
+    // out of reach of the fixes within 5 minutes beside them. 500 km is
+    // 269,796 thousandths of a minute of latitude on the sphere, 20 km
+    // 10,792, 5 km 2,698; a fix 1 s after the one before unless named.
+    constexpr long k500 = 269796, k20 = 10792, k5 = 2698;
+    const std::vector<CleanCaseT> rows = {
+        Stretches("the first 301 fixes (300 s) 500 km north, then an hour of flight", {{301, k500}, {3600, 0}},
+                  {false, true}),
+        Stretches("the first 302 fixes (301 s) 500 km north, then an hour of flight", {{302, k500}, {3600, 0}},
+                  {true, true}),
+        Stretches("120 s 500 km north, then 1,200 s of flight", {{121, k500}, {1201, 0}}, {true, true}),
+        Stretches("120 s held 500 km north, then 1,200 s of flight", {{121, k500, 0, true}, {1201, 0}}, {true, true}),
+        Stretches("120 s 500 km north, then 1,250 s of flight", {{121, k500}, {1251, 0}}, {false, true}),
+        Stretches("120 s held 500 km north, then 1,250 s of flight", {{121, k500, 0, true}, {1251, 0}}, {false, true}),
+        Stretches("1,250 s of flight, then 120 s 500 km north", {{1251, 0}, {121, k500}}, {true, false}),
+        Stretches("1,200 s of flight, then 120 s 500 km north", {{1201, 0}, {121, k500}}, {true, true}),
+        Stretches("an hour of flight, then 201 fixes from 20 km north of the first fix", {{3601, 0}, {201, k20}},
+                  {true, true}),
+        Stretches("3,010 s of flight, then 201 fixes from 5 km north of the first fix", {{3011, 0}, {201, k5}},
+                  {true, true}),
+        Stretches("3,001 s of flight, then 71 fixes 500 km north, then 71 fixes 20 km north of the start",
+                  {{3002, 0}, {71, k500}, {71, k20}}, {true, false, false}),
+        Stretches("71 fixes 500 km north, 71 fixes 500 km south, then an hour of flight",
+                  {{71, k500}, {71, -k500}, {3600, 0}}, {false, false, true}),
+        Stretches("an hour of flight, then 71 fixes 500 km north and 91 fixes 500 km south",
+                  {{3600, 0}, {71, k500}, {91, -k500}}, {true, false, false}),
+        Stretches("an hour of flight, then 91 fixes 500 km north and 71 fixes 500 km south",
+                  {{3600, 0}, {91, k500}, {71, -k500}}, {true, false, false}),
+    };
+    cases.insert(cases.end(), rows.begin(), rows.end());
+  }
+  {
+    // Fixes 5 s apart: 3,000 s of flight north along the meridian, then 120
+    // s held south of it, where the fix 295 s before it reaches it only in
+    // 300 s (13,512 thousandths of a minute at 300.5 km/h) or does not,
+    // while the fix 300 s before it would.
+    for (const bool reached : {true, false}) {
+      const long last = 6 * 600, from = last - 59 * 6 - (reached ? 13500 : 13530);
+      cases.push_back(Stretches(reached ? "3,000 s of flight at 5 s, then 120 s held just within 5 minutes' reach"
+                                        : "3,000 s of flight at 5 s, then 120 s held just beyond 5 minutes' reach",
+                                {{601, 0}, {25, from, 0, true}}, {true, reached}, 5));
+    }
   }
   {
     // A day at 1 s whose receiver garbles records: bursts of eight each at
