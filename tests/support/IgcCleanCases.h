@@ -404,6 +404,28 @@ inline std::vector<CleanCaseT> CleanCases() {
     cases.insert(cases.end(), rows.begin(), rows.end());
   }
   {
+    // A position held at one place goes at an end however long it lasts,
+    // when it lasts less than a tenth of the rest and no fix within 5
+    // minutes of it reaches it (a held position counting from its first
+    // fix: 400 s held 50 km north is reached 300 s after it, 58 km away).
+    // A part that moves keeps the 300 s of the rows above. 3,000 km east
+    // at 47° N is 2,373,582 thousandths of a minute.
+    constexpr long k500 = 269796, k50 = 26980, k3000East = 2373582;
+    const std::vector<CleanCaseT> rows = {
+        Stretches("the first 400 s held 500 km north, then 4,001 s of flight", {{401, k500, 0, true}, {4002, 0}},
+                  {false, true}),
+        Stretches("the first 400 s held 500 km north, then 4,000 s of flight", {{401, k500, 0, true}, {4001, 0}},
+                  {true, true}),
+        Stretches("4,001 s of flight, then 400 s held 500 km north", {{4002, 0}, {401, k500, 0, true}}, {true, false}),
+        Stretches("the first 400 s 500 km north, then 4,001 s of flight", {{401, k500}, {4002, 0}}, {true, true}),
+        Stretches("the first 400 s held 50 km north, then 4,001 s of flight", {{401, k50, 0, true}, {4002, 0}},
+                  {true, true}),
+        Stretches("the first 1,000 s held 3,000 km east, then 10,001 s of flight",
+                  {{1001, 0, k3000East, true}, {10002, 0}}, {false, true}),
+    };
+    cases.insert(cases.end(), rows.begin(), rows.end());
+  }
+  {
     // Fixes 5 s apart: 3,000 s of flight north along the meridian, then 120
     // s held south of it, where the fix 295 s before it reaches it only in
     // 300 s (13,512 thousandths of a minute at 300.5 km/h) or does not,
