@@ -400,6 +400,11 @@ inline std::vector<CleanCaseT> CleanCases() {
                   {{3600, 0}, {71, k500}, {91, -k500}}, {true, false, false}),
         Stretches("an hour of flight, then 91 fixes 500 km north and 71 fixes 500 km south",
                   {{3600, 0}, {91, k500}, {71, -k500}}, {true, false, false}),
+        // The first fix of the 90 s reaches the 61 s (7 km in 91 s), its last
+        // fix does not (8 km in 62 s): the 61 s stay between the two until
+        // the 90 s are gone, and go from the end.
+        Stretches("90 s 500 km north, 61 s held 7 km south of its first fix, then an hour of flight",
+                  {{91, k500}, {62, k500 - 3777, 0, true}, {3600, 0}}, {false, false, true}),
     };
     cases.insert(cases.end(), rows.begin(), rows.end());
   }
