@@ -400,6 +400,11 @@ inline std::vector<CleanCaseT> CleanCases() {
                   {{3600, 0}, {71, k500}, {91, -k500}}, {true, false, false}),
         Stretches("an hour of flight, then 91 fixes 500 km north and 71 fixes 500 km south",
                   {{3600, 0}, {91, k500}, {71, -k500}}, {true, false, false}),
+        // The flight's fix 300 s after the 200 s is reached from their
+        // third last position only (24.9 km in 302 s), and not from their
+        // last (24.8 km in 300 s).
+        Stretches("201 fixes from 24 km south of the flight's first fix, then 3,010 s of flight",
+                  {{201, -12960}, {3011, 0}}, {true, true}),
         // The first fix of the 90 s reaches the 61 s (7 km in 91 s), its last
         // fix does not (8 km in 62 s): the 61 s stay between the two until
         // the 90 s are gone, and go from the end.
@@ -440,6 +445,16 @@ inline std::vector<CleanCaseT> CleanCases() {
       cases.push_back(Stretches(reached ? "3,000 s of flight at 5 s, then 120 s held just within 5 minutes' reach"
                                         : "3,000 s of flight at 5 s, then 120 s held just beyond 5 minutes' reach",
                                 {{601, 0}, {25, from, 0, true}}, {true, reached}, 5));
+    }
+    // The same at the start: 120 s held south of the flight, whose fix 300
+    // s after them reaches them in 420 s (a held position counts from its
+    // first fix; 18,917 thousandths of a minute) or does not, while the fix
+    // 5 s later would.
+    for (const bool reached : {true, false}) {
+      const long from = 59 * 6 - (reached ? 18900 : 18930);
+      cases.push_back(Stretches(reached ? "120 s held just within 5 minutes' reach, then 3,000 s of flight at 5 s"
+                                        : "120 s held just beyond 5 minutes' reach, then 3,000 s of flight at 5 s",
+                                {{25, from, 0, true}, {601, 0}}, {reached, true}, 5));
     }
   }
   {
