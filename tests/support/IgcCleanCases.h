@@ -432,6 +432,10 @@ inline std::vector<CleanCaseT> CleanCases() {
                   {true, true}),
         Stretches("the first 1,000 s held 3,000 km east, then 10,001 s of flight",
                   {{1001, 0, k3000East, true}, {10002, 0}}, {false, true}),
+        // Between two stretches that never reach each other (a step of 100 km
+        // east), a part of the receiver's lasts at most 300 s, held or not.
+        Stretches("an hour of flight, 400 s held 500 km north, an hour 100 km east of it",
+                  {{3600, 0}, {401, k500, 0, true}, {3600, 21600, 79120}}, {true, true, true}),
     };
     cases.insert(cases.end(), rows.begin(), rows.end());
   }
