@@ -249,12 +249,15 @@ constexpr std::uint8_t kStray = 1;
 // each, so the search grows with the parts alone.
 constexpr std::size_t kRecentParts = 16, kHeavyGroups = 16;
 // A part of the receiver's at an end of the log or between two stretches
-// lasts at most this, s (the last position of the day before, a cold
-// start's first solutions, a minute of positions 500 km off): no fix of the
-// stretches beside it reaches it within kReachSeconds, and it lasts less
-// than a tenth of the rest of the log (at an end) or less than each of the
-// two stretches (between them). A receiver's solution that steps by some
-// kilometres is reached within that time, and both sides stay.
+// lasts at most this, s (a cold start's first solutions, a minute of
+// positions 500 km off): no fix of the stretches beside it reaches it
+// within kReachSeconds, and it lasts less than a tenth of the rest of the
+// log (at an end) or less than each of the two stretches (between them). A
+// receiver's solution that steps by some kilometres is reached within that
+// time, and both sides stay. A position held at one place at an end (the
+// last position of the day before, stored while the receiver searched) is
+// the receiver's however long it lasts: its reach counts from its first
+// fix, so the longer it lasts, the farther away it must lie.
 constexpr std::int64_t kReceiverSeconds = 300, kReachSeconds = 300;
 constexpr std::int64_t kRestTimes = 10;
 // The length of a thousandth of a minute of latitude on the sphere, m
@@ -705,16 +708,18 @@ bool TrackT::GoesOnTo(std::size_t k, std::size_t n) const {
 }
 
 // Takes out of s_.keep the parts of the receiver's that last from
-// kLooseEndSeconds up to kReceiverSeconds and that no fix of the parts kept
-// beside them reaches (ComesFrom, GoesOnTo): the receiver's last position
-// of the day before or a cold start's first solutions for a minute or two,
-// moving or held, at either end of the log when they last less than a
-// tenth of the rest of it (from the next part kept on, or up to the one
-// before); a minute or more of positions 500 km off between two stretches
-// when they last less than each of them, the jump between the two a step
-// that stays. The shortest go first, so that of two such parts side by side
-// both go. A step of the receiver's solution by some kilometres is reached
-// within kReachSeconds, and both sides of it stay.
+// kLooseEndSeconds up to kReceiverSeconds, or at an end that hold one place
+// however long, and that no fix of the parts kept beside them reaches
+// (ComesFrom, GoesOnTo): the receiver's last position of the day before or
+// a cold start's first solutions for a minute or two, moving or held, at
+// either end of the log when they last less than a tenth of the rest of it
+// (from the next part kept on, or up to the one before); a minute or more
+// of positions 500 km off between two stretches when they last less than
+// each of them, the jump between the two a step that stays. The shortest go
+// first, so that of two such parts side by side both go; a position held
+// longer, at an end only, goes last. A step of the receiver's solution by
+// some kilometres is reached within kReachSeconds, and both sides of it
+// stay.
 void TrackT::Unreached(std::size_t count) {
   const std::vector<PartT> &part = s_.partOf;
   std::vector<std::uint8_t> &keep = s_.keep;
@@ -742,7 +747,8 @@ void TrackT::Unreached(std::size_t count) {
   for (std::size_t k = first; k != SIZE_MAX; k = after[k])
     if (lasts(k) >= kLooseEndSeconds && lasts(k) <= kReceiverSeconds) brief[counts[lasts(k) - kLooseEndSeconds]++] = k;
   auto goes = [&](std::size_t k) {
-    if (first == last || lasts(k) < kLooseEndSeconds || lasts(k) > kReceiverSeconds) return false;
+    if (first == last || lasts(k) < kLooseEndSeconds) return false;
+    if (lasts(k) > kReceiverSeconds && !((k == first || k == last) && part[k].weight == 1)) return false;
     const std::size_t p = before[k], n = after[k];
     if (p == SIZE_MAX) return kRestTimes * lasts(k) < part[last].end - part[n].start && !GoesOnTo(k, n);
     if (n == SIZE_MAX) return kRestTimes * lasts(k) < part[p].end - part[first].start && !ComesFrom(p, k);

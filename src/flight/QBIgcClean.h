@@ -143,10 +143,11 @@ struct IgcCleanFixesT {
 //     ground joins the flight before it across such minutes;
 //   - a part of up to five minutes that no fix of the parts beside it reaches
 //     within five minutes: at either end of the log when it lasts less than a
-//     tenth of the rest (the last position of the day before, a cold start's
-//     first solutions, moving or held at one place), between two parts when
-//     it lasts less than each of them (the jump between those two is a step,
-//     and both stay).
+//     tenth of the rest (a cold start's first solutions, moving or held at
+//     one place), between two parts when it lasts less than each of them (the
+//     jump between those two is a step, and both stay). At either end, a
+//     position held at one place (the last position of the day before)
+//     goes so however long it lasts; its reach counts from its first fix.
 //   Each part is compared with a bounded number of others (the parts just
 //   before it and the heaviest groups of parts that join each other, back to
 //   the nearest longer part), so every log is settled at a cost that grows

@@ -58,6 +58,30 @@ inline std::vector<std::size_t> AllBut(std::size_t n, std::vector<std::size_t> d
   return v;
 }
 
+// One stretch of a made-up log: `fixes` fixes from `north` and `east`
+// (thousandths of a minute from 47°N 8°E) on, each 6 thousandths north of
+// the one before, or all `held` at that one place.
+struct StretchT {
+  long fixes = 0;
+  long north = 0, east = 0;
+  bool held = false;
+};
+
+// The stretches one after the other, the first fix at 10:00:00 UTC and
+// each `step` s after the one before, into c.fixes; the fixes of the
+// stretches that `stay` into c.kept.
+inline CleanCaseT Stretches(const std::string &name, const std::vector<StretchT> &stretches,
+                            const std::vector<bool> &stay, long step = 1) {
+  CleanCaseT c{name, {}, {}};
+  for (std::size_t s = 0; s < stretches.size(); ++s)
+    for (long i = 0; i < stretches[s].fixes; ++i) {
+      if (stay.at(s)) c.kept.push_back(c.fixes.size());
+      const long utc = 36000 + step * static_cast<long>(c.fixes.size());
+      c.fixes.push_back({utc, stretches[s].north + (stretches[s].held ? 0 : 6 * i), stretches[s].east, 'A'});
+    }
+  return c;
+}
+
 }  // namespace cleandetail
 
 // The cases, rejects first.
@@ -345,6 +369,97 @@ inline std::vector<CleanCaseT> CleanCases() {
     for (long k = 0; k < 19; ++k)
       c.fixes.push_back({36000 + 13 * k, -10800 + 8 * k - (k >= 7 ? 11450 : 0), 120200 + 5 * k - (k >= 7 ? 16730 : 0), 'A'});
     cases.push_back(c);
+  }
+  {
+    // The receiver's parts at an end of the log and at the limits of what
+    // goes: at most 300 s when they move, less than a tenth of the rest,
+    // out of reach of the fixes within 5 minutes beside them. 500 km is
+    // 269,796 thousandths of a minute of latitude on the sphere, 20 km
+    // 10,792, 5 km 2,698; a fix 1 s after the one before unless named.
+    constexpr long k500 = 269796, k20 = 10792, k5 = 2698;
+    const std::vector<CleanCaseT> rows = {
+        Stretches("the first 301 fixes (300 s) 500 km north, then an hour of flight", {{301, k500}, {3600, 0}},
+                  {false, true}),
+        Stretches("the first 302 fixes (301 s) 500 km north, then an hour of flight", {{302, k500}, {3600, 0}},
+                  {true, true}),
+        Stretches("120 s 500 km north, then 1,200 s of flight", {{121, k500}, {1201, 0}}, {true, true}),
+        Stretches("120 s held 500 km north, then 1,200 s of flight", {{121, k500, 0, true}, {1201, 0}}, {true, true}),
+        Stretches("120 s 500 km north, then 1,250 s of flight", {{121, k500}, {1251, 0}}, {false, true}),
+        Stretches("120 s held 500 km north, then 1,250 s of flight", {{121, k500, 0, true}, {1251, 0}}, {false, true}),
+        Stretches("1,250 s of flight, then 120 s 500 km north", {{1251, 0}, {121, k500}}, {true, false}),
+        Stretches("1,200 s of flight, then 120 s 500 km north", {{1201, 0}, {121, k500}}, {true, true}),
+        Stretches("an hour of flight, then 201 fixes from 20 km north of the first fix", {{3601, 0}, {201, k20}},
+                  {true, true}),
+        Stretches("3,010 s of flight, then 201 fixes from 5 km north of the first fix", {{3011, 0}, {201, k5}},
+                  {true, true}),
+        Stretches("3,001 s of flight, then 71 fixes 500 km north, then 71 fixes 20 km north of the start",
+                  {{3002, 0}, {71, k500}, {71, k20}}, {true, false, false}),
+        Stretches("71 fixes 500 km north, 71 fixes 500 km south, then an hour of flight",
+                  {{71, k500}, {71, -k500}, {3600, 0}}, {false, false, true}),
+        Stretches("an hour of flight, then 71 fixes 500 km north and 91 fixes 500 km south",
+                  {{3600, 0}, {71, k500}, {91, -k500}}, {true, false, false}),
+        Stretches("an hour of flight, then 91 fixes 500 km north and 71 fixes 500 km south",
+                  {{3600, 0}, {91, k500}, {71, -k500}}, {true, false, false}),
+        // The flight's fix 300 s after the 200 s is reached from their
+        // third last position only (24.9 km in 302 s), and not from their
+        // last (24.8 km in 300 s).
+        Stretches("201 fixes from 24 km south of the flight's first fix, then 3,010 s of flight",
+                  {{201, -12960}, {3011, 0}}, {true, true}),
+        // The first fix of the 90 s reaches the 61 s (7 km in 91 s), its last
+        // fix does not (8 km in 62 s): the 61 s stay between the two until
+        // the 90 s are gone, and go from the end.
+        Stretches("90 s 500 km north, 61 s held 7 km south of its first fix, then an hour of flight",
+                  {{91, k500}, {62, k500 - 3777, 0, true}, {3600, 0}}, {false, false, true}),
+    };
+    cases.insert(cases.end(), rows.begin(), rows.end());
+  }
+  {
+    // A position held at one place goes at an end however long it lasts,
+    // when it lasts less than a tenth of the rest and no fix within 5
+    // minutes of it reaches it (a held position counting from its first
+    // fix: 400 s held 50 km north is reached 300 s after it, 58 km away).
+    // A part that moves keeps the 300 s of the rows above. 3,000 km east
+    // at 47° N is 2,373,582 thousandths of a minute.
+    constexpr long k500 = 269796, k50 = 26980, k3000East = 2373582;
+    const std::vector<CleanCaseT> rows = {
+        Stretches("the first 400 s held 500 km north, then 4,001 s of flight", {{401, k500, 0, true}, {4002, 0}},
+                  {false, true}),
+        Stretches("the first 400 s held 500 km north, then 4,000 s of flight", {{401, k500, 0, true}, {4001, 0}},
+                  {true, true}),
+        Stretches("4,001 s of flight, then 400 s held 500 km north", {{4002, 0}, {401, k500, 0, true}}, {true, false}),
+        Stretches("the first 400 s 500 km north, then 4,001 s of flight", {{401, k500}, {4002, 0}}, {true, true}),
+        Stretches("the first 400 s held 50 km north, then 4,001 s of flight", {{401, k50, 0, true}, {4002, 0}},
+                  {true, true}),
+        Stretches("the first 1,000 s held 3,000 km east, then 10,001 s of flight",
+                  {{1001, 0, k3000East, true}, {10002, 0}}, {false, true}),
+        // Between two stretches that never reach each other (a step of 100 km
+        // east), a part of the receiver's lasts at most 300 s, held or not.
+        Stretches("an hour of flight, 400 s held 500 km north, an hour 100 km east of it",
+                  {{3600, 0}, {401, k500, 0, true}, {3600, 21600, 79120}}, {true, true, true}),
+    };
+    cases.insert(cases.end(), rows.begin(), rows.end());
+  }
+  {
+    // Fixes 5 s apart: 3,000 s of flight north along the meridian, then 120
+    // s held south of it, where the fix 295 s before it reaches it only in
+    // 300 s (13,512 thousandths of a minute at 300.5 km/h) or does not,
+    // while the fix 300 s before it would.
+    for (const bool reached : {true, false}) {
+      const long last = 6 * 600, from = last - 59 * 6 - (reached ? 13500 : 13530);
+      cases.push_back(Stretches(reached ? "3,000 s of flight at 5 s, then 120 s held just within 5 minutes' reach"
+                                        : "3,000 s of flight at 5 s, then 120 s held just beyond 5 minutes' reach",
+                                {{601, 0}, {25, from, 0, true}}, {true, reached}, 5));
+    }
+    // The same at the start: 120 s held south of the flight, whose fix 300
+    // s after them reaches them in 420 s (a held position counts from its
+    // first fix; 18,917 thousandths of a minute) or does not, while the fix
+    // 5 s later would.
+    for (const bool reached : {true, false}) {
+      const long from = 59 * 6 - (reached ? 18900 : 18930);
+      cases.push_back(Stretches(reached ? "120 s held just within 5 minutes' reach, then 3,000 s of flight at 5 s"
+                                        : "120 s held just beyond 5 minutes' reach, then 3,000 s of flight at 5 s",
+                                {{25, from, 0, true}, {601, 0}}, {reached, true}, 5));
+    }
   }
   {
     // A day at 1 s whose receiver garbles records: bursts of eight each at

@@ -808,6 +808,20 @@ inline std::vector<SpoiledIgcT> SpoiledIgcLogs(const std::filesystem::path &fold
                                     return std::string(l).replace(7, 17, away.substr(7, 17));
                                   }));
   }
+  // The first 320 s held at one place 3,000 km east of the first fix (west
+  // of XFH's, near 147° E): the receiver's stored position of another day,
+  // written for longer than the five minutes a moving part of the
+  // receiver's lasts at most.
+  for (const auto &[name, source, bearing] :
+       {std::tuple{"RCL", &rcl, 90.0}, std::tuple{"RSU", &rsu, 90.0}, std::tuple{"XFH", &xfh, 270.0}}) {
+    const std::vector<std::size_t> fixes = FixLines(*source);
+    const std::string away = MovedBy((*source)[fixes.front()], 3000, bearing);
+    logs.push_back(withoutSpoiled(std::string(name) + " with its first 320 s held at one place 3,000 km off",
+                                  *source, span(0, fixAfter(*source, fixes, 0, 320)),
+                                  [&away](const std::string &l, std::size_t) {
+                                    return std::string(l).replace(7, 17, away.substr(7, 17));
+                                  }));
+  }
   // 61 s of the flight 500 km off from the middle, the rest of the log 10 km
   // on from where it was: a departure that comes back beyond reach of where
   // it left, into a step of the receiver's solution.
