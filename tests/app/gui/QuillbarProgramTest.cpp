@@ -948,6 +948,16 @@ class MainWindowRun {
   unsigned long Window() const { return main_; }
   std::optional<wxRect> Frame() const { return qbtest::FrameRectOfWindow(main_); }
 
+  // Restored through the window manager (the title bar's restore button)
+  // until its frame is `wanted`: empty when it came there, else where it
+  // came.
+  std::string Restore(const wxRect &wanted) {
+    qbtest::RestoreThroughWindowManager(main_);
+    std::optional<wxRect> frame;
+    if (WaitFor([&] { return !qbtest::WindowIsMaximized(main_) && (frame = Frame()) == wanted; })) return "";
+    return "restored to " + RectText(frame) + ", wanted " + RectText(wanted);
+  }
+
   // Closed through the title bar's close box; false when the program did
   // not end after it.
   bool Close() {
@@ -1021,12 +1031,7 @@ TEST_F(QuillbarProgram, MovedAndResizedThroughTheWindowManagerTheMainWindowComes
   {
     MainWindowRun run(program, true, std::nullopt);
     ASSERT_EQ(run.Failure(), "");
-    qbtest::RestoreThroughWindowManager(run.Window());
-    std::optional<wxRect> restored;
-    ASSERT_TRUE(WaitFor([&] {
-      restored = run.Frame();
-      return !qbtest::WindowIsMaximized(run.Window()) && restored == placed;
-    })) << "restored to " << RectText(restored) << ", stored " << RectText(placed);
+    ASSERT_EQ(run.Restore(placed), "");
     // The title bar, over the title's left part; then the bottom right
     // corner's grip of the frame.
     const wxPoint title(placed.x + 60, placed.y + 8);
@@ -1058,12 +1063,7 @@ TEST_F(QuillbarProgram, MovedAndResizedThroughTheWindowManagerTheMainWindowComes
     // Maximised at the start; restored by the user, it stands where it was.
     MainWindowRun run(program, true, std::nullopt);
     EXPECT_EQ(run.Failure(), "");
-    qbtest::RestoreThroughWindowManager(run.Window());
-    std::optional<wxRect> frame;
-    EXPECT_TRUE(WaitFor([&] {
-      frame = run.Frame();
-      return !qbtest::WindowIsMaximized(run.Window()) && frame == moved;
-    })) << "restored to " << RectText(frame) << ", wanted " << RectText(moved);
+    EXPECT_EQ(run.Restore(moved), "");
     ASSERT_TRUE(run.Close());
   }
   EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValWindow), RectText(moved));
