@@ -277,18 +277,19 @@ inline void CloseThroughWindowManager(unsigned long window) {
   SendWindowManagerRequest(window, "_NET_CLOSE_WINDOW", CurrentTime, 2);
 }
 
-// Restores the maximised window `window` (of any program) to its size
-// before, as its title bar's restore button does (and a double click on
-// an empty part of its menu or tool bar, which GTK hands to the window
-// manager): both halves of the maximised state go in one request (source
-// 2, a pager, which the window manager grants at once).
-inline void RestoreThroughWindowManager(unsigned long window) {
+// Maximises the window `window` (of any program), or restores it to its
+// size before, as its title bar's maximise and restore buttons do (and a
+// double click on an empty part of its menu or tool bar, which GTK hands
+// to the window manager): both halves of the maximised state go in one
+// request (source 2, a pager, which the window manager grants at once).
+inline void MaximizeThroughWindowManager(unsigned long window, bool maximize) {
   Display *x = ToolkitXDisplay();
-  const long remove = 0;
-  SendWindowManagerRequest(window, "_NET_WM_STATE", remove,
+  const long remove = 0, add = 1;
+  SendWindowManagerRequest(window, "_NET_WM_STATE", maximize ? add : remove,
                            static_cast<long>(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
                            static_cast<long>(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), 2);
 }
+inline void RestoreThroughWindowManager(unsigned long window) { MaximizeThroughWindowManager(window, false); }
 
 // Where the window `id` (of any program) shows its contents on the screen,
 // without the window manager's frame; empty when it is gone.

@@ -222,14 +222,10 @@ TMainForm::TMainForm(std::shared_ptr<MainImagesIntf> images)
   Bind(wxEVT_MENU, &TMainForm::DoOnRecent, this, kRecentFirstId,
        kRecentFirstId + static_cast<int>(RecentDatabasesT::MaxEntries) - 1);
   Bind(wxEVT_SHOW, &TMainForm::DoOnShow, this);
-  Bind(wxEVT_SIZE, &TMainForm::DoOnSize, this);
-  // The place of the window when not maximised; its size comes with the
-  // size events (a move at the restore of a maximised window still tells
-  // the maximised size).
-  Bind(wxEVT_MOVE, [this](wxMoveEvent &event) {
-    event.Skip();
-    if (IsShown() && !IsMaximized() && !IsIconized()) normalRect_.SetPosition(GetPosition());
-  });
+  // What the window system tells of the window's place, size and state, as
+  // it tells it (the toolkit's own move events may name the inside's
+  // corner for the frame's).
+  WhenPlacementChanges(*this, [this] { FollowPlacement(); });
   Bind(wxEVT_CLOSE_WINDOW, &TMainForm::DoOnClose, this);
   Bind(wxEVT_IDLE, &TMainForm::DoOnIdle, this);
 
@@ -255,6 +251,7 @@ TMainForm::TMainForm(std::shared_ptr<MainImagesIntf> images)
 TMainForm::~TMainForm() {
   // The tabs close after this destructor: their switches find no main window.
   WhenActiveChildChanged(*this, {});
+  WhenPlacementChanges(*this, {});
   if (MainForm == this) MainForm = nullptr;
   if (MainWindow == this) MainWindow = nullptr;
   // The child windows outlive this destructor (the frame's base destroys
@@ -751,7 +748,7 @@ void TMainForm::DoOnDbaseDestroy(wxWindowDestroyEvent &event) {
 void TMainForm::DoOnShow(wxShowEvent &event) {
   event.Skip();
   if (!event.IsShown()) return;
-  ApplyPlacement();
+  if (!placed_) ApplyPlacement();
   if (!firstShowDone_) {
     firstShowDone_ = true;
     CallAfter(&TMainForm::DoOnFirstShow);
@@ -810,49 +807,98 @@ qbRectT ScreenAreaFor(const qbRectT &rect) {
   return {area.x, area.y, area.x + area.width, area.y + area.height};
 }
 
+// The sides of `r` as the settings store them: left, top, and the right
+// and bottom sides just outside it.
+qbRectT SidesOf(const wxRect &r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
+
+// The frame of the main window that `wanted` (sides) gives on the screen
+// its middle is on (UsableMainWindowRect).
+wxRect UsableFrame(const qbRectT &wanted) {
+  const qbRectT r = UsableMainWindowRect(wanted, ScreenAreaFor(wanted));
+  return wxRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+}
+
 }  // namespace
 
-void TMainForm::ApplyPlacement() {
+std::optional<TMainForm::placementT> TMainForm::StoredPlacement() const {
   qbIniFileT *ini = IniFile();
-  if (!ini) return;
+  if (!ini) return std::nullopt;
   try {
     const bool full = ini->ReadBool(qbreg::kSecDesktop, qbreg::kValFullScreen, true);
     // Nothing stored: the size the window was made with.
     const wxRect made = GetRect();
     qbRectT stored{made.x, made.y, made.x + made.width, made.y + made.height};
     ini->ReadRect(qbreg::kSecDesktop, qbreg::kValWindow, stored);
-    const qbRectT r = UsableMainWindowRect(stored, ScreenAreaFor(stored));
-    normalRect_ = wxRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-    // The size the window comes back to when the user restores it
-    // (DoOnSize).
-    SetSize(normalRect_);
-    Maximize(full);
+    return placementT{UsableFrame(stored), full};
   } catch (const std::exception &) {
     // A broken placement keeps the designed one.
+    return std::nullopt;
   }
 }
 
-void TMainForm::DoOnSize(wxSizeEvent &event) {
-  event.Skip();
-  if (!IsShown() || IsIconized()) return;
-  const bool maximized = IsMaximized();
-  if (!maximized) {
-    const wxRect now = GetRect();
-    if (wasMaximized_) {
-      // Restored from maximised: where the window manager put it, at the
-      // size it had before. The window manager may know another size: the
-      // one the window had when it came on the screen (a strip of menu and
-      // tools) or one the toolkit asked for while it was maximised (the
-      // whole screen).
-      const qbRectT wanted{now.x, now.y, now.x + normalRect_.width, now.y + normalRect_.height};
-      const qbRectT r = UsableMainWindowRect(wanted, ScreenAreaFor(wanted));
-      normalRect_ = wxRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-      if (normalRect_ != now) SetSize(normalRect_);
-    } else {
-      normalRect_ = now;
-    }
+void TMainForm::ApplyPlacement() {
+  const std::optional<placementT> stored = StoredPlacement();
+  if (!stored) return;
+  placed_ = true;
+  normalRect_ = stored->rect;
+  wasMaximized_ = false;
+  awaitingMaximized_ = stored->maximized;
+  awaitedRect_.reset();
+  if (!stored->maximized) AwaitRect(normalRect_);
+  // Also the rect the window comes back to when the user restores it.
+  SetSize(normalRect_);
+  Maximize(stored->maximized);
+}
+
+void TMainForm::AwaitRect(const wxRect &rect) {
+  awaitedRect_ = rect;
+  lastAnswer_.reset();
+  asks_ = 0;
+}
+
+void TMainForm::FollowPlacement() {
+  if (!placed_ || closed_ || IsIconized()) return;
+  const std::optional<wxRect> frame = FrameOnScreen(*this);
+  if (!frame) return;  // not yet on the screen
+  if (IsMaximized()) {
+    // No size of a maximised window is the user's. Asked maximised, the
+    // window has come on the screen.
+    wasMaximized_ = true;
+    awaitingMaximized_ = false;
+    awaitedRect_.reset();
+    return;
   }
-  wasMaximized_ = maximized;
+  // On its way to maximised: the strip of menu and tools it shows first.
+  if (awaitingMaximized_) return;
+  if (wasMaximized_) {
+    // Restored from maximised: back to the rect the user gave it. The
+    // window manager may know another one: the maximised one, still, or
+    // the strip the window had when it came on the screen maximised.
+    wasMaximized_ = false;
+    AwaitRect(UsableFrame(SidesOf(normalRect_)));
+  }
+  if (awaitedRect_) {
+    if (*frame != *awaitedRect_) {
+      // A step on the way to the rect asked for, or the window manager's
+      // answer with the borders of another state (a maximised window has
+      // none at its sides): asked again with the borders it has now, for
+      // each new answer, a few times.
+      if (asks_ >= kMostAsks) {
+        // The window manager keeps to its own rect: the window is there.
+      } else {
+        if (frame != lastAnswer_) {
+          lastAnswer_ = frame;
+          ++asks_;
+          AskFrameRect(*this, *awaitedRect_);
+        }
+        return;
+      }
+    }
+    awaitedRect_.reset();
+  }
+  // Moved or resized by the user (through the window manager): that is
+  // where the window stands now.
+  normalRect_ = *frame;
 }
 
 void TMainForm::SavePlacementAndSettings() {
@@ -861,10 +907,16 @@ void TMainForm::SavePlacementAndSettings() {
     std::optional<RegStoreCT::UpdateScope> save;
     if (qbIniFileT *ini = IniFile()) {
       save.emplace(*ini);
-      ini->WriteBool(qbreg::kSecDesktop, qbreg::kValFullScreen, IsMaximized());
-      // Maximised, the window keeps the rect it comes back to.
-      const wxRect r = IsMaximized() && !normalRect_.IsEmpty() ? normalRect_ : GetRect();
-      ini->WriteRect(qbreg::kSecDesktop, qbreg::kValWindow, qbRectT{r.x, r.y, r.x + r.width, r.y + r.height});
+      // Closed before it came on the screen: the placement stays as stored.
+      std::optional<placementT> kept;
+      if (placed_)
+        kept = placementT{normalRect_, awaitingMaximized_ || IsMaximized()};
+      else
+        kept = StoredPlacement();
+      if (kept) {
+        ini->WriteBool(qbreg::kSecDesktop, qbreg::kValFullScreen, kept->maximized);
+        ini->WriteRect(qbreg::kSecDesktop, qbreg::kValWindow, SidesOf(kept->rect));
+      }
     }
     SaveGlobals();
     if (save) save->Commit();

@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,8 +159,18 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   void DoOnClose(wxCloseEvent &event);
   bool WorkOnStack() const;
   void DoOnIdle(wxIdleEvent &event);
+  // The main window's frame when not maximised, and whether it is
+  // maximised.
+  struct placementT {
+    wxRect rect;
+    bool maximized = false;
+  };
+  // The placement the settings hold, its rect made usable on its screen;
+  // empty when they cannot be read.
+  std::optional<placementT> StoredPlacement() const;
   void ApplyPlacement();
-  void DoOnSize(wxSizeEvent &event);
+  void AwaitRect(const wxRect &rect);
+  void FollowPlacement();
   void SavePlacementAndSettings();
   void OpenDatabase(const std::string &path);
   void DoOnDbaseDestroy(wxWindowDestroyEvent &event);
@@ -183,10 +194,20 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   ChildFactoryT dbaseFactory_;
   wxMDIChildFrame *dbaseWindow_ = nullptr;
   bool firstShowDone_ = false;
-  // The rect the window has when not maximised (what is stored), and
-  // whether it was maximised at its last change of size.
+  // The frame's rect when not maximised as the user last gave it (what is
+  // stored). Until the window system shows the window as it was asked to
+  // (maximised, or at the asked rect: at its first show, and when restored
+  // from maximised), what it shows comes from the asking, not from the
+  // user, and is not kept; each new answer of the window manager that is
+  // not the asked rect is asked again, at most kMostAsks times.
+  static constexpr int kMostAsks = 6;
   wxRect normalRect_;
-  bool wasMaximized_ = false;
+  bool placed_ = false;
+  bool awaitingMaximized_ = false;
+  std::optional<wxRect> awaitedRect_;
+  std::optional<wxRect> lastAnswer_;
+  int asks_ = 0;
+  bool wasMaximized_ = false;  // at the last change the window system told
   bool closing_ = false;
   int steps_ = 0;  // start-up or open-database steps on the stack
   bool closePending_ = false;

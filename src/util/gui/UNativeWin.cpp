@@ -206,6 +206,105 @@ bool MenuItemShown(const wxMenuItem &item) {
 
 namespace {
 
+constexpr const char *kPlaceHook = "qb-place-hook";
+using placeHookT = std::function<void()>;
+
+void DeletePlaceHook(gpointer data) { delete static_cast<placeHookT *>(data); }
+
+gboolean OnPlacementEvent(GtkWidget *, GdkEvent *, gpointer data) {
+  const placeHookT &changed = *static_cast<placeHookT *>(data);
+  if (changed) changed();
+  return FALSE;
+}
+
+// The frame and the inside of a window on the screen.
+struct screenPlaceT {
+  wxRect frame;
+  wxSize inside;
+};
+
+// Where the window system has `window` now: asked of the X server itself,
+// not taken from the last event the toolkit has read, so that a frame and
+// its inside always belong together.
+std::optional<screenPlaceT> PlaceOnScreen(const wxTopLevelWindow &window) {
+  GtkWidget *widget = window.GetHandle();
+  GdkWindow *own = widget && gtk_widget_get_mapped(widget) ? gtk_widget_get_window(widget) : nullptr;
+  // Mapped for the toolkit, but not yet by the window manager: no place.
+  if (!own || (gdk_window_get_state(own) & GDK_WINDOW_STATE_WITHDRAWN)) return std::nullopt;
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_WINDOW(own)) {
+    GdkDisplay *display = gdk_window_get_display(own);
+    Display *x = GDK_DISPLAY_XDISPLAY(display);
+    const Window id = GDK_WINDOW_XID(own);
+    Window root = None, child = None;
+    int left = 0, top = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, rest = 0;
+    unsigned char *data = nullptr;
+    // The window may go while it is asked.
+    gdk_x11_display_error_trap_push(display);
+    const bool known = XGetGeometry(x, id, &root, &left, &top, &width, &height, &border, &depth) != 0 &&
+                       XTranslateCoordinates(x, id, root, 0, 0, &left, &top, &child) != 0;
+    // The window manager's borders: left, right, top, bottom.
+    long extents[4] = {0, 0, 0, 0};
+    if (known && XGetWindowProperty(x, id, XInternAtom(x, "_NET_FRAME_EXTENTS", False), 0, 4, False, AnyPropertyType,
+                                    &type, &format, &count, &rest, &data) == Success &&
+        data && format == 32 && count == 4)
+      std::copy_n(reinterpret_cast<const long *>(data), 4, extents);
+    if (data) XFree(data);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    if (!known) return std::nullopt;
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    const int l = static_cast<int>(extents[0]), r = static_cast<int>(extents[1]);
+    const int t = static_cast<int>(extents[2]), b = static_cast<int>(extents[3]);
+    return screenPlaceT{wxRect(left - l, top - t, w + l + r, h + t + b), wxSize(w, h)};
+  }
+#endif
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(own, &frame);
+  return screenPlaceT{wxRect(frame.x, frame.y, frame.width, frame.height),
+                      wxSize(gdk_window_get_width(own), gdk_window_get_height(own))};
+}
+
+}  // namespace
+
+std::optional<wxRect> FrameOnScreen(const wxTopLevelWindow &window) {
+  if (auto place = PlaceOnScreen(window)) return place->frame;
+  return std::nullopt;
+}
+
+void AskFrameRect(wxTopLevelWindow &window, const wxRect &frame) {
+  const std::optional<screenPlaceT> now = PlaceOnScreen(window);
+  GtkWidget *widget = window.GetHandle();
+  if (!now || !widget || !GTK_IS_WINDOW(widget)) {
+    window.SetSize(frame);
+    return;
+  }
+  // The window is asked for its inside; the window manager puts the frame's
+  // corner where the window asks to stand (the north-west gravity).
+  const wxSize borders = now->frame.GetSize() - now->inside;
+  gtk_window_move(GTK_WINDOW(widget), frame.x, frame.y);
+  gtk_window_resize(GTK_WINDOW(widget), std::max(1, frame.width - borders.x), std::max(1, frame.height - borders.y));
+}
+
+void WhenPlacementChanges(wxTopLevelWindow &window, std::function<void()> changed) {
+  GtkWidget *widget = window.GetHandle();
+  if (!widget) return;
+  if (auto *hook = static_cast<placeHookT *>(g_object_get_data(G_OBJECT(widget), kPlaceHook))) {
+    *hook = std::move(changed);
+    return;
+  }
+  auto *hook = new placeHookT(std::move(changed));
+  // Freed with the window.
+  g_object_set_data_full(G_OBJECT(widget), kPlaceHook, hook, DeletePlaceHook);
+  for (const char *signal : {"configure-event", "window-state-event", "map-event"})
+    g_signal_connect(widget, signal, G_CALLBACK(OnPlacementEvent), hook);
+}
+
+namespace {
+
 GtkWidget *TopWidget(wxWindow &window) {
   GtkWidget *w = window.GetHandle();
   return w && GTK_IS_WINDOW(w) ? w : nullptr;
@@ -441,6 +540,21 @@ void WhenActiveChildChanged(wxMDIParentFrame &, std::function<void()>) {}
 wxRect TabCloseButtonRect(const wxMDIChildFrame &) { return {}; }
 wxString TabTitle(const wxMDIChildFrame &) { return {}; }
 bool WindowOnScreen(const wxWindow &window) { return window.IsShownOnScreen(); }
+std::optional<wxRect> FrameOnScreen(const wxTopLevelWindow &window) {
+  if (!window.IsShownOnScreen()) return std::nullopt;
+  return window.GetRect();
+}
+void AskFrameRect(wxTopLevelWindow &window, const wxRect &frame) { window.SetSize(frame); }
+void WhenPlacementChanges(wxTopLevelWindow &window, std::function<void()> changed) {
+  auto hook = std::make_shared<std::function<void()>>(std::move(changed));
+  auto run = [hook](wxEvent &event) {
+    event.Skip();
+    if (*hook) (*hook)();
+  };
+  window.Bind(wxEVT_SIZE, run);
+  window.Bind(wxEVT_MOVE, run);
+  window.Bind(wxEVT_MAXIMIZE, run);
+}
 void ShowMenuItem(wxMenuItem &, bool) {}
 bool MenuItemShown(const wxMenuItem &) { return true; }
 

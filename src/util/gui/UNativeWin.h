@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <wx/gdicmn.h>
@@ -18,6 +19,7 @@ class wxDialog;
 class wxMDIChildFrame;
 class wxMDIParentFrame;
 class wxMenuItem;
+class wxTopLevelWindow;
 class wxWindow;
 
 // Gives the tab of every child of `frame`, present and future, a close
@@ -40,6 +42,25 @@ wxString TabTitle(const wxMDIChildFrame &child);
 // True when the window system shows `window` now (mapped, so its screen
 // position can be asked); a window shown in wx terms may not be yet.
 bool WindowOnScreen(const wxWindow &window);
+
+// The frame of the top-level `window` on the screen, as the window system
+// has it now: its inside widened by the borders and title bar that the
+// window manager puts around it (the inside alone without a window
+// manager). Empty while the window is not on the screen.
+std::optional<wxRect> FrameOnScreen(const wxTopLevelWindow &window);
+
+// Asks the window system to put the frame of the top-level `window` at
+// `frame`, the window manager's borders counted as they are now; a window
+// not on the screen yet is sized as wx sizes it. The window manager may
+// grant it later, or not at all: its answer comes as a change of place
+// (WhenPlacementChanges).
+void AskFrameRect(wxTopLevelWindow &window, const wxRect &frame);
+
+// Runs `changed` whenever the window system tells the top-level `window`
+// that its place, size or state (maximised, minimised, on the screen) has
+// changed, as soon as it tells it, before the window's own size events;
+// an empty `changed` stops it. A later call replaces the earlier one.
+void WhenPlacementChanges(wxTopLevelWindow &window, std::function<void()> changed);
 
 // Shows or hides a menu item (a separator too) in its menu; wx menus can
 // only enable and disable. The item keeps its id and check state, so the

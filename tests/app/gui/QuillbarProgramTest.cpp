@@ -9,6 +9,7 @@
 #include "logbook/LogBookDb.h"
 #include "platform/db/DbDatabase.h"
 #include "support/FileSizeLimit.h"
+#include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/KeptLines.h"
 #include "support/LogBookFixture.h"
@@ -908,6 +909,166 @@ TEST_F(QuillbarProgram, RestoredFromMaximisedTheMainWindowKeepsAUsableSize) {
         << "the program did not end when its window was closed; its windows, the lowest first:"
         << Described(StackedWindowsOf(again.Pid()), ActiveWindow());
   }
+}
+
+// ---------------------------------------------------------------- the main window's place kept
+
+// One start of the program, as the user starts it, until its main window
+// has come on the screen the way it was stored: maximised, or (not
+// maximised) with its frame at `shownAt`. Close() closes it through the
+// window manager and waits for the program's end.
+class MainWindowRun {
+ public:
+  MainWindowRun(const fs::path &program, bool maximised, const std::optional<wxRect> &shownAt)
+      : run_(program) {
+    if (run_.Pid() <= 0) {
+      failure_ = "the program did not start";
+      return;
+    }
+    if (!WaitFor([&] { return (main_ = StartedMainWindow(run_.Pid())) != 0; })) {
+      failure_ = "the start did not end; the program's windows, the lowest first:" +
+                 Described(StackedWindowsOf(run_.Pid()), ActiveWindow());
+      return;
+    }
+    std::optional<wxRect> frame;
+    const bool came = WaitFor([&] {
+      frame = qbtest::FrameRectOfWindow(main_);
+      if (maximised) return qbtest::WindowIsMaximized(main_);
+      return !qbtest::WindowIsMaximized(main_) && (!shownAt || frame == shownAt);
+    });
+    if (!came)
+      failure_ = std::string(maximised ? "not maximised" : "not where it was stored") + ": its frame " +
+                 RectText(frame) + (shownAt ? ", stored " + RectText(shownAt) : std::string());
+  }
+  ~MainWindowRun() { Close(); }
+  MainWindowRun(const MainWindowRun &) = delete;
+  MainWindowRun &operator=(const MainWindowRun &) = delete;
+
+  // Empty when the window came as stored, else what it showed.
+  const std::string &Failure() const { return failure_; }
+  unsigned long Window() const { return main_; }
+  std::optional<wxRect> Frame() const { return qbtest::FrameRectOfWindow(main_); }
+
+  // Restored through the window manager (the title bar's restore button)
+  // until its frame is `wanted`: empty when it came there, else where it
+  // came.
+  std::string Restore(const wxRect &wanted) {
+    qbtest::RestoreThroughWindowManager(main_);
+    std::optional<wxRect> frame;
+    if (WaitFor([&] { return !qbtest::WindowIsMaximized(main_) && (frame = Frame()) == wanted; })) return "";
+    return "restored to " + RectText(frame) + ", wanted " + RectText(wanted);
+  }
+
+  // Closed through the title bar's close box; false when the program did
+  // not end after it.
+  bool Close() {
+    if (run_.Ended()) return true;
+    if (main_) qbtest::CloseThroughWindowManager(main_);
+    return WaitFor([&] { return run_.Ended(); });
+  }
+
+ private:
+  StartedProgram run_;
+  unsigned long main_ = 0;
+  std::string failure_;
+};
+
+struct KeptPlaceCase {
+  const char *name;
+  const char *fullScreen;  // stored before the first start
+};
+
+void PrintTo(const KeptPlaceCase &c, std::ostream *os) { *os << c.name; }
+
+class QuillbarKeptPlace : public QuillbarProgram, public ::testing::WithParamInterface<KeptPlaceCase> {};
+
+// Started and closed twelve times under a window manager without the user
+// touching it, the main window shows at its stored place each time and
+// stores it again to the pixel: neither the size it has while it comes on
+// the screen nor the maximised one, nor its inside for its frame.
+TEST_P(QuillbarKeptPlace, StartedAndClosedTwelveTimesTheMainWindowKeepsItsPlaceOnAScreen1024x768) {
+  qbtest::ScopedWindowManager wm;
+  if (!wm.Running()) GTEST_SKIP() << wm.Why();
+  const fs::path program = qbtest::ProgramDir() / "quillbar";
+  ASSERT_TRUE(fs::exists(program)) << program;
+  const std::string placed = "100,80,800,600";
+  const wxRect frame(100, 80, 700, 520);
+  Store(qbreg::kSecDesktop, qbreg::kValFullScreen, GetParam().fullScreen);
+  Store(qbreg::kSecDesktop, qbreg::kValWindow, placed);
+  const bool maximised = std::string(GetParam().fullScreen) == "1";
+
+  std::vector<std::string> stored;
+  for (int start = 1; start <= 12; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    MainWindowRun run(program, maximised, frame);
+    EXPECT_EQ(run.Failure(), "");
+    ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
+    stored.push_back(Stored(qbreg::kSecDesktop, qbreg::kValWindow).value_or("(none)"));
+    EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValFullScreen), std::optional<std::string>(GetParam().fullScreen));
+  }
+  EXPECT_EQ(stored, std::vector<std::string>(12, placed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, QuillbarKeptPlace,
+                         ::testing::Values(KeptPlaceCase{"Maximised", "1"}, KeptPlaceCase{"NotMaximised", "0"}),
+                         [](const ::testing::TestParamInfo<KeptPlaceCase> &info) { return std::string(info.param.name); });
+
+// Started maximised, restored, moved by its title bar and resized by its
+// corner through the window manager, the main window stores its frame (not
+// its inside) and comes back there at the next start to the pixel;
+// maximised then, it stores the same frame, starts maximised and comes back
+// to that frame when the user restores it.
+TEST_F(QuillbarProgram, MovedAndResizedThroughTheWindowManagerTheMainWindowComesBackThereOnAScreen1024x768) {
+  qbtest::ScopedWindowManager wm;
+  if (!wm.Running()) GTEST_SKIP() << wm.Why();
+  const fs::path program = qbtest::ProgramDir() / "quillbar";
+  ASSERT_TRUE(fs::exists(program)) << program;
+  Store(qbreg::kSecDesktop, qbreg::kValFullScreen, "1");
+  Store(qbreg::kSecDesktop, qbreg::kValWindow, "100,80,800,600");
+  const wxRect placed(100, 80, 700, 520);
+  const wxPoint moveBy(60, 40), growBy(50, 30);
+  const wxRect moved(placed.GetPosition() + moveBy, placed.GetSize() + wxSize(growBy.x, growBy.y));
+
+  {
+    MainWindowRun run(program, true, std::nullopt);
+    ASSERT_EQ(run.Failure(), "");
+    ASSERT_EQ(run.Restore(placed), "");
+    // The title bar, over the title's left part; then the bottom right
+    // corner's grip of the frame.
+    const wxPoint title(placed.x + 60, placed.y + 8);
+    qbtest::DragThroughWindowSystem(title, title + moveBy);
+    std::optional<wxRect> frame;
+    ASSERT_TRUE(WaitFor([&] { return (frame = run.Frame()) && frame->GetPosition() == moved.GetPosition(); }))
+        << "not moved by its title bar: its frame " << RectText(frame);
+    const wxPoint corner(frame->GetRight() - 1, frame->GetBottom() - 1);
+    qbtest::DragThroughWindowSystem(corner, corner + growBy);
+    ASSERT_TRUE(WaitFor([&] { return (frame = run.Frame()) && frame == moved; }))
+        << "not resized by its corner: its frame " << RectText(frame) << ", wanted " << RectText(moved);
+    ASSERT_TRUE(run.Close());
+  }
+  EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValWindow), RectText(moved));
+  EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValFullScreen), std::optional<std::string>("0"));
+
+  {
+    // Back where it was; maximised by the user and closed so.
+    MainWindowRun run(program, false, moved);
+    EXPECT_EQ(run.Failure(), "");
+    qbtest::MaximizeThroughWindowManager(run.Window(), true);
+    EXPECT_TRUE(WaitFor([&] { return qbtest::WindowIsMaximized(run.Window()); })) << "not maximised";
+    ASSERT_TRUE(run.Close());
+  }
+  EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValWindow), RectText(moved));
+  EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValFullScreen), std::optional<std::string>("1"));
+
+  {
+    // Maximised at the start; restored by the user, it stands where it was.
+    MainWindowRun run(program, true, std::nullopt);
+    EXPECT_EQ(run.Failure(), "");
+    EXPECT_EQ(run.Restore(moved), "");
+    ASSERT_TRUE(run.Close());
+  }
+  EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValWindow), RectText(moved));
+  EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValFullScreen), std::optional<std::string>("0"));
 }
 
 #endif
