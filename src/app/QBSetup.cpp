@@ -125,16 +125,22 @@ std::runtime_error DataFolderError(const fs::path &dataDir, const std::error_cod
 // log book it holds.
 constexpr std::uint64_t kMaxSeedFileBytes = 64 * 1024 * 1024;
 
+// The log book of the first start: this file of the seed, at the top of the
+// data folder.
+constexpr const char *kFirstLogBook = "Quillbar.qbdb";
+
 // Copies the seed's file `from` to `to` in the data folder through the
 // replace routine: a copy that fails (a full disk) leaves nothing under
-// the name, and the next start copies the file again.
+// the name, and the next start copies the file again. The log book's
+// failure is told as the log book's, any other as a file of the folder's.
 void CopySeedFile(const fs::path &from, const fs::path &to, const fs::path &dataDir) {
   const inputFileT seed = ReadInputFile(from.string(), kMaxSeedFileBytes);
   if (!seed.ok()) throw DataFolderError(dataDir, FileWriteReason(seed.error));
   try {
     WriteFileReplacing(to.string(), seed.bytes);
   } catch (const std::system_error &e) {
-    throw std::runtime_error(FormatLangStr(30340, {to.string(), FileWriteReason(e.code().value())}));
+    const int text = to == dataDir / kFirstLogBook ? 30430 : 30340;
+    throw std::runtime_error(FormatLangStr(text, {to.string(), FileWriteReason(e.code().value())}));
   }
 }
 
@@ -485,20 +491,32 @@ void LoadGlobals(std::string_view keyPath, const std::function<void()> &language
     std::string dataDirValue = StoredPathToNative(ini.ReadString(kSecDesktop, kValDataDir, ""));
     std::string databaseValue = StoredPathToNative(ini.ReadString(kSecDesktop, kValDatabase, ""));
     std::string dataDir = qbPaths.DataDir;
+    bool dataFolderMade = true;
     if (dataDirValue.empty() && databaseValue.empty()) {
-      dataDir = MakeDataFolder(seed);
+      try {
+        dataDir = MakeDataFolder(seed);
+      } catch (const std::exception &e) {
+        // A data folder or log book that could not be made is told on its
+        // own, in the loaded language, and the other settings are read on.
+        // No log book is named: the run starts without one, and the next
+        // start makes what is missing.
+        ShowMessage(e.what(), MsgIconET::miErrorEC);
+        dataFolderMade = false;
+      }
     } else if (dataDirValue.empty()) {
       // A log book named without a data folder (as the converter leaves
       // it): its folder is the data folder, not the root folder.
       dataDir = fs::absolute(fs::path(databaseValue)).parent_path().string();
     }
-    qbPaths.DataDir = WithSlash(dataDirValue.empty() ? dataDir : dataDirValue);
-    qbPaths.Database = databaseValue.empty()
-                           ? (fs::path(qbPaths.DataDir) / "Quillbar.qbdb").lexically_normal().string()
-                           : databaseValue;
-    qbPaths.DefaultDir = g.ProgramDir + "Default";
-    qbPaths.FlightDir = ReadFolder(ini, kValFlightDir, qbPaths.DataDir, "Flights");
-    qbPaths.ConfigDir = ReadFolder(ini, kValConfigDir, qbPaths.DataDir, "Config");
+    if (dataFolderMade) {
+      qbPaths.DataDir = WithSlash(dataDirValue.empty() ? dataDir : dataDirValue);
+      qbPaths.Database = databaseValue.empty()
+                             ? (fs::path(qbPaths.DataDir) / kFirstLogBook).lexically_normal().string()
+                             : databaseValue;
+      qbPaths.DefaultDir = g.ProgramDir + "Default";
+      qbPaths.FlightDir = ReadFolder(ini, kValFlightDir, qbPaths.DataDir, "Flights");
+      qbPaths.ConfigDir = ReadFolder(ini, kValConfigDir, qbPaths.DataDir, "Config");
+    }
 
     qbUnitsT &u = Units();
     u.AltiUnit = static_cast<std::uint8_t>(ReadChoice(ini, kSecUnits, kValUnitAlti, u.AltiUnit, 0, 1));
@@ -548,8 +566,8 @@ void LoadGlobals(std::string_view keyPath, const std::function<void()> &language
     ReadTriple(ini, kValFilterRatio, {&f.RatioMin, &f.RatioMax});
     f.ElimCount = ini.ReadInteger(kSecPolareFilter, kValFilterElim, f.ElimCount);
   } catch (const std::exception &e) {
-    // A data folder that could not be made says so in the loaded language;
-    // other failures bring the system's words.
+    // Any other failure stops the reading: told under the settings'
+    // sentence, in the words it brings.
     ShowMessage(FormatLangStr(1857, {std::string(e.what())}), MsgIconET::miErrorEC);
   }
   SettleGlobalValues(std::move(held));

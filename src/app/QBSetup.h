@@ -191,11 +191,13 @@ qbIniFileT *IniFile();
 // the settings object on `keyPath` when none exists, loads the language
 // module, finds the help book, copies the machine's "Version", creates and
 // fills the data folder on the first start, applies the date format. Never
-// throws: a failure (a data folder that cannot be made) ends the reading
-// with one error box in the loaded language, and what was not read keeps
-// its value. `languageLoaded`, when given, runs as soon as the language
-// module is loaded, before any box of the reading (the program puts the
-// system's words into that language there).
+// throws. A data folder or log book of the first start that cannot be made
+// is told in one error box of its own in the loaded language; the reading
+// goes on, with no data folder or log book named in qbPaths. Any other
+// failure ends the reading with one error box about the settings, and what
+// was not read keeps its value. `languageLoaded`, when given, runs as soon
+// as the language module is loaded, before any box of the reading (the
+// program puts the system's words into that language there).
 void LoadGlobals(std::string_view keyPath, const std::function<void()> &languageLoaded = {});
 
 // Writes the values that LoadGlobals reads (sections Desktop, Units,

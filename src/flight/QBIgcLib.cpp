@@ -24,6 +24,7 @@
 #include "util/UCnvLib.h"
 #include "util/UInputFile.h"
 #include "util/UNumText.h"
+#include "util/UUtf8.h"
 
 namespace {
 
@@ -1060,8 +1061,10 @@ void IgcDataCT::RequireFix() const {
       break;
   }
   // Lines[at] is line at + 1 of the text: the offset line is only ever
-  // inserted once a fix counted.
-  EIgcError e(SourceName(), at + 1, std::string(Lines[at]), "no usable fix: " + reason);
+  // inserted once a fix counted. The line is Latin-1, as the whole text;
+  // the error holds it as UTF-8.
+  EIgcError e(SourceName(), at + 1, Latin1ToUtf8(Lines[at].substr(0, EParseError::kMaxRawLine)),
+              "no usable fix: " + reason);
   e.SetShownReason(SafeFormat(TranslateStr("{30402:" + std::to_string(shown) + "}"),
                               {static_cast<long long>(length), static_cast<long long>(kIgcFixLength)}));
   throw e;

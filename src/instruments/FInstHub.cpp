@@ -62,7 +62,7 @@ void ReceiveFromFile(int type, const std::string &defaultName) {
   const int found = mem.Used() == mem.Size() ? RecognizeMemImage(mem.UsedBytes()) : 0;
   // A family the program does not have cannot list the file either.
   if (found == 0 || !InstSlots(found).readDir) {
-    Refuse(GetLangStr(1525));
+    Refuse(FormatLangStr(30400, {path, GetLangStr(1525)}));
     return;
   }
   if (InstTypeRow(found).directory == InstFamilyET::ifIgcFileEC) {

@@ -36,9 +36,10 @@ FlightListCT *CurrentFlightList();
 // true). With a list open, only brings it to the front. A download writes
 // its raw copy ("qb<type name>.qbm") and opens the list as not stored. A
 // file is taken for what its content is (RecognizeMemImage), whichever
-// filter the dialog showed; one of no family the program has is refused
-// with text 1525, one that cannot be read with the file's name and the
-// reason. A cancelled dialog or download shows nothing here.
+// filter the dialog showed; one of no family the program has (an empty
+// file among them) is refused with its name and text 1525 (text 30400),
+// one that cannot be read with its name and the reason. A cancelled dialog
+// or download shows nothing here.
 void ReceiveFlights(bool fromFile);
 
 // Whether the receive command can run for the configured type: its family

@@ -63,7 +63,10 @@ std::string EParseError::Shown(std::string_view rawLine) {
       out += static_cast<char>(0xE0 | (symbol >> 12));
       out += static_cast<char>(0x80 | ((symbol >> 6) & 0x3F));
       out += static_cast<char>(0x80 | (symbol & 0x3F));
-    } else if (FindInvalidUtf8(c) != std::string_view::npos) {
+    } else if (FindInvalidUtf8(c) != std::string_view::npos ||
+               (c.size() == 2 && static_cast<unsigned char>(c[0]) == 0xC2 && static_cast<unsigned char>(c[1]) < 0xA0)) {
+      // A byte that is no UTF-8, or a control character of U+0080 to U+009F
+      // (the bytes 0x80 to 0x9F of a Latin-1 text), which has no picture.
       out += "\uFFFD";
     } else {
       out += c;

@@ -39,9 +39,10 @@ class EParseError : public std::runtime_error {
   // byte as \xNN, cut to 80 characters with "..." after.
   static std::string Printable(std::string_view rawLine);
   // The raw line (UTF-8) as a message to the user shows it: its text as it
-  // stands, a tab as three spaces, another control character as its symbol
-  // ("\0" as U+2400), a byte that is no UTF-8 as U+FFFD; cut to 80
-  // characters with "…" after.
+  // stands, a tab as three spaces, another control character below U+0080
+  // as its symbol ("\0" as U+2400), a byte that is no UTF-8 and a control
+  // character of U+0080 to U+009F as U+FFFD; cut to 80 characters with "…"
+  // after.
   static std::string Shown(std::string_view rawLine);
 
  private:

@@ -339,39 +339,47 @@ TEST_F(QBSetup, FirstStartCopyNeverOverwrites) {
   EXPECT_EQ(qbtest::ReadFileBytes(DataFolder() / "Config" / "Default.qbfg"), "seed settings");
 }
 
-// A first start whose data folder cannot be made: one box in the
-// program's language names the folder and why; the settings after it keep
-// their defaults.
-TEST_F(QBSetup, ADataFolderThatCannotBeMadeEndsTheReadingWithOneBox) {
+// A first start whose data folder or log book cannot be made: one box in
+// the program's language names the folder or the log book and why, and
+// nothing else; the settings after it are read on and kept at the close;
+// no log book is named.
+TEST_F(QBSetup, ADataFolderOrLogBookThatCannotBeMadeIsToldAloneAndTheReadingGoesOn) {
   const fs::path docs = home_.path() / "Documents";
   const std::string data = DataFolder().string();
+  // The log book's name leads under a file: its copy cannot be written.
+  const auto unwritableBook = [&] {
+    fs::create_directories(DataFolder());
+    qbtest::WriteFileBytes(root_.path() / "file", "not a folder");
+    fs::create_symlink(root_.path() / "file" / "book.qbdb", DataFolder() / "Quillbar.qbdb");
+  };
   const struct {
     const char *name;
     const char *module;
     std::function<void()> spoil;
-    std::vector<std::string> says;  // in this order
+    std::vector<std::string> says;  // in this order, the first at the start, the last at the end
   } rows[] = {
       {"no seed", "QBWRESEN.DLL", [&] { fs::remove_all(seed_); },
-       {"Quillbar could not read all its settings:\nQuillbar's data folder '" + data +
-        "' could not be created: the folder '" + seed_.string() + "' that it is filled from is missing.\n"
-        "The settings not read keep their default values."}},
+       {"Quillbar's data folder '" + data + "' could not be created: the folder '" + seed_.string() +
+        "' that it is filled from is missing."}},
       {"no seed", "QBWRESGE.DLL", [&] { fs::remove_all(seed_); },
-       {"Quillbar konnte nicht alle Einstellungen lesen:\nDer Datenordner '" + data +
-        "' von Quillbar konnte nicht angelegt werden: der Ordner '" + seed_.string() +
-        "', aus dem er gefüllt wird, fehlt.\nDie nicht gelesenen Einstellungen behalten ihre Standardwerte."}},
+       {"Der Datenordner '" + data + "' von Quillbar konnte nicht angelegt werden: der Ordner '" + seed_.string() +
+        "', aus dem er gefüllt wird, fehlt."}},
       {"a file in place of the documents folder", "QBWRESEN.DLL",
        [&] { qbtest::WriteFileBytes(docs, "not a folder"); },
-       {"Quillbar could not read all its settings:\nQuillbar's data folder could not be created in your documents "
-        "folder '" + docs.string() + "': a file stands there or on the way there, not a folder.\n"
-        "The settings not read keep their default values."}},
+       {"Quillbar's data folder could not be created in your documents folder '" + docs.string() +
+        "': a file stands there or on the way there, not a folder."}},
       {"a file in place of the data folder", "QBWRESGE.DLL",
        [&] {
          fs::create_directories(docs);
          qbtest::WriteFileBytes(DataFolder(), "not a folder");
        },
-       {"Quillbar konnte nicht alle Einstellungen lesen:\nDer Datenordner '" + data +
-            "' von Quillbar konnte nicht angelegt werden: ",
-        ".\nDie nicht gelesenen Einstellungen behalten ihre Standardwerte."}},
+       {"Der Datenordner '" + data + "' von Quillbar konnte nicht angelegt werden: ", "."}},
+      {"a log book that cannot be written", "QBWRESGE.DLL", unwritableBook,
+       {"Das Flugbuch '" + data + "/Quillbar.qbdb' konnte nicht angelegt werden: ",
+        ".\nQuillbar startet ohne Flugbuch und legt es beim nächsten Start neu an."}},
+      {"a log book that cannot be written", "QBWRESEN.DLL", unwritableBook,
+       {"The log book '" + data + "/Quillbar.qbdb' could not be created: ",
+        ".\nQuillbar starts without a log book and creates it at the next start."}},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(std::string(r.name) + " " + r.module);
@@ -386,13 +394,17 @@ TEST_F(QBSetup, ADataFolderThatCannotBeMadeEndsTheReadingWithOneBox) {
       at = text.find(part, at);
       ASSERT_NE(at, std::string::npos) << "'" << part << "' in:\n" << text;
     }
+    EXPECT_TRUE(text.starts_with(r.says.front())) << text;
+    EXPECT_TRUE(text.ends_with(r.says.back())) << text;
     // Only the system's words of a failure without a text of its own are
     // between the parts; no routine is named.
     EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
     EXPECT_EQ(boxes_->boxes[0].icon, MsgIconET::miErrorEC);
-    EXPECT_EQ(Globals().LanguageDll, r.module);  // read before the failure
-    EXPECT_EQ(Units().AltiUnit, 0);               // not read any more
+    EXPECT_EQ(Globals().LanguageDll, r.module);
+    EXPECT_EQ(Units().AltiUnit, 1);  // read after the failure
     EXPECT_EQ(qbPaths.Database, "");
+    SaveGlobals();
+    EXPECT_EQ(Stored(kSecUnits, kValUnitAlti), "1");
 
     boxes_->boxes.clear();
     ReleaseGlobals();
@@ -400,8 +412,10 @@ TEST_F(QBSetup, ADataFolderThatCannotBeMadeEndsTheReadingWithOneBox) {
     Units() = qbUnitsT();
     qbPaths = {};
     fs::remove_all(docs);
+    fs::remove(root_.path() / "file");
     fs::create_directories(seed_ / "Config");
     fs::create_directories(seed_ / "Flights");
+    qbtest::WriteFileBytes(seed_ / "Quillbar.qbdb", "seed log book");
   }
 }
 

@@ -16,6 +16,7 @@
 #include "support/IgcLogEnds.h"
 #include "support/ShippedLanguage.h"
 #include "support/TestSupport.h"
+#include "util/UUtf8.h"
 
 namespace {
 
@@ -717,7 +718,8 @@ TEST(IgcConvert, ARefusalNamesTheFirstRecordRefused) {
     std::vector<std::string> lines;
     std::size_t line;  // 1-based; 0: the whole text
     const char *reason;
-    const char *shown;  // the reason in German
+    const char *shown;      // the reason in German
+    std::string shownLine;  // the line in the box; empty: the line as written
   } rows[] = {
       {"headers alone", {"AXYZ001", "HFDTE010914"}, 0, "the text holds no fix (B record)",
        "Die Datei enthält keinen Fix (B-Datensatz)."},
@@ -737,6 +739,13 @@ TEST(IgcConvert, ARefusalNamesTheFirstRecordRefused) {
       {"a cut record with blanks after it", {"HFDTE010914", fix.substr(0, 12) + "   "}, 2,
        "no usable fix: the B record ends after 12 of the 35 characters of a fix",
        "Kein B-Datensatz enthält einen brauchbaren Fix: der erste endet nach 12 der 35 Zeichen eines Fixes."},
+      // Bytes of a file that is no text: read as Latin-1 as every IGC line,
+      // the control characters among them replaced. Read as UTF-8, the
+      // first three after the "`" would make one Chinese character.
+      {"a record of binary bytes", {"HFDTE010914", std::string("B`\xE4\xB3\x8B\x85\0\xFF" "1", 9)}, 2,
+       "no usable fix: the B record ends after 9 of the 35 characters of a fix",
+       "Kein B-Datensatz enthält einen brauchbaren Fix: der erste endet nach 9 der 35 Zeichen eines Fixes.",
+       "B`\u00E4\u00B3\uFFFD\uFFFD\u2400\u00FF" "1"},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.what);
@@ -749,9 +758,14 @@ TEST(IgcConvert, ARefusalNamesTheFirstRecordRefused) {
       EXPECT_EQ(e.Source(), "log.igc");
       EXPECT_EQ(e.Line(), r.line);
       EXPECT_EQ(e.Reason(), r.reason);
-      if (r.line > 0) EXPECT_EQ(e.RawLine(), r.lines[r.line - 1]);
+      const std::string shownLine =
+          !r.shownLine.empty() ? r.shownLine : r.line > 0 ? r.lines[r.line - 1] : std::string();
+      if (r.line > 0 && r.shownLine.empty()) {
+        EXPECT_EQ(e.RawLine(), r.lines[r.line - 1]);
+      }
+      EXPECT_EQ(FindInvalidUtf8(e.RawLine()), std::string_view::npos) << "the line is held as UTF-8";
       EXPECT_EQ(ParseErrorText(e), std::string("Die Datei 'log.igc' kann nicht gelesen werden.\n") + r.shown +
-                                       (r.line > 0 ? "\nZeile " + std::to_string(r.line) + ": " + r.lines[r.line - 1]
+                                       (r.line > 0 ? "\nZeile " + std::to_string(r.line) + ": " + shownLine
                                                    : std::string()));
     }
     flDataT f;

@@ -185,7 +185,7 @@ TEST_P(OpenFile, ListsWhatTheProgramCanReadAndRefusesTheRestUnderEitherFilter) {
     if (c.type == 0) {
       EXPECT_EQ(opens, 0);
       ASSERT_EQ(dialogs_->boxes.size(), 1u);
-      EXPECT_EQ(dialogs_->boxes[0].text, "Not a memory file.");
+      EXPECT_EQ(dialogs_->boxes[0].text, "The file '" + path + "' cannot be read.\nNot a memory file.");
       EXPECT_EQ(dialogs_->boxes[0].caption, "Open file");
       EXPECT_EQ(dialogs_->boxes[0].icon, MsgIconET::miErrorEC);
     } else {
@@ -204,6 +204,7 @@ TEST_P(OpenFile, ListsWhatTheProgramCanReadAndRefusesTheRestUnderEitherFilter) {
 INSTANTIATE_TEST_SUITE_P(
     Files, OpenFile,
     ::testing::Values(OpenCaseT{"Empty", "", 0},
+                      OpenCaseT{"Binary", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\r\nB`\xE4\xB3\x8B\x85\r\n", 26), 0},
                       OpenCaseT{"ARecordAlone", "AXCT flight\r\n", 0},
                       OpenCaseT{"K060", K060Image(), 1},
                       OpenCaseT{"NV", qbsim::NVDumpT{}.Bytes(), 10},

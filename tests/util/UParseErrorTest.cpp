@@ -40,8 +40,8 @@ TEST(ParseError, LongLinesAreCut) {
 }
 
 // The line as a message to the user shows it: letters as written, tabs as
-// spaces, control characters as their symbols, broken bytes as U+FFFD, cut
-// after 80 characters (not bytes).
+// spaces, control characters as their symbols or U+FFFD, broken bytes as
+// U+FFFD, cut after 80 characters (not bytes).
 TEST(ParseError, ShownLineReadsAsWritten) {
   std::string umlauts;  // 40 characters of two bytes each
   for (int i = 0; i < 40; ++i) umlauts += "\xC3\xA4";
@@ -53,6 +53,8 @@ TEST(ParseError, ShownLineReadsAsWritten) {
       {"a NUL and a carriage return", std::string("a\0b\r", 4), "a\xE2\x90\x80" "b\xE2\x90\x8D"},
       {"DEL", "x\x7Fy", "x\xE2\x90\xA1y"},
       {"a byte that is no UTF-8", "Z\xFCrich", "Z\xEF\xBF\xBDrich"},
+      {"a control character of U+0080 to U+009F", "a\xC2\x85" "b\xC2\x9F", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+      {"the letters right after them stay", "\xC2\xA0\xC3\xBF", "\xC2\xA0\xC3\xBF"},
       {"80 characters of 120 bytes stay whole", std::string(40, 'a') + umlauts, std::string(40, 'a') + umlauts},
       {"the 81st is cut", std::string(81, 'x'), std::string(80, 'x') + "\xE2\x80\xA6"},
   };

@@ -354,9 +354,9 @@ class QuillbarGermanRun : public QuillbarProgram {
 };
 
 // A documents folder that the data folder cannot be made in: one box, in
-// German, naming the folder and why in the program's words, with or
-// without a German locale of the system; no second box of a log book
-// without a name follows.
+// German, naming the folder and why in the program's words and nothing
+// about settings, with or without a German locale of the system; no second
+// box of a log book without a name follows.
 TEST_F(QuillbarGermanRun, ADataFolderThatCannotBeMadeIsToldInOneBox) {
   const fs::path docs = home_.path() / "Documents";
   const struct {
@@ -379,10 +379,9 @@ TEST_F(QuillbarGermanRun, ADataFolderThatCannotBeMadeIsToldInOneBox) {
     ASSERT_EQ(outcome_, "exit 0") << errorOutput_;
     ASSERT_EQ(boxes.size(), 1u) << "the boxes:" << Listed(boxes);
     const std::string &text = boxes[0].text;
-    EXPECT_EQ(text, "Quillbar konnte nicht alle Einstellungen lesen:\nDer Datenordner von Quillbar konnte in Ihrem "
-                    "Dokumente-Ordner '" + docs.string() + "' nicht angelegt werden: " +
-                        (qbtest::HaveLocale("de_DE.UTF-8") ? r.reason : r.reasonWithoutLocale) +
-                        ".\nDie nicht gelesenen Einstellungen behalten ihre Standardwerte.");
+    EXPECT_EQ(text, "Der Datenordner von Quillbar konnte in Ihrem Dokumente-Ordner '" + docs.string() +
+                        "' nicht angelegt werden: " +
+                        (qbtest::HaveLocale("de_DE.UTF-8") ? r.reason : r.reasonWithoutLocale) + ".");
   }
 }
 
@@ -451,8 +450,8 @@ TEST_F(QuillbarGermanRun, NumbersInTheSettingsStayAsTheyAreInAGermanRun) {
 
 // A first start without room for the starter log book, on a small disk or
 // under a file size limit (with the file size signal ignored, so that the
-// write fails as on a full disk): one box in German names the log book's
-// file and why, and nothing of it stays in the data folder. The next
+// write fails as on a full disk): one box in German speaks of the log book,
+// names its file and why, and nothing of it stays in the data folder. The next
 // start, with room, copies it whole and opens it without a word.
 TEST_F(QuillbarGermanRun, AFirstStartWithoutRoomLeavesNoLogBookAndTheNextOneMakesIt) {
   const fs::path docs = home_.path() / "Documents";
@@ -487,10 +486,8 @@ TEST_F(QuillbarGermanRun, AFirstStartWithoutRoomLeavesNoLogBookAndTheNextOneMake
     std::vector<ShownBoxT> boxes = RunReadingBoxes(r.prefix);
     ASSERT_EQ(outcome_, "exit 0") << errorOutput_;
     ASSERT_EQ(boxes.size(), 1u) << "the boxes:" << Listed(boxes);
-    EXPECT_EQ(boxes[0].text, "Quillbar konnte nicht alle Einstellungen lesen:\nDie Datei '" + book.string() +
-                                 "' im Datenordner von Quillbar konnte nicht angelegt werden: " + r.reason +
-                                 ".\nQuillbar legt sie beim nächsten Start neu an.\nDie nicht gelesenen "
-                                 "Einstellungen behalten ihre Standardwerte.");
+    EXPECT_EQ(boxes[0].text, "Das Flugbuch '" + book.string() + "' konnte nicht angelegt werden: " + r.reason +
+                                 ".\nQuillbar startet ohne Flugbuch und legt es beim nächsten Start neu an.");
     std::set<std::string> left;
     for (const auto &e : fs::directory_iterator(data)) left.insert(e.path().filename().string());
     EXPECT_EQ(left, (std::set<std::string>{"Config", "Flights"}));

@@ -83,17 +83,24 @@ std::string OneLine(const std::string &text) {
 // An IGC file without a usable fix, picked for the main window's Google
 // Earth command and for the flight window's track import in a German run:
 // the toolkit's box says in German which file and line, and why, and shows
-// the line; no word of the reader's English.
+// the line as text; no word of the reader's English. The line of a binary
+// file is read as Latin-1, as IGC text is, its control bytes replaced.
 TEST_F(FlightImportFiles, AnIgcFileWithoutAUsableFixIsToldInTheProgramsLanguage) {
   if (IsSkipped()) return;
   TMDIFlight *w = OpenMinuteFlight("QBWResGE.dll");
   ASSERT_NE(w, nullptr);
   const int samples = w->Flight().ValCnt();
-  const fs::path nofix = root_.path() / "nofix.igc";
+  const fs::path nofix = root_.path() / "nofix.igc", binary = root_.path() / "binary.igc";
   qbtest::WriteFileBytes(nofix, "AXYZ001\r\nHFDTE010914\r\nB1200\r\n");
-  const std::string want = "Die Datei '" + nofix.string() +
-                           "' kann nicht gelesen werden. Kein B-Datensatz enthält einen brauchbaren Fix: der erste "
-                           "endet nach 5 der 35 Zeichen eines Fixes. Zeile 3: B1200";
+  qbtest::WriteFileBytes(binary, std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\r\nB`\xE4\xB3\x8B\x85\0\xFF" "1\r\n", 29));
+  const std::pair<fs::path, std::string> files[] = {
+      {nofix, "Die Datei '" + nofix.string() +
+                  "' kann nicht gelesen werden. Kein B-Datensatz enthält einen brauchbaren Fix: der erste endet nach "
+                  "5 der 35 Zeichen eines Fixes. Zeile 3: B1200"},
+      {binary, "Die Datei '" + binary.string() +
+                   "' kann nicht gelesen werden. Kein B-Datensatz enthält einen brauchbaren Fix: der erste endet "
+                   "nach 9 der 35 Zeichen eines Fixes. Zeile 5: B`\u00E4\u00B3\uFFFD\uFFFD\u2400\u00FF" "1"},
+  };
 
   auto dialogs = std::make_shared<qbtest::WxBoxesQueuedFilesT>();
   SetUserDialogs(dialogs);  // the fixture puts its own back
@@ -103,37 +110,39 @@ TEST_F(FlightImportFiles, AnIgcFileWithoutAUsableFixIsToldInTheProgramsLanguage)
     ActionET action;
     bool asksFirst;  // whether to replace the flight's track
   } commands[] = {{"Google Earth", ActionET::acGoogleEarth, false}, {"import IGC track", ActionET::acImport, true}};
-  for (const auto &c : commands) {
-    SCOPED_TRACE(c.command);
-    dialogs->fileAnswers.push_back(FileDialogResultT{{nofix.string()}, 1});
-    std::string question, shown;
-    qbtest::GuiScript script;
-    auto modalBox = [] {
-      auto *box = qbtest::FindShown<wxGenericMessageDialog>();
-      return box && box->IsModal() ? box : nullptr;
-    };
-    if (c.asksFirst)
+  for (const auto &[file, want] : files) {
+    for (const auto &c : commands) {
+      SCOPED_TRACE(std::string(c.command) + ": " + file.filename().string());
+      dialogs->fileAnswers.push_back(FileDialogResultT{{file.string()}, 1});
+      std::string question, shown;
+      qbtest::GuiScript script;
+      auto modalBox = [] {
+        auto *box = qbtest::FindShown<wxGenericMessageDialog>();
+        return box && box->IsModal() ? box : nullptr;
+      };
+      if (c.asksFirst)
+        script.Then([&] {
+          auto *box = modalBox();
+          if (!box) return false;
+          question = qbtest::BoxText(*box);
+          box->EndModal(wxID_YES);
+          return true;
+        });
       script.Then([&] {
         auto *box = modalBox();
-        if (!box) return false;
-        question = qbtest::BoxText(*box);
-        box->EndModal(wxID_YES);
+        if (!box || qbtest::BoxText(*box) == question) return false;
+        shown = qbtest::BoxText(*box);
+        box->EndModal(wxID_OK);
         return true;
       });
-    script.Then([&] {
-      auto *box = modalBox();
-      if (!box || qbtest::BoxText(*box) == question) return false;
-      shown = qbtest::BoxText(*box);
-      box->EndModal(wxID_OK);
-      return true;
-    });
-    script.Start();
-    w->UpdateMenuState();  // the commands as the active flight window sets them
-    MainForm->ExecuteAction(c.action);
-    ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }, 30));
-    script.Stop();
-    EXPECT_EQ(OneLine(shown), want);
-    EXPECT_EQ(w->Flight().ValCnt(), samples);
+      script.Start();
+      w->UpdateMenuState();  // the commands as the active flight window sets them
+      MainForm->ExecuteAction(c.action);
+      ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }, 30));
+      script.Stop();
+      EXPECT_EQ(OneLine(shown), want);
+      EXPECT_EQ(w->Flight().ValCnt(), samples);
+    }
   }
 }
 

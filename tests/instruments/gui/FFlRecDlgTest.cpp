@@ -581,7 +581,8 @@ TEST_F(FlightListWindow, IgcListShowsTheHighestAndLowestAltitudeOfOneSource) {
 
 // The memory files a download saves still open as what they are under
 // either filter; a file of no kind the program lists (an instrument's
-// settings file, a text) gets the refusal under either.
+// settings file, a text, an empty or a binary file named ".igc") gets the
+// refusal naming it under either.
 TEST_F(FlightListWindow, OpenFileUnderEitherFilterKnowsMemoriesAndRefusesTheRest) {
   QB_REQUIRE_SHARED_DATA("igc");
   RegisterN079InstRoutines();
@@ -591,6 +592,10 @@ TEST_F(FlightListWindow, OpenFileUnderEitherFilterKnowsMemoriesAndRefusesTheRest
   fs::copy_file(qbtest::SourceDir() / "data" / "Default" / "Default L060.qbv", settings);
   const fs::path notes = root_.path() / "notes.qbm";
   qbtest::WriteFileBytes(notes, "Hello pilot\r\nBest wishes\r\n");
+  const fs::path empty = root_.path() / "empty.igc";
+  qbtest::WriteFileBytes(empty, "");
+  const fs::path binary = root_.path() / "binary.igc";
+  qbtest::WriteFileBytes(binary, std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\r\nB`\xE4\xB3\x8B\x85\r\n", 26));
   struct RowT {
     fs::path file;
     InstFamilyET family;
@@ -602,6 +607,8 @@ TEST_F(FlightListWindow, OpenFileUnderEitherFilterKnowsMemoriesAndRefusesTheRest
       {n079, InstFamilyET::ifN079EC, false},
       {settings, InstFamilyET::ifL000EC, true},
       {notes, InstFamilyET::ifL000EC, true},
+      {empty, InstFamilyET::ifL000EC, true},
+      {binary, InstFamilyET::ifL000EC, true},
   };
   auto platform = std::make_shared<qbtest::PlatformFileDialogs>();
   SetUserDialogs(platform);
@@ -617,7 +624,9 @@ TEST_F(FlightListWindow, OpenFileUnderEitherFilterKnowsMemoriesAndRefusesTheRest
       if (row.refused) {
         EXPECT_EQ(list, nullptr);
         ASSERT_EQ(platform->boxes.size(), 1u);
-        EXPECT_EQ(platform->boxes[0].text, GetLangStr(1525));
+        EXPECT_EQ(platform->boxes[0].text, "The file '" + row.file.string() +
+                                               "' cannot be read.\nThe file is no memory image or IGC file that "
+                                               "Quillbar can read.");
         continue;
       }
       ASSERT_NE(list, nullptr) << BoxTexts(*platform);
