@@ -94,7 +94,7 @@ class Walk:
         self.log = open(os.path.join(self.out, "events.log"), "w")
         self.log.write("seed %d\n" % self.args.seed)
 
-    def env(self):
+    def env(self, program=False):
         e = dict(os.environ)
         e.update({
             "DISPLAY": self.display, "HOME": self.home, "XDG_CONFIG_HOME": self.config,
@@ -110,6 +110,10 @@ class Walk:
                 os.path.dirname(os.path.abspath(__file__)), "sanitize", "lsan.supp"),
         })
         e.pop("QUILLBAR_AUTOCLOSE_MS", None)
+        if program:
+            # Freed memory filled (for a build without the sanitizers): a
+            # call through a freed object ends the program at once.
+            e["MALLOC_PERTURB_"] = "190"
         return e
 
     def start_display(self):
@@ -144,7 +148,7 @@ class Walk:
     def start_program(self):
         self.run += 1
         self.err = os.path.join(self.out, "run-%d.err" % self.run)
-        self.proc = subprocess.Popen([self.program], env=self.env(), stdout=subprocess.DEVNULL,
+        self.proc = subprocess.Popen([self.program], env=self.env(program=True), stdout=subprocess.DEVNULL,
                                      stderr=open(self.err, "w"), start_new_session=True)
         self.note("start run %d (pid %d)" % (self.run, self.proc.pid))
         # The main window and its log book window come up.
