@@ -158,7 +158,15 @@ class Walk:
             if self.proc.poll() is not None:
                 return
             time.sleep(0.2)
-        time.sleep(1.5)
+        # The start's picture goes and the main window ("Quillbar") takes the
+        # keyboard.
+        for _ in range(100):
+            if self.x("getactivewindow", "getwindowname").strip() == "Quillbar":
+                break
+            if self.proc.poll() is not None:
+                return
+            time.sleep(0.2)
+        time.sleep(0.5)
         # Flight windows beside the log book window.
         for _ in range(self.rng.randint(2, 4)):
             self.open_flight()
@@ -233,12 +241,26 @@ class Walk:
             if self.wait_new_window(before, cap=4.0):
                 self.type_path(path)
                 time.sleep(1.0)
+                # A log that names no time zone asks for the offset: the
+                # proposed one.
+                if self.x("getactivewindow", "getwindowname").strip() != "Quillbar":
+                    self.key("Return")
+                    time.sleep(0.5)
                 break
             if attempt == 0:
                 self.key("ctrl+F4")
-        self.key("Return")
+        # A double click on the list's first row (below the menu, the tools,
+        # the tabs and the list's header) opens its flight.
+        x, y = self.origin()
+        self.click(x + 40, y + 128, 1, 2)
         time.sleep(0.8)
         self.flights += 1
+
+    def origin(self):
+        """The top left corner of the active window's inside."""
+        out = self.x("getactivewindow", "getwindowgeometry", "--shell")
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values.get("X", 0)), int(values.get("Y", 0))
 
     def switch_logbook(self):
         """Flugbuch öffnen (Ctrl+O) on the other log book or the first one."""
