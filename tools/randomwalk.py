@@ -317,6 +317,12 @@ class Walk:
         """None while the program runs or ended cleanly; else what ended it."""
         mark = self.report()
         if mark:
+            # The sanitizer ends the program once its report is written out
+            # (with the stacks, which take a while to name).
+            try:
+                self.proc.wait(300)
+            except subprocess.TimeoutExpired:
+                pass
             return "sanitizer report (%s)" % mark
         rc = self.proc.poll()
         if rc is None:
