@@ -17,6 +17,8 @@
 #include <wx/dcbuffer.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
+#include <wx/filesys.h>
+#include <wx/fs_zip.h>
 #include <wx/html/helpctrl.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
@@ -629,6 +631,10 @@ void TMainForm::ExecuteAction(ActionET a) {
 }
 
 void TMainForm::DoOnCommand(wxCommandEvent &event) {
+  // A key or click that was on its way when the close ran: the window goes,
+  // and what the command would open (a help window, a list, a dialog) would
+  // outlive it.
+  if (closed_) return;
   int id = event.GetId();
   try {
     if (id == kToolDbaseId) {
@@ -983,9 +989,14 @@ void TMainForm::DoOnHelpExecute() {
 }
 
 void TMainForm::ShowHelp(int context) {
+  // A help window opened after the close ran would outlive this window.
+  if (closed_) return;
   const std::string &book = Globals().HelpFile;
   if (book.empty()) return;
   if (!help_) {
+    // The help books are zip archives ("QBWResGE.htb"): their pages are
+    // read through the archive's file system.
+    if (!wxFileSystem::HasHandlerForPath("book.htb#zip:page.htm")) wxFileSystem::AddHandler(new wxZipFSHandler);
     help_ = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, this);
     if (!help_->AddBook(wxFileName(W(book)))) {
       help_.reset();

@@ -18,7 +18,10 @@
 #include "support/TestSupport.h"
 
 #include <wx/app.h>
+#include <wx/filesys.h>
+#include <wx/fs_zip.h>
 #include <wx/generic/msgdlgg.h>
+#include <wx/html/helpfrm.h>
 #include <wx/mdi.h>
 
 #include <filesystem>
@@ -339,6 +342,48 @@ TEST_F(MainWindow, CloseAllClosesTheWindowsAndTheLogBookLast) {
   main_->ExecuteAction(ActionET::acMDICloseAll);
   EXPECT_TRUE(qbtest::PumpUntil([&] { return windowsGone == 2 && logBookGone == 1; }, 30));
   EXPECT_TRUE(main_->Children().empty());
+}
+
+// ---------------------------------------------------------------- the help window
+
+// The program's help windows that are up.
+std::vector<wxHtmlHelpFrame *> HelpWindows() {
+  std::vector<wxHtmlHelpFrame *> out;
+  for (wxWindow *w : wxTopLevelWindows)
+    if (auto *h = dynamic_cast<wxHtmlHelpFrame *>(w); h && !w->IsBeingDeleted() && w->IsShown()) out.push_back(h);
+  return out;
+}
+
+// F1 shows the help book that ships beside the program (a zip archive),
+// and the help window goes with the main window.
+TEST_F(MainWindow, F1ShowsTheHelpBookAndItsWindowEndsWithTheMainWindow) {
+  Globals().HelpFile = (qbtest::ProgramDir() / "QBWResGE.htb").string();
+  main_->UpdateMenuState();
+  qbtest::KeyThroughWindowSystem(WXK_F1, wxMOD_NONE, main_);
+  ASSERT_TRUE(qbtest::PumpUntil([] { return HelpWindows().size() == 1; }, 30));
+  EXPECT_TRUE(main_->Close(false));
+  Pump();
+  EXPECT_EQ(MainForm, nullptr);
+  main_ = nullptr;
+  EXPECT_TRUE(HelpWindows().empty());
+}
+
+// The help command that comes after the close has run (a key that was on
+// its way when the window manager's close came) opens no help window that
+// would outlive the main window.
+TEST_F(MainWindow, HelpAskedAfterTheCloseRanOpensNothing) {
+  // The book readable whatever ran before.
+  if (!wxFileSystem::HasHandlerForPath("book.htb#zip:page.htm")) wxFileSystem::AddHandler(new wxZipFSHandler);
+  Globals().HelpFile = (qbtest::ProgramDir() / "QBWResGE.htb").string();
+  main_->UpdateMenuState();
+  EXPECT_TRUE(main_->Close(false));
+  main_->ExecuteAction(ActionET::acHelpContext);
+  main_->ShowHelp(0);
+  EXPECT_TRUE(HelpWindows().empty());
+  Pump();
+  EXPECT_EQ(MainForm, nullptr);
+  main_ = nullptr;
+  EXPECT_TRUE(HelpWindows().empty());
 }
 
 // ---------------------------------------------------------------- settings the close cannot save
