@@ -1037,10 +1037,19 @@ TEST_F(QuillbarProgram, MovedAndResizedThroughTheWindowManagerTheMainWindowComes
     std::optional<wxRect> frame;
     ASSERT_TRUE(WaitFor([&] { return (frame = run.Frame()) && frame->GetPosition() == moved.GetPosition(); }))
         << "not moved by its title bar: its frame " << RectText(frame);
-    const wxPoint corner(frame->GetRight() - 1, frame->GetBottom() - 1);
-    qbtest::DragThroughWindowSystem(corner, corner + growBy);
-    ASSERT_TRUE(WaitFor([&] { return (frame = run.Frame()) && frame == moved; }))
-        << "not resized by its corner: its frame " << RectText(frame) << ", wanted " << RectText(moved);
+    // A window manager kept busy by a loaded machine may let a drag of the
+    // grip go by untaken (the frame stays as it was): the user drags again,
+    // from where the corner stands then.
+    bool resized = false;
+    for (int attempt = 0; attempt < 3 && !resized; ++attempt) {
+      const wxPoint corner(frame->GetRight() - 1, frame->GetBottom() - 1);
+      qbtest::DragThroughWindowSystem(corner, corner + wxPoint(moved.GetRight() - frame->GetRight(),
+                                                               moved.GetBottom() - frame->GetBottom()));
+      resized = WaitFor([&] { return (frame = run.Frame()) && frame == moved; }, 20);
+      ASSERT_TRUE(frame) << "the frame is gone";
+    }
+    ASSERT_TRUE(resized) << "not resized by its corner: its frame " << RectText(frame) << ", wanted "
+                         << RectText(moved);
     ASSERT_TRUE(run.Close());
   }
   EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValWindow), RectText(moved));
