@@ -232,6 +232,10 @@ TMDIFlight::TMDIFlight(wxMDIParentFrame *parent, const std::string &caption, int
 }
 
 TMDIFlight::~TMDIFlight() {
+  // The edits give up the keyboard as they go, and their handlers reach
+  // into this window: they go while it is still whole, and change nothing.
+  closing_ = true;
+  DestroyChildren();
   InstallMenus(false);
   std::erase(OpenWindows(), this);
 }

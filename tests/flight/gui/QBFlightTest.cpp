@@ -624,6 +624,26 @@ TEST_F(FlightWindow, CloseQueryYesNoAndCancel) {
   EXPECT_EQ(Int("SELECT COUNT(*) FROM QBFLIGHT"), 2);
 }
 
+// Ctrl+F4 closes a flight window while one of its edits has the keyboard:
+// the edit gives the keyboard up as the window goes, and nothing of the
+// window is reached then (the sanitizers' build stops at such a reach).
+TEST_F(FlightWindow, ClosedWhileAnEditHasTheKeyboardTheWindowEndsCleanly) {
+  const std::string file = (root_.path() / "log.qbdb").string();
+  MakeLogBook(file);
+  StartMain(file);
+  TMDIFlight *w = Open(1, 0);
+  ASSERT_NE(w, nullptr);
+  wxTextCtrl *num = Edit(w, "edNum");
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return num->IsShownOnScreen(); }, 30));
+  qbtest::ClickThroughWindowSystem(num);
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return wxWindow::FindFocus() == num; }, 30));
+  qbtest::KeyThroughWindowSystem(WXK_F4, wxMOD_CONTROL);
+  EXPECT_TRUE(qbtest::PumpUntil([] { return FlightWindows().empty(); }, 30));
+  Pump();
+  EXPECT_NE(MainForm, nullptr);
+  EXPECT_TRUE(dialogs_->boxes.empty());
+}
+
 TEST_F(FlightWindow, FailedStoreKeepsTheWindowOpenAndTheLogBookAsItWas) {
   const std::string file = (root_.path() / "log.qbdb").string();
   MakeLogBook(file);
