@@ -65,7 +65,10 @@ std::tm LocalNow() {
 }
 
 // The file type of the import dialog chosen last in this run.
+// The filter last chosen in the import dialog of flights and in that of
+// the other lists (their lists of filters differ).
 int gImportType = 0;
+int gImportListType = 0;
 
 }  // namespace
 
@@ -191,10 +194,11 @@ bool TMDIDbase::ImportCommand() {
   req.multiple = flights;
   req.filter = flights ? GetLangStr(1410) + "|" + GetLangStr(1411) + "|" + GetLangStr(1412) + "|" + GetLangStr(1415)
                        : GetLangStr(1413);
-  req.filterIndex = gImportType;
+  int &remembered = flights ? gImportType : gImportListType;
+  req.filterIndex = remembered;
   const FileDialogResultT answer = UserDialogs().FileDialog(req);
   if (!answer.ok()) return false;
-  gImportType = answer.filterIndex;
+  remembered = std::max(answer.filterIndex, 0);
   StoreDir(qbreg::kValImportDir, answer.paths.front());
 
   dbImportContextT ctx(logBook_);

@@ -261,7 +261,10 @@ FileDialogResultT WxUserDialogsCT::FileDialog(const FileDialogRequestT &request)
   wxFileDialog dlg(parent, wxString::FromUTF8(FileDialogTitle(request)), wxString::FromUTF8(request.initialDir),
                    wxString::FromUTF8(request.fileName),
                    filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wxString::FromUTF8(filter), style);
-  dlg.SetFilterIndex(request.filterIndex);
+  // A remembered index that this dialog's list does not have (one of a
+  // list of other files) shows its first filter.
+  const auto pairs = filter.empty() ? 1 : (std::count(filter.begin(), filter.end(), '|') + 1) / 2;
+  dlg.SetFilterIndex(request.filterIndex >= 0 && request.filterIndex < pairs ? request.filterIndex : 0);
   FileDialogResultT result;
   if (dlg.ShowModal() != wxID_OK) return result;
   wxArrayString paths;

@@ -127,4 +127,39 @@ TEST_F(WxDialogs, OpenDialogListsIgcFilesOfEitherCase) {
   EXPECT_FALSE(listed["notes.txt"]);
 }
 
+// The import dialog of the log book's other lists offers two filters; the
+// index remembered from the flights' dialog (four filters) is none of them:
+// the dialog shows its first filter (the toolkit asserts on the index).
+TEST_F(WxDialogs, AFilterIndexTheDialogDoesNotHaveShowsItsFirstFilter) {
+  GtkT gtk;
+  if (!gtk.Load()) GTEST_SKIP() << "the toolkit is not GTK 3";
+  qbtest::TempDir dir;
+  qbtest::WriteFileBytes(dir / "places.txt", "A");
+  FileDialogRequestT request;
+  request.filter = "Tab-separated text (*.txt)|*.txt|All files (*.*)|*";  // text 1413
+  request.filterIndex = 3;
+  request.initialDir = dir.path().string();
+  request.mustExist = true;
+  bool txtShown = false, seen = false;
+  qbtest::GuiScript script;
+  script.Then([&] { return gtk.FileDialog() != nullptr; }).Then([&] {
+    void *dialog = gtk.FileDialog();
+    void *filter = gtk.getFilter(dialog);
+    seen = filter != nullptr;
+    const std::string path = (dir / "places.txt").string(), other = (dir / "places.dat").string();
+    const GtkFilterInfoT txt{1 | 4, path.c_str(), nullptr, "places.txt", nullptr};
+    const GtkFilterInfoT dat{1 | 4, other.c_str(), nullptr, "places.dat", nullptr};
+    // The first filter: text files only.
+    txtShown = filter && gtk.filter(filter, &txt) && !gtk.filter(filter, &dat);
+    gtk.respond(dialog, kGtkResponseCancel);
+    return true;
+  });
+  script.Start();
+  WxUserDialogsCT dialogs;
+  EXPECT_FALSE(dialogs.FileDialog(request).ok());
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
+  ASSERT_TRUE(seen) << "the dialog had no filter";
+  EXPECT_TRUE(txtShown);
+}
+
 }  // namespace
