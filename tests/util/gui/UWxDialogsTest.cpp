@@ -9,6 +9,7 @@
 
 #include <dlfcn.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -87,6 +88,27 @@ struct GtkT {
 };
 constexpr int kGtkResponseCancel = -6;
 
+// Shows the file dialog of `request` through the program's dialogs, hands
+// the GTK filter it shows to `look` and cancels it; false when the dialog
+// had no filter.
+bool LookAtShownFilter(GtkT &gtk, const FileDialogRequestT &request, const std::function<void(void *)> &look) {
+  bool seen = false;
+  qbtest::GuiScript script;
+  script.Then([&] { return gtk.FileDialog() != nullptr; }).Then([&] {
+    void *dialog = gtk.FileDialog();
+    void *filter = gtk.getFilter(dialog);
+    seen = filter != nullptr;
+    if (filter) look(filter);
+    gtk.respond(dialog, kGtkResponseCancel);
+    return true;
+  });
+  script.Start();
+  WxUserDialogsCT dialogs;
+  EXPECT_FALSE(dialogs.FileDialog(request).ok());
+  EXPECT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
+  return seen;
+}
+
 using WxDialogs = GuiTest;
 
 TEST_F(WxDialogs, OpenDialogListsIgcFilesOfEitherCase) {
@@ -102,25 +124,13 @@ TEST_F(WxDialogs, OpenDialogListsIgcFilesOfEitherCase) {
   request.initialDir = dir.path().string();
   request.mustExist = true;
   std::map<std::string, bool> listed;
-  bool seen = false;
-  qbtest::GuiScript script;
-  script.Then([&] { return gtk.FileDialog() != nullptr; }).Then([&] {
-    void *dialog = gtk.FileDialog();
-    void *filter = gtk.getFilter(dialog);
-    seen = filter != nullptr;
+  ASSERT_TRUE(LookAtShownFilter(gtk, request, [&](void *filter) {
     for (const char *name : names) {
       const std::string path = (dir / name).string();
       const GtkFilterInfoT info{1 | 4, path.c_str(), nullptr, name, nullptr};
-      listed[name] = filter && gtk.filter(filter, &info);
+      listed[name] = gtk.filter(filter, &info);
     }
-    gtk.respond(dialog, kGtkResponseCancel);
-    return true;
-  });
-  script.Start();
-  WxUserDialogsCT dialogs;
-  EXPECT_FALSE(dialogs.FileDialog(request).ok());
-  ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
-  ASSERT_TRUE(seen) << "the dialog had no filter";
+  })) << "the dialog had no filter";
   EXPECT_TRUE(listed["2024-02-09-XFH-000-01.IGC"]);
   EXPECT_TRUE(listed["lower.igc"]);
   EXPECT_TRUE(listed["Mixed.Igc"]);
@@ -140,25 +150,14 @@ TEST_F(WxDialogs, AFilterIndexTheDialogDoesNotHaveShowsItsFirstFilter) {
   request.filterIndex = 3;
   request.initialDir = dir.path().string();
   request.mustExist = true;
-  bool txtShown = false, seen = false;
-  qbtest::GuiScript script;
-  script.Then([&] { return gtk.FileDialog() != nullptr; }).Then([&] {
-    void *dialog = gtk.FileDialog();
-    void *filter = gtk.getFilter(dialog);
-    seen = filter != nullptr;
+  bool txtShown = false;
+  ASSERT_TRUE(LookAtShownFilter(gtk, request, [&](void *filter) {
     const std::string path = (dir / "places.txt").string(), other = (dir / "places.dat").string();
     const GtkFilterInfoT txt{1 | 4, path.c_str(), nullptr, "places.txt", nullptr};
     const GtkFilterInfoT dat{1 | 4, other.c_str(), nullptr, "places.dat", nullptr};
     // The first filter: text files only.
-    txtShown = filter && gtk.filter(filter, &txt) && !gtk.filter(filter, &dat);
-    gtk.respond(dialog, kGtkResponseCancel);
-    return true;
-  });
-  script.Start();
-  WxUserDialogsCT dialogs;
-  EXPECT_FALSE(dialogs.FileDialog(request).ok());
-  ASSERT_TRUE(qbtest::PumpUntil([&] { return script.Finished(); }));
-  ASSERT_TRUE(seen) << "the dialog had no filter";
+    txtShown = gtk.filter(filter, &txt) && !gtk.filter(filter, &dat);
+  })) << "the dialog had no filter";
   EXPECT_TRUE(txtShown);
 }
 
