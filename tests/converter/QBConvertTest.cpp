@@ -27,6 +27,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/OldLogbook.h"
 #include "support/TestSupport.h"
+#include "support/WritersAtOnce.h"
 #include "util/UNumText.h"
 #include "util/UUtf8.h"
 
@@ -506,6 +507,129 @@ TEST_F(QBConvert, ARunThatFailsLeavesTheLogBookThereAsItWas) {
     EXPECT_EQ(HasLine(report, "--- 2 records copied, no errors detected! ---"), run.copiedFirstTable) << Report();
     EXPECT_TRUE(ReadFileBytes(destination) == before) << "the log book there changed";
     EXPECT_EQ(fs::status(destination).permissions() & fs::perms::mask, run.mode);
+    EXPECT_EQ(FolderNames(tmp / "new"), (std::vector<std::string>{"Quillbar.qbdb", "Quillbar.qbdb.txt"}));
+  }
+}
+
+// What may stand under the log book's name in place of a log book: a
+// named pipe, socket or device (also behind a link) is refused before
+// anything is written and stays as it was; a link to a log book elsewhere
+// is followed, the book there replaced and the link kept; the user's own
+// files beside the book, whose names look like ours, are not touched; a
+// name of 240 bytes is written like any other.
+TEST_F(QBConvert, WhatStandsUnderTheLogBooksNameIsKeptOrReplacedWhole) {
+  using KindET = SpecialNodeT::KindET;
+  for (const KindET kind : {KindET::kFifo, KindET::kSocket, KindET::kDevice})
+    for (const bool throughLink : {false, true}) {
+      SCOPED_TRACE(SpecialNodeT::CaseName(kind, throughLink));
+      fs::remove_all(tmp / "new");
+      fs::remove_all(source);
+      fs::create_directories(tmp / "new");
+      fs::create_directory(source);
+      SampleOldLogbook().Write(source);
+      SpecialNodeT node(tmp / "new" / (throughLink ? "node.qbdb" : "Quillbar.qbdb"), kind);
+      if (!node.MadeOrSaySkipped()) continue;
+      destination = node.Written(throughLink, tmp / "new" / "Quillbar.qbdb").string();
+      converter.ClearLog();
+      EXPECT_FALSE(Convert());
+      EXPECT_TRUE(HasLine(report, "*** database copy FAILED! ***")) << Report();
+      EXPECT_FALSE(HasLine(report, "database created")) << Report();
+      EXPECT_TRUE(node.Unchanged());
+      if (throughLink) EXPECT_TRUE(fs::is_symlink(destination));
+      std::vector<std::string> names{"Quillbar.qbdb", "Quillbar.qbdb.txt"};
+      if (throughLink) names.push_back("node.qbdb");
+      EXPECT_EQ(FolderNames(tmp / "new"), names);
+    }
+
+  auto flights = [](const fs::path &book) {
+    db::Database database;
+    database.SetFileName(book);
+    database.Connect();
+    return Rows(database, "QBFLIGHT", {{"FLNR", 'N', 0}}).size();
+  };
+  // A link to a log book on another disk, with the user's look-alike
+  // files beside the book and beside the link.
+  {
+    SCOPED_TRACE("a link to a log book elsewhere");
+    fs::remove_all(tmp / "new");
+    fs::remove_all(source);
+    fs::create_directory(source);
+    SampleOldLogbook().Write(source);
+    const fs::path elsewhere = tmp / "elsewhere" / "Book.qbdb";
+    destination = elsewhere.string();
+    ASSERT_TRUE(Convert()) << Report();
+    ASSERT_EQ(flights(elsewhere), 3u);
+    fs::create_directories(tmp / "new");
+    fs::create_symlink(elsewhere, tmp / "new" / "Quillbar.qbdb");
+    for (const fs::path &mine : {tmp / "elsewhere" / ".Book.qbdb.backup", tmp / "elsewhere" / "Book.qbdb.old",
+                                 tmp / "new" / ".Quillbar.qbdb.backup", tmp / "new" / "Quillbar.qbdb-notes"})
+      WriteFileBytes(mine.string(), "mine\n");
+    OldLogbook more = SampleOldLogbook();
+    AddFlights(more, 5, 100);
+    more.Write(source);
+    destination = (tmp / "new" / "Quillbar.qbdb").string();
+    converter.ClearLog();
+    ASSERT_TRUE(Convert()) << Report();
+    EXPECT_TRUE(fs::is_symlink(destination));
+    EXPECT_EQ(fs::read_symlink(destination), elsewhere);
+    EXPECT_EQ(flights(elsewhere), 8u);
+    EXPECT_EQ(FolderNames(tmp / "elsewhere"),
+              (std::vector<std::string>{".Book.qbdb.backup", "Book.qbdb", "Book.qbdb.old", "Book.qbdb.txt"}));
+    EXPECT_EQ(FolderNames(tmp / "new"), (std::vector<std::string>{".Quillbar.qbdb.backup", "Quillbar.qbdb",
+                                                                  "Quillbar.qbdb-notes", "Quillbar.qbdb.txt"}));
+    for (const fs::path &mine : {tmp / "elsewhere" / ".Book.qbdb.backup", tmp / "new" / "Quillbar.qbdb-notes"})
+      EXPECT_EQ(ReadFileBytes(mine.string()), "mine\n") << mine;
+  }
+  // A name of 240 bytes, made and then replaced.
+  {
+    SCOPED_TRACE("a name of 240 bytes");
+    fs::remove_all(tmp / "new");
+    fs::remove_all(source);
+    fs::create_directory(source);
+    SampleOldLogbook().Write(source);
+    destination = (tmp / "new" / (std::string(235, 'b') + ".qbdb")).string();
+    converter.ClearLog();
+    ASSERT_TRUE(Convert()) << Report();
+    OldLogbook more = SampleOldLogbook();
+    AddFlights(more, 2, 100);
+    more.Write(source);
+    converter.ClearLog();
+    ASSERT_TRUE(Convert()) << Report();
+    EXPECT_EQ(flights(destination), 5u);
+    EXPECT_EQ(FolderNames(tmp / "new").size(), 2u) << "the book and its report, no working file";
+  }
+}
+
+// Two conversions into one log book at the same moment, as two programs:
+// each is either done or refused, the book after them is a whole new log
+// book with every flight, and no working file or journal stays, however
+// their steps meet. Repeated, so that they meet at other steps.
+TEST_F(QBConvert, TwoRunsIntoOneLogBookAtOnceLeaveItWhole) {
+  OldLogbook book = SampleOldLogbook();
+  AddFlights(book, 20, 4 * 1024);
+  book.Write(source);
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::remove_all(tmp / "new");
+    if (round % 2 == 1) {
+      // A log book stands there already.
+      converter.ClearLog();
+      ASSERT_TRUE(Convert()) << Report();
+    }
+    auto run = [&] {
+      DbConverterCT mine;
+      NullOperationCT quiet;
+      return mine.ConvertDatabase(source.string(), destination, quiet) ? 0 : 1;
+    };
+    const std::vector<int> codes = RunWritersAtOnce({run, run});
+    ASSERT_EQ(codes.size(), 2u);
+    for (const int code : codes) EXPECT_TRUE(code == 0 || code == 1) << code;
+    EXPECT_NE(std::count(codes.begin(), codes.end(), 0), 0) << "one of them was done";
+    db::Database database;
+    database.SetFileName(destination);
+    database.Connect();
+    EXPECT_EQ(Rows(database, "QBFLIGHT", {{"FLNR", 'N', 0}}).size(), 23u);
+    database.Disconnect();
     EXPECT_EQ(FolderNames(tmp / "new"), (std::vector<std::string>{"Quillbar.qbdb", "Quillbar.qbdb.txt"}));
   }
 }

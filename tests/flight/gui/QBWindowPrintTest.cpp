@@ -3,9 +3,11 @@
 // debug trace of the flight's print call; printed pages whose texts never
 // run into each other (a real long flight and a polar of ten points, in
 // English and in German); the polar's comment wrapped like the flight's.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include "support/GtkPrintDialog.h"
 #include "support/PdfTools.h"
 #include "support/PrintChecks.h"
+#include "util/UCnvLib.h"
 #include "util/gui/UPrtPdf.h"
 
 namespace fs = std::filesystem;
@@ -258,6 +261,60 @@ TEST_F(WindowPrinting, ThePolarsCommentIsWrapped) {
   ASSERT_TRUE(last && second);
   EXPECT_GT(last->yMin, column->yMin) << "the line wrapped";
   EXPECT_GT(second->yMin, last->yMin) << "the next paragraph below";
+}
+
+// In German with the user's decimal comma: the printed climb axis is
+// written like the page's maximum climb and the data page, with a comma,
+// and reaches over the whole climb curve it stands beside, the labels
+// a step apart from top to bottom.
+TEST_F(WindowPrinting, InGermanTheClimbAxisIsWrittenLikeTheHeaderAndHoldsTheCurve) {
+  if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
+  const fs::path log = Log(kLongLog);
+  if (log.empty()) GTEST_SKIP() << "no shared IGC logs";
+  const CnvLocaleT saved = GetCnvLocale();
+  CnvLocaleT german = saved;
+  german.DecimalSeparator = ',';
+  SetCnvLocale(german);
+  struct restoreT {
+    CnvLocaleT loc;
+    ~restoreT() { SetCnvLocale(loc); }
+  } restore{saved};
+  TMDIFlight *flight = OpenFlight(log, "QBWResGE.dll");
+  ASSERT_NE(flight, nullptr);
+  const std::uint16_t flags = qbFlightPrintFlags;
+  qbFlightPrintFlags = 31 & ~1;
+  const fs::path pdf = root_.path() / "climb.pdf";
+  PrintToPdf(pdf);
+  qbFlightPrintFlags = flags;
+  ASSERT_TRUE(fs::exists(pdf));
+  ASSERT_NE(drawn_, nullptr);
+  ASSERT_FALSE(drawn_->Pages().empty());
+  const flDataT &f = flight->Flight();
+  // Page 1: the header's maximum climb and the climb axis's labels (the
+  // only texts that are a bare number with one decimal).
+  const std::regex label("-?[0-9]+[.,][0-9]");
+  std::vector<qbtest::DrawnTextT> labels;
+  std::string climb;
+  const auto &texts = drawn_->Pages()[0].texts;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (std::regex_match(texts[i].text, label) && !texts[i].turned) labels.push_back(texts[i]);
+    if (texts[i].text.rfind("max. Steigen", 0) == 0 && i + 1 < texts.size()) climb = texts[i + 1].text;
+  }
+  auto *shown = dynamic_cast<wxTextCtrl *>(flight->FindWindow("edVMax"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(climb, shown->GetValue().utf8_string()) << "as the data page shows it";
+  EXPECT_NE(climb.find(','), std::string::npos) << climb;
+  ASSERT_GE(labels.size(), 3u);
+  std::sort(labels.begin(), labels.end(), [](const auto &a, const auto &b) { return a.top < b.top; });
+  std::vector<double> values;
+  for (const auto &l : labels) {
+    EXPECT_EQ(l.text.find('.'), std::string::npos) << "the user's decimal comma: " << l.text;
+    values.push_back(StrToDouble(l.text, german));
+  }
+  for (std::size_t i = 1; i < values.size(); ++i)
+    EXPECT_NEAR(values[i - 1] - values[i], values[0] - values[1], 1e-9) << "a step apart: " << labels[i].text;
+  EXPECT_GE(values.front() * 10, f.VarioMax) << "the top label over the highest climb of the curve";
+  EXPECT_LE(values.back() * 10, f.VarioMin) << "the bottom label under the deepest sink";
 }
 
 }  // namespace
