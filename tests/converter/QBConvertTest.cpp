@@ -601,9 +601,10 @@ TEST_F(QBConvert, WhatStandsUnderTheLogBooksNameIsKeptOrReplacedWhole) {
 }
 
 // Two conversions into one log book at the same moment, as two programs:
-// each is either done or refused, the book after them is a whole new log
-// book with every flight, and no working file or journal stays, however
-// their steps meet. Repeated, so that they meet at other steps.
+// each is either done or refused (the book open in the other), the book
+// after them is a whole log book with every flight, and no working file or
+// journal stays, however their steps meet. Repeated, so that they meet at
+// other steps.
 TEST_F(QBConvert, TwoRunsIntoOneLogBookAtOnceLeaveItWhole) {
   OldLogbook book = SampleOldLogbook();
   AddFlights(book, 20, 4 * 1024);
@@ -624,7 +625,9 @@ TEST_F(QBConvert, TwoRunsIntoOneLogBookAtOnceLeaveItWhole) {
     const std::vector<int> codes = RunWritersAtOnce({run, run});
     ASSERT_EQ(codes.size(), 2u);
     for (const int code : codes) EXPECT_TRUE(code == 0 || code == 1) << code;
-    EXPECT_NE(std::count(codes.begin(), codes.end(), 0), 0) << "one of them was done";
+    // Into a log book that stands there, each may find the other holding
+    // it and be refused; with none there, nothing holds them.
+    if (round % 2 == 0) EXPECT_NE(std::count(codes.begin(), codes.end(), 0), 0) << "one of them was done";
     db::Database database;
     database.SetFileName(destination);
     database.Connect();

@@ -20,6 +20,7 @@
 #include <wx/filesys.h>
 #include <wx/fs_zip.h>
 #include <wx/html/helpctrl.h>
+#include <wx/modalhook.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
 
@@ -200,12 +201,42 @@ void TQbStatusBar::DoOnPaint(wxPaintEvent &) {
 
 // ---------------------------------------------------------------- main window
 
+namespace {
+
+// The modal windows shown at this moment, of every kind the toolkit shows.
+class OpenModalsT : public wxModalDialogHook {
+ public:
+  int Count() const { return count_; }
+
+ protected:
+  int Enter(wxDialog *) override {
+    ++count_;
+    return wxID_NONE;
+  }
+  void Exit(wxDialog *) override {
+    if (count_ > 0) --count_;
+  }
+
+ private:
+  int count_ = 0;
+};
+
+OpenModalsT &OpenModals() {
+  static OpenModalsT hook;
+  static const bool registered = (hook.Register(), true);
+  (void)registered;
+  return hook;
+}
+
+}  // namespace
+
 TMainForm::TMainForm(std::shared_ptr<MainImagesIntf> images)
     : llFormT<wxMDIParentFrame>(nullptr, wxID_ANY, "Quillbar", wxDefaultPosition, wxSize(1024, 720),
                                 wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU),
       images_(std::move(images)) {
   MainForm = this;
   MainWindow = this;
+  OpenModals();
   printer_ = std::make_unique<printerT>();
   printer_->OwnerForm = this;
   toolImage_.fill(kNoImage);
@@ -623,6 +654,11 @@ void TMainForm::CloseChild(wxMDIChildFrame &child) {
   // The child asks its own close question; one that refuses stays.
   child.Close(false);
   CallAfter([this] { UpdateMenuState(); });
+}
+
+bool TMainForm::TryBefore(wxEvent &event) {
+  if (event.GetEventType() == wxEVT_MENU && OpenModals().Count() > 0) return true;
+  return llFormT<wxMDIParentFrame>::TryBefore(event);
 }
 
 void TMainForm::ExecuteAction(ActionET a) {

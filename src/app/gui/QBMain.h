@@ -65,6 +65,13 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   // subsystem stays disabled, and so does one whose `available` says no.
   void SetActionHandler(ActionET action, ActionHandlerT handler, std::function<bool()> available = {});
 
+  // While a modal window (a box, a file or font dialog) waits for the user,
+  // the commands of the menus and the tool bar do nothing, as on a window
+  // disabled behind it: the toolkit lets a menu's command through now and
+  // then, and it would run inside the modal window's loop (closing the
+  // child that showed the window, under it).
+  bool TryBefore(wxEvent &event) override;
+
   // Shows the help book at topic `context` (its contents for 0 or less);
   // nothing when there is no help book.
   void ShowHelp(int context) override;

@@ -45,6 +45,9 @@
 #include "util/gui/UWxDialogs.h"
 
 #include <wx/app.h>
+#include <wx/fontdlg.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/grid.h>
 #include <wx/toplevel.h>
 
@@ -53,6 +56,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gmock/gmock.h>
 
@@ -682,6 +686,69 @@ TEST_F(FlightListWindow, ReceiveListsAndOpensAMemoryInstrument) {
     ASSERT_EQ(ListWindow(), nullptr);
   }
   InstTimings() = saved;
+}
+
+// The list's Font command shows the toolkit's font dialog; a command of
+// the main window's menus that reaches the main window meanwhile (its
+// Window, Close, as the menu sends it) waits for nothing and does nothing,
+// as behind a modal window: the list stays, the dialog ends as the user
+// ends it, and the list closes afterwards. Before, the list was closed
+// under its own font dialog, and the rest of the command ran on a window
+// no longer there.
+TEST_F(FlightListWindow, AMainWindowCommandWhileTheFontDialogIsUpLeavesTheListThere) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  const auto logs = qbtest::SharedDataFiles("igc", {".igc", ".IGC"});
+  ASSERT_FALSE(logs.empty());
+  AnswerFile(logs.front().string(), 2);
+  main_->ExecuteAction(ActionET::acOpenFile);
+  Pump();
+  TFLRecDlg *list = ListWindow();
+  ASSERT_NE(list, nullptr);
+  list->Activate();
+  Pump();
+  const int font = main_->GetMenuBar()->FindMenuItem("View", "Font...");
+  ASSERT_NE(font, wxNOT_FOUND);
+
+  // The modal window shown, as the toolkit tells it.
+  struct shownT : wxModalDialogHook {
+    wxDialog *dialog = nullptr;
+    int Enter(wxDialog *d) override {
+      dialog = d;
+      return wxID_NONE;
+    }
+    void Exit(wxDialog *) override { dialog = nullptr; }
+  } shown;
+  shown.Register();
+  bool sawDialog = false, listDuringDialog = false;
+  std::function<void()> whileUp = [&] {
+    auto *dialog = dynamic_cast<wxFontDialog *>(shown.dialog);
+    if (!dialog) {
+      main_->CallAfter(whileUp);
+      return;
+    }
+    sawDialog = true;
+    wxCommandEvent close(wxEVT_MENU, TMainForm::CloseChildId());
+    close.SetEventObject(main_->GetMenuBar());
+    main_->ProcessWindowEvent(close);
+    Pump();
+    listDuringDialog = ListWindow() == list;
+    dialog->EndModal(wxID_CANCEL);
+  };
+  main_->CallAfter(whileUp);
+  wxCommandEvent command(wxEVT_MENU, font);
+  command.SetEventObject(main_->GetMenuBar());
+  main_->ProcessWindowEvent(command);
+  Pump();
+  EXPECT_TRUE(sawDialog);
+  EXPECT_TRUE(listDuringDialog) << "closed under its own font dialog";
+  shown.Unregister();
+  ASSERT_EQ(ListWindow(), list);
+  // The same command once the dialog has gone closes the list.
+  wxCommandEvent close(wxEVT_MENU, TMainForm::CloseChildId());
+  close.SetEventObject(main_->GetMenuBar());
+  main_->ProcessWindowEvent(close);
+  Pump();
+  EXPECT_EQ(ListWindow(), nullptr);
 }
 
 }  // namespace
