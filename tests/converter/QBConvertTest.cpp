@@ -99,6 +99,14 @@ std::vector<std::string> FolderNames(const fs::path &folder) {
   return names;
 }
 
+// The flights of the log book `book`.
+std::size_t FlightsIn(const fs::path &book) {
+  db::Database database;
+  database.SetFileName(book);
+  database.Connect();
+  return Rows(database, "QBFLIGHT", {{"FLNR", 'N', 0}}).size();
+}
+
 // The operation of a conversion as the tests see it: every record step
 // (progress past 0) reaches onProgress; cancelAfter steps make it cancel.
 class RecordOperation : public NullOperationCT {
@@ -357,10 +365,7 @@ TEST_F(QBConvert, ABrokenSourceTableIsReportedAndTheOthersAreCopied) {
     EXPECT_EQ(converter.TotalRecords(), 15 + c.rowsKept);
     EXPECT_TRUE(HasLine(report, "*** database copied, total " + std::to_string(15 + c.rowsKept) +
                                     " records recovered, 1 ERRORS repaired ***"));
-    db::Database database;
-    database.SetFileName(destination);
-    database.Connect();
-    EXPECT_EQ(Rows(database, "QBFLIGHT", {{"FLNR", 'N', 0}}).size(), static_cast<size_t>(c.rowsKept));
+    EXPECT_EQ(FlightsIn(destination), static_cast<size_t>(c.rowsKept));
   }
 }
 
@@ -519,14 +524,18 @@ TEST_F(QBConvert, ARunThatFailsLeavesTheLogBookThereAsItWas) {
 // name of 240 bytes is written like any other.
 TEST_F(QBConvert, WhatStandsUnderTheLogBooksNameIsKeptOrReplacedWhole) {
   using KindET = SpecialNodeT::KindET;
+  // Each case from nothing: the sample old log book, no destination.
+  auto fresh = [&] {
+    fs::remove_all(tmp / "new");
+    fs::remove_all(source);
+    fs::create_directory(source);
+    SampleOldLogbook().Write(source);
+  };
   for (const KindET kind : {KindET::kFifo, KindET::kSocket, KindET::kDevice})
     for (const bool throughLink : {false, true}) {
       SCOPED_TRACE(SpecialNodeT::CaseName(kind, throughLink));
-      fs::remove_all(tmp / "new");
-      fs::remove_all(source);
+      fresh();
       fs::create_directories(tmp / "new");
-      fs::create_directory(source);
-      SampleOldLogbook().Write(source);
       SpecialNodeT node(tmp / "new" / (throughLink ? "node.qbdb" : "Quillbar.qbdb"), kind);
       if (!node.MadeOrSaySkipped()) continue;
       destination = node.Written(throughLink, tmp / "new" / "Quillbar.qbdb").string();
@@ -541,24 +550,15 @@ TEST_F(QBConvert, WhatStandsUnderTheLogBooksNameIsKeptOrReplacedWhole) {
       EXPECT_EQ(FolderNames(tmp / "new"), names);
     }
 
-  auto flights = [](const fs::path &book) {
-    db::Database database;
-    database.SetFileName(book);
-    database.Connect();
-    return Rows(database, "QBFLIGHT", {{"FLNR", 'N', 0}}).size();
-  };
   // A link to a log book on another disk, with the user's look-alike
   // files beside the book and beside the link.
   {
     SCOPED_TRACE("a link to a log book elsewhere");
-    fs::remove_all(tmp / "new");
-    fs::remove_all(source);
-    fs::create_directory(source);
-    SampleOldLogbook().Write(source);
+    fresh();
     const fs::path elsewhere = tmp / "elsewhere" / "Book.qbdb";
     destination = elsewhere.string();
     ASSERT_TRUE(Convert()) << Report();
-    ASSERT_EQ(flights(elsewhere), 3u);
+    ASSERT_EQ(FlightsIn(elsewhere), 3u);
     fs::create_directories(tmp / "new");
     fs::create_symlink(elsewhere, tmp / "new" / "Quillbar.qbdb");
     for (const fs::path &mine : {tmp / "elsewhere" / ".Book.qbdb.backup", tmp / "elsewhere" / "Book.qbdb.old",
@@ -572,7 +572,7 @@ TEST_F(QBConvert, WhatStandsUnderTheLogBooksNameIsKeptOrReplacedWhole) {
     ASSERT_TRUE(Convert()) << Report();
     EXPECT_TRUE(fs::is_symlink(destination));
     EXPECT_EQ(fs::read_symlink(destination), elsewhere);
-    EXPECT_EQ(flights(elsewhere), 8u);
+    EXPECT_EQ(FlightsIn(elsewhere), 8u);
     EXPECT_EQ(FolderNames(tmp / "elsewhere"),
               (std::vector<std::string>{".Book.qbdb.backup", "Book.qbdb", "Book.qbdb.old", "Book.qbdb.txt"}));
     EXPECT_EQ(FolderNames(tmp / "new"), (std::vector<std::string>{".Quillbar.qbdb.backup", "Quillbar.qbdb",
@@ -583,10 +583,7 @@ TEST_F(QBConvert, WhatStandsUnderTheLogBooksNameIsKeptOrReplacedWhole) {
   // A name of 240 bytes, made and then replaced.
   {
     SCOPED_TRACE("a name of 240 bytes");
-    fs::remove_all(tmp / "new");
-    fs::remove_all(source);
-    fs::create_directory(source);
-    SampleOldLogbook().Write(source);
+    fresh();
     destination = (tmp / "new" / (std::string(235, 'b') + ".qbdb")).string();
     converter.ClearLog();
     ASSERT_TRUE(Convert()) << Report();
@@ -595,7 +592,7 @@ TEST_F(QBConvert, WhatStandsUnderTheLogBooksNameIsKeptOrReplacedWhole) {
     more.Write(source);
     converter.ClearLog();
     ASSERT_TRUE(Convert()) << Report();
-    EXPECT_EQ(flights(destination), 5u);
+    EXPECT_EQ(FlightsIn(destination), 5u);
     EXPECT_EQ(FolderNames(tmp / "new").size(), 2u) << "the book and its report, no working file";
   }
 }
@@ -628,11 +625,7 @@ TEST_F(QBConvert, TwoRunsIntoOneLogBookAtOnceLeaveItWhole) {
     // Into a log book that stands there, each may find the other holding
     // it and be refused; with none there, nothing holds them.
     if (round % 2 == 0) EXPECT_NE(std::count(codes.begin(), codes.end(), 0), 0) << "one of them was done";
-    db::Database database;
-    database.SetFileName(destination);
-    database.Connect();
-    EXPECT_EQ(Rows(database, "QBFLIGHT", {{"FLNR", 'N', 0}}).size(), 23u);
-    database.Disconnect();
+    EXPECT_EQ(FlightsIn(destination), 23u);
     EXPECT_EQ(FolderNames(tmp / "new"), (std::vector<std::string>{"Quillbar.qbdb", "Quillbar.qbdb.txt"}));
   }
 }

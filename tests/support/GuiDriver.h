@@ -14,9 +14,11 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
@@ -74,6 +76,29 @@ T *FindShown() {
     if (auto *t = dynamic_cast<T *>(*it)) return t;
   return nullptr;
 }
+
+// The modal dialog of type T that runs its loop now, or null, for the life
+// of the object; also the platform's own dialogs (GTK's file and font
+// dialogs), which are no top-level windows of the toolkit's list.
+template <class T = wxDialog>
+class RunningModal : public wxModalDialogHook {
+ public:
+  RunningModal() { Register(); }
+  ~RunningModal() override { Unregister(); }
+  T *Get() const { return running_; }
+
+ protected:
+  int Enter(wxDialog *dialog) override {
+    if (auto *t = dynamic_cast<T *>(dialog)) running_ = t;
+    return wxID_NONE;
+  }
+  void Exit(wxDialog *dialog) override {
+    if (running_ && dialog == running_) running_ = nullptr;
+  }
+
+ private:
+  T *running_ = nullptr;
+};
 
 // A left click at the centre of `win`, sent through the window system: it
 // reaches the window only when a user's click would (a modal window elsewhere

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/ChartLabelChecks.h"
+#include "support/DecimalComma.h"
 #include "FlightWindowFixture.h"
 #include "flight/QBTrackGeom.h"
 #include "flight/gui/QBFlightDraw.h"
@@ -308,21 +309,6 @@ class ScreenCharts : public FlightWindowTest, public testing::WithParamInterface
   }
 
   double paperW_ = 0, paperH_ = 0;
-};
-
-// The process's number texts as a German user's locale writes them, for
-// the life of the object.
-class DecimalCommaT {
- public:
-  explicit DecimalCommaT(bool on) : before_(GetCnvLocale()) {
-    CnvLocaleT comma = before_;
-    comma.DecimalSeparator = ',';
-    if (on) SetCnvLocale(comma);
-  }
-  ~DecimalCommaT() { SetCnvLocale(before_); }
-
- private:
-  CnvLocaleT before_;
 };
 
 TEST_P(ScreenCharts, LabelsStandBesideTheirMarksClearOfLinesAndTitlesWhole) {

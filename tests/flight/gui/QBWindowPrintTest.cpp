@@ -20,6 +20,7 @@
 #include "app/gui/QBPrintCmds.h"
 #include "flight/gui/QBPolar.h"
 #include "logbook/QBDbaseCalls.h"
+#include "support/DecimalComma.h"
 #include "support/GtkPrintDialog.h"
 #include "support/PdfTools.h"
 #include "support/PrintChecks.h"
@@ -98,6 +99,14 @@ class WindowPrinting : public FlightWindowTest {
     dialogs_->printAnswers.push_back(PrintDialogRequestT{1, 999, 1, 999, true, 1});
     MainForm->ExecuteAction(ActionET::acPrint);
     Pump();
+  }
+  // PrintToPdf with the flight's data and charts on pages of their own
+  // (not on a single page); the print options as they were afterwards.
+  void PrintPagesToPdf(const fs::path &pdf) {
+    const std::uint16_t flags = qbFlightPrintFlags;
+    qbFlightPrintFlags = 31 & ~1;
+    PrintToPdf(pdf);
+    qbFlightPrintFlags = flags;
   }
   // Words of every page that run into one another or stand outside the
   // printable area with its header and footer bands (A4, 20 mm margins);
@@ -205,11 +214,8 @@ TEST_P(LayoutPrinting, PrintedTextsDoNotOverlap) {
     flight->DoOnTaskChange();
     ASSERT_EQ(flight->Flight().flTaNr, 0);
   }
-  const std::uint16_t flags = qbFlightPrintFlags;
-  qbFlightPrintFlags = 31 & ~1;
   const fs::path flightPdf = out / ("layout-flight-" + module + ".pdf");
-  PrintToPdf(flightPdf);
-  qbFlightPrintFlags = flags;
+  PrintPagesToPdf(flightPdf);
   ASSERT_TRUE(fs::exists(flightPdf));
   EXPECT_GE(qbtest::PdfPages(flightPdf), 2);
   EXPECT_EQ(LayoutFaults(flightPdf), "");
@@ -271,21 +277,12 @@ TEST_F(WindowPrinting, InGermanTheClimbAxisIsWrittenLikeTheHeaderAndHoldsTheCurv
   if (!qbtest::HavePdfTools()) GTEST_SKIP() << "poppler-utils missing";
   const fs::path log = Log(kLongLog);
   if (log.empty()) GTEST_SKIP() << "no shared IGC logs";
-  const CnvLocaleT saved = GetCnvLocale();
-  CnvLocaleT german = saved;
-  german.DecimalSeparator = ',';
-  SetCnvLocale(german);
-  struct restoreT {
-    CnvLocaleT loc;
-    ~restoreT() { SetCnvLocale(loc); }
-  } restore{saved};
+  const DecimalCommaT comma;
+  const CnvLocaleT german = GetCnvLocale();
   TMDIFlight *flight = OpenFlight(log, "QBWResGE.dll");
   ASSERT_NE(flight, nullptr);
-  const std::uint16_t flags = qbFlightPrintFlags;
-  qbFlightPrintFlags = 31 & ~1;
   const fs::path pdf = root_.path() / "climb.pdf";
-  PrintToPdf(pdf);
-  qbFlightPrintFlags = flags;
+  PrintPagesToPdf(pdf);
   ASSERT_TRUE(fs::exists(pdf));
   ASSERT_NE(drawn_, nullptr);
   ASSERT_FALSE(drawn_->Pages().empty());

@@ -35,6 +35,7 @@
 #include "sim/MemSim/MemSim.h"
 #include "sim/NVSim/NVDump.h"
 #include "support/GtkFileChooser.h"
+#include "support/GuiDriver.h"
 #include "support/GuiTest.h"
 #include "support/LogBookFixture.h"
 #include "support/PdfTools.h"
@@ -47,7 +48,6 @@
 #include <wx/app.h>
 #include <wx/fontdlg.h>
 #include <wx/menu.h>
-#include <wx/modalhook.h>
 #include <wx/grid.h>
 #include <wx/toplevel.h>
 
@@ -56,7 +56,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
 #include <gmock/gmock.h>
 
@@ -708,45 +707,31 @@ TEST_F(FlightListWindow, AMainWindowCommandWhileTheFontDialogIsUpLeavesTheListTh
   Pump();
   const int font = main_->GetMenuBar()->FindMenuItem("View", "Font...");
   ASSERT_NE(font, wxNOT_FOUND);
+  // A command of the main window's menus, as the menu sends it.
+  auto menuCommand = [&](int id) {
+    wxCommandEvent command(wxEVT_MENU, id);
+    command.SetEventObject(main_->GetMenuBar());
+    main_->ProcessWindowEvent(command);
+  };
 
-  // The modal window shown, as the toolkit tells it.
-  struct shownT : wxModalDialogHook {
-    wxDialog *dialog = nullptr;
-    int Enter(wxDialog *d) override {
-      dialog = d;
-      return wxID_NONE;
-    }
-    void Exit(wxDialog *) override { dialog = nullptr; }
-  } shown;
-  shown.Register();
-  bool sawDialog = false, listDuringDialog = false;
-  std::function<void()> whileUp = [&] {
-    auto *dialog = dynamic_cast<wxFontDialog *>(shown.dialog);
-    if (!dialog) {
-      main_->CallAfter(whileUp);
-      return;
-    }
-    sawDialog = true;
-    wxCommandEvent close(wxEVT_MENU, TMainForm::CloseChildId());
-    close.SetEventObject(main_->GetMenuBar());
-    main_->ProcessWindowEvent(close);
+  qbtest::RunningModal<wxFontDialog> fontDialog;
+  bool listDuringDialog = false;
+  qbtest::GuiScript script;
+  script.Then([&] { return fontDialog.Get() != nullptr; }).Then([&] {
+    menuCommand(TMainForm::CloseChildId());
     Pump();
     listDuringDialog = ListWindow() == list;
-    dialog->EndModal(wxID_CANCEL);
-  };
-  main_->CallAfter(whileUp);
-  wxCommandEvent command(wxEVT_MENU, font);
-  command.SetEventObject(main_->GetMenuBar());
-  main_->ProcessWindowEvent(command);
+    fontDialog.Get()->EndModal(wxID_CANCEL);
+    return true;
+  });
+  script.Start();
+  menuCommand(font);
   Pump();
-  EXPECT_TRUE(sawDialog);
+  EXPECT_TRUE(script.Finished()) << "the font dialog showed";
   EXPECT_TRUE(listDuringDialog) << "closed under its own font dialog";
-  shown.Unregister();
   ASSERT_EQ(ListWindow(), list);
   // The same command once the dialog has gone closes the list.
-  wxCommandEvent close(wxEVT_MENU, TMainForm::CloseChildId());
-  close.SetEventObject(main_->GetMenuBar());
-  main_->ProcessWindowEvent(close);
+  menuCommand(TMainForm::CloseChildId());
   Pump();
   EXPECT_EQ(ListWindow(), nullptr);
 }

@@ -33,7 +33,6 @@
 #include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
-#include <wx/modalhook.h>
 #include <wx/uiaction.h>
 #include <wx/generic/msgdlgg.h>
 #include <wx/utils.h>
@@ -96,21 +95,6 @@ void WriteSettingsFile(const fs::path &file, uint8_t model) {
   add(doc.Params.FA, 17, "\x01", false);
   doc.SaveToFile(file.string());
 }
-
-// The native file dialog while it runs modally (GTK's is no top-level
-// window of the toolkit's list).
-struct FileDialogCatcher : wxModalDialogHook {
-  FileDialogCatcher() { Register(); }
-  ~FileDialogCatcher() override { Unregister(); }
-  int Enter(wxDialog *dialog) override {
-    if (auto *f = dynamic_cast<wxFileDialog *>(dialog)) running = f;
-    return wxID_NONE;
-  }
-  void Exit(wxDialog *dialog) override {
-    if (dialog == running) running = nullptr;
-  }
-  wxFileDialog *running = nullptr;
-};
 
 class InstSetupDialog : public GuiTest {
  protected:
@@ -518,13 +502,13 @@ TEST_F(InstSetupDialog, SaveInAReadOnlyFormatKeepsTheWindowAndTheChanges) {
 
   SetUserDialogs(std::make_shared<WxUserDialogsCT>());
   std::vector<std::string> seen;  // the boxes' texts, in order
-  FileDialogCatcher catcher;
+  qbtest::RunningModal<wxFileDialog> catcher;
   wxFileDialog *files = nullptr;
   qbtest::GuiScript script;
   script
       .Then([&] { return AnswerBox(seen, wxID_YES); })
       .Then([&] {
-        files = catcher.running;
+        files = catcher.Get();
         if (!files) return false;
         seen.push_back("file dialog");
         files->SetFilterIndex(1);  // CompeGPS
