@@ -8,9 +8,11 @@ packages=(
   libgeographiclib-dev portaudio19-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libxml2-utils
-  # A window manager that the tests of clicks on windows below a transfer
-  # start on their own display (the other GUI tests run without one).
-  openbox
+  # The window managers that the tests of clicks on windows below a
+  # transfer and of the windows' places start on their own display (the
+  # other GUI tests run without one); xfwm4 runs under a session bus of its
+  # own, twm and i3 draw with the server's own fonts.
+  openbox xfwm4 dbus-daemon icewm fluxbox twm i3-wm xfonts-base
   libcairo2-dev poppler-utils unzip
   gettext
   gpsbabel gdal-bin

@@ -30,6 +30,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
@@ -85,53 +87,228 @@ inline void EndProgram(pid_t pid) {
   waitpid(pid, &status, 0);
 }
 
-// A small stacking window manager (openbox, with the settings it ships:
-// a click focuses and raises the window, title bars with close boxes) on
-// the display of the test while the object lives. Start it before the
-// test's windows show. Running() is false when the program is missing or
-// did not take the display within a generous cap; the test then skips
-// (tools/deps.sh installs it).
+// The window managers the tests of windows' places run under: the ones
+// people use, stacking and tiling, and none at all.
+enum class WindowManagerET {
+  kOpenbox,  // with the settings it ships: a click focuses and raises
+  kXfwm4,    // under a session bus of its own, without its compositor
+  kIcewm,    // with its task bar at the bottom of the screen
+  kFluxbox,  // with its tool bar
+  kTwm,      // publishes none of the window manager's properties of today
+  kI3,       // tiling, every window floating
+  kNone,     // nothing: the program's requests are granted as they come
+};
+
+// The name a test's parameters show for `kind` ("Xfwm4").
+inline const char *WindowManagerName(WindowManagerET kind) {
+  switch (kind) {
+    case WindowManagerET::kOpenbox: return "Openbox";
+    case WindowManagerET::kXfwm4: return "Xfwm4";
+    case WindowManagerET::kIcewm: return "Icewm";
+    case WindowManagerET::kFluxbox: return "Fluxbox";
+    case WindowManagerET::kTwm: return "Twm";
+    case WindowManagerET::kI3: return "I3";
+    case WindowManagerET::kNone: return "NoWindowManager";
+  }
+  return "?";
+}
+
+// A window manager on the display of the test while the object lives
+// (openbox unless told otherwise; for kNone nothing runs, and Running() is
+// true). Start it before the test's windows show. Each one runs with a
+// home folder of its own (its settings as it ships them, or the few lines
+// written here), in a process group of its own that ends with the object.
+// Running() is false when the program is missing or did not take the
+// display within a generous cap; the test then skips (tools/deps.sh
+// installs them).
 class ScopedWindowManager {
  public:
-  ScopedWindowManager() {
-    const std::string ready = (dir_.path() / "ready").string();
-    const std::string log = (dir_.path() / "wm.log").string();
-    // The window manager runs the command once it manages the screen; its
-    // output goes to a file, so that nothing waits for it on a pipe.
-    const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    pid_ = StartProgram({"openbox", "--sm-disable", "--startup", "touch '" + ready + "'"}, output, true);
-    if (output >= 0) close(output);
-    if (pid_ == 0) {
-      why_ = "openbox does not run here (tools/deps.sh installs it)";
+  explicit ScopedWindowManager(WindowManagerET kind = WindowManagerET::kOpenbox) : kind_(kind) {
+    if (kind == WindowManagerET::kNone) {
+      running_ = true;
       return;
     }
-    const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!std::filesystem::exists(ready)) {
+    const std::filesystem::path home = dir_.path() / "home";
+    std::filesystem::create_directories(home / ".config");
+    const std::string ready = (dir_.path() / "ready").string();
+    std::vector<std::string> args;
+    switch (kind) {
+      case WindowManagerET::kOpenbox:
+        // It runs the command once it manages the screen.
+        args = {"openbox", "--sm-disable", "--startup", "touch '" + ready + "'"};
+        break;
+      case WindowManagerET::kXfwm4:
+        // Its settings come from a settings daemon that the session bus
+        // starts.
+        args = {"dbus-run-session", "--", "xfwm4", "--compositor=off"};
+        break;
+      case WindowManagerET::kIcewm:
+        args = {"icewm"};
+        break;
+      case WindowManagerET::kFluxbox:
+        args = {"fluxbox", "-no-slit"};
+        break;
+      case WindowManagerET::kTwm: {
+        // Fonts of the server's own; new windows placed where the program
+        // asks, else by the window manager, never by a click of the user's.
+        const std::string rc = (dir_.path() / "twmrc").string();
+        WriteText(rc,
+                  "RandomPlacement\nUsePPosition \"on\"\nNoGrabServer\nDecorateTransients\n"
+                  "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+                  "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n");
+        args = {"twm", "-f", rc};
+        break;
+      }
+      case WindowManagerET::kI3: {
+        const std::string config = (dir_.path() / "i3config").string();
+        WriteText(config,
+                  "# i3 config file (v4)\n"
+                  "font -misc-fixed-medium-r-normal--13-120-75-75-C-70-iso10646-1\n"
+                  "for_window [class=\".*\"] floating enable\n"
+                  "focus_follows_mouse no\n");
+        args = {"i3", "-c", config};
+        break;
+      }
+      case WindowManagerET::kNone:
+        break;
+    }
+    if (!std::filesystem::exists("/usr/bin/" + args[0]) && !std::filesystem::exists("/bin/" + args[0])) {
+      why_ = args[0] + " does not run here (tools/deps.sh installs it)";
+      return;
+    }
+    const std::string log = (dir_.path() / "wm.log").string();
+    // Its output goes to a file, so that nothing waits for it on a pipe.
+    const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    pid_ = StartInGroup(args, output, home);
+    if (output >= 0) close(output);
+    if (pid_ == 0) {
+      why_ = args[0] + " did not start";
+      return;
+    }
+    const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(kind == WindowManagerET::kOpenbox ? std::filesystem::exists(ready) : Manages())) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = 0;
-        why_ = "openbox ended at its start: " + Log();
+        why_ = args[0] + " ended at its start: " + Log();
         return;
       }
       if (std::chrono::steady_clock::now() > cap) {
-        why_ = "openbox did not take the display: " + Log();
+        why_ = args[0] + " did not take the display: " + Log();
         return;
       }
       // The window manager's start is no event of ours to wait for: look
       // again after a short pause, within the cap above.
       usleep(20 * 1000);
     }
+    EndProbe();
     running_ = true;
   }
-  ~ScopedWindowManager() { EndProgram(pid_); }
+  ~ScopedWindowManager() {
+    EndProbe();
+    if (pid_ <= 0) return;
+    // The whole group: the session bus and what it started go too, and
+    // none of them is left holding the display for the next one.
+    kill(-pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (kill(-pid_, 0) == 0 && std::chrono::steady_clock::now() < cap) usleep(20 * 1000);
+    kill(-pid_, SIGKILL);
+  }
   ScopedWindowManager(const ScopedWindowManager &) = delete;
   ScopedWindowManager &operator=(const ScopedWindowManager &) = delete;
 
   bool Running() const { return running_; }
   // Why it does not run; empty when it does.
   const std::string &Why() const { return why_; }
+  WindowManagerET Kind() const { return kind_; }
 
  private:
+  static void WriteText(const std::string &path, const std::string &text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    if (write(fd, text.data(), text.size()) < 0) {
+    }
+    close(fd);
+  }
+
+  // Starts `args` (looked up on PATH) as the leader of a process group of
+  // its own, with `home` for its home and settings folders.
+  static pid_t StartInGroup(std::vector<std::string> args, int output, const std::filesystem::path &home) {
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e) {
+      const std::string item = *e;
+      if (item.rfind("HOME=", 0) != 0 && item.rfind("XDG_CONFIG_HOME=", 0) != 0 && item.rfind("GDK_SCALE=", 0) != 0 &&
+          item.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0)
+        env.push_back(item);
+    }
+    env.push_back("HOME=" + home.string());
+    env.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
+    std::vector<char *> envp;
+    for (std::string &e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (output >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, output, 1);
+      posix_spawn_file_actions_adddup2(&actions, output, 2);
+    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid = 0;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  // True once the window manager manages the screen: a window of the
+  // test's own, shown, has been put into a frame of the window manager's
+  // (every one of these frames the windows it manages; one that starts
+  // later takes in the windows it finds), and one that speaks the window
+  // managers' protocol of today has said so on the root window.
+  bool Manages() {
+    if (!probe_) {
+      Display *x = XOpenDisplay(nullptr);
+      if (!x) return false;
+      const Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 16, 16, 0, 0, 0);
+      XStoreName(x, window, "qb-window-manager-probe");
+      XMapWindow(x, window);
+      XFlush(x);
+      probe_ = probeT{x, window};
+    }
+    Display *x = probe_->display;
+    Window root = None, parent = None, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, probe_->window, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    if (parent == root) return false;
+    if (kind_ == WindowManagerET::kTwm) return true;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, rest = 0;
+    unsigned char *data = nullptr;
+    const bool told = XGetWindowProperty(x, root, XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                                         AnyPropertyType, &type, &format, &items, &rest, &data) == Success &&
+                      data && items == 1;
+    if (data) XFree(data);
+    return told;
+  }
+
+  void EndProbe() {
+    if (!probe_) return;
+    XDestroyWindow(probe_->display, probe_->window);
+    XCloseDisplay(probe_->display);
+    probe_.reset();
+  }
+
   std::string Log() const {
     try {
       return ReadFileBytes(dir_.path() / "wm.log");
@@ -140,10 +317,16 @@ class ScopedWindowManager {
     }
   }
 
+  struct probeT {
+    Display *display;
+    Window window;
+  };
+  WindowManagerET kind_;
   TempDir dir_;
   pid_t pid_ = 0;
   bool running_ = false;
   std::string why_;
+  std::optional<probeT> probe_;
 };
 
 // A window of another program on the test's display while the object
@@ -347,16 +530,85 @@ inline bool WindowIsMaximized(unsigned long id) {
 }
 
 // Where the window manager's frame around the window `id` stands on the
-// screen: the window's contents widened by the frame's extents as the
-// window manager tells them (_NET_FRAME_EXTENTS: left, right, top,
-// bottom). Empty while it has not framed the window.
+// screen, in the server's pixels: the window's contents widened by the
+// frame's extents as the window manager tells them (_NET_FRAME_EXTENTS:
+// left, right, top, bottom); where it tells none (twm, or no window
+// manager), the outermost window of the program's window as the server
+// shows it (the window manager's frame, or the window itself), its border
+// counted. Empty when the window is gone.
 inline std::optional<wxRect> FrameRectOfWindow(unsigned long id) {
   const auto extents = WindowProperty32(id, "_NET_FRAME_EXTENTS");
   const wxRect inside = ScreenRectOfWindow(id);
-  if (extents.size() != 4 || inside.IsEmpty()) return std::nullopt;
-  const int left = static_cast<int>(extents[0]), right = static_cast<int>(extents[1]);
-  const int top = static_cast<int>(extents[2]), bottom = static_cast<int>(extents[3]);
-  return wxRect(inside.x - left, inside.y - top, inside.width + left + right, inside.height + top + bottom);
+  if (inside.IsEmpty()) return std::nullopt;
+  if (extents.size() == 4) {
+    const int left = static_cast<int>(extents[0]), right = static_cast<int>(extents[1]);
+    const int top = static_cast<int>(extents[2]), bottom = static_cast<int>(extents[3]);
+    return wxRect(inside.x - left, inside.y - top, inside.width + left + right, inside.height + top + bottom);
+  }
+  Display *x = ToolkitXDisplay();
+  gdk_x11_display_error_trap_push(gdk_display_get_default());
+  Window outer = id;
+  for (;;) {
+    Window root = None, parent = None, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, outer, &root, &parent, &children, &count)) {
+      outer = None;
+      break;
+    }
+    if (children) XFree(children);
+    if (parent == root || parent == None) break;
+    outer = parent;
+  }
+  Window root = None;
+  int left = 0, top = 0;
+  unsigned int width = 0, height = 0, border = 0, depth = 0;
+  const bool known = outer != None && XGetGeometry(x, outer, &root, &left, &top, &width, &height, &border, &depth);
+  gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+  if (!known) return std::nullopt;
+  return wxRect(left, top, static_cast<int>(width + 2 * border), static_cast<int>(height + 2 * border));
+}
+
+// Moves and sizes the window `id` (of any program) as a task bar or a
+// command line tool asks the window manager to (_NET_MOVERESIZE_WINDOW,
+// the window's own gravity, source 2): the frame's corner at the place
+// for the window managers that follow the protocol, the window's inside
+// at the size. -1 leaves that value as it is.
+inline void MoveResizeThroughWindowManager(unsigned long window, int x, int y, int width, int height) {
+  long flags = 2L << 12;  // source: a pager
+  if (x != -1) flags |= 1L << 8;
+  if (y != -1) flags |= 1L << 9;
+  if (width != -1) flags |= 1L << 10;
+  if (height != -1) flags |= 1L << 11;
+  Display *d = ToolkitXDisplay();
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "_NET_MOVERESIZE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = flags;
+  event.xclient.data.l[1] = x;
+  event.xclient.data.l[2] = y;
+  event.xclient.data.l[3] = width;
+  event.xclient.data.l[4] = height;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(d);
+}
+
+// Moves the window `id` (of any program) to `x`, `y`, or sizes its inside
+// to `width` x `height`, as another program does that configures it
+// directly on the server (a window manager redirects it and decides; with
+// none it is done at once). -1 leaves that value as it is.
+inline void ConfigureWindowDirectly(unsigned long window, int x, int y, int width, int height) {
+  XWindowChanges changes{};
+  unsigned int mask = 0;
+  if (x != -1) changes.x = x, mask |= CWX;
+  if (y != -1) changes.y = y, mask |= CWY;
+  if (width != -1) changes.width = width, mask |= CWWidth;
+  if (height != -1) changes.height = height, mask |= CWHeight;
+  gdk_x11_display_error_trap_push(gdk_display_get_default());
+  XConfigureWindow(ToolkitXDisplay(), window, mask, &changes);
+  XFlush(ToolkitXDisplay());
+  gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
 }
 
 // A request that the window manager answers only once it has dealt with
