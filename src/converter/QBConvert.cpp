@@ -100,6 +100,33 @@ std::string ShortFieldText(std::string_view text) {
 
 constexpr const char *kCancelledText = "The conversion was cancelled.";
 
+// The old log book's flight table; a folder without it holds no log book.
+constexpr const char *kFlightTable = "QBFLIGHT";
+
+// The tables of ConvCopyOrder() whose file "<name>.dbf" (any case) the
+// folder `source` holds, whatever stands under the name: a file that cannot
+// be read is still the folder's table. Throws std::runtime_error naming the
+// folder when it cannot be listed.
+std::vector<std::string> TablesInFolder(const fs::path &source, const std::vector<std::string> &names) {
+  std::vector<std::string> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec))
+    entries.push_back(LowerAscii(it->path().filename().string()));
+  if (ec)
+    throw std::runtime_error(
+        SafeFormat("The source folder '%s' cannot be read: %s.", {source.string(), ec.message()}));
+  std::vector<std::string> held;
+  for (const std::string &name : names)
+    if (std::find(entries.begin(), entries.end(), LowerAscii(name + ".dbf")) != entries.end()) held.push_back(name);
+  return held;
+}
+
+std::string JoinNames(const std::vector<std::string> &names) {
+  std::string text;
+  for (const std::string &name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
 }  // namespace
 
 const std::vector<std::string> &ConvCreateOrder() {
@@ -300,6 +327,14 @@ bool DbConverterCT::ConvertDatabase(const std::string &sourceFolder, const std::
     std::error_code ec;
     if (sourceFolder.empty() || !fs::is_directory(sourceFolder, ec))
       throw std::runtime_error(SafeFormat("The source folder '%s' does not exist.", {sourceFolder}));
+    // A folder without the flight table is no old log book (the old files
+    // removed, or another folder): converting it would put an empty log
+    // book in the place of the user's.
+    const std::vector<std::string> held = TablesInFolder(sourceFolder, ConvCopyOrder());
+    if (std::find(held.begin(), held.end(), kFlightTable) == held.end())
+      throw std::runtime_error(SafeFormat(
+          "The folder '%s' holds no old log book: its flight table %s.DBF is missing. Nothing was converted.",
+          {sourceFolder, std::string(kFlightTable)}));
 
     fs::path dest(destination);
     if (dest.filename().empty())
@@ -318,24 +353,41 @@ bool DbConverterCT::ConvertDatabase(const std::string &sourceFolder, const std::
     CreateLogBookTables(target->Made());
     Log("database created");
 
-    bool allCopied = true;
+    std::vector<std::string> failed;
+    bool failedHeld = false;
     for (const std::string &name : ConvCopyOrder()) {
       if (op.IsCancelled()) throw std::runtime_error(kCancelledText);
-      allCopied = CopyTable(sourceFolder, target->Made(), name) && allCopied;
+      if (!CopyTable(sourceFolder, target->Made(), name)) {
+        failed.push_back(name);
+        failedHeld = failedHeld || std::find(held.begin(), held.end(), name) != held.end();
+      }
     }
-    // A source table that cannot be read is told in the report and the
-    // others are copied: the run is finished and its log book takes the
-    // name. A write that found no room has ended the run above.
+    // A cancel that came after the last record of the last table, or while
+    // an empty table was begun.
+    if (op.IsCancelled()) throw std::runtime_error(kCancelledText);
+    // A table of the folder that could not be read: the log book there
+    // stays, since the new one would lack that table's rows. Where none
+    // stands, the new one is made with what could be read. A table the
+    // folder does not hold lacks nothing.
+    if (failedHeld && target->Replaces())
+      throw std::runtime_error(SafeFormat("%d of %d tables could not be copied (%s): a log book without them does not "
+                                          "replace the one there.",
+                                          {failed.size(), ConvCopyOrder().size(), JoinNames(failed)}));
     target->Commit(file);
 
     Log("");
-    if (errors_ > 0) {
+    if (!failed.empty()) {
+      Log(SafeFormat("*** database copied, %d of %d tables FAILED (%s), total %d records recovered, %d ERRORS "
+                     "repaired ***",
+                     {failed.size(), ConvCopyOrder().size(), JoinNames(failed), records_, errors_}));
+      Log("*** the tables that FAILED are missing or incomplete in the new log book! ***");
+    } else if (errors_ > 0) {
       Log(SafeFormat("*** database copied, total %d records recovered, %d ERRORS repaired ***", {records_, errors_}));
       Log("*** some data my be lost! ***");
     } else {
       Log(SafeFormat("--- database successfully copied, %d records recovered, no errors detected ---", {records_}));
     }
-    ok = allCopied;
+    ok = failed.empty();
   } catch (const std::exception &e) {
     const std::string failure = FailureText(e);
     Log(SafeFormat("*** database copy FAILED! ***\rERROR: %s", {failure}));
@@ -431,7 +483,9 @@ bool DbConverterCT::CopyTable(const fs::path &sourceFolder, db::Database &destin
     }
     const std::string failure = FailureText(e);
     Log(SafeFormat("*** table copy FAILED! ***\rERROR: %s", {failure}));
-    if (!op_->IsCancelled()) op_->ShowError(SafeFormat("Table '%s': %s", {name, failure}));
+    // A cancel ends the run here, in the last table too.
+    if (op_->IsCancelled()) throw std::runtime_error(kCancelledText);
+    op_->ShowError(SafeFormat("Table '%s': %s", {name, failure}));
     // No room for this table is no room for the next ones: the run ends.
     if (NoRoomError(e)) throw std::runtime_error(failure);
     return false;

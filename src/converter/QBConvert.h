@@ -8,7 +8,7 @@
 // the table being copied as its text, the record of that table as its
 // progress after every record (so a window can repaint its log and handle
 // waiting events there), and the first failure as its error. A cancel ends
-// the conversion after the record being copied, as a failure.
+// the conversion after the record being copied, in any table, as a failure.
 #pragma once
 
 #include <chrono>
@@ -61,26 +61,33 @@ class DbConverterCT {
   // Converts the old log book in `sourceFolder` into the file `destination`:
   // the header lines, the destination's folder made when missing (one
   // level), a new log book made with all tables and every table copied
-  // into it, the summary lines. The new log book is made in a working file
-  // beside the destination and takes its place only when every table was
-  // copied (see util/UFileReplace.h): a log book that stood there is
-  // replaced as a whole, and stays as it was, untouched, when the run
-  // fails, is cancelled or is killed; the next run removes what a killed
-  // one left. Any failure ends the run with the lines "*** database copy
-  // FAILED! ***" and "ERROR: <reason>" (a full disk and the file size limit
-  // in the words of a full disk), and, once the new log book was begun, a
-  // line saying that the old one was left as it was (or that none was
-  // made). A file there that is no log book, a file nobody may write (also
-  // for root), a folder, a device, and a log book that another program
-  // (Quillbar) holds open are refused before anything is written; the log
-  // book that stands there is held until it is replaced, so that Quillbar
-  // cannot write into it meanwhile. The end lines follow in
-  // every case and the log is written to ConvReportFile(destination), in
-  // place of the file there (see util/UFileReplace.h): a report that cannot
-  // be written leaves the old one as it was, and a named pipe, device or
-  // socket under the name is refused, never written to.
+  // into it, the summary lines. A folder that does not hold the flight
+  // table (QBFLIGHT.DBF) is refused, naming it, before anything is written.
+  // The new log book is made in a working file beside the destination and
+  // takes its place (see util/UFileReplace.h) only when every table that
+  // the folder holds was copied and nothing was cancelled: a log book that
+  // stood there is replaced as a whole, and stays as it was, untouched,
+  // when a table of the folder cannot be read (the error names the tables
+  // that failed), or the run fails, is cancelled or is killed; the next run
+  // removes what a killed one left. With no log book there, one is made
+  // with the tables that could be read, and its summary line says how many
+  // tables failed and which (never "successfully"). Any failure ends the
+  // run with the lines "*** database copy FAILED! ***" and "ERROR: <reason>"
+  // (a full disk and the file size limit in the words of a full disk), and,
+  // once the new log book was begun, a line saying that the old one was
+  // left as it was (or that none was made). A file there that is no log
+  // book, a file nobody may write (also for root), a folder, a device, and a
+  // log book that another program (Quillbar) holds open are refused before
+  // anything is written; the log book that stands there is held until it is
+  // replaced, so that Quillbar cannot write into it meanwhile. The end lines
+  // follow in every case and the log is written to
+  // ConvReportFile(destination), in place of the file there (see
+  // util/UFileReplace.h): a report that cannot be written leaves the old one
+  // as it was, and a named pipe, device or socket under the name is refused,
+  // never written to.
   // The source folder's files are only read; nothing in it is deleted.
-  // True when every table was copied (repaired field errors allowed).
+  // True when every table was copied (repaired field errors allowed); a
+  // table the folder does not hold counts as failed.
   // Throws EConvReportError naming the report and why when it cannot be
   // written (the log is complete all the same).
   bool ConvertDatabase(const std::string &sourceFolder, const std::string &destination, OperationIntf &op);
@@ -95,7 +102,8 @@ class DbConverterCT {
   // lines "*** table copy FAILED! ***" and "ERROR: <reason>", keeps the
   // rows copied before it, and gives false. A write that finds no room (a
   // full disk, the file size limit) is logged so and then throws
-  // std::runtime_error: no further table fits either. The operation of the
+  // std::runtime_error: no further table fits either; so does a cancel
+  // (the text "The conversion was cancelled."). The operation of the
   // running ConvertDatabase gets text, progress and the failure (none
   // outside it).
   bool CopyTable(const std::filesystem::path &sourceFolder, db::Database &destination, const std::string &name);

@@ -308,10 +308,13 @@ TEST_F(QBConvert, AFieldOf30CharactersStaysWholeInTheLog) {
 }
 
 // A source table broken in one way or another: its copy fails with a clear
-// line, the rows read before the failure stay, the other tables are copied.
+// line, the rows read before the failure stay, the other tables are copied
+// and the summary says which table failed. A folder without the flight
+// table holds no old log book: it is refused before anything is made.
 struct BrokenCase {
   const char *name;
   void (*breakIt)(const fs::path &folder);
+  // -1: the rows are copied with field errors; -2: the run is refused.
   int rowsKept;
 };
 
@@ -321,7 +324,7 @@ void Truncate(const fs::path &file, size_t size) {
 }
 
 const BrokenCase kBroken[] = {
-    {"missing", [](const fs::path &f) { fs::remove(f / "QBFLIGHT.DBF"); }, 0},
+    {"missing", [](const fs::path &f) { fs::remove(f / "QBFLIGHT.DBF"); }, -2},
     {"cut short", [](const fs::path &f) { Truncate(f / "QBFLIGHT.DBF", 1000); }, 0},
     {"no table file", [](const fs::path &f) { WriteFileBytes(f / "QBFLIGHT.DBF", "just some text\r\n"); }, 0},
     {"bad record mark",
@@ -345,7 +348,20 @@ TEST_F(QBConvert, ABrokenSourceTableIsReportedAndTheOthersAreCopied) {
     SampleOldLogbook().Write(source);
     c.breakIt(source);
     converter.ClearLog();
+    // Each from no log book; the report's folder stands.
+    fs::remove_all(tmp / "new");
+    fs::create_directory(tmp / "new");
     bool ok = Convert();
+    if (c.rowsKept == -2) {
+      EXPECT_FALSE(ok);
+      EXPECT_TRUE(HasLine(report, "ERROR: The folder '" + source.string() +
+                                      "' holds no old log book: its flight table QBFLIGHT.DBF is missing. Nothing "
+                                      "was converted."))
+          << Report();
+      EXPECT_FALSE(HasLine(report, "database created")) << Report();
+      EXPECT_FALSE(fs::exists(destination));
+      continue;
+    }
     auto at = std::find(report.begin(), report.end(), "copying table 'QBFLIGHT'...");
     ASSERT_NE(at, report.end());
     if (c.rowsKept < 0) {
@@ -363,8 +379,9 @@ TEST_F(QBConvert, ABrokenSourceTableIsReportedAndTheOthersAreCopied) {
     EXPECT_NE((failed + 1)->find("QBFLIGHT"), std::string::npos) << *(failed + 1);
     EXPECT_TRUE(HasLine(report, "copying table 'QBPOLAR'..."));
     EXPECT_EQ(converter.TotalRecords(), 15 + c.rowsKept);
-    EXPECT_TRUE(HasLine(report, "*** database copied, total " + std::to_string(15 + c.rowsKept) +
-                                    " records recovered, 1 ERRORS repaired ***"));
+    EXPECT_TRUE(HasLine(report, "*** database copied, 1 of 8 tables FAILED (QBFLIGHT), total " +
+                                    std::to_string(15 + c.rowsKept) + " records recovered, 1 ERRORS repaired ***"))
+        << Report();
     EXPECT_EQ(FlightsIn(destination), static_cast<size_t>(c.rowsKept));
   }
 }
@@ -391,18 +408,38 @@ TEST_F(QBConvert, TheOperationShowsTheTableItsRecordsAndTheFirstFailureOnce) {
   EXPECT_TRUE(HasLine(report, "copying table 'QBPOLAR'...")) << "a failed table does not end the run";
 }
 
+// A cancel in the first table and in the last one (QBPOLAR, where the
+// cancel used to be seen only by a next table that never came: the half
+// log book was made and called "successfully copied").
 TEST_F(QBConvert, ACancelEndsTheRunAfterTheRecordBeingCopied) {
   SampleOldLogbook().Write(source);
-  op.cancelAfter = 1;
-  EXPECT_FALSE(Convert());
-  EXPECT_EQ(converter.TotalRecords(), 1);
-  EXPECT_TRUE(HasLine(report, "copying table 'QBGLTYPE'..."));
-  EXPECT_FALSE(HasLine(report, "copying table 'QBGLIDER'..."));
-  EXPECT_TRUE(HasLine(report, "*** database copy FAILED! ***"));
-  EXPECT_TRUE(HasLine(report, "ERROR: The conversion was cancelled."));
-  EXPECT_EQ(op.LastError(), "") << "a cancel is no error to show";
-  EXPECT_TRUE(HasLine(report, "No log book was made at '" + destination + "'."));
-  EXPECT_FALSE(fs::exists(destination)) << "a log book of one record is no log book";
+  const struct {
+    const char *table;
+    // Records copied when the cancel is seen: the first one of the table.
+    long records;
+  } cancels[] = {{"QBGLTYPE", 1}, {"QBPOLAR", 17}};
+  for (const auto &c : cancels) {
+    SCOPED_TRACE(c.table);
+    fs::remove_all(tmp / "new");
+    converter.ClearLog();
+    op = RecordOperation();
+    const std::string copying = std::string("copying table '") + c.table + "'...";
+    // Cancelled from the first record of the table on.
+    op.onProgress = [&] {
+      if (op.cancelAfter < 0 && op.Text() == copying) op.cancelAfter = op.steps;
+    };
+    EXPECT_FALSE(Convert());
+    EXPECT_EQ(converter.TotalRecords(), c.records);
+    EXPECT_TRUE(HasLine(report, copying));
+    const auto next = std::find(ConvCopyOrder().begin(), ConvCopyOrder().end(), c.table) + 1;
+    if (next != ConvCopyOrder().end()) EXPECT_FALSE(HasLine(report, "copying table '" + *next + "'..."));
+    EXPECT_TRUE(HasLine(report, "*** database copy FAILED! ***"));
+    EXPECT_TRUE(HasLine(report, "ERROR: The conversion was cancelled."));
+    for (const std::string &line : report) EXPECT_EQ(line.find("database copied"), std::string::npos) << line;
+    EXPECT_EQ(op.LastError(), "") << "a cancel is no error to show";
+    EXPECT_TRUE(HasLine(report, "No log book was made at '" + destination + "'."));
+    EXPECT_FALSE(fs::exists(destination)) << "a log book of a cancelled run is no log book";
+  }
 }
 
 TEST_F(QBConvert, TheDestinationFolderIsMadeOneLevelDeepOnly) {
@@ -466,6 +503,16 @@ TEST_F(QBConvert, ARunThatFailsLeavesTheLogBookThereAsItWas) {
   const FailedRun runs[] = {
       {"cancelled in the second table", [&] { op = RecordOperation(); op.cancelAfter = 3; }, readWrite, 0,
        {"ERROR: The conversion was cancelled.", leftAsItWas}, true},
+      // Before, the cancel was caught in the table and the half log book
+      // took the name "successfully".
+      {"cancelled in the last table",
+       [&] {
+         op = RecordOperation();
+         op.onProgress = [&] {
+           if (op.cancelAfter < 0 && op.Text() == "copying table 'QBPOLAR'...") op.cancelAfter = op.steps;
+         };
+       },
+       readWrite, 0, {"copying table 'QBPOLAR'...", "ERROR: The conversion was cancelled.", leftAsItWas}, true},
       // Far above the tables made empty, far below the flights.
       {"the file size limit reached in the flights", [] {}, readWrite, 512 * 1024,
        {"ERROR: The new log book cannot be written: the file would be larger than the file system allows.",

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -289,6 +290,114 @@ TEST_F(QbDbConvProgram, KilledAfterTheFirstTableItLeavesTheLogBookWhole) {
   ASSERT_EQ(Run("/auto /silent"), 0);
   EXPECT_EQ(Names(), names) << "the working file of the killed run is gone";
   EXPECT_EQ(FlightCount(logBookFile), 8);
+}
+
+// What the data folder holds of the old log book decides whether the run
+// may take the log book's name. Without the flight table (the old files
+// removed, or another folder) the run is refused before anything is
+// written, naming the folder. A table of the folder that cannot be read
+// leaves a log book there as it was, naming the table; with none there the
+// new one is made with what could be read. A table the folder does not hold
+// lacks nothing. Every such run ends with the error exit and its summary
+// never says "successfully". Before, each of them put a log book of what
+// could be read (with no old tables, 0 flights) in the place of the user's
+// and called it "successfully copied".
+TEST_F(QbDbConvProgram, ARunTakesTheLogBooksNameOnlyWithEveryTableOfTheFolder) {
+  const fs::path logBookFile = data / "Quillbar.qbdb";
+  const auto removeTables = [](const fs::path &folder, const std::string &only) {
+    for (const auto &e : fs::directory_iterator(folder)) {
+      const std::string name = e.path().filename().string();
+      const std::string stem = e.path().stem().string();
+      const std::string ext = e.path().extension().string();
+      if (name.rfind("QB", 0) == 0 && (ext == ".DBF" || ext == ".DBT") && (only.empty() || stem == only))
+        fs::remove(e.path());
+    }
+  };
+  const std::string refused = "ERROR: The folder '" + data.string() +
+                              "' holds no old log book: its flight table QBFLIGHT.DBF is missing. Nothing was "
+                              "converted.";
+  const std::string left = "The log book '" + logBookFile.string() + "' was left as it was.";
+  const std::string pointsFailed = "1 of 8 tables could not be copied (QBPOINT): a log book without them does not "
+                                   "replace the one there.";
+  enum class EndET { kRefused, kLeft, kMade };
+  struct RunCase {
+    const char *name;
+    // Whether a log book of the sample's 3 flights stands there.
+    bool standing;
+    std::function<void()> spoil;
+    EndET end;
+    // Lines the report must hold.
+    std::vector<std::string> said;
+    // The flights of the log book made (kMade).
+    long long flights;
+  };
+  const RunCase cases[] = {
+      {"no old tables, a log book there", true, [&] { removeTables(data, ""); }, EndET::kRefused, {refused}, 0},
+      {"no old tables, no log book", false, [&] { removeTables(data, ""); }, EndET::kRefused, {refused}, 0},
+      {"only the flight table missing", true, [&] { removeTables(data, "QBFLIGHT"); }, EndET::kRefused, {refused}, 0},
+      {"the points cut short, a log book there", true,
+       [&] {
+         const std::string bytes = qbtest::ReadFileBytes(data / "QBPOINT.DBF");
+         qbtest::WriteFileBytes(data / "QBPOINT.DBF", bytes.substr(0, 100));
+       },
+       EndET::kLeft, {"ERROR: " + pointsFailed, left}, 0},
+      {"a folder in place of the polars, a log book there", true,
+       [&] {
+         removeTables(data, "QBPOLAR");
+         fs::create_directory(data / "QBPOLAR.DBF");
+       },
+       EndET::kLeft,
+       {"ERROR: 1 of 8 tables could not be copied (QBPOLAR): a log book without them does not replace the one "
+        "there.",
+        left},
+       0},
+      {"the points cut short, no log book", false,
+       [&] {
+         const std::string bytes = qbtest::ReadFileBytes(data / "QBPOINT.DBF");
+         qbtest::WriteFileBytes(data / "QBPOINT.DBF", bytes.substr(0, 100));
+       },
+       EndET::kMade,
+       {"*** database copied, 1 of 8 tables FAILED (QBPOINT), total 21 records recovered, 2 ERRORS repaired ***"}, 8},
+      {"no polar table, a log book there", true, [&] { removeTables(data, "QBPOLAR"); }, EndET::kMade,
+       {"*** database copied, 1 of 8 tables FAILED (QBPOLAR), total 21 records recovered, 1 ERRORS repaired ***"}, 8},
+  };
+  Ini().WriteString(qbreg::kSecDesktop, qbreg::kValDataDir, data.string() + "/");
+  for (const RunCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(data);
+    fs::create_directories(data);
+    qbtest::SampleOldLogbook().Write(data);
+    if (c.standing) {
+      ASSERT_EQ(Run("/auto /silent"), 0);
+      ASSERT_EQ(FlightCount(logBookFile), 3);
+    }
+    const std::string before = c.standing ? qbtest::ReadFileBytes(logBookFile) : std::string();
+    // The old log book now has 5 flights more: a log book made of it differs.
+    qbtest::OldLogbook more = qbtest::SampleOldLogbook();
+    qbtest::AddFlights(more, 5, 100);
+    more.Write(data);
+    c.spoil();
+    std::vector<std::string> names = Names();
+    if (!c.standing) names.push_back("Quillbar.qbdb.txt");
+    if (!c.standing && c.end == EndET::kMade) names.push_back("Quillbar.qbdb");
+    std::sort(names.begin(), names.end());
+
+    EXPECT_EQ(Run("/auto /silent"), 1);
+    const std::string report = qbtest::ReadFileBytes(data / "Quillbar.qbdb.txt");
+    for (const std::string &line : c.said) EXPECT_NE(report.find(line + "\n"), std::string::npos) << line << "\n" << report;
+    EXPECT_EQ(report.find("successfully"), std::string::npos) << report;
+    if (c.end != EndET::kMade) {
+      EXPECT_NE(report.find("*** database copy FAILED! ***"), std::string::npos) << report;
+      EXPECT_EQ(report.find("database copied"), std::string::npos) << report;
+    }
+    EXPECT_EQ(report.find("database created") == std::string::npos, c.end == EndET::kRefused) << report;
+    if (c.end == EndET::kMade) {
+      EXPECT_EQ(FlightCount(logBookFile), c.flights);
+    } else if (c.standing) {
+      EXPECT_TRUE(qbtest::ReadFileBytes(logBookFile) == before) << "the log book there changed";
+    }
+    EXPECT_EQ(Names(), names) << "no working file stays, no log book is made";
+  }
 }
 
 TEST_F(QbDbConvProgram, WithoutDataFolderNothingIsConvertedOrNamed) {
