@@ -101,7 +101,7 @@ void ContestFrame::BuildMenus() {
   auto task = new wxMenu;
   AppendItem(*task, kCmdShowDetails, "&Flugdetails anzeigen/verbergen...\tF12",
              "Zeigt oder verbirgt den Dialog mit den Flugdetails", wxITEM_CHECK);
-  AppendItem(*task, kCmdFreeDistance, "&Freie Strecke (&3 Wendepunkte)\tCtrl-3", "Freie Strecke (Flug über 3 Wendepunkte)");
+  AppendItem(*task, kCmdFreeDistance, "Freie &Strecke (3 Wendepunkte)\tCtrl-3", "Freie Strecke (Flug über 3 Wendepunkte)");
   AppendItem(*task, kCmdTriangle, "&Dreieck\tCtrl-T", "Dreiecksflug");
   AppendItem(*task, kCmdFaiTriangle, "FA&I Dreieck\tCtrl-F", "FAI Dreiecksflug");
   AppendItem(*task, kCmdCalculate, "&Berechnen", "Berechnung ausführen");
