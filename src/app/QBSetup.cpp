@@ -34,6 +34,10 @@ namespace {
 
 std::unique_ptr<qbIniFileT> g_iniFile;
 
+// The text of the box in which this run's start told why it names no data
+// folder; empty when it names one.
+std::string g_noDataFolderText;
+
 std::string WithSlash(std::string dir) {
   if (dir.empty() || dir.back() != '/') dir += '/';
   return dir;
@@ -129,44 +133,104 @@ constexpr std::uint64_t kMaxSeedFileBytes = 64 * 1024 * 1024;
 // data folder.
 constexpr const char *kFirstLogBook = "Quillbar.qbdb";
 
+// Which of the seed's names could not be read: the text of its sentence.
+enum class SeedPartET { spLogBookEC = 30431, spFileEC = 30432, spFolderEC = 30433 };
+
+// Why a name of the seed could not be read (`error` an errno value), in the
+// loaded language, as the end of a sentence: a reader's words ("the file
+// does not exist", "more than the 67108864 bytes that Quillbar reads of
+// it"), never those of a failed write.
+std::string SeedReadReason(const fs::path &path, int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: {
+      // A link whose target is gone (a package that lost the file): where it
+      // points, for the user to look there.
+      std::error_code ec;
+      if (fs::is_symlink(path, ec)) {
+        fs::path to = fs::read_symlink(path, ec);
+        if (!ec) {
+          if (to.is_relative()) to = (path.parent_path() / to).lexically_normal();
+          return SafeFormat(TranslateStr("{30434:1}"), {to.string()});
+        }
+      }
+      return TranslateStr("{30434:0}");
+    }
+    case EFBIG:
+      return SafeFormat(TranslateStr("{30434:2}"), {IntToStrDot(static_cast<long long>(kMaxSeedFileBytes))});
+    case EACCES:
+    case EPERM: return TranslateStr("{30434:3}");
+    case EISDIR: return TranslateStr("{30434:4}");
+    case EINVAL: return TranslateStr("{30434:5}");
+    case ELOOP: return TranslateStr("{30434:6}");
+    default: return SafeFormat(TranslateStr("{30434:7}"), {error});
+  }
+}
+
+std::runtime_error SeedReadError(SeedPartET part, const fs::path &path, int error) {
+  return std::runtime_error(FormatLangStr(static_cast<int>(part), {path.string(), SeedReadReason(path, error)}));
+}
+
 // Copies the seed's file `from` to `to` in the data folder through the
 // replace routine: a copy that fails (a full disk) leaves nothing under
-// the name, and the next start copies the file again. The log book's
-// failure is told as the log book's, any other as a file of the folder's.
+// the name, and the next start copies the file again. A seed file that
+// cannot be read is told as such, naming it; a failed write of the log
+// book as the log book's, any other as a file of the folder's.
 void CopySeedFile(const fs::path &from, const fs::path &to, const fs::path &dataDir) {
+  const bool logBook = to == dataDir / kFirstLogBook;
   const inputFileT seed = ReadInputFile(from.string(), kMaxSeedFileBytes);
-  if (!seed.ok()) throw DataFolderError(dataDir, FileWriteReason(seed.error));
+  if (!seed.ok()) throw SeedReadError(logBook ? SeedPartET::spLogBookEC : SeedPartET::spFileEC, from, seed.error);
   try {
     WriteFileReplacing(to.string(), seed.bytes);
   } catch (const std::system_error &e) {
-    const int text = to == dataDir / kFirstLogBook ? 30430 : 30340;
-    throw std::runtime_error(FormatLangStr(text, {to.string(), FileWriteReason(e.code().value())}));
+    throw std::runtime_error(FormatLangStr(logBook ? 30430 : 30340, {to.string(), FileWriteReason(e.code().value())}));
   }
 }
 
 // Copies the seed folder into the data folder; files already there stay as
-// they are.
+// they are. The log book is copied last and on its own: a seed without it
+// (a run-time tree that lost it) is told as a file of the seed that cannot
+// be read, not taken for a first start that made everything.
 void CopySeed(const fs::path &seed, const fs::path &dataDir) {
-  auto fail = [&](const std::error_code &ec) { throw DataFolderError(dataDir, ec); };
+  const auto unreadFolder = [&](const std::error_code &ec) {
+    throw SeedReadError(SeedPartET::spFolderEC, seed, ec.value());
+  };
+  // A link that leads nowhere yet (the log book kept on another disk) is
+  // written through, as a save writes it: its target is made.
+  const auto copyUnlessThere = [&](const fs::path &from, const fs::path &to) {
+    std::error_code ec;
+    if (fs::exists(to, ec)) return;
+    if (ec) throw DataFolderError(dataDir, ec);
+    CopySeedFile(from, to, dataDir);
+  };
   std::error_code ec;
   if (!fs::is_directory(seed, ec))
     throw DataFolderError(dataDir, SafeFormat(TranslateStr("{1858:2}"), {seed.string()}));
   fs::recursive_directory_iterator it(seed, fs::directory_options::none, ec), end;
-  if (ec) fail(ec);
+  if (ec) unreadFolder(ec);
   for (; it != end; it.increment(ec)) {
-    if (ec) fail(ec);
-    fs::path target = dataDir / fs::relative(it->path(), seed, ec);
-    if (ec) fail(ec);
-    if (it->is_directory(ec)) {
-      fs::create_directories(target, ec);
-    } else if (!fs::exists(target, ec) && !ec) {
-      // A link that leads nowhere yet (the log book kept on another disk)
-      // is written through, as a save writes it: its target is made.
-      CopySeedFile(it->path(), target, dataDir);
+    if (ec) unreadFolder(ec);
+    const fs::path rel = it->path().lexically_relative(seed);
+    if (rel == kFirstLogBook) {
+      it.disable_recursion_pending();
+      continue;
     }
-    if (ec) fail(ec);
+    const fs::path target = dataDir / rel;
+    // Through links; a link of the seed that leads nowhere is a file that
+    // cannot be read, and its read says so.
+    const fs::file_status status = it->status(ec);
+    if (ec && status.type() != fs::file_type::not_found)
+      throw SeedReadError(SeedPartET::spFileEC, it->path(), ec.value());
+    ec.clear();
+    if (fs::is_directory(status)) {
+      fs::create_directories(target, ec);
+      if (ec) throw DataFolderError(dataDir, ec);
+    } else {
+      copyUnlessThere(it->path(), target);
+    }
   }
-  if (ec) fail(ec);
+  if (ec) unreadFolder(ec);
+  copyUnlessThere(seed / kFirstLogBook, dataDir / kFirstLogBook);
 }
 
 // The first-start data folder: <documents>/Quillbar/ with Config and
@@ -456,6 +520,12 @@ void LoadGlobals(std::string_view keyPath, const std::function<void()> &language
   // program changes from here on is not written over at the close.
   std::map<std::string, std::optional<std::string>> held;
   g.ProgramDir = WithSlash(ProgramDir().string());
+  // Beside the program, whatever becomes of the settings and the data folder.
+  qbPaths.DefaultDir = g.ProgramDir + "Default";
+  g_noDataFolderText.clear();
+  // Whether the folders of the data folder were settled (named, or told why
+  // not) before a failure stopped the reading.
+  bool foldersSettled = false;
   // A settings value that a window's write could not store is told in the
   // loaded language, wherever the failure is shown.
   SetErrorTextOf([](const std::exception &e) {
@@ -498,9 +568,10 @@ void LoadGlobals(std::string_view keyPath, const std::function<void()> &language
       } catch (const std::exception &e) {
         // A data folder or log book that could not be made is told on its
         // own, in the loaded language, and the other settings are read on.
-        // No log book is named: the run starts without one, and the next
-        // start makes what is missing.
-        ShowMessage(e.what(), MsgIconET::miErrorEC);
+        // No folder of the data folder and no log book is named: the run
+        // starts without them, and the next start makes what is missing.
+        g_noDataFolderText = e.what();
+        ShowMessage(g_noDataFolderText, MsgIconET::miErrorEC);
         dataFolderMade = false;
       }
     } else if (dataDirValue.empty()) {
@@ -513,10 +584,10 @@ void LoadGlobals(std::string_view keyPath, const std::function<void()> &language
       qbPaths.Database = databaseValue.empty()
                              ? (fs::path(qbPaths.DataDir) / kFirstLogBook).lexically_normal().string()
                              : databaseValue;
-      qbPaths.DefaultDir = g.ProgramDir + "Default";
       qbPaths.FlightDir = ReadFolder(ini, kValFlightDir, qbPaths.DataDir, "Flights");
       qbPaths.ConfigDir = ReadFolder(ini, kValConfigDir, qbPaths.DataDir, "Config");
     }
+    foldersSettled = true;
 
     qbUnitsT &u = Units();
     u.AltiUnit = static_cast<std::uint8_t>(ReadChoice(ini, kSecUnits, kValUnitAlti, u.AltiUnit, 0, 1));
@@ -567,8 +638,11 @@ void LoadGlobals(std::string_view keyPath, const std::function<void()> &language
     f.ElimCount = ini.ReadInteger(kSecPolareFilter, kValFilterElim, f.ElimCount);
   } catch (const std::exception &e) {
     // Any other failure stops the reading: told under the settings'
-    // sentence, in the words it brings.
-    ShowMessage(FormatLangStr(1857, {std::string(e.what())}), MsgIconET::miErrorEC);
+    // sentence, in the words it brings. Where it came before the folders,
+    // this box is the one that the start named no data folder in.
+    const std::string text = FormatLangStr(1857, {std::string(e.what())});
+    if (!foldersSettled) g_noDataFolderText = text;
+    ShowMessage(text, MsgIconET::miErrorEC);
   }
   SettleGlobalValues(std::move(held));
 }
@@ -634,7 +708,10 @@ void ShowSettingsSaveError(const std::exception &e) {
   if (ToldSaveErrors().insert(text).second) ShowMessage(text, MsgIconET::miErrorEC);
 }
 
+const std::string &NoDataFolderText() { return g_noDataFolderText; }
+
 void ReleaseGlobals() {
+  g_noDataFolderText.clear();
   g_settledValues.reset();
   ToldSaveErrors().clear();
   SetErrorTextOf(nullptr);

@@ -191,14 +191,27 @@ qbIniFileT *IniFile();
 // the settings object on `keyPath` when none exists, loads the language
 // module, finds the help book, copies the machine's "Version", creates and
 // fills the data folder on the first start, applies the date format. Never
-// throws. A data folder or log book of the first start that cannot be made
-// is told in one error box of its own in the loaded language; the reading
-// goes on, with no data folder or log book named in qbPaths. Any other
-// failure ends the reading with one error box about the settings, and what
-// was not read keeps its value. `languageLoaded`, when given, runs as soon
-// as the language module is loaded, before any box of the reading (the
-// program puts the system's words into that language there).
+// throws. A data folder or log book of the first start that cannot be made,
+// a seed file that cannot be read among them (the program's empty log book
+// missing from the run-time tree, a link to nothing, a file larger than
+// the program reads: named with the reason in a reader's words), is told
+// in one error box of its own in the loaded language; the reading goes on,
+// with no data folder, log book, flight or configuration folder named in
+// qbPaths (SaveGlobals stores them empty), and the next start tries again.
+// The folder of the program's default files (qbPaths.DefaultDir) is named
+// whatever happens. Any other failure ends the reading with one error box
+// about the settings, and what was not read keeps its value.
+// `languageLoaded`, when given, runs as soon as the language module is
+// loaded, before any box of the reading (the program puts the system's
+// words into that language there).
 void LoadGlobals(std::string_view keyPath, const std::function<void()> &languageLoaded = {});
+
+// The text of the error box in which the last LoadGlobals told why it named
+// no data folder (the first start could not make it or its log book, or a
+// failure stopped the reading before the folders): what a command that
+// needs the flight folder shows when there is none. Empty when the folders
+// were named, and before LoadGlobals.
+const std::string &NoDataFolderText();
 
 // Writes the values that LoadGlobals reads (sections Desktop, Units,
 // Default, Scales, Vario, OLC, GoogleEarth, PolareFilter) in one update:

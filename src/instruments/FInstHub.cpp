@@ -9,6 +9,7 @@
 #include "util/UUserDialogs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 namespace {
@@ -121,10 +122,18 @@ void ReceiveFlights(bool fromFile) {
   }
   const auto &download = InstSlots(type).download;
   if (!download) return;
-  instMemRecT mem;
-  if (download(mem) != 0) return;
   const hubLastFileT &last = HubLastFile();
   const std::string folder = last.folder.empty() ? qbPaths.FlightDir : last.folder + "/";
+  if (folder.empty()) {
+    // No flight folder: the first start could not make the data folder.
+    // Refused before the instrument is read, in the start's own words;
+    // the raw copy would land in whatever folder the program runs in.
+    const std::string &why = NoDataFolderText();
+    ShowMessage(why.empty() ? FileWriteError(defaultName, ENOENT) : why, MsgIconET::miErrorEC);
+    return;
+  }
+  instMemRecT mem;
+  if (download(mem) != 0) return;
   try {
     WriteMemImageFile(folder + defaultName, mem);
   } catch (const std::exception &e) {

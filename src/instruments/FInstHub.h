@@ -34,7 +34,10 @@ FlightListCT *CurrentFlightList();
 
 // Receive (fromFile false, unless Ctrl is held) or Open file (fromFile
 // true). With a list open, only brings it to the front. A download writes
-// its raw copy ("qb<type name>.qbm") and opens the list as not stored. A
+// its raw copy ("qb<type name>.qbm") and opens the list as not stored;
+// without a folder for it (no flight folder, as after a first start that
+// could not make the data folder, and no file opened before) it is refused
+// before the instrument is read, with the start's box (NoDataFolderText). A
 // file is taken for what its content is (RecognizeMemImage), whichever
 // filter the dialog showed; one of no family the program has (an empty
 // file among them) is refused with its name and text 1525 (text 30400),

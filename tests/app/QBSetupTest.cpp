@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <set>
@@ -16,6 +17,8 @@
 #include "app/QBCnvLib.h"
 #include "app/QBIdentity.h"
 #include "app/QBRegKeys.h"
+#include "instruments/FInstHub.h"
+#include "instruments/FInstTypes.h"
 #include "logbook/QBDbaseModel.h"
 #include "logbook/QBFltDlgModel.h"
 #include "platform/db/DbDatabase.h"
@@ -417,6 +420,189 @@ TEST_F(QBSetup, ADataFolderOrLogBookThatCannotBeMadeIsToldAloneAndTheReadingGoes
     fs::create_directories(seed_ / "Flights");
     qbtest::WriteFileBytes(seed_ / "Quillbar.qbdb", "seed log book");
   }
+}
+
+// A seed whose file cannot be read (a run-time tree that lost the empty log
+// book, a package's link to nothing, a file larger than the program reads
+// of it): one box names the seed's file and why in a reader's words, never
+// in those of a failed write; the folder of the default files is named, no
+// folder of the data folder nor a log book, and the settings keep none of
+// them, so that the next start tries again and says the same. The user's
+// own log book standing in the data folder needs no seed.
+TEST_F(QBSetup, ASeedFileThatCannotBeReadIsNamedWithAReadersReason) {
+  using K = qbtest::StandInFile::KindET;
+  const fs::path book = seed_ / "Quillbar.qbdb";
+  const fs::path other = seed_ / "Config" / "Default.qbfg";
+  const std::string bookGE = "Das leere Flugbuch '" + book.string() +
+                             "', das Quillbar für den ersten Start mitbringt, kann nicht gelesen werden: ";
+  const std::string bookEndGE =
+      ".\nQuillbar startet ohne Flugbuch. Installieren Sie Quillbar neu, damit der nächste Start das Flugbuch anlegt.";
+  const std::string bookEN =
+      "The empty log book '" + book.string() + "' that Quillbar brings for its first start cannot be read: ";
+  const std::string bookEndEN =
+      ".\nQuillbar starts without a log book. Install Quillbar again so that the next start creates the log book.";
+  const std::string otherGE = "Die Datei '" + other.string() +
+                              "', die Quillbar für seinen Datenordner mitbringt, kann nicht gelesen werden: ";
+  const std::string otherEndGE =
+      ".\nQuillbar startet ohne Flugbuch. Installieren Sie Quillbar neu, damit der nächste Start den Datenordner "
+      "füllt.";
+  const std::string otherEN =
+      "The file '" + other.string() + "' that Quillbar brings for its data folder cannot be read: ";
+  const std::string otherEndEN =
+      ".\nQuillbar starts without a log book. Install Quillbar again so that the next start fills the data folder.";
+  std::unique_ptr<qbtest::StandInFile> standIn;
+  const auto put = [&](const fs::path &file, K kind) {
+    fs::remove(file);
+    standIn = std::make_unique<qbtest::StandInFile>(file, kind, "SQLite format 3", 64 * 1024 * 1024);
+  };
+  const auto linkToNothing = [](const fs::path &file) {
+    fs::remove(file);
+    fs::create_symlink("gone/" + file.filename().string(), file);
+  };
+  const struct {
+    const char *name;
+    const char *module;
+    std::function<void()> spoil;
+    std::string says;  // empty: no box, the data folder named
+  } rows[] = {
+      {"no log book", "QBWRESGE.DLL", [&] { fs::remove(book); }, bookGE + "die Datei ist nicht vorhanden" + bookEndGE},
+      {"no log book", "QBWRESEN.DLL", [&] { fs::remove(book); }, bookEN + "the file does not exist" + bookEndEN},
+      {"the log book a link to nothing", "QBWRESGE.DLL", [&] { linkToNothing(book); },
+       bookGE + "der Name ist eine Verknüpfung auf '" + (seed_ / "gone" / "Quillbar.qbdb").string() +
+           "', wo nichts vorhanden ist" + bookEndGE},
+      {"the log book above the bound", "QBWRESGE.DLL", [&] { put(book, K::kOversized); },
+       bookGE + "die Datei enthält mehr als die 67108864 Bytes, die Quillbar von ihr liest" + bookEndGE},
+      {"the log book above the bound", "QBWRESEN.DLL", [&] { put(book, K::kOversized); },
+       bookEN + "the file holds more than the 67108864 bytes that Quillbar reads of it" + bookEndEN},
+      {"the log book a folder", "QBWRESEN.DLL", [&] { put(book, K::kFolder); },
+       bookEN + "a folder stands under that name, not a file" + bookEndEN},
+      {"the log book a FIFO", "QBWRESGE.DLL", [&] { put(book, K::kFifo); },
+       bookGE + "das ist keine gewöhnliche Datei, sondern ein Gerät, eine benannte Pipe (FIFO) oder ein Socket" +
+           bookEndGE},
+      {"another file a link to nothing", "QBWRESEN.DLL", [&] { linkToNothing(other); },
+       otherEN + "the name is a link to '" + (seed_ / "Config" / "gone" / "Default.qbfg").string() +
+           "', where nothing exists" + otherEndEN},
+      {"another file above the bound", "QBWRESGE.DLL", [&] { put(other, K::kOversized); },
+       otherGE + "die Datei enthält mehr als die 67108864 Bytes, die Quillbar von ihr liest" + otherEndGE},
+      {"no log book beside the user's own", "QBWRESGE.DLL",
+       [&] {
+         fs::remove(book);
+         fs::create_directories(DataFolder());
+         qbtest::WriteFileBytes(DataFolder() / "Quillbar.qbdb", "my flights");
+       },
+       ""},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(std::string(r.name) + " " + r.module);
+    Store(kSecDesktop, kValLanguageDll, r.module);
+    r.spoil();
+    for (int start = 1; start <= 2; ++start) {
+      SCOPED_TRACE("start " + std::to_string(start));
+      LoadGlobals(kKeyQuillbar);
+      EXPECT_EQ(qbPaths.DefaultDir, program_.string() + "/Default");
+      if (r.says.empty()) {
+        EXPECT_TRUE(boxes_->boxes.empty()) << boxes_->boxes[0].text;
+        EXPECT_EQ(qbPaths.Database, DataFolder().string() + "/Quillbar.qbdb");
+        EXPECT_EQ(qbtest::ReadFileBytes(DataFolder() / "Quillbar.qbdb"), "my flights");
+        EXPECT_EQ(NoDataFolderText(), "");
+        break;
+      }
+      ASSERT_EQ(boxes_->boxes.size(), 1u);
+      EXPECT_EQ(boxes_->boxes[0].text, r.says);
+      EXPECT_EQ(boxes_->boxes[0].icon, MsgIconET::miErrorEC);
+      EXPECT_EQ(NoDataFolderText(), r.says);
+      EXPECT_EQ(qbPaths.DataDir, "");
+      EXPECT_EQ(qbPaths.Database, "");
+      EXPECT_EQ(qbPaths.FlightDir, "");
+      EXPECT_EQ(qbPaths.ConfigDir, "");
+      std::error_code ec;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(DataFolder() / "Quillbar.qbdb", ec)));
+      SaveGlobals();
+      EXPECT_EQ(Stored(kSecDesktop, kValDataDir), "");
+      EXPECT_EQ(Stored(kSecDesktop, kValDatabase), "");
+      boxes_->boxes.clear();
+      ReleaseGlobals();
+      ReleaseLanguage();
+    }
+
+    boxes_->boxes.clear();
+    ReleaseGlobals();
+    ReleaseLanguage();
+    qbPaths = {};
+    standIn.reset();
+    fs::remove(ConfFile());
+    fs::remove_all(home_.path() / "Documents");
+    fs::remove_all(seed_);
+    fs::create_directories(seed_ / "Config");
+    fs::create_directories(seed_ / "Flights");
+    qbtest::WriteFileBytes(book, "seed log book");
+    qbtest::WriteFileBytes(other, "seed settings");
+  }
+}
+
+// The folder the program runs in, for the lifetime of the object.
+class ScopedCurrentFolder {
+ public:
+  explicit ScopedCurrentFolder(const fs::path &folder) : before_(fs::current_path()) { fs::current_path(folder); }
+  ~ScopedCurrentFolder() { fs::current_path(before_); }
+  ScopedCurrentFolder(const ScopedCurrentFolder &) = delete;
+  ScopedCurrentFolder &operator=(const ScopedCurrentFolder &) = delete;
+
+ private:
+  fs::path before_;
+};
+
+// After a first start that named no flight folder, a download is refused
+// before the instrument is read, in the box the start showed; nothing is
+// written into the folder the program runs in.
+TEST_F(QBSetup, ADownloadWithoutAFlightFolderIsRefusedWithTheStartsBox) {
+  const fs::path docs = home_.path() / "Documents";
+  const struct {
+    const char *name;
+    std::function<void()> spoil;
+  } rows[] = {
+      {"a file in place of the documents folder", [&] { qbtest::WriteFileBytes(docs, "not a folder"); }},
+      {"a seed without its log book", [&] { fs::remove(seed_ / "Quillbar.qbdb"); }},
+  };
+  int downloads = 0;
+  instRoutinesT standIn;
+  standIn.download = [&](instMemRecT &mem) {
+    ++downloads;
+    mem.SetText("memory of the instrument");
+    return 0;
+  };
+  RegisterInstFamily(InstFamilyET::ifL000EC, standIn);
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    r.spoil();
+    LoadGlobals(kKeyQuillbar);
+    ASSERT_EQ(boxes_->boxes.size(), 1u);
+    const std::string told = boxes_->boxes[0].text;
+    EXPECT_EQ(qbPaths.FlightDir, "");
+    EXPECT_EQ(qbPaths.DefaultDir, program_.string() + "/Default");
+    boxes_->boxes.clear();
+
+    Globals().VarioType = 12;  // an L000 type
+    qbtest::TempDir running;
+    {
+      ScopedCurrentFolder in(running.path());
+      ReceiveFlights(false);
+    }
+    EXPECT_EQ(downloads, 0);
+    ASSERT_EQ(boxes_->boxes.size(), 1u);
+    EXPECT_EQ(boxes_->boxes[0].text, told);
+    EXPECT_EQ(boxes_->boxes[0].icon, MsgIconET::miErrorEC);
+    EXPECT_TRUE(fs::is_empty(running.path()));
+
+    boxes_->boxes.clear();
+    ReleaseGlobals();
+    ReleaseLanguage();
+    qbPaths = {};
+    fs::remove(ConfFile());
+    fs::remove_all(docs);
+    qbtest::WriteFileBytes(seed_ / "Quillbar.qbdb", "seed log book");
+  }
+  RegisterInstFamily(InstFamilyET::ifL000EC, {});
 }
 
 TEST_F(QBSetup, PolarFilterTextsKeepWhatTheyLack) {
