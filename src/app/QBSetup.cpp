@@ -133,9 +133,6 @@ constexpr std::uint64_t kMaxSeedFileBytes = 64 * 1024 * 1024;
 // data folder.
 constexpr const char *kFirstLogBook = "Quillbar.qbdb";
 
-// Which of the seed's names could not be read: the text of its sentence.
-enum class SeedPartET { spLogBookEC = 30431, spFileEC = 30432, spFolderEC = 30433 };
-
 // Why a name of the seed could not be read (`error` an errno value), in the
 // loaded language, as the end of a sentence: a reader's words ("the file
 // does not exist", "more than the 67108864 bytes that Quillbar reads of
@@ -167,8 +164,10 @@ std::string SeedReadReason(const fs::path &path, int error) {
   }
 }
 
-std::runtime_error SeedReadError(SeedPartET part, const fs::path &path, int error) {
-  return std::runtime_error(FormatLangStr(static_cast<int>(part), {path.string(), SeedReadReason(path, error)}));
+// The sentence `text` (the seed's log book 30431, another file of it 30432,
+// the seed folder 30433) naming `path`, with SeedReadReason.
+std::runtime_error SeedReadError(int text, const fs::path &path, int error) {
+  return std::runtime_error(FormatLangStr(text, {path.string(), SeedReadReason(path, error)}));
 }
 
 // Copies the seed's file `from` to `to` in the data folder through the
@@ -179,7 +178,7 @@ std::runtime_error SeedReadError(SeedPartET part, const fs::path &path, int erro
 void CopySeedFile(const fs::path &from, const fs::path &to, const fs::path &dataDir) {
   const bool logBook = to == dataDir / kFirstLogBook;
   const inputFileT seed = ReadInputFile(from.string(), kMaxSeedFileBytes);
-  if (!seed.ok()) throw SeedReadError(logBook ? SeedPartET::spLogBookEC : SeedPartET::spFileEC, from, seed.error);
+  if (!seed.ok()) throw SeedReadError(logBook ? LangId(30431) : LangId(30432), from, seed.error);
   try {
     WriteFileReplacing(to.string(), seed.bytes);
   } catch (const std::system_error &e) {
@@ -193,7 +192,7 @@ void CopySeedFile(const fs::path &from, const fs::path &to, const fs::path &data
 // be read, not taken for a first start that made everything.
 void CopySeed(const fs::path &seed, const fs::path &dataDir) {
   const auto unreadFolder = [&](const std::error_code &ec) {
-    throw SeedReadError(SeedPartET::spFolderEC, seed, ec.value());
+    throw SeedReadError(LangId(30433), seed, ec.value());
   };
   // A link that leads nowhere yet (the log book kept on another disk) is
   // written through, as a save writes it: its target is made.
@@ -220,7 +219,7 @@ void CopySeed(const fs::path &seed, const fs::path &dataDir) {
     // cannot be read, and its read says so.
     const fs::file_status status = it->status(ec);
     if (ec && status.type() != fs::file_type::not_found)
-      throw SeedReadError(SeedPartET::spFileEC, it->path(), ec.value());
+      throw SeedReadError(LangId(30432), it->path(), ec.value());
     ec.clear();
     if (fs::is_directory(status)) {
       fs::create_directories(target, ec);
