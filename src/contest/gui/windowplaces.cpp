@@ -209,12 +209,15 @@ GdkWindow *OnScreen(GtkWidget *widget) {
 // What is known of a window's place, kept with its widget while it lives.
 struct placeWatchT {
   GtkWidget *widget = nullptr;
-  // Where its frame goes once it is first on the screen not maximised.
+  // Where its frame goes once it is first on the screen not maximised,
+  // and how often it was put there.
   std::optional<askedRectT> asked;
+  int placeTries = 0;
   // It was asked to show maximised.
   bool askedMaximized = false;
-  // The frame it last had on the screen while not maximised.
-  std::optional<wxRect> normal;
+  // The frame it last had on the screen while not maximised, and the one
+  // it had when it was last seen maximised.
+  std::optional<wxRect> normal, maximizedFrame;
   // Between the window's map event and its unmap event: what the window
   // system tells of it before (its state among it) comes before the window
   // manager has framed and placed it.
@@ -259,27 +262,31 @@ std::optional<wxSize> LeastFrameSize(GtkWidget *widget, const wxRect &frame) {
 // it frames it: its frame goes where it was asked to stand, at the size
 // asked for (at least the window's least size), as far inside the screen
 // as the frame's size needs (a dialog's stored place from a larger
-// screen).
-void PutFrame(GtkWidget *widget, const wxRect &frame, const askedRectT &asked) {
+// screen). False when it stands there already.
+bool PutFrame(GtkWidget *widget, const wxRect &frame, const askedRectT &asked) {
   GtkWindow *window = GTK_WINDOW(widget);
-  wxSize size = frame.GetSize();
-  if (asked.width > 0 && asked.height > 0) {
-    // The window's own size is the frame's without the title bar and the
-    // borders.
-    gint width = 0, height = 0;
-    gtk_window_get_size(window, &width, &height);
-    const int wider = asked.width - frame.width, higher = asked.height - frame.height;
-    if (wider != 0 || higher != 0) gtk_window_resize(window, std::max(1, width + wider), std::max(1, height + higher));
-    size = wxSize(asked.width, asked.height);
-  }
+  const bool sized = asked.width > 0 && asked.height > 0;
+  wxSize size = sized ? wxSize(asked.width, asked.height) : frame.GetSize();
   // The window manager keeps the window at its least size, which the
   // toolkit may have learnt in other pixels than the stored rect's.
   if (const auto least = LeastFrameSize(widget, frame)) size.IncTo(*least);
   const wxPoint place = PlaceInside(wxPoint(asked.x, asked.y), size);
-  gint x = 0, y = 0;
-  gtk_window_get_position(window, &x, &y);
-  if (x != place.x || y != place.y) gtk_window_move(window, place.x, place.y);
+  const bool resize = sized && size != frame.GetSize(), move = place != frame.GetPosition();
+  if (resize) {
+    // The window's own size is the frame's without the title bar and the
+    // borders.
+    gint width = 0, height = 0;
+    gtk_window_get_size(window, &width, &height);
+    gtk_window_resize(window, std::max(1, width + size.GetWidth() - frame.width),
+                      std::max(1, height + size.GetHeight() - frame.height));
+  }
+  if (move) gtk_window_move(window, place.x, place.y);
+  return resize || move;
 }
+
+#ifdef GDK_WINDOWING_X11
+bool StartRoundTrip(placeWatchT &watch);
+#endif
 
 // What the window shows now, once the window manager has done what it was
 // doing with it: where it stands first not maximised, its frame goes where
@@ -288,13 +295,29 @@ void TakeWhatShows(placeWatchT &watch) {
   GdkWindow *own = watch.mapped ? OnScreen(watch.widget) : nullptr;
   if (!own) return;
   const screenStateT now = ScreenStateOf(own);
-  if (now.sizedByWindowManager) return;
-  if (watch.asked) {
-    const askedRectT asked = *watch.asked;
-    watch.asked.reset();
-    PutFrame(watch.widget, now.frame, asked);
+  if (now.sizedByWindowManager) {
+    watch.maximizedFrame = now.frame;
     return;
   }
+  // Said to be restored, but at the maximised size still: icewm gives the
+  // size back after it has said so. The frame is taken at the next change,
+  // or after one more round trip when none comes.
+  if (watch.maximizedFrame == now.frame) {
+    watch.maximizedFrame.reset();
+#ifdef GDK_WINDOWING_X11
+    if (StartRoundTrip(watch)) return;
+#endif
+  }
+  // The window manager may give the frame a size or place of its own
+  // choice meanwhile (the one it had before it was maximised, the frame's
+  // width while maximised): the frame goes there again, a few times at
+  // most, once the window manager has done with each.
+  constexpr int kPlaceTries = 3;
+  if (watch.asked && watch.placeTries < kPlaceTries) {
+    ++watch.placeTries;
+    if (PutFrame(watch.widget, now.frame, *watch.asked)) return;
+  }
+  watch.asked.reset();
   watch.normal = now.frame;
 }
 
