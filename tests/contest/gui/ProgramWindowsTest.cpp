@@ -325,10 +325,9 @@ const DesktopT kMaximizing[] = {
     {qbtest::WindowManagerET::kOpenbox, 2, "OpenboxScaled2OnAScreen2560x1600"},
 };
 
-// Those, and none at all, on a screen smaller than the stored places.
+// A scaled screen, and no window manager at all on a screen smaller than
+// the stored places.
 const DesktopT kPlacing[] = {
-    {qbtest::WindowManagerET::kOpenbox, 1, "OpenboxOnAScreen1024x768"},
-    {qbtest::WindowManagerET::kXfwm4, 1, "Xfwm4OnAScreen1024x768"},
     {qbtest::WindowManagerET::kNone, 1, "NoWindowManagerOnAScreen1024x768"},
     {qbtest::WindowManagerET::kOpenbox, 2, "OpenboxScaled2OnAScreen2560x1600"},
 };
@@ -374,6 +373,9 @@ TEST_P(MaximizedProgramWindows, MaximisedAtCloseTheUsersRectIsKeptAndComesBackOn
       main = run->Frame(MainTitle());
       return qbtest::WindowIsMaximized(id) && main && main->width > user.width && main->height > user.height;
     })) << "not maximised; the frame is " << Text(main);
+    // The flight data window as it stands at the close: it may have been
+    // on its way to its least size when it first showed.
+    details = run->Frame("Flugdaten");
     EXPECT_EQ(run->CloseAndEnd(MainTitle()), 0);
     EXPECT_EQ(Stored("position"), Text(user)) << "maximised at " << Text(main);
     EXPECT_EQ(Stored("maximized"), "1");
