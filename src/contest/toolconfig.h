@@ -101,11 +101,16 @@ class ToolConfig {
 // Names of the values under the tool's key.
 namespace keys {
 inline constexpr const char *kPosition = "position";
+// "1" when the main window was maximised at its close ("position" holds
+// the rect it comes back to), else "0"; beside the rect, so that the rect
+// keeps its form.
+inline constexpr const char *kPositionMaximized = "maximized";
 inline constexpr const char *kConfigurations = "configurations";
 inline constexpr const char *kUtc = "utc";
 inline constexpr const char *kRegion = "region";
 inline constexpr const char *kCompetition = "competition";
 inline constexpr const char *kTaskPosition = "tskposition";
+inline constexpr const char *kTaskMaximized = "tskmaximized";
 inline constexpr const char *kOptionDialog = "optiondlg";
 inline constexpr const char *kParamDialog = "paramdlg";
 // Places of the device dialogs ("x y") and the device and port choices of

@@ -60,7 +60,7 @@ ContestFrame::ContestFrame(ContestApp &app)
 
 ContestFrame::~ContestFrame() {
   if (!abandoned_) {
-    rect_.Store(*this, keys::kPosition);
+    rect_.Store(*this, keys::kPosition, keys::kPositionMaximized);
     ToolConfig().Write(keys::kCompetition, IntText(app_.factorSet));
   }
   // The dialog stores its own place as it goes.
@@ -154,7 +154,7 @@ void ContestFrame::ApplyStoredSettings() {
   app_.factorSet = static_cast<int>(ParseLeadingInt(config.Read(keys::kCompetition, "0")).value_or(0));
   GetMenuBar()->Check(kCmdAccuracyExact, true);
   GetMenuBar()->Check(app_.factorSet ? kCmdFactorsOlc : kCmdFactorsXc, true);
-  MoveToStoredRect(*this, keys::kPosition, kDefaultPosition);
+  MoveToStoredRect(*this, keys::kPosition, keys::kPositionMaximized, kDefaultPosition);
 }
 
 bool ContestFrame::Show(bool show) {

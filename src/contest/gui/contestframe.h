@@ -40,7 +40,8 @@ class ContestFrame : public wxFrame {
   // Builds the frame with its menus, tool bar, status bar and track view; it
   // reads nothing yet and is not shown.
   explicit ContestFrame(ContestApp &app);
-  // Stores "position" (the frame's rect on the screen) and "competition"
+  // Stores "position" (the frame's rect on the screen while not
+  // maximised), "maximized" (whether it was at the close) and "competition"
   // (unless abandoned).
   ~ContestFrame() override;
 

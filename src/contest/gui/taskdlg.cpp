@@ -32,11 +32,11 @@ TaskDlg::TaskDlg(wxWindow *parent) : TaskDlgBase(parent) {
   GetSizer()->SetSizeHints(this);
   // A stored size below the layout's least size would cut off the lower
   // group: the least size is taken.
-  MoveToStoredRect(*this, keys::kTaskPosition);
+  MoveToStoredRect(*this, keys::kTaskPosition, keys::kTaskMaximized);
   Bind(wxEVT_CLOSE_WINDOW, &TaskDlg::OnClose, this);
 }
 
-TaskDlg::~TaskDlg() { rect_.Store(*this, keys::kTaskPosition); }
+TaskDlg::~TaskDlg() { rect_.Store(*this, keys::kTaskPosition, keys::kTaskMaximized); }
 
 bool TaskDlg::Show(bool show) {
   if (!show) rect_.Leaving(*this);

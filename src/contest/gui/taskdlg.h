@@ -16,10 +16,11 @@ class TaskDlg : public TaskDlgBase {
  public:
   // Builds the dialog hidden, at its fitted size, then moves and sizes it to
   // the stored "tskposition" when that holds four numbers (at least its
-  // least size, inside the screen).
+  // least size, inside the screen), maximised when "tskmaximized" says so.
   explicit TaskDlg(wxWindow *parent);
   // Stores the dialog's place and size as "tskposition" (its frame on the
-  // screen, or where it was when it last hid), shown or not.
+  // screen while not maximised, or where it was when it last hid), shown
+  // or not, and whether it was maximised as "tskmaximized".
   ~TaskDlg() override;
 
   // Hiding keeps the place the dialog had on the screen for the store.

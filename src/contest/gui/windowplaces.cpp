@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #if defined(__WXGTK__) && defined(HM_WITH_GTK3)
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <dlfcn.h>
+#include <gdk/gdkx.h>
+#endif
 #endif
 
 #include "startup.h"
@@ -44,58 +49,405 @@ struct askedRectT {
   int height;
 };
 
-void ForgetRect(gpointer data, GClosure *) { delete static_cast<askedRectT *>(data); }
+// What the window system shows of a window on the screen.
+struct screenStateT {
+  // The window manager's frame around it, in the toolkit's pixels.
+  wxRect frame;
+  // Maximised both ways.
+  bool maximized = false;
+  // Maximised one way or both, or full screen: its size is the window
+  // manager's, not the user's.
+  bool sizedByWindowManager = false;
+};
+
+#ifdef GDK_WINDOWING_X11
+// Xlib is in the process with the toolkit's X11 backend, but the tool is
+// linked with the toolkit alone: the calls of Xlib's own that GDK has no
+// counterpart for (the window tree, a window's border, a place in the
+// server's pixels) are looked up where the toolkit loaded them.
+struct xlibCallsT {
+  decltype(&XQueryTree) queryTree;
+  decltype(&XGetGeometry) getGeometry;
+  decltype(&XTranslateCoordinates) translateCoordinates;
+  decltype(&XFree) free;
+  decltype(&XCreateSimpleWindow) createSimpleWindow;
+  decltype(&XSelectInput) selectInput;
+  decltype(&XSendEvent) sendEvent;
+  decltype(&XDestroyWindow) destroyWindow;
+};
+
+template <typename F>
+F *XlibCall(const char *name) {
+  return reinterpret_cast<F *>(dlsym(RTLD_DEFAULT, name));
+}
+
+const xlibCallsT *Xlib() {
+  static const xlibCallsT calls{XlibCall<decltype(XQueryTree)>("XQueryTree"),
+                                XlibCall<decltype(XGetGeometry)>("XGetGeometry"),
+                                XlibCall<decltype(XTranslateCoordinates)>("XTranslateCoordinates"),
+                                XlibCall<decltype(XFree)>("XFree"),
+                                XlibCall<decltype(XCreateSimpleWindow)>("XCreateSimpleWindow"),
+                                XlibCall<decltype(XSelectInput)>("XSelectInput"),
+                                XlibCall<decltype(XSendEvent)>("XSendEvent"),
+                                XlibCall<decltype(XDestroyWindow)>("XDestroyWindow")};
+  const bool all = calls.queryTree && calls.getGeometry && calls.translateCoordinates && calls.free &&
+                   calls.createSimpleWindow && calls.selectInput && calls.sendEvent && calls.destroyWindow;
+  return all ? &calls : nullptr;
+}
+
+// The items of a window's property as GDK hands them over: atoms for a
+// list of atoms, longs for 32-bit numbers; empty when the window has none.
+template <typename ItemT>
+std::vector<ItemT> PropertyItems(GdkWindow *window, const char *name, const char *type) {
+  GdkAtom actualType = GDK_NONE;
+  gint format = 0, length = 0;
+  guchar *data = nullptr;
+  std::vector<ItemT> items;
+  if (gdk_property_get(window, gdk_atom_intern_static_string(name), gdk_atom_intern_static_string(type), 0, 4096,
+                       FALSE, &actualType, &format, &length, &data) &&
+      data && format == 32) {
+    const auto *first = reinterpret_cast<const ItemT *>(data);
+    items.assign(first, first + length / static_cast<gint>(sizeof(ItemT)));
+  }
+  g_free(data);
+  return items;
+}
+
+// The frame around the window `own` on the screen in the server's pixels:
+// the window widened by the frame extents that the window manager
+// publishes (left, right, top, bottom), else the outermost window around
+// it below the root (the window manager's frame, or the window itself
+// without one) as the server shows it, its border counted. Empty when the
+// server cannot tell.
+std::optional<wxRect> ServerFrameOf(GdkWindow *own) {
+  const xlibCallsT *x = Xlib();
+  if (!x) return std::nullopt;
+  GdkDisplay *display = gdk_window_get_display(own);
+  Display *server = GDK_DISPLAY_XDISPLAY(display);
+  const Window id = GDK_WINDOW_XID(own);
+  const auto extents = PropertyItems<long>(own, "_NET_FRAME_EXTENTS", "CARDINAL");
+  Window root = None, parent = None, *children = nullptr;
+  int left = 0, top = 0;
+  unsigned int width = 0, height = 0, border = 0, depth = 0, count = 0;
+  gdk_x11_display_error_trap_push(display);
+  bool known = x->getGeometry(server, id, &root, &left, &top, &width, &height, &border, &depth);
+  if (known && extents.size() == 4) {
+    Window child = None;
+    known = x->translateCoordinates(server, id, root, 0, 0, &left, &top, &child);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    if (!known) return std::nullopt;
+    const int l = static_cast<int>(extents[0]), r = static_cast<int>(extents[1]);
+    const int t = static_cast<int>(extents[2]), b = static_cast<int>(extents[3]);
+    return wxRect(left - l, top - t, static_cast<int>(width) + l + r, static_cast<int>(height) + t + b);
+  }
+  Window outer = id;
+  while (known) {
+    known = x->queryTree(server, outer, &root, &parent, &children, &count);
+    if (children) x->free(children);
+    children = nullptr;
+    if (!known || parent == root || parent == None) break;
+    outer = parent;
+  }
+  known = known && x->getGeometry(server, outer, &root, &left, &top, &width, &height, &border, &depth);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  if (!known) return std::nullopt;
+  return wxRect(left, top, static_cast<int>(width + 2 * border), static_cast<int>(height + 2 * border));
+}
+#endif
+
+// The frame around the window `own` on the screen, in the toolkit's
+// pixels: the server's divided by the scale.
+wxRect FrameOf(GdkWindow *own) {
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_WINDOW(own)) {
+    if (const auto frame = ServerFrameOf(own)) {
+      const int scale = std::max(1, gdk_window_get_scale_factor(own));
+      return wxRect(frame->x / scale, frame->y / scale, frame->width / scale, frame->height / scale);
+    }
+  }
+#endif
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(own, &frame);
+  return wxRect(frame.x, frame.y, frame.width, frame.height);
+}
+
+// The window's frame and whether the window manager shows it maximised,
+// asked of the window system together.
+screenStateT ScreenStateOf(GdkWindow *own) {
+  screenStateT now;
+  now.frame = FrameOf(own);
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_WINDOW(own)) {
+    // A state the window manager does not support is none of its doing
+    // (a wish of the program's that it never granted).
+    GdkScreen *screen = gdk_window_get_screen(own);
+    const auto state = PropertyItems<GdkAtom>(own, "_NET_WM_STATE", "ATOM");
+    const auto has = [&](const char *name) {
+      const GdkAtom atom = gdk_atom_intern_static_string(name);
+      return gdk_x11_screen_supports_net_wm_hint(screen, atom) &&
+             std::find(state.begin(), state.end(), atom) != state.end();
+    };
+    const bool vertically = has("_NET_WM_STATE_MAXIMIZED_VERT"), horizontally = has("_NET_WM_STATE_MAXIMIZED_HORZ");
+    now.maximized = vertically && horizontally;
+    now.sizedByWindowManager = vertically || horizontally || has("_NET_WM_STATE_FULLSCREEN");
+    return now;
+  }
+#endif
+  const GdkWindowState state = gdk_window_get_state(own);
+  now.maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  now.sizedByWindowManager = (state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) != 0;
+  return now;
+}
+
+// The window of `widget` on the screen; null until the server has shown it
+// (the toolkit maps it before), and once it is hidden.
+GdkWindow *OnScreen(GtkWidget *widget) {
+  GdkWindow *own = widget && gtk_widget_get_mapped(widget) ? gtk_widget_get_window(widget) : nullptr;
+  return own && !(gdk_window_get_state(own) & GDK_WINDOW_STATE_WITHDRAWN) ? own : nullptr;
+}
+
+// What is known of a window's place, kept with its widget while it lives.
+struct placeWatchT {
+  GtkWidget *widget = nullptr;
+  // Where its frame goes once it is first on the screen not maximised,
+  // and how often it was put there.
+  std::optional<askedRectT> asked;
+  int placeTries = 0;
+  // It was asked to show maximised.
+  bool askedMaximized = false;
+  // The frame it last had on the screen while not maximised, and the one
+  // it had when it was last seen maximised.
+  std::optional<wxRect> normal, maximizedFrame;
+  // Between the window's map event and its unmap event: what the window
+  // system tells of it before (its state among it) comes before the window
+  // manager has framed and placed it.
+  bool mapped = false;
+#ifdef GDK_WINDOWING_X11
+  // The window of the round trip through the window manager under way
+  // (None when there is none), and whether the window changed since it
+  // was asked for.
+  Window probe = None;
+  GdkDisplay *probeDisplay = nullptr;
+  bool changedSince = false;
+#endif
+};
+
+constexpr const char *kWatchKey = "hm-window-place";
+
+// The least size of the window's frame: the least size that the toolkit
+// gives the window manager (in the server's pixels) with the frame the
+// window has now; none when it gives none.
+std::optional<wxSize> LeastFrameSize(GtkWidget *widget, const wxRect &frame) {
+#ifdef GDK_WINDOWING_X11
+  GdkWindow *own = gtk_widget_get_window(widget);
+  if (own && GDK_IS_X11_WINDOW(own)) {
+    // WM_NORMAL_HINTS: flags, 4 unused, least width and height.
+    const auto hints = PropertyItems<long>(own, "WM_NORMAL_HINTS", "WM_SIZE_HINTS");
+    constexpr long kLeastSize = 1L << 4;
+    if (hints.size() >= 7 && (hints[0] & kLeastSize)) {
+      const long scale = std::max(1, gdk_window_get_scale_factor(own));
+      const int width = gdk_window_get_width(own), height = gdk_window_get_height(own);
+      return wxSize(static_cast<int>(hints[5] / scale) + frame.width - width,
+                    static_cast<int>(hints[6] / scale) + frame.height - height);
+    }
+  }
+#else
+  (void)widget;
+  (void)frame;
+#endif
+  return std::nullopt;
+}
 
 // The window is on the screen where the window manager put it, framed as
-// it frames it: once, its frame goes where it was asked to stand, at the
-// size asked for, as far inside the screen as the frame's size needs (a
-// dialog's stored place from a larger screen).
-gboolean OnFirstMapped(GtkWidget *widget, GdkEvent *, gpointer data) {
-  const askedRectT asked = *static_cast<askedRectT *>(data);
-  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnFirstMapped), data);
+// it frames it: its frame goes where it was asked to stand, at the size
+// asked for (at least the window's least size), as far inside the screen
+// as the frame's size needs (a dialog's stored place from a larger
+// screen). False when it stands there already.
+bool PutFrame(GtkWidget *widget, const wxRect &frame, const askedRectT &asked) {
   GtkWindow *window = GTK_WINDOW(widget);
-  GdkRectangle frame{};
-  gdk_window_get_frame_extents(gtk_widget_get_window(widget), &frame);
-  wxSize size(frame.width, frame.height);
-  if (asked.width > 0 && asked.height > 0) {
+  const bool sized = asked.width > 0 && asked.height > 0;
+  wxSize size = sized ? wxSize(asked.width, asked.height) : frame.GetSize();
+  // The window manager keeps the window at its least size, which the
+  // toolkit may have learnt in other pixels than the stored rect's.
+  if (const auto least = LeastFrameSize(widget, frame)) size.IncTo(*least);
+  const wxPoint place = PlaceInside(wxPoint(asked.x, asked.y), size);
+  const bool resize = sized && size != frame.GetSize(), move = place != frame.GetPosition();
+  if (resize) {
     // The window's own size is the frame's without the title bar and the
     // borders.
     gint width = 0, height = 0;
     gtk_window_get_size(window, &width, &height);
-    const int wider = asked.width - frame.width, higher = asked.height - frame.height;
-    if (wider != 0 || higher != 0) gtk_window_resize(window, std::max(1, width + wider), std::max(1, height + higher));
-    size = wxSize(asked.width, asked.height);
+    gtk_window_resize(window, std::max(1, width + size.GetWidth() - frame.width),
+                      std::max(1, height + size.GetHeight() - frame.height));
   }
-  const wxPoint place = PlaceInside(wxPoint(asked.x, asked.y), size);
-  gint x = 0, y = 0;
-  gtk_window_get_position(window, &x, &y);
-  if (x != place.x || y != place.y) gtk_window_move(window, place.x, place.y);
+  if (move) gtk_window_move(window, place.x, place.y);
+  return resize || move;
+}
+
+#ifdef GDK_WINDOWING_X11
+bool StartRoundTrip(placeWatchT &watch);
+#endif
+
+// What the window shows now, once the window manager has done what it was
+// doing with it: where it stands first not maximised, its frame goes where
+// it was asked to stand; its frame while not maximised is its normal one.
+void TakeWhatShows(placeWatchT &watch) {
+  GdkWindow *own = watch.mapped ? OnScreen(watch.widget) : nullptr;
+  if (!own) return;
+  const screenStateT now = ScreenStateOf(own);
+  if (now.sizedByWindowManager) {
+    watch.maximizedFrame = now.frame;
+    return;
+  }
+  // Said to be restored, but at the maximised size still: icewm gives the
+  // size back after it has said so. The frame is taken at the next change,
+  // or after one more round trip when none comes.
+  if (watch.maximizedFrame == now.frame) {
+    watch.maximizedFrame.reset();
+#ifdef GDK_WINDOWING_X11
+    if (StartRoundTrip(watch)) return;
+#endif
+  }
+  // The window manager may give the frame a size or place of its own
+  // choice meanwhile (the one it had before it was maximised, the frame's
+  // width while maximised): the frame goes there again, a few times at
+  // most, once the window manager has done with each.
+  constexpr int kPlaceTries = 3;
+  if (watch.asked && watch.placeTries < kPlaceTries) {
+    ++watch.placeTries;
+    if (PutFrame(watch.widget, now.frame, *watch.asked)) return;
+  }
+  watch.asked.reset();
+  watch.normal = now.frame;
+}
+
+#ifdef GDK_WINDOWING_X11
+// The round trips under way, by their windows.
+std::vector<placeWatchT *> &RoundTrips() {
+  static std::vector<placeWatchT *> watches;
+  return watches;
+}
+
+void EndRoundTrip(placeWatchT &watch) {
+  if (watch.probe == None) return;
+  if (const xlibCallsT *x = Xlib()) {
+    GdkDisplay *display = watch.probeDisplay;
+    gdk_x11_display_error_trap_push(display);
+    x->destroyWindow(GDK_DISPLAY_XDISPLAY(display), watch.probe);
+    gdk_x11_display_error_trap_pop_ignored(display);
+  }
+  watch.probe = None;
+  auto &all = RoundTrips();
+  all.erase(std::remove(all.begin(), all.end(), &watch), all.end());
+}
+
+// A request that the window manager answers once it has done everything
+// it was asked before (a maximise among it, whose size some window
+// managers give the window before they say it is maximised, some in two
+// steps): the frame extents of a window of the program's own that is never
+// shown, answered by setting them as its property. False when the window
+// manager does not answer such requests.
+bool StartRoundTrip(placeWatchT &watch) {
+  GdkWindow *own = gtk_widget_get_window(watch.widget);
+  const xlibCallsT *x = Xlib();
+  if (!x || !own || !GDK_IS_X11_WINDOW(own) ||
+      !gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(own),
+                                           gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
+    return false;
+  GdkDisplay *display = gdk_window_get_display(own);
+  Display *server = GDK_DISPLAY_XDISPLAY(display);
+  const Window root = GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(own)));
+  gdk_x11_display_error_trap_push(display);
+  watch.probe = x->createSimpleWindow(server, root, 0, 0, 1, 1, 0, 0, 0);
+  x->selectInput(server, watch.probe, PropertyChangeMask);
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = watch.probe;
+  request.xclient.message_type = gdk_x11_get_xatom_by_name_for_display(display, "_NET_REQUEST_FRAME_EXTENTS");
+  request.xclient.format = 32;
+  x->sendEvent(server, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  gdk_display_flush(display);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  watch.probeDisplay = display;
+  watch.changedSince = false;
+  RoundTrips().push_back(&watch);
+  return true;
+}
+
+// The window manager's answer to a round trip: what the window shows is
+// taken, unless it changed again meanwhile (then another round trip).
+GdkFilterReturn OnRoundTripAnswer(GdkXEvent *native, GdkEvent *, gpointer) {
+  const XEvent &event = *static_cast<XEvent *>(native);
+  if (event.type != PropertyNotify) return GDK_FILTER_CONTINUE;
+  for (placeWatchT *watch : RoundTrips()) {
+    if (watch->probe != event.xproperty.window) continue;
+    EndRoundTrip(*watch);
+    if (watch->changedSince && StartRoundTrip(*watch)) return GDK_FILTER_REMOVE;
+    TakeWhatShows(*watch);
+    return GDK_FILTER_REMOVE;
+  }
+  return GDK_FILTER_CONTINUE;
+}
+#endif
+
+// The window shows, moved, or changed its size or state.
+gboolean OnScreenChange(GtkWidget *, GdkEvent *event, gpointer data) {
+  auto &watch = *static_cast<placeWatchT *>(data);
+  if (event->type == GDK_MAP || event->type == GDK_UNMAP) watch.mapped = event->type == GDK_MAP;
+  if (!watch.mapped) return FALSE;
+  // A window shown not maximised goes where it was asked to stand at once,
+  // before the toolkit fits the window's size to the frame it has learnt.
+  if (event->type == GDK_MAP && watch.asked) TakeWhatShows(watch);
+#ifdef GDK_WINDOWING_X11
+  if (watch.probe != None) {
+    watch.changedSince = true;
+    return FALSE;
+  }
+  if (StartRoundTrip(watch)) return FALSE;
+#endif
+  TakeWhatShows(watch);
   return FALSE;
 }
 
-void WhenFirstMapped(wxTopLevelWindow &window, const askedRectT &asked) {
+void ForgetWatch(gpointer data) {
+  auto *watch = static_cast<placeWatchT *>(data);
+#ifdef GDK_WINDOWING_X11
+  EndRoundTrip(*watch);
+#endif
+  delete watch;
+}
+
+// The watch of the window's place; made, and the window followed, at the
+// first call.
+placeWatchT &Watch(wxTopLevelWindow &window) {
+  GtkWidget *widget = window.GetHandle();
+  if (auto *watch = static_cast<placeWatchT *>(g_object_get_data(G_OBJECT(widget), kWatchKey))) return *watch;
+  auto *watch = new placeWatchT;
+  watch->widget = widget;
+  g_object_set_data_full(G_OBJECT(widget), kWatchKey, watch, ForgetWatch);
+#ifdef GDK_WINDOWING_X11
+  static const bool answersHeard = (gdk_window_add_filter(nullptr, OnRoundTripAnswer, nullptr), true);
+  (void)answersHeard;
+#endif
   // A place asked for before the window is shown is only a wish the window
   // manager may pass over; a move of a window on the screen it follows.
-  g_signal_connect_data(window.GetHandle(), "map-event", G_CALLBACK(OnFirstMapped), new askedRectT(asked), ForgetRect,
-                        GConnectFlags(0));
+  for (const char *signal : {"map-event", "unmap-event", "configure-event", "window-state-event"})
+    g_signal_connect(widget, signal, G_CALLBACK(OnScreenChange), watch);
+  return *watch;
 }
-#endif
 
-// The window's frame on the screen as the window system has it; empty
-// while the window is not on the screen.
-std::optional<wxRect> FrameOnScreen(const wxTopLevelWindow &window) {
-#if defined(__WXGTK__) && defined(HM_WITH_GTK3)
+const placeWatchT *WatchOf(const wxTopLevelWindow &window) {
   GtkWidget *widget = window.GetHandle();
-  GdkWindow *own = widget && gtk_widget_get_mapped(widget) ? gtk_widget_get_window(widget) : nullptr;
-  if (!own) return std::nullopt;
-  GdkRectangle frame{};
-  gdk_window_get_frame_extents(own, &frame);
-  return wxRect(frame.x, frame.y, frame.width, frame.height);
-#else
-  if (!window.IsShownOnScreen()) return std::nullopt;
-  return window.GetRect();
-#endif
+  return widget ? static_cast<const placeWatchT *>(g_object_get_data(G_OBJECT(widget), kWatchKey)) : nullptr;
 }
+
+// The window on the screen, where the window manager has framed it; null
+// while it is not.
+GdkWindow *Framed(const wxTopLevelWindow &window) {
+  const placeWatchT *watch = WatchOf(window);
+  return !watch || watch->mapped ? OnScreen(window.GetHandle()) : nullptr;
+}
+#endif
 
 }  // namespace
 
@@ -111,8 +463,10 @@ void StorePlace(const wxWindow &window, const char *key) {
   ToolConfig().Write(key, PlaceText(at.x, at.y));
 }
 
-bool MoveToStoredRect(wxTopLevelWindow &window, const char *key, const char *fallback) {
-  auto stored = StoredWindowRect(ToolConfig().Read(key));
+bool MoveToStoredRect(wxTopLevelWindow &window, const char *key, const char *maximizedKey, const char *fallback) {
+  WindowRectKeeper::Follow(window);
+  ToolConfig config;
+  auto stored = StoredWindowRect(config.Read(key));
   if (!stored && fallback) stored = StoredWindowRect(std::string(fallback));
   if (!stored) return false;
   const wxSize least = window.GetMinSize();
@@ -121,33 +475,71 @@ bool MoveToStoredRect(wxTopLevelWindow &window, const char *key, const char *fal
   rect[3] = std::max(rect[3], least.GetHeight());
   rect = RectInside(rect, ScreenAreaFor(rect));
   window.SetSize(rect[0], rect[1], rect[2], rect[3]);
+  const bool maximized = maximizedKey && config.Read(maximizedKey) == std::optional<std::string>("1");
+  if (maximized) window.Maximize(true);
 #if defined(__WXGTK__) && defined(HM_WITH_GTK3)
-  WhenFirstMapped(window, askedRectT{rect[0], rect[1], rect[2], rect[3]});
+  placeWatchT &watch = Watch(window);
+  watch.asked = askedRectT{rect[0], rect[1], rect[2], rect[3]};
+  watch.askedMaximized = maximized;
+  // Until the window stands on the screen not maximised, its normal rect
+  // is the one it was asked for.
+  watch.normal = wxRect(rect[0], rect[1], rect[2], rect[3]);
 #endif
   return true;
 }
 
 void KeepPlaceWhenShown(wxTopLevelWindow &window, wxPoint place) {
 #if defined(__WXGTK__) && defined(HM_WITH_GTK3)
-  WhenFirstMapped(window, askedRectT{place.x, place.y, 0, 0});
+  Watch(window).asked = askedRectT{place.x, place.y, 0, 0};
 #else
   (void)window;
   (void)place;
 #endif
 }
 
+void WindowRectKeeper::Follow(wxTopLevelWindow &window) {
+#if defined(__WXGTK__) && defined(HM_WITH_GTK3)
+  Watch(window);
+#else
+  (void)window;
+#endif
+}
+
+WindowRectKeeper::keptT WindowRectKeeper::Kept(const wxTopLevelWindow &window, const std::optional<keptT> &left) {
+#if defined(__WXGTK__) && defined(HM_WITH_GTK3)
+  const placeWatchT *watch = WatchOf(window);
+  if (GdkWindow *own = Framed(window)) {
+    const screenStateT now = ScreenStateOf(own);
+    if (!now.sizedByWindowManager) return {now.frame, false};
+    return {watch && watch->normal ? *watch->normal : now.frame, now.maximized};
+  }
+  if (left) return *left;
+  return {window.GetRect(), watch && watch->askedMaximized};
+#else
+  if (window.IsShownOnScreen()) return {window.GetRect(), window.IsMaximized()};
+  if (left) return *left;
+  return {window.GetRect(), window.IsMaximized()};
+#endif
+}
+
 void WindowRectKeeper::Leaving(const wxTopLevelWindow &window) {
-  if (auto frame = FrameOnScreen(window)) left_ = frame;
+#if defined(__WXGTK__) && defined(HM_WITH_GTK3)
+  if (Framed(window)) left_ = Kept(window, std::nullopt);
+#else
+  if (window.IsShownOnScreen()) left_ = Kept(window, std::nullopt);
+#endif
 }
 
-wxRect WindowRectKeeper::Rect(const wxTopLevelWindow &window) const {
-  if (auto frame = FrameOnScreen(window)) return *frame;
-  return left_ ? *left_ : window.GetRect();
-}
+wxRect WindowRectKeeper::Rect(const wxTopLevelWindow &window) const { return Kept(window, left_).rect; }
 
-void WindowRectKeeper::Store(const wxTopLevelWindow &window, const char *key) const {
-  const wxRect r = Rect(window);
-  ToolConfig().Write(key, RectText(r.x, r.y, r.width, r.height));
+bool WindowRectKeeper::Maximized(const wxTopLevelWindow &window) const { return Kept(window, left_).maximized; }
+
+void WindowRectKeeper::Store(const wxTopLevelWindow &window, const char *key, const char *maximizedKey) const {
+  const keptT kept = Kept(window, left_);
+  const wxRect &r = kept.rect;
+  ToolConfig config;
+  config.Write(key, RectText(r.x, r.y, r.width, r.height));
+  config.Write(maximizedKey, kept.maximized ? "1" : "0");
 }
 
 }  // namespace hm

@@ -1,7 +1,13 @@
 // Window places kept in the tool's settings: dialog places ("optiondlg",
 // "paramdlg": "x y"), window rects ("position", "tskposition": "x y width
-// height"), and places that hold when a window manager places new windows
-// itself.
+// height") with whether the window was maximised ("maximized",
+// "tskmaximized": "1" or "0"), and places that hold when a window manager
+// places new windows itself.
+//
+// Every rect is the window manager's frame around the window on the screen,
+// in the toolkit's pixels (on a screen scaled by 2, the server's pixels
+// halved). Where the window manager publishes no frame extents, the frame
+// is the outermost window around the program's window, its border counted.
 #pragma once
 
 #include <optional>
@@ -16,23 +22,27 @@ namespace hm {
 // Moves the window to the place stored under `key`, without resizing it
 // ("50 100" when none is stored; coordinates off the usual screen become
 // 100); the place holds when the window is shown (KeepPlaceWhenShown),
-// moved the least so that the window lies inside the screen.
+// moved the least so that the window's frame lies inside the free area of
+// the screen.
 void MoveToStoredPlace(wxTopLevelWindow &window, const char *key);
 
 // Stores the window's place under `key`.
 void StorePlace(const wxWindow &window, const char *key);
 
 // Moves and sizes the window to the rect stored under `key` (what
-// WindowRectKeeper stores: the window manager's frame around the window on
-// the screen), or to `fallback` ("x y width height") when the stored value
-// is absent or not four numbers. The rect grows to the window's least size
-// and comes inside the free area of the screen its middle is on (else of
-// the first screen). When the window is first on the screen, its frame
-// moves there and takes that size, whatever the window manager did with
-// the place and whether or not the toolkit knew the frame's size when it
-// sized the window. False when no rect was given (the window stays as it
-// is).
-bool MoveToStoredRect(wxTopLevelWindow &window, const char *key, const char *fallback = nullptr);
+// WindowRectKeeper stores), or to `fallback` ("x y width height") when the
+// stored value is absent or not four numbers. The rect grows to the
+// window's least size and comes inside the free area of the screen its
+// middle is on (else of the first screen). When the window is first on the
+// screen not maximised, its frame moves there and takes that size,
+// whatever the window manager did with the place and whether or not the
+// toolkit knew the frame's size when it sized the window. When
+// `maximizedKey` holds "1", the window shows maximised, and the rect is
+// the one it comes back to when the user restores it. The window's frame
+// is followed from now on (WindowRectKeeper::Follow). False when no rect
+// was given (the window stays as it is).
+bool MoveToStoredRect(wxTopLevelWindow &window, const char *key, const char *maximizedKey,
+                      const char *fallback = nullptr);
 
 // A window manager may put a new window where it likes, whatever place the
 // program asked for (openbox puts it at the top left of the screen): when
@@ -42,28 +52,51 @@ bool MoveToStoredRect(wxTopLevelWindow &window, const char *key, const char *fal
 void KeepPlaceWhenShown(wxTopLevelWindow &window, wxPoint place);
 
 // The rect of a window to store when it goes, the measure that
-// MoveToStoredRect takes: the window manager's frame around the window on
-// the screen, asked of the window system while the window shows; for a
-// window that left the screen, the rect it had when it left (Leaving); for
-// one that never showed, the toolkit's own rect of it.
+// MoveToStoredRect takes, and whether the window is maximised.
 //
-// The toolkit's rect of a shown window may leave out the frame (it learns
-// the frame's size from the window manager some time after the window
-// shows), and a window stored so comes back smaller by the frame at every
-// start.
+// The rect is the window's normal one, the frame it last had on the screen
+// while not maximised: a maximised window's size is the window manager's,
+// never the user's. Whether the window is maximised is read from the
+// window system together with its frame (the window manager's
+// _NET_WM_STATE, counted where the window manager supports the maximised
+// states), not from the toolkit, which learns it later. Some window
+// managers size the window to the screen before they say that it is
+// maximised (xfwm4), or move it first and size it then (fluxbox): after
+// every change of the window, the frame and state are taken once the
+// window manager has answered a request sent after the change (where it
+// answers such requests), so that no step of a maximise passes for the
+// user's rect.
+//
+// For a window that left the screen, the rect and state it had when it
+// left (Leaving); for one that never showed, the rect the toolkit has and
+// the state it was asked to show in.
 class WindowRectKeeper {
  public:
+  // Follows the window's frame on the screen from now on; MoveToStoredRect
+  // does so too. Call it before the window shows.
+  static void Follow(wxTopLevelWindow &window);
+
   // Keeps the window's rect while it is still on the screen: call it
   // before the window hides (also when it closes: the toolkit hides a
   // closing window while another one of the program shows).
   void Leaving(const wxTopLevelWindow &window);
   // The rect to store.
   wxRect Rect(const wxTopLevelWindow &window) const;
-  // Stores Rect under `key`.
-  void Store(const wxTopLevelWindow &window, const char *key) const;
+  // True when the window is maximised (both ways) on the screen, or was
+  // when it left.
+  bool Maximized(const wxTopLevelWindow &window) const;
+  // Stores Rect under `key` and Maximized ("1" or "0") under
+  // `maximizedKey`.
+  void Store(const wxTopLevelWindow &window, const char *key, const char *maximizedKey) const;
 
  private:
-  std::optional<wxRect> left_;
+  struct keptT {
+    wxRect rect;
+    bool maximized;
+  };
+  static keptT Kept(const wxTopLevelWindow &window, const std::optional<keptT> &left);
+
+  std::optional<keptT> left_;
 };
 
 }  // namespace hm

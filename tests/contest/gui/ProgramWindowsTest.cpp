@@ -3,12 +3,16 @@
 // answers it: its boxes closed, the main window closed with its close box.
 // Its windows come back where and as large as they were closed, their
 // frames (title bar and borders) included, and a place stored off the
-// screen comes inside it. What the windows' frames are is read from the
-// window system and the window manager, not from the program.
+// screen comes inside it; a window maximised at its close keeps the
+// user's rect and comes back maximised, under each window manager and on
+// a scaled screen. What the windows' frames are is read from the window
+// system and the window manager, not from the program.
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -39,19 +43,200 @@ struct RunT {
 // "x y width height", as the settings store a rect; "(none)" for no rect.
 std::string Text(const std::optional<wxRect> &r) { return r ? hm::RectText(r->x, r->y, r->width, r->height) : "(none)"; }
 
-class ProgramWindows : public GuiTest {
+// The value stored under `key`, "(none)" when there is none.
+std::string Stored(const char *key) { return hm::ToolConfig().Read(key, "(none)"); }
+
+Display *Server() { return qbtest::ToolkitXDisplay(); }
+
+// The windows of the process `pid` that a window manager gave a frame, or
+// that stand on the root themselves: found in the window tree, for window
+// managers that keep no list of their clients (twm, none at all). The
+// oldest first, as the tree holds them.
+std::vector<unsigned long> ClientWindowsOfProcess(pid_t pid) {
+  std::vector<unsigned long> found;
+  const auto walk = [&](auto &&self, Window window, int depth) -> void {
+    const auto owner = qbtest::WindowProperty32(window, "_NET_WM_PID");
+    if (!owner.empty() && owner[0] == static_cast<unsigned long>(pid)) {
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(Server(), window, &attributes) && attributes.map_state == IsViewable)
+        found.push_back(window);
+      return;
+    }
+    if (depth == 0) return;
+    Window root = None, parent = None, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(Server(), window, &root, &parent, &children, &count)) return;
+    const std::vector<Window> below(children, children + count);
+    if (children) XFree(children);
+    for (Window child : below) self(self, child, depth - 1);
+  };
+  gdk_x11_display_error_trap_push(gdk_display_get_default());
+  walk(walk, DefaultRootWindow(Server()), 4);
+  gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+  return found;
+}
+
+// Asks the window `id` itself to close, as every window manager's close
+// box does (WM_DELETE_WINDOW); also where none runs.
+void AskToClose(unsigned long id) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = id;
+  event.xclient.message_type = XInternAtom(Server(), "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(Server(), "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  gdk_x11_display_error_trap_push(gdk_display_get_default());
+  XSendEvent(Server(), id, False, NoEventMask, &event);
+  XFlush(Server());
+  gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+}
+
+// The free area of the screen in the server's pixels: the window
+// manager's _NET_WORKAREA, else the whole screen.
+wxRect WorkArea() {
+  const auto area = qbtest::WindowProperty32(DefaultRootWindow(Server()), "_NET_WORKAREA");
+  if (area.size() >= 4)
+    return wxRect(static_cast<int>(area[0]), static_cast<int>(area[1]), static_cast<int>(area[2]),
+                  static_cast<int>(area[3]));
+  return wxRect(0, 0, DisplayWidth(Server(), DefaultScreen(Server())), DisplayHeight(Server(), DefaultScreen(Server())));
+}
+
+// A rect of the server's pixels in the toolkit's pixels of a program that
+// runs scaled by `scale`.
+wxRect Unscaled(const wxRect &r, int scale) { return wxRect(r.x / scale, r.y / scale, r.width / scale, r.height / scale); }
+
+// The program on the flight, started as the log book starts it ("-C -f
+// file -o folder"), scaled by `scale` (GDK_SCALE in its environment
+// alone), under the window manager of the test's display.
+class ProgramRun {
+ public:
+  ProgramRun(const fs::path &program, const fs::path &igc, const fs::path &output, int scale) : scale_(scale) {
+    std::vector<std::string> args{program.string(), "-C", "-f", igc.string(), "-o", output.string()};
+    if (scale != 1) args.insert(args.begin(), {"env", "GDK_SCALE=" + std::to_string(scale)});
+    pid_ = qbtest::StartProgram(args, -1, false);
+  }
+  ~ProgramRun() {
+    if (pid_ > 0 && !Exited()) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status_, 0);
+    }
+  }
+  ProgramRun(const ProgramRun &) = delete;
+  ProgramRun &operator=(const ProgramRun &) = delete;
+
+  bool Started() const { return pid_ > 0; }
+
+  // The program's shown window titled `title`; 0 while there is none.
+  unsigned long Window(const std::string &title) {
+    for (unsigned long id : ClientWindowsOfProcess(pid_))
+      if (qbtest::WindowTitle(id) == title) return id;
+    return 0;
+  }
+  // The frame of the window titled `title` on the screen, in the
+  // program's pixels; empty while there is none.
+  std::optional<wxRect> Frame(const std::string &title) {
+    const unsigned long id = Window(title);
+    if (id == 0) return std::nullopt;
+    const auto frame = qbtest::FrameRectOfWindow(id);
+    if (!frame) return std::nullopt;
+    return Unscaled(*frame, scale_);
+  }
+
+  // Lets the events run until `done` (or the program ended, or the cap);
+  // the program's boxes are answered with their close box as they come,
+  // the one titled `heldTitle` once `mayClose` says so of its frame (in
+  // the program's pixels), whose frame is then kept in `held`. False when
+  // the cap ended the wait.
+  bool Until(const std::function<bool()> &done, int capSeconds = 40) {
+    return qbtest::PumpUntil(
+        [&] {
+          if (Exited()) return true;
+          for (unsigned long id : ClientWindowsOfProcess(pid_)) {
+            if (answered_.count(id) || !qbtest::WindowIsModal(id)) continue;
+            const auto frame = qbtest::FrameRectOfWindow(id);
+            if (!frame) continue;
+            const wxRect shown = Unscaled(*frame, scale_);
+            if (!heldTitle.empty() && qbtest::WindowTitle(id) == heldTitle) {
+              lastHeld = shown;
+              if (!mayClose(shown)) continue;
+              held = shown;
+            }
+            answered_.insert(id);
+            AskToClose(id);
+          }
+          return done();
+        },
+        capSeconds);
+  }
+
+  // Closes the window titled `title` with its close box and waits for the
+  // program's end; its exit code (128 + the signal when it was killed).
+  int CloseAndEnd(const std::string &title) {
+    if (const unsigned long id = Window(title)) AskToClose(id);
+    if (!qbtest::PumpUntil([&] { return Exited(); }, 40)) {
+      ADD_FAILURE() << "the program did not end when its window \"" << title << "\" was closed";
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status_, 0);
+      ended_ = true;
+    }
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+  }
+
+  std::string heldTitle;
+  std::function<bool(const wxRect &)> mayClose;
+  std::optional<wxRect> held, lastHeld;
+
+ private:
+  bool Exited() { return ended_ || (ended_ = waitpid(pid_, &status_, WNOHANG) == pid_); }
+
+  int scale_;
+  pid_t pid_ = 0;
+  int status_ = 0;
+  bool ended_ = false;
+  std::set<unsigned long> answered_;
+};
+
+// The tests of the program's windows under a window manager (`wm`), the
+// program scaled by `scale`: the settings in a home of the test's own,
+// the flight in a folder of its own.
+class ProgramWindowsBase : public GuiTest {
+ protected:
+  void StartUnder(qbtest::WindowManagerET wm, int scale) {
+    scale_ = scale;
+    wm_ = std::make_unique<qbtest::ScopedWindowManager>(wm);
+    if (!wm_->Running()) GTEST_SKIP() << wm_->Why();
+    program_ = qbtest::ProgramDir() / "hollowmap";
+    ASSERT_TRUE(fs::exists(program_)) << program_;
+    UseFlight({"Hans Meier", "Fiesch"});
+  }
+  void TearDown() override { wm_.reset(); }
+
+  void UseFlight(const hmgui::IgcHeader &header) {
+    igc_ = hmgui::WriteFile(work_.path(), "flight.igc", hmgui::IgcText(hmgui::TriangleCourse(), 40, header));
+  }
+  std::unique_ptr<ProgramRun> Start() {
+    auto run = std::make_unique<ProgramRun>(program_, igc_, work_.path(), scale_);
+    EXPECT_TRUE(run->Started()) << "cannot start " << program_;
+    return run;
+  }
+  // The main window's title: the flight's file.
+  std::string MainTitle() const { return igc_.string(); }
+
+  qbtest::TempHome home_;
+  qbtest::TempDir work_;
+  std::unique_ptr<qbtest::ScopedWindowManager> wm_;
+  fs::path program_, igc_;
+  int scale_ = 1;
+};
+
+class ProgramWindows : public ProgramWindowsBase {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
     if (IsSkipped()) return;
-    wm_ = std::make_unique<qbtest::ScopedWindowManager>();
-    if (!wm_->Running()) GTEST_SKIP() << wm_->Why();
-    program_ = qbtest::ProgramDir() / "hollowmap";
-    ASSERT_TRUE(fs::exists(program_)) << program_;
-    igc_ = hmgui::WriteFile(work_.path(), "flight.igc",
-                            hmgui::IgcText(hmgui::TriangleCourse(), 40, {"Hans Meier", "Fiesch"}));
+    StartUnder(qbtest::WindowManagerET::kOpenbox, 1);
   }
-  void TearDown() override { wm_.reset(); }
 
   // Runs the program on the flight as the log book does; closes its boxes
   // as they come (the log has no signature: a box says so), waits until
@@ -61,51 +246,18 @@ class ProgramWindows : public GuiTest {
   // the result.
   RunT Run(const wxRect &main, std::optional<wxRect> details) {
     RunT run;
-    const pid_t pid =
-        qbtest::StartProgram({program_.string(), "-C", "-f", igc_.string(), "-o", work_.path().string()}, -1, false);
-    if (pid == 0) {
-      ADD_FAILURE() << "cannot start " << program_;
-      return run;
-    }
-    int status = 0;
-    bool ended = false;
-    auto exited = [&] { return ended || (ended = waitpid(pid, &status, WNOHANG) == pid); };
-    // The program's windows by their titles: the main window shows the
-    // file's name, the flight data window "Flugdaten".
-    auto frameOf = [pid](const std::string &title) -> std::optional<wxRect> {
-      for (unsigned long id : qbtest::WindowsOfProcess(pid))
-        if (qbtest::WindowTitle(id) == title) return qbtest::FrameRectOfWindow(id);
-      return std::nullopt;
-    };
-    const std::string mainTitle = igc_.string();
-    std::set<unsigned long> answered;
-    qbtest::PumpUntil(
-        [&] {
-          if (exited()) return true;
-          for (unsigned long id : qbtest::WindowsOfProcess(pid))
-            if (qbtest::WindowIsModal(id) && answered.insert(id).second) qbtest::CloseThroughWindowManager(id);
-          run.main = frameOf(mainTitle);
-          run.details = frameOf("Flugdaten");
-          return run.main == main && (!details || run.details == details);
-        },
-        40);
-    for (unsigned long id : qbtest::WindowsOfProcess(pid))
-      if (qbtest::WindowTitle(id) == mainTitle) qbtest::CloseThroughWindowManager(id);
-    if (!qbtest::PumpUntil(exited, 40)) {
-      ADD_FAILURE() << "the program did not end when its main window was closed";
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    }
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    auto program = Start();
+    if (!program->Started()) return run;
+    program->Until([&] {
+      run.main = program->Frame(MainTitle());
+      run.details = program->Frame("Flugdaten");
+      return run.main == main && (!details || run.details == details);
+    });
+    run.exitCode = program->CloseAndEnd(MainTitle());
     run.storedMain = hm::ToolConfig().Read("position");
     run.storedDetails = hm::ToolConfig().Read("tskposition");
     return run;
   }
-
-  qbtest::TempHome home_;
-  qbtest::TempDir work_;
-  std::unique_ptr<qbtest::ScopedWindowManager> wm_;
-  fs::path program_, igc_;
 };
 
 // Three starts in a row: each time the main window's frame stands at the
@@ -151,5 +303,145 @@ TEST_F(ProgramWindows, AWindowStoredOffTheScreenComesInsideItOnAScreen1280x1024)
     EXPECT_EQ(run.storedMain, Text(c.inside));
   }
 }
+
+// A window manager on the test's display and the scale of the program's
+// screen; `name` names the case ("Screen<W>x<H>" in it gives the display
+// that size).
+struct DesktopT {
+  qbtest::WindowManagerET wm;
+  int scale;
+  const char *name;
+};
+
+std::string DesktopName(const ::testing::TestParamInfo<DesktopT> &info) { return info.param.name; }
+void PrintTo(const DesktopT &desktop, std::ostream *out) { *out << desktop.name; }
+
+// Window managers that maximise a window when asked to (xfwm4 sizes the
+// window before it says that it is maximised), and a screen scaled by 2
+// (each pixel of the program's two of the server's).
+const DesktopT kMaximizing[] = {
+    {qbtest::WindowManagerET::kOpenbox, 1, "Openbox"},
+    {qbtest::WindowManagerET::kXfwm4, 1, "Xfwm4"},
+    {qbtest::WindowManagerET::kOpenbox, 2, "OpenboxScaled2OnAScreen2560x1600"},
+};
+
+// A scaled screen, and no window manager at all on a screen smaller than
+// the stored places.
+const DesktopT kPlacing[] = {
+    {qbtest::WindowManagerET::kNone, 1, "NoWindowManagerOnAScreen1024x768"},
+    {qbtest::WindowManagerET::kOpenbox, 2, "OpenboxScaled2OnAScreen2560x1600"},
+};
+
+class ProgramWindowsUnder : public ProgramWindowsBase, public ::testing::WithParamInterface<DesktopT> {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (IsSkipped()) return;
+    StartUnder(GetParam().wm, GetParam().scale);
+  }
+};
+
+class MaximizedProgramWindows : public ProgramWindowsUnder {};
+class PlacedProgramWindows : public ProgramWindowsUnder {};
+
+// The user's main window at 600 x 450, maximised through the window
+// manager, closed: the user's rect is stored, with the note that it was
+// maximised; the next start shows it maximised, and a restore brings the
+// user's rect back, which is stored again. The flight data window, stored
+// smaller than it can be, stands at its least size, and what is stored of
+// it is its frame, at both starts.
+TEST_P(MaximizedProgramWindows, MaximisedAtCloseTheUsersRectIsKeptAndComesBackOnRestore) {
+  const wxRect user(200, 150, 600, 450);
+  hm::ToolConfig().Write("position", Text(user));
+  hm::ToolConfig().Write("tskposition", "600 150 100 100");
+
+  std::optional<wxRect> details;
+  {
+    SCOPED_TRACE("the start that maximises");
+    auto run = Start();
+    std::optional<wxRect> main;
+    run->Until([&] {
+      main = run->Frame(MainTitle());
+      details = run->Frame("Flugdaten");
+      return main == user && details;
+    });
+    ASSERT_EQ(Text(main), Text(user)) << "the main window's frame on the screen";
+    ASSERT_TRUE(details) << "no flight data window showed";
+    const unsigned long id = run->Window(MainTitle());
+    qbtest::MaximizeThroughWindowManager(id, true);
+    EXPECT_TRUE(run->Until([&] {
+      main = run->Frame(MainTitle());
+      return qbtest::WindowIsMaximized(id) && main && main->width > user.width && main->height > user.height;
+    })) << "not maximised; the frame is " << Text(main);
+    // The flight data window as it stands at the close: it may have been
+    // on its way to its least size when it first showed.
+    details = run->Frame("Flugdaten");
+    EXPECT_EQ(run->CloseAndEnd(MainTitle()), 0);
+    EXPECT_EQ(Stored("position"), Text(user)) << "maximised at " << Text(main);
+    EXPECT_EQ(Stored("maximized"), "1");
+    EXPECT_EQ(Stored("tskposition"), Text(details)) << "the flight data window's frame";
+  }
+  {
+    SCOPED_TRACE("the start after it");
+    auto run = Start();
+    unsigned long id = 0;
+    std::optional<wxRect> main, detailsNow;
+    EXPECT_TRUE(run->Until([&] {
+      id = run->Window(MainTitle());
+      detailsNow = run->Frame("Flugdaten");
+      return id && qbtest::WindowIsMaximized(id) && detailsNow == details;
+    })) << "maximised: " << (id && qbtest::WindowIsMaximized(id)) << ", the flight data window at "
+        << Text(detailsNow) << ", not " << Text(details);
+    ASSERT_NE(id, 0u);
+    qbtest::RestoreThroughWindowManager(id);
+    run->Until([&] {
+      main = run->Frame(MainTitle());
+      return !qbtest::WindowIsMaximized(id) && main == user;
+    });
+    EXPECT_EQ(Text(main), Text(user)) << "the main window's frame after the restore";
+    EXPECT_EQ(run->CloseAndEnd(MainTitle()), 0);
+    EXPECT_EQ(Stored("position"), Text(user));
+    EXPECT_EQ(Stored("maximized"), "0");
+    EXPECT_EQ(Stored("tskposition"), Text(details)) << "the flight data window's frame";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, MaximizedProgramWindows, ::testing::ValuesIn(kMaximizing), DesktopName);
+
+// Every window placed at a stored place beyond the screen's lower right
+// corner (the start place question, which a flight without a site asks;
+// the main window; the flight data window, stored smaller than it can be)
+// stands with its whole frame in that corner of the free area of the
+// screen, and what is stored of the two windows is their frames.
+TEST_P(PlacedProgramWindows, StoredBeyondTheScreenEveryWindowStandsWithItsWholeFrameInside) {
+  UseFlight({"Hans Meier", ""});
+  hm::ToolConfig().Write("position", "3000 3000 600 450");
+  hm::ToolConfig().Write("tskposition", "3000 3000 100 100");
+  hm::ToolConfig().Write("paramdlg", "1400 1000");
+  const wxRect area = Unscaled(WorkArea(), GetParam().scale);
+  const wxRect mainInCorner(area.GetRight() + 1 - 600, area.GetBottom() + 1 - 450, 600, 450);
+  const auto inCorner = [&](const std::optional<wxRect> &frame) {
+    return frame && frame->GetRight() == area.GetRight() && frame->GetBottom() == area.GetBottom();
+  };
+
+  auto run = Start();
+  run->heldTitle = "Startplatz und UTC Details";
+  run->mayClose = inCorner;
+  std::optional<wxRect> main, details;
+  run->Until([&] {
+    main = run->Frame(MainTitle());
+    details = run->Frame("Flugdaten");
+    return run->held && main == mainInCorner && inCorner(details);
+  });
+  ASSERT_TRUE(run->held) << "the start place question did not come to the corner of " << Text(area)
+                         << "; it stood at " << Text(run->lastHeld);
+  EXPECT_EQ(Text(main), Text(mainInCorner)) << "the main window's frame in " << Text(area);
+  EXPECT_TRUE(inCorner(details)) << "the flight data window's frame " << Text(details) << " in " << Text(area);
+  EXPECT_EQ(run->CloseAndEnd(MainTitle()), 0);
+  EXPECT_EQ(Stored("position"), Text(main));
+  EXPECT_EQ(Stored("tskposition"), Text(details));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, PlacedProgramWindows, ::testing::ValuesIn(kPlacing), DesktopName);
 
 }  // namespace
