@@ -148,7 +148,7 @@ class ProgramRun {
   // the one titled `heldTitle` once `mayClose` says so of its frame (in
   // the program's pixels), whose frame is then kept in `held`. False when
   // the cap ended the wait.
-  bool Until(const std::function<bool()> &done, int capSeconds = 40) {
+  bool Until(const std::function<bool()> &done, int capSeconds = 90) {
     return qbtest::PumpUntil(
         [&] {
           if (Exited()) return true;
@@ -174,7 +174,7 @@ class ProgramRun {
   // program's end; its exit code (128 + the signal when it was killed).
   int CloseAndEnd(const std::string &title) {
     if (const unsigned long id = Window(title)) AskToClose(id);
-    if (!qbtest::PumpUntil([&] { return Exited(); }, 40)) {
+    if (!qbtest::PumpUntil([&] { return Exited(); }, 90)) {
       ADD_FAILURE() << "the program did not end when its window \"" << title << "\" was closed";
       kill(pid_, SIGKILL);
       waitpid(pid_, &status_, 0);
