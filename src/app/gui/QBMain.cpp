@@ -255,10 +255,11 @@ TMainForm::TMainForm(std::shared_ptr<MainImagesIntf> images)
   Bind(wxEVT_MENU, &TMainForm::DoOnRecent, this, kRecentFirstId,
        kRecentFirstId + static_cast<int>(RecentDatabasesT::MaxEntries) - 1);
   Bind(wxEVT_SHOW, &TMainForm::DoOnShow, this);
-  // What the window system tells of the window's place, size and state, as
-  // it tells it (the toolkit's own move events may name the inside's
-  // corner for the frame's).
-  WhenPlacementChanges(*this, [this] { FollowPlacement(); });
+  // What the window system tells of the window's place, size and state,
+  // once the window manager has finished each change (the toolkit's own
+  // move events may name the inside's corner for the frame's, and its
+  // maximised state may come after the maximised size).
+  WhenPlacementSettles(*this, [this](const windowPlaceT &place) { FollowPlacement(place); });
   Bind(wxEVT_CLOSE_WINDOW, &TMainForm::DoOnClose, this);
   Bind(wxEVT_IDLE, &TMainForm::DoOnIdle, this);
 
@@ -284,7 +285,7 @@ TMainForm::TMainForm(std::shared_ptr<MainImagesIntf> images)
 TMainForm::~TMainForm() {
   // The tabs close after this destructor: their switches find no main window.
   WhenActiveChildChanged(*this, {});
-  WhenPlacementChanges(*this, {});
+  WhenPlacementSettles(*this, {});
   if (MainForm == this) MainForm = nullptr;
   if (MainWindow == this) MainWindow = nullptr;
   // The child windows outlive this destructor (the frame's base destroys
@@ -787,6 +788,11 @@ void TMainForm::DoOnDbaseDestroy(wxWindowDestroyEvent &event) {
   event.Skip();
 }
 
+bool TMainForm::Show(bool show) {
+  if (show && !placed_) ApplyPlacement();
+  return llFormT::Show(show);
+}
+
 void TMainForm::DoOnShow(wxShowEvent &event) {
   event.Skip();
   if (!event.IsShown()) return;
@@ -883,64 +889,52 @@ void TMainForm::ApplyPlacement() {
   if (!stored) return;
   placed_ = true;
   normalRect_ = stored->rect;
+  starting_ = true;
+  asked_ = false;
   wasMaximized_ = false;
-  awaitingMaximized_ = stored->maximized;
-  awaitedRect_.reset();
-  if (!stored->maximized) AwaitRect(normalRect_);
   // Also the rect the window comes back to when the user restores it.
   SetSize(normalRect_);
-  Maximize(stored->maximized);
+  // Where nothing maximises the window (no window manager, twm, a tiling
+  // one) it is not asked to: the toolkit would call it maximised although
+  // it is not, and it simply shows at its rect.
+  startMaximized_ = stored->maximized && WindowManagerMaximizes(*this);
+  if (startMaximized_) Maximize(true);
 }
 
-void TMainForm::AwaitRect(const wxRect &rect) {
-  awaitedRect_ = rect;
-  lastAnswer_.reset();
-  asks_ = 0;
-}
-
-void TMainForm::FollowPlacement() {
-  if (!placed_ || closed_ || IsIconized()) return;
-  const std::optional<wxRect> frame = FrameOnScreen(*this);
-  if (!frame) return;  // not yet on the screen
-  if (IsMaximized()) {
-    // No size of a maximised window is the user's. Asked maximised, the
-    // window has come on the screen.
-    wasMaximized_ = true;
-    awaitingMaximized_ = false;
-    awaitedRect_.reset();
+void TMainForm::FollowPlacement(const windowPlaceT &place) {
+  if (!placed_ || closed_) return;
+  if (place.cameOnScreen) {
+    // Where the window manager put the window: asked before its borders
+    // were known, and some place a new window where they see fit. Asked
+    // once for the stored rect, unless it was asked to come maximised.
+    if (!starting_) return;
+    starting_ = false;
+    wasMaximized_ = place.maximized;
+    asked_ = !place.maximized && !startMaximized_ && place.frame != normalRect_;
+    if (asked_) AskFrameRect(*this, normalRect_);
     return;
   }
-  // On its way to maximised: the strip of menu and tools it shows first.
-  if (awaitingMaximized_) return;
+  if (starting_) return;
+  if (place.maximized) {
+    // No size of a maximised window is the user's.
+    wasMaximized_ = true;
+    asked_ = false;
+    return;
+  }
   if (wasMaximized_) {
-    // Restored from maximised: back to the rect the user gave it. The
-    // window manager may know another one: the maximised one, still, or
-    // the strip the window had when it came on the screen maximised.
+    // Restored from maximised: the window manager may keep another rect
+    // for it (the maximised one, for a window that came maximised): asked
+    // once for the user's rect; the answer is where the window stands.
     wasMaximized_ = false;
-    AwaitRect(UsableFrame(SidesOf(normalRect_)));
+    normalRect_ = UsableFrame(SidesOf(normalRect_));
+    asked_ = place.frame != normalRect_;
+    if (asked_) AskFrameRect(*this, normalRect_);
+    return;
   }
-  if (awaitedRect_) {
-    if (*frame != *awaitedRect_) {
-      // A step on the way to the rect asked for, or the window manager's
-      // answer with the borders of another state (a maximised window has
-      // none at its sides): asked again with the borders it has now, for
-      // each new answer, a few times.
-      if (asks_ >= kMostAsks) {
-        // The window manager keeps to its own rect: the window is there.
-      } else {
-        if (frame != lastAnswer_) {
-          lastAnswer_ = frame;
-          ++asks_;
-          AskFrameRect(*this, *awaitedRect_);
-        }
-        return;
-      }
-    }
-    awaitedRect_.reset();
-  }
-  // Moved or resized by the user (through the window manager): that is
-  // where the window stands now.
-  normalRect_ = *frame;
+  // The window manager's answer, and every move or resize of the user's
+  // (through the window manager or not): where the window stands now.
+  asked_ = false;
+  normalRect_ = place.frame;
 }
 
 void TMainForm::SavePlacementAndSettings() {
@@ -951,10 +945,19 @@ void TMainForm::SavePlacementAndSettings() {
       save.emplace(*ini);
       // Closed before it came on the screen: the placement stays as stored.
       std::optional<placementT> kept;
-      if (placed_)
-        kept = placementT{normalRect_, awaitingMaximized_ || IsMaximized()};
-      else
+      if (placed_ && !starting_) {
+        kept = placementT{normalRect_, wasMaximized_};
+        // The close may come before the window manager's last change has
+        // been followed (a move just before it): the place now, state and
+        // frame together, is the last one. A window just restored from
+        // maximised, or asked for the user's rect, keeps that rect.
+        if (const std::optional<windowPlaceT> now = WindowPlace(*this)) {
+          kept->maximized = now->maximized;
+          if (!now->maximized && !wasMaximized_ && !asked_) kept->rect = now->frame;
+        }
+      } else {
         kept = StoredPlacement();
+      }
       if (kept) {
         ini->WriteBool(qbreg::kSecDesktop, qbreg::kValFullScreen, kept->maximized);
         ini->WriteRect(qbreg::kSecDesktop, qbreg::kValWindow, SidesOf(kept->rect));

@@ -6,6 +6,7 @@
 #include "app/QBMainModel.h"
 #include "app/QBChild.h"
 #include "util/gui/ULangForms.h"
+#include "util/gui/UNativeWin.h"
 #include "util/gui/UPrtLib.h"
 
 #include <wx/bitmap.h>
@@ -71,6 +72,10 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   // then, and it would run inside the modal window's loop (closing the
   // child that showed the window, under it).
   bool TryBefore(wxEvent &event) override;
+
+  // The first show asks for the stored place before the window system
+  // shows the window, so that it comes on the screen there.
+  bool Show(bool show = true) override;
 
   // Shows the help book at topic `context` (its contents for 0 or less);
   // nothing when there is no help book.
@@ -176,8 +181,7 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   // empty when they cannot be read.
   std::optional<placementT> StoredPlacement() const;
   void ApplyPlacement();
-  void AwaitRect(const wxRect &rect);
-  void FollowPlacement();
+  void FollowPlacement(const windowPlaceT &place);
   void SavePlacementAndSettings();
   void OpenDatabase(const std::string &path);
   void DoOnDbaseDestroy(wxWindowDestroyEvent &event);
@@ -202,19 +206,19 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   wxMDIChildFrame *dbaseWindow_ = nullptr;
   bool firstShowDone_ = false;
   // The frame's rect when not maximised as the user last gave it (what is
-  // stored). Until the window system shows the window as it was asked to
-  // (maximised, or at the asked rect: at its first show, and when restored
-  // from maximised), what it shows comes from the asking, not from the
-  // user, and is not kept; each new answer of the window manager that is
-  // not the asked rect is asked again, at most kMostAsks times.
-  static constexpr int kMostAsks = 6;
+  // stored). The window is asked for it before it shows, once more as it
+  // comes on the screen, and once when restored from maximised, as the
+  // window manager may not know it then (its borders unknown before the
+  // window shows, its own rect before a maximise at the start); what the
+  // window manager answers, and every change after, is where it stands.
   wxRect normalRect_;
   bool placed_ = false;
-  bool awaitingMaximized_ = false;
-  std::optional<wxRect> awaitedRect_;
-  std::optional<wxRect> lastAnswer_;
-  int asks_ = 0;
-  bool wasMaximized_ = false;  // at the last change the window system told
+  // Until the window has come on the screen; asked to come maximised.
+  bool starting_ = false;
+  bool startMaximized_ = false;
+  // Asked for normalRect_ and no answer yet.
+  bool asked_ = false;
+  bool wasMaximized_ = false;  // at the last place the window system told
   bool closing_ = false;
   int steps_ = 0;  // start-up or open-database steps on the stack
   bool closePending_ = false;

@@ -8,6 +8,8 @@
 #include <wx/window.h>
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -207,6 +209,7 @@ bool MenuItemShown(const wxMenuItem &item) {
 namespace {
 
 constexpr const char *kPlaceHook = "qb-place-hook";
+constexpr const char *kSettleHook = "qb-settle-hook";
 using placeHookT = std::function<void()>;
 
 void DeletePlaceHook(gpointer data) { delete static_cast<placeHookT *>(data); }
@@ -217,55 +220,315 @@ gboolean OnPlacementEvent(GtkWidget *, GdkEvent *, gpointer data) {
   return FALSE;
 }
 
-// The frame and the inside of a window on the screen.
+// The frame and the inside of a window on the screen, in the toolkit's
+// pixels, and whether the window manager shows it maximised.
 struct screenPlaceT {
   wxRect frame;
   wxSize inside;
+  // What the frame adds to the inside, counted as the frame's size is
+  // (the frame's size is the inside's and this).
+  wxSize borders;
+  bool maximized = false;
 };
+
+// A length or place of the X server's in the toolkit's pixels: divided by
+// the window's scale, to the nearest, a half up. Lengths of the inside are
+// whole multiples of the scale (the toolkit asks them so), so a frame read
+// back is the inside asked for and the borders counted the same way.
+int ToolkitPixels(long device, int scale) {
+  if (scale <= 1) return static_cast<int>(device);
+  return static_cast<int>(std::floor(static_cast<double>(device) / scale + 0.5));
+}
+
+#ifdef GDK_WINDOWING_X11
+// The 32-bit items of property `name` of `window` (atoms, windows,
+// numbers); empty when it has none. The caller traps the error of a
+// window that has gone.
+std::vector<unsigned long> Items32(Display *x, Window window, const char *name) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, rest = 0;
+  unsigned char *data = nullptr;
+  std::vector<unsigned long> items;
+  // Items of 32 bits come as longs, as Xlib hands them over.
+  if (XGetWindowProperty(x, window, XInternAtom(x, name, False), 0, 1024, False, AnyPropertyType, &type, &format,
+                         &count, &rest, &data) == Success &&
+      data && format == 32) {
+    const auto *longs = reinterpret_cast<const unsigned long *>(data);
+    items.assign(longs, longs + count);
+  }
+  if (data) XFree(data);
+  return items;
+}
+
+// True when a window manager runs that says it supports every one of
+// `names` (in the root window's _NET_SUPPORTED). The window its check
+// property names must name itself: a window manager that has ended may
+// have left its properties on the root window.
+bool WindowManagerSupports(Display *x, std::initializer_list<const char *> names) {
+  const Window root = DefaultRootWindow(x);
+  const std::vector<unsigned long> check = Items32(x, root, "_NET_SUPPORTING_WM_CHECK");
+  if (check.size() != 1 || Items32(x, check[0], "_NET_SUPPORTING_WM_CHECK") != check) return false;
+  const std::vector<unsigned long> supported = Items32(x, root, "_NET_SUPPORTED");
+  return std::all_of(names.begin(), names.end(), [&](const char *name) {
+    return std::find(supported.begin(), supported.end(), XInternAtom(x, name, False)) != supported.end();
+  });
+}
+
+// The window of `id`'s that is a child of the root window: the window
+// manager's frame around it, or the window itself without one.
+Window OuterWindow(Display *x, Window id) {
+  for (Window outer = id;;) {
+    Window root = None, parent = None, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, outer, &root, &parent, &children, &count)) return None;
+    if (children) XFree(children);
+    if (parent == root || parent == None) return outer;
+    outer = parent;
+  }
+}
+
+// Where the window system has the top-level X window `id` now, asked of
+// the X server itself at once (its geometry, the window manager's borders
+// and its state), so that the frame, its inside and the state belong
+// together; in the toolkit's pixels (`scale` is the window's). Empty when
+// the window is not mapped or has gone.
+std::optional<screenPlaceT> PlaceOfXWindow(GdkDisplay *display, Window id, int scale) {
+  Display *x = GDK_DISPLAY_XDISPLAY(display);
+  std::optional<screenPlaceT> place;
+  // The window may go while it is asked.
+  gdk_x11_display_error_trap_push(display);
+  XWindowAttributes own{};
+  int left = 0, top = 0;
+  Window child = None;
+  if (XGetWindowAttributes(x, id, &own) && own.map_state != IsUnmapped &&
+      XTranslateCoordinates(x, id, own.root, 0, 0, &left, &top, &child)) {
+    std::optional<wxRect> frame;  // in the server's pixels
+    // The window manager's borders: left, right, top, bottom.
+    const std::vector<unsigned long> extents = Items32(x, id, "_NET_FRAME_EXTENTS");
+    if (extents.size() == 4) {
+      const int l = static_cast<int>(extents[0]), r = static_cast<int>(extents[1]);
+      const int t = static_cast<int>(extents[2]), b = static_cast<int>(extents[3]);
+      frame = wxRect(left - l, top - t, own.width + l + r, own.height + t + b);
+    } else if (const Window outer = OuterWindow(x, id); outer != None) {
+      // None told (twm, or no window manager): the frame is the outermost
+      // window as the server shows it, its border counted.
+      Window root = None;
+      int ox = 0, oy = 0;
+      unsigned int width = 0, height = 0, border = 0, depth = 0;
+      if (XGetGeometry(x, outer, &root, &ox, &oy, &width, &height, &border, &depth))
+        frame = wxRect(ox, oy, static_cast<int>(width + 2 * border), static_cast<int>(height + 2 * border));
+    }
+    if (frame) {
+      // GDK may keep "maximised" in the property without a window manager
+      // that maximises: it counts only when the running one does.
+      const std::vector<unsigned long> state = Items32(x, id, "_NET_WM_STATE");
+      const auto has = [&](const char *name) {
+        return std::find(state.begin(), state.end(), XInternAtom(x, name, False)) != state.end();
+      };
+      const bool maximized = has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ") &&
+                             WindowManagerSupports(x, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+      const auto logical = [scale](long v) { return ToolkitPixels(v, scale); };
+      place = screenPlaceT{
+          wxRect(logical(frame->x), logical(frame->y), logical(frame->width), logical(frame->height)),
+          wxSize(logical(own.width), logical(own.height)),
+          wxSize(logical(frame->width - own.width), logical(frame->height - own.height)), maximized};
+    }
+  }
+  gdk_x11_display_error_trap_pop_ignored(display);
+  return place;
+}
+#endif
+
+std::optional<screenPlaceT> PlaceOfWidget(GtkWidget *widget) {
+  GdkWindow *own = widget && gtk_widget_get_realized(widget) ? gtk_widget_get_window(widget) : nullptr;
+  if (!own) return std::nullopt;
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_WINDOW(own))
+    return PlaceOfXWindow(gdk_window_get_display(own), GDK_WINDOW_XID(own), gdk_window_get_scale_factor(own));
+#endif
+  // Mapped for the toolkit, but not yet by the window manager: no place.
+  if (!gtk_widget_get_mapped(widget) || (gdk_window_get_state(own) & GDK_WINDOW_STATE_WITHDRAWN)) return std::nullopt;
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(own, &frame);
+  const wxSize inside(gdk_window_get_width(own), gdk_window_get_height(own));
+  return screenPlaceT{wxRect(frame.x, frame.y, frame.width, frame.height), inside,
+                      wxSize(frame.width - inside.x, frame.height - inside.y),
+                      (gdk_window_get_state(own) & GDK_WINDOW_STATE_MAXIMIZED) != 0};
+}
 
 // Where the window system has `window` now: asked of the X server itself,
 // not taken from the last event the toolkit has read, so that a frame and
 // its inside always belong together.
-std::optional<screenPlaceT> PlaceOnScreen(const wxTopLevelWindow &window) {
-  GtkWidget *widget = window.GetHandle();
-  GdkWindow *own = widget && gtk_widget_get_mapped(widget) ? gtk_widget_get_window(widget) : nullptr;
-  // Mapped for the toolkit, but not yet by the window manager: no place.
-  if (!own || (gdk_window_get_state(own) & GDK_WINDOW_STATE_WITHDRAWN)) return std::nullopt;
+std::optional<screenPlaceT> PlaceOnScreen(const wxTopLevelWindow &window) { return PlaceOfWidget(window.GetHandle()); }
+
+// What follows the place of a top-level window for WhenPlacementSettles.
+// A change of the window (configured, mapped, its state or borders set) is
+// taken once the window manager has done everything it did with it: after
+// a round trip through it, a change of size of a probe window of ours
+// (never mapped), which the window manager grants after it has dealt with
+// what came before in order (xfwm4 and fluxbox configure a maximised
+// window before they set its state). The frame extents that the window
+// manager's protocol offers for a round trip are not asked for: fluxbox
+// names the request but answers it only for windows it manages. Without
+// a window manager the server grants it at once. The place is read then,
+// and given only when no newer change of the window is on its way.
+struct settleHookT {
+  GtkWidget *widget = nullptr;
+  std::function<void(const windowPlaceT &)> settled;
+  bool shown = false;
 #ifdef GDK_WINDOWING_X11
-  if (GDK_IS_X11_WINDOW(own)) {
-    GdkDisplay *display = gdk_window_get_display(own);
-    Display *x = GDK_DISPLAY_XDISPLAY(display);
-    const Window id = GDK_WINDOW_XID(own);
-    Window root = None, child = None;
-    int left = 0, top = 0;
-    unsigned int width = 0, height = 0, border = 0, depth = 0;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, rest = 0;
-    unsigned char *data = nullptr;
-    // The window may go while it is asked.
+  GdkDisplay *display = nullptr;
+  Window probe = None;
+  int probeWidth = 1;
+  bool cameOnScreen = false;
+  bool waiting = false;       // a round trip is on its way
+  unsigned long changes = 0;  // the changes of the window seen
+  unsigned long changesAsked = 0;  // ... when the round trip was asked
+#endif
+  ~settleHookT();
+};
+
+// Without an X server to ask (another backend of GDK's): as the toolkit
+// tells it.
+void GiveSettled(settleHookT &hook) {
+  if (!hook.settled) return;
+  if (std::optional<screenPlaceT> place = PlaceOfWidget(hook.widget)) {
+    // Kept: the callback may replace itself.
+    const std::function<void(const windowPlaceT &)> settled = hook.settled;
+    const bool first = !hook.shown;
+    hook.shown = true;
+    settled(windowPlaceT{place->frame, place->borders, place->maximized, first});
+  }
+}
+
+#ifdef GDK_WINDOWING_X11
+// The atoms that tell a change of a window's place.
+struct placeAtomsT {
+  Atom state = None, extents = None;
+};
+
+placeAtomsT PlaceAtoms(Display *x) {
+  return {XInternAtom(x, "_NET_WM_STATE", False), XInternAtom(x, "_NET_FRAME_EXTENTS", False)};
+}
+
+// True when `e` tells a change of the place of the window `own`.
+bool TellsPlaceChange(const XEvent &e, Window own, const placeAtomsT &atoms) {
+  if (e.xany.window != own) return false;
+  switch (e.type) {
+    case ConfigureNotify: return e.xconfigure.window == own;  // not a child's
+    case MapNotify: return e.xmap.window == own;
+    case UnmapNotify: return e.xunmap.window == own;
+    case ReparentNotify: return e.xreparent.window == own;
+    case PropertyNotify: return e.xproperty.atom == atoms.state || e.xproperty.atom == atoms.extents;
+    default: return false;
+  }
+}
+
+Window XidOf(GtkWidget *widget) {
+  GdkWindow *own = widget && gtk_widget_get_realized(widget) ? gtk_widget_get_window(widget) : nullptr;
+  return own && GDK_IS_X11_WINDOW(own) ? GDK_WINDOW_XID(own) : None;
+}
+
+// True when the events that Xlib has read and the toolkit has not yet
+// taken tell a change of the window `own` (looked at, not taken).
+bool PlaceChangeQueued(Display *x, Window own) {
+  struct lookT {
+    Window own;
+    placeAtomsT atoms;
+    bool found = false;
+  } look{own, PlaceAtoms(x)};
+  XEvent none;
+  // The test may call no function of Xlib's; it takes nothing.
+  XCheckIfEvent(
+      x, &none,
+      [](Display *, XEvent *e, XPointer arg) -> Bool {
+        auto *l = reinterpret_cast<lookT *>(arg);
+        l->found = l->found || TellsPlaceChange(*e, l->own, l->atoms);
+        return False;
+      },
+      reinterpret_cast<XPointer>(&look));
+  return look.found;
+}
+
+void AskRoundTrip(settleHookT &hook) {
+  Display *x = GDK_DISPLAY_XDISPLAY(hook.display);
+  gdk_x11_display_error_trap_push(hook.display);
+  if (hook.probe == None) {
+    hook.probe = XCreateSimpleWindow(x, DefaultRootWindow(x), -10, -10, 1, 1, 0, 0, 0);
+    XSelectInput(x, hook.probe, StructureNotifyMask);
+  }
+  // Another size each time, so that each request is a change.
+  hook.probeWidth = 3 - hook.probeWidth;
+  XWindowChanges changes{};
+  changes.width = hook.probeWidth;
+  XConfigureWindow(x, hook.probe, CWWidth, &changes);
+  XFlush(x);
+  gdk_x11_display_error_trap_pop_ignored(hook.display);
+  hook.waiting = true;
+  hook.changesAsked = hook.changes;
+}
+
+// The window manager has answered the round trip: it has done what it
+// did before it.
+void RoundTripAnswered(settleHookT &hook) {
+  hook.waiting = false;
+  // Changed again on the way: once the window manager has done that too.
+  if (hook.changes != hook.changesAsked) return AskRoundTrip(hook);
+  const std::optional<screenPlaceT> place = PlaceOfWidget(hook.widget);
+  // What was read may hold part of a newer change (its events came while
+  // it was read): once the window manager has done all of it.
+  if (PlaceChangeQueued(GDK_DISPLAY_XDISPLAY(hook.display), XidOf(hook.widget))) return AskRoundTrip(hook);
+  if (place && hook.settled) {
+    const std::function<void(const windowPlaceT &)> settled = hook.settled;
+    settled(windowPlaceT{place->frame, place->borders, place->maximized});
+  }
+}
+
+// Sees the X server's events as the toolkit reads them, in their order,
+// before it acts on them.
+GdkFilterReturn OnServerEvent(GdkXEvent *raw, GdkEvent *, gpointer data) {
+  auto &hook = *static_cast<settleHookT *>(data);
+  const XEvent &e = *static_cast<const XEvent *>(raw);
+  Display *x = GDK_DISPLAY_XDISPLAY(hook.display);
+  if (hook.probe != None && e.xany.window == hook.probe) {
+    if (e.type == ConfigureNotify && e.xconfigure.window == hook.probe && hook.waiting) RoundTripAnswered(hook);
+    // No window of the toolkit's.
+    return GDK_FILTER_REMOVE;
+  }
+  if (!hook.settled) return GDK_FILTER_CONTINUE;
+  const Window own = XidOf(hook.widget);
+  if (own == None || !TellsPlaceChange(e, own, PlaceAtoms(x))) return GDK_FILTER_CONTINUE;
+  ++hook.changes;
+  if (e.type == MapNotify && !hook.cameOnScreen) {
+    hook.cameOnScreen = true;
+    if (std::optional<screenPlaceT> place = PlaceOfWidget(hook.widget)) {
+      const std::function<void(const windowPlaceT &)> settled = hook.settled;
+      settled(windowPlaceT{place->frame, place->borders, place->maximized, true});
+    }
+  }
+  if (!hook.waiting) AskRoundTrip(hook);  // else its answer looks again
+  return GDK_FILTER_CONTINUE;
+}
+#endif
+
+settleHookT::~settleHookT() {
+#ifdef GDK_WINDOWING_X11
+  if (!display) return;
+  gdk_window_remove_filter(nullptr, OnServerEvent, this);
+  if (probe != None) {
     gdk_x11_display_error_trap_push(display);
-    const bool known = XGetGeometry(x, id, &root, &left, &top, &width, &height, &border, &depth) != 0 &&
-                       XTranslateCoordinates(x, id, root, 0, 0, &left, &top, &child) != 0;
-    // The window manager's borders: left, right, top, bottom.
-    long extents[4] = {0, 0, 0, 0};
-    if (known && XGetWindowProperty(x, id, XInternAtom(x, "_NET_FRAME_EXTENTS", False), 0, 4, False, AnyPropertyType,
-                                    &type, &format, &count, &rest, &data) == Success &&
-        data && format == 32 && count == 4)
-      std::copy_n(reinterpret_cast<const long *>(data), 4, extents);
-    if (data) XFree(data);
+    XDestroyWindow(GDK_DISPLAY_XDISPLAY(display), probe);
     gdk_x11_display_error_trap_pop_ignored(display);
-    if (!known) return std::nullopt;
-    const int w = static_cast<int>(width), h = static_cast<int>(height);
-    const int l = static_cast<int>(extents[0]), r = static_cast<int>(extents[1]);
-    const int t = static_cast<int>(extents[2]), b = static_cast<int>(extents[3]);
-    return screenPlaceT{wxRect(left - l, top - t, w + l + r, h + t + b), wxSize(w, h)};
   }
 #endif
-  GdkRectangle frame{};
-  gdk_window_get_frame_extents(own, &frame);
-  return screenPlaceT{wxRect(frame.x, frame.y, frame.width, frame.height),
-                      wxSize(gdk_window_get_width(own), gdk_window_get_height(own))};
+}
+
+void DeleteSettleHook(gpointer data) { delete static_cast<settleHookT *>(data); }
+
+gboolean OnSettleEvent(GtkWidget *, GdkEvent *, gpointer data) {
+  GiveSettled(*static_cast<settleHookT *>(data));
+  return FALSE;
 }
 
 }  // namespace
@@ -273,6 +536,26 @@ std::optional<screenPlaceT> PlaceOnScreen(const wxTopLevelWindow &window) {
 std::optional<wxRect> FrameOnScreen(const wxTopLevelWindow &window) {
   if (auto place = PlaceOnScreen(window)) return place->frame;
   return std::nullopt;
+}
+
+std::optional<windowPlaceT> WindowPlace(const wxTopLevelWindow &window) {
+  if (auto place = PlaceOnScreen(window)) return windowPlaceT{place->frame, place->borders, place->maximized};
+  return std::nullopt;
+}
+
+bool WindowManagerMaximizes(const wxWindow &window) {
+#ifdef GDK_WINDOWING_X11
+  GtkWidget *widget = window.GetHandle();
+  GdkDisplay *display = widget ? gtk_widget_get_display(widget) : gdk_display_get_default();
+  if (display && GDK_IS_X11_DISPLAY(display)) {
+    gdk_x11_display_error_trap_push(display);
+    const bool says = WindowManagerSupports(GDK_DISPLAY_XDISPLAY(display),
+                                            {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+    gdk_x11_display_error_trap_pop_ignored(display);
+    return says;
+  }
+#endif
+  return true;
 }
 
 void AskFrameRect(wxTopLevelWindow &window, const wxRect &frame) {
@@ -283,10 +566,23 @@ void AskFrameRect(wxTopLevelWindow &window, const wxRect &frame) {
     return;
   }
   // The window is asked for its inside; the window manager puts the frame's
-  // corner where the window asks to stand (the north-west gravity).
-  const wxSize borders = now->frame.GetSize() - now->inside;
-  gtk_window_move(GTK_WINDOW(widget), frame.x, frame.y);
-  gtk_window_resize(GTK_WINDOW(widget), std::max(1, frame.width - borders.x), std::max(1, frame.height - borders.y));
+  // corner where the window asks to stand (the north-west gravity). Only
+  // what differs is asked: twm and i3 put a window asked for a place
+  // elsewhere than they put it when it came on the screen at that place
+  // (the corner of the frame inside its border, the inside's corner).
+  const bool move = frame.GetPosition() != now->frame.GetPosition();
+  const bool resize = frame.GetSize() != now->frame.GetSize();
+  const int width = std::max(1, frame.width - now->borders.x), height = std::max(1, frame.height - now->borders.y);
+  // The toolkit keeps the size it asked for, and asks it again itself.
+  if (resize) gtk_window_resize(GTK_WINDOW(widget), width, height);
+  if (move && resize) {
+    // Place and size in one request: a window manager that keeps windows
+    // on the screen (icewm) refuses to move one that is still as large as
+    // the screen, and the toolkit would send the size later.
+    gdk_window_move_resize(gtk_widget_get_window(widget), frame.x, frame.y, width, height);
+  } else if (move) {
+    gtk_window_move(GTK_WINDOW(widget), frame.x, frame.y);
+  }
 }
 
 void WhenPlacementChanges(wxTopLevelWindow &window, std::function<void()> changed) {
@@ -301,6 +597,30 @@ void WhenPlacementChanges(wxTopLevelWindow &window, std::function<void()> change
   g_object_set_data_full(G_OBJECT(widget), kPlaceHook, hook, DeletePlaceHook);
   for (const char *signal : {"configure-event", "window-state-event", "map-event"})
     g_signal_connect(widget, signal, G_CALLBACK(OnPlacementEvent), hook);
+}
+
+void WhenPlacementSettles(wxTopLevelWindow &window, std::function<void(const windowPlaceT &)> settled) {
+  GtkWidget *widget = window.GetHandle();
+  if (!widget) return;
+  if (auto *hook = static_cast<settleHookT *>(g_object_get_data(G_OBJECT(widget), kSettleHook))) {
+    hook->settled = std::move(settled);
+    return;
+  }
+  auto *hook = new settleHookT;
+  hook->widget = widget;
+  hook->settled = std::move(settled);
+  // Freed with the window.
+  g_object_set_data_full(G_OBJECT(widget), kSettleHook, hook, DeleteSettleHook);
+#ifdef GDK_WINDOWING_X11
+  GdkDisplay *display = gtk_widget_get_display(widget);
+  if (display && GDK_IS_X11_DISPLAY(display)) {
+    hook->display = display;
+    gdk_window_add_filter(nullptr, OnServerEvent, hook);
+    return;
+  }
+#endif
+  for (const char *signal : {"configure-event", "window-state-event", "map-event"})
+    g_signal_connect(widget, signal, G_CALLBACK(OnSettleEvent), hook);
 }
 
 namespace {
@@ -544,12 +864,29 @@ std::optional<wxRect> FrameOnScreen(const wxTopLevelWindow &window) {
   if (!window.IsShownOnScreen()) return std::nullopt;
   return window.GetRect();
 }
+std::optional<windowPlaceT> WindowPlace(const wxTopLevelWindow &window) {
+  if (!window.IsShownOnScreen()) return std::nullopt;
+  return windowPlaceT{window.GetRect(), window.GetSize() - window.GetClientSize(), window.IsMaximized()};
+}
+bool WindowManagerMaximizes(const wxWindow &) { return true; }
 void AskFrameRect(wxTopLevelWindow &window, const wxRect &frame) { window.SetSize(frame); }
 void WhenPlacementChanges(wxTopLevelWindow &window, std::function<void()> changed) {
   auto hook = std::make_shared<std::function<void()>>(std::move(changed));
   auto run = [hook](wxEvent &event) {
     event.Skip();
     if (*hook) (*hook)();
+  };
+  window.Bind(wxEVT_SIZE, run);
+  window.Bind(wxEVT_MOVE, run);
+  window.Bind(wxEVT_MAXIMIZE, run);
+}
+void WhenPlacementSettles(wxTopLevelWindow &window, std::function<void(const windowPlaceT &)> settled) {
+  auto hook = std::make_shared<std::function<void(const windowPlaceT &)>>(std::move(settled));
+  wxTopLevelWindow *w = &window;
+  auto run = [hook, w](wxEvent &event) {
+    event.Skip();
+    if (*hook)
+      if (std::optional<windowPlaceT> place = WindowPlace(*w)) (*hook)(*place);
   };
   window.Bind(wxEVT_SIZE, run);
   window.Bind(wxEVT_MOVE, run);

@@ -43,17 +43,43 @@ wxString TabTitle(const wxMDIChildFrame &child);
 // position can be asked); a window shown in wx terms may not be yet.
 bool WindowOnScreen(const wxWindow &window);
 
+// Places and sizes are the toolkit's pixels, as wx has them: what the X
+// server tells is divided by the window's scale (GDK_SCALE).
+
 // The frame of the top-level `window` on the screen, as the window system
 // has it now: its inside widened by the borders and title bar that the
-// window manager puts around it (the inside alone without a window
-// manager). Empty while the window is not on the screen.
+// window manager puts around it; where it tells none, the window manager's
+// outermost window around it as the server shows it (the window itself
+// without a window manager). Empty while the window is not on the screen.
 std::optional<wxRect> FrameOnScreen(const wxTopLevelWindow &window);
+
+// Where a top-level window stands: its frame (as FrameOnScreen), what
+// the frame adds to the window's inside, and whether the window manager
+// shows it maximised.
+struct windowPlaceT {
+  wxRect frame;
+  wxSize borders;
+  bool maximized = false;
+  // The place the window came on the screen at (WhenPlacementSettles).
+  bool cameOnScreen = false;
+};
+
+// The place of the top-level `window` now, frame and state read together
+// from the window system. Maximised counts only when the running window
+// manager maximises windows (WindowManagerMaximizes): without one the
+// toolkit may call a window maximised although nothing is. Empty while
+// the window is not on the screen.
+std::optional<windowPlaceT> WindowPlace(const wxTopLevelWindow &window);
+
+// True when the running window manager maximises windows (it says so);
+// false with none, or one that never does (twm, a tiling one).
+bool WindowManagerMaximizes(const wxWindow &window);
 
 // Asks the window system to put the frame of the top-level `window` at
 // `frame`, the window manager's borders counted as they are now; a window
 // not on the screen yet is sized as wx sizes it. The window manager may
 // grant it later, or not at all: its answer comes as a change of place
-// (WhenPlacementChanges).
+// (WhenPlacementChanges, WhenPlacementSettles).
 void AskFrameRect(wxTopLevelWindow &window, const wxRect &frame);
 
 // Runs `changed` whenever the window system tells the top-level `window`
@@ -61,6 +87,16 @@ void AskFrameRect(wxTopLevelWindow &window, const wxRect &frame);
 // changed, as soon as it tells it, before the window's own size events;
 // an empty `changed` stops it. A later call replaces the earlier one.
 void WhenPlacementChanges(wxTopLevelWindow &window, std::function<void()> changed);
+
+// Runs `settled` with the place of the top-level `window` (WindowPlace)
+// whenever the window manager has finished a change of it: moved, sized,
+// maximised, restored, its borders changed, mapped: a change counts once
+// the window manager has dealt with all it did before a round trip through
+// it (xfwm4 sizes a window to the screen before it calls it maximised: the
+// two come together here). And once at once, marked `cameOnScreen`, as the
+// window first comes on the screen, before anyone can have moved it. An
+// empty `settled` stops it; a later call replaces the earlier.
+void WhenPlacementSettles(wxTopLevelWindow &window, std::function<void(const windowPlaceT &)> settled);
 
 // Shows or hides a menu item (a separator too) in its menu; wx menus can
 // only enable and disable. The item keeps its id and check state, so the

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -675,15 +676,21 @@ std::string Described(const std::vector<ManagedWindowT> &windows, unsigned long 
 // end of the scope, whatever it shows then.
 class StartedProgram {
  public:
-  explicit StartedProgram(const fs::path &program) {
+  // `extra` ("NAME=value") is added to the test's environment.
+  explicit StartedProgram(const fs::path &program, const std::vector<std::string> &extra = {}) {
     std::string path = program.string();
     char *argv[] = {path.data(), nullptr};
+    std::vector<std::string> env = extra;
+    for (char **e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char *> envp;
+    for (std::string &e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) != 0) pid_ = 0;
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, envp.data()) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~StartedProgram() {
@@ -1076,6 +1083,317 @@ TEST_F(QuillbarProgram, MovedAndResizedThroughTheWindowManagerTheMainWindowComes
   EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValWindow), RectText(moved));
   EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValFullScreen), std::optional<std::string>("0"));
 }
+
+// ---------------------------------------------------------------- the main window's place under every window manager
+
+// A value of the X server's in the program's pixels: the server's pixels
+// are `scale` times the program's (GDK_SCALE), to the nearest, a half up.
+wxRect ProgramRect(const wxRect &device, int scale) {
+  const auto program = [scale](int v) { return static_cast<int>(std::floor(static_cast<double>(v) / scale + 0.5)); };
+  return wxRect(program(device.x), program(device.y), program(device.width), program(device.height));
+}
+
+// True when the running window manager says it does `what` (one of the
+// window manager's protocol's names in the root window's _NET_SUPPORTED).
+bool WindowManagerSays(const char *what) {
+  const auto supported = qbtest::WindowProperty32(DefaultRootWindow(qbtest::ToolkitXDisplay()), "_NET_SUPPORTED");
+  const unsigned long atom = XInternAtom(qbtest::ToolkitXDisplay(), what, False);
+  return std::find(supported.begin(), supported.end(), atom) != supported.end();
+}
+
+// The main window of the program `pid` once its start is over (the one
+// window of the program on the screen, titled as the program), found in
+// the server's window tree: without a window manager, or with one that
+// keeps no list of its windows, there is no list to ask. 0 before.
+unsigned long ShownMainWindow(pid_t pid) {
+  Display *x = qbtest::ToolkitXDisplay();
+  std::vector<unsigned long> shown;
+  std::function<void(Window, int)> look = [&](Window w, int depth) {
+    Window root = None, parent = None, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, w, &root, &parent, &children, &count)) return;
+    std::vector<Window> kids(children, children + count);
+    if (children) XFree(children);
+    for (Window kid : kids) {
+      const auto owner = qbtest::WindowProperty32(kid, "_NET_WM_PID");
+      XWindowAttributes attributes{};
+      // Not a tool tip or menu of the program's (without a window manager
+      // the pointer may rest over the window).
+      if (!owner.empty() && owner[0] == static_cast<unsigned long>(pid) && XGetWindowAttributes(x, kid, &attributes) &&
+          attributes.map_state == IsViewable && !attributes.override_redirect)
+        shown.push_back(kid);
+      else if (depth < 3)
+        look(kid, depth + 1);
+    }
+  };
+  gdk_x11_display_error_trap_push(gdk_display_get_default());
+  look(DefaultRootWindow(x), 0);
+  gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+  if (shown.size() != 1 || qbtest::WindowTitle(shown.front()) != "Quillbar") return 0;
+  return shown.front();
+}
+
+// Closes the window `id` as the user does with its close box: through the
+// window manager where it takes the request, else with the message that a
+// window manager's close box sends the window (twm's, or what a task bar
+// sends without a window manager).
+void CloseAsTheUserDoes(unsigned long id) {
+  if (WindowManagerSays("_NET_CLOSE_WINDOW")) return qbtest::CloseThroughWindowManager(id);
+  Display *x = qbtest::ToolkitXDisplay();
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = id;
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, id, False, NoEventMask, &event);
+  XFlush(x);
+}
+
+// The window managers and screens the place of the main window is tried
+// under; the program runs at `scale` (GDK_SCALE).
+struct PlaceUnderCase {
+  const char *name;  // with the screen's size, which the test's display takes
+  qbtest::WindowManagerET wm;
+  int scale;
+  wxRect stored;  // the frame stored before the first start, the program's pixels
+};
+
+void PrintTo(const PlaceUnderCase &c, std::ostream *os) { *os << c.name; }
+
+// One start of the program under the case's window manager and scale,
+// until its main window has come on the screen the way it was stored:
+// maximised, or (not maximised) with its frame at `shownAt` (the program's
+// pixels). Frames are told in the program's pixels.
+class PlacedRun {
+ public:
+  PlacedRun(const PlaceUnderCase &c, bool maximised, const std::optional<wxRect> &shownAt)
+      : scale_(c.scale),
+        run_(qbtest::ProgramDir() / "quillbar",
+             c.scale > 1 ? std::vector<std::string>{"GDK_SCALE=" + std::to_string(c.scale)}
+                         : std::vector<std::string>{}) {
+    if (run_.Pid() <= 0) {
+      failure_ = "the program did not start";
+      return;
+    }
+    if (!WaitFor([&] { return (main_ = ShownMainWindow(run_.Pid())) != 0; })) {
+      failure_ = "the start did not end";
+      return;
+    }
+    std::optional<wxRect> frame;
+    const bool came = WaitFor([&] {
+      frame = Frame();
+      if (maximised) return qbtest::WindowIsMaximized(main_);
+      return !qbtest::WindowIsMaximized(main_) && (!shownAt || frame == shownAt);
+    });
+    if (!came)
+      failure_ = std::string(maximised ? "not maximised" : "not where it was stored") + ": its frame " +
+                 RectText(frame) + (shownAt ? ", stored " + RectText(shownAt) : std::string());
+  }
+  ~PlacedRun() { Close(); }
+  PlacedRun(const PlacedRun &) = delete;
+  PlacedRun &operator=(const PlacedRun &) = delete;
+
+  const std::string &Failure() const { return failure_; }
+  unsigned long Window() const { return main_; }
+  // The frame on the screen, in the server's pixels, and in the program's.
+  std::optional<wxRect> DeviceFrame() const { return qbtest::FrameRectOfWindow(main_); }
+  std::optional<wxRect> Frame() const {
+    const std::optional<wxRect> device = DeviceFrame();
+    if (!device) return std::nullopt;
+    return ProgramRect(*device, scale_);
+  }
+  wxSize DeviceInside() const { return qbtest::ScreenRectOfWindow(main_).GetSize(); }
+
+  // Waits until the frame has left `before` and the inside has the size
+  // `inside` (the server's pixels): the window manager has done a move and
+  // a resize. Empty when it did, else what shows.
+  std::string WaitMovedAndSized(const wxRect &before, const wxSize &inside) {
+    std::optional<wxRect> frame;
+    if (WaitFor([&] {
+          frame = Frame();
+          return frame && frame->GetPosition() != before.GetPosition() && DeviceInside() == inside;
+        }))
+      return "";
+    return "not moved and sized: its frame " + RectText(frame);
+  }
+
+  bool Close() {
+    if (run_.Ended()) return true;
+    if (main_) CloseAsTheUserDoes(main_);
+    return WaitFor([&] { return run_.Ended(); });
+  }
+
+ private:
+  int scale_;
+  StartedProgram run_;
+  unsigned long main_ = 0;
+  std::string failure_;
+};
+
+class MainWindowPlace : public QuillbarProgram, public ::testing::WithParamInterface<PlaceUnderCase> {
+ protected:
+  void SetUp() override {
+    QuillbarProgram::SetUp();
+    if (IsSkipped()) return;
+    wm_.emplace(GetParam().wm);
+    if (!wm_->Running()) GTEST_SKIP() << wm_->Why();
+    if (!fs::exists(qbtest::ProgramDir() / "quillbar")) GTEST_SKIP() << "quillbar is not built";
+  }
+  void StorePlace(const char *fullScreen, const wxRect &rect) {
+    Store(qbreg::kSecDesktop, qbreg::kValFullScreen, fullScreen);
+    Store(qbreg::kSecDesktop, qbreg::kValWindow, RectText(rect));
+  }
+  std::string StoredWindow() { return Stored(qbreg::kSecDesktop, qbreg::kValWindow).value_or("(none)"); }
+  std::string StoredFullScreen() { return Stored(qbreg::kSecDesktop, qbreg::kValFullScreen).value_or("(none)"); }
+  std::optional<qbtest::ScopedWindowManager> wm_;
+};
+
+// The window managers that maximise a window, and those that never do.
+class MainWindowPlaceMaximising : public MainWindowPlace {};
+class MainWindowPlaceNeverMaximising : public MainWindowPlace {};
+
+// Started and closed without the user touching it, the main window shows
+// at its stored frame and stores it again to the pixel: not the size it
+// has while it comes on the screen, not its inside for its frame, not the
+// server's pixels for the program's; stored maximised, it comes maximised
+// where the window manager maximises, else (no window manager, twm, i3)
+// simply at its frame, and that is stored.
+TEST_P(MainWindowPlace, UntouchedStartsKeepTheStoredFrame) {
+  const PlaceUnderCase &c = GetParam();
+  const bool maximises = WindowManagerSays("_NET_WM_STATE_MAXIMIZED_VERT");
+  StorePlace("0", c.stored);
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    PlacedRun run(c, false, c.stored);
+    EXPECT_EQ(run.Failure(), "");
+    ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
+    EXPECT_EQ(StoredWindow(), RectText(c.stored));
+    EXPECT_EQ(StoredFullScreen(), "0");
+  }
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE("maximised, start " + std::to_string(start));
+    Store(qbreg::kSecDesktop, qbreg::kValFullScreen, "1");
+    PlacedRun run(c, maximises, maximises ? std::nullopt : std::optional<wxRect>(c.stored));
+    EXPECT_EQ(run.Failure(), "");
+    ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
+    EXPECT_EQ(StoredWindow(), RectText(c.stored));
+    EXPECT_EQ(StoredFullScreen(), maximises ? "1" : "0");
+  }
+}
+
+// Moved and resized through the window manager (as a task bar or
+// `wmctrl -e` asks it), closed: the frame as it shows is stored and the
+// next start shows it there; moved and resized directly (as `xdotool
+// windowmove` and `windowsize` do), the same. Nothing of it is undone
+// meanwhile.
+TEST_P(MainWindowPlace, AMoveAndAResizeAreStoredAndShownAgain) {
+  const PlaceUnderCase &c = GetParam();
+  const int s = c.scale;
+  StorePlace("0", c.stored);
+  wxRect shown = c.stored;
+  // Where the window manager takes the request (twm and no window manager
+  // do not: `wmctrl -e` then configures the window directly).
+  const bool throughWindowManager = WindowManagerSays("_NET_MOVERESIZE_WINDOW");
+  for (const bool direct : {false, true}) {
+    if (!direct && !throughWindowManager) continue;
+    SCOPED_TRACE(direct ? "directly" : "through the window manager");
+    {
+      PlacedRun run(c, false, shown);
+      ASSERT_EQ(run.Failure(), "");
+      const wxRect before = *run.Frame();
+      // Within the screen: a frame partly off it is moved onto it at the
+      // next start.
+      const wxPoint to = before.GetPosition() + (direct ? wxPoint(-20, -30) : wxPoint(40, 30));
+      const wxSize inside = run.DeviceInside() + (direct ? wxSize(30, 20) : wxSize(-60, -40)) * s;
+      if (direct) {
+        qbtest::ConfigureWindowDirectly(run.Window(), to.x * s, to.y * s, -1, -1);
+        qbtest::ConfigureWindowDirectly(run.Window(), -1, -1, inside.x, inside.y);
+      } else {
+        qbtest::MoveResizeThroughWindowManager(run.Window(), to.x * s, to.y * s, inside.x, inside.y);
+      }
+      ASSERT_EQ(run.WaitMovedAndSized(before, inside), "");
+      shown = *run.Frame();
+      ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
+    }
+    EXPECT_EQ(StoredWindow(), RectText(shown));
+    EXPECT_EQ(StoredFullScreen(), "0");
+    PlacedRun again(c, false, shown);
+    EXPECT_EQ(again.Failure(), "");
+  }
+}
+
+// Maximised by the user and closed so: the user's frame and "maximised"
+// are stored, not the maximised size; the next start comes maximised, and
+// restored it stands at the user's frame again.
+TEST_P(MainWindowPlaceMaximising, MaximisedClosedStartedAndRestoredComesBackToTheUsersFrame) {
+  const PlaceUnderCase &c = GetParam();
+  StorePlace("0", c.stored);
+  {
+    PlacedRun run(c, false, c.stored);
+    ASSERT_EQ(run.Failure(), "");
+    qbtest::MaximizeThroughWindowManager(run.Window(), true);
+    ASSERT_TRUE(WaitFor([&] { return qbtest::WindowIsMaximized(run.Window()); })) << "not maximised";
+    ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
+  }
+  EXPECT_EQ(StoredWindow(), RectText(c.stored));
+  EXPECT_EQ(StoredFullScreen(), "1");
+  {
+    PlacedRun run(c, true, std::nullopt);
+    ASSERT_EQ(run.Failure(), "");
+    qbtest::RestoreThroughWindowManager(run.Window());
+    std::optional<wxRect> frame;
+    EXPECT_TRUE(WaitFor([&] { return !qbtest::WindowIsMaximized(run.Window()) && (frame = run.Frame()) == c.stored; }))
+        << "restored to " << RectText(frame) << ", stored " << RectText(c.stored);
+    ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
+  }
+  EXPECT_EQ(StoredWindow(), RectText(c.stored));
+  EXPECT_EQ(StoredFullScreen(), "0");
+}
+
+// Stored maximised where nothing maximises a window (no window manager,
+// twm, i3 with floating windows): the window shows at its frame, and a move
+// of the user's is stored, not maximised.
+TEST_P(MainWindowPlaceNeverMaximising, StoredMaximisedWhereNothingMaximisesAMoveIsStored) {
+  const PlaceUnderCase &c = GetParam();
+  StorePlace("1", c.stored);
+  wxRect moved;
+  {
+    PlacedRun run(c, false, c.stored);
+    ASSERT_EQ(run.Failure(), "");
+    const wxRect before = *run.Frame();
+    qbtest::ConfigureWindowDirectly(run.Window(), (before.x + 140) * c.scale, (before.y + 60) * c.scale, -1, -1);
+    ASSERT_EQ(run.WaitMovedAndSized(before, run.DeviceInside()), "");
+    moved = *run.Frame();
+    ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
+  }
+  EXPECT_EQ(StoredWindow(), RectText(moved));
+  EXPECT_EQ(StoredFullScreen(), "0");
+}
+
+const wxRect kPlacedOn1024x768(100, 80, 700, 520);
+
+const PlaceUnderCase kMaximisingWindowManagers[] = {
+    {"OpenboxOnAScreen1024x768", qbtest::WindowManagerET::kOpenbox, 1, kPlacedOn1024x768},
+    {"OpenboxScaledTwiceOnAScreen2560x1600", qbtest::WindowManagerET::kOpenbox, 2, wxRect(100, 100, 1000, 700)},
+    {"Xfwm4OnAScreen1024x768", qbtest::WindowManagerET::kXfwm4, 1, kPlacedOn1024x768},
+    {"IcewmOnAScreen1024x768", qbtest::WindowManagerET::kIcewm, 1, kPlacedOn1024x768},
+    {"FluxboxOnAScreen1024x768", qbtest::WindowManagerET::kFluxbox, 1, kPlacedOn1024x768},
+};
+const PlaceUnderCase kNeverMaximising[] = {
+    {"TwmOnAScreen1024x768", qbtest::WindowManagerET::kTwm, 1, kPlacedOn1024x768},
+    {"I3OnAScreen1024x768", qbtest::WindowManagerET::kI3, 1, kPlacedOn1024x768},
+    {"NoWindowManagerOnAScreen1024x768", qbtest::WindowManagerET::kNone, 1, kPlacedOn1024x768},
+};
+
+std::string PlaceCaseName(const ::testing::TestParamInfo<PlaceUnderCase> &info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Maximising, MainWindowPlace, ::testing::ValuesIn(kMaximisingWindowManagers), PlaceCaseName);
+INSTANTIATE_TEST_SUITE_P(NeverMaximising, MainWindowPlace, ::testing::ValuesIn(kNeverMaximising), PlaceCaseName);
+INSTANTIATE_TEST_SUITE_P(Under, MainWindowPlaceMaximising, ::testing::ValuesIn(kMaximisingWindowManagers),
+                         PlaceCaseName);
+INSTANTIATE_TEST_SUITE_P(Under, MainWindowPlaceNeverMaximising, ::testing::ValuesIn(kNeverMaximising), PlaceCaseName);
 
 #endif
 
