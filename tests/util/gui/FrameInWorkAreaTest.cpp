@@ -49,12 +49,14 @@ unsigned long XidOf(const wxTopLevelWindow &window) {
   return own && GDK_IS_X11_WINDOW(own) ? gdk_x11_window_get_xid(own) : 0;
 }
 
-// The work area as the window manager publishes it on the root window
-// (_NET_WORKAREA of the first desktop: left, top, width, height); the whole
-// screen where it publishes none.
-wxRect WorkArea() {
+// The work area as the window manager `kind` publishes it on the root
+// window (_NET_WORKAREA of the first desktop: left, top, width, height);
+// the whole screen where it publishes none (twm, or none running: what
+// stands on the root then was left by a window manager of an earlier test).
+wxRect WorkArea(WindowManagerET kind) {
+  const bool publishes = kind != WindowManagerET::kTwm && kind != WindowManagerET::kNone;
   const auto items = qbtest::WindowProperty32(DefaultRootWindow(qbtest::ToolkitXDisplay()), "_NET_WORKAREA");
-  if (items.size() >= 4)
+  if (publishes && items.size() >= 4)
     return wxRect(static_cast<int>(items[0]), static_cast<int>(items[1]), static_cast<int>(items[2]),
                   static_cast<int>(items[3]));
   return wxRect(wxPoint(0, 0), wxGetDisplaySize());
@@ -115,7 +117,7 @@ class FrameInWorkArea : public GuiTest, public ::testing::WithParamInterface<Win
       qbtest::WindowManagerRoundTrip roundTrip;
       qbtest::PumpUntil([&] { return roundTrip.Done(); }, 30);
     }
-    const wxRect area = WorkArea();
+    const wxRect area = WorkArea(kind);
     return qbtest::PumpUntil(
         [&] {
           const auto frame = qbtest::FrameRectOfWindow(XidOf(window));
@@ -148,7 +150,7 @@ TEST_P(FrameInWorkArea, ThePrintPreviewStandsInsideTheWorkAreaOnAScreen1024x768)
   preview.Show();
   const bool inside = PlacedInsideWorkArea(preview, *preview.Action(7), GetParam());
   const auto frame = qbtest::FrameRectOfWindow(XidOf(preview));
-  EXPECT_TRUE(inside) << "frame " << Text(frame) << ", work area " << Text(WorkArea());
+  EXPECT_TRUE(inside) << "frame " << Text(frame) << ", work area " << Text(WorkArea(GetParam()));
   const wxRect close = preview.Action(7)->GetScreenRect();
   EXPECT_TRUE(wxRect(wxPoint(0, 0), wxGetDisplaySize()).Contains(close)) << "Close at " << Text(close);
   preview.Hide();
