@@ -3,6 +3,7 @@
 #include <wx/control.h>
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/bmpbuttn.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
@@ -25,9 +26,11 @@
 #include <wx/tooltip.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "platform/langmod/ULangLib.h"
+#include "util/gui/UNativeWin.h"
 
 namespace {
 
@@ -229,6 +232,71 @@ void KeepInsideWorkArea(wxTopLevelWindow &window) {
   if (inside != now) PutAt(window, inside);
 }
 
+// Keeps the frame of a shown window inside the work area once the window
+// manager has put it on the screen. Before that the toolkit knows neither
+// the window manager's borders nor the size the window takes from its
+// contents: under xfwm4 a preview asked for at 64,68 with its inside 978
+// px wide came up with a frame of 988 px, 28 px past a screen of 1024. So
+// the frame is looked at when the events of the show are done (an idle
+// moment) and, where it stands outside, asked for moved inside (smaller
+// only where it is larger than the area). It looks again only while that
+// request is unanswered, a few times at most (a tiling window manager may
+// keep its own place), and never once the frame stood inside: what the
+// user does to the window after is left as it is.
+class frameKeeperT {
+ public:
+  static void Start(wxTopLevelWindow &window) {
+    auto *keeper = new frameKeeperT(window);  // deletes itself in Stop()
+    window.Bind(wxEVT_IDLE, &frameKeeperT::OnIdle, keeper);
+    window.Bind(wxEVT_DESTROY, &frameKeeperT::OnDestroy, keeper);
+  }
+
+ private:
+  explicit frameKeeperT(wxTopLevelWindow &window) : window_(window) {}
+
+  void OnIdle(wxIdleEvent &event) {
+    event.Skip();
+    if (Done()) Stop();
+  }
+  void OnDestroy(wxWindowDestroyEvent &event) {
+    event.Skip();
+    if (event.GetEventObject() == &window_) Stop();
+  }
+  void Stop() {
+    window_.Unbind(wxEVT_IDLE, &frameKeeperT::OnIdle, this);
+    window_.Unbind(wxEVT_DESTROY, &frameKeeperT::OnDestroy, this);
+    delete this;
+  }
+
+  // True when there is nothing more to do.
+  bool Done() {
+    if (window_.IsBeingDeleted() || !window_.IsShown()) return true;
+    const std::optional<wxRect> frame = FrameOnScreen(window_);
+    if (!frame) return false;  // not framed and shown by the window manager yet
+    const int display = wxDisplay::GetFromPoint(wxPoint(frame->x + frame->width / 2, frame->y + frame->height / 2));
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxRect inside = KeepInsideArea(*frame, area);
+    if (inside == *frame) return true;
+    if (asked_ && *frame == *asked_) return false;  // the answer is still to come
+    if (asks_ == kMostAsks) return true;
+    ++asks_;
+    asked_ = *frame;
+    // The toolkit keeps a window no smaller than its least size.
+    const wxSize cut = frame->GetSize() - inside.GetSize();
+    const wxSize least = window_.GetMinSize();
+    if ((cut.x > 0 && least.x > 0) || (cut.y > 0 && least.y > 0))
+      window_.SetMinSize(wxSize(least.x > 0 ? std::max(1, least.x - std::max(0, cut.x)) : least.x,
+                                least.y > 0 ? std::max(1, least.y - std::max(0, cut.y)) : least.y));
+    AskFrameRect(window_, inside);
+    return false;
+  }
+
+  static constexpr int kMostAsks = 3;
+  wxTopLevelWindow &window_;
+  int asks_ = 0;
+  std::optional<wxRect> asked_;  // the frame as it stood when last asked
+};
+
 }  // namespace
 
 wxRect CentreOverMainWindow(const wxRect &form, const wxRect &mainWindow, const wxRect &area) {
@@ -256,5 +324,10 @@ void llFormShowing(wxWindow *form, const wxPoint &placedAt) {
 }
 
 void llFormShown(wxWindow *form) {
-  if (wxTopLevelWindow *window = PlacedWindow(form)) KeepInsideWorkArea(*window);
+  wxTopLevelWindow *window = PlacedWindow(form);
+  if (!window) return;
+  KeepInsideWorkArea(*window);
+  // The main window stands where its settings put it and follows the
+  // window manager's answers itself.
+  if (dynamic_cast<wxDialog *>(window) || MainWindowFor(window)) frameKeeperT::Start(*window);
 }

@@ -60,7 +60,12 @@ wxPoint llFormCreated(wxWindow *form);
 // too) where it is larger than the area.
 void llFormShowing(wxWindow *form, const wxPoint &placedAt);
 
-// After that show: the form kept inside the work area again.
+// After that show: the form kept inside the work area again. A dialog, or
+// a window other than the application's main window, is looked at once
+// more when the window manager has put it on the screen: its whole frame,
+// the window manager's borders and title bar counted, is then asked for
+// inside the work area of its screen (moved, and smaller only where it is
+// larger than the area). The toolkit's sizes before that count no borders.
 void llFormShown(wxWindow *form);
 
 // Places `form` centred over `mainWindow` and inside the work area `area`:

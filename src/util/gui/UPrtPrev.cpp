@@ -7,8 +7,15 @@
 TPrintPreview::TPrintPreview(wxWindow *owner, printerT &printer, printTargetIntf *target)
     : llFormT<TPrintPreviewBase>(owner), printer_(printer), target_(target) {
   if (owner) {
-    const wxRect client(owner->ClientToScreen(wxPoint(0, 0)), owner->GetClientSize());
-    SetSize(client);
+    // The bar of commands keeps its whole width ("Drucker einrichten...",
+    // "Schließen" in German: 978 px): narrower, the window would grow to it
+    // only once shown, past the place it was kept inside the screen at.
+    wxSize least = GetMinSize();
+    least.IncTo(ClientToWindowSize(GetSizer()->GetMinSize()));
+    SetMinSize(least);
+    wxSize size = owner->GetClientSize();
+    size.IncTo(least);
+    SetSize(wxRect(owner->ClientToScreen(wxPoint(0, 0)), size));
   }
   PreviewScrollBox->SetScrollRate(1, 1);
   Page1Pnl->Bind(wxEVT_PAINT, [this](wxPaintEvent &e) { PaintBox(e, 1); });
