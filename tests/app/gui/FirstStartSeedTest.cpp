@@ -8,6 +8,7 @@
 
 #include "support/GuiTest.h"
 #include "support/TestSupport.h"
+#include "support/UnattendedRun.h"
 
 #include <sys/wait.h>
 
@@ -23,37 +24,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The exit of a run as a text ("exit 0", "signal 11", "still running at the cap").
-std::string Outcome(int status) {
-  if (status == -1) return "not started";
-  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
-  if (!WIFEXITED(status)) return "status " + std::to_string(status);
-  if (WEXITSTATUS(status) == 124) return "still running at the cap";
-  if (WEXITSTATUS(status) > 128) return "signal " + std::to_string(WEXITSTATUS(status) - 128);
-  return "exit " + std::to_string(WEXITSTATUS(status));
-}
+using qbtest::Outcome;
 
-// The texts of the boxes an unattended run lists on its error output, one
-// line each: "Quillbar box\t<caption>\t<text>", line breaks written "\n".
+// The texts of the boxes an unattended run lists on its error output.
 std::vector<std::string> BoxTexts(const std::string &errors) {
   std::vector<std::string> texts;
-  const std::string mark = "Quillbar box\t";
-  for (std::size_t at = 0; (at = errors.find(mark, at)) != std::string::npos;) {
-    const std::size_t end = std::min(errors.find('\n', at), errors.size());
-    const std::size_t tab = errors.find('\t', at + mark.size());
-    if (tab == std::string::npos || tab > end) break;
-    std::string text;
-    for (std::size_t i = tab + 1; i < end; ++i) {
-      if (errors[i] == '\\' && i + 1 < end) {
-        text += errors[i + 1] == 'n' ? '\n' : errors[i + 1];
-        ++i;
-      } else {
-        text += errors[i];
-      }
-    }
-    texts.push_back(text);
-    at = end;
-  }
+  for (const qbtest::ShownBoxT &box : qbtest::BoxesIn(errors)) texts.push_back(box.text);
   return texts;
 }
 
