@@ -47,6 +47,9 @@ if [ -z "$number" ]; then
   cat "$dir/xvfb.log" >&2
   exit 1
 fi
-DISPLAY=":$number" "$@"
+# The test's display has no session bus nor accessibility bus: without
+# this the toolkit of every program on it looks for one, and each look
+# may wait out the bus's time limit on a busy machine.
+NO_AT_BRIDGE=1 DISPLAY=":$number" "$@"
 rc=$?
 exit $rc

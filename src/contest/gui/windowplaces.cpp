@@ -113,13 +113,20 @@ std::vector<ItemT> PropertyItems(GdkWindow *window, const char *name, const char
   return items;
 }
 
+// A window's frame on the screen and its own inside, in the server's
+// pixels, read together.
+struct serverFrameT {
+  wxRect frame;
+  wxSize inside;
+};
+
 // The frame around the window `own` on the screen in the server's pixels:
 // the window widened by the frame extents that the window manager
 // publishes (left, right, top, bottom), else the outermost window around
 // it below the root (the window manager's frame, or the window itself
 // without one) as the server shows it, its border counted. Empty when the
 // server cannot tell.
-std::optional<wxRect> ServerFrameOf(GdkWindow *own) {
+std::optional<serverFrameT> ServerFrameOf(GdkWindow *own) {
   const xlibCallsT *x = Xlib();
   if (!x) return std::nullopt;
   GdkDisplay *display = gdk_window_get_display(own);
@@ -131,6 +138,7 @@ std::optional<wxRect> ServerFrameOf(GdkWindow *own) {
   unsigned int width = 0, height = 0, border = 0, depth = 0, count = 0;
   gdk_x11_display_error_trap_push(display);
   bool known = x->getGeometry(server, id, &root, &left, &top, &width, &height, &border, &depth);
+  const wxSize inside(static_cast<int>(width), static_cast<int>(height));
   if (known && extents.size() == 4) {
     Window child = None;
     known = x->translateCoordinates(server, id, root, 0, 0, &left, &top, &child);
@@ -138,7 +146,7 @@ std::optional<wxRect> ServerFrameOf(GdkWindow *own) {
     if (!known) return std::nullopt;
     const int l = static_cast<int>(extents[0]), r = static_cast<int>(extents[1]);
     const int t = static_cast<int>(extents[2]), b = static_cast<int>(extents[3]);
-    return wxRect(left - l, top - t, static_cast<int>(width) + l + r, static_cast<int>(height) + t + b);
+    return serverFrameT{wxRect(left - l, top - t, inside.GetWidth() + l + r, inside.GetHeight() + t + b), inside};
   }
   Window outer = id;
   while (known) {
@@ -151,7 +159,8 @@ std::optional<wxRect> ServerFrameOf(GdkWindow *own) {
   known = known && x->getGeometry(server, outer, &root, &left, &top, &width, &height, &border, &depth);
   gdk_x11_display_error_trap_pop_ignored(display);
   if (!known) return std::nullopt;
-  return wxRect(left, top, static_cast<int>(width + 2 * border), static_cast<int>(height + 2 * border));
+  return serverFrameT{wxRect(left, top, static_cast<int>(width + 2 * border), static_cast<int>(height + 2 * border)),
+                      inside};
 }
 #endif
 
@@ -160,9 +169,10 @@ std::optional<wxRect> ServerFrameOf(GdkWindow *own) {
 wxRect FrameOf(GdkWindow *own) {
 #ifdef GDK_WINDOWING_X11
   if (GDK_IS_X11_WINDOW(own)) {
-    if (const auto frame = ServerFrameOf(own)) {
+    if (const auto server = ServerFrameOf(own)) {
+      const wxRect &frame = server->frame;
       const int scale = std::max(1, gdk_window_get_scale_factor(own));
-      return wxRect(frame->x / scale, frame->y / scale, frame->width / scale, frame->height / scale);
+      return wxRect(frame.x / scale, frame.y / scale, frame.width / scale, frame.height / scale);
     }
   }
 #endif
@@ -234,28 +244,36 @@ struct placeWatchT {
 
 constexpr const char *kWatchKey = "hm-window-place";
 
-// The least size of the window's frame: the least size that the toolkit
-// gives the window manager (in the server's pixels) with the frame the
-// window has now; none when it gives none.
-std::optional<wxSize> LeastFrameSize(GtkWidget *widget, const wxRect &frame) {
+// The least size of the window's frame, in the toolkit's pixels: the
+// larger of the least size that the toolkit gives the window manager and
+// the least its contents take (the toolkit grows the window to that
+// itself), widened by what the frame adds to the window now; frame and
+// window read from the server together. None when neither is known.
+std::optional<wxSize> LeastFrameSize(GtkWidget *widget) {
 #ifdef GDK_WINDOWING_X11
   GdkWindow *own = gtk_widget_get_window(widget);
-  if (own && GDK_IS_X11_WINDOW(own)) {
-    // WM_NORMAL_HINTS: flags, 4 unused, least width and height.
-    const auto hints = PropertyItems<long>(own, "WM_NORMAL_HINTS", "WM_SIZE_HINTS");
-    constexpr long kLeastSize = 1L << 4;
-    if (hints.size() >= 7 && (hints[0] & kLeastSize)) {
-      const long scale = std::max(1, gdk_window_get_scale_factor(own));
-      const int width = gdk_window_get_width(own), height = gdk_window_get_height(own);
-      return wxSize(static_cast<int>(hints[5] / scale) + frame.width - width,
-                    static_cast<int>(hints[6] / scale) + frame.height - height);
-    }
-  }
+  if (!own || !GDK_IS_X11_WINDOW(own)) return std::nullopt;
+  const auto server = ServerFrameOf(own);
+  if (!server) return std::nullopt;
+  const int scale = std::max(1, gdk_window_get_scale_factor(own));
+  wxSize least(0, 0);
+  // WM_NORMAL_HINTS, in the server's pixels: flags, 4 unused, least width
+  // and height.
+  const auto hints = PropertyItems<long>(own, "WM_NORMAL_HINTS", "WM_SIZE_HINTS");
+  constexpr long kLeastSize = 1L << 4;
+  if (hints.size() >= 7 && (hints[0] & kLeastSize))
+    least = wxSize(static_cast<int>(hints[5]), static_cast<int>(hints[6]));
+  GtkRequisition contents{};
+  gtk_widget_get_preferred_size(widget, &contents, nullptr);
+  least.IncTo(wxSize(contents.width * scale, contents.height * scale));
+  if (least.GetWidth() <= 0 || least.GetHeight() <= 0) return std::nullopt;
+  const wxSize frame = least + server->frame.GetSize() - server->inside;
+  // Cut to the toolkit's pixels as the frame on the screen is (FrameOf).
+  return wxSize(frame.GetWidth() / scale, frame.GetHeight() / scale);
 #else
   (void)widget;
-  (void)frame;
-#endif
   return std::nullopt;
+#endif
 }
 
 // The window is on the screen where the window manager put it, framed as
@@ -269,7 +287,7 @@ bool PutFrame(GtkWidget *widget, const wxRect &frame, const askedRectT &asked) {
   wxSize size = sized ? wxSize(asked.width, asked.height) : frame.GetSize();
   // The window manager keeps the window at its least size, which the
   // toolkit may have learnt in other pixels than the stored rect's.
-  if (const auto least = LeastFrameSize(widget, frame)) size.IncTo(*least);
+  if (const auto least = LeastFrameSize(widget)) size.IncTo(*least);
   const wxPoint place = PlaceInside(wxPoint(asked.x, asked.y), size);
   const bool resize = sized && size != frame.GetSize(), move = place != frame.GetPosition();
   if (resize) {
