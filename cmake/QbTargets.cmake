@@ -105,14 +105,15 @@ macro(qb_add_gui_library)
     target_link_libraries(hmgui PUBLIC hmcore qb_wxgui)
     qb_add_forms(hmgui ${QB_CONTEST_FORMS})
     qb_use_wx_pch(hmgui)
-    # Window places call GTK itself (a window put back where it was asked
-    # for once the window manager has placed it).
+    # Window places call GTK and Xlib themselves (a window put back where
+    # it was asked for once the window manager has placed it, its frame
+    # read from the server).
     set(places ${CMAKE_SOURCE_DIR}/src/contest/gui/windowplaces.cpp)
-    pkg_check_modules(GTK3 QUIET gtk+-3.0)
-    if(EXISTS ${places} AND GTK3_FOUND)
+    pkg_check_modules(HMGTK3 QUIET gtk+-3.0 x11)
+    if(EXISTS ${places} AND HMGTK3_FOUND)
       set_source_files_properties(${places} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
-        INCLUDE_DIRECTORIES "${GTK3_INCLUDE_DIRS}" COMPILE_OPTIONS "${GTK3_CFLAGS_OTHER}" COMPILE_DEFINITIONS HM_WITH_GTK3=1)
-      target_link_libraries(hmgui PUBLIC ${GTK3_LINK_LIBRARIES})
+        INCLUDE_DIRECTORIES "${HMGTK3_INCLUDE_DIRS}" COMPILE_OPTIONS "${HMGTK3_CFLAGS_OTHER}" COMPILE_DEFINITIONS HM_WITH_GTK3=1)
+      target_link_libraries(hmgui PUBLIC ${HMGTK3_LINK_LIBRARIES})
     endif()
   endif()
 endmacro()

@@ -209,12 +209,19 @@ class ScopedWindowManager {
     if (pid_ <= 0) return;
     // The whole group: the session bus and what it started go too, and
     // none of them is left holding the display for the next one.
+    // A window manager may not end on the request (fluxbox, now and then):
+    // it is killed once the cap has passed.
     kill(-pid_, SIGTERM);
     int status = 0;
-    waitpid(pid_, &status, 0);
+    bool ended = false;
     const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (kill(-pid_, 0) == 0 && std::chrono::steady_clock::now() < cap) usleep(20 * 1000);
+    while (std::chrono::steady_clock::now() < cap) {
+      if (!ended) ended = waitpid(pid_, &status, WNOHANG) == pid_;
+      if (ended && kill(-pid_, 0) != 0) break;
+      usleep(20 * 1000);
+    }
     kill(-pid_, SIGKILL);
+    if (!ended) waitpid(pid_, &status, 0);
   }
   ScopedWindowManager(const ScopedWindowManager &) = delete;
   ScopedWindowManager &operator=(const ScopedWindowManager &) = delete;

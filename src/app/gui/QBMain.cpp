@@ -93,7 +93,7 @@ const std::array<TMainForm::ActionDefT, ActionCount> &TMainForm::Actions() {
   using A = ActionET;
   static const std::array<ActionDefT, ActionCount> defs = {{
       {A::acDbOpen, "{102,Open &database}...", LangId(103), 32, "Ctrl+O"},
-      {A::acDbClose, "{104,C&lose database}", LangId(105), 31, ""},
+      {A::acDbClose, "{104,&Close database}", LangId(105), 31, ""},
       {A::acReceive, "{124, &Receive flight}...", LangId(125), 1, ""},
       {A::acNew, "{126,&New flight}", LangId(127), 2, ""},
       {A::acNewPolar, "{130,New po&lar}", LangId(131), kNoImage, ""},
@@ -101,7 +101,7 @@ const std::array<TMainForm::ActionDefT, ActionCount> &TMainForm::Actions() {
       {A::acSave, "{122,&Save}", LangId(123), 3, ""},
       {A::acPreview, "{106,Print Pre&view}...", LangId(107), 5, ""},
       {A::acPrint, "{108,&Print}...", LangId(109), 4, "Ctrl+P"},
-      {A::acPrinterSetup, "{110,Printer &setup}...", LangId(111), 21, ""},
+      {A::acPrinterSetup, "{110,Printer set&up}...", LangId(111), 21, ""},
       {A::acPageLayout, "{112,Page la&yout}...", LangId(113), kNoImage, ""},
       {A::acImport, "{114,&Import}...", LangId(115), kNoImage, ""},
       {A::acExport, "{116,&Export}...", LangId(117), kNoImage, ""},

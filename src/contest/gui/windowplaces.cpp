@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #if defined(__WXGTK__) && defined(HM_WITH_GTK3)
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
-#include <dlfcn.h>
 #include <gdk/gdkx.h>
 #endif
 #endif
@@ -61,40 +61,6 @@ struct screenStateT {
 };
 
 #ifdef GDK_WINDOWING_X11
-// Xlib is in the process with the toolkit's X11 backend, but the tool is
-// linked with the toolkit alone: the calls of Xlib's own that GDK has no
-// counterpart for (the window tree, a window's border, a place in the
-// server's pixels) are looked up where the toolkit loaded them.
-struct xlibCallsT {
-  decltype(&XQueryTree) queryTree;
-  decltype(&XGetGeometry) getGeometry;
-  decltype(&XTranslateCoordinates) translateCoordinates;
-  decltype(&XFree) free;
-  decltype(&XCreateSimpleWindow) createSimpleWindow;
-  decltype(&XSelectInput) selectInput;
-  decltype(&XSendEvent) sendEvent;
-  decltype(&XDestroyWindow) destroyWindow;
-};
-
-template <typename F>
-F *XlibCall(const char *name) {
-  return reinterpret_cast<F *>(dlsym(RTLD_DEFAULT, name));
-}
-
-const xlibCallsT *Xlib() {
-  static const xlibCallsT calls{XlibCall<decltype(XQueryTree)>("XQueryTree"),
-                                XlibCall<decltype(XGetGeometry)>("XGetGeometry"),
-                                XlibCall<decltype(XTranslateCoordinates)>("XTranslateCoordinates"),
-                                XlibCall<decltype(XFree)>("XFree"),
-                                XlibCall<decltype(XCreateSimpleWindow)>("XCreateSimpleWindow"),
-                                XlibCall<decltype(XSelectInput)>("XSelectInput"),
-                                XlibCall<decltype(XSendEvent)>("XSendEvent"),
-                                XlibCall<decltype(XDestroyWindow)>("XDestroyWindow")};
-  const bool all = calls.queryTree && calls.getGeometry && calls.translateCoordinates && calls.free &&
-                   calls.createSimpleWindow && calls.selectInput && calls.sendEvent && calls.destroyWindow;
-  return all ? &calls : nullptr;
-}
-
 // The items of a window's property as GDK hands them over: atoms for a
 // list of atoms, longs for 32-bit numbers; empty when the window has none.
 template <typename ItemT>
@@ -127,8 +93,6 @@ struct serverFrameT {
 // without one) as the server shows it, its border counted. Empty when the
 // server cannot tell.
 std::optional<serverFrameT> ServerFrameOf(GdkWindow *own) {
-  const xlibCallsT *x = Xlib();
-  if (!x) return std::nullopt;
   GdkDisplay *display = gdk_window_get_display(own);
   Display *server = GDK_DISPLAY_XDISPLAY(display);
   const Window id = GDK_WINDOW_XID(own);
@@ -137,11 +101,11 @@ std::optional<serverFrameT> ServerFrameOf(GdkWindow *own) {
   int left = 0, top = 0;
   unsigned int width = 0, height = 0, border = 0, depth = 0, count = 0;
   gdk_x11_display_error_trap_push(display);
-  bool known = x->getGeometry(server, id, &root, &left, &top, &width, &height, &border, &depth);
+  bool known = XGetGeometry(server, id, &root, &left, &top, &width, &height, &border, &depth);
   const wxSize inside(static_cast<int>(width), static_cast<int>(height));
   if (known && extents.size() == 4) {
     Window child = None;
-    known = x->translateCoordinates(server, id, root, 0, 0, &left, &top, &child);
+    known = XTranslateCoordinates(server, id, root, 0, 0, &left, &top, &child);
     gdk_x11_display_error_trap_pop_ignored(display);
     if (!known) return std::nullopt;
     const int l = static_cast<int>(extents[0]), r = static_cast<int>(extents[1]);
@@ -150,13 +114,13 @@ std::optional<serverFrameT> ServerFrameOf(GdkWindow *own) {
   }
   Window outer = id;
   while (known) {
-    known = x->queryTree(server, outer, &root, &parent, &children, &count);
-    if (children) x->free(children);
+    known = XQueryTree(server, outer, &root, &parent, &children, &count);
+    if (children) XFree(children);
     children = nullptr;
     if (!known || parent == root || parent == None) break;
     outer = parent;
   }
-  known = known && x->getGeometry(server, outer, &root, &left, &top, &width, &height, &border, &depth);
+  known = known && XGetGeometry(server, outer, &root, &left, &top, &width, &height, &border, &depth);
   gdk_x11_display_error_trap_pop_ignored(display);
   if (!known) return std::nullopt;
   return serverFrameT{wxRect(left, top, static_cast<int>(width + 2 * border), static_cast<int>(height + 2 * border)),
@@ -228,16 +192,24 @@ struct placeWatchT {
   // The frame it last had on the screen while not maximised, and the one
   // it had when it was last seen maximised.
   std::optional<wxRect> normal, maximizedFrame;
+  // It was maximised (or full screen) when last seen.
+  bool wasMaximized = false;
+  // Where its frame was last moved to, and what the moves add to the place
+  // asked for so that the frame stands there.
+  std::optional<wxPoint> movedTo;
+  wxPoint moveOffset;
   // Between the window's map event and its unmap event: what the window
   // system tells of it before (its state among it) comes before the window
   // manager has framed and placed it.
   bool mapped = false;
 #ifdef GDK_WINDOWING_X11
-  // The window of the round trip through the window manager under way
-  // (None when there is none), and whether the window changed since it
-  // was asked for.
+  // The window of the round trips through the window manager (None until
+  // the first), whether one is under way, and whether the window changed
+  // since it was asked for.
   Window probe = None;
   GdkDisplay *probeDisplay = nullptr;
+  int probeWidth = 1;
+  bool waiting = false;
   bool changedSince = false;
 #endif
 };
@@ -280,14 +252,24 @@ std::optional<wxSize> LeastFrameSize(GtkWidget *widget) {
 // it frames it: its frame goes where it was asked to stand, at the size
 // asked for (at least the window's least size), as far inside the screen
 // as the frame's size needs (a dialog's stored place from a larger
-// screen). False when it stands there already.
-bool PutFrame(GtkWidget *widget, const wxRect &frame, const askedRectT &asked) {
+// screen). Once it was sized, the size it then has is kept (the toolkit
+// may grow a window to what its contents take, a window manager keep it
+// at a size of its own) and only its place follows. False when it stands
+// there already.
+bool PutFrame(placeWatchT &watch, const wxRect &frame, const askedRectT &asked, bool sizedBefore) {
+  GtkWidget *widget = watch.widget;
   GtkWindow *window = GTK_WINDOW(widget);
-  const bool sized = asked.width > 0 && asked.height > 0;
+  const bool sized = asked.width > 0 && asked.height > 0 && !sizedBefore;
   wxSize size = sized ? wxSize(asked.width, asked.height) : frame.GetSize();
   // The window manager keeps the window at its least size, which the
-  // toolkit may have learnt in other pixels than the stored rect's.
-  if (const auto least = LeastFrameSize(widget)) size.IncTo(*least);
+  // toolkit may have learnt in other pixels than the stored rect's; a size
+  // stored below it keeps the size the window has (the toolkit may have
+  // made it larger than the least, to show all of its contents).
+  if (sized)
+    if (const auto least = LeastFrameSize(widget)) {
+      if (size.GetWidth() < least->GetWidth()) size.SetWidth(std::max(frame.width, least->GetWidth()));
+      if (size.GetHeight() < least->GetHeight()) size.SetHeight(std::max(frame.height, least->GetHeight()));
+    }
   const wxPoint place = PlaceInside(wxPoint(asked.x, asked.y), size);
   const bool resize = sized && size != frame.GetSize(), move = place != frame.GetPosition();
   if (resize) {
@@ -298,7 +280,18 @@ bool PutFrame(GtkWidget *widget, const wxRect &frame, const askedRectT &asked) {
     gtk_window_resize(window, std::max(1, width + size.GetWidth() - frame.width),
                       std::max(1, height + size.GetHeight() - frame.height));
   }
-  if (move) gtk_window_move(window, place.x, place.y);
+  if (move) {
+    // Some window managers put the frame elsewhere than a window asks to
+    // stand (twm and i3 the window's inside there, or the frame inside its
+    // border): the difference a move gave is taken off the next.
+    if (watch.movedTo) {
+      const wxPoint missed = frame.GetPosition() - *watch.movedTo;
+      constexpr int kFarthest = 64;
+      if (std::abs(missed.x) < kFarthest && std::abs(missed.y) < kFarthest) watch.moveOffset -= missed;
+    }
+    watch.movedTo = place;
+    gtk_window_move(window, place.x + watch.moveOffset.x, place.y + watch.moveOffset.y);
+  }
   return resize || move;
 }
 
@@ -315,6 +308,7 @@ void TakeWhatShows(placeWatchT &watch) {
   const screenStateT now = ScreenStateOf(own);
   if (now.sizedByWindowManager) {
     watch.maximizedFrame = now.frame;
+    watch.wasMaximized = true;
     return;
   }
   // Said to be restored, but at the maximised size still: icewm gives the
@@ -323,38 +317,59 @@ void TakeWhatShows(placeWatchT &watch) {
   if (watch.maximizedFrame == now.frame) {
     watch.maximizedFrame.reset();
 #ifdef GDK_WINDOWING_X11
+    if (watch.waiting) {
+      watch.changedSince = true;
+      return;
+    }
     if (StartRoundTrip(watch)) return;
 #endif
   }
+  if (watch.wasMaximized) {
+    // Restored from maximised: the window manager may keep another rect
+    // for it (icewm the maximised place, any the maximised size for a
+    // window that came maximised): it is asked for the user's rect once
+    // more.
+    watch.wasMaximized = false;
+    if (watch.normal) {
+      const wxRect &r = *watch.normal;
+      watch.asked = askedRectT{r.x, r.y, r.width, r.height};
+      watch.placeTries = 0;
+      watch.movedTo.reset();
+      watch.moveOffset = wxPoint();
+    }
+  }
   // The window manager may give the frame a size or place of its own
   // choice meanwhile (the one it had before it was maximised, the frame's
-  // width while maximised): the frame goes there again, a few times at
-  // most, once the window manager has done with each.
-  constexpr int kPlaceTries = 3;
+  // width while maximised), the toolkit may grow it to its contents: the
+  // frame goes there again, a few times at most, once the window manager
+  // has done with each.
+  constexpr int kPlaceTries = 6;
   if (watch.asked && watch.placeTries < kPlaceTries) {
+    // Sized at most twice: as it comes on the screen (where its borders
+    // may not be known yet) and once the window manager has framed it.
+    const bool sizedBefore = watch.placeTries >= 2;
     ++watch.placeTries;
-    if (PutFrame(watch.widget, now.frame, *watch.asked)) return;
+    if (PutFrame(watch, now.frame, *watch.asked, sizedBefore)) return;
   }
   watch.asked.reset();
+  watch.movedTo.reset();
   watch.normal = now.frame;
 }
 
 #ifdef GDK_WINDOWING_X11
-// The round trips under way, by their windows.
+// The watches with a window of a round trip, by those windows.
 std::vector<placeWatchT *> &RoundTrips() {
   static std::vector<placeWatchT *> watches;
   return watches;
 }
 
-void EndRoundTrip(placeWatchT &watch) {
+void ForgetProbe(placeWatchT &watch) {
   if (watch.probe == None) return;
-  if (const xlibCallsT *x = Xlib()) {
-    GdkDisplay *display = watch.probeDisplay;
-    gdk_x11_display_error_trap_push(display);
-    x->destroyWindow(GDK_DISPLAY_XDISPLAY(display), watch.probe);
-    gdk_x11_display_error_trap_pop_ignored(display);
-  }
+  gdk_x11_display_error_trap_push(watch.probeDisplay);
+  XDestroyWindow(GDK_DISPLAY_XDISPLAY(watch.probeDisplay), watch.probe);
+  gdk_x11_display_error_trap_pop_ignored(watch.probeDisplay);
   watch.probe = None;
+  watch.waiting = false;
   auto &all = RoundTrips();
   all.erase(std::remove(all.begin(), all.end(), &watch), all.end());
 }
@@ -362,33 +377,33 @@ void EndRoundTrip(placeWatchT &watch) {
 // A request that the window manager answers once it has done everything
 // it was asked before (a maximise among it, whose size some window
 // managers give the window before they say it is maximised, some in two
-// steps): the frame extents of a window of the program's own that is never
-// shown, answered by setting them as its property. False when the window
-// manager does not answer such requests.
+// steps): a change of size of a window of the program's own that is never
+// shown, which every window manager grants in its turn, and the server at
+// once where none runs. (The frame extents that the window managers'
+// protocol offers to ask for are answered by some only for the windows
+// they manage.) False when the window system cannot be asked.
 bool StartRoundTrip(placeWatchT &watch) {
   GdkWindow *own = gtk_widget_get_window(watch.widget);
-  const xlibCallsT *x = Xlib();
-  if (!x || !own || !GDK_IS_X11_WINDOW(own) ||
-      !gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(own),
-                                           gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
-    return false;
+  if (!own || !GDK_IS_X11_WINDOW(own)) return false;
   GdkDisplay *display = gdk_window_get_display(own);
   Display *server = GDK_DISPLAY_XDISPLAY(display);
-  const Window root = GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(own)));
   gdk_x11_display_error_trap_push(display);
-  watch.probe = x->createSimpleWindow(server, root, 0, 0, 1, 1, 0, 0, 0);
-  x->selectInput(server, watch.probe, PropertyChangeMask);
-  XEvent request{};
-  request.xclient.type = ClientMessage;
-  request.xclient.window = watch.probe;
-  request.xclient.message_type = gdk_x11_get_xatom_by_name_for_display(display, "_NET_REQUEST_FRAME_EXTENTS");
-  request.xclient.format = 32;
-  x->sendEvent(server, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
-  gdk_display_flush(display);
+  if (watch.probe == None) {
+    const Window root = GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(own)));
+    watch.probe = XCreateSimpleWindow(server, root, -10, -10, 1, 1, 0, 0, 0);
+    XSelectInput(server, watch.probe, StructureNotifyMask);
+    watch.probeDisplay = display;
+    RoundTrips().push_back(&watch);
+  }
+  // Another width each time, so that every request is a change.
+  watch.probeWidth = 3 - watch.probeWidth;
+  XWindowChanges changes{};
+  changes.width = watch.probeWidth;
+  XConfigureWindow(server, watch.probe, CWWidth, &changes);
+  XFlush(server);
   gdk_x11_display_error_trap_pop_ignored(display);
-  watch.probeDisplay = display;
+  watch.waiting = true;
   watch.changedSince = false;
-  RoundTrips().push_back(&watch);
   return true;
 }
 
@@ -396,10 +411,12 @@ bool StartRoundTrip(placeWatchT &watch) {
 // taken, unless it changed again meanwhile (then another round trip).
 GdkFilterReturn OnRoundTripAnswer(GdkXEvent *native, GdkEvent *, gpointer) {
   const XEvent &event = *static_cast<XEvent *>(native);
-  if (event.type != PropertyNotify) return GDK_FILTER_CONTINUE;
   for (placeWatchT *watch : RoundTrips()) {
-    if (watch->probe != event.xproperty.window) continue;
-    EndRoundTrip(*watch);
+    if (watch->probe != event.xany.window) continue;
+    // No window of the toolkit's: nothing of it goes on.
+    if (event.type != ConfigureNotify || event.xconfigure.window != watch->probe || !watch->waiting)
+      return GDK_FILTER_REMOVE;
+    watch->waiting = false;
     if (watch->changedSince && StartRoundTrip(*watch)) return GDK_FILTER_REMOVE;
     TakeWhatShows(*watch);
     return GDK_FILTER_REMOVE;
@@ -417,7 +434,7 @@ gboolean OnScreenChange(GtkWidget *, GdkEvent *event, gpointer data) {
   // before the toolkit fits the window's size to the frame it has learnt.
   if (event->type == GDK_MAP && watch.asked) TakeWhatShows(watch);
 #ifdef GDK_WINDOWING_X11
-  if (watch.probe != None) {
+  if (watch.waiting) {
     watch.changedSince = true;
     return FALSE;
   }
@@ -430,7 +447,7 @@ gboolean OnScreenChange(GtkWidget *, GdkEvent *event, gpointer data) {
 void ForgetWatch(gpointer data) {
   auto *watch = static_cast<placeWatchT *>(data);
 #ifdef GDK_WINDOWING_X11
-  EndRoundTrip(*watch);
+  ForgetProbe(*watch);
 #endif
   delete watch;
 }
@@ -469,6 +486,16 @@ GdkWindow *Framed(const wxTopLevelWindow &window) {
 
 }  // namespace
 
+bool WindowManagerMaximizes() {
+#if defined(__WXGTK__) && defined(HM_WITH_GTK3) && defined(GDK_WINDOWING_X11)
+  GdkScreen *screen = gdk_screen_get_default();
+  if (screen && GDK_IS_X11_SCREEN(screen))
+    return gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT")) &&
+           gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_HORZ"));
+#endif
+  return true;
+}
+
 void MoveToStoredPlace(wxTopLevelWindow &window, const char *key) {
   const auto stored = StoredDialogPlace(ToolConfig().Read(key));
   // The window's size is the one it has now; once it shows, its frame's.
@@ -493,7 +520,11 @@ bool MoveToStoredRect(wxTopLevelWindow &window, const char *key, const char *max
   rect[3] = std::max(rect[3], least.GetHeight());
   rect = RectInside(rect, ScreenAreaFor(rect));
   window.SetSize(rect[0], rect[1], rect[2], rect[3]);
-  const bool maximized = maximizedKey && config.Read(maximizedKey) == std::optional<std::string>("1");
+  // Where nothing maximises a window (no window manager, twm, a tiling
+  // one) it is not asked to: the toolkit would call it maximised although
+  // it simply shows at its rect.
+  const bool maximized = maximizedKey && config.Read(maximizedKey) == std::optional<std::string>("1") &&
+                         WindowManagerMaximizes();
   if (maximized) window.Maximize(true);
 #if defined(__WXGTK__) && defined(HM_WITH_GTK3)
   placeWatchT &watch = Watch(window);

@@ -37,12 +37,17 @@ void StorePlace(const wxWindow &window, const char *key);
 // screen not maximised, its frame moves there and takes that size,
 // whatever the window manager did with the place and whether or not the
 // toolkit knew the frame's size when it sized the window. When
-// `maximizedKey` holds "1", the window shows maximised, and the rect is
-// the one it comes back to when the user restores it. The window's frame
+// `maximizedKey` holds "1", the window shows maximised where the window
+// manager maximises windows (WindowManagerMaximizes), and the rect is the
+// one it comes back to when the user restores it. The window's frame
 // is followed from now on (WindowRectKeeper::Follow). False when no rect
 // was given (the window stays as it is).
 bool MoveToStoredRect(wxTopLevelWindow &window, const char *key, const char *maximizedKey,
                       const char *fallback = nullptr);
+
+// True when the running window manager maximises windows (it says so);
+// false with none, or one that never does (twm, a tiling one).
+bool WindowManagerMaximizes();
 
 // A window manager may put a new window where it likes, whatever place the
 // program asked for (openbox puts it at the top left of the screen): when

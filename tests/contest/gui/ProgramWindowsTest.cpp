@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -316,19 +317,40 @@ struct DesktopT {
 std::string DesktopName(const ::testing::TestParamInfo<DesktopT> &info) { return info.param.name; }
 void PrintTo(const DesktopT &desktop, std::ostream *out) { *out << desktop.name; }
 
-// Window managers that maximise a window when asked to (xfwm4 sizes the
-// window before it says that it is maximised), and a screen scaled by 2
-// (each pixel of the program's two of the server's).
+// Window managers that maximise a window when asked to (xfwm4 and
+// fluxbox size the window before they say that it is maximised, icewm
+// gives the size back after it says it is restored), and a screen scaled
+// by 2 (each pixel of the program's two of the server's).
 const DesktopT kMaximizing[] = {
     {qbtest::WindowManagerET::kOpenbox, 1, "Openbox"},
     {qbtest::WindowManagerET::kXfwm4, 1, "Xfwm4"},
+    {qbtest::WindowManagerET::kIcewm, 1, "Icewm"},
+    {qbtest::WindowManagerET::kFluxbox, 1, "Fluxbox"},
     {qbtest::WindowManagerET::kOpenbox, 2, "OpenboxScaled2OnAScreen2560x1600"},
 };
 
-// A scaled screen, and no window manager at all on a screen smaller than
-// the stored places.
+// Every window manager, a scaled screen, and no window manager at all on
+// a screen smaller than the stored places.
 const DesktopT kPlacing[] = {
     {qbtest::WindowManagerET::kNone, 1, "NoWindowManagerOnAScreen1024x768"},
+    {qbtest::WindowManagerET::kOpenbox, 2, "OpenboxScaled2OnAScreen2560x1600"},
+    {qbtest::WindowManagerET::kXfwm4, 1, "Xfwm4"},
+    {qbtest::WindowManagerET::kIcewm, 1, "Icewm"},
+    {qbtest::WindowManagerET::kFluxbox, 1, "Fluxbox"},
+    {qbtest::WindowManagerET::kTwm, 1, "Twm"},
+    {qbtest::WindowManagerET::kI3, 1, "I3"},
+};
+
+// Every window manager, those that never maximise a window among them,
+// and a scaled screen.
+const DesktopT kMoving[] = {
+    {qbtest::WindowManagerET::kOpenbox, 1, "Openbox"},
+    {qbtest::WindowManagerET::kXfwm4, 1, "Xfwm4"},
+    {qbtest::WindowManagerET::kIcewm, 1, "Icewm"},
+    {qbtest::WindowManagerET::kFluxbox, 1, "Fluxbox"},
+    {qbtest::WindowManagerET::kTwm, 1, "Twm"},
+    {qbtest::WindowManagerET::kI3, 1, "I3"},
+    {qbtest::WindowManagerET::kNone, 1, "NoWindowManager"},
     {qbtest::WindowManagerET::kOpenbox, 2, "OpenboxScaled2OnAScreen2560x1600"},
 };
 
@@ -343,6 +365,15 @@ class ProgramWindowsUnder : public ProgramWindowsBase, public ::testing::WithPar
 
 class MaximizedProgramWindows : public ProgramWindowsUnder {};
 class PlacedProgramWindows : public ProgramWindowsUnder {};
+class MovedProgramWindows : public ProgramWindowsUnder {};
+
+// True when the window manager of the test's display lists `what` among
+// what it supports.
+bool WindowManagerSupports(const char *what) {
+  const auto supported = qbtest::WindowProperty32(DefaultRootWindow(Server()), "_NET_SUPPORTED");
+  const unsigned long atom = XInternAtom(Server(), what, False);
+  return std::find(supported.begin(), supported.end(), atom) != supported.end();
+}
 
 // The user's main window at 600 x 450, maximised through the window
 // manager, closed: the user's rect is stored, with the note that it was
@@ -418,11 +449,18 @@ TEST_P(PlacedProgramWindows, StoredBeyondTheScreenEveryWindowStandsWithItsWholeF
   hm::ToolConfig().Write("position", "3000 3000 600 450");
   hm::ToolConfig().Write("tskposition", "3000 3000 100 100");
   hm::ToolConfig().Write("paramdlg", "1400 1000");
-  const wxRect area = Unscaled(WorkArea(), GetParam().scale);
-  const wxRect mainInCorner(area.GetRight() + 1 - 600, area.GetBottom() + 1 - 450, 600, 450);
+  // The free area as the window manager tells it now: a task bar may come
+  // after the window manager's own windows.
+  wxRect area;
+  // The whole frame inside the area, at its corner: a window manager may
+  // change a frame's size by a border's width after it was placed.
   const auto inCorner = [&](const std::optional<wxRect> &frame) {
-    return frame && frame->GetRight() == area.GetRight() && frame->GetBottom() == area.GetBottom();
+    area = Unscaled(WorkArea(), GetParam().scale);
+    constexpr int kBorder = 4;
+    return frame && area.Contains(*frame) && frame->GetRight() >= area.GetRight() - kBorder &&
+           frame->GetBottom() >= area.GetBottom() - kBorder;
   };
+  const auto mainInCorner = [&] { return wxRect(area.GetRight() + 1 - 600, area.GetBottom() + 1 - 450, 600, 450); };
 
   auto run = Start();
   run->heldTitle = "Startplatz und UTC Details";
@@ -431,11 +469,11 @@ TEST_P(PlacedProgramWindows, StoredBeyondTheScreenEveryWindowStandsWithItsWholeF
   run->Until([&] {
     main = run->Frame(MainTitle());
     details = run->Frame("Flugdaten");
-    return run->held && main == mainInCorner && inCorner(details);
+    return run->held && inCorner(details) && main == mainInCorner();
   });
   ASSERT_TRUE(run->held) << "the start place question did not come to the corner of " << Text(area)
                          << "; it stood at " << Text(run->lastHeld);
-  EXPECT_EQ(Text(main), Text(mainInCorner)) << "the main window's frame in " << Text(area);
+  EXPECT_EQ(Text(main), Text(mainInCorner())) << "the main window's frame in " << Text(area);
   EXPECT_TRUE(inCorner(details)) << "the flight data window's frame " << Text(details) << " in " << Text(area);
   EXPECT_EQ(run->CloseAndEnd(MainTitle()), 0);
   EXPECT_EQ(Stored("position"), Text(main));
@@ -443,5 +481,65 @@ TEST_P(PlacedProgramWindows, StoredBeyondTheScreenEveryWindowStandsWithItsWholeF
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, PlacedProgramWindows, ::testing::ValuesIn(kPlacing), DesktopName);
+
+// The main window moved and resized through the window manager (as a task
+// bar or `wmctrl -e` asks it), closed: its frame as it shows is stored and
+// the next start shows it there; moved and resized directly (as `xdotool
+// windowmove` and `windowsize` do), the same. Where nothing maximises a
+// window, a rect stored as maximised shows as it is, and what the user
+// does to it is stored, not maximised.
+TEST_P(MovedProgramWindows, AMoveAndAResizeAreStoredAndShownAgain) {
+  const int s = GetParam().scale;
+  const bool maximizes = WindowManagerSupports("_NET_WM_STATE_MAXIMIZED_VERT");
+  wxRect shown(200, 150, 600, 450);
+  hm::ToolConfig().Write("position", Text(shown));
+  hm::ToolConfig().Write("maximized", maximizes ? "0" : "1");
+  // Where the window manager takes the request (twm and no window manager
+  // do not).
+  const bool throughWindowManager = WindowManagerSupports("_NET_MOVERESIZE_WINDOW");
+  for (const bool direct : {false, true}) {
+    if (!direct && !throughWindowManager) continue;
+    SCOPED_TRACE(direct ? "directly" : "through the window manager");
+    {
+      auto run = Start();
+      std::optional<wxRect> main;
+      // The user comes after the program has shown its windows: the main
+      // window at its rect and the flight data window after it.
+      run->Until([&] { return (main = run->Frame(MainTitle())) == shown && run->Frame("Flugdaten"); });
+      ASSERT_EQ(Text(main), Text(shown)) << "the main window's frame at the start";
+      const unsigned long id = run->Window(MainTitle());
+      const wxRect inside = qbtest::ScreenRectOfWindow(id);
+      const wxPoint to = (shown.GetPosition() + (direct ? wxPoint(-20, -30) : wxPoint(40, 30))) * s;
+      const wxSize size = inside.GetSize() + (direct ? wxSize(30, 20) : wxSize(-60, -40)) * s;
+      if (direct) {
+        qbtest::ConfigureWindowDirectly(id, to.x, to.y, -1, -1);
+        qbtest::ConfigureWindowDirectly(id, -1, -1, size.x, size.y);
+      } else {
+        qbtest::MoveResizeThroughWindowManager(id, to.x, to.y, size.x, size.y);
+      }
+      EXPECT_TRUE(run->Until([&] {
+        main = run->Frame(MainTitle());
+        return main && main->GetPosition() != shown.GetPosition() && qbtest::ScreenRectOfWindow(id).GetSize() == size;
+      })) << "not moved and sized: the frame stands at " << Text(main);
+      // What the program may have undone shows meanwhile.
+      run->Until([] { return false; }, 2);
+      main = run->Frame(MainTitle());
+      ASSERT_TRUE(main);
+      EXPECT_NE(main->GetPosition(), shown.GetPosition()) << "the move was undone";
+      EXPECT_EQ(qbtest::ScreenRectOfWindow(id).GetSize(), size) << "the resize was undone";
+      shown = *main;
+      EXPECT_EQ(run->CloseAndEnd(MainTitle()), 0);
+    }
+    EXPECT_EQ(Stored("position"), Text(shown));
+    EXPECT_EQ(Stored("maximized"), "0");
+    auto again = Start();
+    std::optional<wxRect> main;
+    again->Until([&] { return (main = again->Frame(MainTitle())) == shown; });
+    EXPECT_EQ(Text(main), Text(shown)) << "the main window's frame at the next start";
+    EXPECT_EQ(again->CloseAndEnd(MainTitle()), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, MovedProgramWindows, ::testing::ValuesIn(kMoving), DesktopName);
 
 }  // namespace
