@@ -59,6 +59,25 @@ fs::path SourceDir() { return fs::path(QB_SOURCE_DIR); }
 fs::path ProgramDir() { return fs::path(QB_PROGRAM_DIR); }
 fs::path RuntimeDataDir() { return fs::path(QB_DATA_DIR); }
 
+fs::path CopyOfRuntimeTree(const fs::path &root) {
+  const fs::path program = root / "program";
+  fs::create_directories(program);
+  for (const auto &entry : fs::recursive_directory_iterator(ProgramDir())) {
+    const fs::path target = program / entry.path().lexically_relative(ProgramDir());
+    if (entry.is_symlink()) {
+      fs::copy_symlink(entry.path(), target);
+    } else if (entry.is_directory()) {
+      fs::create_directories(target);
+    } else {
+      std::error_code ec;
+      fs::create_hard_link(entry.path(), target, ec);
+      if (ec) fs::copy_file(entry.path(), target);
+    }
+  }
+  fs::copy(RuntimeDataDir(), root / "Data", fs::copy_options::recursive);
+  return program;
+}
+
 void MakeProgramFolderWithLanguages(const fs::path &folder) {
   fs::create_directories(folder);
   for (const char *module : {"QBWResEN.lng", "QBWResGE.lng"})

@@ -30,6 +30,12 @@ std::filesystem::path SourceDir();
 std::filesystem::path ProgramDir();
 std::filesystem::path RuntimeDataDir();
 
+// A run-time tree of its own under `root`: the program files linked (or
+// copied) from the built one into `root`/program, which is returned, so
+// that a case can put a file of its own beside the program, and the seed
+// folder copied to `root`/Data.
+std::filesystem::path CopyOfRuntimeTree(const std::filesystem::path &root);
+
 // Makes `folder` (and its parents) and copies both language modules of the
 // source tree into it, as a program folder for tests that load texts.
 void MakeProgramFolderWithLanguages(const std::filesystem::path &folder);

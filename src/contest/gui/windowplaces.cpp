@@ -192,7 +192,9 @@ struct placeWatchT {
   // The frame it last had on the screen while not maximised, and the one
   // it had when it was last seen maximised.
   std::optional<wxRect> normal, maximizedFrame;
-  // It was maximised (or full screen) when last seen.
+  // It was on the screen once the window manager had done with it, and
+  // maximised (or full screen) when last seen there.
+  bool seen = false;
   bool wasMaximized = false;
   // Where its frame was last moved to, and what the moves add to the place
   // asked for so that the frame stands there.
@@ -306,6 +308,7 @@ void TakeWhatShows(placeWatchT &watch) {
   GdkWindow *own = watch.mapped ? OnScreen(watch.widget) : nullptr;
   if (!own) return;
   const screenStateT now = ScreenStateOf(own);
+  watch.seen = true;
   if (now.sizedByWindowManager) {
     watch.maximizedFrame = now.frame;
     watch.wasMaximized = true;
@@ -563,6 +566,9 @@ WindowRectKeeper::keptT WindowRectKeeper::Kept(const wxTopLevelWindow &window, c
     return {watch && watch->normal ? *watch->normal : now.frame, now.maximized};
   }
   if (left) return *left;
+  // Gone from the screen without a word (a child window taken down with
+  // its owner): as it last stood there.
+  if (watch && watch->seen && watch->normal) return {*watch->normal, watch->wasMaximized};
   return {window.GetRect(), watch && watch->askedMaximized};
 #else
   if (window.IsShownOnScreen()) return {window.GetRect(), window.IsMaximized()};

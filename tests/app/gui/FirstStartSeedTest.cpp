@@ -39,27 +39,6 @@ std::string Listed(const std::vector<std::string> &texts) {
   return all.empty() ? " none" : all;
 }
 
-// A run-time tree of its own under `root`: the program files linked (or
-// copied) from the built one, the seed folder Data copied.
-fs::path CopyOfRuntimeTree(const fs::path &root) {
-  const fs::path program = root / "program";
-  fs::create_directories(program);
-  for (const auto &entry : fs::recursive_directory_iterator(qbtest::ProgramDir())) {
-    const fs::path target = program / entry.path().lexically_relative(qbtest::ProgramDir());
-    if (entry.is_symlink()) {
-      fs::copy_symlink(entry.path(), target);
-    } else if (entry.is_directory()) {
-      fs::create_directories(target);
-    } else {
-      std::error_code ec;
-      fs::create_hard_link(entry.path(), target, ec);
-      if (ec) fs::copy_file(entry.path(), target);
-    }
-  }
-  fs::copy(qbtest::RuntimeDataDir(), root / "Data", fs::copy_options::recursive);
-  return program;
-}
-
 // Runs of the program in German from its own run-time tree, in a fresh
 // home, on a desktop whose languages are English.
 class FirstStartSeed : public GuiTest {
@@ -67,7 +46,7 @@ class FirstStartSeed : public GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     if (IsSkipped()) return;
-    program_ = CopyOfRuntimeTree(tree_.path());
+    program_ = qbtest::CopyOfRuntimeTree(tree_.path());
     seedBook_ = tree_.path() / "Data" / "Quillbar.qbdb";
     Store(qbreg::kSecDesktop, qbreg::kValLanguageDll, "QBWRESGE.DLL");
   }

@@ -470,29 +470,6 @@ TEST_F(QuillbarGermanRun, AFirstStartWithoutRoomLeavesNoLogBookAndTheNextOneMake
 
 // ---------------------------------------------------------------- closed early
 
-// A run-time tree of its own: the program files linked (or copied) from the
-// built one, so that a case can put a file of its own beside the program.
-fs::path CopyOfRuntimeTree(const fs::path &root) {
-  const fs::path program = root / "program";
-  fs::create_directories(program);
-  for (const auto &entry : fs::recursive_directory_iterator(qbtest::ProgramDir())) {
-    const fs::path target = program / entry.path().lexically_relative(qbtest::ProgramDir());
-    if (entry.is_symlink()) {
-      fs::copy_symlink(entry.path(), target);
-      continue;
-    }
-    if (entry.is_directory()) {
-      fs::create_directories(target);
-      continue;
-    }
-    std::error_code ec;
-    fs::create_hard_link(entry.path(), target, ec);
-    if (ec) fs::copy_file(entry.path(), target);
-  }
-  fs::copy(qbtest::RuntimeDataDir(), root / "Data", fs::copy_options::recursive);
-  return program;
-}
-
 struct EarlyCloseCase {
   const char *name;
   int closeMs;
@@ -523,7 +500,7 @@ TEST_P(QuillbarEarlyClose, EndsCleanlyAndWritesTheSettings) {
       module = "QBWRESXX.DLL";
       break;
     case EarlyCloseCase::kLanguageUnreadable:
-      dir = CopyOfRuntimeTree(tree.path());
+      dir = qbtest::CopyOfRuntimeTree(tree.path());
       qbtest::WriteFileBytes(dir / "QBWResXX.lng", "@LanguageName=\xff\xfe\n102=Open\n");
       module = "QBWRESXX.DLL";
       break;
@@ -677,6 +654,7 @@ class StartedProgram {
   pid_t pid_ = 0;
 };
 
+
 // Looks again until `done` holds, within a cap far above any start-up.
 bool WaitFor(const std::function<bool()> &done, int capSeconds = 60) {
   const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(capSeconds);
@@ -686,6 +664,20 @@ bool WaitFor(const std::function<bool()> &done, int capSeconds = 60) {
     usleep(20 * 1000);
   }
   return true;
+}
+
+// Asks the program `run` to close with `close` and waits for its end. A
+// window manager that got no answer to its ping in time may let the close
+// go (icewm, with a program slowed by the sanitizers on a busy machine):
+// the close is asked again, as a user clicks again, within a cap.
+bool CloseAndWait(StartedProgram &run, const std::function<void()> &close) {
+  constexpr int kAsks = 6, kSecondsEach = 30;
+  for (int ask = 0; ask < kAsks; ++ask) {
+    if (run.Ended()) return true;
+    close();
+    if (WaitFor([&] { return run.Ended(); }, kSecondsEach)) return true;
+  }
+  return run.Ended();
 }
 
 // Quillbar runs on another log book of the data folder while the converter
@@ -930,9 +922,9 @@ class MainWindowRun {
   // Closed through the title bar's close box; false when the program did
   // not end after it.
   bool Close() {
-    if (run_.Ended()) return true;
-    if (main_) qbtest::CloseThroughWindowManager(main_);
-    return WaitFor([&] { return run_.Ended(); });
+    return CloseAndWait(run_, [this] {
+      if (main_) qbtest::CloseThroughWindowManager(main_);
+    });
   }
 
  private:
@@ -1184,9 +1176,9 @@ class PlacedRun {
   }
 
   bool Close() {
-    if (run_.Ended()) return true;
-    if (main_) CloseAsTheUserDoes(main_);
-    return WaitFor([&] { return run_.Ended(); });
+    return CloseAndWait(run_, [this] {
+      if (main_) CloseAsTheUserDoes(main_);
+    });
   }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/translation.h>
 
 #include <cmath>
 #include <cstdio>
@@ -73,5 +74,22 @@ void RunPendingEvents() {
     wxTheApp->Yield(true);
   }
 }
+
+ToolLanguage::ToolLanguage(const std::string &language) {
+  static const bool pathAdded = [] {
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString((qbtest::ProgramDir() / "locale").string()));
+    return true;
+  }();
+  (void)pathAdded;
+  auto *translations = new wxTranslations;
+  wxTranslations::Set(translations);
+  if (language.empty())
+    translations->SetLanguage(wxLANGUAGE_GERMAN);
+  else
+    translations->SetLanguage(wxString::FromUTF8(language));
+  translations->AddCatalog("hollowmap", wxLANGUAGE_GERMAN);
+}
+
+ToolLanguage::~ToolLanguage() { wxTranslations::Set(nullptr); }
 
 }  // namespace hmgui

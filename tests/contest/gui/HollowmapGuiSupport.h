@@ -42,4 +42,15 @@ void Click(wxDialog &dialog, int id);
 // Lets pending events run and deletes windows waiting for deletion.
 void RunPendingEvents();
 
+// The tool's texts in `language` ("en"; "" for German) from its catalogue
+// beside the built program, as the program sets them up, for the life of
+// the object.
+class ToolLanguage {
+ public:
+  explicit ToolLanguage(const std::string &language);
+  ~ToolLanguage();
+  ToolLanguage(const ToolLanguage &) = delete;
+  ToolLanguage &operator=(const ToolLanguage &) = delete;
+};
+
 }  // namespace hmgui

@@ -18,30 +18,6 @@
 
 namespace {
 
-// The tool's texts in `language` ("en"; "" for German) from its catalogue
-// beside the built program, as the program sets them up, for the life of
-// the object.
-class ToolLanguage {
- public:
-  explicit ToolLanguage(const std::string &language) {
-    static const bool pathAdded = [] {
-      wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString((qbtest::ProgramDir() / "locale").string()));
-      return true;
-    }();
-    (void)pathAdded;
-    auto *translations = new wxTranslations;
-    wxTranslations::Set(translations);
-    if (language.empty())
-      translations->SetLanguage(wxLANGUAGE_GERMAN);
-    else
-      translations->SetLanguage(wxString::FromUTF8(language));
-    translations->AddCatalog("hollowmap", wxLANGUAGE_GERMAN);
-  }
-  ~ToolLanguage() { wxTranslations::Set(nullptr); }
-  ToolLanguage(const ToolLanguage &) = delete;
-  ToolLanguage &operator=(const ToolLanguage &) = delete;
-};
-
 class MenuKeyLetters : public GuiTest, public ::testing::WithParamInterface<const char *> {
  protected:
   void SetUp() override {
@@ -62,7 +38,7 @@ class MenuKeyLetters : public GuiTest, public ::testing::WithParamInterface<cons
 };
 
 TEST_P(MenuKeyLetters, NoTwoEntriesOfTheMenuBarOrOfAMenuShareAKeyLetter) {
-  ToolLanguage language(GetParam());
+  hmgui::ToolLanguage language(GetParam());
   // Without the catalogue the English run would see the German texts again.
   if (*GetParam()) {
     ASSERT_EQ(hm::TrWx("&Datei"), "&File") << "the English catalogue is missing";

@@ -26,30 +26,6 @@
 
 namespace {
 
-// The tool's texts in `language` ("en"; "" for German) from its catalogue
-// beside the built program, as the program sets them up, for the life of
-// the object.
-class ToolLanguage {
- public:
-  explicit ToolLanguage(const std::string &language) {
-    static const bool pathAdded = [] {
-      wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString((qbtest::ProgramDir() / "locale").string()));
-      return true;
-    }();
-    (void)pathAdded;
-    auto *translations = new wxTranslations;
-    wxTranslations::Set(translations);
-    if (language.empty())
-      translations->SetLanguage(wxLANGUAGE_GERMAN);
-    else
-      translations->SetLanguage(wxString::FromUTF8(language));
-    translations->AddCatalog("hollowmap", wxLANGUAGE_GERMAN);
-  }
-  ~ToolLanguage() { wxTranslations::Set(nullptr); }
-  ToolLanguage(const ToolLanguage &) = delete;
-  ToolLanguage &operator=(const ToolLanguage &) = delete;
-};
-
 // GTK's message box shown now, or null.
 GtkWidget *ShownMessageBox() {
   GtkWidget *found = nullptr;
@@ -171,7 +147,7 @@ TEST_P(MessageBoxButtons, ShowTheToolsTextsAndAnswer) {
   const BoxCase &c = GetParam();
   qbtest::DesktopLanguageT desktop(c.desktop);
   if (!desktop.ok()) GTEST_SKIP() << "locale " << c.desktop << " is not installed";
-  ToolLanguage tool(c.language);
+  hmgui::ToolLanguage tool(c.language);
   // Without the catalogue an English tool would show German texts.
   if (*c.language) {
     ASSERT_EQ(hm::TrWx("&Abbrechen"), "&Cancel") << "the English catalogue is missing";
@@ -216,7 +192,7 @@ TEST_P(FormButtons, ShowTheToolsTexts) {
   const FormCase &c = GetParam();
   qbtest::DesktopLanguageT desktop(c.desktop);
   if (!desktop.ok()) GTEST_SKIP() << "locale " << c.desktop << " is not installed";
-  ToolLanguage tool(c.language);
+  hmgui::ToolLanguage tool(c.language);
   hm::ContestApp app;
   hm::OptionDlg dlg(nullptr, app);
   dlg.Show();
