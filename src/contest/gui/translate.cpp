@@ -10,6 +10,17 @@
 
 namespace hm {
 
+void UseCatalogue(const wxString &localeFolder, const std::string &language) {
+  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(localeFolder);
+  auto *translations = new wxTranslations;
+  wxTranslations::Set(translations);
+  if (language.empty())
+    translations->SetLanguage(wxLANGUAGE_GERMAN);
+  else
+    translations->SetLanguage(wxString::FromUTF8(language));
+  translations->AddCatalog("hollowmap", wxLANGUAGE_GERMAN);
+}
+
 wxString TrWx(const char *german) { return wxGetTranslation(wxString::FromUTF8(german)); }
 
 namespace {

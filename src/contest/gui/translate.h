@@ -4,10 +4,18 @@
 #pragma once
 #include <wx/string.h>
 
+#include <string>
+
 class wxChoice;
 class wxWindow;
 
 namespace hm {
+
+// Makes the catalogue "hollowmap" of `language` ("en"), looked up in
+// `localeFolder`, the one the texts come from; for an empty language, or
+// without the catalogue, the German texts stand. The user's locale plays
+// no part.
+void UseCatalogue(const wxString &localeFolder, const std::string &language);
 
 // The translation of a German text given in UTF-8.
 wxString TrWx(const char *german);

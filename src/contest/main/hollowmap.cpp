@@ -25,7 +25,6 @@
 #include <wx/image.h>
 #include <wx/stdpaths.h>
 #include <wx/filename.h>
-#include <wx/translation.h>
 
 #include <csignal>
 #include <cstdio>
@@ -37,6 +36,7 @@
 #include "contestapp.h"
 #include "gui/contestframe.h"
 #include "gui/toolseams.h"
+#include "gui/translate.h"
 #include "startup.h"
 
 namespace {
@@ -63,14 +63,7 @@ bool UnattendedMode() {
 // catalogue, the German texts stand. The user's locale plays no part.
 void SetUpTranslations(const std::string &language) {
   wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
-  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(exe.GetPath() + "/locale");
-  auto *translations = new wxTranslations;
-  wxTranslations::Set(translations);
-  if (language.empty())
-    translations->SetLanguage(wxLANGUAGE_GERMAN);
-  else
-    translations->SetLanguage(wxString::FromUTF8(language));
-  translations->AddCatalog("hollowmap", wxLANGUAGE_GERMAN);
+  hm::UseCatalogue(exe.GetPath() + "/locale", language);
 }
 
 class HollowmapApp : public wxApp {

@@ -2,11 +2,12 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/translation.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+
+#include "gui/translate.h"
 
 namespace hmgui {
 
@@ -76,18 +77,7 @@ void RunPendingEvents() {
 }
 
 ToolLanguage::ToolLanguage(const std::string &language) {
-  static const bool pathAdded = [] {
-    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString((qbtest::ProgramDir() / "locale").string()));
-    return true;
-  }();
-  (void)pathAdded;
-  auto *translations = new wxTranslations;
-  wxTranslations::Set(translations);
-  if (language.empty())
-    translations->SetLanguage(wxLANGUAGE_GERMAN);
-  else
-    translations->SetLanguage(wxString::FromUTF8(language));
-  translations->AddCatalog("hollowmap", wxLANGUAGE_GERMAN);
+  hm::UseCatalogue(wxString((qbtest::ProgramDir() / "locale").string()), language);
 }
 
 ToolLanguage::~ToolLanguage() { wxTranslations::Set(nullptr); }
