@@ -430,11 +430,7 @@ void NoteReportedPlace(placeWatchT &watch, const XConfigureEvent &told) {
   const int t = static_cast<int>(extents[2]), b = static_cast<int>(extents[3]);
   const wxRect frame((told.x - l) / scale, (told.y - t) / scale, (told.width + l + r) / scale,
                      (told.height + t + b) / scale);
-  // A size of the server's pixels cut to the toolkit's may be one short.
-  const wxRect &asked = *watch.putTo;
-  if (frame.GetPosition() != asked.GetPosition() || std::abs(frame.width - asked.width) > 1 ||
-      std::abs(frame.height - asked.height) > 1)
-    return;
+  if (frame != *watch.putTo) return;
   watch.asked.reset();
   watch.movedTo.reset();
   watch.putTo.reset();
