@@ -200,8 +200,6 @@ struct placeWatchT {
   // asked for so that the frame stands there.
   std::optional<wxPoint> movedTo;
   wxPoint moveOffset;
-  // The frame the last request asked for (place and size).
-  std::optional<wxRect> putTo;
   // Between the window's map event and its unmap event: what the window
   // system tells of it before (its state among it) comes before the window
   // manager has framed and placed it.
@@ -296,7 +294,6 @@ bool PutFrame(placeWatchT &watch, const wxRect &frame, const askedRectT &asked, 
     watch.movedTo = place;
     gtk_window_move(window, place.x + watch.moveOffset.x, place.y + watch.moveOffset.y);
   }
-  if (resize || move) watch.putTo = wxRect(place, size);
   return resize || move;
 }
 
@@ -359,7 +356,6 @@ void TakeWhatShows(placeWatchT &watch) {
   }
   watch.asked.reset();
   watch.movedTo.reset();
-  watch.putTo.reset();
   watch.normal = now.frame;
 }
 
@@ -414,38 +410,12 @@ bool StartRoundTrip(placeWatchT &watch) {
   return true;
 }
 
-// A window manager tells a window where it moved it (a configure event of
-// its own sending, in the screen's coordinates): where the window now
-// stands where it was last asked to, the request is done, seen in the
-// order of the events, so that a move of the user's that comes after it
-// is the user's even when the program reads it late.
-void NoteReportedPlace(placeWatchT &watch, const XConfigureEvent &told) {
-  if (!watch.asked || !watch.putTo || !told.send_event) return;
-  GdkWindow *own = gtk_widget_get_window(watch.widget);
-  if (!own || !GDK_IS_X11_WINDOW(own) || GDK_WINDOW_XID(own) != told.window) return;
-  const auto extents = PropertyItems<long>(own, "_NET_FRAME_EXTENTS", "CARDINAL");
-  if (extents.size() != 4) return;
-  const int scale = std::max(1, gdk_window_get_scale_factor(own));
-  const int l = static_cast<int>(extents[0]), r = static_cast<int>(extents[1]);
-  const int t = static_cast<int>(extents[2]), b = static_cast<int>(extents[3]);
-  const wxRect frame((told.x - l) / scale, (told.y - t) / scale, (told.width + l + r) / scale,
-                     (told.height + t + b) / scale);
-  if (frame != *watch.putTo) return;
-  watch.asked.reset();
-  watch.movedTo.reset();
-  watch.putTo.reset();
-  watch.normal = frame;
-}
-
 // The window manager's answer to a round trip: what the window shows is
 // taken, unless it changed again meanwhile (then another round trip).
 GdkFilterReturn OnRoundTripAnswer(GdkXEvent *native, GdkEvent *, gpointer) {
   const XEvent &event = *static_cast<XEvent *>(native);
   for (placeWatchT *watch : RoundTrips()) {
-    if (watch->probe != event.xany.window) {
-      if (event.type == ConfigureNotify) NoteReportedPlace(*watch, event.xconfigure);
-      continue;
-    }
+    if (watch->probe != event.xany.window) continue;
     // No window of the toolkit's: nothing of it goes on.
     if (event.type != ConfigureNotify || event.xconfigure.window != watch->probe || !watch->waiting)
       return GDK_FILTER_REMOVE;
