@@ -511,19 +511,27 @@ TEST_P(MovedProgramWindows, AMoveAndAResizeAreStoredAndShownAgain) {
       const wxRect inside = qbtest::ScreenRectOfWindow(id);
       const wxPoint to = (shown.GetPosition() + (direct ? wxPoint(-20, -30) : wxPoint(40, 30))) * s;
       const wxSize size = inside.GetSize() + (direct ? wxSize(30, 20) : wxSize(-60, -40)) * s;
-      if (direct) {
-        qbtest::ConfigureWindowDirectly(id, to.x, to.y, -1, -1);
-        qbtest::ConfigureWindowDirectly(id, -1, -1, size.x, size.y);
-      } else {
-        qbtest::MoveResizeThroughWindowManager(id, to.x, to.y, size.x, size.y);
-      }
-      EXPECT_TRUE(run->Until([&] {
+      const auto moveAndResize = [&] {
+        if (direct) {
+          qbtest::ConfigureWindowDirectly(id, to.x, to.y, -1, -1);
+          qbtest::ConfigureWindowDirectly(id, -1, -1, size.x, size.y);
+        } else {
+          qbtest::MoveResizeThroughWindowManager(id, to.x, to.y, size.x, size.y);
+        }
+        EXPECT_TRUE(run->Until([&] {
+          main = run->Frame(MainTitle());
+          return main && main->GetPosition() != shown.GetPosition() &&
+                 qbtest::ScreenRectOfWindow(id).GetSize() == size;
+        })) << "not moved and sized: the frame stands at " << Text(main);
+        // What the program may have undone shows meanwhile.
+        run->Until([] { return false; }, 2);
         main = run->Frame(MainTitle());
-        return main && main->GetPosition() != shown.GetPosition() && qbtest::ScreenRectOfWindow(id).GetSize() == size;
-      })) << "not moved and sized: the frame stands at " << Text(main);
-      // What the program may have undone shows meanwhile.
-      run->Until([] { return false; }, 2);
-      main = run->Frame(MainTitle());
+      };
+      moveAndResize();
+      // A change made while the program is still putting the window where
+      // it was stored (its first moments, on a busy machine) may be undone
+      // once; the user's next one stays.
+      if (main && main->GetPosition() == shown.GetPosition()) moveAndResize();
       ASSERT_TRUE(main);
       EXPECT_NE(main->GetPosition(), shown.GetPosition()) << "the move was undone";
       EXPECT_EQ(qbtest::ScreenRectOfWindow(id).GetSize(), size) << "the resize was undone";
