@@ -525,6 +525,14 @@ inline bool WindowIsModal(unsigned long id) {
   return std::find(state.begin(), state.end(), modal) != state.end();
 }
 
+// True when the running window manager says it does `what` (one of the
+// window manager's protocol's names in the root window's _NET_SUPPORTED).
+inline bool WindowManagerSays(const char *what) {
+  const auto supported = WindowProperty32(DefaultRootWindow(ToolkitXDisplay()), "_NET_SUPPORTED");
+  const unsigned long atom = XInternAtom(ToolkitXDisplay(), what, False);
+  return std::find(supported.begin(), supported.end(), atom) != supported.end();
+}
+
 // True when the window manager shows the window `id` maximised (both
 // ways).
 inline bool WindowIsMaximized(unsigned long id) {

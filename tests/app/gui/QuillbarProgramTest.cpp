@@ -1049,14 +1049,6 @@ wxRect ProgramRect(const wxRect &device, int scale) {
   return wxRect(program(device.x), program(device.y), program(device.width), program(device.height));
 }
 
-// True when the running window manager says it does `what` (one of the
-// window manager's protocol's names in the root window's _NET_SUPPORTED).
-bool WindowManagerSays(const char *what) {
-  const auto supported = qbtest::WindowProperty32(DefaultRootWindow(qbtest::ToolkitXDisplay()), "_NET_SUPPORTED");
-  const unsigned long atom = XInternAtom(qbtest::ToolkitXDisplay(), what, False);
-  return std::find(supported.begin(), supported.end(), atom) != supported.end();
-}
-
 // The main window of the program `pid` once its start is over (the one
 // window of the program on the screen, titled as the program), found in
 // the server's window tree: without a window manager, or with one that
@@ -1094,7 +1086,7 @@ unsigned long ShownMainWindow(pid_t pid) {
 // window manager's close box sends the window (twm's, or what a task bar
 // sends without a window manager).
 void CloseAsTheUserDoes(unsigned long id) {
-  if (WindowManagerSays("_NET_CLOSE_WINDOW")) return qbtest::CloseThroughWindowManager(id);
+  if (qbtest::WindowManagerSays("_NET_CLOSE_WINDOW")) return qbtest::CloseThroughWindowManager(id);
   Display *x = qbtest::ToolkitXDisplay();
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -1218,7 +1210,7 @@ class MainWindowPlaceNeverMaximising : public MainWindowPlace {};
 // simply at its frame, and that is stored.
 TEST_P(MainWindowPlace, UntouchedStartsKeepTheStoredFrame) {
   const PlaceUnderCase &c = GetParam();
-  const bool maximises = WindowManagerSays("_NET_WM_STATE_MAXIMIZED_VERT");
+  const bool maximises = qbtest::WindowManagerSays("_NET_WM_STATE_MAXIMIZED_VERT");
   StorePlace("0", c.stored);
   for (int start = 1; start <= 3; ++start) {
     SCOPED_TRACE("start " + std::to_string(start));
@@ -1251,7 +1243,7 @@ TEST_P(MainWindowPlace, AMoveAndAResizeAreStoredAndShownAgain) {
   wxRect shown = c.stored;
   // Where the window manager takes the request (twm and no window manager
   // do not: `wmctrl -e` then configures the window directly).
-  const bool throughWindowManager = WindowManagerSays("_NET_MOVERESIZE_WINDOW");
+  const bool throughWindowManager = qbtest::WindowManagerSays("_NET_MOVERESIZE_WINDOW");
   for (const bool direct : {false, true}) {
     if (!direct && !throughWindowManager) continue;
     SCOPED_TRACE(direct ? "directly" : "through the window manager");

@@ -367,14 +367,6 @@ class MaximizedProgramWindows : public ProgramWindowsUnder {};
 class PlacedProgramWindows : public ProgramWindowsUnder {};
 class MovedProgramWindows : public ProgramWindowsUnder {};
 
-// True when the window manager of the test's display lists `what` among
-// what it supports.
-bool WindowManagerSupports(const char *what) {
-  const auto supported = qbtest::WindowProperty32(DefaultRootWindow(Server()), "_NET_SUPPORTED");
-  const unsigned long atom = XInternAtom(Server(), what, False);
-  return std::find(supported.begin(), supported.end(), atom) != supported.end();
-}
-
 // The user's main window at 600 x 450, maximised through the window
 // manager, closed: the user's rect is stored, with the note that it was
 // maximised; the next start shows it maximised, and a restore brings the
@@ -490,13 +482,13 @@ INSTANTIATE_TEST_SUITE_P(Desktops, PlacedProgramWindows, ::testing::ValuesIn(kPl
 // does to it is stored, not maximised.
 TEST_P(MovedProgramWindows, AMoveAndAResizeAreStoredAndShownAgain) {
   const int s = GetParam().scale;
-  const bool maximizes = WindowManagerSupports("_NET_WM_STATE_MAXIMIZED_VERT");
+  const bool maximizes = qbtest::WindowManagerSays("_NET_WM_STATE_MAXIMIZED_VERT");
   wxRect shown(200, 150, 600, 450);
   hm::ToolConfig().Write("position", Text(shown));
   hm::ToolConfig().Write("maximized", maximizes ? "0" : "1");
   // Where the window manager takes the request (twm and no window manager
   // do not).
-  const bool throughWindowManager = WindowManagerSupports("_NET_MOVERESIZE_WINDOW");
+  const bool throughWindowManager = qbtest::WindowManagerSays("_NET_MOVERESIZE_WINDOW");
   for (const bool direct : {false, true}) {
     if (!direct && !throughWindowManager) continue;
     SCOPED_TRACE(direct ? "directly" : "through the window manager");
