@@ -84,6 +84,8 @@ std::vector<ItemT> PropertyItems(GdkWindow *window, const char *name, const char
 struct serverFrameT {
   wxRect frame;
   wxSize inside;
+  // Where the inside stands on the screen.
+  wxPoint insideAt;
 };
 
 // The frame around the window `own` on the screen in the server's pixels:
@@ -103,14 +105,15 @@ std::optional<serverFrameT> ServerFrameOf(GdkWindow *own) {
   gdk_x11_display_error_trap_push(display);
   bool known = XGetGeometry(server, id, &root, &left, &top, &width, &height, &border, &depth);
   const wxSize inside(static_cast<int>(width), static_cast<int>(height));
+  Window child = None;
+  known = known && XTranslateCoordinates(server, id, root, 0, 0, &left, &top, &child);
+  const wxPoint insideAt(left, top);
   if (known && extents.size() == 4) {
-    Window child = None;
-    known = XTranslateCoordinates(server, id, root, 0, 0, &left, &top, &child);
     gdk_x11_display_error_trap_pop_ignored(display);
-    if (!known) return std::nullopt;
     const int l = static_cast<int>(extents[0]), r = static_cast<int>(extents[1]);
     const int t = static_cast<int>(extents[2]), b = static_cast<int>(extents[3]);
-    return serverFrameT{wxRect(left - l, top - t, inside.GetWidth() + l + r, inside.GetHeight() + t + b), inside};
+    return serverFrameT{wxRect(left - l, top - t, inside.GetWidth() + l + r, inside.GetHeight() + t + b), inside,
+                        insideAt};
   }
   Window outer = id;
   while (known) {
@@ -124,7 +127,20 @@ std::optional<serverFrameT> ServerFrameOf(GdkWindow *own) {
   gdk_x11_display_error_trap_pop_ignored(display);
   if (!known) return std::nullopt;
   return serverFrameT{wxRect(left, top, static_cast<int>(width + 2 * border), static_cast<int>(height + 2 * border)),
-                      inside};
+                      inside, insideAt};
+}
+
+// True when the window `own` stands right on the root window: no window
+// manager took it into a frame of its own.
+bool OnRoot(GdkWindow *own) {
+  GdkDisplay *display = gdk_window_get_display(own);
+  Window root = None, parent = None, *children = nullptr;
+  unsigned int count = 0;
+  gdk_x11_display_error_trap_push(display);
+  const bool known = XQueryTree(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(own), &root, &parent, &children, &count);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  if (children) XFree(children);
+  return known && parent == root;
 }
 #endif
 
@@ -200,6 +216,8 @@ struct placeWatchT {
   // asked for so that the frame stands there.
   std::optional<wxPoint> movedTo;
   wxPoint moveOffset;
+  // The frame the last request asked for (place and size).
+  std::optional<wxRect> putTo;
   // Between the window's map event and its unmap event: what the window
   // system tells of it before (its state among it) comes before the window
   // manager has framed and placed it.
@@ -274,14 +292,14 @@ bool PutFrame(placeWatchT &watch, const wxRect &frame, const askedRectT &asked, 
     }
   const wxPoint place = PlaceInside(wxPoint(asked.x, asked.y), size);
   const bool resize = sized && size != frame.GetSize(), move = place != frame.GetPosition();
-  if (resize) {
-    // The window's own size is the frame's without the title bar and the
-    // borders.
-    gint width = 0, height = 0;
-    gtk_window_get_size(window, &width, &height);
-    gtk_window_resize(window, std::max(1, width + size.GetWidth() - frame.width),
-                      std::max(1, height + size.GetHeight() - frame.height));
-  }
+  // The window's own size is the frame's without the title bar and the
+  // borders.
+  gint width = 0, height = 0;
+  gtk_window_get_size(window, &width, &height);
+  width = std::max(1, width + size.GetWidth() - frame.width);
+  height = std::max(1, height + size.GetHeight() - frame.height);
+  // The toolkit keeps the size it asked for, and asks it again itself.
+  if (resize) gtk_window_resize(window, width, height);
   if (move) {
     // Some window managers put the frame elsewhere than a window asks to
     // stand (twm and i3 the window's inside there, or the frame inside its
@@ -292,8 +310,16 @@ bool PutFrame(placeWatchT &watch, const wxRect &frame, const askedRectT &asked, 
       if (std::abs(missed.x) < kFarthest && std::abs(missed.y) < kFarthest) watch.moveOffset -= missed;
     }
     watch.movedTo = place;
-    gtk_window_move(window, place.x + watch.moveOffset.x, place.y + watch.moveOffset.y);
+    const wxPoint to = place + watch.moveOffset;
+    // Place and size in one request: a window manager that keeps windows
+    // on the screen (icewm) refuses to move one that is still as large as
+    // the screen, and the toolkit would send the size later.
+    if (resize)
+      gdk_window_move_resize(gtk_widget_get_window(widget), to.x, to.y, width, height);
+    else
+      gtk_window_move(window, to.x, to.y);
   }
+  if (resize || move) watch.putTo = wxRect(place, size);
   return resize || move;
 }
 
@@ -356,6 +382,7 @@ void TakeWhatShows(placeWatchT &watch) {
   }
   watch.asked.reset();
   watch.movedTo.reset();
+  watch.putTo.reset();
   watch.normal = now.frame;
 }
 
@@ -410,12 +437,51 @@ bool StartRoundTrip(placeWatchT &watch) {
   return true;
 }
 
+// The window system tells where the window stands (the window manager in
+// an event of its own sending, in the screen's coordinates; the server
+// itself for a window that no window manager took into a frame): where it
+// stands where it was last asked to, the request is done, seen in the
+// order of the events, so that a change of the user's that comes after it
+// is the user's even when the program reads it late.
+void NoteReportedPlace(placeWatchT &watch, const XConfigureEvent &told) {
+  if (!watch.asked || !watch.putTo) return;
+  GdkWindow *own = gtk_widget_get_window(watch.widget);
+  if (!own || !GDK_IS_X11_WINDOW(own) || GDK_WINDOW_XID(own) != told.window) return;
+  // The server's own events tell the place in the parent's coordinates.
+  if (!told.send_event && !OnRoot(own)) return;
+  // The frame's borders as they are now.
+  const auto server = ServerFrameOf(own);
+  if (!server) return;
+  const wxRect &f = server->frame;
+  const int l = server->insideAt.x - f.x, t = server->insideAt.y - f.y;
+  const int r = f.width - server->inside.GetWidth() - l, b = f.height - server->inside.GetHeight() - t;
+  const int scale = std::max(1, gdk_window_get_scale_factor(own));
+  const int border = 2 * told.border_width;
+  const wxRect frame((told.x - l) / scale, (told.y - t) / scale, (told.width + border + l + r) / scale,
+                     (told.height + border + t + b) / scale);
+  // On a scaled screen a size of the server's pixels cut to the toolkit's
+  // may be one short.
+  const int slack = scale > 1 ? 1 : 0;
+  const wxRect &asked = *watch.putTo;
+  if (frame.GetPosition() != asked.GetPosition() || std::abs(frame.width - asked.width) > slack ||
+      std::abs(frame.height - asked.height) > slack)
+    return;
+  watch.asked.reset();
+  watch.movedTo.reset();
+  watch.putTo.reset();
+  watch.normal = frame;
+}
+
 // The window manager's answer to a round trip: what the window shows is
 // taken, unless it changed again meanwhile (then another round trip).
 GdkFilterReturn OnRoundTripAnswer(GdkXEvent *native, GdkEvent *, gpointer) {
   const XEvent &event = *static_cast<XEvent *>(native);
   for (placeWatchT *watch : RoundTrips()) {
-    if (watch->probe != event.xany.window) continue;
+    if (watch->probe != event.xany.window) {
+      if (event.type == ConfigureNotify && event.xconfigure.event == event.xconfigure.window)
+        NoteReportedPlace(*watch, event.xconfigure);
+      continue;
+    }
     // No window of the toolkit's: nothing of it goes on.
     if (event.type != ConfigureNotify || event.xconfigure.window != watch->probe || !watch->waiting)
       return GDK_FILTER_REMOVE;

@@ -128,6 +128,10 @@ class ProgramRun {
 
   bool Started() const { return pid_ > 0; }
 
+  // Holds the program still, as a busy machine does, or lets it go on:
+  // what the window system tells it meanwhile waits for it.
+  void Hold(bool still) { kill(pid_, still ? SIGSTOP : SIGCONT); }
+
   // The program's shown window titled `title`; 0 while there is none.
   unsigned long Window(const std::string &title) {
     for (unsigned long id : ClientWindowsOfProcess(pid_))
@@ -503,27 +507,25 @@ TEST_P(MovedProgramWindows, AMoveAndAResizeAreStoredAndShownAgain) {
       const wxRect inside = qbtest::ScreenRectOfWindow(id);
       const wxPoint to = (shown.GetPosition() + (direct ? wxPoint(-20, -30) : wxPoint(40, 30))) * s;
       const wxSize size = inside.GetSize() + (direct ? wxSize(30, 20) : wxSize(-60, -40)) * s;
-      const auto moveAndResize = [&] {
-        if (direct) {
-          qbtest::ConfigureWindowDirectly(id, to.x, to.y, -1, -1);
-          qbtest::ConfigureWindowDirectly(id, -1, -1, size.x, size.y);
-        } else {
-          qbtest::MoveResizeThroughWindowManager(id, to.x, to.y, size.x, size.y);
-        }
-        EXPECT_TRUE(run->Until([&] {
-          main = run->Frame(MainTitle());
-          return main && main->GetPosition() != shown.GetPosition() &&
-                 qbtest::ScreenRectOfWindow(id).GetSize() == size;
-        })) << "not moved and sized: the frame stands at " << Text(main);
-        // What the program may have undone shows meanwhile.
-        run->Until([] { return false; }, 2);
+      // The program is held still from before the change until the
+      // window stands there: it reads what the window manager told of its
+      // own request and of the user's change late, one after the other.
+      run->Hold(true);
+      if (direct) {
+        qbtest::ConfigureWindowDirectly(id, to.x, to.y, -1, -1);
+        qbtest::ConfigureWindowDirectly(id, -1, -1, size.x, size.y);
+      } else {
+        qbtest::MoveResizeThroughWindowManager(id, to.x, to.y, size.x, size.y);
+      }
+      const bool changed = run->Until([&] {
         main = run->Frame(MainTitle());
-      };
-      moveAndResize();
-      // A change made while the program is still putting the window where
-      // it was stored (its first moments, on a busy machine) may be undone
-      // once; the user's next one stays.
-      if (main && main->GetPosition() == shown.GetPosition()) moveAndResize();
+        return main && main->GetPosition() != shown.GetPosition() && qbtest::ScreenRectOfWindow(id).GetSize() == size;
+      });
+      run->Hold(false);
+      EXPECT_TRUE(changed) << "not moved and sized: the frame stands at " << Text(main);
+      // What the program may have undone shows meanwhile.
+      run->Until([] { return false; }, 2);
+      main = run->Frame(MainTitle());
       ASSERT_TRUE(main);
       EXPECT_NE(main->GetPosition(), shown.GetPosition()) << "the move was undone";
       EXPECT_EQ(qbtest::ScreenRectOfWindow(id).GetSize(), size) << "the resize was undone";
