@@ -143,6 +143,12 @@ class ScopedWindowManager {
         args = {"dbus-run-session", "--", "xfwm4", "--compositor=off"};
         break;
       case WindowManagerET::kIcewm:
+        // It asks a window that is being closed whether its program still
+        // answers, and ends with a fault of its own when the window goes
+        // while its question shows (after 3 s): a program built with the
+        // sanitizers may take that long to close. The question comes late.
+        std::filesystem::create_directories(home / ".config" / "icewm");
+        WriteText((home / ".config" / "icewm" / "preferences").string(), "PingTimeout=120\n");
         args = {"icewm"};
         break;
       case WindowManagerET::kFluxbox:
