@@ -222,6 +222,9 @@ struct placeWatchT {
   // system tells of it before (its state among it) comes before the window
   // manager has framed and placed it.
   bool mapped = false;
+  // The window system told of a change of its place after its last map
+  // (seen as the events come in, before the toolkit hands them on).
+  bool changedSinceMap = false;
 #ifdef GDK_WINDOWING_X11
   // The window of the round trips through the window manager (None until
   // the first), whether one is under way, and whether the window changed
@@ -325,16 +328,28 @@ bool PutFrame(placeWatchT &watch, const wxRect &frame, const askedRectT &asked, 
 
 #ifdef GDK_WINDOWING_X11
 bool StartRoundTrip(placeWatchT &watch);
+bool ChangedByAnotherSinceShown(placeWatchT &watch);
 #endif
 
 // What the window shows now, once the window manager has done what it was
-// doing with it: where it stands first not maximised, its frame goes where
-// it was asked to stand; its frame while not maximised is its normal one.
-void TakeWhatShows(placeWatchT &watch) {
+// doing with it (or `atMap`, as it shows): where it stands first not
+// maximised, its frame goes where it was asked to stand; its frame while
+// not maximised is its normal one.
+void TakeWhatShows(placeWatchT &watch, bool atMap = false) {
   GdkWindow *own = watch.mapped ? OnScreen(watch.widget) : nullptr;
   if (!own) return;
   const screenStateT now = ScreenStateOf(own);
   watch.seen = true;
+#ifdef GDK_WINDOWING_X11
+  // Looked at after the frame was read: what was read may hold a user's
+  // change whose events are still on their way.
+  if (atMap && watch.asked && ChangedByAnotherSinceShown(watch)) {
+    watch.asked.reset();
+    watch.putTo.reset();
+    watch.movedTo.reset();
+    return;
+  }
+#endif
   if (now.sizedByWindowManager) {
     watch.maximizedFrame = now.frame;
     watch.wasMaximized = true;
@@ -387,8 +402,8 @@ void TakeWhatShows(placeWatchT &watch) {
 }
 
 #ifdef GDK_WINDOWING_X11
-// The watches with a window of a round trip, by those windows.
-std::vector<placeWatchT *> &RoundTrips() {
+// Every window's watch while the window lives.
+std::vector<placeWatchT *> &Watches() {
   static std::vector<placeWatchT *> watches;
   return watches;
 }
@@ -400,8 +415,6 @@ void ForgetProbe(placeWatchT &watch) {
   gdk_x11_display_error_trap_pop_ignored(watch.probeDisplay);
   watch.probe = None;
   watch.waiting = false;
-  auto &all = RoundTrips();
-  all.erase(std::remove(all.begin(), all.end(), &watch), all.end());
 }
 
 // A request that the window manager answers once it has done everything
@@ -423,7 +436,6 @@ bool StartRoundTrip(placeWatchT &watch) {
     watch.probe = XCreateSimpleWindow(server, root, -10, -10, 1, 1, 0, 0, 0);
     XSelectInput(server, watch.probe, StructureNotifyMask);
     watch.probeDisplay = display;
-    RoundTrips().push_back(&watch);
   }
   // Another width each time, so that every request is a change.
   watch.probeWidth = 3 - watch.probeWidth;
@@ -472,14 +484,27 @@ void NoteReportedPlace(placeWatchT &watch, const XConfigureEvent &told) {
   watch.normal = frame;
 }
 
-// The window manager's answer to a round trip: what the window shows is
-// taken, unless it changed again meanwhile (then another round trip).
+// The X window of the watch's window; None before it has one.
+Window OwnWindow(const placeWatchT &watch) {
+  GdkWindow *own = gtk_widget_get_window(watch.widget);
+  return own && GDK_IS_X11_WINDOW(own) ? GDK_WINDOW_XID(own) : None;
+}
+
+// Sees the window system's events as they come in, in their order, before
+// the toolkit hands them on: the window manager's answer to a round trip
+// (what the window shows is taken, unless it changed again meanwhile: then
+// another round trip), and what is told of each window's place.
 GdkFilterReturn OnRoundTripAnswer(GdkXEvent *native, GdkEvent *, gpointer) {
   const XEvent &event = *static_cast<XEvent *>(native);
-  for (placeWatchT *watch : RoundTrips()) {
-    if (watch->probe != event.xany.window) {
-      if (event.type == ConfigureNotify && event.xconfigure.event == event.xconfigure.window)
+  for (placeWatchT *watch : Watches()) {
+    if (watch->probe == None || watch->probe != event.xany.window) {
+      const Window own = OwnWindow(*watch);
+      if (own == None || event.xany.window != own) continue;
+      if (event.type == MapNotify && event.xmap.window == own) watch->changedSinceMap = false;
+      if (event.type == ConfigureNotify && event.xconfigure.window == own) {
+        watch->changedSinceMap = true;
         NoteReportedPlace(*watch, event.xconfigure);
+      }
       continue;
     }
     // No window of the toolkit's: nothing of it goes on.
@@ -492,6 +517,35 @@ GdkFilterReturn OnRoundTripAnswer(GdkXEvent *native, GdkEvent *, gpointer) {
   }
   return GDK_FILTER_CONTINUE;
 }
+
+// Without a window manager the window shows where the program asked it to
+// stand: a change of its place that the window system told after it showed
+// (the events that came in since, and those made until now) is another
+// program's (a user's), which the place asked for must not undo.
+bool ChangedByAnotherSinceShown(placeWatchT &watch) {
+  GdkWindow *own = gtk_widget_get_window(watch.widget);
+  if (!own || !GDK_IS_X11_WINDOW(own) || !OnRoot(own)) return false;
+  if (watch.changedSinceMap) return true;
+  GdkDisplay *display = gdk_window_get_display(own);
+  Display *server = GDK_DISPLAY_XDISPLAY(display);
+  // Every event the server made so far is read, then looked at (not taken).
+  XSync(server, False);
+  struct lookT {
+    Window own;
+    bool found = false;
+  } look{GDK_WINDOW_XID(own)};
+  XEvent none;
+  XCheckIfEvent(
+      server, &none,
+      [](Display *, XEvent *e, XPointer arg) -> Bool {
+        auto *l = reinterpret_cast<lookT *>(arg);
+        l->found = l->found || (e->type == ConfigureNotify && e->xconfigure.window == l->own &&
+                                e->xconfigure.event == l->own);
+        return False;
+      },
+      reinterpret_cast<XPointer>(&look));
+  return look.found;
+}
 #endif
 
 // The window shows, moved, or changed its size or state.
@@ -501,7 +555,7 @@ gboolean OnScreenChange(GtkWidget *, GdkEvent *event, gpointer data) {
   if (!watch.mapped) return FALSE;
   // A window shown not maximised goes where it was asked to stand at once,
   // before the toolkit fits the window's size to the frame it has learnt.
-  if (event->type == GDK_MAP && watch.asked) TakeWhatShows(watch);
+  if (event->type == GDK_MAP && watch.asked) TakeWhatShows(watch, true);
 #ifdef GDK_WINDOWING_X11
   if (watch.waiting) {
     watch.changedSince = true;
@@ -517,6 +571,8 @@ void ForgetWatch(gpointer data) {
   auto *watch = static_cast<placeWatchT *>(data);
 #ifdef GDK_WINDOWING_X11
   ForgetProbe(*watch);
+  auto &all = Watches();
+  all.erase(std::remove(all.begin(), all.end(), watch), all.end());
 #endif
   delete watch;
 }
@@ -532,6 +588,7 @@ placeWatchT &Watch(wxTopLevelWindow &window) {
 #ifdef GDK_WINDOWING_X11
   static const bool answersHeard = (gdk_window_add_filter(nullptr, OnRoundTripAnswer, nullptr), true);
   (void)answersHeard;
+  Watches().push_back(watch);
 #endif
   // A place asked for before the window is shown is only a wish the window
   // manager may pass over; a move of a window on the screen it follows.

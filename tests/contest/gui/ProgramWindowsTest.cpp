@@ -499,9 +499,8 @@ TEST_P(MovedProgramWindows, AMoveAndAResizeAreStoredAndShownAgain) {
     {
       auto run = Start();
       std::optional<wxRect> main;
-      // The user comes after the program has shown its windows: the main
-      // window at its rect and the flight data window after it.
-      run->Until([&] { return (main = run->Frame(MainTitle())) == shown && run->Frame("Flugdaten"); });
+      // The user comes as soon as the main window stands at its rect.
+      run->Until([&] { return (main = run->Frame(MainTitle())) == shown; });
       ASSERT_EQ(Text(main), Text(shown)) << "the main window's frame at the start";
       const unsigned long id = run->Window(MainTitle());
       const wxRect inside = qbtest::ScreenRectOfWindow(id);
