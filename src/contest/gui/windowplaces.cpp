@@ -329,6 +329,8 @@ bool PutFrame(placeWatchT &watch, const wxRect &frame, const askedRectT &asked, 
 #ifdef GDK_WINDOWING_X11
 bool StartRoundTrip(placeWatchT &watch);
 bool ChangedByAnotherSinceShown(placeWatchT &watch);
+bool StoodWhereAskedMeanwhile(placeWatchT &watch);
+void AskedIsDone(placeWatchT &watch);
 #endif
 
 // What the window shows now, once the window manager has done what it was
@@ -343,10 +345,8 @@ void TakeWhatShows(placeWatchT &watch, bool atMap = false) {
 #ifdef GDK_WINDOWING_X11
   // Looked at after the frame was read: what was read may hold a user's
   // change whose events are still on their way.
-  if (atMap && watch.asked && ChangedByAnotherSinceShown(watch)) {
-    watch.asked.reset();
-    watch.putTo.reset();
-    watch.movedTo.reset();
+  if (watch.asked && (StoodWhereAskedMeanwhile(watch) || (atMap && ChangedByAnotherSinceShown(watch)))) {
+    AskedIsDone(watch);
     return;
   }
 #endif
@@ -395,9 +395,7 @@ void TakeWhatShows(placeWatchT &watch, bool atMap = false) {
     ++watch.placeTries;
     if (PutFrame(watch, now.frame, *watch.asked, sizedBefore)) return;
   }
-  watch.asked.reset();
-  watch.movedTo.reset();
-  watch.putTo.reset();
+  AskedIsDone(watch);
   watch.normal = now.frame;
 }
 
@@ -449,39 +447,57 @@ bool StartRoundTrip(placeWatchT &watch) {
   return true;
 }
 
-// The window system tells where the window stands (the window manager in
-// an event of its own sending, in the screen's coordinates; the server
-// itself for a window that no window manager took into a frame): where it
-// stands where it was last asked to, the request is done, seen in the
-// order of the events, so that a change of the user's that comes after it
-// is the user's even when the program reads it late.
-void NoteReportedPlace(placeWatchT &watch, const XConfigureEvent &told) {
-  if (!watch.asked || !watch.putTo) return;
-  GdkWindow *own = gtk_widget_get_window(watch.widget);
-  if (!own || !GDK_IS_X11_WINDOW(own) || GDK_WINDOW_XID(own) != told.window) return;
-  // The server's own events tell the place in the parent's coordinates.
-  if (!told.send_event && !OnRoot(own)) return;
+// The frame of the window `own` that a configure event of it tells, in
+// the toolkit's pixels: the window manager's events of its own sending tell
+// the place in the screen's coordinates, the server's own do so for a
+// window that no window manager took into a frame. None for others.
+std::optional<wxRect> FrameToldBy(GdkWindow *own, const XConfigureEvent &told) {
+  if (!told.send_event && !OnRoot(own)) return std::nullopt;
   // The frame's borders as they are now.
   const auto server = ServerFrameOf(own);
-  if (!server) return;
+  if (!server) return std::nullopt;
   const wxRect &f = server->frame;
   const int l = server->insideAt.x - f.x, t = server->insideAt.y - f.y;
   const int r = f.width - server->inside.GetWidth() - l, b = f.height - server->inside.GetHeight() - t;
   const int scale = std::max(1, gdk_window_get_scale_factor(own));
   const int border = 2 * told.border_width;
-  const wxRect frame((told.x - l) / scale, (told.y - t) / scale, (told.width + border + l + r) / scale,
-                     (told.height + border + t + b) / scale);
+  return wxRect((told.x - l) / scale, (told.y - t) / scale, (told.width + border + l + r) / scale,
+                (told.height + border + t + b) / scale);
+}
+
+// True when `frame` stands where the window was last asked to stand: the
+// frame a request put it to, else the rect (or place) it was asked for.
+bool StandsWhereAsked(const placeWatchT &watch, GdkWindow *own, const wxRect &frame) {
+  if (!watch.asked) return false;
   // On a scaled screen a size of the server's pixels cut to the toolkit's
   // may be one short.
-  const int slack = scale > 1 ? 1 : 0;
-  const wxRect &asked = *watch.putTo;
-  if (frame.GetPosition() != asked.GetPosition() || std::abs(frame.width - asked.width) > slack ||
-      std::abs(frame.height - asked.height) > slack)
-    return;
+  const int slack = gdk_window_get_scale_factor(own) > 1 ? 1 : 0;
+  const askedRectT &a = *watch.asked;
+  const wxRect target = watch.putTo ? *watch.putTo : wxRect(a.x, a.y, a.width, a.height);
+  if (frame.GetPosition() != target.GetPosition()) return false;
+  if (!watch.putTo && (a.width <= 0 || a.height <= 0)) return true;
+  return std::abs(frame.width - target.width) <= slack && std::abs(frame.height - target.height) <= slack;
+}
+
+// The request is done: the window stood where it was asked to.
+void AskedIsDone(placeWatchT &watch) {
   watch.asked.reset();
   watch.movedTo.reset();
   watch.putTo.reset();
-  watch.normal = frame;
+}
+
+// The window system tells where the window stands: where it stands where
+// it was last put, the request is done, seen in the order of the events,
+// so that a change of the user's that comes after it is the user's even
+// when the program reads it late.
+void NoteReportedPlace(placeWatchT &watch, const XConfigureEvent &told) {
+  if (!watch.asked || !watch.putTo) return;
+  GdkWindow *own = gtk_widget_get_window(watch.widget);
+  if (!own || !GDK_IS_X11_WINDOW(own) || GDK_WINDOW_XID(own) != told.window) return;
+  const std::optional<wxRect> frame = FrameToldBy(own, told);
+  if (!frame || !StandsWhereAsked(watch, own, *frame)) return;
+  AskedIsDone(watch);
+  watch.normal = *frame;
 }
 
 // The X window of the watch's window; None before it has one.
@@ -516,6 +532,35 @@ GdkFilterReturn OnRoundTripAnswer(GdkXEvent *native, GdkEvent *, gpointer) {
     return GDK_FILTER_REMOVE;
   }
   return GDK_FILTER_CONTINUE;
+}
+
+// The events of the window's place that came in and are not yet handed on
+// (every one that the server made until now): one of them tells that the
+// window stood where it was asked to. What shows now may be a user's change
+// after it, which the request must not undo.
+bool StoodWhereAskedMeanwhile(placeWatchT &watch) {
+  GdkWindow *own = gtk_widget_get_window(watch.widget);
+  if (!watch.asked || !own || !GDK_IS_X11_WINDOW(own)) return false;
+  Display *server = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(own));
+  XSync(server, False);
+  struct lookT {
+    Window own;
+    std::vector<XConfigureEvent> told;
+  } look{GDK_WINDOW_XID(own), {}};
+  XEvent none;
+  // The test may call no function of Xlib's; it takes nothing.
+  XCheckIfEvent(
+      server, &none,
+      [](Display *, XEvent *e, XPointer arg) -> Bool {
+        auto *l = reinterpret_cast<lookT *>(arg);
+        if (e->type == ConfigureNotify && e->xconfigure.window == l->own && e->xconfigure.event == l->own)
+          l->told.push_back(e->xconfigure);
+        return False;
+      },
+      reinterpret_cast<XPointer>(&look));
+  for (const XConfigureEvent &told : look.told)
+    if (const auto frame = FrameToldBy(own, told); frame && StandsWhereAsked(watch, own, *frame)) return true;
+  return false;
 }
 
 // Without a window manager the window shows where the program asked it to
