@@ -335,6 +335,9 @@ void ContestFrame::OnClose(wxCloseEvent &event) {
     if (event.CanVeto()) event.Veto();
     return;
   }
+  // The flight data window goes with the frame: its rect is kept while it
+  // still stands on the screen, not as the program last learnt it.
+  if (details_) details_->Hide();
   Destroy();
 }
 
