@@ -222,8 +222,9 @@ struct placeWatchT {
   // system tells of it before (its state among it) comes before the window
   // manager has framed and placed it.
   bool mapped = false;
-  // The window system told of a change of its place after its last map
-  // (seen as the events come in, before the toolkit hands them on).
+  // The window system told of its last map, and of a change of its place
+  // after it (seen as the events come in, before the toolkit hands them on).
+  bool mapTold = false;
   bool changedSinceMap = false;
 #ifdef GDK_WINDOWING_X11
   // The window of the round trips through the window manager (None until
@@ -328,8 +329,7 @@ bool PutFrame(placeWatchT &watch, const wxRect &frame, const askedRectT &asked, 
 
 #ifdef GDK_WINDOWING_X11
 bool StartRoundTrip(placeWatchT &watch);
-bool ChangedByAnotherSinceShown(placeWatchT &watch);
-bool StoodWhereAskedMeanwhile(placeWatchT &watch);
+bool ChangedAfterItStoodWhereAsked(placeWatchT &watch, bool atMap);
 void AskedIsDone(placeWatchT &watch);
 #endif
 
@@ -345,7 +345,7 @@ void TakeWhatShows(placeWatchT &watch, bool atMap = false) {
 #ifdef GDK_WINDOWING_X11
   // Looked at after the frame was read: what was read may hold a user's
   // change whose events are still on their way.
-  if (watch.asked && (StoodWhereAskedMeanwhile(watch) || (atMap && ChangedByAnotherSinceShown(watch)))) {
+  if (ChangedAfterItStoodWhereAsked(watch, atMap)) {
     AskedIsDone(watch);
     return;
   }
@@ -491,7 +491,9 @@ void AskedIsDone(placeWatchT &watch) {
 // so that a change of the user's that comes after it is the user's even
 // when the program reads it late.
 void NoteReportedPlace(placeWatchT &watch, const XConfigureEvent &told) {
-  if (!watch.asked || !watch.putTo) return;
+  // Before any request, only the window manager's word once it shows: what
+  // comes before is told before it framed the window.
+  if (!watch.asked || (!watch.putTo && !(watch.mapTold && told.send_event))) return;
   GdkWindow *own = gtk_widget_get_window(watch.widget);
   if (!own || !GDK_IS_X11_WINDOW(own) || GDK_WINDOW_XID(own) != told.window) return;
   const std::optional<wxRect> frame = FrameToldBy(own, told);
@@ -516,7 +518,11 @@ GdkFilterReturn OnRoundTripAnswer(GdkXEvent *native, GdkEvent *, gpointer) {
     if (watch->probe == None || watch->probe != event.xany.window) {
       const Window own = OwnWindow(*watch);
       if (own == None || event.xany.window != own) continue;
-      if (event.type == MapNotify && event.xmap.window == own) watch->changedSinceMap = false;
+      if (event.type == MapNotify && event.xmap.window == own) {
+        watch->mapTold = true;
+        watch->changedSinceMap = false;
+      }
+      if (event.type == UnmapNotify && event.xunmap.window == own) watch->mapTold = false;
       if (event.type == ConfigureNotify && event.xconfigure.window == own) {
         watch->changedSinceMap = true;
         NoteReportedPlace(*watch, event.xconfigure);
@@ -534,13 +540,10 @@ GdkFilterReturn OnRoundTripAnswer(GdkXEvent *native, GdkEvent *, gpointer) {
   return GDK_FILTER_CONTINUE;
 }
 
-// The events of the window's place that came in and are not yet handed on
-// (every one that the server made until now): one of them tells that the
-// window stood where it was asked to. What shows now may be a user's change
-// after it, which the request must not undo.
-bool StoodWhereAskedMeanwhile(placeWatchT &watch) {
-  GdkWindow *own = gtk_widget_get_window(watch.widget);
-  if (!watch.asked || !own || !GDK_IS_X11_WINDOW(own)) return false;
+// The configure events of the window `own` that came in and are not yet
+// handed on, every one that the server made until now among them (looked
+// at, not taken).
+std::vector<XConfigureEvent> QueuedConfigures(GdkWindow *own) {
   Display *server = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(own));
   XSync(server, False);
   struct lookT {
@@ -558,38 +561,24 @@ bool StoodWhereAskedMeanwhile(placeWatchT &watch) {
         return False;
       },
       reinterpret_cast<XPointer>(&look));
-  for (const XConfigureEvent &told : look.told)
-    if (const auto frame = FrameToldBy(own, told); frame && StandsWhereAsked(watch, own, *frame)) return true;
-  return false;
+  return look.told;
 }
 
-// Without a window manager the window shows where the program asked it to
-// stand: a change of its place that the window system told after it showed
-// (the events that came in since, and those made until now) is another
-// program's (a user's), which the place asked for must not undo.
-bool ChangedByAnotherSinceShown(placeWatchT &watch) {
+// What shows now may hold a user's change that the program has not yet
+// handled, which the place asked for must not undo: true when the events
+// not yet handled tell that the window stood where it was asked to, or
+// (`atMap`, as it shows) without a window manager, where the window shows
+// where the program asked it to stand, that anything changed it since.
+bool ChangedAfterItStoodWhereAsked(placeWatchT &watch, bool atMap) {
   GdkWindow *own = gtk_widget_get_window(watch.widget);
-  if (!own || !GDK_IS_X11_WINDOW(own) || !OnRoot(own)) return false;
-  if (watch.changedSinceMap) return true;
-  GdkDisplay *display = gdk_window_get_display(own);
-  Display *server = GDK_DISPLAY_XDISPLAY(display);
-  // Every event the server made so far is read, then looked at (not taken).
-  XSync(server, False);
-  struct lookT {
-    Window own;
-    bool found = false;
-  } look{GDK_WINDOW_XID(own)};
-  XEvent none;
-  XCheckIfEvent(
-      server, &none,
-      [](Display *, XEvent *e, XPointer arg) -> Bool {
-        auto *l = reinterpret_cast<lookT *>(arg);
-        l->found = l->found || (e->type == ConfigureNotify && e->xconfigure.window == l->own &&
-                                e->xconfigure.event == l->own);
-        return False;
-      },
-      reinterpret_cast<XPointer>(&look));
-  return look.found;
+  if (!watch.asked || !own || !GDK_IS_X11_WINDOW(own)) return false;
+  const bool alone = atMap && OnRoot(own);
+  if (alone && watch.changedSinceMap) return true;
+  const std::vector<XConfigureEvent> queued = QueuedConfigures(own);
+  if (alone && !queued.empty()) return true;
+  for (const XConfigureEvent &told : queued)
+    if (const auto frame = FrameToldBy(own, told); frame && StandsWhereAsked(watch, own, *frame)) return true;
+  return false;
 }
 #endif
 
