@@ -342,14 +342,6 @@ void TakeWhatShows(placeWatchT &watch, bool atMap = false) {
   if (!own) return;
   const screenStateT now = ScreenStateOf(own);
   watch.seen = true;
-#ifdef GDK_WINDOWING_X11
-  // Looked at after the frame was read: what was read may hold a user's
-  // change whose events are still on their way.
-  if (ChangedAfterItStoodWhereAsked(watch, atMap)) {
-    AskedIsDone(watch);
-    return;
-  }
-#endif
   if (now.sizedByWindowManager) {
     watch.maximizedFrame = now.frame;
     watch.wasMaximized = true;
@@ -379,6 +371,7 @@ void TakeWhatShows(placeWatchT &watch, bool atMap = false) {
       watch.asked = askedRectT{r.x, r.y, r.width, r.height};
       watch.placeTries = 0;
       watch.movedTo.reset();
+      watch.putTo.reset();
       watch.moveOffset = wxPoint();
     }
   }
@@ -389,6 +382,15 @@ void TakeWhatShows(placeWatchT &watch, bool atMap = false) {
   // has done with each.
   constexpr int kPlaceTries = 6;
   if (watch.asked && watch.placeTries < kPlaceTries) {
+#ifdef GDK_WINDOWING_X11
+    // The request the window showed with, or one already made: looked at
+    // after the frame was read, which may hold a user's change whose
+    // events are still on their way.
+    if ((atMap || watch.putTo) && ChangedAfterItStoodWhereAsked(watch, atMap)) {
+      AskedIsDone(watch);
+      return;
+    }
+#endif
     // Sized at most twice: as it comes on the screen (where its borders
     // may not be known yet) and once the window manager has framed it.
     const bool sizedBefore = watch.placeTries >= 2;
@@ -490,33 +492,32 @@ void AskedIsDone(placeWatchT &watch) {
 // it was last put, the request is done, seen in the order of the events,
 // so that a change of the user's that comes after it is the user's even
 // when the program reads it late.
-void NoteReportedPlace(placeWatchT &watch, const XConfigureEvent &told) {
+void NoteReportedPlace(placeWatchT &watch, GdkWindow *own, const XConfigureEvent &told) {
   // Before any request, only the window manager's word once it shows: what
   // comes before is told before it framed the window.
   if (!watch.asked || (!watch.putTo && !(watch.mapTold && told.send_event))) return;
-  GdkWindow *own = gtk_widget_get_window(watch.widget);
-  if (!own || !GDK_IS_X11_WINDOW(own) || GDK_WINDOW_XID(own) != told.window) return;
   const std::optional<wxRect> frame = FrameToldBy(own, told);
   if (!frame || !StandsWhereAsked(watch, own, *frame)) return;
   AskedIsDone(watch);
   watch.normal = *frame;
 }
 
-// The X window of the watch's window; None before it has one.
-Window OwnWindow(const placeWatchT &watch) {
+// The watch's window on the X server; null before it has one.
+GdkWindow *OwnWindow(const placeWatchT &watch) {
   GdkWindow *own = gtk_widget_get_window(watch.widget);
-  return own && GDK_IS_X11_WINDOW(own) ? GDK_WINDOW_XID(own) : None;
+  return own && GDK_IS_X11_WINDOW(own) ? own : nullptr;
 }
 
 // Sees the window system's events as they come in, in their order, before
 // the toolkit hands them on: the window manager's answer to a round trip
 // (what the window shows is taken, unless it changed again meanwhile: then
 // another round trip), and what is told of each window's place.
-GdkFilterReturn OnRoundTripAnswer(GdkXEvent *native, GdkEvent *, gpointer) {
+GdkFilterReturn OnServerEvent(GdkXEvent *native, GdkEvent *, gpointer) {
   const XEvent &event = *static_cast<XEvent *>(native);
   for (placeWatchT *watch : Watches()) {
-    if (watch->probe == None || watch->probe != event.xany.window) {
-      const Window own = OwnWindow(*watch);
+    if (watch->probe != event.xany.window) {
+      GdkWindow *window = OwnWindow(*watch);
+      const Window own = window ? GDK_WINDOW_XID(window) : None;
       if (own == None || event.xany.window != own) continue;
       if (event.type == MapNotify && event.xmap.window == own) {
         watch->mapTold = true;
@@ -525,7 +526,7 @@ GdkFilterReturn OnRoundTripAnswer(GdkXEvent *native, GdkEvent *, gpointer) {
       if (event.type == UnmapNotify && event.xunmap.window == own) watch->mapTold = false;
       if (event.type == ConfigureNotify && event.xconfigure.window == own) {
         watch->changedSinceMap = true;
-        NoteReportedPlace(*watch, event.xconfigure);
+        NoteReportedPlace(*watch, window, event.xconfigure);
       }
       continue;
     }
@@ -570,8 +571,8 @@ std::vector<XConfigureEvent> QueuedConfigures(GdkWindow *own) {
 // (`atMap`, as it shows) without a window manager, where the window shows
 // where the program asked it to stand, that anything changed it since.
 bool ChangedAfterItStoodWhereAsked(placeWatchT &watch, bool atMap) {
-  GdkWindow *own = gtk_widget_get_window(watch.widget);
-  if (!watch.asked || !own || !GDK_IS_X11_WINDOW(own)) return false;
+  GdkWindow *own = OwnWindow(watch);
+  if (!watch.asked || !own) return false;
   const bool alone = atMap && OnRoot(own);
   if (alone && watch.changedSinceMap) return true;
   const std::vector<XConfigureEvent> queued = QueuedConfigures(own);
@@ -620,7 +621,7 @@ placeWatchT &Watch(wxTopLevelWindow &window) {
   watch->widget = widget;
   g_object_set_data_full(G_OBJECT(widget), kWatchKey, watch, ForgetWatch);
 #ifdef GDK_WINDOWING_X11
-  static const bool answersHeard = (gdk_window_add_filter(nullptr, OnRoundTripAnswer, nullptr), true);
+  static const bool answersHeard = (gdk_window_add_filter(nullptr, OnServerEvent, nullptr), true);
   (void)answersHeard;
   Watches().push_back(watch);
 #endif
