@@ -86,14 +86,18 @@ struct serverFrameT {
   wxSize inside;
   // Where the inside stands on the screen.
   wxPoint insideAt;
+  // The outermost window around it below the root (the window manager's
+  // frame, or the window itself without one) and its rect, its border
+  // counted.
+  Window outerId = None;
+  wxRect outer;
 };
 
 // The frame around the window `own` on the screen in the server's pixels:
 // the window widened by the frame extents that the window manager
 // publishes (left, right, top, bottom), else the outermost window around
-// it below the root (the window manager's frame, or the window itself
-// without one) as the server shows it, its border counted. Empty when the
-// server cannot tell.
+// it below the root as the server shows it. Empty when the server cannot
+// tell.
 std::optional<serverFrameT> ServerFrameOf(GdkWindow *own) {
   GdkDisplay *display = gdk_window_get_display(own);
   Display *server = GDK_DISPLAY_XDISPLAY(display);
@@ -108,13 +112,6 @@ std::optional<serverFrameT> ServerFrameOf(GdkWindow *own) {
   Window child = None;
   known = known && XTranslateCoordinates(server, id, root, 0, 0, &left, &top, &child);
   const wxPoint insideAt(left, top);
-  if (known && extents.size() == 4) {
-    gdk_x11_display_error_trap_pop_ignored(display);
-    const int l = static_cast<int>(extents[0]), r = static_cast<int>(extents[1]);
-    const int t = static_cast<int>(extents[2]), b = static_cast<int>(extents[3]);
-    return serverFrameT{wxRect(left - l, top - t, inside.GetWidth() + l + r, inside.GetHeight() + t + b), inside,
-                        insideAt};
-  }
   Window outer = id;
   while (known) {
     known = XQueryTree(server, outer, &root, &parent, &children, &count);
@@ -126,8 +123,14 @@ std::optional<serverFrameT> ServerFrameOf(GdkWindow *own) {
   known = known && XGetGeometry(server, outer, &root, &left, &top, &width, &height, &border, &depth);
   gdk_x11_display_error_trap_pop_ignored(display);
   if (!known) return std::nullopt;
-  return serverFrameT{wxRect(left, top, static_cast<int>(width + 2 * border), static_cast<int>(height + 2 * border)),
-                      inside, insideAt};
+  const wxRect outerRect(left, top, static_cast<int>(width + 2 * border), static_cast<int>(height + 2 * border));
+  if (extents.size() == 4) {
+    const int l = static_cast<int>(extents[0]), r = static_cast<int>(extents[1]);
+    const int t = static_cast<int>(extents[2]), b = static_cast<int>(extents[3]);
+    return serverFrameT{wxRect(insideAt.x - l, insideAt.y - t, inside.GetWidth() + l + r, inside.GetHeight() + t + b),
+                        inside, insideAt, outer, outerRect};
+  }
+  return serverFrameT{outerRect, inside, insideAt, outer, outerRect};
 }
 
 // True when the window `own` stands right on the root window: no window
@@ -227,6 +230,10 @@ struct placeWatchT {
   bool mapTold = false;
   bool changedSinceMap = false;
 #ifdef GDK_WINDOWING_X11
+  // The window manager's frame around the window since it showed, whose
+  // changes the window system tells the program too (None without one).
+  Window outer = None;
+  GdkDisplay *outerDisplay = nullptr;
   // The window of the round trips through the window manager (None until
   // the first), whether one is under way, and whether the window changed
   // since it was asked for.
@@ -449,22 +456,33 @@ bool StartRoundTrip(placeWatchT &watch) {
   return true;
 }
 
-// The frame of the window `own` that a configure event of it tells, in
-// the toolkit's pixels: the window manager's events of its own sending tell
-// the place in the screen's coordinates, the server's own do so for a
-// window that no window manager took into a frame. None for others.
+// The frame of the window `own` that a configure event tells, in the
+// toolkit's pixels: the window manager's events of its own sending tell the
+// window's place in the screen's coordinates, the server's own do so for a
+// window that no window manager took into a frame, and for the window
+// manager's frame around it. None for others.
 std::optional<wxRect> FrameToldBy(GdkWindow *own, const XConfigureEvent &told) {
-  if (!told.send_event && !OnRoot(own)) return std::nullopt;
   // The frame's borders as they are now.
   const auto server = ServerFrameOf(own);
   if (!server) return std::nullopt;
   const wxRect &f = server->frame;
-  const int l = server->insideAt.x - f.x, t = server->insideAt.y - f.y;
-  const int r = f.width - server->inside.GetWidth() - l, b = f.height - server->inside.GetHeight() - t;
-  const int scale = std::max(1, gdk_window_get_scale_factor(own));
   const int border = 2 * told.border_width;
-  return wxRect((told.x - l) / scale, (told.y - t) / scale, (told.width + border + l + r) / scale,
-                (told.height + border + t + b) / scale);
+  wxRect frame;
+  if (told.window == server->outerId && told.window != GDK_WINDOW_XID(own)) {
+    // The outermost window around it, which the frame extents may differ
+    // from.
+    const wxRect &o = server->outer;
+    frame = wxRect(told.x + f.x - o.x, told.y + f.y - o.y, told.width + border + f.width - o.width,
+                   told.height + border + f.height - o.height);
+  } else if (told.window == GDK_WINDOW_XID(own) && (told.send_event || server->outerId == told.window)) {
+    const int l = server->insideAt.x - f.x, t = server->insideAt.y - f.y;
+    const int r = f.width - server->inside.GetWidth() - l, b = f.height - server->inside.GetHeight() - t;
+    frame = wxRect(told.x - l, told.y - t, told.width + border + l + r, told.height + border + t + b);
+  } else {
+    return std::nullopt;
+  }
+  const int scale = std::max(1, gdk_window_get_scale_factor(own));
+  return wxRect(frame.x / scale, frame.y / scale, frame.width / scale, frame.height / scale);
 }
 
 // True when `frame` stands where the window was last asked to stand: the
@@ -495,11 +513,38 @@ void AskedIsDone(placeWatchT &watch) {
 void NoteReportedPlace(placeWatchT &watch, GdkWindow *own, const XConfigureEvent &told) {
   // Before any request, only the window manager's word once it shows: what
   // comes before is told before it framed the window.
-  if (!watch.asked || (!watch.putTo && !(watch.mapTold && told.send_event))) return;
+  if (!watch.asked || (!watch.putTo && !(watch.mapTold && (told.send_event || told.window == watch.outer)))) return;
   const std::optional<wxRect> frame = FrameToldBy(own, told);
   if (!frame || !StandsWhereAsked(watch, own, *frame)) return;
   AskedIsDone(watch);
   watch.normal = *frame;
+}
+
+// The program no longer listens to the frame around the window.
+void ForgetFrame(placeWatchT &watch) {
+  if (watch.outer == None) return;
+  gdk_x11_display_error_trap_push(watch.outerDisplay);
+  XSelectInput(GDK_DISPLAY_XDISPLAY(watch.outerDisplay), watch.outer, NoEventMask);
+  gdk_x11_display_error_trap_pop_ignored(watch.outerDisplay);
+  watch.outer = None;
+}
+
+// The window manager's frame around the window, as the window shows: its
+// changes are told to the program too, in their order among the window's
+// (a window manager tells the window itself of a move only where it was not
+// resized as well).
+void FollowFrame(placeWatchT &watch, GdkWindow *own) {
+  const auto server = ServerFrameOf(own);
+  const Window outer = server && server->outerId != GDK_WINDOW_XID(own) ? server->outerId : None;
+  if (outer == watch.outer) return;
+  ForgetFrame(watch);
+  if (outer == None) return;
+  GdkDisplay *display = gdk_window_get_display(own);
+  gdk_x11_display_error_trap_push(display);
+  XSelectInput(GDK_DISPLAY_XDISPLAY(display), outer, StructureNotifyMask);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  watch.outer = outer;
+  watch.outerDisplay = display;
 }
 
 // The watch's window on the X server; null before it has one.
@@ -515,6 +560,14 @@ GdkWindow *OwnWindow(const placeWatchT &watch) {
 GdkFilterReturn OnServerEvent(GdkXEvent *native, GdkEvent *, gpointer) {
   const XEvent &event = *static_cast<XEvent *>(native);
   for (placeWatchT *watch : Watches()) {
+    if (watch->outer != None && event.xany.window == watch->outer) {
+      // The frame around a window: none of the toolkit's.
+      if (event.type == DestroyNotify && event.xdestroywindow.window == watch->outer) watch->outer = None;
+      if (GdkWindow *window = OwnWindow(*watch);
+          window && event.type == ConfigureNotify && event.xconfigure.window == watch->outer)
+        NoteReportedPlace(*watch, window, event.xconfigure);
+      return GDK_FILTER_REMOVE;
+    }
     if (watch->probe != event.xany.window) {
       GdkWindow *window = OwnWindow(*watch);
       const Window own = window ? GDK_WINDOW_XID(window) : None;
@@ -522,6 +575,7 @@ GdkFilterReturn OnServerEvent(GdkXEvent *native, GdkEvent *, gpointer) {
       if (event.type == MapNotify && event.xmap.window == own) {
         watch->mapTold = true;
         watch->changedSinceMap = false;
+        FollowFrame(*watch, window);
       }
       if (event.type == UnmapNotify && event.xunmap.window == own) watch->mapTold = false;
       if (event.type == ConfigureNotify && event.xconfigure.window == own) {
@@ -541,23 +595,24 @@ GdkFilterReturn OnServerEvent(GdkXEvent *native, GdkEvent *, gpointer) {
   return GDK_FILTER_CONTINUE;
 }
 
-// The configure events of the window `own` that came in and are not yet
-// handed on, every one that the server made until now among them (looked
-// at, not taken).
-std::vector<XConfigureEvent> QueuedConfigures(GdkWindow *own) {
+// The configure events of the window `own` and of its frame `outer` that came
+// in and are not yet handed on, every one that the server made until now among
+// them (looked at, not taken).
+std::vector<XConfigureEvent> QueuedConfigures(GdkWindow *own, Window outer) {
   Display *server = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(own));
   XSync(server, False);
   struct lookT {
-    Window own;
+    Window own, outer;
     std::vector<XConfigureEvent> told;
-  } look{GDK_WINDOW_XID(own), {}};
+  } look{GDK_WINDOW_XID(own), outer, {}};
   XEvent none;
   // The test may call no function of Xlib's; it takes nothing.
   XCheckIfEvent(
       server, &none,
       [](Display *, XEvent *e, XPointer arg) -> Bool {
         auto *l = reinterpret_cast<lookT *>(arg);
-        if (e->type == ConfigureNotify && e->xconfigure.window == l->own && e->xconfigure.event == l->own)
+        if (e->type != ConfigureNotify || e->xconfigure.event != e->xconfigure.window) return False;
+        if (e->xconfigure.window == l->own || (l->outer != None && e->xconfigure.window == l->outer))
           l->told.push_back(e->xconfigure);
         return False;
       },
@@ -575,7 +630,7 @@ bool ChangedAfterItStoodWhereAsked(placeWatchT &watch, bool atMap) {
   if (!watch.asked || !own) return false;
   const bool alone = atMap && OnRoot(own);
   if (alone && watch.changedSinceMap) return true;
-  const std::vector<XConfigureEvent> queued = QueuedConfigures(own);
+  const std::vector<XConfigureEvent> queued = QueuedConfigures(own, watch.outer);
   if (alone && !queued.empty()) return true;
   for (const XConfigureEvent &told : queued)
     if (const auto frame = FrameToldBy(own, told); frame && StandsWhereAsked(watch, own, *frame)) return true;
@@ -606,6 +661,7 @@ void ForgetWatch(gpointer data) {
   auto *watch = static_cast<placeWatchT *>(data);
 #ifdef GDK_WINDOWING_X11
   ForgetProbe(*watch);
+  ForgetFrame(*watch);
   auto &all = Watches();
   all.erase(std::remove(all.begin(), all.end(), watch), all.end());
 #endif

@@ -499,13 +499,9 @@ TEST_P(MovedProgramWindows, AMoveAndAResizeAreStoredAndShownAgain) {
     {
       auto run = Start();
       std::optional<wxRect> main;
-      // The user comes as soon as the main window stands at its rect where
-      // no window manager frames it (it stands where the program asked at
-      // once), else once the flight data window has come after it: a
-      // window manager may place the window there itself before the
-      // program puts it.
-      const bool framed = GetParam().wm != qbtest::WindowManagerET::kNone;
-      run->Until([&] { return (main = run->Frame(MainTitle())) == shown && (!framed || run->Frame("Flugdaten")); });
+      // The user comes as soon as the main window stands at its rect, and
+      // the program may not yet have read that it does.
+      run->Until([&] { return (main = run->Frame(MainTitle())) == shown; });
       ASSERT_EQ(Text(main), Text(shown)) << "the main window's frame at the start";
       const unsigned long id = run->Window(MainTitle());
       const wxRect inside = qbtest::ScreenRectOfWindow(id);
