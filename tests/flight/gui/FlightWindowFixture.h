@@ -65,14 +65,19 @@ class FlightWindowTest : public GuiTest {
     }
   }
   // A page gets its size from the display's layout, which a loaded machine
-  // may deliver late: pump until `win` is at least `minWidth` wide (capped
-  // generously); false when it never was.
+  // may deliver late, its width and its height apart: pump until `win` is
+  // at least `minWidth` wide and has a height (capped generously); false
+  // when it never was.
   static bool WaitForWidth(wxWindow *win, int minWidth) {
-    for (int round = 0; round < 4000 && win->GetClientSize().GetWidth() < minWidth; ++round) {
+    const auto laidOut = [&] {
+      const wxSize s = win->GetClientSize();
+      return s.GetWidth() >= minWidth && s.GetHeight() > 0;
+    };
+    for (int round = 0; round < 4000 && !laidOut(); ++round) {
       Pump();
       wxMilliSleep(5);
     }
-    return win->GetClientSize().GetWidth() >= minWidth;
+    return laidOut();
   }
   // The main window over an empty log book, and the log in a flight window
   // as the download list gives it (in the language of `languageModule`,

@@ -332,6 +332,7 @@ TEST_P(ScreenCharts, LabelsStandBesideTheirMarksClearOfLinesAndTitlesWhole) {
   wxWindow *page = BarogramPage(*w);
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(WaitForWidth(w->FindWindow("chTrack"), 100)) << "the chart was never laid out";
+  ASSERT_TRUE(WaitForWidth(page, 100)) << "the barogram page was never laid out";
   Picture(page).SaveFile((out / (name + "-barogram.png")).string(), wxBITMAP_TYPE_PNG);
   const fs::path baroPdf = out / (name + "-barogram.pdf");
   const qbtest::DrawnPageT baro = DrawToPdf(baroPdf, page->GetClientSize(), w->GetFont(), c.log,
