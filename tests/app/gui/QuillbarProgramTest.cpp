@@ -1113,10 +1113,12 @@ void PrintTo(const PlaceUnderCase &c, std::ostream *os) { *os << c.name; }
 // One start of the program under the case's window manager and scale,
 // until its main window has come on the screen the way it was stored:
 // maximised, or (not maximised) with its frame at `shownAt` (the program's
-// pixels). Frames are told in the program's pixels.
+// pixels); `held`, the program is held still (as a busy machine holds it)
+// from that moment on, before it may have read that its window shows.
+// Frames are told in the program's pixels.
 class PlacedRun {
  public:
-  PlacedRun(const PlaceUnderCase &c, bool maximised, const std::optional<wxRect> &shownAt)
+  PlacedRun(const PlaceUnderCase &c, bool maximised, const std::optional<wxRect> &shownAt, bool held = false)
       : scale_(c.scale),
         run_(qbtest::ProgramDir() / "quillbar",
              c.scale > 1 ? std::vector<std::string>{"GDK_SCALE=" + std::to_string(c.scale)}
@@ -1132,8 +1134,10 @@ class PlacedRun {
     std::optional<wxRect> frame;
     const bool came = WaitFor([&] {
       frame = Frame();
-      if (maximised) return qbtest::WindowIsMaximized(main_);
-      return !qbtest::WindowIsMaximized(main_) && (!shownAt || frame == shownAt);
+      const bool there = maximised ? qbtest::WindowIsMaximized(main_)
+                                   : !qbtest::WindowIsMaximized(main_) && (!shownAt || frame == shownAt);
+      if (there && held) Hold(true);
+      return there;
     });
     if (!came)
       failure_ = std::string(maximised ? "not maximised" : "not where it was stored") + ": its frame " +
@@ -1167,7 +1171,14 @@ class PlacedRun {
     return "not moved and sized: its frame " + RectText(frame);
   }
 
+  // Holds the program still, or lets it go on: what the window system
+  // tells it meanwhile waits for it.
+  void Hold(bool still) {
+    if (run_.Pid() > 0) kill(run_.Pid(), still ? SIGSTOP : SIGCONT);
+  }
+
   bool Close() {
+    Hold(false);
     return CloseAndWait(run_, [this] {
       if (main_) CloseAsTheUserDoes(main_);
     });
@@ -1234,8 +1245,9 @@ TEST_P(MainWindowPlace, UntouchedStartsKeepTheStoredFrame) {
 // Moved and resized through the window manager (as a task bar or
 // `wmctrl -e` asks it), closed: the frame as it shows is stored and the
 // next start shows it there; moved and resized directly (as `xdotool
-// windowmove` and `windowsize` do), the same. Nothing of it is undone
-// meanwhile.
+// windowmove` and `windowsize` do), the same, as soon as the window stands
+// at its stored frame, while the program is held still and reads of it
+// only afterwards. Nothing of it is undone.
 TEST_P(MainWindowPlace, AMoveAndAResizeAreStoredAndShownAgain) {
   const PlaceUnderCase &c = GetParam();
   const int s = c.scale;
@@ -1248,7 +1260,7 @@ TEST_P(MainWindowPlace, AMoveAndAResizeAreStoredAndShownAgain) {
     if (!direct && !throughWindowManager) continue;
     SCOPED_TRACE(direct ? "directly" : "through the window manager");
     {
-      PlacedRun run(c, false, shown);
+      PlacedRun run(c, false, shown, true);
       ASSERT_EQ(run.Failure(), "");
       const wxRect before = *run.Frame();
       // Within the screen: a frame partly off it is moved onto it at the
@@ -1262,7 +1274,14 @@ TEST_P(MainWindowPlace, AMoveAndAResizeAreStoredAndShownAgain) {
         qbtest::MoveResizeThroughWindowManager(run.Window(), to.x * s, to.y * s, inside.x, inside.y);
       }
       ASSERT_EQ(run.WaitMovedAndSized(before, inside), "");
-      shown = *run.Frame();
+      run.Hold(false);
+      // What the program may have undone shows meanwhile.
+      WaitFor([] { return false; }, 2);
+      std::optional<wxRect> now = run.Frame();
+      ASSERT_TRUE(now);
+      EXPECT_NE(now->GetPosition(), before.GetPosition()) << "the move was undone";
+      EXPECT_EQ(run.DeviceInside(), inside) << "the resize was undone";
+      shown = *now;
       ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
     }
     EXPECT_EQ(StoredWindow(), RectText(shown));
