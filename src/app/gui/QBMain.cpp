@@ -925,10 +925,18 @@ void TMainForm::FollowPlacement(const windowPlaceT &place) {
     // Restored from maximised: the window manager may keep another rect
     // for it (the maximised one, for a window that came maximised): asked
     // once for the user's rect; the answer is where the window stands.
+    // Where the window system told that the window stood at that rect since
+    // (the window manager restored it there), what shows now is the user's
+    // change after it, which we read late.
     wasMaximized_ = false;
     normalRect_ = UsableFrame(SidesOf(normalRect_));
-    asked_ = place.frame != normalRect_;
-    if (asked_) AskFrameRect(*this, normalRect_);
+    const bool stoodThere =
+        std::find(place.toldSince.begin(), place.toldSince.end(), normalRect_) != place.toldSince.end();
+    asked_ = !stoodThere && place.frame != normalRect_;
+    if (asked_)
+      AskFrameRect(*this, normalRect_);
+    else
+      normalRect_ = place.frame;
     return;
   }
   // The window manager's answer, and every move or resize of the user's

@@ -229,6 +229,9 @@ struct placeWatchT {
   // after it (seen as the events come in, before the toolkit hands them on).
   bool mapTold = false;
   bool changedSinceMap = false;
+  // The frames the window system told the window stood at since it was
+  // last seen maximised, in the order of its events.
+  std::vector<wxRect> toldSinceMaximized;
 #ifdef GDK_WINDOWING_X11
   // The window manager's frame around the window since it showed, whose
   // changes the window system tells the program too (None without one).
@@ -309,8 +312,12 @@ bool PutFrame(placeWatchT &watch, const wxRect &frame, const askedRectT &asked, 
   gtk_window_get_size(window, &width, &height);
   width = std::max(1, width + size.GetWidth() - frame.width);
   height = std::max(1, height + size.GetHeight() - frame.height);
-  // The toolkit keeps the size it asked for, and asks it again itself.
-  if (resize) gtk_window_resize(window, width, height);
+  // Asked of the window system directly, not through the toolkit, which
+  // would send its request later (at its next layout), after a change of
+  // the user's that may have come meanwhile; the size the window manager
+  // grants becomes the toolkit's own (OnScreenChange).
+  GdkWindow *own = gtk_widget_get_window(widget);
+  if (resize && !move) gdk_window_resize(own, width, height);
   if (move) {
     // Some window managers put the frame elsewhere than a window asks to
     // stand (twm and i3 the window's inside there, or the frame inside its
@@ -324,9 +331,9 @@ bool PutFrame(placeWatchT &watch, const wxRect &frame, const askedRectT &asked, 
     const wxPoint to = place + watch.moveOffset;
     // Place and size in one request: a window manager that keeps windows
     // on the screen (icewm) refuses to move one that is still as large as
-    // the screen, and the toolkit would send the size later.
+    // the screen.
     if (resize)
-      gdk_window_move_resize(gtk_widget_get_window(widget), to.x, to.y, width, height);
+      gdk_window_move_resize(own, to.x, to.y, width, height);
     else
       gtk_window_move(window, to.x, to.y);
   }
@@ -352,6 +359,7 @@ void TakeWhatShows(placeWatchT &watch, bool atMap = false) {
   if (now.sizedByWindowManager) {
     watch.maximizedFrame = now.frame;
     watch.wasMaximized = true;
+    watch.toldSinceMaximized.clear();
     return;
   }
   // Said to be restored, but at the maximised size still: icewm gives the
@@ -371,8 +379,16 @@ void TakeWhatShows(placeWatchT &watch, bool atMap = false) {
     // Restored from maximised: the window manager may keep another rect
     // for it (icewm the maximised place, any the maximised size for a
     // window that came maximised): it is asked for the user's rect once
-    // more.
+    // more; unless the window system told that it stood there since (the
+    // window manager restored it there): what shows is the user's change
+    // after it, which the program reads late.
     watch.wasMaximized = false;
+    const auto &told = watch.toldSinceMaximized;
+    if (watch.normal && std::find(told.begin(), told.end(), *watch.normal) != told.end()) {
+      AskedIsDone(watch);
+      watch.normal = now.frame;
+      return;
+    }
     if (watch.normal) {
       const wxRect &r = *watch.normal;
       watch.asked = askedRectT{r.x, r.y, r.width, r.height};
@@ -511,9 +527,12 @@ void AskedIsDone(placeWatchT &watch) {
 // so that a change of the user's that comes after it is the user's even
 // when the program reads it late.
 void NoteReportedPlace(placeWatchT &watch, GdkWindow *own, const XConfigureEvent &told) {
-  // Before any request, only the window manager's word once it shows: what
-  // comes before is told before it framed the window.
-  if (!watch.asked || (!watch.putTo && !(watch.mapTold && (told.send_event || told.window == watch.outer)))) return;
+  if (watch.wasMaximized)
+    if (const std::optional<wxRect> frame = FrameToldBy(own, told)) watch.toldSinceMaximized.push_back(*frame);
+  // Before any request, only the window manager's word: its own events,
+  // which it sends for a window it manages (also as it places it, before
+  // it shows it), and those of its frame once the window shows.
+  if (!watch.asked || (!watch.putTo && !(told.send_event || (watch.mapTold && told.window == watch.outer)))) return;
   const std::optional<wxRect> frame = FrameToldBy(own, told);
   if (!frame || !StandsWhereAsked(watch, own, *frame)) return;
   AskedIsDone(watch);
@@ -639,8 +658,20 @@ bool ChangedAfterItStoodWhereAsked(placeWatchT &watch, bool atMap) {
 #endif
 
 // The window shows, moved, or changed its size or state.
-gboolean OnScreenChange(GtkWidget *, GdkEvent *event, gpointer data) {
+gboolean OnScreenChange(GtkWidget *widget, GdkEvent *event, gpointer data) {
   auto &watch = *static_cast<placeWatchT *>(data);
+  // A new size the window manager gave the window becomes the one the
+  // toolkit keeps asking for: it asks again for the size it was last told
+  // to ask for when its size hints change, which may come after a resize
+  // of the user's. A size the window has already is none of the window
+  // manager's news: a request of the toolkit's own may be on its way.
+  if (event->type == GDK_CONFIGURE && event->configure.window == gtk_widget_get_window(widget)) {
+    GtkAllocation has{};
+    gtk_widget_get_allocation(widget, &has);
+    const GdkEventConfigure &given = event->configure;
+    if (given.width > 0 && given.height > 0 && (given.width != has.width || given.height != has.height))
+      gtk_window_resize(GTK_WINDOW(widget), given.width, given.height);
+  }
   if (event->type == GDK_MAP || event->type == GDK_UNMAP) watch.mapped = event->type == GDK_MAP;
   if (!watch.mapped) return FALSE;
   // A window shown not maximised goes where it was asked to stand at once,

@@ -288,6 +288,56 @@ Window OuterWindow(Display *x, Window id) {
   }
 }
 
+// The frame of the top-level X window `id` on the screen in the server's
+// pixels, with its inside and the outermost window around it, read of the
+// server together. The caller traps the error of a window that has gone.
+struct deviceFrameT {
+  wxRect frame;
+  wxPoint insideAt;
+  wxSize inside;
+  // The window manager's frame window (a child of the root), or the window
+  // itself without one, and its rect, its border counted.
+  Window outer = None;
+  wxRect outerRect;
+};
+
+// Empty when the window is not mapped or has gone.
+std::optional<deviceFrameT> DeviceFrameOf(Display *x, Window id) {
+  XWindowAttributes own{};
+  int left = 0, top = 0;
+  Window child = None;
+  if (!XGetWindowAttributes(x, id, &own) || own.map_state == IsUnmapped ||
+      !XTranslateCoordinates(x, id, own.root, 0, 0, &left, &top, &child))
+    return std::nullopt;
+  const Window outer = OuterWindow(x, id);
+  Window root = None;
+  int ox = 0, oy = 0;
+  unsigned int width = 0, height = 0, border = 0, depth = 0;
+  if (outer == None || !XGetGeometry(x, outer, &root, &ox, &oy, &width, &height, &border, &depth))
+    return std::nullopt;
+  deviceFrameT frame{wxRect(), wxPoint(left, top), wxSize(own.width, own.height), outer,
+                     wxRect(ox, oy, static_cast<int>(width + 2 * border), static_cast<int>(height + 2 * border))};
+  // The window manager's borders: left, right, top, bottom; none told
+  // (twm, or no window manager): the frame is the outermost window as the
+  // server shows it.
+  const std::vector<unsigned long> extents = Items32(x, id, "_NET_FRAME_EXTENTS");
+  if (extents.size() == 4) {
+    const int l = static_cast<int>(extents[0]), r = static_cast<int>(extents[1]);
+    const int t = static_cast<int>(extents[2]), b = static_cast<int>(extents[3]);
+    frame.frame = wxRect(left - l, top - t, own.width + l + r, own.height + t + b);
+  } else {
+    frame.frame = frame.outerRect;
+  }
+  return frame;
+}
+
+// A rect of the X server's in the toolkit's pixels (`scale` is the
+// window's).
+wxRect ToolkitRect(const wxRect &device, int scale) {
+  return wxRect(ToolkitPixels(device.x, scale), ToolkitPixels(device.y, scale), ToolkitPixels(device.width, scale),
+                ToolkitPixels(device.height, scale));
+}
+
 // Where the window system has the top-level X window `id` now, asked of
 // the X server itself at once (its geometry, the window manager's borders
 // and its state), so that the frame, its inside and the state belong
@@ -298,45 +348,53 @@ std::optional<screenPlaceT> PlaceOfXWindow(GdkDisplay *display, Window id, int s
   std::optional<screenPlaceT> place;
   // The window may go while it is asked.
   gdk_x11_display_error_trap_push(display);
-  XWindowAttributes own{};
-  int left = 0, top = 0;
-  Window child = None;
-  if (XGetWindowAttributes(x, id, &own) && own.map_state != IsUnmapped &&
-      XTranslateCoordinates(x, id, own.root, 0, 0, &left, &top, &child)) {
-    std::optional<wxRect> frame;  // in the server's pixels
-    // The window manager's borders: left, right, top, bottom.
-    const std::vector<unsigned long> extents = Items32(x, id, "_NET_FRAME_EXTENTS");
-    if (extents.size() == 4) {
-      const int l = static_cast<int>(extents[0]), r = static_cast<int>(extents[1]);
-      const int t = static_cast<int>(extents[2]), b = static_cast<int>(extents[3]);
-      frame = wxRect(left - l, top - t, own.width + l + r, own.height + t + b);
-    } else if (const Window outer = OuterWindow(x, id); outer != None) {
-      // None told (twm, or no window manager): the frame is the outermost
-      // window as the server shows it, its border counted.
-      Window root = None;
-      int ox = 0, oy = 0;
-      unsigned int width = 0, height = 0, border = 0, depth = 0;
-      if (XGetGeometry(x, outer, &root, &ox, &oy, &width, &height, &border, &depth))
-        frame = wxRect(ox, oy, static_cast<int>(width + 2 * border), static_cast<int>(height + 2 * border));
-    }
-    if (frame) {
-      // GDK may keep "maximised" in the property without a window manager
-      // that maximises: it counts only when the running one does.
-      const std::vector<unsigned long> state = Items32(x, id, "_NET_WM_STATE");
-      const auto has = [&](const char *name) {
-        return std::find(state.begin(), state.end(), XInternAtom(x, name, False)) != state.end();
-      };
-      const bool maximized = has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ") &&
-                             WindowManagerSupports(x, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
-      const auto logical = [scale](long v) { return ToolkitPixels(v, scale); };
-      place = screenPlaceT{
-          wxRect(logical(frame->x), logical(frame->y), logical(frame->width), logical(frame->height)),
-          wxSize(logical(own.width), logical(own.height)),
-          wxSize(logical(frame->width - own.width), logical(frame->height - own.height)), maximized};
-    }
+  if (const std::optional<deviceFrameT> device = DeviceFrameOf(x, id)) {
+    // GDK may keep "maximised" in the property without a window manager
+    // that maximises: it counts only when the running one does.
+    const std::vector<unsigned long> state = Items32(x, id, "_NET_WM_STATE");
+    const auto has = [&](const char *name) {
+      return std::find(state.begin(), state.end(), XInternAtom(x, name, False)) != state.end();
+    };
+    const bool maximized = has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ") &&
+                           WindowManagerSupports(x, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+    const wxRect &frame = device->frame;
+    const wxSize &inside = device->inside;
+    const auto logical = [scale](long v) { return ToolkitPixels(v, scale); };
+    place = screenPlaceT{ToolkitRect(frame, scale), wxSize(logical(inside.x), logical(inside.y)),
+                         wxSize(logical(frame.width - inside.x), logical(frame.height - inside.y)), maximized};
   }
   gdk_x11_display_error_trap_pop_ignored(display);
   return place;
+}
+
+// The frame of the window `id` that a configure event tells, in the
+// toolkit's pixels: the window manager's events of its own sending tell
+// the window's place on the screen, the server's own do so for a window
+// that no window manager took into a frame, and for the window manager's
+// frame around it (which a window manager may move and size without
+// telling the window where: ICCCM tells it only of a move alone). The
+// borders are the ones it has now. Empty for other events.
+std::optional<wxRect> FrameToldBy(GdkDisplay *display, Window id, int scale, const XConfigureEvent &told) {
+  Display *x = GDK_DISPLAY_XDISPLAY(display);
+  gdk_x11_display_error_trap_push(display);
+  const std::optional<deviceFrameT> now = DeviceFrameOf(x, id);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  if (!now) return std::nullopt;
+  const wxRect &f = now->frame;
+  const int border = 2 * told.border_width;
+  wxRect frame;
+  if (told.window == now->outer && told.window != id) {
+    const wxRect &o = now->outerRect;
+    frame = wxRect(told.x + f.x - o.x, told.y + f.y - o.y, told.width + border + f.width - o.width,
+                   told.height + border + f.height - o.height);
+  } else if (told.window == id && (told.send_event || now->outer == id)) {
+    const int l = now->insideAt.x - f.x, t = now->insideAt.y - f.y;
+    frame = wxRect(told.x - l, told.y - t, told.width + border + f.width - now->inside.x,
+                   told.height + border + f.height - now->inside.y);
+  } else {
+    return std::nullopt;
+  }
+  return ToolkitRect(frame, scale);
 }
 #endif
 
@@ -385,6 +443,11 @@ struct settleHookT {
   bool waiting = false;       // a round trip is on its way
   unsigned long changes = 0;  // the changes of the window seen
   unsigned long changesAsked = 0;  // ... when the round trip was asked
+  // The window manager's frame around the window since it came on the
+  // screen (None without one), whose changes the server tells us too; and
+  // the frames the events told since the place given last.
+  Window outer = None;
+  std::vector<wxRect> told;
 #endif
   ~settleHookT();
 };
@@ -398,7 +461,7 @@ void GiveSettled(settleHookT &hook) {
     const std::function<void(const windowPlaceT &)> settled = hook.settled;
     const bool first = !hook.shown;
     hook.shown = true;
-    settled(windowPlaceT{place->frame, place->borders, place->maximized, first});
+    settled(windowPlaceT{place->frame, place->borders, place->maximized, first, {}});
   }
 }
 
@@ -412,8 +475,10 @@ placeAtomsT PlaceAtoms(Display *x) {
   return {XInternAtom(x, "_NET_WM_STATE", False), XInternAtom(x, "_NET_FRAME_EXTENTS", False)};
 }
 
-// True when `e` tells a change of the place of the window `own`.
-bool TellsPlaceChange(const XEvent &e, Window own, const placeAtomsT &atoms) {
+// True when `e` tells a change of the place of the window `own`, or of its
+// frame `outer`.
+bool TellsPlaceChange(const XEvent &e, Window own, Window outer, const placeAtomsT &atoms) {
+  if (outer != None && e.xany.window == outer) return e.type == ConfigureNotify && e.xconfigure.window == outer;
   if (e.xany.window != own) return false;
   switch (e.type) {
     case ConfigureNotify: return e.xconfigure.window == own;  // not a child's
@@ -431,20 +496,21 @@ Window XidOf(GtkWidget *widget) {
 }
 
 // True when the events that Xlib has read and the toolkit has not yet
-// taken tell a change of the window `own` (looked at, not taken).
-bool PlaceChangeQueued(Display *x, Window own) {
+// taken tell a change of the window `own` or its frame `outer` (looked at,
+// not taken).
+bool PlaceChangeQueued(Display *x, Window own, Window outer) {
   struct lookT {
-    Window own;
+    Window own, outer;
     placeAtomsT atoms;
     bool found = false;
-  } look{own, PlaceAtoms(x)};
+  } look{own, outer, PlaceAtoms(x)};
   XEvent none;
   // The test may call no function of Xlib's; it takes nothing.
   XCheckIfEvent(
       x, &none,
       [](Display *, XEvent *e, XPointer arg) -> Bool {
         auto *l = reinterpret_cast<lookT *>(arg);
-        l->found = l->found || TellsPlaceChange(*e, l->own, l->atoms);
+        l->found = l->found || TellsPlaceChange(*e, l->own, l->outer, l->atoms);
         return False;
       },
       reinterpret_cast<XPointer>(&look));
@@ -478,11 +544,44 @@ void RoundTripAnswered(settleHookT &hook) {
   const std::optional<screenPlaceT> place = PlaceOfWidget(hook.widget);
   // What was read may hold part of a newer change (its events came while
   // it was read): once the window manager has done all of it.
-  if (PlaceChangeQueued(GDK_DISPLAY_XDISPLAY(hook.display), XidOf(hook.widget))) return AskRoundTrip(hook);
+  if (PlaceChangeQueued(GDK_DISPLAY_XDISPLAY(hook.display), XidOf(hook.widget), hook.outer))
+    return AskRoundTrip(hook);
   if (place && hook.settled) {
     const std::function<void(const windowPlaceT &)> settled = hook.settled;
-    settled(windowPlaceT{place->frame, place->borders, place->maximized});
+    windowPlaceT given{place->frame, place->borders, place->maximized, false, {}};
+    given.toldSince.swap(hook.told);
+    settled(given);
   }
+}
+
+// The program no longer hears of the frame around the window.
+void ForgetFrame(settleHookT &hook) {
+  if (hook.outer == None) return;
+  gdk_x11_display_error_trap_push(hook.display);
+  XSelectInput(GDK_DISPLAY_XDISPLAY(hook.display), hook.outer, NoEventMask);
+  gdk_x11_display_error_trap_pop_ignored(hook.display);
+  hook.outer = None;
+}
+
+// The window manager's frame around the window `own` as it comes on the
+// screen: the server tells us of its changes too, in their order among the
+// window's.
+void FollowFrame(settleHookT &hook, Window own) {
+  Display *x = GDK_DISPLAY_XDISPLAY(hook.display);
+  gdk_x11_display_error_trap_push(hook.display);
+  Window outer = OuterWindow(x, own);
+  if (outer == own) outer = None;
+  if (outer != hook.outer) {
+    ForgetFrame(hook);
+    if (outer != None) XSelectInput(x, outer, StructureNotifyMask);
+    hook.outer = outer;
+  }
+  gdk_x11_display_error_trap_pop_ignored(hook.display);
+}
+
+int ScaleOf(GtkWidget *widget) {
+  GdkWindow *own = widget ? gtk_widget_get_window(widget) : nullptr;
+  return own ? std::max(1, gdk_window_get_scale_factor(own)) : 1;
 }
 
 // Sees the X server's events as the toolkit reads them, in their order,
@@ -496,25 +595,34 @@ GdkFilterReturn OnServerEvent(GdkXEvent *raw, GdkEvent *, gpointer data) {
     // No window of the toolkit's.
     return GDK_FILTER_REMOVE;
   }
-  if (!hook.settled) return GDK_FILTER_CONTINUE;
   const Window own = XidOf(hook.widget);
-  if (own == None || !TellsPlaceChange(e, own, PlaceAtoms(x))) return GDK_FILTER_CONTINUE;
+  // The frame around the window is none of the toolkit's.
+  const bool ofFrame = hook.outer != None && e.xany.window == hook.outer;
+  if (ofFrame && e.type == DestroyNotify && e.xdestroywindow.window == hook.outer) hook.outer = None;
+  const GdkFilterReturn handOn = ofFrame ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
+  if (!hook.settled || own == None || !TellsPlaceChange(e, own, hook.outer, PlaceAtoms(x))) return handOn;
   ++hook.changes;
+  if (e.type == ConfigureNotify)
+    if (const auto frame = FrameToldBy(hook.display, own, ScaleOf(hook.widget), e.xconfigure))
+      hook.told.push_back(*frame);
+  if (e.type == MapNotify) FollowFrame(hook, own);
   if (e.type == MapNotify && !hook.cameOnScreen) {
     hook.cameOnScreen = true;
+    hook.told.clear();
     if (std::optional<screenPlaceT> place = PlaceOfWidget(hook.widget)) {
       const std::function<void(const windowPlaceT &)> settled = hook.settled;
-      settled(windowPlaceT{place->frame, place->borders, place->maximized, true});
+      settled(windowPlaceT{place->frame, place->borders, place->maximized, true, {}});
     }
   }
   if (!hook.waiting) AskRoundTrip(hook);  // else its answer looks again
-  return GDK_FILTER_CONTINUE;
+  return handOn;
 }
 #endif
 
 settleHookT::~settleHookT() {
 #ifdef GDK_WINDOWING_X11
   if (!display) return;
+  ForgetFrame(*this);
   gdk_window_remove_filter(nullptr, OnServerEvent, this);
   if (probe != None) {
     gdk_x11_display_error_trap_push(display);
@@ -525,6 +633,21 @@ settleHookT::~settleHookT() {
 }
 
 void DeleteSettleHook(gpointer data) { delete static_cast<settleHookT *>(data); }
+
+// A new size the window manager gave the window becomes the one the
+// toolkit keeps asking for: it asks again for the size it was last told to
+// ask for when its size hints change, which may come after a resize of the
+// user's. A size the window has already is none of the window manager's
+// news: a request of the toolkit's own may be on its way.
+gboolean KeepGivenSize(GtkWidget *widget, GdkEvent *event, gpointer) {
+  const GdkEventConfigure &given = event->configure;
+  GtkAllocation has{};
+  gtk_widget_get_allocation(widget, &has);
+  if (gtk_widget_get_window(widget) == given.window && given.width > 0 && given.height > 0 &&
+      (given.width != has.width || given.height != has.height))
+    gtk_window_resize(GTK_WINDOW(widget), given.width, given.height);
+  return FALSE;
+}
 
 gboolean OnSettleEvent(GtkWidget *, GdkEvent *, gpointer data) {
   GiveSettled(*static_cast<settleHookT *>(data));
@@ -539,7 +662,8 @@ std::optional<wxRect> FrameOnScreen(const wxTopLevelWindow &window) {
 }
 
 std::optional<windowPlaceT> WindowPlace(const wxTopLevelWindow &window) {
-  if (auto place = PlaceOnScreen(window)) return windowPlaceT{place->frame, place->borders, place->maximized};
+  if (auto place = PlaceOnScreen(window))
+    return windowPlaceT{place->frame, place->borders, place->maximized, false, {}};
   return std::nullopt;
 }
 
@@ -573,16 +697,19 @@ void AskFrameRect(wxTopLevelWindow &window, const wxRect &frame) {
   const bool move = frame.GetPosition() != now->frame.GetPosition();
   const bool resize = frame.GetSize() != now->frame.GetSize();
   const int width = std::max(1, frame.width - now->borders.x), height = std::max(1, frame.height - now->borders.y);
-  // The toolkit keeps the size it asked for, and asks it again itself.
-  if (resize) gtk_window_resize(GTK_WINDOW(widget), width, height);
-  if (move && resize) {
-    // Place and size in one request: a window manager that keeps windows
-    // on the screen (icewm) refuses to move one that is still as large as
-    // the screen, and the toolkit would send the size later.
-    gdk_window_move_resize(gtk_widget_get_window(widget), frame.x, frame.y, width, height);
-  } else if (move) {
+  // Asked of the window system directly, not through the toolkit, which
+  // would send its request later (at its next layout), after a change of
+  // the user's that may have come meanwhile; the size the window manager
+  // grants becomes the toolkit's own (KeepGivenSize). Place and size in one
+  // request: a window manager that keeps windows on the screen (icewm)
+  // refuses to move one that is still as large as the screen.
+  GdkWindow *own = gtk_widget_get_window(widget);
+  if (move && resize)
+    gdk_window_move_resize(own, frame.x, frame.y, width, height);
+  else if (resize)
+    gdk_window_resize(own, width, height);
+  else if (move)
     gtk_window_move(GTK_WINDOW(widget), frame.x, frame.y);
-  }
 }
 
 void WhenPlacementChanges(wxTopLevelWindow &window, std::function<void()> changed) {
@@ -616,6 +743,7 @@ void WhenPlacementSettles(wxTopLevelWindow &window, std::function<void(const win
   if (display && GDK_IS_X11_DISPLAY(display)) {
     hook->display = display;
     gdk_window_add_filter(nullptr, OnServerEvent, hook);
+    g_signal_connect(widget, "configure-event", G_CALLBACK(KeepGivenSize), nullptr);
     return;
   }
 #endif

@@ -62,6 +62,11 @@ struct windowPlaceT {
   bool maximized = false;
   // The place the window came on the screen at (WhenPlacementSettles).
   bool cameOnScreen = false;
+  // The frames the window system told the window stood at since the place
+  // given before (WhenPlacementSettles), in the order of its events: where
+  // the window stood between, which a later change (the user's) may have
+  // left behind by the time the place is read.
+  std::vector<wxRect> toldSince;
 };
 
 // The place of the top-level `window` now, frame and state read together

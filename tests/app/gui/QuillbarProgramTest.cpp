@@ -1293,10 +1293,14 @@ TEST_P(MainWindowPlace, AMoveAndAResizeAreStoredAndShownAgain) {
 
 // Maximised by the user and closed so: the user's frame and "maximised"
 // are stored, not the maximised size; the next start comes maximised, and
-// restored it stands at the user's frame again.
+// restored it stands at the user's frame again. Moved and resized as soon
+// as it stands there, while the program is held still and reads of the
+// restore only afterwards, it stays where the user put it, and that is
+// stored.
 TEST_P(MainWindowPlaceMaximising, MaximisedClosedStartedAndRestoredComesBackToTheUsersFrame) {
   const PlaceUnderCase &c = GetParam();
   StorePlace("0", c.stored);
+  wxRect moved;
   {
     PlacedRun run(c, false, c.stored);
     ASSERT_EQ(run.Failure(), "");
@@ -1311,11 +1315,27 @@ TEST_P(MainWindowPlaceMaximising, MaximisedClosedStartedAndRestoredComesBackToTh
     ASSERT_EQ(run.Failure(), "");
     qbtest::RestoreThroughWindowManager(run.Window());
     std::optional<wxRect> frame;
-    EXPECT_TRUE(WaitFor([&] { return !qbtest::WindowIsMaximized(run.Window()) && (frame = run.Frame()) == c.stored; }))
-        << "restored to " << RectText(frame) << ", stored " << RectText(c.stored);
+    ASSERT_TRUE(WaitFor([&] {
+      const bool there = !qbtest::WindowIsMaximized(run.Window()) && (frame = run.Frame()) == c.stored;
+      if (there) run.Hold(true);
+      return there;
+    })) << "restored to "
+        << RectText(frame) << ", stored " << RectText(c.stored);
+    const wxPoint to = (c.stored.GetPosition() + wxPoint(30, 20)) * c.scale;
+    const wxSize inside = run.DeviceInside() - wxSize(40, 30) * c.scale;
+    qbtest::ConfigureWindowDirectly(run.Window(), to.x, to.y, inside.x, inside.y);
+    ASSERT_EQ(run.WaitMovedAndSized(c.stored, inside), "");
+    run.Hold(false);
+    // What the program may have undone shows meanwhile.
+    WaitFor([] { return false; }, 2);
+    frame = run.Frame();
+    ASSERT_TRUE(frame);
+    EXPECT_NE(frame->GetPosition(), c.stored.GetPosition()) << "the move was undone";
+    EXPECT_EQ(run.DeviceInside(), inside) << "the resize was undone";
+    moved = *frame;
     ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
   }
-  EXPECT_EQ(StoredWindow(), RectText(c.stored));
+  EXPECT_EQ(StoredWindow(), RectText(moved));
   EXPECT_EQ(StoredFullScreen(), "0");
 }
 

@@ -374,9 +374,10 @@ class MovedProgramWindows : public ProgramWindowsUnder {};
 // The user's main window at 600 x 450, maximised through the window
 // manager, closed: the user's rect is stored, with the note that it was
 // maximised; the next start shows it maximised, and a restore brings the
-// user's rect back, which is stored again. The flight data window, stored
-// smaller than it can be, stands at its least size, and what is stored of
-// it is its frame, at both starts.
+// user's rect back; a move and a resize of the user's as soon as it stands
+// there, read late by the program, stay and are stored. The flight data
+// window, stored smaller than it can be, stands at its least size, and
+// what is stored of it is its frame, at both starts.
 TEST_P(MaximizedProgramWindows, MaximisedAtCloseTheUsersRectIsKeptAndComesBackOnRestore) {
   const wxRect user(200, 150, 600, 450);
   hm::ToolConfig().Write("position", Text(user));
@@ -421,13 +422,33 @@ TEST_P(MaximizedProgramWindows, MaximisedAtCloseTheUsersRectIsKeptAndComesBackOn
         << Text(detailsNow) << ", not " << Text(details);
     ASSERT_NE(id, 0u);
     qbtest::RestoreThroughWindowManager(id);
+    // Moved and resized by the user as soon as it stands there, while the
+    // program is held still and reads of the restore only afterwards.
     run->Until([&] {
       main = run->Frame(MainTitle());
-      return !qbtest::WindowIsMaximized(id) && main == user;
+      const bool there = !qbtest::WindowIsMaximized(id) && main == user;
+      if (there) run->Hold(true);
+      return there;
     });
-    EXPECT_EQ(Text(main), Text(user)) << "the main window's frame after the restore";
+    ASSERT_EQ(Text(main), Text(user)) << "the main window's frame after the restore";
+    const int s = GetParam().scale;
+    const wxPoint to = (user.GetPosition() + wxPoint(30, 20)) * s;
+    const wxSize inside = qbtest::ScreenRectOfWindow(id).GetSize() - wxSize(40, 30) * s;
+    qbtest::ConfigureWindowDirectly(id, to.x, to.y, inside.x, inside.y);
+    const bool changed = run->Until([&] {
+      main = run->Frame(MainTitle());
+      return main && main->GetPosition() != user.GetPosition() && qbtest::ScreenRectOfWindow(id).GetSize() == inside;
+    });
+    run->Hold(false);
+    EXPECT_TRUE(changed) << "not moved and sized: the frame stands at " << Text(main);
+    // What the program may have undone shows meanwhile.
+    run->Until([] { return false; }, 2);
+    main = run->Frame(MainTitle());
+    ASSERT_TRUE(main);
+    EXPECT_NE(main->GetPosition(), user.GetPosition()) << "the move was undone";
+    EXPECT_EQ(qbtest::ScreenRectOfWindow(id).GetSize(), inside) << "the resize was undone";
     EXPECT_EQ(run->CloseAndEnd(MainTitle()), 0);
-    EXPECT_EQ(Stored("position"), Text(user));
+    EXPECT_EQ(Stored("position"), Text(main));
     EXPECT_EQ(Stored("maximized"), "0");
     EXPECT_EQ(Stored("tskposition"), Text(details)) << "the flight data window's frame";
   }
