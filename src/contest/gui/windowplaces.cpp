@@ -136,14 +136,8 @@ std::optional<serverFrameT> ServerFrameOf(GdkWindow *own) {
 // True when the window `own` stands right on the root window: no window
 // manager took it into a frame of its own.
 bool OnRoot(GdkWindow *own) {
-  GdkDisplay *display = gdk_window_get_display(own);
-  Window root = None, parent = None, *children = nullptr;
-  unsigned int count = 0;
-  gdk_x11_display_error_trap_push(display);
-  const bool known = XQueryTree(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(own), &root, &parent, &children, &count);
-  gdk_x11_display_error_trap_pop_ignored(display);
-  if (children) XFree(children);
-  return known && parent == root;
+  const auto server = ServerFrameOf(own);
+  return server && server->outerId == GDK_WINDOW_XID(own);
 }
 #endif
 
@@ -315,9 +309,10 @@ bool PutFrame(placeWatchT &watch, const wxRect &frame, const askedRectT &asked, 
   // Asked of the window system directly, not through the toolkit, which
   // would send its request later (at its next layout), after a change of
   // the user's that may have come meanwhile; the size the window manager
-  // grants becomes the toolkit's own (OnScreenChange).
+  // grants becomes the toolkit's own (OnScreenChange). Place and size in
+  // one request: a window manager that keeps windows on the screen (icewm)
+  // refuses to move one that is still as large as the screen.
   GdkWindow *own = gtk_widget_get_window(widget);
-  if (resize && !move) gdk_window_resize(own, width, height);
   if (move) {
     // Some window managers put the frame elsewhere than a window asks to
     // stand (twm and i3 the window's inside there, or the frame inside its
@@ -329,13 +324,12 @@ bool PutFrame(placeWatchT &watch, const wxRect &frame, const askedRectT &asked, 
     }
     watch.movedTo = place;
     const wxPoint to = place + watch.moveOffset;
-    // Place and size in one request: a window manager that keeps windows
-    // on the screen (icewm) refuses to move one that is still as large as
-    // the screen.
     if (resize)
       gdk_window_move_resize(own, to.x, to.y, width, height);
     else
       gtk_window_move(window, to.x, to.y);
+  } else if (resize) {
+    gdk_window_resize(own, width, height);
   }
   if (resize || move) watch.putTo = wxRect(place, size);
   return resize || move;
@@ -527,14 +521,16 @@ void AskedIsDone(placeWatchT &watch) {
 // so that a change of the user's that comes after it is the user's even
 // when the program reads it late.
 void NoteReportedPlace(placeWatchT &watch, GdkWindow *own, const XConfigureEvent &told) {
-  if (watch.wasMaximized)
-    if (const std::optional<wxRect> frame = FrameToldBy(own, told)) watch.toldSinceMaximized.push_back(*frame);
   // Before any request, only the window manager's word: its own events,
   // which it sends for a window it manages (also as it places it, before
   // it shows it), and those of its frame once the window shows.
-  if (!watch.asked || (!watch.putTo && !(told.send_event || (watch.mapTold && told.window == watch.outer)))) return;
+  const bool request =
+      watch.asked && (watch.putTo || told.send_event || (watch.mapTold && told.window == watch.outer));
+  if (!watch.wasMaximized && !request) return;
   const std::optional<wxRect> frame = FrameToldBy(own, told);
-  if (!frame || !StandsWhereAsked(watch, own, *frame)) return;
+  if (!frame) return;
+  if (watch.wasMaximized) watch.toldSinceMaximized.push_back(*frame);
+  if (!request || !StandsWhereAsked(watch, own, *frame)) return;
   AskedIsDone(watch);
   watch.normal = *frame;
 }

@@ -1177,6 +1177,20 @@ class PlacedRun {
     if (run_.Pid() > 0) kill(run_.Pid(), still ? SIGSTOP : SIGCONT);
   }
 
+  // The held program goes on after the user's change (the frame has left
+  // `before`, the inside has the size `inside` of the server's pixels), and
+  // what it may undo shows within 2 s. The frame then, which must still
+  // show the change.
+  std::optional<wxRect> AfterTheUsersChange(const wxRect &before, const wxSize &inside) {
+    Hold(false);
+    WaitFor([] { return false; }, 2);
+    const std::optional<wxRect> now = Frame();
+    if (!now) return now;
+    EXPECT_NE(now->GetPosition(), before.GetPosition()) << "the move was undone";
+    EXPECT_EQ(DeviceInside(), inside) << "the resize was undone";
+    return now;
+  }
+
   bool Close() {
     Hold(false);
     return CloseAndWait(run_, [this] {
@@ -1274,13 +1288,8 @@ TEST_P(MainWindowPlace, AMoveAndAResizeAreStoredAndShownAgain) {
         qbtest::MoveResizeThroughWindowManager(run.Window(), to.x * s, to.y * s, inside.x, inside.y);
       }
       ASSERT_EQ(run.WaitMovedAndSized(before, inside), "");
-      run.Hold(false);
-      // What the program may have undone shows meanwhile.
-      WaitFor([] { return false; }, 2);
-      std::optional<wxRect> now = run.Frame();
+      const std::optional<wxRect> now = run.AfterTheUsersChange(before, inside);
       ASSERT_TRUE(now);
-      EXPECT_NE(now->GetPosition(), before.GetPosition()) << "the move was undone";
-      EXPECT_EQ(run.DeviceInside(), inside) << "the resize was undone";
       shown = *now;
       ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
     }
@@ -1325,13 +1334,8 @@ TEST_P(MainWindowPlaceMaximising, MaximisedClosedStartedAndRestoredComesBackToTh
     const wxSize inside = run.DeviceInside() - wxSize(40, 30) * c.scale;
     qbtest::ConfigureWindowDirectly(run.Window(), to.x, to.y, inside.x, inside.y);
     ASSERT_EQ(run.WaitMovedAndSized(c.stored, inside), "");
-    run.Hold(false);
-    // What the program may have undone shows meanwhile.
-    WaitFor([] { return false; }, 2);
-    frame = run.Frame();
+    frame = run.AfterTheUsersChange(c.stored, inside);
     ASSERT_TRUE(frame);
-    EXPECT_NE(frame->GetPosition(), c.stored.GetPosition()) << "the move was undone";
-    EXPECT_EQ(run.DeviceInside(), inside) << "the resize was undone";
     moved = *frame;
     ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
   }

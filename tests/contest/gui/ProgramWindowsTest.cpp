@@ -148,6 +148,28 @@ class ProgramRun {
     return Unscaled(*frame, scale_);
   }
 
+  // The user's change of the window titled `title` (the X window `id`),
+  // made while the program is held still: once it stands (the frame has
+  // left `from`, the inside has the size `inside` of the server's pixels),
+  // the program goes on, and what it may undo shows within 2 s. The frame
+  // then, which must still show the change.
+  std::optional<wxRect> AfterTheUsersChange(const std::string &title, unsigned long id, const wxPoint &from,
+                                            const wxSize &inside) {
+    std::optional<wxRect> frame;
+    const bool changed = Until([&] {
+      frame = Frame(title);
+      return frame && frame->GetPosition() != from && qbtest::ScreenRectOfWindow(id).GetSize() == inside;
+    });
+    Hold(false);
+    EXPECT_TRUE(changed) << "not moved and sized: the frame stands at " << Text(frame);
+    Until([] { return false; }, 2);
+    frame = Frame(title);
+    if (!frame) return frame;
+    EXPECT_NE(frame->GetPosition(), from) << "the move was undone";
+    EXPECT_EQ(qbtest::ScreenRectOfWindow(id).GetSize(), inside) << "the resize was undone";
+    return frame;
+  }
+
   // Lets the events run until `done` (or the program ended, or the cap);
   // the program's boxes are answered with their close box as they come,
   // the one titled `heldTitle` once `mayClose` says so of its frame (in
@@ -435,18 +457,8 @@ TEST_P(MaximizedProgramWindows, MaximisedAtCloseTheUsersRectIsKeptAndComesBackOn
     const wxPoint to = (user.GetPosition() + wxPoint(30, 20)) * s;
     const wxSize inside = qbtest::ScreenRectOfWindow(id).GetSize() - wxSize(40, 30) * s;
     qbtest::ConfigureWindowDirectly(id, to.x, to.y, inside.x, inside.y);
-    const bool changed = run->Until([&] {
-      main = run->Frame(MainTitle());
-      return main && main->GetPosition() != user.GetPosition() && qbtest::ScreenRectOfWindow(id).GetSize() == inside;
-    });
-    run->Hold(false);
-    EXPECT_TRUE(changed) << "not moved and sized: the frame stands at " << Text(main);
-    // What the program may have undone shows meanwhile.
-    run->Until([] { return false; }, 2);
-    main = run->Frame(MainTitle());
+    main = run->AfterTheUsersChange(MainTitle(), id, user.GetPosition(), inside);
     ASSERT_TRUE(main);
-    EXPECT_NE(main->GetPosition(), user.GetPosition()) << "the move was undone";
-    EXPECT_EQ(qbtest::ScreenRectOfWindow(id).GetSize(), inside) << "the resize was undone";
     EXPECT_EQ(run->CloseAndEnd(MainTitle()), 0);
     EXPECT_EQ(Stored("position"), Text(main));
     EXPECT_EQ(Stored("maximized"), "0");
@@ -538,18 +550,8 @@ TEST_P(MovedProgramWindows, AMoveAndAResizeAreStoredAndShownAgain) {
       } else {
         qbtest::MoveResizeThroughWindowManager(id, to.x, to.y, size.x, size.y);
       }
-      const bool changed = run->Until([&] {
-        main = run->Frame(MainTitle());
-        return main && main->GetPosition() != shown.GetPosition() && qbtest::ScreenRectOfWindow(id).GetSize() == size;
-      });
-      run->Hold(false);
-      EXPECT_TRUE(changed) << "not moved and sized: the frame stands at " << Text(main);
-      // What the program may have undone shows meanwhile.
-      run->Until([] { return false; }, 2);
-      main = run->Frame(MainTitle());
+      main = run->AfterTheUsersChange(MainTitle(), id, shown.GetPosition(), size);
       ASSERT_TRUE(main);
-      EXPECT_NE(main->GetPosition(), shown.GetPosition()) << "the move was undone";
-      EXPECT_EQ(qbtest::ScreenRectOfWindow(id).GetSize(), size) << "the resize was undone";
       shown = *main;
       EXPECT_EQ(run->CloseAndEnd(MainTitle()), 0);
     }
