@@ -481,29 +481,33 @@ TEST_P(PlacedProgramWindows, StoredBeyondTheScreenEveryWindowStandsWithItsWholeF
   // The free area as the window manager tells it now: a task bar may come
   // after the window manager's own windows.
   wxRect area;
-  // The whole frame inside the area, at its corner: a window manager may
-  // change a frame's size by a border's width after it was placed.
-  const auto inCorner = [&](const std::optional<wxRect> &frame) {
+  // The whole frame inside the area, at its corner, or up to `slack`
+  // pixels short of it.
+  const auto inCorner = [&](const std::optional<wxRect> &frame, int slack) {
     area = Unscaled(WorkArea(), GetParam().scale);
-    constexpr int kBorder = 4;
-    return frame && area.Contains(*frame) && frame->GetRight() >= area.GetRight() - kBorder &&
-           frame->GetBottom() >= area.GetBottom() - kBorder;
+    return frame && area.Contains(*frame) && frame->GetRight() >= area.GetRight() - slack &&
+           frame->GetBottom() >= area.GetBottom() - slack;
   };
   const auto mainInCorner = [&] { return wxRect(area.GetRight() + 1 - 600, area.GetBottom() + 1 - 450, 600, 450); };
 
   auto run = Start();
   run->heldTitle = "Startplatz und UTC Details";
-  run->mayClose = inCorner;
+  // The question is placed by its place alone, before its size is known:
+  // its frame may end a border's width short of the corner.
+  run->mayClose = [&](const wxRect &frame) { return inCorner(frame, 4); };
   std::optional<wxRect> main, details;
+  // The flight data window may first land a border's width off the place
+  // asked for, where the window manager puts a window by its inside: it
+  // is done once it stands in the corner, and what shows then is stored.
   run->Until([&] {
     main = run->Frame(MainTitle());
     details = run->Frame("Flugdaten");
-    return run->held && inCorner(details) && main == mainInCorner();
+    return run->held && inCorner(details, 0) && main == mainInCorner();
   });
   ASSERT_TRUE(run->held) << "the start place question did not come to the corner of " << Text(area)
                          << "; it stood at " << Text(run->lastHeld);
   EXPECT_EQ(Text(main), Text(mainInCorner())) << "the main window's frame in " << Text(area);
-  EXPECT_TRUE(inCorner(details)) << "the flight data window's frame " << Text(details) << " in " << Text(area);
+  EXPECT_TRUE(inCorner(details, 0)) << "the flight data window's frame " << Text(details) << " in " << Text(area);
   EXPECT_EQ(run->CloseAndEnd(MainTitle()), 0);
   EXPECT_EQ(Stored("position"), Text(main));
   EXPECT_EQ(Stored("tskposition"), Text(details));
