@@ -958,10 +958,15 @@ void TMainForm::SavePlacementAndSettings() {
         // The close may come before the window manager's last change has
         // been followed (a move just before it): the place now, state and
         // frame together, is the last one. A window just restored from
-        // maximised, or asked for the user's rect, keeps that rect.
+        // maximised, or asked for the user's rect, keeps that rect, unless
+        // the window system told since that it stood there: what shows
+        // now is the user's change after it.
         if (const std::optional<windowPlaceT> now = WindowPlace(*this)) {
           kept->maximized = now->maximized;
-          if (!now->maximized && !wasMaximized_ && !asked_) kept->rect = now->frame;
+          const wxRect users = wasMaximized_ ? UsableFrame(SidesOf(normalRect_)) : normalRect_;
+          const bool stoodThere =
+              std::find(now->toldSince.begin(), now->toldSince.end(), users) != now->toldSince.end();
+          if (!now->maximized && ((!wasMaximized_ && !asked_) || stoodThere)) kept->rect = now->frame;
         }
       } else {
         kept = StoredPlacement();

@@ -133,6 +133,13 @@ std::optional<serverFrameT> ServerFrameOf(GdkWindow *own) {
   return serverFrameT{outerRect, inside, insideAt, outer, outerRect};
 }
 
+// What the frame adds to the outermost window around the window (place
+// and size, the server's pixels); nothing for most window managers.
+wxRect FrameOverOuter(const serverFrameT &server) {
+  const wxRect &f = server.frame, &o = server.outer;
+  return wxRect(f.x - o.x, f.y - o.y, f.width - o.width, f.height - o.height);
+}
+
 // True when the window `own` stands right on the root window: no window
 // manager took it into a frame of its own.
 bool OnRoot(GdkWindow *own) {
@@ -239,6 +246,10 @@ struct placeWatchT {
   int probeWidth = 1;
   bool waiting = false;
   bool changedSince = false;
+  // What the frame added to the outermost window around the window (place
+  // and size, the server's pixels) when the window manager had last done
+  // with it, while not maximised and while maximised (or full screen).
+  std::array<std::optional<wxRect>, 2> frameOverOuter;
 #endif
 };
 
@@ -471,7 +482,7 @@ bool StartRoundTrip(placeWatchT &watch) {
 // window's place in the screen's coordinates, the server's own do so for a
 // window that no window manager took into a frame, and for the window
 // manager's frame around it. None for others.
-std::optional<wxRect> FrameToldBy(GdkWindow *own, const XConfigureEvent &told) {
+std::optional<wxRect> FrameToldBy(const placeWatchT &watch, GdkWindow *own, const XConfigureEvent &told) {
   // The frame's borders as they are now.
   const auto server = ServerFrameOf(own);
   if (!server) return std::nullopt;
@@ -480,10 +491,13 @@ std::optional<wxRect> FrameToldBy(GdkWindow *own, const XConfigureEvent &told) {
   wxRect frame;
   if (told.window == server->outerId && told.window != GDK_WINDOW_XID(own)) {
     // The outermost window around it, which the frame extents may differ
-    // from.
-    const wxRect &o = server->outer;
-    frame = wxRect(told.x + f.x - o.x, told.y + f.y - o.y, told.width + border + f.width - o.width,
-                   told.height + border + f.height - o.height);
+    // from: by what they did when the window manager had last done with the
+    // window in its state, where known. The window manager changes the
+    // outermost window before the window inside it, which may not yet have
+    // its part of the change now.
+    const wxRect add =
+        watch.frameOverOuter[ScreenStateOf(own).sizedByWindowManager].value_or(FrameOverOuter(*server));
+    frame = wxRect(told.x + add.x, told.y + add.y, told.width + border + add.width, told.height + border + add.height);
   } else if (told.window == GDK_WINDOW_XID(own) && (told.send_event || server->outerId == told.window)) {
     const int l = server->insideAt.x - f.x, t = server->insideAt.y - f.y;
     const int r = f.width - server->inside.GetWidth() - l, b = f.height - server->inside.GetHeight() - t;
@@ -527,7 +541,7 @@ void NoteReportedPlace(placeWatchT &watch, GdkWindow *own, const XConfigureEvent
   const bool request =
       watch.asked && (watch.putTo || told.send_event || (watch.mapTold && told.window == watch.outer));
   if (!watch.wasMaximized && !request) return;
-  const std::optional<wxRect> frame = FrameToldBy(own, told);
+  const std::optional<wxRect> frame = FrameToldBy(watch, own, told);
   if (!frame) return;
   if (watch.wasMaximized) watch.toldSinceMaximized.push_back(*frame);
   if (!request || !StandsWhereAsked(watch, own, *frame)) return;
@@ -604,6 +618,11 @@ GdkFilterReturn OnServerEvent(GdkXEvent *native, GdkEvent *, gpointer) {
       return GDK_FILTER_REMOVE;
     watch->waiting = false;
     if (watch->changedSince && StartRoundTrip(*watch)) return GDK_FILTER_REMOVE;
+    // The window manager has done with the window: its frame and the
+    // outermost window belong together.
+    if (GdkWindow *window = watch->mapped ? OnScreen(watch->widget) : nullptr)
+      if (const auto server = ServerFrameOf(window))
+        watch->frameOverOuter[ScreenStateOf(window).sizedByWindowManager] = FrameOverOuter(*server);
     TakeWhatShows(*watch);
     return GDK_FILTER_REMOVE;
   }
@@ -648,7 +667,7 @@ bool ChangedAfterItStoodWhereAsked(placeWatchT &watch, bool atMap) {
   const std::vector<XConfigureEvent> queued = QueuedConfigures(own, watch.outer);
   if (alone && !queued.empty()) return true;
   for (const XConfigureEvent &told : queued)
-    if (const auto frame = FrameToldBy(own, told); frame && StandsWhereAsked(watch, own, *frame)) return true;
+    if (const auto frame = FrameToldBy(watch, own, told); frame && StandsWhereAsked(watch, own, *frame)) return true;
   return false;
 }
 #endif

@@ -8,6 +8,7 @@
 #include <wx/window.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
@@ -343,20 +344,26 @@ wxRect ToolkitRect(const wxRect &device, int scale) {
 // and its state), so that the frame, its inside and the state belong
 // together; in the toolkit's pixels (`scale` is the window's). Empty when
 // the window is not mapped or has gone.
+// True when the window manager shows the X window `id` maximised now. GDK
+// may keep "maximised" in the property without a window manager that
+// maximises: it counts only when the running one does. The caller traps
+// the error of a window that has gone.
+bool MaximizedNow(Display *x, Window id) {
+  const std::vector<unsigned long> state = Items32(x, id, "_NET_WM_STATE");
+  const auto has = [&](const char *name) {
+    return std::find(state.begin(), state.end(), XInternAtom(x, name, False)) != state.end();
+  };
+  return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ") &&
+         WindowManagerSupports(x, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+}
+
 std::optional<screenPlaceT> PlaceOfXWindow(GdkDisplay *display, Window id, int scale) {
   Display *x = GDK_DISPLAY_XDISPLAY(display);
   std::optional<screenPlaceT> place;
   // The window may go while it is asked.
   gdk_x11_display_error_trap_push(display);
   if (const std::optional<deviceFrameT> device = DeviceFrameOf(x, id)) {
-    // GDK may keep "maximised" in the property without a window manager
-    // that maximises: it counts only when the running one does.
-    const std::vector<unsigned long> state = Items32(x, id, "_NET_WM_STATE");
-    const auto has = [&](const char *name) {
-      return std::find(state.begin(), state.end(), XInternAtom(x, name, False)) != state.end();
-    };
-    const bool maximized = has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ") &&
-                           WindowManagerSupports(x, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+    const bool maximized = MaximizedNow(x, id);
     const wxRect &frame = device->frame;
     const wxSize &inside = device->inside;
     const auto logical = [scale](long v) { return ToolkitPixels(v, scale); };
@@ -367,26 +374,42 @@ std::optional<screenPlaceT> PlaceOfXWindow(GdkDisplay *display, Window id, int s
   return place;
 }
 
+// What the frame adds to the window manager's outermost window around the
+// window (place and size, the server's pixels); nothing for most.
+wxRect FrameOverOuter(const deviceFrameT &device) {
+  const wxRect &f = device.frame, &o = device.outerRect;
+  return wxRect(f.x - o.x, f.y - o.y, f.width - o.width, f.height - o.height);
+}
+
+// What the frame added to the outermost window when the window manager had
+// last done with the window, while not maximised and while maximised.
+using frameOverOuterT = std::array<std::optional<wxRect>, 2>;
+
 // The frame of the window `id` that a configure event tells, in the
 // toolkit's pixels: the window manager's events of its own sending tell
 // the window's place on the screen, the server's own do so for a window
 // that no window manager took into a frame, and for the window manager's
 // frame around it (which a window manager may move and size without
 // telling the window where: ICCCM tells it only of a move alone). The
-// borders are the ones it has now. Empty for other events.
-std::optional<wxRect> FrameToldBy(GdkDisplay *display, Window id, int scale, const XConfigureEvent &told) {
+// borders are the ones it has now; what the frame adds to the outermost
+// window is the one `known` for the window's state where it is known: the
+// window manager changes the outermost window before the window inside it,
+// which may not yet have its part of the change when it is read. Empty
+// for other events.
+std::optional<wxRect> FrameToldBy(GdkDisplay *display, Window id, int scale, const XConfigureEvent &told,
+                                  const frameOverOuterT &known) {
   Display *x = GDK_DISPLAY_XDISPLAY(display);
   gdk_x11_display_error_trap_push(display);
   const std::optional<deviceFrameT> now = DeviceFrameOf(x, id);
+  const bool maximized = now && MaximizedNow(x, id);
   gdk_x11_display_error_trap_pop_ignored(display);
   if (!now) return std::nullopt;
   const wxRect &f = now->frame;
   const int border = 2 * told.border_width;
   wxRect frame;
   if (told.window == now->outer && told.window != id) {
-    const wxRect &o = now->outerRect;
-    frame = wxRect(told.x + f.x - o.x, told.y + f.y - o.y, told.width + border + f.width - o.width,
-                   told.height + border + f.height - o.height);
+    const wxRect add = known[maximized].value_or(FrameOverOuter(*now));
+    frame = wxRect(told.x + add.x, told.y + add.y, told.width + border + add.width, told.height + border + add.height);
   } else if (told.window == id && (told.send_event || now->outer == id)) {
     const int l = now->insideAt.x - f.x, t = now->insideAt.y - f.y;
     frame = wxRect(told.x - l, told.y - t, told.width + border + f.width - now->inside.x,
@@ -448,6 +471,7 @@ struct settleHookT {
   // the frames the events told since the place given last.
   Window outer = None;
   std::vector<wxRect> told;
+  frameOverOuterT frameOverOuter;
 #endif
   ~settleHookT();
 };
@@ -546,6 +570,15 @@ void RoundTripAnswered(settleHookT &hook) {
   // it was read): once the window manager has done all of it.
   if (PlaceChangeQueued(GDK_DISPLAY_XDISPLAY(hook.display), XidOf(hook.widget), hook.outer))
     return AskRoundTrip(hook);
+  if (place) {
+    // The window manager has done with the window: its frame and the
+    // outermost window belong together.
+    Display *x = GDK_DISPLAY_XDISPLAY(hook.display);
+    gdk_x11_display_error_trap_push(hook.display);
+    if (const std::optional<deviceFrameT> device = DeviceFrameOf(x, XidOf(hook.widget)))
+      hook.frameOverOuter[MaximizedNow(x, XidOf(hook.widget))] = FrameOverOuter(*device);
+    gdk_x11_display_error_trap_pop_ignored(hook.display);
+  }
   if (place && hook.settled) {
     const std::function<void(const windowPlaceT &)> settled = hook.settled;
     windowPlaceT given{place->frame, place->borders, place->maximized, false, {}};
@@ -603,7 +636,7 @@ GdkFilterReturn OnServerEvent(GdkXEvent *raw, GdkEvent *, gpointer data) {
   if (!hook.settled || own == None || !TellsPlaceChange(e, own, hook.outer, PlaceAtoms(x))) return handOn;
   ++hook.changes;
   if (e.type == ConfigureNotify)
-    if (const auto frame = FrameToldBy(hook.display, own, ScaleOf(hook.widget), e.xconfigure))
+    if (const auto frame = FrameToldBy(hook.display, own, ScaleOf(hook.widget), e.xconfigure, hook.frameOverOuter))
       hook.told.push_back(*frame);
   if (e.type == MapNotify) FollowFrame(hook, own);
   if (e.type == MapNotify && !hook.cameOnScreen) {
@@ -662,9 +695,17 @@ std::optional<wxRect> FrameOnScreen(const wxTopLevelWindow &window) {
 }
 
 std::optional<windowPlaceT> WindowPlace(const wxTopLevelWindow &window) {
-  if (auto place = PlaceOnScreen(window))
-    return windowPlaceT{place->frame, place->borders, place->maximized, false, {}};
-  return std::nullopt;
+  auto place = PlaceOnScreen(window);
+  if (!place) return std::nullopt;
+  windowPlaceT now{place->frame, place->borders, place->maximized, false, {}};
+#ifdef GDK_WINDOWING_X11
+  // What the window system told since the place given last, kept for the
+  // next one.
+  if (GtkWidget *widget = window.GetHandle())
+    if (const auto *hook = static_cast<const settleHookT *>(g_object_get_data(G_OBJECT(widget), kSettleHook)))
+      now.toldSince = hook->told;
+#endif
+  return now;
 }
 
 bool WindowManagerMaximizes(const wxWindow &window) {

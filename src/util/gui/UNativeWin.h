@@ -70,10 +70,11 @@ struct windowPlaceT {
 };
 
 // The place of the top-level `window` now, frame and state read together
-// from the window system. Maximised counts only when the running window
-// manager maximises windows (WindowManagerMaximizes): without one the
-// toolkit may call a window maximised although nothing is. Empty while
-// the window is not on the screen.
+// from the window system, with the frames told since the place given last
+// where WhenPlacementSettles follows it. Maximised counts only when the
+// running window manager maximises windows (WindowManagerMaximizes):
+// without one the toolkit may call a window maximised although nothing
+// is. Empty while the window is not on the screen.
 std::optional<windowPlaceT> WindowPlace(const wxTopLevelWindow &window);
 
 // True when the running window manager maximises windows (it says so);

@@ -1197,6 +1197,13 @@ class PlacedRun {
       if (main_) CloseAsTheUserDoes(main_);
     });
   }
+  // Closed by the user while the program is held still: it reads of the
+  // close only after all that came before it, and ends.
+  bool CloseWhileHeld() {
+    if (main_) CloseAsTheUserDoes(main_);
+    Hold(false);
+    return WaitFor([&] { return run_.Ended(); }) || Close();
+  }
 
  private:
   int scale_;
@@ -1305,7 +1312,8 @@ TEST_P(MainWindowPlace, AMoveAndAResizeAreStoredAndShownAgain) {
 // restored it stands at the user's frame again. Moved and resized as soon
 // as it stands there, while the program is held still and reads of the
 // restore only afterwards, it stays where the user put it, and that is
-// stored.
+// stored; the same when the user closes it too before the program reads
+// of any of it.
 TEST_P(MainWindowPlaceMaximising, MaximisedClosedStartedAndRestoredComesBackToTheUsersFrame) {
   const PlaceUnderCase &c = GetParam();
   StorePlace("0", c.stored);
@@ -1341,6 +1349,28 @@ TEST_P(MainWindowPlaceMaximising, MaximisedClosedStartedAndRestoredComesBackToTh
   }
   EXPECT_EQ(StoredWindow(), RectText(moved));
   EXPECT_EQ(StoredFullScreen(), "0");
+  {
+    SCOPED_TRACE("closed before the program read of the restore");
+    Store(qbreg::kSecDesktop, qbreg::kValFullScreen, "1");
+    PlacedRun run(c, true, std::nullopt);
+    ASSERT_EQ(run.Failure(), "");
+    qbtest::RestoreThroughWindowManager(run.Window());
+    std::optional<wxRect> frame;
+    ASSERT_TRUE(WaitFor([&] {
+      const bool there = !qbtest::WindowIsMaximized(run.Window()) && (frame = run.Frame()) == moved;
+      if (there) run.Hold(true);
+      return there;
+    })) << "restored to "
+        << RectText(frame) << ", stored " << RectText(moved);
+    const wxPoint to = (moved.GetPosition() - wxPoint(20, 10)) * c.scale;
+    const wxSize inside = run.DeviceInside() + wxSize(30, 20) * c.scale;
+    qbtest::ConfigureWindowDirectly(run.Window(), to.x, to.y, inside.x, inside.y);
+    ASSERT_EQ(run.WaitMovedAndSized(moved, inside), "");
+    frame = run.Frame();
+    ASSERT_TRUE(run.CloseWhileHeld()) << "the program did not end when its window was closed";
+    EXPECT_EQ(StoredWindow(), RectText(frame));
+    EXPECT_EQ(StoredFullScreen(), "0");
+  }
 }
 
 // Stored maximised where nothing maximises a window (no window manager,
