@@ -196,11 +196,17 @@ class MenuKeyLetters : public GuiTest, public ::testing::WithParamInterface<cons
     } filter;
     filter.where = where;
     filter.faults = &faults;
-    const wxSize size = target->GetClientSize();
-    const wxPoint at = target->ClientToScreen(offset.value_or(wxPoint(size.x / 2, size.y / 2)));
     wxEvtHandler::AddFilter(&filter);
-    qbtest::ClickThroughWindowSystem(at, wxMOUSE_BTN_RIGHT);
-    qbtest::PumpUntil([&] { return filter.opened; }, 20);
+    // A window just laid out anew (its frame maximised) may still move on a
+    // busy machine when the click comes, which then hits none of it: the
+    // user clicks again where it stands then.
+    for (int click = 0; click < 3 && !filter.opened; ++click) {
+      qbtest::PumpPending();
+      const wxSize size = target->GetClientSize();
+      const wxPoint at = target->ClientToScreen(offset.value_or(wxPoint(size.x / 2, size.y / 2)));
+      qbtest::ClickThroughWindowSystem(at, wxMOUSE_BTN_RIGHT);
+      qbtest::PumpUntil([&] { return filter.opened; }, 20);
+    }
     qbtest::PumpPending();
     wxEvtHandler::RemoveFilter(&filter);
     if (!filter.opened) return "no menu opened";
