@@ -339,11 +339,6 @@ wxRect ToolkitRect(const wxRect &device, int scale) {
                 ToolkitPixels(device.height, scale));
 }
 
-// Where the window system has the top-level X window `id` now, asked of
-// the X server itself at once (its geometry, the window manager's borders
-// and its state), so that the frame, its inside and the state belong
-// together; in the toolkit's pixels (`scale` is the window's). Empty when
-// the window is not mapped or has gone.
 // True when the window manager shows the X window `id` maximised now. GDK
 // may keep "maximised" in the property without a window manager that
 // maximises: it counts only when the running one does. The caller traps
@@ -357,6 +352,11 @@ bool MaximizedNow(Display *x, Window id) {
          WindowManagerSupports(x, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
 }
 
+// Where the window system has the top-level X window `id` now, asked of
+// the X server itself at once (its geometry, the window manager's borders
+// and its state), so that the frame, its inside and the state belong
+// together; in the toolkit's pixels (`scale` is the window's). Empty when
+// the window is not mapped or has gone.
 std::optional<screenPlaceT> PlaceOfXWindow(GdkDisplay *display, Window id, int scale) {
   Display *x = GDK_DISPLAY_XDISPLAY(display);
   std::optional<screenPlaceT> place;
