@@ -312,11 +312,21 @@ bool PutFrame(placeWatchT &watch, const wxRect &frame, const askedRectT &asked, 
   const wxPoint place = PlaceInside(wxPoint(asked.x, asked.y), size);
   const bool resize = sized && size != frame.GetSize(), move = place != frame.GetPosition();
   // The window's own size is the frame's without the title bar and the
-  // borders.
+  // borders, as the server has them now: the toolkit may not yet have
+  // read the window's last size (a user's resize while the program was
+  // busy).
   gint width = 0, height = 0;
   gtk_window_get_size(window, &width, &height);
-  width = std::max(1, width + size.GetWidth() - frame.width);
-  height = std::max(1, height + size.GetHeight() - frame.height);
+  wxSize borders(frame.width - width, frame.height - height);
+#ifdef GDK_WINDOWING_X11
+  if (GdkWindow *shown = gtk_widget_get_window(widget); shown && GDK_IS_X11_WINDOW(shown))
+    if (const auto server = ServerFrameOf(shown)) {
+      const int scale = std::max(1, gdk_window_get_scale_factor(shown));
+      borders = server->frame.GetSize() / scale - server->inside / scale;
+    }
+#endif
+  width = std::max(1, size.GetWidth() - borders.GetWidth());
+  height = std::max(1, size.GetHeight() - borders.GetHeight());
   // Asked of the window system directly, not through the toolkit, which
   // would send its request later (at its next layout), after a change of
   // the user's that may have come meanwhile; the size the window manager
@@ -549,6 +559,12 @@ void NoteReportedPlace(placeWatchT &watch, GdkWindow *own, const XConfigureEvent
   watch.normal = *frame;
 }
 
+// What the frame adds to the outermost window around the window `own` as
+// `server` shows them, read when the window manager has done with it.
+void NoteFrameOverOuter(placeWatchT &watch, GdkWindow *own, const serverFrameT &server) {
+  watch.frameOverOuter[ScreenStateOf(own).sizedByWindowManager] = FrameOverOuter(server);
+}
+
 // The program no longer listens to the frame around the window.
 void ForgetFrame(placeWatchT &watch) {
   if (watch.outer == None) return;
@@ -564,6 +580,9 @@ void ForgetFrame(placeWatchT &watch) {
 // resized as well).
 void FollowFrame(placeWatchT &watch, GdkWindow *own) {
   const auto server = ServerFrameOf(own);
+  // As it shows, the window manager has done with the window, and the
+  // program's request for its place is still to come.
+  if (server) NoteFrameOverOuter(watch, own, *server);
   const Window outer = server && server->outerId != GDK_WINDOW_XID(own) ? server->outerId : None;
   if (outer == watch.outer) return;
   ForgetFrame(watch);
@@ -621,8 +640,7 @@ GdkFilterReturn OnServerEvent(GdkXEvent *native, GdkEvent *, gpointer) {
     // The window manager has done with the window: its frame and the
     // outermost window belong together.
     if (GdkWindow *window = watch->mapped ? OnScreen(watch->widget) : nullptr)
-      if (const auto server = ServerFrameOf(window))
-        watch->frameOverOuter[ScreenStateOf(window).sizedByWindowManager] = FrameOverOuter(*server);
+      if (const auto server = ServerFrameOf(window)) NoteFrameOverOuter(*watch, window, *server);
     TakeWhatShows(*watch);
     return GDK_FILTER_REMOVE;
   }

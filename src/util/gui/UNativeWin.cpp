@@ -541,6 +541,18 @@ bool PlaceChangeQueued(Display *x, Window own, Window outer) {
   return look.found;
 }
 
+// What the frame adds to the outermost window around the window now, read
+// when the window manager has done with it (its frame and the outermost
+// window belong together then).
+void NoteFrameOverOuter(settleHookT &hook) {
+  Display *x = GDK_DISPLAY_XDISPLAY(hook.display);
+  const Window own = XidOf(hook.widget);
+  gdk_x11_display_error_trap_push(hook.display);
+  if (const std::optional<deviceFrameT> device = DeviceFrameOf(x, own))
+    hook.frameOverOuter[MaximizedNow(x, own)] = FrameOverOuter(*device);
+  gdk_x11_display_error_trap_pop_ignored(hook.display);
+}
+
 void AskRoundTrip(settleHookT &hook) {
   Display *x = GDK_DISPLAY_XDISPLAY(hook.display);
   gdk_x11_display_error_trap_push(hook.display);
@@ -570,15 +582,8 @@ void RoundTripAnswered(settleHookT &hook) {
   // it was read): once the window manager has done all of it.
   if (PlaceChangeQueued(GDK_DISPLAY_XDISPLAY(hook.display), XidOf(hook.widget), hook.outer))
     return AskRoundTrip(hook);
-  if (place) {
-    // The window manager has done with the window: its frame and the
-    // outermost window belong together.
-    Display *x = GDK_DISPLAY_XDISPLAY(hook.display);
-    gdk_x11_display_error_trap_push(hook.display);
-    if (const std::optional<deviceFrameT> device = DeviceFrameOf(x, XidOf(hook.widget)))
-      hook.frameOverOuter[MaximizedNow(x, XidOf(hook.widget))] = FrameOverOuter(*device);
-    gdk_x11_display_error_trap_pop_ignored(hook.display);
-  }
+  // The window manager has done with the window.
+  if (place) NoteFrameOverOuter(hook);
   if (place && hook.settled) {
     const std::function<void(const windowPlaceT &)> settled = hook.settled;
     windowPlaceT given{place->frame, place->borders, place->maximized, false, {}};
@@ -600,6 +605,9 @@ void ForgetFrame(settleHookT &hook) {
 // screen: the server tells us of its changes too, in their order among the
 // window's.
 void FollowFrame(settleHookT &hook, Window own) {
+  // As it shows, the window manager has done with the window, and the
+  // program's request for its place is still to come.
+  NoteFrameOverOuter(hook);
   Display *x = GDK_DISPLAY_XDISPLAY(hook.display);
   gdk_x11_display_error_trap_push(hook.display);
   Window outer = OuterWindow(x, own);
