@@ -930,9 +930,7 @@ void TMainForm::FollowPlacement(const windowPlaceT &place) {
     // change after it, which we read late.
     wasMaximized_ = false;
     normalRect_ = UsableFrame(SidesOf(normalRect_));
-    const bool stoodThere =
-        std::find(place.toldSince.begin(), place.toldSince.end(), normalRect_) != place.toldSince.end();
-    asked_ = !stoodThere && place.frame != normalRect_;
+    asked_ = !place.ToldItStoodAt(normalRect_) && place.frame != normalRect_;
     if (asked_)
       AskFrameRect(*this, normalRect_);
     else
@@ -964,9 +962,7 @@ void TMainForm::SavePlacementAndSettings() {
         if (const std::optional<windowPlaceT> now = WindowPlace(*this)) {
           kept->maximized = now->maximized;
           const wxRect users = wasMaximized_ ? UsableFrame(SidesOf(normalRect_)) : normalRect_;
-          const bool stoodThere =
-              std::find(now->toldSince.begin(), now->toldSince.end(), users) != now->toldSince.end();
-          if (!now->maximized && ((!wasMaximized_ && !asked_) || stoodThere)) kept->rect = now->frame;
+          if (!now->maximized && ((!wasMaximized_ && !asked_) || now->ToldItStoodAt(users))) kept->rect = now->frame;
         }
       } else {
         kept = StoredPlacement();

@@ -165,11 +165,10 @@ wxRect FrameOf(GdkWindow *own) {
   return wxRect(frame.x, frame.y, frame.width, frame.height);
 }
 
-// The window's frame and whether the window manager shows it maximised,
-// asked of the window system together.
-screenStateT ScreenStateOf(GdkWindow *own) {
+// Whether the window manager shows the window maximised (or full screen),
+// asked of the window system; the frame is left empty.
+screenStateT StateOf(GdkWindow *own) {
   screenStateT now;
-  now.frame = FrameOf(own);
 #ifdef GDK_WINDOWING_X11
   if (GDK_IS_X11_WINDOW(own)) {
     // A state the window manager does not support is none of its doing
@@ -190,6 +189,15 @@ screenStateT ScreenStateOf(GdkWindow *own) {
   const GdkWindowState state = gdk_window_get_state(own);
   now.maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   now.sizedByWindowManager = (state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) != 0;
+  return now;
+}
+
+// The window's frame and whether the window manager shows it maximised,
+// asked of the window system together.
+screenStateT ScreenStateOf(GdkWindow *own) {
+  const wxRect frame = FrameOf(own);
+  screenStateT now = StateOf(own);
+  now.frame = frame;
   return now;
 }
 
@@ -506,7 +514,7 @@ std::optional<wxRect> FrameToldBy(const placeWatchT &watch, GdkWindow *own, cons
     // outermost window before the window inside it, which may not yet have
     // its part of the change now.
     const wxRect add =
-        watch.frameOverOuter[ScreenStateOf(own).sizedByWindowManager].value_or(FrameOverOuter(*server));
+        watch.frameOverOuter[StateOf(own).sizedByWindowManager].value_or(FrameOverOuter(*server));
     frame = wxRect(told.x + add.x, told.y + add.y, told.width + border + add.width, told.height + border + add.height);
   } else if (told.window == GDK_WINDOW_XID(own) && (told.send_event || server->outerId == told.window)) {
     const int l = server->insideAt.x - f.x, t = server->insideAt.y - f.y;
@@ -562,7 +570,7 @@ void NoteReportedPlace(placeWatchT &watch, GdkWindow *own, const XConfigureEvent
 // What the frame adds to the outermost window around the window `own` as
 // `server` shows them, read when the window manager has done with it.
 void NoteFrameOverOuter(placeWatchT &watch, GdkWindow *own, const serverFrameT &server) {
-  watch.frameOverOuter[ScreenStateOf(own).sizedByWindowManager] = FrameOverOuter(server);
+  watch.frameOverOuter[StateOf(own).sizedByWindowManager] = FrameOverOuter(server);
 }
 
 // The program no longer listens to the frame around the window.

@@ -5,6 +5,7 @@
 // (or only what wx itself can) and the queries answer "none".
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -67,6 +68,12 @@ struct windowPlaceT {
   // the window stood between, which a later change (the user's) may have
   // left behind by the time the place is read.
   std::vector<wxRect> toldSince;
+
+  // True when the window system told that the window stood at `rect`
+  // since the place given before.
+  bool ToldItStoodAt(const wxRect &rect) const {
+    return std::find(toldSince.begin(), toldSince.end(), rect) != toldSince.end();
+  }
 };
 
 // The place of the top-level `window` now, frame and state read together

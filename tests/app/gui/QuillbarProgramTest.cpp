@@ -1177,6 +1177,21 @@ class PlacedRun {
     if (run_.Pid() > 0) kill(run_.Pid(), still ? SIGSTOP : SIGCONT);
   }
 
+  // Restored through the window manager; the program is held still as
+  // soon as the frame stands at `at`, before it may have read the restore.
+  // Empty when it came there, else where it stands.
+  std::string RestoreHeldAt(const wxRect &at) {
+    qbtest::RestoreThroughWindowManager(main_);
+    std::optional<wxRect> frame;
+    if (WaitFor([&] {
+          const bool there = !qbtest::WindowIsMaximized(main_) && (frame = Frame()) == at;
+          if (there) Hold(true);
+          return there;
+        }))
+      return "";
+    return "restored to " + RectText(frame) + ", wanted " + RectText(at);
+  }
+
   // The held program goes on after the user's change (the frame has left
   // `before`, the inside has the size `inside` of the server's pixels), and
   // what it may undo shows within 2 s. The frame then, which must still
@@ -1330,19 +1345,12 @@ TEST_P(MainWindowPlaceMaximising, MaximisedClosedStartedAndRestoredComesBackToTh
   {
     PlacedRun run(c, true, std::nullopt);
     ASSERT_EQ(run.Failure(), "");
-    qbtest::RestoreThroughWindowManager(run.Window());
-    std::optional<wxRect> frame;
-    ASSERT_TRUE(WaitFor([&] {
-      const bool there = !qbtest::WindowIsMaximized(run.Window()) && (frame = run.Frame()) == c.stored;
-      if (there) run.Hold(true);
-      return there;
-    })) << "restored to "
-        << RectText(frame) << ", stored " << RectText(c.stored);
+    ASSERT_EQ(run.RestoreHeldAt(c.stored), "");
     const wxPoint to = (c.stored.GetPosition() + wxPoint(30, 20)) * c.scale;
     const wxSize inside = run.DeviceInside() - wxSize(40, 30) * c.scale;
     qbtest::ConfigureWindowDirectly(run.Window(), to.x, to.y, inside.x, inside.y);
     ASSERT_EQ(run.WaitMovedAndSized(c.stored, inside), "");
-    frame = run.AfterTheUsersChange(c.stored, inside);
+    const std::optional<wxRect> frame = run.AfterTheUsersChange(c.stored, inside);
     ASSERT_TRUE(frame);
     moved = *frame;
     ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
@@ -1354,19 +1362,12 @@ TEST_P(MainWindowPlaceMaximising, MaximisedClosedStartedAndRestoredComesBackToTh
     Store(qbreg::kSecDesktop, qbreg::kValFullScreen, "1");
     PlacedRun run(c, true, std::nullopt);
     ASSERT_EQ(run.Failure(), "");
-    qbtest::RestoreThroughWindowManager(run.Window());
-    std::optional<wxRect> frame;
-    ASSERT_TRUE(WaitFor([&] {
-      const bool there = !qbtest::WindowIsMaximized(run.Window()) && (frame = run.Frame()) == moved;
-      if (there) run.Hold(true);
-      return there;
-    })) << "restored to "
-        << RectText(frame) << ", stored " << RectText(moved);
+    ASSERT_EQ(run.RestoreHeldAt(moved), "");
     const wxPoint to = (moved.GetPosition() - wxPoint(20, 10)) * c.scale;
     const wxSize inside = run.DeviceInside() + wxSize(30, 20) * c.scale;
     qbtest::ConfigureWindowDirectly(run.Window(), to.x, to.y, inside.x, inside.y);
     ASSERT_EQ(run.WaitMovedAndSized(moved, inside), "");
-    frame = run.Frame();
+    const std::optional<wxRect> frame = run.Frame();
     ASSERT_TRUE(run.CloseWhileHeld()) << "the program did not end when its window was closed";
     EXPECT_EQ(StoredWindow(), RectText(frame));
     EXPECT_EQ(StoredFullScreen(), "0");
