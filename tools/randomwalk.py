@@ -11,8 +11,9 @@ files of --igc, by default ../shared/data/igc) and then sends a sequence of
 events drawn from --seed: clicks and double clicks anywhere on the screen,
 Escape, Return, Tab, Alt+F4, Ctrl+F4, Ctrl+Tab, F1, Ctrl+O, menu keys
 (Alt+letter, arrows), more flights through "Datei öffnen", the log book
-switched through "Flugbuch öffnen" while flight windows are open, and
-closes that are vetoed and repeated. A program that ends by itself is
+switched (closed through "Datenbank schließen", which closes its windows,
+another one opened through "Datenbank öffnen", and flights opened again),
+and closes that are vetoed and repeated. A program that ends by itself is
 started again. The walk stops at the first crash (a signal, an exit code of
 128 or more) or sanitizer report; the seed, the events sent and the
 program's output stay in --out (events.log, run-<n>.err, result.txt).
@@ -56,7 +57,11 @@ class Walk:
         self.err = None
         self.events = 0
         self.restarts = 0
+        # Opens and switches tried, and those that got as far as the file
+        # dialog taking the path (the dialog gone, the main window active).
+        self.flight_tries = 0
         self.flights = 0
+        self.switch_tries = 0
         self.switches = 0
         self.run = 0
         self.log = None
@@ -219,13 +224,24 @@ class Walk:
         return False
 
     def type_path(self, path):
-        # The file chooser's location field.
+        """Types `path` into the file chooser's location field; true once the
+        chooser has gone and another window of the program (the main window,
+        or a question or box it answers with) is the active one."""
+        chooser = self.active()
         self.key("ctrl+l")
         self.note("type %s" % path)
         self.x("type", "--delay", "5", path)
         self.events += 1
         self.settle()
         self.key("Return")
+        end = time.time() + 10.0
+        while time.time() < end:
+            if self.proc.poll() is not None:
+                return False
+            if self.active() not in ("", chooser):
+                return True
+            time.sleep(0.1)
+        return False
 
     def open_flight(self):
         """Datei öffnen (Datei menu, "ö&ffnen") on an IGC file, then Return in
@@ -233,13 +249,16 @@ class Walk:
         command brings that list to the front instead: Ctrl+F4 closes it and
         the command is given again."""
         self.note("# open flight")
+        self.flight_tries += 1
         path = self.rng.choice(self.igc)
         for attempt in range(2):
             before = self.active()
             self.key("alt+d")
             self.key("f")
             if self.wait_new_window(before, cap=4.0):
-                self.type_path(path)
+                if not self.type_path(path):
+                    self.note("# the file dialog did not take the log")
+                    return
                 time.sleep(1.0)
                 # A log that names no time zone asks for the offset: the
                 # proposed one.
@@ -249,6 +268,9 @@ class Walk:
                 break
             if attempt == 0:
                 self.key("ctrl+F4")
+        else:
+            self.note("# no file dialog came")
+            return
         # A double click on the list's first row (below the menu, the tools,
         # the tabs and the list's header) opens its flight.
         x, y = self.origin()
@@ -263,16 +285,28 @@ class Walk:
         return int(values.get("X", 0)), int(values.get("Y", 0))
 
     def switch_logbook(self):
-        """Flugbuch öffnen (Ctrl+O) on the other log book or the first one."""
+        """Datenbank schließen (Alt+D, C: the log book and every window of it
+        close), then Datenbank öffnen (Ctrl+O, offered only while no log book
+        is open) on the other log book or the first one, and flights opened
+        again."""
         self.note("# switch log book")
+        self.switch_tries += 1
         path = self.rng.choice([self.other, os.path.join(self.data, "Quillbar.qbdb")])
+        self.key("alt+d")
+        self.key("c")
+        time.sleep(0.5)
         before = self.active()
         self.key("ctrl+o")
         if not self.wait_new_window(before):
+            self.note("# no file dialog came")
             return
-        self.type_path(path)
+        if not self.type_path(path):
+            self.note("# the file dialog did not take the log book")
+            return
         time.sleep(1.0)
         self.switches += 1
+        for _ in range(self.rng.randint(1, 2)):
+            self.open_flight()
 
     def close_repeated(self):
         """A close, answered or not, and another one at once."""
@@ -369,9 +403,10 @@ class Walk:
                 if p:
                     p.terminate()
                     p.wait()
-        result = ("seed %d: %d events, %d runs (%d restarts), %d flights opened through Datei öffnen, "
-                  "%d log book switches: %s\n" % (self.args.seed, self.events, self.run, self.restarts,
-                                                 self.flights, self.switches, found or "nothing found"))
+        result = ("seed %d: %d events, %d runs (%d restarts), %d of %d flight opens through Datei öffnen "
+                  "gave the file dialog a log, %d of %d log book switches gave it a log book: %s\n"
+                  % (self.args.seed, self.events, self.run, self.restarts, self.flights, self.flight_tries,
+                     self.switches, self.switch_tries, found or "nothing found"))
         if found:
             result += "report: %s\n" % self.err
         with open(os.path.join(self.out, "result.txt"), "w") as f:
