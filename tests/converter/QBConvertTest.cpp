@@ -511,6 +511,18 @@ TEST_F(QBConvert, ARunThatFailsLeavesTheLogBookThereAsItWas) {
          };
        },
        readWrite, 0, {"copying table 'QBPOLAR'...", "ERROR: The conversion was cancelled.", leftAsItWas}, true},
+      // Raised as the last table tells its last record copied: past the
+      // check after every record, before the new log book takes the name.
+      {"cancelled after the last record of the last table",
+       [&] {
+         op = RecordOperation();
+         converter.onLine = [&](const std::string &line) {
+           if (op.Text() == "copying table 'QBPOLAR'..." && line == "*** 2 records copied, 1 ERRORS repaired! ***")
+             op.cancelAfter = op.steps;
+         };
+       },
+       readWrite, 0,
+       {"*** 2 records copied, 1 ERRORS repaired! ***", "ERROR: The conversion was cancelled.", leftAsItWas}, true},
       // Far above the tables made empty, far below the flights.
       {"the file size limit reached in the flights", [] {}, readWrite, 512 * 1024,
        {"ERROR: The new log book cannot be written: the file would be larger than the file system allows.",
@@ -521,6 +533,7 @@ TEST_F(QBConvert, ARunThatFailsLeavesTheLogBookThereAsItWas) {
   };
   for (const FailedRun &run : runs) {
     SCOPED_TRACE(run.name);
+    converter.onLine = nullptr;
     fs::remove_all(tmp / "new");
     fs::remove_all(source);
     fs::create_directory(source);
