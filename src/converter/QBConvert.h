@@ -72,8 +72,8 @@ class DbConverterCT {
   // the folder holds was copied and nothing was cancelled: a log book that
   // stood there is replaced as a whole, and stays as it was, untouched,
   // when a table of the folder or its memo file cannot be read (the error
-  // names the tables that failed), or the run fails, is cancelled or is killed; the next run
-  // removes what a killed one left. With no log book there, one is made
+  // names the tables that failed), or the run fails, is cancelled or is
+  // killed; the next run removes what a killed one left. With no log book there, one is made
   // with the tables that could be read, and its summary line says how many
   // tables failed and which (never "successfully"). Any failure ends the
   // run with the lines "*** database copy FAILED! ***" and "ERROR: <reason>"
@@ -104,10 +104,10 @@ class DbConverterCT {
   // the record is logged with its text. A memo file that cannot be read as
   // a whole (missing, no regular file, cut short or garbled) fails the
   // table once its rows are copied with what could be read, naming the memo
-  // file and why. The rows go in one transaction; a
-  // failure (table missing or broken, a row refused) ends the table with the
-  // lines "*** table copy FAILED! ***" and "ERROR: <reason>", keeps the
-  // rows copied before it, and gives false. A write that finds no room (a
+  // file and why. The rows go in one transaction; a failure (table missing
+  // or broken, a row refused) ends the table with the lines "*** table copy
+  // FAILED! ***" and "ERROR: <reason>", keeps the rows copied before it,
+  // and gives false. A write that finds no room (a
   // full disk, the file size limit) is logged so and then throws
   // std::runtime_error: no further table fits either; so does a cancel
   // (the text "The conversion was cancelled."). The operation of the
