@@ -17,6 +17,7 @@
 #include "util/UFileReplace.h"
 #include "util/UInputFile.h"
 #include "platform/config/UserFolders.h"
+#include "platform/db/DbDatabase.h"
 #include "platform/langmod/FileReadText.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/serial/UComPortTable.h"
@@ -125,6 +126,30 @@ std::runtime_error DataFolderError(const fs::path &dataDir, const std::error_cod
   return DataFolderError(dataDir, FileWriteReason(ec.value()));
 }
 
+// Why the folder `folder` could not be made (`ec` from
+// create_directories), as the end of a sentence. A name on its way that is
+// there but is no folder ("~/Documents/Quillbar" a file: the system says
+// only EEXIST) is named: a file, or a link that leads nowhere; any other
+// reason as a failed write tells it.
+std::string FolderMakeReason(const fs::path &folder, const std::error_code &ec) {
+  if (ec.value() == EEXIST || ec.value() == ENOTDIR) {
+    fs::path on;
+    for (const fs::path &part : folder) {
+      if (part.empty()) continue;
+      on /= part;
+      std::error_code e;
+      if (!fs::exists(fs::symlink_status(on, e))) break;
+      const fs::file_status target = fs::status(on, e);
+      if (fs::is_directory(target)) continue;
+      if (fs::exists(target)) return SafeFormat(TranslateStr("{30441:0}"), {on.string()});
+      fs::path to = fs::read_symlink(on, e);
+      if (to.is_relative()) to = (on.parent_path() / to).lexically_normal();
+      return SafeFormat(TranslateStr("{30441:1}"), {on.string(), to.string()});
+    }
+  }
+  return FileWriteReason(ec.value());
+}
+
 // The largest file of the seed folder that is copied: far above the empty
 // log book it holds.
 constexpr std::uint64_t kMaxSeedFileBytes = 64 * 1024 * 1024;
@@ -132,6 +157,24 @@ constexpr std::uint64_t kMaxSeedFileBytes = 64 * 1024 * 1024;
 // The log book of the first start: this file of the seed, at the top of the
 // data folder.
 constexpr const char *kFirstLogBook = "Quillbar.qbdb";
+
+// The table that every log book of the program holds, as the log book's
+// open looks for it: a database without it is no log book.
+constexpr const char *kFlightTable = "qbFlight";
+
+// Why the seed's log book, read as `image`, is no log book of the program
+// to copy, as the end of a sentence (a reader's words, as SeedReadReason);
+// empty when it is one. Checked in memory: the copy is what was checked.
+std::optional<std::string> SeedLogBookFault(std::string_view image) {
+  const auto why = db::WhyImageLacksTable(image, kFlightTable);
+  if (!why) return std::nullopt;
+  switch (*why) {
+    case db::OpenFailure::Empty: return TranslateStr("{30440:0}");
+    case db::OpenFailure::NotADatabase: return TranslateStr("{30440:1}");
+    case db::OpenFailure::NotALogBook: return TranslateStr("{30440:2}");
+    default: return TranslateStr("{30440:3}");
+  }
+}
 
 // Why a name of the seed could not be read (`error` an errno value), in the
 // loaded language, as the end of a sentence: a reader's words ("the file
@@ -179,6 +222,11 @@ void CopySeedFile(const fs::path &from, const fs::path &to, const fs::path &data
   const bool logBook = to == dataDir / kFirstLogBook;
   const inputFileT seed = ReadInputFile(from.string(), kMaxSeedFileBytes);
   if (!seed.ok()) throw SeedReadError(logBook ? LangId(30431) : LangId(30432), from, seed.error);
+  // An empty or text file, or another program's database, copied as the
+  // user's log book would fail every start from then on.
+  if (logBook)
+    if (auto fault = SeedLogBookFault(seed.bytes))
+      throw std::runtime_error(FormatLangStr(30431, {from.string(), *fault}));
   try {
     WriteFileReplacing(to.string(), seed.bytes);
   } catch (const std::system_error &e) {
@@ -203,8 +251,11 @@ void CopySeed(const fs::path &seed, const fs::path &dataDir) {
     CopySeedFile(from, to, dataDir);
   };
   std::error_code ec;
-  if (!fs::is_directory(seed, ec))
+  if (!fs::is_directory(seed, ec)) {
+    std::error_code there;
+    if (fs::exists(seed, there)) throw DataFolderError(dataDir, FormatLangStr(30442, {seed.string()}));
     throw DataFolderError(dataDir, SafeFormat(TranslateStr("{1858:2}"), {seed.string()}));
+  }
   fs::recursive_directory_iterator it(seed, fs::directory_options::none, ec), end;
   if (ec) unreadFolder(ec);
   for (; it != end; it.increment(ec)) {
@@ -241,16 +292,19 @@ std::string MakeDataFolder(const fs::path &seed) {
   fs::path data = docs / "Quillbar";
   for (const char *sub : {"", "Config", "Flights"}) {
     fs::create_directories(data / sub, ec);
-    if (ec) throw DataFolderError(data, ec);
+    if (ec) throw DataFolderError(data, FolderMakeReason(data / sub, ec));
   }
   CopySeed(seed, data);
   return WithSlash(data.string());
 }
 
 // A folder setting (flights, configuration): the stored folder, or
-// data folder + `sub` by default; the data folder when it does not exist.
+// data folder + `sub` by default, also where the setting is stored empty
+// (as a start that named no data folder leaves it), which is no folder:
+// "" must never become "/"; the data folder when it does not exist.
 std::string ReadFolder(const qbIniFileT &ini, const char *name, const std::string &dataDir, const char *sub) {
-  std::string dir = WithSlash(StoredPathToNative(ini.ReadString(kSecDesktop, name, dataDir + sub)));
+  std::string stored = StoredPathToNative(ini.ReadString(kSecDesktop, name, ""));
+  std::string dir = WithSlash(stored.empty() ? dataDir + sub : stored);
   std::error_code ec;
   return fs::is_directory(dir, ec) ? dir : dataDir;
 }

@@ -194,10 +194,13 @@ qbIniFileT *IniFile();
 // throws. A data folder or log book of the first start that cannot be made,
 // a seed file that cannot be read among them (the program's empty log book
 // missing from the run-time tree, a link to nothing, a file larger than
-// the program reads: named with the reason in a reader's words), is told
+// the program reads, a log book that is none of the program's: empty, no
+// database file, another database; named with the reason in a reader's
+// words, and never copied), is told
 // in one error box of its own in the loaded language; the reading goes on,
 // with no data folder, log book, flight or configuration folder named in
-// qbPaths (SaveGlobals stores them empty), and the next start tries again.
+// qbPaths (SaveGlobals stores them empty, and a folder stored empty reads
+// as its default), and the next start tries again.
 // The folder of the program's default files (qbPaths.DefaultDir) is named
 // whatever happens. Any other failure ends the reading with one error box
 // about the settings, and what was not read keeps its value.

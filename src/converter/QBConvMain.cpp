@@ -9,10 +9,6 @@
 #include <algorithm>
 #include <cctype>
 
-namespace {
-
-}  // namespace
-
 ConvCommandLineT ParseConvCommandLine(const std::vector<std::string> &params) {
   ConvCommandLineT line;
   for (std::string p : params) {
@@ -37,7 +33,7 @@ void ConvMainModelT::SetSource(const std::string &folder) {
   destination_ = ConvDefaultDestination(source_);
 }
 
-std::string ConvMainModelT::FormCreate(const std::vector<std::string> &params) {
+void ConvMainModelT::FormCreate(const std::vector<std::string> &params) {
   qbIniFileT ini(keyPath_);
   // Quillbar stores its data folder with a trailing separator
   // ("/home/pilot/Documents/Quillbar/"), older settings with "\".
@@ -48,12 +44,15 @@ std::string ConvMainModelT::FormCreate(const std::vector<std::string> &params) {
   ConvCommandLineT line = ParseConvCommandLine(params);
   autoRun_ = line.autoRun;
   silent_ = line.silent;
-  if (autoRun_ && AutoRunPossible()) {
-    try {
-      ini.WriteString(qbreg::kSecDesktop, qbreg::kValDatabase, destination_);
-    } catch (const std::exception &e) {
-      return e.what();
-    }
+}
+
+std::string ConvMainModelT::RunEnded(bool ok, bool putInPlace) {
+  SetRunResult(ok);
+  if (!autoRun_ || !putInPlace) return {};
+  try {
+    qbIniFileT(keyPath_).WriteString(qbreg::kSecDesktop, qbreg::kValDatabase, destination_);
+  } catch (const std::exception &e) {
+    return e.what();
   }
   return {};
 }

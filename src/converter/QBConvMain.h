@@ -1,7 +1,7 @@
 // The state of the converter's window: the source folder and destination
 // file, the command line switches, the busy flag, which commands are
 // allowed, and the settings it shares with Quillbar (the data folder it
-// reads, the log book it names after an unattended run).
+// reads, the log book it names after an unattended run that made it).
 #pragma once
 
 #include <string>
@@ -37,13 +37,8 @@ class ConvMainModelT {
   // The start of the window: the source becomes the stored data folder
   // (Desktop\DataDir, "\" read as "/", without its trailing separator;
   // empty when missing) and the destination the log book proposed in it;
-  // then the command line is read. In auto mode with a source folder, the
-  // destination is written at once to Desktop\Database (the settings file
-  // is read again first, so the values a running Quillbar wrote stay). In
-  // auto mode without a source nothing is written: the run would name a
-  // log book in no folder (see AutoRunPossible). Returns the reason when
-  // the setting could not be written, else "".
-  std::string FormCreate(const std::vector<std::string> &params);
+  // then the command line is read. Nothing is written (see RunEnded).
+  void FormCreate(const std::vector<std::string> &params);
 
   const std::string &Source() const { return source_; }
   const std::string &Destination() const { return destination_; }
@@ -71,6 +66,14 @@ class ConvMainModelT {
   // table was copied (or nothing ran), 1 when a run failed or did not start.
   int ExitCode() const { return exitCode_; }
   void SetRunResult(bool ok) { exitCode_ = ok ? 0 : 1; }
+  // The end of a run: its result as SetRunResult; and in auto mode, when the
+  // run put its log book in the destination's place, the destination is
+  // written to Desktop\Database (the settings file is read again first, so
+  // the values a running Quillbar wrote stay). A run that was refused, or
+  // that left the log book there as it was, changes no setting: Quillbar
+  // goes on opening the log book it had. Returns the reason when the
+  // setting could not be written, else "".
+  std::string RunEnded(bool ok, bool putInPlace);
 
  private:
   std::string keyPath_;

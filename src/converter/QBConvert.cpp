@@ -306,6 +306,7 @@ bool DbConverterCT::ConvertDatabase(const std::string &sourceFolder, const std::
   op_ = &op;
   records_ = 0;
   errors_ = 0;
+  putInPlace_ = false;
   const auto started = std::chrono::steady_clock::now();
   bool ok = false;
   std::optional<NewLogBookT> target;
@@ -374,6 +375,7 @@ bool DbConverterCT::ConvertDatabase(const std::string &sourceFolder, const std::
                                           "replace the one there.",
                                           {failed.size(), ConvCopyOrder().size(), JoinNames(failed)}));
     target->Commit(file);
+    putInPlace_ = true;
 
     Log("");
     if (!failed.empty()) {
@@ -464,6 +466,9 @@ bool DbConverterCT::CopyTable(const fs::path &sourceFolder, db::Database &destin
     }
     transaction->Commit();
     transaction.reset();
+    // A memo file that could not be read as a whole (missing, a folder,
+    // cut short): the rows are there, but not every value they had.
+    if (const qbdbase::EDbfError *memo = source.MemoFileError()) throw qbdbase::EDbfError(*memo);
 
     if (errors > 0) {
       Log(SafeFormat("*** %d records copied, %d ERRORS repaired! ***", {records, errors}));

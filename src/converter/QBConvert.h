@@ -57,6 +57,10 @@ class DbConverterCT {
   // started.
   long TotalRecords() const { return records_; }
   long TotalErrors() const { return errors_; }
+  // Whether the last ConvertDatabase put its new log book in the
+  // destination's place (also when its report then failed); false for a run
+  // that was refused, failed, was cancelled or left the log book there.
+  bool PutInPlace() const { return putInPlace_; }
 
   // Converts the old log book in `sourceFolder` into the file `destination`:
   // the header lines, the destination's folder made when missing (one
@@ -67,9 +71,9 @@ class DbConverterCT {
   // takes its place (see util/UFileReplace.h) only when every table that
   // the folder holds was copied and nothing was cancelled: a log book that
   // stood there is replaced as a whole, and stays as it was, untouched,
-  // when a table of the folder cannot be read (the error names the tables
-  // that failed), or the run fails, is cancelled or is killed; the next run
-  // removes what a killed one left. With no log book there, one is made
+  // when a table of the folder or its memo file cannot be read (the error
+  // names the tables that failed), or the run fails, is cancelled or is
+  // killed; the next run removes what a killed one left. With no log book there, one is made
   // with the tables that could be read, and its summary line says how many
   // tables failed and which (never "successfully"). Any failure ends the
   // run with the lines "*** database copy FAILED! ***" and "ERROR: <reason>"
@@ -97,10 +101,13 @@ class DbConverterCT {
   // table of the same name in `destination` (connected): every record that
   // is not deleted becomes a row; each field goes into the column of its
   // name; a field that cannot be read or stored stays empty, is counted, and
-  // the record is logged with its text. The rows go in one transaction; a
-  // failure (table missing or broken, a row refused) ends the table with the
-  // lines "*** table copy FAILED! ***" and "ERROR: <reason>", keeps the
-  // rows copied before it, and gives false. A write that finds no room (a
+  // the record is logged with its text. A memo file that cannot be read as
+  // a whole (missing, no regular file, cut short or garbled) fails the
+  // table once its rows are copied with what could be read, naming the memo
+  // file and why. The rows go in one transaction; a failure (table missing
+  // or broken, a row refused) ends the table with the lines "*** table copy
+  // FAILED! ***" and "ERROR: <reason>", keeps the rows copied before it,
+  // and gives false. A write that finds no room (a
   // full disk, the file size limit) is logged so and then throws
   // std::runtime_error: no further table fits either; so does a cancel
   // (the text "The conversion was cancelled."). The operation of the
@@ -116,4 +123,5 @@ class DbConverterCT {
   std::vector<std::string> log_;
   long records_ = 0;
   long errors_ = 0;
+  bool putInPlace_ = false;
 };

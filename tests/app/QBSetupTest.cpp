@@ -36,7 +36,7 @@ using namespace qbreg;
 namespace {
 
 // A fresh home and a run-time tree: <root>/program with the language
-// modules and <root>/Data with a seed log book.
+// modules and <root>/Data with the seed log book the build makes.
 class QBSetup : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -45,7 +45,7 @@ class QBSetup : public ::testing::Test {
     fs::create_directories(seed_ / "Config");
     fs::create_directories(seed_ / "Flights");
     qbtest::MakeProgramFolderWithLanguages(program_);
-    qbtest::WriteFileBytes(seed_ / "Quillbar.qbdb", "seed log book");
+    PutSeedBook();
     qbtest::WriteFileBytes(seed_ / "Config" / "Default.qbfg", "seed settings");
     SetProgramDir(program_);
   }
@@ -56,6 +56,15 @@ class QBSetup : public ::testing::Test {
     SetProgramDir({});
   }
 
+  // The seed's log book, as the build makes it.
+  static const std::string &SeedBookBytes() {
+    static const std::string bytes = qbtest::ReadFileBytes(qbtest::RuntimeDataDir() / "Quillbar.qbdb");
+    return bytes;
+  }
+  void PutSeedBook() {
+    fs::remove(seed_ / "Quillbar.qbdb");
+    qbtest::WriteFileBytes(seed_ / "Quillbar.qbdb", SeedBookBytes());
+  }
   fs::path ConfFile() const { return home_.ConfigDir() / "Velmar" / "Quillbar.conf"; }
   fs::path DataFolder() const { return home_.path() / "Documents" / "Quillbar"; }
   void Store(const char *section, const char *name, const std::string &value) {
@@ -63,6 +72,35 @@ class QBSetup : public ::testing::Test {
   }
   std::optional<std::string> Stored(const char *section, const char *name) {
     return qbIniFileT(kKeyQuillbar).Read(section, name);
+  }
+  void Restart() {
+    boxes_->boxes.clear();
+    ReleaseGlobals();
+    ReleaseLanguage();
+    qbPaths = {};
+  }
+  // The start after a failed first start, once its trouble is mended, and
+  // the start after that one: no box, the log book made from the seed, and
+  // the data folder's Flights and Config named and stored, never the root
+  // folder that the values the failed start stored empty would give.
+  void ExpectGoodStartsAfterAFailedOne() {
+    ASSERT_EQ(Stored(kSecDesktop, kValFlightDir), "");
+    ASSERT_EQ(Stored(kSecDesktop, kValConfigDir), "");
+    const std::string data = DataFolder().string() + "/";
+    for (int start = 1; start <= 2; ++start) {
+      SCOPED_TRACE("good start " + std::to_string(start));
+      Restart();
+      LoadGlobals(kKeyQuillbar);
+      EXPECT_TRUE(boxes_->boxes.empty()) << boxes_->boxes[0].text;
+      EXPECT_EQ(qbPaths.Database, data + "Quillbar.qbdb");
+      EXPECT_EQ(qbPaths.FlightDir, data + "Flights/");
+      EXPECT_EQ(qbPaths.ConfigDir, data + "Config/");
+      EXPECT_TRUE(qbtest::ReadFileBytes(DataFolder() / "Quillbar.qbdb") == SeedBookBytes());
+      SaveGlobals();
+      EXPECT_EQ(Stored(kSecDesktop, kValFlightDir), data + "Flights/");
+      EXPECT_EQ(Stored(kSecDesktop, kValConfigDir), data + "Config/");
+    }
+    Restart();
   }
 
   qbtest::TempHome home_;
@@ -115,7 +153,7 @@ TEST_F(QBSetup, FirstStartWithAnEmptyConfigurationGivesTheDefaults) {
   EXPECT_EQ(qbPaths.Database, data + "Quillbar.qbdb");
   EXPECT_EQ(qbPaths.FlightDir, data + "Flights/");
   EXPECT_EQ(qbPaths.ConfigDir, data + "Config/");
-  EXPECT_EQ(qbtest::ReadFileBytes(DataFolder() / "Quillbar.qbdb"), "seed log book");
+  EXPECT_TRUE(qbtest::ReadFileBytes(DataFolder() / "Quillbar.qbdb") == SeedBookBytes());
   EXPECT_EQ(qbtest::ReadFileBytes(DataFolder() / "Config" / "Default.qbfg"), "seed settings");
 
   SaveGlobals();
@@ -376,7 +414,43 @@ TEST_F(QBSetup, ADataFolderOrLogBookThatCannotBeMadeIsToldAloneAndTheReadingGoes
          fs::create_directories(docs);
          qbtest::WriteFileBytes(DataFolder(), "not a folder");
        },
-       {"Der Datenordner '" + data + "' von Quillbar konnte nicht angelegt werden: ", "."}},
+       {"Der Datenordner '" + data + "' von Quillbar konnte nicht angelegt werden: ",
+        "die Datei '" + data + "' steht dort, wo ein Ordner angelegt werden muss."}},
+      {"a file in place of the data folder", "QBWRESEN.DLL",
+       [&] {
+         fs::create_directories(docs);
+         qbtest::WriteFileBytes(DataFolder(), "not a folder");
+       },
+       {"Quillbar's data folder '" + data + "' could not be created: the file '" + data +
+        "' stands where a folder must be created."}},
+      {"a file in place of its flight folder", "QBWRESEN.DLL",
+       [&] {
+         fs::create_directories(DataFolder());
+         qbtest::WriteFileBytes(DataFolder() / "Flights", "not a folder");
+       },
+       {"Quillbar's data folder '" + data + "' could not be created: the file '" + data +
+        "/Flights' stands where a folder must be created."}},
+      {"a link to nothing in place of the data folder", "QBWRESGE.DLL",
+       [&] {
+         fs::create_directories(docs);
+         fs::create_symlink("lost", DataFolder());
+       },
+       {"Der Datenordner '" + data + "' von Quillbar konnte nicht angelegt werden: der Name '" + data +
+        "' ist eine Verknüpfung auf '" + (docs / "lost").string() + "', wo nichts vorhanden ist."}},
+      {"a file in place of the seed folder", "QBWRESGE.DLL",
+       [&] {
+         fs::remove_all(seed_);
+         qbtest::WriteFileBytes(seed_, "not a folder");
+       },
+       {"Der Datenordner '" + data + "' von Quillbar konnte nicht angelegt werden: an Stelle des Ordners '" +
+        seed_.string() + "', aus dem er gefüllt wird, steht eine Datei."}},
+      {"a file in place of the seed folder", "QBWRESEN.DLL",
+       [&] {
+         fs::remove_all(seed_);
+         qbtest::WriteFileBytes(seed_, "not a folder");
+       },
+       {"Quillbar's data folder '" + data + "' could not be created: the folder '" + seed_.string() +
+        "' that it is filled from is a file, not a folder."}},
       {"a log book that cannot be written", "QBWRESGE.DLL", unwritableBook,
        {"Das Flugbuch '" + data + "/Quillbar.qbdb' konnte nicht angelegt werden: ",
         ".\nQuillbar startet ohne Flugbuch und legt es beim nächsten Start neu an."}},
@@ -406,6 +480,9 @@ TEST_F(QBSetup, ADataFolderOrLogBookThatCannotBeMadeIsToldAloneAndTheReadingGoes
     EXPECT_EQ(Globals().LanguageDll, r.module);
     EXPECT_EQ(Units().AltiUnit, 1);  // read after the failure
     EXPECT_EQ(qbPaths.Database, "");
+    // No "system error N": every reason has words of the program.
+    EXPECT_EQ(text.find("system error"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Systemfehler"), std::string::npos) << text;
     SaveGlobals();
     EXPECT_EQ(Stored(kSecUnits, kValUnitAlti), "1");
 
@@ -416,19 +493,27 @@ TEST_F(QBSetup, ADataFolderOrLogBookThatCannotBeMadeIsToldAloneAndTheReadingGoes
     qbPaths = {};
     fs::remove_all(docs);
     fs::remove(root_.path() / "file");
+    if (!fs::is_directory(seed_)) fs::remove(seed_);
     fs::create_directories(seed_ / "Config");
     fs::create_directories(seed_ / "Flights");
-    qbtest::WriteFileBytes(seed_ / "Quillbar.qbdb", "seed log book");
+    PutSeedBook();
+
+    ExpectGoodStartsAfterAFailedOne();
+    Units() = qbUnitsT();
+    fs::remove(ConfFile());
+    fs::remove_all(docs);
   }
 }
 
 // A seed whose file cannot be read (a run-time tree that lost the empty log
 // book, a package's link to nothing, a file larger than the program reads
-// of it): one box names the seed's file and why in a reader's words, never
-// in those of a failed write; the folder of the default files is named, no
-// folder of the data folder nor a log book, and the settings keep none of
-// them, so that the next start tries again and says the same. The user's
-// own log book standing in the data folder needs no seed.
+// of it, a log book that is none of the program's): one box names the
+// seed's file and why in a reader's words, never in those of a failed
+// write; the folder of the default files is named, no folder of the data
+// folder nor a log book, nothing is copied as the log book, and the
+// settings keep none of them, so that the next start tries again and says
+// the same; once a good seed is back, the next start makes the log book.
+// The user's own log book standing in the data folder needs no seed.
 TEST_F(QBSetup, ASeedFileThatCannotBeReadIsNamedWithAReadersReason) {
   using K = qbtest::StandInFile::KindET;
   const fs::path book = seed_ / "Quillbar.qbdb";
@@ -459,6 +544,22 @@ TEST_F(QBSetup, ASeedFileThatCannotBeReadIsNamedWithAReadersReason) {
     fs::remove(file);
     fs::create_symlink("gone/" + file.filename().string(), file);
   };
+  const auto holding = [&](const std::string &bytes) {
+    return [&, bytes] {
+      fs::remove(book);
+      qbtest::WriteFileBytes(book, bytes);
+    };
+  };
+  // A database of the engine, but another program's: no flight table.
+  const auto anotherDatabase = [&] {
+    fs::remove(book);
+    db::Database other;
+    other.SetFileName(book);
+    other.CreateDatabaseFile();
+    other.Connect();
+    other.Execute("CREATE TABLE Contacts (Name CHAR(40), Phone CHAR(20))");
+  };
+  const std::string cutShort = SeedBookBytes().substr(0, SeedBookBytes().size() / 2);
   const struct {
     const char *name;
     const char *module;
@@ -479,6 +580,18 @@ TEST_F(QBSetup, ASeedFileThatCannotBeReadIsNamedWithAReadersReason) {
       {"the log book a FIFO", "QBWRESGE.DLL", [&] { put(book, K::kFifo); },
        bookGE + "das ist keine gewöhnliche Datei, sondern ein Gerät, eine benannte Pipe (FIFO) oder ein Socket" +
            bookEndGE},
+      {"the log book empty", "QBWRESGE.DLL", holding(""),
+       bookGE + "die Datei ist leer; sie ist keine Datenbankdatei" + bookEndGE},
+      {"the log book empty", "QBWRESEN.DLL", holding(""),
+       bookEN + "the file is empty; it is no database file" + bookEndEN},
+      {"the log book a text", "QBWRESGE.DLL", holding("Quillbar log book\n"),
+       bookGE + "die Datei ist keine Datenbankdatei" + bookEndGE},
+      {"the log book another program's database", "QBWRESGE.DLL", anotherDatabase,
+       bookGE + "die Datei ist eine Datenbank, aber kein Flugbuch von Quillbar (sie enthält keine Flugtabelle)" +
+           bookEndGE},
+      {"the log book another program's database", "QBWRESEN.DLL", anotherDatabase,
+       bookEN + "the file is a database, but no log book of Quillbar (it holds no flight table)" + bookEndEN},
+      {"the log book cut short", "QBWRESEN.DLL", holding(cutShort), bookEN + "the file is damaged" + bookEndEN},
       {"another file a link to nothing", "QBWRESEN.DLL", [&] { linkToNothing(other); },
        otherEN + "the name is a link to '" + (seed_ / "Config" / "gone" / "Default.qbfg").string() +
            "', where nothing exists" + otherEndEN},
@@ -530,13 +643,14 @@ TEST_F(QBSetup, ASeedFileThatCannotBeReadIsNamedWithAReadersReason) {
     ReleaseLanguage();
     qbPaths = {};
     standIn.reset();
-    fs::remove(ConfFile());
-    fs::remove_all(home_.path() / "Documents");
     fs::remove_all(seed_);
     fs::create_directories(seed_ / "Config");
     fs::create_directories(seed_ / "Flights");
-    qbtest::WriteFileBytes(book, "seed log book");
+    PutSeedBook();
     qbtest::WriteFileBytes(other, "seed settings");
+    if (!r.says.empty()) ExpectGoodStartsAfterAFailedOne();
+    fs::remove(ConfFile());
+    fs::remove_all(home_.path() / "Documents");
   }
 }
 
@@ -600,7 +714,7 @@ TEST_F(QBSetup, ADownloadWithoutAFlightFolderIsRefusedWithTheStartsBox) {
     qbPaths = {};
     fs::remove(ConfFile());
     fs::remove_all(docs);
-    qbtest::WriteFileBytes(seed_ / "Quillbar.qbdb", "seed log book");
+    PutSeedBook();
   }
   RegisterInstFamily(InstFamilyET::ifL000EC, {});
 }

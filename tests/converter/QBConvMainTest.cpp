@@ -63,14 +63,14 @@ TEST_F(ConvMainModel, TheSourceIsQuillbarsDataFolder) {
   for (const auto &c : cases) {
     Ini().WriteString(qbreg::kSecDesktop, qbreg::kValDataDir, c.stored);
     ConvMainModelT m(qbreg::kKeyQuillbar);
-    EXPECT_EQ(m.FormCreate({}), "");
+    m.FormCreate({});
     EXPECT_EQ(m.Source(), c.source) << c.stored;
     EXPECT_EQ(m.Destination(), (std::string(c.source) == "/" ? "" : c.source) + std::string("/Quillbar.qbdb"));
   }
 }
 
 TEST_F(ConvMainModel, WithoutDataFolderOnlyTheSourceCanBeChosen) {
-  EXPECT_EQ(model.FormCreate({}), "");
+  model.FormCreate({});
   EXPECT_EQ(model.Source(), "");
   EXPECT_EQ(model.Destination(), "/Quillbar.qbdb");
   EXPECT_TRUE(model.CanConvertFrom());
@@ -103,34 +103,57 @@ TEST_F(ConvMainModel, WhileBusyOrInAutoModeTheCommandsAreOff) {
   EXPECT_TRUE(model.CanConvertTo());
 }
 
-TEST_F(ConvMainModel, AutoModeNamesTheNewLogBookAndKeepsTheOtherSettings) {
+// Quillbar's log book changes only with a run in auto mode that put its
+// new log book in place: not at the start, not after a run that was
+// refused or left the log book there, never in an interactive window.
+TEST_F(ConvMainModel, AutoModeNamesTheNewLogBookOnlyOnceItIsInPlace) {
   qbIniFileT ini = Ini();
   ini.WriteString(qbreg::kSecDesktop, qbreg::kValDataDir, "/home/pilot/Documents/Quillbar/");
   ini.WriteString(qbreg::kSecDesktop, qbreg::kValDatabase, "/home/pilot/old.qbdb");
   ini.WriteString(qbreg::kSecDesktop, qbreg::kValLanguageDll, "QBWRESEN.DLL");
   ini.WriteInteger(qbreg::kSecUnits, qbreg::kValUnitAlti, 1);
+  const std::optional<std::string> old("/home/pilot/old.qbdb");
+  const std::optional<std::string> made("/home/pilot/Documents/Quillbar/Quillbar.qbdb");
 
-  // An interactive start names nothing.
-  EXPECT_EQ(model.FormCreate({"/silent"}), "");
-  EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase), std::optional<std::string>("/home/pilot/old.qbdb"));
-
+  struct Case {
+    const char *name;
+    std::vector<std::string> params;
+    bool ok, putInPlace;
+    int exitCode;
+    std::optional<std::string> named;
+  };
+  const Case cases[] = {
+      {"interactive, made", {"/silent"}, true, true, 0, old},
+      {"auto, refused or the log book there left", {"-auto", "-silent"}, false, false, 1, old},
+      {"auto, made with a table failed", {"-auto", "-silent"}, false, true, 1, made},
+      {"auto, made", {"-auto", "-silent"}, true, true, 0, made},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ini.WriteString(qbreg::kSecDesktop, qbreg::kValDatabase, *old);
+    ConvMainModelT m(qbreg::kKeyQuillbar);
+    m.FormCreate(c.params);
+    EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase), old) << "named before the run";
+    EXPECT_EQ(m.RunEnded(c.ok, c.putInPlace), "");
+    EXPECT_EQ(m.ExitCode(), c.exitCode);
+    EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase), c.named);
+    EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDataDir),
+              std::optional<std::string>("/home/pilot/Documents/Quillbar/"));
+    EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValLanguageDll), std::optional<std::string>("QBWRESEN.DLL"));
+    EXPECT_EQ(Stored(qbreg::kSecUnits, qbreg::kValUnitAlti), std::optional<std::string>("1"));
+  }
   ConvMainModelT autoModel(qbreg::kKeyQuillbar);
-  EXPECT_EQ(autoModel.FormCreate({"-auto", "-silent"}), "");
+  autoModel.FormCreate({"-auto", "-silent"});
   EXPECT_TRUE(autoModel.AutoRun());
   EXPECT_TRUE(autoModel.Silent());
-  EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase),
-            std::optional<std::string>("/home/pilot/Documents/Quillbar/Quillbar.qbdb"));
-  EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDataDir),
-            std::optional<std::string>("/home/pilot/Documents/Quillbar/"));
-  EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValLanguageDll), std::optional<std::string>("QBWRESEN.DLL"));
-  EXPECT_EQ(Stored(qbreg::kSecUnits, qbreg::kValUnitAlti), std::optional<std::string>("1"));
 }
 
 TEST_F(ConvMainModel, AutoModeWithoutDataFolderNamesNoLogBook) {
   Ini().WriteString(qbreg::kSecDesktop, qbreg::kValLanguageDll, "QBWRESGE.DLL");
-  EXPECT_EQ(model.FormCreate({"/auto"}), "");
+  model.FormCreate({"/auto"});
   EXPECT_TRUE(model.AutoRun());
   EXPECT_FALSE(model.AutoRunPossible());
+  EXPECT_EQ(model.RunEnded(false, false), "");
   EXPECT_FALSE(Stored(qbreg::kSecDesktop, qbreg::kValDatabase).has_value());
 }
 

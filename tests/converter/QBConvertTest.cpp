@@ -314,8 +314,10 @@ TEST_F(QBConvert, AFieldOf30CharactersStaysWholeInTheLog) {
 struct BrokenCase {
   const char *name;
   void (*breakIt)(const fs::path &folder);
-  // -1: the rows are copied with field errors; -2: the run is refused.
+  // -2: the run is refused.
   int rowsKept;
+  // Field errors repaired in all tables.
+  int errors = 1;
 };
 
 void Truncate(const fs::path &file, size_t size) {
@@ -337,7 +339,9 @@ const BrokenCase kBroken[] = {
        WriteFileBytes(f / "QBFLIGHT.DBF", bytes);
      },
      1},
-    {"memo file missing", [](const fs::path &f) { fs::remove(f / "QBFLIGHT.DBT"); }, -1},
+    // The rows are copied, each memo left empty is a field error (the four
+    // of flights 1 and 3 beside FLAMAX), and the table fails.
+    {"memo file missing", [](const fs::path &f) { fs::remove(f / "QBFLIGHT.DBT"); }, 3, 6},
 };
 
 TEST_F(QBConvert, ABrokenSourceTableIsReportedAndTheOthersAreCopied) {
@@ -364,13 +368,6 @@ TEST_F(QBConvert, ABrokenSourceTableIsReportedAndTheOthersAreCopied) {
     }
     auto at = std::find(report.begin(), report.end(), "copying table 'QBFLIGHT'...");
     ASSERT_NE(at, report.end());
-    if (c.rowsKept < 0) {
-      // Without the memo file every memo of the table is a field error; the
-      // rows themselves are copied.
-      EXPECT_TRUE(ok);
-      EXPECT_TRUE(HasLine(report, "*** 3 records copied, 5 ERRORS repaired! ***"));
-      continue;
-    }
     EXPECT_FALSE(ok);
     auto failed = std::find(at, report.end(), "*** table copy FAILED! ***");
     ASSERT_NE(failed, report.end());
@@ -380,7 +377,8 @@ TEST_F(QBConvert, ABrokenSourceTableIsReportedAndTheOthersAreCopied) {
     EXPECT_TRUE(HasLine(report, "copying table 'QBPOLAR'..."));
     EXPECT_EQ(converter.TotalRecords(), 15 + c.rowsKept);
     EXPECT_TRUE(HasLine(report, "*** database copied, 1 of 8 tables FAILED (QBFLIGHT), total " +
-                                    std::to_string(15 + c.rowsKept) + " records recovered, 1 ERRORS repaired ***"))
+                                    std::to_string(15 + c.rowsKept) + " records recovered, " +
+                                    std::to_string(c.errors) + " ERRORS repaired ***"))
         << Report();
     EXPECT_EQ(FlightsIn(destination), static_cast<size_t>(c.rowsKept));
   }
@@ -513,6 +511,18 @@ TEST_F(QBConvert, ARunThatFailsLeavesTheLogBookThereAsItWas) {
          };
        },
        readWrite, 0, {"copying table 'QBPOLAR'...", "ERROR: The conversion was cancelled.", leftAsItWas}, true},
+      // Raised as the last table tells its last record copied: past the
+      // check after every record, before the new log book takes the name.
+      {"cancelled after the last record of the last table",
+       [&] {
+         op = RecordOperation();
+         converter.onLine = [&](const std::string &line) {
+           if (op.Text() == "copying table 'QBPOLAR'..." && line == "*** 2 records copied, 1 ERRORS repaired! ***")
+             op.cancelAfter = op.steps;
+         };
+       },
+       readWrite, 0,
+       {"*** 2 records copied, 1 ERRORS repaired! ***", "ERROR: The conversion was cancelled.", leftAsItWas}, true},
       // Far above the tables made empty, far below the flights.
       {"the file size limit reached in the flights", [] {}, readWrite, 512 * 1024,
        {"ERROR: The new log book cannot be written: the file would be larger than the file system allows.",
@@ -523,6 +533,7 @@ TEST_F(QBConvert, ARunThatFailsLeavesTheLogBookThereAsItWas) {
   };
   for (const FailedRun &run : runs) {
     SCOPED_TRACE(run.name);
+    converter.onLine = nullptr;
     fs::remove_all(tmp / "new");
     fs::remove_all(source);
     fs::create_directory(source);

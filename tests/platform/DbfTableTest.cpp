@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -298,6 +301,32 @@ TEST(DbfTable, MissingTableNamesThePath) {
   }
 }
 
+// A folder or FIFO under a table's name is found (also in another case of
+// letters) and told as what it is, with its own name; the FIFO is never
+// opened. Before, either was told as a table file that does not exist.
+TEST(DbfTable, ATableFileThatIsNoFileIsToldAsItIs) {
+  struct Case {
+    StandInFile::KindET kind;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {StandInFile::KindET::kFolder, "the table file cannot be opened: it is a folder, not a file"},
+      {StandInFile::KindET::kFifo, "the table file cannot be opened: it is a FIFO (named pipe), not a regular file"},
+  };
+  for (const Case &c : cases) {
+    TempDir dir;
+    StandInFile stood(dir / "QBPilot.DBF", c.kind);
+    try {
+      DbfTable::Open(dir.path(), "QBPILOT");
+      ADD_FAILURE() << "opened " << c.reason;
+    } catch (const EDbfError &e) {
+      EXPECT_EQ(e.File(), dir / "QBPilot.DBF");
+      EXPECT_EQ(e.Reason(), c.reason);
+    }
+    EXPECT_TRUE(stood.Unchanged());
+  }
+}
+
 TEST(DbfTable, MissingMemoFileFailsOnlyTheMemoFields) {
   DbfWriter writer({{"NR", 'N', 10}, {"NOTE", 'M', 10}});
   writer.Add({Int(1), MemoText("Notiz")});
@@ -496,6 +525,143 @@ TEST(DbfTable, DBase3MemoWithoutEndMarkFails) {
   } catch (const EDbfFieldError &e) {
     EXPECT_NE(std::string(e.what()).find("no end mark"), std::string::npos) << e.what();
   }
+}
+
+// A memo value that cannot be read is the fault of the memo file as a
+// whole (MemoFileError names the file and what is wrong with it) when the
+// file is missing, no regular file, garbled, or ends before a value its
+// header counts, wherever it was cut; it is the value's own when its length
+// runs past every block the header counts, or its pointer lies at or past
+// the header's next free block. Either way each value that cannot be read
+// fails its field, and the values the file still holds are read. Before,
+// every such failure was a field's own, and a folder in place of the memo
+// file was told as no file at all.
+TEST(DbfTable, TellsAMemoFileAtFaultFromAValuesOwnPointer) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char *label;
+    DbfMemoKind kind;
+    // Puts what the case leaves under the memo file's name, from its whole bytes.
+    std::function<std::unique_ptr<StandInFile>(const fs::path &dbt, const DbfWriter::Files &whole)> spoil;
+    // Field errors in the table's four memo values, and record 1's NOTE.
+    int errors;
+    std::string firstNote;
+    // A part of the memo file's fault ("" for none).
+    std::string fault;
+  };
+  const auto cut = [](std::size_t size) {
+    return [size](const fs::path &dbt, const DbfWriter::Files &whole) {
+      WriteFileBytes(dbt, whole.dbt.substr(0, size));
+      return std::unique_ptr<StandInFile>();
+    };
+  };
+  const auto half = [](const fs::path &dbt, const DbfWriter::Files &whole) {
+    WriteFileBytes(dbt, whole.dbt.substr(0, whole.dbt.size() / 2));
+    return std::unique_ptr<StandInFile>();
+  };
+  const auto lastBlockCut = [](const fs::path &dbt, const DbfWriter::Files &whole) {
+    WriteFileBytes(dbt, whole.dbt.substr(0, whole.dbtNeeded - 1));
+    return std::unique_ptr<StandInFile>();
+  };
+  const auto standIn = [](StandInFile::KindET kind) {
+    return [kind](const fs::path &dbt, const DbfWriter::Files &) {
+      fs::remove(dbt);
+      return std::make_unique<StandInFile>(dbt, kind);
+    };
+  };
+  const auto garbage = [](const fs::path &dbt, const DbfWriter::Files &whole) {
+    std::string text;
+    while (text.size() < whole.dbt.size()) text += "Flugbuch von Otto, nicht mehr gebraucht. ";
+    WriteFileBytes(dbt, text.substr(0, whole.dbt.size()));
+    return std::unique_ptr<StandInFile>();
+  };
+  const std::string cutShort = "it was cut short or is garbled";
+  const std::vector<Case> cases = {
+      {"whole", DbfMemoKind::DBase4, [](const fs::path &, const DbfWriter::Files &) { return nullptr; }, 0, "s:eins",
+       ""},
+      {"missing", DbfMemoKind::DBase4,
+       [](const fs::path &dbt, const DbfWriter::Files &) {
+         fs::remove(dbt);
+         return nullptr;
+       },
+       4, "!", "T.dbt: the memo file does not exist"},
+      {"a folder", DbfMemoKind::DBase4, standIn(StandInFile::KindET::kFolder), 4, "!",
+       "T.DBT: the memo file cannot be opened: it is a folder, not a file"},
+      {"a FIFO", DbfMemoKind::DBase3, standIn(StandInFile::KindET::kFifo), 4, "!",
+       "T.DBT: the memo file cannot be opened: it is a FIFO (named pipe), not a regular file"},
+      {"garbage, dBase IV", DbfMemoKind::DBase4, garbage, 4, "!", cutShort},
+      {"garbage, dBase III", DbfMemoKind::DBase3, garbage, 4, "!", cutShort},
+      {"cut to its header, dBase IV", DbfMemoKind::DBase4, cut(512), 4, "!",
+       "T.DBT: the memo file ends at 512 bytes, but its header counts 9 blocks of 512 bytes: " + cutShort},
+      {"cut to half, dBase IV", DbfMemoKind::DBase4, half, 2, "s:eins",
+       "T.DBT: the memo file ends at 2304 bytes, but its header counts 9 blocks of 512 bytes: " + cutShort},
+      {"cut to half, dBase III", DbfMemoKind::DBase3, half, 2, "s:eins", cutShort},
+      {"cut in its last block, dBase IV", DbfMemoKind::DBase4, lastBlockCut, 1, "s:eins", cutShort},
+      {"cut in its last block, dBase III", DbfMemoKind::DBase3, lastBlockCut, 1, "s:eins", cutShort},
+      {"header counting no blocks, cut to half", DbfMemoKind::DBase4,
+       [](const fs::path &dbt, const DbfWriter::Files &whole) {
+         std::string bytes = whole.dbt.substr(0, whole.dbt.size() / 2);
+         bytes.replace(0, 4, std::string(4, '\0'));
+         WriteFileBytes(dbt, bytes);
+         return std::unique_ptr<StandInFile>();
+       },
+       2, "s:eins", "T.DBT: the memo file's header counts no blocks: it is garbled"},
+      {"a length past the blocks the header counts", DbfMemoKind::DBase4,
+       [](const fs::path &dbt, const DbfWriter::Files &whole) {
+         // Record 1's NOTE "eins" at block 1 claims 64 KB.
+         std::string bytes = whole.dbt;
+         bytes.replace(516, 4, std::string("\x00\x00\x01\x00", 4));
+         WriteFileBytes(dbt, bytes);
+         return std::unique_ptr<StandInFile>();
+       },
+       1, "!", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    const DbfWriter writer = FullTable(c.kind == DbfMemoKind::DBase4 ? 0x8B : 0x83, c.kind);
+    const DbfWriter::Files files = writer.Build("T");
+    TempDir dir;
+    WriteFileBytes(dir / "T.DBF", files.dbf);
+    WriteFileBytes(dir / "T.DBT", files.dbt);
+    const std::unique_ptr<StandInFile> stood = c.spoil(dir / "T.DBT", files);
+    DbfTable table(dir / "T.DBF");
+    int errors = 0;
+    std::string firstNote;
+    while (table.Next())
+      for (std::size_t i = 0; i < table.Fields().size(); ++i) {
+        const std::string value = PrintableField(table, i);
+        errors += value == "!";
+        if (table.RecordNumber() == 1 && table.Fields()[i].name == "NOTE") firstNote = value;
+      }
+    EXPECT_EQ(errors, c.errors);
+    // The values the file still holds are read.
+    EXPECT_EQ(firstNote, c.firstNote);
+    const EDbfError *fault = table.MemoFileError();
+    if (c.fault.empty()) {
+      EXPECT_EQ(fault, nullptr) << fault->what();
+    } else if (fault == nullptr) {
+      ADD_FAILURE() << "no fault of the memo file";
+    } else {
+      EXPECT_NE(std::string(fault->what()).find(c.fault), std::string::npos) << fault->what();
+      EXPECT_EQ(fault->File().parent_path(), dir.path());
+    }
+    if (stood) {
+      EXPECT_TRUE(stood->Unchanged());
+    }
+  }
+
+  // A record's pointer at the next free block and beyond, in a whole file.
+  DbfWriter writer({{"NR", 'N', 10}, {"NOTE", 'M', 10}});
+  writer.Add({Int(1), MemoText("eins")});
+  writer.Add({Int(2), Raw("         2", "!")});
+  writer.Add({Int(3), Raw("    999999", "!")});
+  TempDir dir;
+  writer.Write(dir.path(), "P");
+  DbfTable table(dir / "P.DBF");
+  std::vector<std::string> notes;
+  while (table.Next()) notes.push_back(PrintableField(table, 1));
+  EXPECT_EQ(notes, (std::vector<std::string>{"s:eins", "!", "!"}));
+  EXPECT_EQ(table.MemoFileError(), nullptr) << table.MemoFileError()->what();
 }
 
 TEST(DbfTable, DetectsTheMemoLayoutOfTablesThatDoNotSayIt) {

@@ -61,8 +61,15 @@ void TfrmMain::DoOnFormCreate(const std::vector<std::string> &params) {
   edLog->Clear();
   stSrcPath->SetLabelText(wxString());
   stDstPath->SetLabelText(wxString());
-  std::string failure = model_->FormCreate(params);
+  model_->FormCreate(params);
   ShowPaths();
+  UpdateActions();
+  if (model_->AutoRun()) wxWakeUpIdle();
+}
+
+void TfrmMain::RunEnded(bool ok) {
+  model_->SetBusy(false);
+  const std::string failure = model_->RunEnded(ok, converter_.PutInPlace());
   UpdateActions();
   if (!failure.empty()) {
     std::string text = "The log book could not be named in Quillbar's settings:\n" + failure;
@@ -72,7 +79,6 @@ void TfrmMain::DoOnFormCreate(const std::vector<std::string> &params) {
     else
       ShowMessage(text, MsgIconET::miErrorEC);
   }
-  if (model_->AutoRun()) wxWakeUpIdle();
 }
 
 void TfrmMain::ShowPaths() {
@@ -151,15 +157,12 @@ void TfrmMain::DoOnConvert() {
     try {
       ok = converter_.ConvertDatabase(model_->Source(), model_->Destination(), run_);
     } catch (...) {
-      model_->SetBusy(false);
-      model_->SetRunResult(false);
-      UpdateActions();
+      // The report failed; the log book may still have been put in place.
+      RunEnded(false);
       if (closeAfterRun_) Destroy();
       throw;
     }
-    model_->SetBusy(false);
-    model_->SetRunResult(ok);
-    UpdateActions();
+    RunEnded(ok);
   }
   if (closeAfterRun_) Destroy();
 }

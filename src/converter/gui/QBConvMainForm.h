@@ -53,6 +53,10 @@ class TfrmMain : public llFormT<TfrmMainBase> {
   void AppEventsIdle(wxIdleEvent &event);
   void DoOnFormClose(wxCloseEvent &event);
   void RunAuto();
+  // After a run: the busy flag off, the result and the log book's name for
+  // Quillbar (ConvMainModelT::RunEnded); a name that cannot be stored is
+  // told (on the error output in a silent run).
+  void RunEnded(bool ok);
   void ShowPaths();
   void UpdateActions();
   void AddLogLine(const std::string &line);

@@ -878,4 +878,58 @@ ConnectedScope::~ConnectedScope() {
   if (opened_) db_.Disconnect();
 }
 
+std::optional<OpenFailure> WhyImageLacksTable(std::string_view image, std::string_view table) {
+  if (image.empty()) return OpenFailure::Empty;
+  static constexpr char kMagic[16] = "SQLite format 3";  // with its closing NUL
+  if (image.size() < sizeof kMagic || std::memcmp(image.data(), kMagic, sizeof kMagic) != 0)
+    return OpenFailure::NotADatabase;
+  sqlite3 *h = nullptr;
+  int rc = sqlite3_open_v2(":memory:", &h, SQLITE_OPEN_READWRITE, nullptr);
+  // Read only: the engine reads the caller's bytes where they are and
+  // neither writes nor frees them.
+  if (rc == SQLITE_OK)
+    rc = sqlite3_deserialize(h, "main", reinterpret_cast<unsigned char *>(const_cast<char *>(image.data())),
+                             static_cast<sqlite3_int64>(image.size()), static_cast<sqlite3_int64>(image.size()),
+                             SQLITE_DESERIALIZE_READONLY);
+  // The indexes of a log book name the program's collation.
+  if (rc == SQLITE_OK)
+    rc = sqlite3_create_collation_v2(h, kTimeOfDayCollation, SQLITE_UTF8, nullptr, TimeOfDayCollation, nullptr);
+  bool sound = true;
+  if (rc == SQLITE_OK) {
+    sqlite3_stmt *st = nullptr;
+    rc = sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &st, nullptr);
+    int step = SQLITE_ROW;
+    while (rc == SQLITE_OK && (step = sqlite3_step(st)) == SQLITE_ROW) {
+      const char *line = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+      if (!line || std::strcmp(line, "ok") != 0) sound = false;
+    }
+    if (rc == SQLITE_OK && step != SQLITE_DONE) rc = step;
+    sqlite3_finalize(st);
+  }
+  bool found = false;
+  if (rc == SQLITE_OK && sound) {
+    sqlite3_stmt *st = nullptr;
+    rc = sqlite3_prepare_v2(h, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", -1,
+                            &st, nullptr);
+    if (rc == SQLITE_OK)
+      rc = sqlite3_bind_text(st, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+    if (rc == SQLITE_OK) {
+      const int step = sqlite3_step(st);
+      if (step == SQLITE_ROW)
+        found = true;
+      else if (step != SQLITE_DONE)
+        rc = step;
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(h);
+  if (!sound) return OpenFailure::Damaged;
+  switch (rc & 0xFF) {
+    case SQLITE_OK: return found ? std::nullopt : std::optional(OpenFailure::NotALogBook);
+    case SQLITE_NOTADB: return OpenFailure::NotADatabase;
+    case SQLITE_CORRUPT: return OpenFailure::Damaged;
+    default: return OpenFailure::Engine;
+  }
+}
+
 }  // namespace db

@@ -227,6 +227,15 @@ class Database {
   std::set<DataSet *> dataSets_;
 };
 
+// Why `image`, the whole content of a database file as it was read, is no
+// sound database file of the engine holding the table `table` (its name
+// found without regard to case); empty when it is one. Only the copy in
+// memory is read, never a file: Empty (no byte), NotADatabase (no header
+// of the engine, or one the engine refuses), Damaged (the engine's quick
+// check finds a fault, a file cut short among them), NotALogBook (a
+// database without that table), Engine (another refusal).
+std::optional<OpenFailure> WhyImageLacksTable(std::string_view image, std::string_view table);
+
 // The moments of opening and of replacing a database file at which a test
 // may hold this process, so that another program acts in between:
 // `Opened`: Connect has the file open and takes its lock next;

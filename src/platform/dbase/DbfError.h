@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace qbdbase {
 
@@ -45,6 +46,24 @@ class EDbfFieldError : public EDbfError {
  private:
   std::uint32_t record_;
   std::string field_;
+};
+
+// A value of a memo file that cannot be read because of the file itself
+// rather than its pointer: the file ends before a value its header counts
+// (cut short), its header is garbled, or the system's read failed. what()
+// is "<file>: <reason>" of the value, as EDbfError; FileReason() tells
+// what is wrong with the file as a whole, e.g. "the memo file ends at 512
+// bytes, but its header counts 31 blocks of 512 bytes: it was cut short or
+// is garbled".
+class EDbfMemoFileError : public EDbfError {
+ public:
+  EDbfMemoFileError(const std::filesystem::path &file, const std::string &reason, std::string fileReason)
+      : EDbfError(file, reason), fileReason_(std::move(fileReason)) {}
+
+  const std::string &FileReason() const { return fileReason_; }
+
+ private:
+  std::string fileReason_;
 };
 
 }  // namespace qbdbase

@@ -25,7 +25,9 @@ enum class DbfMemoLayout {
 class DbfMemoFile {
  public:
   // Opens the memo file and checks its header. Throws EDbfError naming the
-  // file when it cannot be opened or is shorter than its 512-byte header.
+  // file when it cannot be opened ("the memo file cannot be opened: it is a
+  // folder, not a file"), is shorter than its 512-byte header or has a
+  // block size too small for a value.
   DbfMemoFile(const std::filesystem::path &path, DbfMemoLayout layout);
 
   const std::filesystem::path &Path() const { return file_.Path(); }
@@ -35,16 +37,35 @@ class DbfMemoFile {
   // The raw bytes of the value that starts at the block. Throws EDbfError
   // naming the file when the block is 0 (the header), lies beyond the end of
   // the file, does not start a value, or the value's length or end mark
-  // passes the end of the file.
+  // passes the end of the file. The error is an EDbfMemoFileError when the
+  // file rather than the value's pointer is at fault: the value lies where
+  // the header counts one (below the next free block) but the file ends
+  // before it; the file ends before the last block its header counts, or
+  // the header counts none (cut short or garbled: then every value that
+  // cannot be read is the file's fault); or the system's read failed. A
+  // pointer at or past the next free block, or a length that runs past the
+  // blocks the header counts, is the value's own fault.
   std::string Read(std::uint32_t block) const;
 
  private:
+  std::string ReadValue(std::uint32_t block) const;
   std::string ReadDBase3(std::uint32_t block) const;
   std::string ReadDBase4(std::uint32_t block) const;
+  // count bytes from offset of the value at block, checked against the
+  // file's end first.
+  std::string Bytes(std::uint32_t block, std::uint64_t offset, std::size_t count, const std::string &what) const;
+  // Why the file ends before what its header counts; the text of a file
+  // cut short.
+  std::string CutReason() const;
 
   DbfRawFile file_;
   DbfMemoLayout layout_;
   std::uint32_t blockSize_ = 512;
+  // The header's next free block: the blocks in use, header included.
+  std::uint32_t nextFree_ = 0;
+  // Set at the open when the file as a whole is damaged: it ends before
+  // the last block its header counts, or the header counts none.
+  std::string damage_;
 };
 
 }  // namespace qbdbase

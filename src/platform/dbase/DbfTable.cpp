@@ -103,17 +103,32 @@ std::filesystem::path FindFileNoCase(const std::filesystem::path &folder, std::s
   std::error_code ec;
   std::filesystem::path exact = folder / std::string(name);
   if (std::filesystem::is_regular_file(exact, ec)) return exact;
-  std::vector<std::filesystem::path> matches;
+  std::vector<std::filesystem::path> files, others;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (EqualNoCase(it->path().filename().string(), name) && it->is_regular_file(ec))
-      matches.push_back(it->path());
+    if (!EqualNoCase(it->path().filename().string(), name)) continue;
+    std::error_code kind;
+    (it->is_regular_file(kind) ? files : others).push_back(it->path());
   }
-  if (matches.empty()) return {};
-  std::sort(matches.begin(), matches.end());
-  return matches.front();
+  if (!files.empty()) return *std::min_element(files.begin(), files.end());
+  if (std::find(others.begin(), others.end(), exact) != others.end()) return exact;
+  if (!others.empty()) return *std::min_element(others.begin(), others.end());
+  return {};
 }
 
-DbfTable::DbfTable(const std::filesystem::path &file) : file_(file) { ReadHeader(); }
+namespace {
+
+// The file of a table opened, or EDbfError saying what stands under its name.
+DbfRawFile OpenTableFile(const std::filesystem::path &file) {
+  try {
+    return DbfRawFile(file);
+  } catch (const EDbfError &e) {
+    throw EDbfError(file, "the table file " + e.Reason());
+  }
+}
+
+}  // namespace
+
+DbfTable::DbfTable(const std::filesystem::path &file) : file_(OpenTableFile(file)) { ReadHeader(); }
 
 DbfTable DbfTable::Open(const std::filesystem::path &folder, std::string_view name) {
   std::string fileName = std::string(name) + ".dbf";
@@ -328,15 +343,23 @@ std::string DbfTable::ReadMemo(const DbfField &field, std::string_view slot) con
   }
   if (block == 0) return {};
   if (block > 0xFFFFFFFFu) FieldError(field, "the memo block number " + std::string(text) + " is too large");
-  try {
-    if (!memo_) {
+  if (!memo_) {
+    // Opened once: a memo file that cannot be opened fails every value.
+    if (memoFailure_) FieldError(field, memoFailure_->what());
+    try {
       if (memoPath_.empty())
-        FieldError(field, "the memo file " + Path().stem().string() + ".dbt does not exist");
+        throw EDbfError(Path().parent_path() / (Path().stem().string() + ".dbt"), "the memo file does not exist");
       memo_.emplace(memoPath_, memoLayout_);
+    } catch (const EDbfError &e) {
+      memoFailure_.emplace(e);
+      FieldError(field, e.what());
     }
+  }
+  try {
     return memo_->Read(static_cast<std::uint32_t>(block));
-  } catch (const EDbfFieldError &) {
-    throw;
+  } catch (const EDbfMemoFileError &e) {
+    if (!memoFailure_) memoFailure_.emplace(e.File(), e.FileReason());
+    FieldError(field, e.what());
   } catch (const EDbfError &e) {
     FieldError(field, e.what());
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dbase/DbfCodePage.h"
+#include "platform/dbase/DbfError.h"
 #include "platform/dbase/DbfMemoFile.h"
 #include "platform/dbase/DbfRawFile.h"
 
@@ -58,14 +59,17 @@ struct DbfBytes {
 using DbfValue = std::variant<std::monostate, std::string, std::int64_t, double, DbfDate, bool, DbfBytes>;
 
 // The file `name` in folder whose name equals name without regard to case
-// ("qbflight.DBF" for "QBFLIGHT.dbf"); an exact match wins over others,
-// else the first in name order. Empty when there is none.
+// ("qbflight.DBF" for "QBFLIGHT.dbf"); a regular file wins over anything
+// else of the name (a folder, a FIFO), an exact match over others, else the
+// first in name order. Whatever stands under the name is found, so that its
+// opening can say what it is. Empty when there is none.
 std::filesystem::path FindFileNoCase(const std::filesystem::path &folder, std::string_view name);
 
 class DbfTable {
  public:
   // Opens the table file and reads its header and field list. Throws
-  // EDbfError naming the file when it cannot be opened, has a version this
+  // EDbfError naming the file when it cannot be opened ("the table file
+  // cannot be opened: it is a folder, not a file"), has a version this
   // reader does not know (0x03, 0x05, 0x83 and 0x8B are known), a broken
   // header or field list, or ends before its last record.
   explicit DbfTable(const std::filesystem::path &file);
@@ -84,9 +88,17 @@ class DbfTable {
   int FieldIndex(std::string_view name) const;
   // Records in the file, deleted ones included.
   std::uint32_t RecordCount() const { return recordCount_; }
-  // The memo file, or empty when the table has no memo fields or the file
-  // is missing (then reading a non-empty memo field fails).
+  // The memo file, or empty when the table has no memo fields or nothing
+  // stands under its name (then reading a non-empty memo field fails).
   const std::filesystem::path &MemoPath() const { return memoPath_; }
+  // Why the memo file as a whole could not be read, once a value was
+  // sought in it: it is missing, no regular file, cannot be opened, has a
+  // garbled header, ends before a value its header counts (cut short) or
+  // the system's read failed; the error names the memo file. Null while
+  // every value failed for its own pointer only. Either way each value that
+  // could not be read fails its field (see Value), and the values the file
+  // still holds are read.
+  const EDbfError *MemoFileError() const { return memoFailure_ ? &*memoFailure_ : nullptr; }
 
   // Moves to the next record that is not deleted. False at the end (and
   // then for good). Throws EDbfError when a record's first byte is neither
@@ -123,6 +135,7 @@ class DbfTable {
   std::filesystem::path memoPath_;
   DbfMemoLayout memoLayout_ = DbfMemoLayout::DBase3;
   mutable std::optional<DbfMemoFile> memo_;
+  mutable std::optional<EDbfError> memoFailure_;
 
   // Records current_ .. are read in chunks into buffer_.
   std::uint32_t current_ = 0;

@@ -176,12 +176,13 @@ TEST_F(TfrmMainTest, AForcedCloseWaitsForTheEndOfTheConversion) {
 TEST_F(TfrmMainTest, AnAutoRunStartsWhenIdleAndTheWindowStaysWithItsLog) {
   SetDataDir(source.string() + "/");
   Open({"-AUTO"});
-  EXPECT_EQ(Stored(qbreg::kValDatabase), std::optional<std::string>((source / "Quillbar.qbdb").string()));
+  EXPECT_FALSE(Stored(qbreg::kValDatabase).has_value()) << "named before the run";
   EXPECT_FALSE(form->ActionEnabled("acConvertFrom"));
   EXPECT_FALSE(form->ActionEnabled("acConvertTo"));
   Pump();
   ASSERT_TRUE(form);
   EXPECT_TRUE(Has(kCopiedLine)) << form->LogText();
+  EXPECT_EQ(Stored(qbreg::kValDatabase), std::optional<std::string>((source / "Quillbar.qbdb").string()));
   EXPECT_FALSE(model->AutoRun());
   EXPECT_TRUE(form->ActionEnabled("acConvertFrom"));
   EXPECT_TRUE(form->ActionEnabled("acConvertTo"));

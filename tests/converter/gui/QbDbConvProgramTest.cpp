@@ -400,6 +400,164 @@ TEST_F(QbDbConvProgram, ARunTakesTheLogBooksNameOnlyWithEveryTableOfTheFolder) {
   }
 }
 
+// What a user's disk may leave in the old log book's folder in place of a
+// memo file or a table file: nothing, a folder, a FIFO, garbage, the file
+// cut short. The table of that file fails, the report naming the file as it
+// stands in the folder and what is wrong with it; a log book there stays
+// byte for byte and Quillbar's setting names the one it named; with none
+// there the new one is made of what could be read (the cut file's first
+// tracks too), its summary counting the table FAILED, and it is named.
+// Every such run ends with the error exit, and a FIFO is never opened.
+// Before, a memo file that could not be read lost every memo and track of
+// its table while the run exited 0, replaced the log book there and named
+// no memo file; a folder or FIFO in place of a table file was told as "the
+// table file does not exist"; and the setting named the data folder's log
+// book before the run, whatever came of it.
+TEST_F(QbDbConvProgram, AnOldFileThatCannotBeReadFailsItsTableNamingItAsItIs) {
+  const fs::path logBookFile = data / "Quillbar.qbdb";
+  const std::string elsewhere = (home.path() / "other" / "My.qbdb").string();
+  enum class SpoilET { kMissing, kFolder, kFifo, kGarbage, kCutTo512, kCutToHalf };
+  struct Case {
+    const char *file;
+    SpoilET spoil;
+    // The table that fails, and its rows in a log book made without one there.
+    const char *table;
+    long long rows;
+    // The report's line on the file: "ERROR: <data>/<shown>: <reason>..." and how it ends.
+    const char *shown;
+    std::string reason, ending;
+    // Flights with a track in a log book made without one there (of 7); -1: some, not all.
+    int tracks;
+  };
+  const std::string cut = ": it was cut short or is garbled";
+  const std::string folder = "cannot be opened: it is a folder, not a file";
+  const std::string fifo = "cannot be opened: it is a FIFO (named pipe), not a regular file";
+  const Case cases[] = {
+      {"QBFLIGHT.DBT", SpoilET::kMissing, "QBFLIGHT", 8, "QBFLIGHT.dbt", "the memo file does not exist", "", 0},
+      {"QBFLIGHT.DBT", SpoilET::kFolder, "QBFLIGHT", 8, "QBFLIGHT.DBT", "the memo file " + folder, "", 0},
+      {"QBFLIGHT.DBT", SpoilET::kFifo, "QBFLIGHT", 8, "QBFLIGHT.DBT", "the memo file " + fifo, "", 0},
+      {"QBFLIGHT.DBT", SpoilET::kGarbage, "QBFLIGHT", 8, "QBFLIGHT.DBT", "the memo file ends at ", cut, 0},
+      {"QBFLIGHT.DBT", SpoilET::kCutTo512, "QBFLIGHT", 8, "QBFLIGHT.DBT", "the memo file ends at 512 bytes", cut, 0},
+      {"QBFLIGHT.DBT", SpoilET::kCutToHalf, "QBFLIGHT", 8, "QBFLIGHT.DBT", "the memo file ends at ", cut, -1},
+      {"QBPLACE.DBT", SpoilET::kMissing, "QBPLACE", 2, "QBPLACE.dbt", "the memo file does not exist", "", 7},
+      {"QBPLACE.DBT", SpoilET::kCutTo512, "QBPLACE", 2, "QBPLACE.DBT", "the memo file ends at 512 bytes", cut, 7},
+      {"QBPOLAR.DBT", SpoilET::kFolder, "QBPOLAR", 2, "QBPOLAR.DBT", "the memo file " + folder, "", 7},
+      {"QBPOLAR.DBT", SpoilET::kCutToHalf, "QBPOLAR", 2, "QBPOLAR.DBT", "the memo file ends at ", cut, 7},
+      {"QBPOINT.DBF", SpoilET::kFolder, "QBPOINT", 0, "QBPOINT.DBF", "the table file " + folder, "", 7},
+      {"QBPOINT.DBF", SpoilET::kFifo, "QBPOINT", 0, "QBPOINT.DBF", "the table file " + fifo, "", 7},
+  };
+  const auto count = [](const fs::path &file, const std::string &sql) {
+    db::Database book;
+    book.SetFileName(file);
+    book.Connect();
+    auto rows = book.Prepare(sql);
+    return rows.Step() ? rows.Column(0).AsInteger() : -1;
+  };
+  // The log book there: the sample's 3 flights; the old log book now has 5
+  // more, each with a track.
+  Ini().WriteString(qbreg::kSecDesktop, qbreg::kValDataDir, data.string() + "/");
+  qbtest::SampleOldLogbook().Write(data);
+  ASSERT_EQ(Run("/auto /silent"), 0);
+  const std::string standing = qbtest::ReadFileBytes(logBookFile);
+  ASSERT_EQ(FlightCount(logBookFile), 3);
+
+  for (const Case &c : cases)
+    for (const bool withBook : {true, false}) {
+      SCOPED_TRACE(std::string(c.file) + " " + std::to_string(static_cast<int>(c.spoil)) +
+                   (withBook ? ", a log book there" : ", no log book"));
+      fs::remove_all(data);
+      fs::create_directories(data);
+      qbtest::OldLogbook old = qbtest::SampleOldLogbook();
+      qbtest::AddFlights(old, 5, 100);
+      old.Write(data);
+      if (withBook) qbtest::WriteFileBytes(logBookFile, standing);
+      Ini().WriteString(qbreg::kSecDesktop, qbreg::kValDatabase, elsewhere);
+
+      const fs::path file = data / c.file;
+      const std::string whole = qbtest::ReadFileBytes(file);
+      std::optional<qbtest::StandInFile> stood;
+      switch (c.spoil) {
+        case SpoilET::kMissing: fs::remove(file); break;
+        case SpoilET::kFolder:
+        case SpoilET::kFifo:
+          fs::remove(file);
+          stood.emplace(file, c.spoil == SpoilET::kFolder ? qbtest::StandInFile::KindET::kFolder
+                                                          : qbtest::StandInFile::KindET::kFifo);
+          break;
+        case SpoilET::kGarbage: {
+          std::string text;
+          while (text.size() < whole.size()) text += "Flugbuch von Otto, nicht mehr gebraucht. ";
+          qbtest::WriteFileBytes(file, text.substr(0, whole.size()));
+          break;
+        }
+        case SpoilET::kCutTo512: qbtest::WriteFileBytes(file, whole.substr(0, 512)); break;
+        case SpoilET::kCutToHalf: qbtest::WriteFileBytes(file, whole.substr(0, whole.size() / 2)); break;
+      }
+
+      std::string said;
+      // Stopped at a cap far above any run, should it wait on the FIFO.
+      const int exit = qbtest::RunCapture(
+          {"timeout", "-k", "5", "120", (qbtest::ProgramDir() / "qbdbconv").string(), "/auto", "/silent"}, said,
+          true);
+      EXPECT_EQ(exit, 1) << said;
+      const std::string report = qbtest::ReadFileBytes(data / "Quillbar.qbdb.txt");
+      const std::string head = "ERROR: " + (data / c.shown).string() + ": " + c.reason;
+      const std::size_t at = report.find("\n" + head);
+      const std::size_t end = report.find('\n', at + 1);
+      EXPECT_TRUE(at != std::string::npos && report.compare(end - c.ending.size(), c.ending.size(), c.ending) == 0)
+          << head << "..." << c.ending << "\n" << report;
+      EXPECT_EQ(report.find("successfully"), std::string::npos) << report;
+      EXPECT_EQ((report + said).find("system error"), std::string::npos) << report << said;
+      if (withBook) {
+        EXPECT_NE(report.find("ERROR: 1 of 8 tables could not be copied (" + std::string(c.table) +
+                              "): a log book without them does not replace the one there.\n"),
+                  std::string::npos)
+            << report;
+        EXPECT_NE(report.find("The log book '" + logBookFile.string() + "' was left as it was.\n"), std::string::npos)
+            << report;
+        EXPECT_TRUE(qbtest::ReadFileBytes(logBookFile) == standing) << "the log book there changed";
+        EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase), std::optional<std::string>(elsewhere));
+      } else {
+        EXPECT_NE(report.find("\n*** database copied, 1 of 8 tables FAILED (" + std::string(c.table) +
+                              "), total "),
+                  std::string::npos)
+            << report;
+        EXPECT_EQ(count(logBookFile, std::string("SELECT COUNT(*) FROM ") + c.table), c.rows);
+        EXPECT_EQ(FlightCount(logBookFile), 8);
+        const long long tracks = count(logBookFile, "SELECT COUNT(*) FROM QBFLIGHT WHERE FLDATA IS NOT NULL");
+        if (c.tracks < 0) {
+          EXPECT_GT(tracks, 0);
+          EXPECT_LT(tracks, 7);
+        } else {
+          EXPECT_EQ(tracks, c.tracks);
+        }
+        EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase), std::optional<std::string>(logBookFile.string()));
+      }
+      if (stood) {
+        EXPECT_TRUE(stood->Unchanged());
+      }
+    }
+}
+
+// A run refused for want of an old log book changes no setting: Quillbar
+// goes on opening the user's log book elsewhere. Before, the refused run
+// named a log book in the data folder that was never made.
+TEST_F(QbDbConvProgram, ARefusedRunLeavesTheLogBookQuillbarOpens) {
+  const std::string mine = (home.path() / "other" / "My.qbdb").string();
+  const fs::path nowhere = home.path() / "nowhere";
+  for (const fs::path &dataDir : {data, nowhere}) {
+    SCOPED_TRACE(dataDir.string());
+    Ini().WriteString(qbreg::kSecDesktop, qbreg::kValDataDir, dataDir.string() + "/");
+    Ini().WriteString(qbreg::kSecDesktop, qbreg::kValDatabase, mine);
+    EXPECT_EQ(Run("/auto /silent"), 1);
+    EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase), std::optional<std::string>(mine));
+    EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDataDir), std::optional<std::string>(dataDir.string() + "/"));
+    EXPECT_FALSE(fs::exists(dataDir / "Quillbar.qbdb"));
+  }
+  const std::string report = qbtest::ReadFileBytes(data / "Quillbar.qbdb.txt");
+  EXPECT_NE(report.find("holds no old log book"), std::string::npos) << report;
+}
+
 TEST_F(QbDbConvProgram, WithoutDataFolderNothingIsConvertedOrNamed) {
   EXPECT_EQ(Run("/auto /silent"), 1);
   EXPECT_FALSE(Stored(qbreg::kSecDesktop, qbreg::kValDatabase).has_value());
