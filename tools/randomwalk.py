@@ -286,7 +286,7 @@ class Walk:
 
     def switch_logbook(self):
         """Datenbank schließen (Alt+D, C: the log book and every window of it
-        close), then Datenbank öffnen (Ctrl+O, offered only while no log book
+        close, each unsaved flight asking first), then Datenbank öffnen (Ctrl+O, offered only while no log book
         is open) on the other log book or the first one, and flights opened
         again."""
         self.note("# switch log book")
@@ -295,6 +295,15 @@ class Walk:
         self.key("alt+d")
         self.key("c")
         time.sleep(0.5)
+        # Each flight not yet in the log book asks whether to save it: no
+        # (a yes goes on to the log book's own questions).
+        for _ in range(12):
+            if self.proc.poll() is not None:
+                return
+            if self.x("getactivewindow", "getwindowname").strip() == "Quillbar":
+                break
+            self.key("alt+n")
+            time.sleep(0.5)
         before = self.active()
         self.key("ctrl+o")
         if not self.wait_new_window(before):
