@@ -99,6 +99,14 @@ bool WindowManagerMaximizes(const wxWindow &window);
 // (WhenPlacementSettles).
 void AskFrameRect(wxTopLevelWindow &window, const wxRect &frame);
 
+// Runs `answered` once the window manager has dealt with every request
+// the program sent it before this call (a round trip through it: it may
+// have granted a request for the place of `window`, or refused it), or
+// when it gave no answer within about a second; at once, after the events
+// at hand, without a window system to ask. Nothing runs once `window` has
+// gone.
+void WhenWindowManagerAnswered(wxTopLevelWindow &window, std::function<void()> answered);
+
 // Runs `settled` with the place of the top-level `window` (WindowPlace)
 // whenever the window manager has finished a change of it: moved, sized,
 // maximised, restored, its borders changed, mapped: a change counts once
