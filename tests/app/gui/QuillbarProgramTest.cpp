@@ -1636,6 +1636,17 @@ TEST_P(MainWindowPlaceReplacedWindowManager, ReplacedWhileTheProgramWaitsForItsA
     return moved && moved->GetPosition() == wxPoint(200, 150);
   })) << "not moved: its frame "
       << RectText(moved);
+  // The maximise comes as a user's does, once the program has read of the
+  // move and of the window manager's answer to its round trip after it:
+  // the program has read the events before a ping, the window manager has
+  // answered a request sent after that, and the program the events before
+  // another ping.
+  ASSERT_TRUE(ProgramHandledEventsBefore(run.Window())) << "the program did not answer the ping";
+  {
+    qbtest::WindowManagerRoundTrip answered;
+    ASSERT_TRUE(WaitFor([&] { return answered.Done(); })) << "the new window manager did not answer";
+  }
+  ASSERT_TRUE(ProgramHandledEventsBefore(run.Window())) << "the program did not answer the ping";
   qbtest::MaximizeThroughWindowManager(run.Window(), true);
   ASSERT_TRUE(WaitFor([&] { return qbtest::WindowIsMaximized(run.Window()); })) << "not maximised";
   ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
