@@ -14,9 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -788,30 +786,6 @@ TEST_F(ProgramWindowsInStates, ClosedInAStateOfTheWindowManagersTheUsersRectStay
   }
 }
 
-// The process of the program `name` (its process name) that runs on the
-// test's display; 0 when none does.
-pid_t ProcessOnThisDisplay(const std::string &name) {
-  const char *display = std::getenv("DISPLAY");
-  if (!display) return 0;
-  const std::string wanted = std::string("DISPLAY=") + display;
-  std::error_code error;
-  for (const auto &entry : fs::directory_iterator("/proc", error)) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream comm(entry.path() / "comm");
-    std::string program;
-    if (!std::getline(comm, program) || program != name) continue;
-    std::ifstream environment(entry.path() / "environ", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(environment)), std::istreambuf_iterator<char>());
-    for (size_t at = 0; at < all.size();) {
-      const size_t end = std::min(all.find('\0', at), all.size());
-      if (all.compare(at, end - at, wanted) == 0) return static_cast<pid_t>(std::stol(pid));
-      at = end + 1;
-    }
-  }
-  return 0;
-}
-
 // True while the X window `id` is there.
 bool WindowExists(unsigned long id) {
   XWindowAttributes attributes{};
@@ -889,8 +863,8 @@ TEST_F(ProgramWindows, AWindowManagerReplacedWhileTheProgramWaitsForItsAnswerIsF
   run->Until([&] { return (main = run->Frame(MainTitle())) == stored; });
   ASSERT_EQ(Text(main), Text(stored)) << "the main window's frame at the start";
   const unsigned long id = run->Window(MainTitle());
-  const pid_t openbox = ProcessOnThisDisplay("openbox");
-  ASSERT_NE(openbox, 0) << "no openbox runs on " << std::getenv("DISPLAY");
+  const pid_t openbox = wm_->Pid();
+  ASSERT_NE(openbox, 0) << "openbox does not run";
   const auto check = qbtest::WindowProperty32(DefaultRootWindow(Server()), "_NET_SUPPORTING_WM_CHECK");
   ASSERT_EQ(check.size(), 1u);
 
