@@ -15,7 +15,6 @@
 
 #include <wx/app.h>
 #include <wx/dcbuffer.h>
-#include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/filesys.h>
 #include <wx/fs_zip.h>
@@ -848,11 +847,10 @@ void TMainForm::DoOnFirstShow() {
 namespace {
 
 // The free area of the screen that the middle of `rect` is on, else of the
-// first screen.
+// nearest one.
 qbRectT ScreenAreaFor(const qbRectT &rect) {
   const auto middle = [](int a, int b) { return static_cast<int>((static_cast<long long>(a) + b) / 2); };
-  const int found = wxDisplay::GetFromPoint(wxPoint(middle(rect.Left, rect.Right), middle(rect.Top, rect.Bottom)));
-  const wxRect area = wxDisplay(found == wxNOT_FOUND ? 0u : static_cast<unsigned>(found)).GetClientArea();
+  const wxRect area = WorkAreaAt(wxPoint(middle(rect.Left, rect.Right), middle(rect.Top, rect.Bottom)));
   return {area.x, area.y, area.x + area.width, area.y + area.height};
 }
 

@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/mdi.h>
 #include <wx/menuitem.h>
 #include <wx/toplevel.h>
@@ -446,6 +447,16 @@ std::optional<windowPlaceT> WindowPlace(const wxTopLevelWindow &window) {
   return now;
 }
 
+wxRect WorkAreaAt(const wxPoint &point) {
+#ifdef GDK_WINDOWING_X11
+  GdkDisplay *display = gdk_display_get_default();
+  if (display && GDK_IS_X11_DISPLAY(display))
+    if (const auto area = desktop::WorkAreaAt(GDK_DISPLAY_XDISPLAY(display), point.x, point.y)) return WxRect(*area);
+#endif
+  const int found = wxDisplay::GetFromPoint(point);
+  return wxDisplay(found == wxNOT_FOUND ? 0u : static_cast<unsigned>(found)).GetClientArea();
+}
+
 bool WindowManagerMaximizes(const wxWindow &window) {
 #ifdef GDK_WINDOWING_X11
   GtkWidget *widget = window.GetHandle();
@@ -822,6 +833,10 @@ std::optional<windowPlaceT> WindowPlace(const wxTopLevelWindow &window) {
                                                                   window.IsIconized()};
 }
 bool WindowManagerMaximizes(const wxWindow &) { return true; }
+wxRect WorkAreaAt(const wxPoint &point) {
+  const int found = wxDisplay::GetFromPoint(point);
+  return wxDisplay(found == wxNOT_FOUND ? 0u : static_cast<unsigned>(found)).GetClientArea();
+}
 void AskFrameRect(wxTopLevelWindow &window, const wxRect &frame) { window.SetSize(frame); }
 void WhenWindowManagerAnswered(wxTopLevelWindow &window, std::function<void()> answered) {
   window.CallAfter(std::move(answered));

@@ -88,6 +88,11 @@ struct windowPlaceT {
 // although nothing is. Empty while the window is not on the screen.
 std::optional<windowPlaceT> WindowPlace(const wxTopLevelWindow &window);
 
+// The work area (the screen without the desktop's panels) of the screen
+// `point` is on, else of the nearest one, in the toolkit's pixels; the
+// first screen's as wx has it without a window system to ask.
+wxRect WorkAreaAt(const wxPoint &point);
+
 // True when the running window manager maximises windows (it says so);
 // false with none, or one that never does (twm, a tiling one).
 bool WindowManagerMaximizes(const wxWindow &window);
