@@ -35,9 +35,11 @@ function(qb_glob_folders out pattern exclude)
 endfunction()
 
 # The headless .cpp files (not in gui/, main/ or forms/), the GUI units
-# (gui/) and the forms (forms/*.xrc) of the given folders.
+# (gui/) and the forms (forms/*.xrc) of the given folders. The window-system
+# unit (platform/desktop/) asks the X server and GDK: a library of its own
+# (qbdesktop) that both programs' windows link, never in the headless core.
 function(qb_collect_sources out)
-  qb_glob_folders(result "*.cpp" "/(gui|main|forms)/" ${ARGN})
+  qb_glob_folders(result "*.cpp" "/(gui|main|forms)/|^platform/desktop/" ${ARGN})
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
@@ -80,11 +82,32 @@ include(${CMAKE_SOURCE_DIR}/cmake/QbForms.cmake)
 include(${CMAKE_SOURCE_DIR}/cmake/QbPch.cmake)
 
 macro(qb_add_gui_library)
+  # The one unit both programs' windows share: the frame, the window
+  # manager's states, the round trip, the pixels and the work area of a
+  # top-level window on X (Xlib and GDK, no wx). The contest tool reaches
+  # it as "platform/desktop/..." and nothing else of src/.
+  file(GLOB QB_DESKTOP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/desktop/*.cpp)
+  pkg_check_modules(QBDESKTOP QUIET gdk-3.0 x11)
+  if(QB_DESKTOP_SOURCES AND QBDESKTOP_FOUND)
+    add_library(qbdesktop STATIC ${QB_DESKTOP_SOURCES})
+    # Its users see this folder alone below src/ (a link in the build tree):
+    # the contest tool can name no other header of the suite.
+    set(desktop_root ${CMAKE_BINARY_DIR}/desktop_include)
+    file(MAKE_DIRECTORY ${desktop_root}/platform)
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/platform/desktop ${desktop_root}/platform/desktop SYMBOLIC)
+    target_include_directories(qbdesktop PUBLIC ${desktop_root})
+    target_include_directories(qbdesktop SYSTEM PUBLIC ${QBDESKTOP_INCLUDE_DIRS})
+    target_compile_options(qbdesktop PUBLIC ${QBDESKTOP_CFLAGS_OTHER})
+    target_link_libraries(qbdesktop PUBLIC ${QBDESKTOP_LINK_LIBRARIES})
+  endif()
   qb_collect_gui_sources(QB_GUI_SOURCES ${QB_CORE_FOLDERS})
   qb_collect_forms(QB_FORMS ${QB_CORE_FOLDERS})
   if(QB_GUI_SOURCES)
     add_library(qbgui STATIC ${QB_GUI_SOURCES})
     target_link_libraries(qbgui PUBLIC qbcore qb_wxgui PkgConfig::CAIRO PkgConfig::GTKPRINT)
+    if(TARGET qbdesktop)
+      target_link_libraries(qbgui PUBLIC qbdesktop)
+    endif()
     qb_add_forms(qbgui ${QB_FORMS})
     qb_use_wx_pch(qbgui)
     # The one unit that calls GTK itself (tab close buttons, hidden menu
@@ -103,6 +126,9 @@ macro(qb_add_gui_library)
   if(QB_CONTEST_GUI_SOURCES)
     add_library(hmgui STATIC ${QB_CONTEST_GUI_SOURCES})
     target_link_libraries(hmgui PUBLIC hmcore qb_wxgui)
+    if(TARGET qbdesktop)
+      target_link_libraries(hmgui PUBLIC qbdesktop)
+    endif()
     qb_add_forms(hmgui ${QB_CONTEST_FORMS})
     qb_use_wx_pch(hmgui)
     # Window places call GTK and Xlib themselves (a window put back where

@@ -95,6 +95,7 @@ enum class WindowManagerET {
   kIcewm,    // with its task bar at the bottom of the screen
   kFluxbox,  // with its tool bar
   kTwm,      // publishes none of the window manager's properties of today
+  kTwmPlacing,  // twm placing new windows itself (without UsePPosition)
   kI3,       // tiling, every window floating
   kNone,     // nothing: the program's requests are granted as they come
 };
@@ -107,6 +108,7 @@ inline const char *WindowManagerName(WindowManagerET kind) {
     case WindowManagerET::kIcewm: return "Icewm";
     case WindowManagerET::kFluxbox: return "Fluxbox";
     case WindowManagerET::kTwm: return "Twm";
+    case WindowManagerET::kTwmPlacing: return "TwmPlacing";
     case WindowManagerET::kI3: return "I3";
     case WindowManagerET::kNone: return "NoWindowManager";
   }
@@ -154,14 +156,18 @@ class ScopedWindowManager {
       case WindowManagerET::kFluxbox:
         args = {"fluxbox", "-no-slit"};
         break;
-      case WindowManagerET::kTwm: {
+      case WindowManagerET::kTwm:
+      case WindowManagerET::kTwmPlacing: {
         // Fonts of the server's own; new windows placed where the program
         // asks, else by the window manager, never by a click of the user's.
+        // Placing: where the program asks is passed over (no UsePPosition),
+        // as twm does by default.
         const std::string rc = (dir_.path() / "twmrc").string();
-        WriteText(rc,
-                  "RandomPlacement\nUsePPosition \"on\"\nNoGrabServer\nDecorateTransients\n"
-                  "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
-                  "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n");
+        WriteText(rc, std::string("RandomPlacement\n") +
+                          (kind == WindowManagerET::kTwm ? "UsePPosition \"on\"\n" : "") +
+                          "NoGrabServer\nDecorateTransients\n"
+                          "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+                          "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n");
         args = {"twm", "-f", rc};
         break;
       }
@@ -233,6 +239,8 @@ class ScopedWindowManager {
   ScopedWindowManager &operator=(const ScopedWindowManager &) = delete;
 
   bool Running() const { return running_; }
+  // Its process (the leader of its group); 0 when none runs.
+  pid_t Pid() const { return pid_; }
   // Why it does not run; empty when it does.
   const std::string &Why() const { return why_; }
   WindowManagerET Kind() const { return kind_; }
@@ -303,7 +311,7 @@ class ScopedWindowManager {
     if (!XQueryTree(x, probe_->window, &root, &parent, &children, &count)) return false;
     if (children) XFree(children);
     if (parent == root) return false;
-    if (kind_ == WindowManagerET::kTwm) return true;
+    if (kind_ == WindowManagerET::kTwm || kind_ == WindowManagerET::kTwmPlacing) return true;
     Atom type = None;
     int format = 0;
     unsigned long items = 0, rest = 0;

@@ -16,8 +16,10 @@
 # - src/util and src/platform (util/gui too) include nothing from the
 #   subsystem folders;
 # - headless sources (outside gui/ and main/) include only wx headers of wxBase;
-# - the contest tool includes nothing from the rest of the suite, and the
-#   rest nothing from it.
+# - the contest tool includes nothing from the rest of the suite except the
+#   window-system unit (platform/desktop/), and the rest nothing from it;
+# - the window-system unit includes no wx header and nothing of the suite
+#   but itself (both programs link it).
 # Every finding names the file and line. Includes that name no folder of
 # src/ ("forms/TfrmMain.h" of the generated forms, the contest tool's
 # own "geo.h") are not ranked.
@@ -101,8 +103,13 @@ foreach(rel IN LISTS sources)
     set(found "")
     if(inc MATCHES "^contest/" AND NOT rel MATCHES "^contest/")
       set(found "includes the contest tool's ${inc}")
-    elseif(rel MATCHES "^contest/" AND inc MATCHES "^(util|platform|app|flight|formats|instruments|logbook|converter)/")
+    elseif(rel MATCHES "^contest/" AND inc MATCHES "^(util|platform|app|flight|formats|instruments|logbook|converter)/"
+           AND NOT inc MATCHES "^platform/desktop/[^/]+$")
       set(found "the contest tool includes ${inc}")
+    elseif(rel MATCHES "^platform/desktop/" AND (inc MATCHES "^wx/" OR
+           (inc MATCHES "^(util|platform|app|flight|formats|instruments|logbook|converter|contest)/"
+            AND NOT inc MATCHES "^platform/desktop/")))
+      set(found "the window-system unit includes ${inc}")
     elseif(rel MATCHES "^(util|platform)/" AND inc MATCHES "^(app|flight|formats|instruments|logbook|converter)/")
       set(found "general unit includes subsystem header ${inc}")
     elseif(inc MATCHES "^(util|platform|app|flight|formats|instruments|logbook|converter)/" AND rank GREATER_EQUAL 0)

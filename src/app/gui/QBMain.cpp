@@ -15,7 +15,6 @@
 
 #include <wx/app.h>
 #include <wx/dcbuffer.h>
-#include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/filesys.h>
 #include <wx/fs_zip.h>
@@ -25,6 +24,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 
@@ -847,11 +847,10 @@ void TMainForm::DoOnFirstShow() {
 namespace {
 
 // The free area of the screen that the middle of `rect` is on, else of the
-// first screen.
+// nearest one.
 qbRectT ScreenAreaFor(const qbRectT &rect) {
   const auto middle = [](int a, int b) { return static_cast<int>((static_cast<long long>(a) + b) / 2); };
-  const int found = wxDisplay::GetFromPoint(wxPoint(middle(rect.Left, rect.Right), middle(rect.Top, rect.Bottom)));
-  const wxRect area = wxDisplay(found == wxNOT_FOUND ? 0u : static_cast<unsigned>(found)).GetClientArea();
+  const wxRect area = WorkAreaAt(wxPoint(middle(rect.Left, rect.Right), middle(rect.Top, rect.Bottom)));
   return {area.x, area.y, area.x + area.width, area.y + area.height};
 }
 
@@ -891,6 +890,8 @@ void TMainForm::ApplyPlacement() {
   normalRect_ = stored->rect;
   starting_ = true;
   asked_ = false;
+  askedAgain_ = false;
+  wasHeld_ = false;
   wasMaximized_ = false;
   // Also the rect the window comes back to when the user restores it.
   SetSize(normalRect_);
@@ -901,40 +902,74 @@ void TMainForm::ApplyPlacement() {
   if (startMaximized_) Maximize(true);
 }
 
+// The main window's place, as the window system tells it once the window
+// manager has finished each change (WhenPlacementSettles):
+//
+//   came on the screen    -> asked for the user's rect once (unless it was
+//                            asked to come maximised or stands there)
+//   in a state of the WM's -> nothing of it is the user's; left later, the
+//     (maximised, full       window is asked for the user's rect once,
+//      screen, shaded)       unless the window system told it stood there
+//   the answer to a request -> a frame the window manager put a few pixels
+//     of ours                 off (twm by the corner inside its border, i3
+//                             a floating window by its inside's corner) is
+//                             asked once more with the difference taken
+//                             off; then where it stands is the user's rect
+//   any other change       -> where it stands is the user's rect
+//
+// Closed in full screen or maximised one way, the window comes back at the
+// next start not maximised, at the user's rect.
 void TMainForm::FollowPlacement(const windowPlaceT &place) {
   if (!placed_ || closed_) return;
+  wasMaximized_ = place.maximized;
   if (place.cameOnScreen) {
     // Where the window manager put the window: asked before its borders
     // were known, and some place a new window where they see fit. Asked
     // once for the stored rect, unless it was asked to come maximised.
     if (!starting_) return;
     starting_ = false;
-    wasMaximized_ = place.maximized;
-    asked_ = !place.maximized && !startMaximized_ && place.frame != normalRect_;
+    wasHeld_ = place.held;
+    asked_ = !place.held && !startMaximized_ && place.frame != normalRect_;
+    askedAgain_ = false;
     if (asked_) AskFrameRect(*this, normalRect_);
     return;
   }
   if (starting_) return;
-  if (place.maximized) {
-    // No size of a maximised window is the user's.
-    wasMaximized_ = true;
+  if (place.held) {
+    // No place or size of a maximised, full-screen or shaded window is the
+    // user's.
+    wasHeld_ = true;
     asked_ = false;
     return;
   }
-  if (wasMaximized_) {
-    // Restored from maximised: the window manager may keep another rect
-    // for it (the maximised one, for a window that came maximised): asked
+  if (wasHeld_) {
+    // Out of the window manager's state: it may keep another rect for the
+    // window (the maximised one, for a window that came maximised): asked
     // once for the user's rect; the answer is where the window stands.
     // Where the window system told that the window stood at that rect since
     // (the window manager restored it there), what shows now is the user's
     // change after it, which we read late.
-    wasMaximized_ = false;
+    wasHeld_ = false;
     normalRect_ = UsableFrame(SidesOf(normalRect_));
     asked_ = !place.ToldItStoodAt(normalRect_) && place.frame != normalRect_;
+    askedAgain_ = false;
     if (asked_)
       AskFrameRect(*this, normalRect_);
     else
       normalRect_ = place.frame;
+    return;
+  }
+  // The answer to our request, at the size asked for but a few pixels off:
+  // the window manager put the frame by another corner than the one asked
+  // for (twm the frame inside its border, i3 the inside); asked once more,
+  // the frame then stands where the user had it. A start never moves the
+  // window by itself.
+  constexpr int kFarthestOff = 32;
+  const wxPoint off = normalRect_.GetPosition() - place.frame.GetPosition();
+  if (asked_ && !askedAgain_ && place.frame.GetSize() == normalRect_.GetSize() && off != wxPoint() &&
+      std::abs(off.x) <= kFarthestOff && std::abs(off.y) <= kFarthestOff && !place.ToldItStoodAt(normalRect_)) {
+    askedAgain_ = true;
+    AskFrameRect(*this, wxRect(normalRect_.GetPosition() + off, normalRect_.GetSize()));
     return;
   }
   // The window manager's answer, and every move or resize of the user's
@@ -955,14 +990,15 @@ void TMainForm::SavePlacementAndSettings() {
         kept = placementT{normalRect_, wasMaximized_};
         // The close may come before the window manager's last change has
         // been followed (a move just before it): the place now, state and
-        // frame together, is the last one. A window just restored from
-        // maximised, or asked for the user's rect, keeps that rect, unless
-        // the window system told since that it stood there: what shows
-        // now is the user's change after it.
+        // frame together, is the last one. A window in a state of the
+        // window manager's keeps the user's rect; one just out of it, or
+        // asked for the user's rect, keeps that rect, unless the window
+        // system told since that it stood there: what shows now is the
+        // user's change after it.
         if (const std::optional<windowPlaceT> now = WindowPlace(*this)) {
           kept->maximized = now->maximized;
-          const wxRect users = wasMaximized_ ? UsableFrame(SidesOf(normalRect_)) : normalRect_;
-          if (!now->maximized && ((!wasMaximized_ && !asked_) || now->ToldItStoodAt(users))) kept->rect = now->frame;
+          const wxRect users = wasHeld_ ? UsableFrame(SidesOf(normalRect_)) : normalRect_;
+          if (!now->held && ((!wasHeld_ && !asked_) || now->ToldItStoodAt(users))) kept->rect = now->frame;
         }
       } else {
         kept = StoredPlacement();

@@ -205,20 +205,27 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   ChildFactoryT dbaseFactory_;
   wxMDIChildFrame *dbaseWindow_ = nullptr;
   bool firstShowDone_ = false;
-  // The frame's rect when not maximised as the user last gave it (what is
-  // stored). The window is asked for it before it shows, once more as it
-  // comes on the screen, and once when restored from maximised, as the
-  // window manager may not know it then (its borders unknown before the
-  // window shows, its own rect before a maximise at the start); what the
-  // window manager answers, and every change after, is where it stands.
+  // The user's rect (what is stored): the frame the window last had while
+  // the window manager showed it in none of its states (maximised either
+  // way, full screen, shaded, minimised). The window is asked for it before
+  // it shows, once more as it comes on the screen, and once when it leaves
+  // a state, as the window manager may not know it then (its borders
+  // unknown before the window shows, its own rect before a maximise at the
+  // start); what the window manager answers, and every change after, is
+  // where it stands.
   wxRect normalRect_;
   bool placed_ = false;
   // Until the window has come on the screen; asked to come maximised.
   bool starting_ = false;
   bool startMaximized_ = false;
-  // Asked for normalRect_ and no answer yet.
+  // Asked for normalRect_ and no answer yet; asked once more with what the
+  // window manager put the frame off by taken off.
   bool asked_ = false;
-  bool wasMaximized_ = false;  // at the last place the window system told
+  bool askedAgain_ = false;
+  // At the last place the window system told: in a state of the window
+  // manager's, and maximised both ways (what is stored as maximised).
+  bool wasHeld_ = false;
+  bool wasMaximized_ = false;
   bool closing_ = false;
   int steps_ = 0;  // start-up or open-database steps on the stack
   bool closePending_ = false;

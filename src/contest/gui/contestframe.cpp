@@ -262,6 +262,8 @@ void ContestFrame::ShowResult(int type) {
 TaskDlg &ContestFrame::EnsureDetails() {
   if (!details_) {
     details_ = new TaskDlg(this);
+    // It shows during the start computation, before the frame does.
+    StandAboveOwner(*details_, *this);
     details_->ShowResult(app_.result);
     // The check mark of F12 follows the dialog, also when its close box hides it.
     details_->SetOnHidden([this] { GetMenuBar()->Check(kCmdShowDetails, false); });

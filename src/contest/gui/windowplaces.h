@@ -6,8 +6,9 @@
 //
 // Every rect is the window manager's frame around the window on the screen,
 // in the toolkit's pixels (on a screen scaled by 2, the server's pixels
-// halved). Where the window manager publishes no frame extents, the frame
-// is the outermost window around the program's window, its border counted.
+// halved, to the nearest, a half up). Where the window manager publishes no
+// frame extents, the frame is the outermost window around the program's
+// window, its border counted.
 #pragma once
 
 #include <optional>
@@ -56,15 +57,25 @@ bool WindowManagerMaximizes();
 // Later the window goes where the user moves it.
 void KeepPlaceWhenShown(wxTopLevelWindow &window, wxPoint place);
 
+// `owned` belongs to `owner` as a dialog does: the window manager keeps it
+// above its owner, also where it shows before its owner (it is raised
+// above it once the owner is on the screen).
+void StandAboveOwner(wxTopLevelWindow &owned, wxTopLevelWindow &owner);
+
 // The rect of a window to store when it goes, the measure that
 // MoveToStoredRect takes, and whether the window is maximised.
 //
-// The rect is the window's normal one, the frame it last had on the screen
-// while not maximised: a maximised window's size is the window manager's,
-// never the user's. Whether the window is maximised is read from the
-// window system together with its frame (the window manager's
-// _NET_WM_STATE, counted where the window manager supports the maximised
-// states), not from the toolkit, which learns it later. Some window
+// The rect is the user's: the frame the window last had on the screen
+// while in none of the window manager's states (maximised either way, full
+// screen, shaded, minimised): in one, the frame's size is the window
+// manager's, never the user's. The states are read from the window system
+// together with the frame (the window manager's _NET_WM_STATE, counted
+// where the window manager supports them), not from the toolkit, which
+// learns them later. A window is sized so that its frame ends at the rect
+// asked for, or one pixel of the server's short of it where the frame adds
+// an odd number of them on a screen scaled by 2: that is the rect in the
+// toolkit's pixels, neither asked for again nor stored as a change of the
+// user's. Some window
 // managers size the window to the screen before they say that it is
 // maximised (xfwm4), or move it first and size it then (fluxbox): after
 // every change of the window, the frame and state are taken once the
@@ -88,7 +99,8 @@ class WindowRectKeeper {
   // The rect to store.
   wxRect Rect(const wxTopLevelWindow &window) const;
   // True when the window is maximised (both ways) on the screen, or was
-  // when it left.
+  // when it left. A window closed full screen or maximised one way only
+  // comes back at the user's rect, not so.
   bool Maximized(const wxTopLevelWindow &window) const;
   // Stores Rect under `key` and Maximized ("1" or "0") under
   // `maximizedKey`.

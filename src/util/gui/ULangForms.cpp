@@ -26,6 +26,7 @@
 #include <wx/tooltip.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -239,10 +240,13 @@ void KeepInsideWorkArea(wxTopLevelWindow &window) {
 // px wide came up with a frame of 988 px, 28 px past a screen of 1024. So
 // the frame is looked at when the events of the show are done (an idle
 // moment) and, where it stands outside, asked for moved inside (smaller
-// only where it is larger than the area). It looks again only while that
-// request is unanswered, a few times at most (a tiling window manager may
-// keep its own place), and never once the frame stood inside: what the
-// user does to the window after is left as it is.
+// only where it is larger than the area). The window manager's answer is
+// waited for (a round trip through it, WhenWindowManagerAnswered): the
+// frame is looked at again only then, and the keeper ends once the frame
+// stands inside, once the window manager answered and left the frame where
+// it stood (it refused: a tiling one keeps its own place), and after a few
+// requests at most. What the user does to the window after is left as it
+// is.
 class frameKeeperT {
  public:
   static void Start(wxTopLevelWindow &window) {
@@ -271,13 +275,15 @@ class frameKeeperT {
   // True when there is nothing more to do.
   bool Done() {
     if (window_.IsBeingDeleted() || !window_.IsShown()) return true;
+    if (*waiting_) return false;  // the window manager's answer is still to come
     const std::optional<wxRect> frame = FrameOnScreen(window_);
     if (!frame) return false;  // not framed and shown by the window manager yet
     const int display = wxDisplay::GetFromPoint(wxPoint(frame->x + frame->width / 2, frame->y + frame->height / 2));
     const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
     const wxRect inside = KeepInsideArea(*frame, area);
     if (inside == *frame) return true;
-    if (asked_ && *frame == *asked_) return false;  // the answer is still to come
+    // Answered, and the frame stands where it stood when asked: refused.
+    if (asked_ && *frame == *asked_) return true;
     if (asks_ == kMostAsks) return true;
     ++asks_;
     asked_ = *frame;
@@ -288,6 +294,12 @@ class frameKeeperT {
       window_.SetMinSize(wxSize(least.x > 0 ? std::max(1, least.x - std::max(0, cut.x)) : least.x,
                                 least.y > 0 ? std::max(1, least.y - std::max(0, cut.y)) : least.y));
     AskFrameRect(window_, inside);
+    *waiting_ = true;
+    // Kept by the answer, which may come after the keeper has gone.
+    WhenWindowManagerAnswered(window_, [waiting = waiting_] {
+      *waiting = false;
+      wxWakeUpIdle();
+    });
     return false;
   }
 
@@ -295,6 +307,7 @@ class frameKeeperT {
   wxTopLevelWindow &window_;
   int asks_ = 0;
   std::optional<wxRect> asked_;  // the frame as it stood when last asked
+  std::shared_ptr<bool> waiting_ = std::make_shared<bool>(false);
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/mdi.h>
 #include <wx/menuitem.h>
 #include <wx/toplevel.h>
@@ -20,6 +21,8 @@
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
+
+#include "platform/desktop/DesktopFrame.h"
 #endif
 
 namespace {
@@ -209,269 +212,110 @@ bool MenuItemShown(const wxMenuItem &item) {
 
 namespace {
 
-constexpr const char *kPlaceHook = "qb-place-hook";
 constexpr const char *kSettleHook = "qb-settle-hook";
-using placeHookT = std::function<void()>;
-
-void DeletePlaceHook(gpointer data) { delete static_cast<placeHookT *>(data); }
-
-gboolean OnPlacementEvent(GtkWidget *, GdkEvent *, gpointer data) {
-  const placeHookT &changed = *static_cast<placeHookT *>(data);
-  if (changed) changed();
-  return FALSE;
-}
 
 // The frame and the inside of a window on the screen, in the toolkit's
-// pixels, and whether the window manager shows it maximised.
+// pixels, and the window manager's states of it.
 struct screenPlaceT {
   wxRect frame;
-  wxSize inside;
   // What the frame adds to the inside, counted as the frame's size is
   // (the frame's size is the inside's and this).
   wxSize borders;
   bool maximized = false;
+  // In a state of the window manager's (windowPlaceT::held).
+  bool held = false;
 };
 
-// A length or place of the X server's in the toolkit's pixels: divided by
-// the window's scale, to the nearest, a half up. Lengths of the inside are
-// whole multiples of the scale (the toolkit asks them so), so a frame read
-// back is the inside asked for and the borders counted the same way.
-int ToolkitPixels(long device, int scale) {
-  if (scale <= 1) return static_cast<int>(device);
-  return static_cast<int>(std::floor(static_cast<double>(device) / scale + 0.5));
-}
+wxRect WxRect(const desktop::rectT &r) { return wxRect(r.x, r.y, r.width, r.height); }
 
 #ifdef GDK_WINDOWING_X11
-// The 32-bit items of property `name` of `window` (atoms, windows,
-// numbers); empty when it has none. The caller traps the error of a
-// window that has gone.
-std::vector<unsigned long> Items32(Display *x, Window window, const char *name) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, rest = 0;
-  unsigned char *data = nullptr;
-  std::vector<unsigned long> items;
-  // Items of 32 bits come as longs, as Xlib hands them over.
-  if (XGetWindowProperty(x, window, XInternAtom(x, name, False), 0, 1024, False, AnyPropertyType, &type, &format,
-                         &count, &rest, &data) == Success &&
-      data && format == 32) {
-    const auto *longs = reinterpret_cast<const unsigned long *>(data);
-    items.assign(longs, longs + count);
-  }
-  if (data) XFree(data);
-  return items;
+// A place read of the X server (frame, inside and states together) in the
+// toolkit's pixels (`scale` is the window's). Lengths of the inside are
+// whole multiples of the scale (the toolkit asks them so), so a frame read
+// back is the inside asked for and the borders counted the same way.
+screenPlaceT ToolkitPlace(const desktop::frameT &device, int scale) {
+  const desktop::rectT &f = device.frame;
+  return screenPlaceT{WxRect(desktop::ToLogical(f, scale)),
+                      wxSize(desktop::ToLogical(device.BordersWidth(), scale),
+                             desktop::ToLogical(device.BordersHeight(), scale)),
+                      device.state.Maximized(), device.state.Any()};
 }
 
-// True when a window manager runs that says it supports every one of
-// `names` (in the root window's _NET_SUPPORTED). The window its check
-// property names must name itself: a window manager that has ended may
-// have left its properties on the root window.
-bool WindowManagerSupports(Display *x, std::initializer_list<const char *> names) {
-  const Window root = DefaultRootWindow(x);
-  const std::vector<unsigned long> check = Items32(x, root, "_NET_SUPPORTING_WM_CHECK");
-  if (check.size() != 1 || Items32(x, check[0], "_NET_SUPPORTING_WM_CHECK") != check) return false;
-  const std::vector<unsigned long> supported = Items32(x, root, "_NET_SUPPORTED");
-  return std::all_of(names.begin(), names.end(), [&](const char *name) {
-    return std::find(supported.begin(), supported.end(), XInternAtom(x, name, False)) != supported.end();
-  });
-}
-
-// The window of `id`'s that is a child of the root window: the window
-// manager's frame around it, or the window itself without one.
-Window OuterWindow(Display *x, Window id) {
-  for (Window outer = id;;) {
-    Window root = None, parent = None, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(x, outer, &root, &parent, &children, &count)) return None;
-    if (children) XFree(children);
-    if (parent == root || parent == None) return outer;
-    outer = parent;
-  }
-}
-
-// The frame of the top-level X window `id` on the screen in the server's
-// pixels, with its inside and the outermost window around it, read of the
-// server together. The caller traps the error of a window that has gone.
-struct deviceFrameT {
-  wxRect frame;
-  wxPoint insideAt;
-  wxSize inside;
-  // The window manager's frame window (a child of the root), or the window
-  // itself without one, and its rect, its border counted.
-  Window outer = None;
-  wxRect outerRect;
-};
-
-// Empty when the window is not mapped or has gone.
-std::optional<deviceFrameT> DeviceFrameOf(Display *x, Window id) {
-  XWindowAttributes own{};
-  int left = 0, top = 0;
-  Window child = None;
-  if (!XGetWindowAttributes(x, id, &own) || own.map_state == IsUnmapped ||
-      !XTranslateCoordinates(x, id, own.root, 0, 0, &left, &top, &child))
-    return std::nullopt;
-  const Window outer = OuterWindow(x, id);
-  Window root = None;
-  int ox = 0, oy = 0;
-  unsigned int width = 0, height = 0, border = 0, depth = 0;
-  if (outer == None || !XGetGeometry(x, outer, &root, &ox, &oy, &width, &height, &border, &depth))
-    return std::nullopt;
-  deviceFrameT frame{wxRect(), wxPoint(left, top), wxSize(own.width, own.height), outer,
-                     wxRect(ox, oy, static_cast<int>(width + 2 * border), static_cast<int>(height + 2 * border))};
-  // The window manager's borders: left, right, top, bottom; none told
-  // (twm, or no window manager): the frame is the outermost window as the
-  // server shows it.
-  const std::vector<unsigned long> extents = Items32(x, id, "_NET_FRAME_EXTENTS");
-  if (extents.size() == 4) {
-    const int l = static_cast<int>(extents[0]), r = static_cast<int>(extents[1]);
-    const int t = static_cast<int>(extents[2]), b = static_cast<int>(extents[3]);
-    frame.frame = wxRect(left - l, top - t, own.width + l + r, own.height + t + b);
-  } else {
-    frame.frame = frame.outerRect;
-  }
-  return frame;
-}
-
-// A rect of the X server's in the toolkit's pixels (`scale` is the
-// window's).
-wxRect ToolkitRect(const wxRect &device, int scale) {
-  return wxRect(ToolkitPixels(device.x, scale), ToolkitPixels(device.y, scale), ToolkitPixels(device.width, scale),
-                ToolkitPixels(device.height, scale));
-}
-
-// True when the window manager shows the X window `id` maximised now. GDK
-// may keep "maximised" in the property without a window manager that
-// maximises: it counts only when the running one does. The caller traps
-// the error of a window that has gone.
-bool MaximizedNow(Display *x, Window id) {
-  const std::vector<unsigned long> state = Items32(x, id, "_NET_WM_STATE");
-  const auto has = [&](const char *name) {
-    return std::find(state.begin(), state.end(), XInternAtom(x, name, False)) != state.end();
-  };
-  return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ") &&
-         WindowManagerSupports(x, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
-}
-
-// Where the window system has the top-level X window `id` now, asked of
-// the X server itself at once (its geometry, the window manager's borders
-// and its state), so that the frame, its inside and the state belong
-// together; in the toolkit's pixels (`scale` is the window's). Empty when
-// the window is not mapped or has gone.
-std::optional<screenPlaceT> PlaceOfXWindow(GdkDisplay *display, Window id, int scale) {
-  Display *x = GDK_DISPLAY_XDISPLAY(display);
-  std::optional<screenPlaceT> place;
-  // The window may go while it is asked.
-  gdk_x11_display_error_trap_push(display);
-  if (const std::optional<deviceFrameT> device = DeviceFrameOf(x, id)) {
-    const bool maximized = MaximizedNow(x, id);
-    const wxRect &frame = device->frame;
-    const wxSize &inside = device->inside;
-    const auto logical = [scale](long v) { return ToolkitPixels(v, scale); };
-    place = screenPlaceT{ToolkitRect(frame, scale), wxSize(logical(inside.x), logical(inside.y)),
-                         wxSize(logical(frame.width - inside.x), logical(frame.height - inside.y)), maximized};
-  }
-  gdk_x11_display_error_trap_pop_ignored(display);
-  return place;
-}
-
-// What the frame adds to the window manager's outermost window around the
-// window (place and size, the server's pixels); nothing for most.
-wxRect FrameOverOuter(const deviceFrameT &device) {
-  const wxRect &f = device.frame, &o = device.outerRect;
-  return wxRect(f.x - o.x, f.y - o.y, f.width - o.width, f.height - o.height);
-}
-
-// What the frame added to the outermost window when the window manager had
-// last done with the window, while not maximised and while maximised.
-using frameOverOuterT = std::array<std::optional<wxRect>, 2>;
-
-// The frame of the window `id` that a configure event tells, in the
-// toolkit's pixels: the window manager's events of its own sending tell
-// the window's place on the screen, the server's own do so for a window
-// that no window manager took into a frame, and for the window manager's
-// frame around it (which a window manager may move and size without
-// telling the window where: ICCCM tells it only of a move alone). The
-// borders are the ones it has now; what the frame adds to the outermost
-// window is the one `known` for the window's state where it is known: the
-// window manager changes the outermost window before the window inside it,
-// which may not yet have its part of the change when it is read. Empty
-// for other events.
-std::optional<wxRect> FrameToldBy(GdkDisplay *display, Window id, int scale, const XConfigureEvent &told,
-                                  const frameOverOuterT &known) {
-  Display *x = GDK_DISPLAY_XDISPLAY(display);
-  gdk_x11_display_error_trap_push(display);
-  const std::optional<deviceFrameT> now = DeviceFrameOf(x, id);
-  const bool maximized = now && MaximizedNow(x, id);
-  gdk_x11_display_error_trap_pop_ignored(display);
-  if (!now) return std::nullopt;
-  const wxRect &f = now->frame;
-  const int border = 2 * told.border_width;
-  wxRect frame;
-  if (told.window == now->outer && told.window != id) {
-    const wxRect add = known[maximized].value_or(FrameOverOuter(*now));
-    frame = wxRect(told.x + add.x, told.y + add.y, told.width + border + add.width, told.height + border + add.height);
-  } else if (told.window == id && (told.send_event || now->outer == id)) {
-    const int l = now->insideAt.x - f.x, t = now->insideAt.y - f.y;
-    frame = wxRect(told.x - l, told.y - t, told.width + border + f.width - now->inside.x,
-                   told.height + border + f.height - now->inside.y);
-  } else {
-    return std::nullopt;
-  }
-  return ToolkitRect(frame, scale);
+Window XidOf(GtkWidget *widget) {
+  GdkWindow *own = widget && gtk_widget_get_realized(widget) ? gtk_widget_get_window(widget) : nullptr;
+  return own && GDK_IS_X11_WINDOW(own) ? GDK_WINDOW_XID(own) : None;
 }
 #endif
 
+int ScaleOf(GtkWidget *widget) {
+  GdkWindow *own = widget ? gtk_widget_get_window(widget) : nullptr;
+  return own ? std::max(1, gdk_window_get_scale_factor(own)) : 1;
+}
+
+// Where the window system has the window of `widget` now: asked of the X
+// server itself, not taken from the last event the toolkit has read, so
+// that a frame, its inside and its state always belong together.
 std::optional<screenPlaceT> PlaceOfWidget(GtkWidget *widget) {
   GdkWindow *own = widget && gtk_widget_get_realized(widget) ? gtk_widget_get_window(widget) : nullptr;
   if (!own) return std::nullopt;
 #ifdef GDK_WINDOWING_X11
-  if (GDK_IS_X11_WINDOW(own))
-    return PlaceOfXWindow(gdk_window_get_display(own), GDK_WINDOW_XID(own), gdk_window_get_scale_factor(own));
+  if (GDK_IS_X11_WINDOW(own)) {
+    const std::optional<desktop::frameT> device =
+        desktop::ReadFrame(GDK_DISPLAY_XDISPLAY(gdk_window_get_display(own)), GDK_WINDOW_XID(own));
+    if (!device) return std::nullopt;
+    return ToolkitPlace(*device, ScaleOf(widget));
+  }
 #endif
   // Mapped for the toolkit, but not yet by the window manager: no place.
   if (!gtk_widget_get_mapped(widget) || (gdk_window_get_state(own) & GDK_WINDOW_STATE_WITHDRAWN)) return std::nullopt;
   GdkRectangle frame{};
   gdk_window_get_frame_extents(own, &frame);
   const wxSize inside(gdk_window_get_width(own), gdk_window_get_height(own));
-  return screenPlaceT{wxRect(frame.x, frame.y, frame.width, frame.height), inside,
+  const GdkWindowState state = gdk_window_get_state(own);
+  constexpr int kHeld = GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ICONIFIED |
+                        GDK_WINDOW_STATE_TOP_TILED | GDK_WINDOW_STATE_BOTTOM_TILED | GDK_WINDOW_STATE_LEFT_TILED |
+                        GDK_WINDOW_STATE_RIGHT_TILED;
+  return screenPlaceT{wxRect(frame.x, frame.y, frame.width, frame.height),
                       wxSize(frame.width - inside.x, frame.height - inside.y),
-                      (gdk_window_get_state(own) & GDK_WINDOW_STATE_MAXIMIZED) != 0};
+                      (state & GDK_WINDOW_STATE_MAXIMIZED) != 0, (state & kHeld) != 0};
 }
 
-// Where the window system has `window` now: asked of the X server itself,
-// not taken from the last event the toolkit has read, so that a frame and
-// its inside always belong together.
 std::optional<screenPlaceT> PlaceOnScreen(const wxTopLevelWindow &window) { return PlaceOfWidget(window.GetHandle()); }
 
 // What follows the place of a top-level window for WhenPlacementSettles.
-// A change of the window (configured, mapped, its state or borders set) is
-// taken once the window manager has done everything it did with it: after
-// a round trip through it, a change of size of a probe window of ours
-// (never mapped), which the window manager grants after it has dealt with
-// what came before in order (xfwm4 and fluxbox configure a maximised
-// window before they set its state). The frame extents that the window
-// manager's protocol offers for a round trip are not asked for: fluxbox
-// names the request but answers it only for windows it manages. Without
-// a window manager the server grants it at once. The place is read then,
-// and given only when no newer change of the window is on its way.
+//
+//   event of the window or its frame   -> counted as a change; the frame
+//     (configured, mapped, state or       a ConfigureNotify tells is kept;
+//      borders set)                       a round trip is asked unless one
+//                                         is on its way
+//   MapNotify                          -> the frame window followed; the
+//                                         first: the place given at once,
+//                                         marked cameOnScreen
+//   round trip answered                -> changed on its way: asked again;
+//                                         else read the place; a change
+//                                         queued meanwhile: asked again;
+//                                         else the place is given (settled)
+//   no answer within the time limit,   -> the next event asks a new one
+//   or another window manager runs
+//
+// The round trip (desktop::roundTripT) is answered by the window manager
+// after it has dealt with what came before in order (xfwm4 and fluxbox
+// configure a maximised window before they set its state).
 struct settleHookT {
   GtkWidget *widget = nullptr;
   std::function<void(const windowPlaceT &)> settled;
   bool shown = false;
 #ifdef GDK_WINDOWING_X11
   GdkDisplay *display = nullptr;
-  Window probe = None;
-  int probeWidth = 1;
-  bool cameOnScreen = false;
-  bool waiting = false;       // a round trip is on its way
-  unsigned long changes = 0;  // the changes of the window seen
-  unsigned long changesAsked = 0;  // ... when the round trip was asked
+  std::unique_ptr<desktop::roundTripT> trip;
   // The window manager's frame around the window since it came on the
-  // screen (None without one), whose changes the server tells us too; and
-  // the frames the events told since the place given last.
-  Window outer = None;
+  // screen, whose changes the server tells us too.
+  std::unique_ptr<desktop::frameFollowerT> frame;
+  bool cameOnScreen = false;
+  unsigned long changes = 0;       // the changes of the window seen
+  unsigned long changesAsked = 0;  // ... when the round trip was asked
+  // The frames the events told since the place given last.
   std::vector<wxRect> told;
-  frameOverOuterT frameOverOuter;
 #endif
   ~settleHookT();
 };
@@ -485,144 +329,37 @@ void GiveSettled(settleHookT &hook) {
     const std::function<void(const windowPlaceT &)> settled = hook.settled;
     const bool first = !hook.shown;
     hook.shown = true;
-    settled(windowPlaceT{place->frame, place->borders, place->maximized, first, {}});
+    settled(windowPlaceT{place->frame, place->maximized, place->held, first, {}});
   }
 }
 
 #ifdef GDK_WINDOWING_X11
-// The atoms that tell a change of a window's place.
-struct placeAtomsT {
-  Atom state = None, extents = None;
-};
-
-placeAtomsT PlaceAtoms(Display *x) {
-  return {XInternAtom(x, "_NET_WM_STATE", False), XInternAtom(x, "_NET_FRAME_EXTENTS", False)};
-}
-
-// True when `e` tells a change of the place of the window `own`, or of its
-// frame `outer`.
-bool TellsPlaceChange(const XEvent &e, Window own, Window outer, const placeAtomsT &atoms) {
-  if (outer != None && e.xany.window == outer) return e.type == ConfigureNotify && e.xconfigure.window == outer;
-  if (e.xany.window != own) return false;
-  switch (e.type) {
-    case ConfigureNotify: return e.xconfigure.window == own;  // not a child's
-    case MapNotify: return e.xmap.window == own;
-    case UnmapNotify: return e.xunmap.window == own;
-    case ReparentNotify: return e.xreparent.window == own;
-    case PropertyNotify: return e.xproperty.atom == atoms.state || e.xproperty.atom == atoms.extents;
-    default: return false;
-  }
-}
-
-Window XidOf(GtkWidget *widget) {
-  GdkWindow *own = widget && gtk_widget_get_realized(widget) ? gtk_widget_get_window(widget) : nullptr;
-  return own && GDK_IS_X11_WINDOW(own) ? GDK_WINDOW_XID(own) : None;
-}
-
-// True when the events that Xlib has read and the toolkit has not yet
-// taken tell a change of the window `own` or its frame `outer` (looked at,
-// not taken).
-bool PlaceChangeQueued(Display *x, Window own, Window outer) {
-  struct lookT {
-    Window own, outer;
-    placeAtomsT atoms;
-    bool found = false;
-  } look{own, outer, PlaceAtoms(x)};
-  XEvent none;
-  // The test may call no function of Xlib's; it takes nothing.
-  XCheckIfEvent(
-      x, &none,
-      [](Display *, XEvent *e, XPointer arg) -> Bool {
-        auto *l = reinterpret_cast<lookT *>(arg);
-        l->found = l->found || TellsPlaceChange(*e, l->own, l->outer, l->atoms);
-        return False;
-      },
-      reinterpret_cast<XPointer>(&look));
-  return look.found;
-}
-
-// What the frame adds to the outermost window around the window now, read
-// when the window manager has done with it (its frame and the outermost
-// window belong together then).
-void NoteFrameOverOuter(settleHookT &hook) {
-  Display *x = GDK_DISPLAY_XDISPLAY(hook.display);
-  const Window own = XidOf(hook.widget);
-  gdk_x11_display_error_trap_push(hook.display);
-  if (const std::optional<deviceFrameT> device = DeviceFrameOf(x, own))
-    hook.frameOverOuter[MaximizedNow(x, own)] = FrameOverOuter(*device);
-  gdk_x11_display_error_trap_pop_ignored(hook.display);
-}
-
 void AskRoundTrip(settleHookT &hook) {
-  Display *x = GDK_DISPLAY_XDISPLAY(hook.display);
-  gdk_x11_display_error_trap_push(hook.display);
-  if (hook.probe == None) {
-    hook.probe = XCreateSimpleWindow(x, DefaultRootWindow(x), -10, -10, 1, 1, 0, 0, 0);
-    XSelectInput(x, hook.probe, StructureNotifyMask);
-  }
-  // Another size each time, so that each request is a change.
-  hook.probeWidth = 3 - hook.probeWidth;
-  XWindowChanges changes{};
-  changes.width = hook.probeWidth;
-  XConfigureWindow(x, hook.probe, CWWidth, &changes);
-  XFlush(x);
-  gdk_x11_display_error_trap_pop_ignored(hook.display);
-  hook.waiting = true;
+  hook.trip->Ask();
   hook.changesAsked = hook.changes;
 }
 
 // The window manager has answered the round trip: it has done what it
 // did before it.
 void RoundTripAnswered(settleHookT &hook) {
-  hook.waiting = false;
   // Changed again on the way: once the window manager has done that too.
   if (hook.changes != hook.changesAsked) return AskRoundTrip(hook);
-  const std::optional<screenPlaceT> place = PlaceOfWidget(hook.widget);
+  Display *x = GDK_DISPLAY_XDISPLAY(hook.display);
+  const Window own = XidOf(hook.widget);
+  const std::optional<desktop::frameT> device = own != None ? desktop::ReadFrame(x, own) : std::nullopt;
   // What was read may hold part of a newer change (its events came while
   // it was read): once the window manager has done all of it.
-  if (PlaceChangeQueued(GDK_DISPLAY_XDISPLAY(hook.display), XidOf(hook.widget), hook.outer))
-    return AskRoundTrip(hook);
+  if (desktop::PlaceChangeQueued(x, own, hook.frame->Outer())) return AskRoundTrip(hook);
+  if (!device) return;
   // The window manager has done with the window.
-  if (place) NoteFrameOverOuter(hook);
-  if (place && hook.settled) {
+  hook.frame->Settled(*device);
+  if (hook.settled) {
     const std::function<void(const windowPlaceT &)> settled = hook.settled;
-    windowPlaceT given{place->frame, place->borders, place->maximized, false, {}};
+    const screenPlaceT place = ToolkitPlace(*device, ScaleOf(hook.widget));
+    windowPlaceT given{place.frame, place.maximized, place.held, false, {}};
     given.toldSince.swap(hook.told);
     settled(given);
   }
-}
-
-// The program no longer hears of the frame around the window.
-void ForgetFrame(settleHookT &hook) {
-  if (hook.outer == None) return;
-  gdk_x11_display_error_trap_push(hook.display);
-  XSelectInput(GDK_DISPLAY_XDISPLAY(hook.display), hook.outer, NoEventMask);
-  gdk_x11_display_error_trap_pop_ignored(hook.display);
-  hook.outer = None;
-}
-
-// The window manager's frame around the window `own` as it comes on the
-// screen: the server tells us of its changes too, in their order among the
-// window's.
-void FollowFrame(settleHookT &hook, Window own) {
-  // As it shows, the window manager has done with the window, and the
-  // program's request for its place is still to come.
-  NoteFrameOverOuter(hook);
-  Display *x = GDK_DISPLAY_XDISPLAY(hook.display);
-  gdk_x11_display_error_trap_push(hook.display);
-  Window outer = OuterWindow(x, own);
-  if (outer == own) outer = None;
-  if (outer != hook.outer) {
-    ForgetFrame(hook);
-    if (outer != None) XSelectInput(x, outer, StructureNotifyMask);
-    hook.outer = outer;
-  }
-  gdk_x11_display_error_trap_pop_ignored(hook.display);
-}
-
-int ScaleOf(GtkWidget *widget) {
-  GdkWindow *own = widget ? gtk_widget_get_window(widget) : nullptr;
-  return own ? std::max(1, gdk_window_get_scale_factor(own)) : 1;
 }
 
 // Sees the X server's events as the toolkit reads them, in their order,
@@ -630,32 +367,32 @@ int ScaleOf(GtkWidget *widget) {
 GdkFilterReturn OnServerEvent(GdkXEvent *raw, GdkEvent *, gpointer data) {
   auto &hook = *static_cast<settleHookT *>(data);
   const XEvent &e = *static_cast<const XEvent *>(raw);
-  Display *x = GDK_DISPLAY_XDISPLAY(hook.display);
-  if (hook.probe != None && e.xany.window == hook.probe) {
-    if (e.type == ConfigureNotify && e.xconfigure.window == hook.probe && hook.waiting) RoundTripAnswered(hook);
+  if (hook.trip->Of(e)) {
+    if (hook.trip->Answered(e)) RoundTripAnswered(hook);
     // No window of the toolkit's.
     return GDK_FILTER_REMOVE;
   }
   const Window own = XidOf(hook.widget);
   // The frame around the window is none of the toolkit's.
-  const bool ofFrame = hook.outer != None && e.xany.window == hook.outer;
-  if (ofFrame && e.type == DestroyNotify && e.xdestroywindow.window == hook.outer) hook.outer = None;
-  const GdkFilterReturn handOn = ofFrame ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
-  if (!hook.settled || own == None || !TellsPlaceChange(e, own, hook.outer, PlaceAtoms(x))) return handOn;
+  const GdkFilterReturn handOn = hook.frame->Of(e) ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
+  if (!hook.settled || own == None || !desktop::TellsPlaceChange(e, own, hook.frame->Outer())) return handOn;
   ++hook.changes;
   if (e.type == ConfigureNotify)
-    if (const auto frame = FrameToldBy(hook.display, own, ScaleOf(hook.widget), e.xconfigure, hook.frameOverOuter))
-      hook.told.push_back(*frame);
-  if (e.type == MapNotify) FollowFrame(hook, own);
+    if (const auto frame = hook.frame->FrameToldBy(own, e.xconfigure))
+      hook.told.push_back(WxRect(desktop::ToLogical(*frame, ScaleOf(hook.widget))));
+  // As it shows, the window manager has done with the window, and the
+  // program's request for its place is still to come.
+  if (e.type == MapNotify) hook.frame->Follow(own);
   if (e.type == MapNotify && !hook.cameOnScreen) {
     hook.cameOnScreen = true;
     hook.told.clear();
     if (std::optional<screenPlaceT> place = PlaceOfWidget(hook.widget)) {
       const std::function<void(const windowPlaceT &)> settled = hook.settled;
-      settled(windowPlaceT{place->frame, place->borders, place->maximized, true, {}});
+      settled(windowPlaceT{place->frame, place->maximized, place->held, true, {}});
     }
   }
-  if (!hook.waiting) AskRoundTrip(hook);  // else its answer looks again
+  // Else its answer looks again.
+  if (!hook.trip->Waiting()) AskRoundTrip(hook);
   return handOn;
 }
 #endif
@@ -663,13 +400,7 @@ GdkFilterReturn OnServerEvent(GdkXEvent *raw, GdkEvent *, gpointer data) {
 settleHookT::~settleHookT() {
 #ifdef GDK_WINDOWING_X11
   if (!display) return;
-  ForgetFrame(*this);
   gdk_window_remove_filter(nullptr, OnServerEvent, this);
-  if (probe != None) {
-    gdk_x11_display_error_trap_push(display);
-    XDestroyWindow(GDK_DISPLAY_XDISPLAY(display), probe);
-    gdk_x11_display_error_trap_pop_ignored(display);
-  }
 #endif
 }
 
@@ -705,7 +436,7 @@ std::optional<wxRect> FrameOnScreen(const wxTopLevelWindow &window) {
 std::optional<windowPlaceT> WindowPlace(const wxTopLevelWindow &window) {
   auto place = PlaceOnScreen(window);
   if (!place) return std::nullopt;
-  windowPlaceT now{place->frame, place->borders, place->maximized, false, {}};
+  windowPlaceT now{place->frame, place->maximized, place->held, false, {}};
 #ifdef GDK_WINDOWING_X11
   // What the window system told since the place given last, kept for the
   // next one.
@@ -716,17 +447,23 @@ std::optional<windowPlaceT> WindowPlace(const wxTopLevelWindow &window) {
   return now;
 }
 
+wxRect WorkAreaAt(const wxPoint &point) {
+#ifdef GDK_WINDOWING_X11
+  GdkDisplay *display = gdk_display_get_default();
+  if (display && GDK_IS_X11_DISPLAY(display))
+    if (const auto area = desktop::WorkAreaAt(GDK_DISPLAY_XDISPLAY(display), point.x, point.y)) return WxRect(*area);
+#endif
+  const int found = wxDisplay::GetFromPoint(point);
+  return wxDisplay(found == wxNOT_FOUND ? 0u : static_cast<unsigned>(found)).GetClientArea();
+}
+
 bool WindowManagerMaximizes(const wxWindow &window) {
 #ifdef GDK_WINDOWING_X11
   GtkWidget *widget = window.GetHandle();
   GdkDisplay *display = widget ? gtk_widget_get_display(widget) : gdk_display_get_default();
-  if (display && GDK_IS_X11_DISPLAY(display)) {
-    gdk_x11_display_error_trap_push(display);
-    const bool says = WindowManagerSupports(GDK_DISPLAY_XDISPLAY(display),
-                                            {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
-    gdk_x11_display_error_trap_pop_ignored(display);
-    return says;
-  }
+  if (display && GDK_IS_X11_DISPLAY(display))
+    return desktop::WindowManagerSupports(GDK_DISPLAY_XDISPLAY(display),
+                                          {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
 #endif
   return true;
 }
@@ -761,18 +498,65 @@ void AskFrameRect(wxTopLevelWindow &window, const wxRect &frame) {
     gtk_window_move(GTK_WINDOW(widget), frame.x, frame.y);
 }
 
-void WhenPlacementChanges(wxTopLevelWindow &window, std::function<void()> changed) {
+namespace {
+
+#ifdef GDK_WINDOWING_X11
+// One round trip through the window manager for WhenWindowManagerAnswered;
+// deletes itself at the answer or at the time limit.
+struct answerWaitT {
+  answerWaitT(Display *x, wxTopLevelWindow &window, std::function<void()> answered)
+      : trip(x), window(&window), answered(std::move(answered)) {}
+  desktop::roundTripT trip;
+  wxWeakRef<wxTopLevelWindow> window;
+  std::function<void()> answered;
+  guint limit = 0;
+};
+
+constexpr guint kAnswerLimitMs = 1000;
+
+void EndAnswerWait(answerWaitT *wait);
+
+GdkFilterReturn OnAnswerEvent(GdkXEvent *raw, GdkEvent *, gpointer data) {
+  auto *wait = static_cast<answerWaitT *>(data);
+  const XEvent &e = *static_cast<const XEvent *>(raw);
+  if (!wait->trip.Of(e)) return GDK_FILTER_CONTINUE;
+  if (wait->trip.Answered(e)) EndAnswerWait(wait);
+  return GDK_FILTER_REMOVE;
+}
+
+gboolean OnAnswerLimit(gpointer data) {
+  auto *wait = static_cast<answerWaitT *>(data);
+  wait->limit = 0;
+  EndAnswerWait(wait);
+  return G_SOURCE_REMOVE;
+}
+
+// The answer came, or the time limit passed: `answered` runs after the
+// event at hand, on the window while it lives.
+void EndAnswerWait(answerWaitT *wait) {
+  gdk_window_remove_filter(nullptr, OnAnswerEvent, wait);
+  if (wait->limit != 0) g_source_remove(wait->limit);
+  if (wxTopLevelWindow *window = wait->window.get(); window && !window->IsBeingDeleted())
+    window->CallAfter(std::move(wait->answered));
+  delete wait;
+}
+#endif
+
+}  // namespace
+
+void WhenWindowManagerAnswered(wxTopLevelWindow &window, std::function<void()> answered) {
+#ifdef GDK_WINDOWING_X11
   GtkWidget *widget = window.GetHandle();
-  if (!widget) return;
-  if (auto *hook = static_cast<placeHookT *>(g_object_get_data(G_OBJECT(widget), kPlaceHook))) {
-    *hook = std::move(changed);
+  GdkDisplay *display = widget ? gtk_widget_get_display(widget) : nullptr;
+  if (display && GDK_IS_X11_DISPLAY(display)) {
+    auto *wait = new answerWaitT(GDK_DISPLAY_XDISPLAY(display), window, std::move(answered));
+    gdk_window_add_filter(nullptr, OnAnswerEvent, wait);
+    wait->limit = g_timeout_add(kAnswerLimitMs, OnAnswerLimit, wait);
+    wait->trip.Ask();
     return;
   }
-  auto *hook = new placeHookT(std::move(changed));
-  // Freed with the window.
-  g_object_set_data_full(G_OBJECT(widget), kPlaceHook, hook, DeletePlaceHook);
-  for (const char *signal : {"configure-event", "window-state-event", "map-event"})
-    g_signal_connect(widget, signal, G_CALLBACK(OnPlacementEvent), hook);
+#endif
+  window.CallAfter(std::move(answered));
 }
 
 void WhenPlacementSettles(wxTopLevelWindow &window, std::function<void(const windowPlaceT &)> settled) {
@@ -791,6 +575,8 @@ void WhenPlacementSettles(wxTopLevelWindow &window, std::function<void(const win
   GdkDisplay *display = gtk_widget_get_display(widget);
   if (display && GDK_IS_X11_DISPLAY(display)) {
     hook->display = display;
+    hook->trip = std::make_unique<desktop::roundTripT>(GDK_DISPLAY_XDISPLAY(display));
+    hook->frame = std::make_unique<desktop::frameFollowerT>(GDK_DISPLAY_XDISPLAY(display));
     gdk_window_add_filter(nullptr, OnServerEvent, hook);
     g_signal_connect(widget, "configure-event", G_CALLBACK(KeepGivenSize), nullptr);
     return;
@@ -1043,19 +829,17 @@ std::optional<wxRect> FrameOnScreen(const wxTopLevelWindow &window) {
 }
 std::optional<windowPlaceT> WindowPlace(const wxTopLevelWindow &window) {
   if (!window.IsShownOnScreen()) return std::nullopt;
-  return windowPlaceT{window.GetRect(), window.GetSize() - window.GetClientSize(), window.IsMaximized()};
+  return windowPlaceT{window.GetRect(), window.IsMaximized(), window.IsMaximized() || window.IsFullScreen() ||
+                                                                  window.IsIconized()};
 }
 bool WindowManagerMaximizes(const wxWindow &) { return true; }
+wxRect WorkAreaAt(const wxPoint &point) {
+  const int found = wxDisplay::GetFromPoint(point);
+  return wxDisplay(found == wxNOT_FOUND ? 0u : static_cast<unsigned>(found)).GetClientArea();
+}
 void AskFrameRect(wxTopLevelWindow &window, const wxRect &frame) { window.SetSize(frame); }
-void WhenPlacementChanges(wxTopLevelWindow &window, std::function<void()> changed) {
-  auto hook = std::make_shared<std::function<void()>>(std::move(changed));
-  auto run = [hook](wxEvent &event) {
-    event.Skip();
-    if (*hook) (*hook)();
-  };
-  window.Bind(wxEVT_SIZE, run);
-  window.Bind(wxEVT_MOVE, run);
-  window.Bind(wxEVT_MAXIMIZE, run);
+void WhenWindowManagerAnswered(wxTopLevelWindow &window, std::function<void()> answered) {
+  window.CallAfter(std::move(answered));
 }
 void WhenPlacementSettles(wxTopLevelWindow &window, std::function<void(const windowPlaceT &)> settled) {
   auto hook = std::make_shared<std::function<void(const windowPlaceT &)>>(std::move(settled));

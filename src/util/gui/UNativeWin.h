@@ -54,13 +54,17 @@ bool WindowOnScreen(const wxWindow &window);
 // without a window manager). Empty while the window is not on the screen.
 std::optional<wxRect> FrameOnScreen(const wxTopLevelWindow &window);
 
-// Where a top-level window stands: its frame (as FrameOnScreen), what
-// the frame adds to the window's inside, and whether the window manager
-// shows it maximised.
+// Where a top-level window stands: its frame (as FrameOnScreen), whether
+// the window manager shows it maximised, and whether it shows it in any
+// state of its own.
 struct windowPlaceT {
   wxRect frame;
-  wxSize borders;
+  // Maximised both ways.
   bool maximized = false;
+  // In a state of the window manager's: maximised either way, full
+  // screen, shaded or minimised; the frame's size or place is then the
+  // window manager's, not the user's.
+  bool held = false;
   // The place the window came on the screen at (WhenPlacementSettles).
   bool cameOnScreen = false;
   // The frames the window system told the window stood at since the place
@@ -78,11 +82,16 @@ struct windowPlaceT {
 
 // The place of the top-level `window` now, frame and state read together
 // from the window system, with the frames told since the place given last
-// where WhenPlacementSettles follows it. Maximised counts only when the
-// running window manager maximises windows (WindowManagerMaximizes):
-// without one the toolkit may call a window maximised although nothing
-// is. Empty while the window is not on the screen.
+// where WhenPlacementSettles follows it. A state counts only where the
+// running window manager supports it (WindowManagerMaximizes for the
+// maximised one): without one the toolkit may call a window maximised
+// although nothing is. Empty while the window is not on the screen.
 std::optional<windowPlaceT> WindowPlace(const wxTopLevelWindow &window);
+
+// The work area (the screen without the desktop's panels) of the screen
+// `point` is on, else of the nearest one, in the toolkit's pixels; the
+// first screen's as wx has it without a window system to ask.
+wxRect WorkAreaAt(const wxPoint &point);
 
 // True when the running window manager maximises windows (it says so);
 // false with none, or one that never does (twm, a tiling one).
@@ -92,21 +101,25 @@ bool WindowManagerMaximizes(const wxWindow &window);
 // `frame`, the window manager's borders counted as they are now; a window
 // not on the screen yet is sized as wx sizes it. The window manager may
 // grant it later, or not at all: its answer comes as a change of place
-// (WhenPlacementChanges, WhenPlacementSettles).
+// (WhenPlacementSettles).
 void AskFrameRect(wxTopLevelWindow &window, const wxRect &frame);
 
-// Runs `changed` whenever the window system tells the top-level `window`
-// that its place, size or state (maximised, minimised, on the screen) has
-// changed, as soon as it tells it, before the window's own size events;
-// an empty `changed` stops it. A later call replaces the earlier one.
-void WhenPlacementChanges(wxTopLevelWindow &window, std::function<void()> changed);
+// Runs `answered` once the window manager has dealt with every request
+// the program sent it before this call (a round trip through it: it may
+// have granted a request for the place of `window`, or refused it), or
+// when it gave no answer within about a second; at once, after the events
+// at hand, without a window system to ask. Nothing runs once `window` has
+// gone.
+void WhenWindowManagerAnswered(wxTopLevelWindow &window, std::function<void()> answered);
 
 // Runs `settled` with the place of the top-level `window` (WindowPlace)
 // whenever the window manager has finished a change of it: moved, sized,
 // maximised, restored, its borders changed, mapped: a change counts once
 // the window manager has dealt with all it did before a round trip through
 // it (xfwm4 sizes a window to the screen before it calls it maximised: the
-// two come together here). And once at once, marked `cameOnScreen`, as the
+// two come together here); a window manager that gives no answer within
+// about a second (stopped, or replaced by another) is asked again at the
+// next change. And once at once, marked `cameOnScreen`, as the
 // window first comes on the screen, before anyone can have moved it. An
 // empty `settled` stops it; a later call replaces the earlier.
 void WhenPlacementSettles(wxTopLevelWindow &window, std::function<void(const windowPlaceT &)> settled);

@@ -24,6 +24,7 @@
 #include <wx/uiaction.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -44,6 +45,7 @@
 #include <vector>
 
 #ifdef __WXGTK__
+#include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 #endif
 
@@ -1416,6 +1418,248 @@ INSTANTIATE_TEST_SUITE_P(NeverMaximising, MainWindowPlace, ::testing::ValuesIn(k
 INSTANTIATE_TEST_SUITE_P(Under, MainWindowPlaceMaximising, ::testing::ValuesIn(kMaximisingWindowManagers),
                          PlaceCaseName);
 INSTANTIATE_TEST_SUITE_P(Under, MainWindowPlaceNeverMaximising, ::testing::ValuesIn(kNeverMaximising), PlaceCaseName);
+
+// ---------------------------------------------------------------- the user's frame and the window manager's states
+
+// Asks the window manager to show the window `window` in the state `state`
+// (_NET_WM_STATE_FULLSCREEN, ...), as a task bar or `wmctrl -b add,...`
+// asks it (source 2, a pager).
+void AddStateThroughWindowManager(unsigned long window, const char *state) {
+  const long add = 1;
+  qbtest::SendWindowManagerRequest(window, "_NET_WM_STATE", add,
+                                   static_cast<long>(XInternAtom(qbtest::ToolkitXDisplay(), state, False)), 0, 2);
+}
+
+// True when the window manager shows the window `window` in the state `state`.
+bool WindowHasState(unsigned long window, const char *state) {
+  const auto items = qbtest::WindowProperty32(window, "_NET_WM_STATE");
+  const unsigned long atom = XInternAtom(qbtest::ToolkitXDisplay(), state, False);
+  return std::find(items.begin(), items.end(), atom) != items.end();
+}
+
+struct StateUnderCase {
+  PlaceUnderCase under;  // its name with the state and the screen's size
+  const char *state;
+  int starts;
+};
+
+void PrintTo(const StateUnderCase &c, std::ostream *os) { *os << c.under.name; }
+
+class MainWindowInAState : public QuillbarProgram, public ::testing::WithParamInterface<StateUnderCase> {
+ protected:
+  void SetUp() override {
+    QuillbarProgram::SetUp();
+    if (IsSkipped()) return;
+    wm_.emplace(GetParam().under.wm);
+    if (!wm_->Running()) GTEST_SKIP() << wm_->Why();
+    if (!fs::exists(qbtest::ProgramDir() / "quillbar")) GTEST_SKIP() << "quillbar is not built";
+  }
+  std::string StoredWindow() { return Stored(qbreg::kSecDesktop, qbreg::kValWindow).value_or("(none)"); }
+  std::string StoredFullScreen() { return Stored(qbreg::kSecDesktop, qbreg::kValFullScreen).value_or("(none)"); }
+  std::optional<qbtest::ScopedWindowManager> wm_;
+};
+
+// Put in full screen, maximised in height only or shaded by the window
+// manager, and closed so: the frame the window had in none of the window
+// manager's states is stored, not maximised, never the frame of the state
+// (the screen, the screen's height, a shaded frame with a lower border of
+// its own); the next start shows the window at that frame, not maximised,
+// and the same again at every start.
+TEST_P(MainWindowInAState, ClosedInAStateOfTheWindowManagersTheUsersFrameIsStored) {
+  const StateUnderCase &c = GetParam();
+  Store(qbreg::kSecDesktop, qbreg::kValFullScreen, "0");
+  Store(qbreg::kSecDesktop, qbreg::kValWindow, RectText(c.under.stored));
+  for (int start = 1; start <= c.starts; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    PlacedRun run(c.under, false, c.under.stored);
+    ASSERT_EQ(run.Failure(), "");
+    AddStateThroughWindowManager(run.Window(), c.state);
+    std::optional<wxRect> frame;
+    ASSERT_TRUE(WaitFor([&] {
+      frame = run.Frame();
+      return WindowHasState(run.Window(), c.state) && frame != c.under.stored;
+    })) << "the window manager did not show the window in the state: its frame "
+        << RectText(frame);
+    ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
+    EXPECT_EQ(StoredWindow(), RectText(c.under.stored)) << "closed at " << RectText(frame);
+    EXPECT_EQ(StoredFullScreen(), "0");
+  }
+}
+
+const StateUnderCase kStatesUnderWindowManagers[] = {
+    {{"Xfwm4FullScreenOnAScreen1024x768", qbtest::WindowManagerET::kXfwm4, 1, kPlacedOn1024x768},
+     "_NET_WM_STATE_FULLSCREEN", 2},
+    {{"Xfwm4MaximisedInHeightOnAScreen1024x768", qbtest::WindowManagerET::kXfwm4, 1, kPlacedOn1024x768},
+     "_NET_WM_STATE_MAXIMIZED_VERT", 2},
+    {{"OpenboxFullScreenOnAScreen1024x768", qbtest::WindowManagerET::kOpenbox, 1, kPlacedOn1024x768},
+     "_NET_WM_STATE_FULLSCREEN", 2},
+    {{"OpenboxMaximisedInHeightOnAScreen1024x768", qbtest::WindowManagerET::kOpenbox, 1, kPlacedOn1024x768},
+     "_NET_WM_STATE_MAXIMIZED_VERT", 2},
+    {{"IcewmFullScreenOnAScreen1024x768", qbtest::WindowManagerET::kIcewm, 1, kPlacedOn1024x768},
+     "_NET_WM_STATE_FULLSCREEN", 2},
+    {{"IcewmMaximisedInHeightOnAScreen1024x768", qbtest::WindowManagerET::kIcewm, 1, kPlacedOn1024x768},
+     "_NET_WM_STATE_MAXIMIZED_VERT", 2},
+    {{"FluxboxShadedOnAScreen1024x768", qbtest::WindowManagerET::kFluxbox, 1, kPlacedOn1024x768},
+     "_NET_WM_STATE_SHADED", 3},
+};
+
+std::string StateCaseName(const ::testing::TestParamInfo<StateUnderCase> &info) { return info.param.under.name; }
+
+INSTANTIATE_TEST_SUITE_P(States, MainWindowInAState, ::testing::ValuesIn(kStatesUnderWindowManagers), StateCaseName);
+
+// ---------------------------------------------------------------- window managers that place new windows themselves
+
+// The window managers that put a new window where they like and, asked for
+// a place, put another corner there than the frame's: twm without
+// UsePPosition (the frame window by the corner inside its border), i3 with
+// floating windows (the window's inside; a window asked for 0,0 it first
+// puts in the middle).
+class MainWindowPlacedByTheWindowManager : public MainWindowPlace {};
+
+// Three untouched starts: the window moves to its stored frame and no
+// further, its whole frame, title bar included, on the screen, and the
+// stored frame stays to the pixel.
+TEST_P(MainWindowPlacedByTheWindowManager, UntouchedStartsKeepTheStoredFrameWhollyOnTheScreen) {
+  const PlaceUnderCase &c = GetParam();
+  const wxRect screen(0, 0, 1024, 768);
+  StorePlace("0", c.stored);
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    PlacedRun run(c, false, c.stored);
+    ASSERT_EQ(run.Failure(), "");
+    const std::optional<wxRect> frame = run.Frame();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(screen.Contains(*frame)) << "its frame " << RectText(frame);
+    ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
+    EXPECT_EQ(StoredWindow(), RectText(c.stored));
+  }
+}
+
+const PlaceUnderCase kPlacingItself[] = {
+    {"TwmPlacingOnAScreen1024x768", qbtest::WindowManagerET::kTwmPlacing, 1, kPlacedOn1024x768},
+    {"TwmPlacingInTheCornerOnAScreen1024x768", qbtest::WindowManagerET::kTwmPlacing, 1, wxRect(0, 0, 800, 600)},
+    {"I3InTheCornerOnAScreen1024x768", qbtest::WindowManagerET::kI3, 1, wxRect(0, 0, 800, 600)},
+};
+
+INSTANTIATE_TEST_SUITE_P(PlacingItself, MainWindowPlacedByTheWindowManager, ::testing::ValuesIn(kPlacingItself),
+                         PlaceCaseName);
+
+// ---------------------------------------------------------------- a window manager replaced
+
+// The parent of the window `id`; None when it is gone.
+Window ParentOf(unsigned long id) {
+  Window root = None, parent = None, *children = nullptr;
+  unsigned int count = 0;
+  gdk_x11_display_error_trap_push(gdk_display_get_default());
+  if (!XQueryTree(qbtest::ToolkitXDisplay(), id, &root, &parent, &children, &count)) parent = None;
+  gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+  if (children) XFree(children);
+  return parent;
+}
+
+// True once the program of the window `window` has handled every event the
+// server sent it before: a ping of the window managers' protocol, which the
+// toolkit answers to the root window in the order of its events, sent and
+// waited for on a connection of its own. False when no answer came within
+// a cap far above any.
+bool ProgramHandledEventsBefore(unsigned long window) {
+  Display *x = XOpenDisplay(nullptr);
+  if (!x) return false;
+  const Window root = DefaultRootWindow(x);
+  XSelectInput(x, root, SubstructureNotifyMask);
+  const Atom protocols = XInternAtom(x, "WM_PROTOCOLS", False), ping = XInternAtom(x, "_NET_WM_PING", False);
+  constexpr long kStamp = 87654;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = protocols;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(ping);
+  event.xclient.data.l[1] = kStamp;
+  event.xclient.data.l[2] = static_cast<long>(window);
+  XSendEvent(x, window, False, NoEventMask, &event);
+  XFlush(x);
+  bool answered = false;
+  const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!answered && std::chrono::steady_clock::now() < cap) {
+    while (!answered && XPending(x) > 0) {
+      XEvent e;
+      XNextEvent(x, &e);
+      answered = e.type == ClientMessage && e.xclient.message_type == protocols &&
+                 static_cast<Atom>(e.xclient.data.l[0]) == ping && e.xclient.data.l[1] == kStamp;
+    }
+    if (answered) break;
+    pollfd wait{ConnectionNumber(x), POLLIN, 0};
+    poll(&wait, 1, 200);
+  }
+  XCloseDisplay(x);
+  return answered;
+}
+
+class MainWindowPlaceReplacedWindowManager : public MainWindowPlace {};
+
+// The window manager stops while the program waits for its answer to a
+// round trip (started by the window's frame extents, set to what they
+// are), is killed, and another one starts: the program follows the new
+// one. Moved through it and maximised, closed: the move is stored.
+TEST_P(MainWindowPlaceReplacedWindowManager, ReplacedWhileTheProgramWaitsForItsAnswerTheNextMoveIsStored) {
+  const PlaceUnderCase &c = GetParam();
+  StorePlace("0", c.stored);
+  PlacedRun run(c, false, c.stored);
+  ASSERT_EQ(run.Failure(), "");
+  const pid_t first = wm_->Pid();
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(kill(first, SIGSTOP), 0);
+  const auto extents = qbtest::WindowProperty32(run.Window(), "_NET_FRAME_EXTENTS");
+  ASSERT_EQ(extents.size(), 4u);
+  std::vector<long> values(extents.begin(), extents.end());
+  Display *x = qbtest::ToolkitXDisplay();
+  XChangeProperty(x, run.Window(), XInternAtom(x, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char *>(values.data()), 4);
+  XFlush(x);
+  ASSERT_TRUE(ProgramHandledEventsBefore(run.Window())) << "the program did not answer the ping";
+  ASSERT_EQ(kill(first, SIGKILL), 0);
+  const Window root = DefaultRootWindow(x);
+  // The server gives the window back to the root window as its window
+  // manager ends.
+  ASSERT_TRUE(WaitFor([&] { return ParentOf(run.Window()) == root; })) << "the window was not given back";
+  qbtest::ScopedWindowManager second(qbtest::WindowManagerET::kOpenbox);
+  ASSERT_TRUE(second.Running()) << second.Why();
+  ASSERT_TRUE(WaitFor([&] {
+    const Window parent = ParentOf(run.Window());
+    return parent != None && parent != root && qbtest::WindowProperty32(run.Window(), "_NET_FRAME_EXTENTS").size() == 4;
+  })) << "the new window manager did not take the window";
+  qbtest::MoveResizeThroughWindowManager(run.Window(), 200, 150, -1, -1);
+  std::optional<wxRect> moved;
+  ASSERT_TRUE(WaitFor([&] {
+    moved = run.Frame();
+    return moved && moved->GetPosition() == wxPoint(200, 150);
+  })) << "not moved: its frame "
+      << RectText(moved);
+  // The maximise comes as a user's does, once the program has read of the
+  // move and of the window manager's answer to its round trip after it:
+  // the program has read the events before a ping, the window manager has
+  // answered a request sent after that, and the program the events before
+  // another ping.
+  ASSERT_TRUE(ProgramHandledEventsBefore(run.Window())) << "the program did not answer the ping";
+  {
+    qbtest::WindowManagerRoundTrip answered;
+    ASSERT_TRUE(WaitFor([&] { return answered.Done(); })) << "the new window manager did not answer";
+  }
+  ASSERT_TRUE(ProgramHandledEventsBefore(run.Window())) << "the program did not answer the ping";
+  qbtest::MaximizeThroughWindowManager(run.Window(), true);
+  ASSERT_TRUE(WaitFor([&] { return qbtest::WindowIsMaximized(run.Window()); })) << "not maximised";
+  ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
+  EXPECT_EQ(StoredWindow(), RectText(moved));
+  EXPECT_EQ(StoredFullScreen(), "1");
+}
+
+const PlaceUnderCase kReplaced[] = {
+    {"OpenboxOnAScreen1024x768", qbtest::WindowManagerET::kOpenbox, 1, kPlacedOn1024x768},
+};
+
+INSTANTIATE_TEST_SUITE_P(Replaced, MainWindowPlaceReplacedWindowManager, ::testing::ValuesIn(kReplaced),
+                         PlaceCaseName);
 
 #endif
 

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -104,8 +106,12 @@ wxRect WorkArea() {
 }
 
 // A rect of the server's pixels in the toolkit's pixels of a program that
-// runs scaled by `scale`.
-wxRect Unscaled(const wxRect &r, int scale) { return wxRect(r.x / scale, r.y / scale, r.width / scale, r.height / scale); }
+// runs scaled by `scale`: each number divided by the scale, to the nearest,
+// a half up, as the program takes them.
+wxRect Unscaled(const wxRect &r, int scale) {
+  const auto in = [scale](int v) { return static_cast<int>(std::floor(static_cast<double>(v) / scale + 0.5)); };
+  return wxRect(in(r.x), in(r.y), in(r.width), in(r.height));
+}
 
 // The program on the flight, started as the log book starts it ("-C -f
 // file -o folder"), scaled by `scale` (GDK_SCALE in its environment
@@ -146,6 +152,13 @@ class ProgramRun {
     const auto frame = qbtest::FrameRectOfWindow(id);
     if (!frame) return std::nullopt;
     return Unscaled(*frame, scale_);
+  }
+
+  // The frame of the window titled `title` on the screen in the server's
+  // pixels; empty while there is none.
+  std::optional<wxRect> ServerFrame(const std::string &title) {
+    const unsigned long id = Window(title);
+    return id ? qbtest::FrameRectOfWindow(id) : std::nullopt;
   }
 
   // The user's change of the window titled `title` (the X window `id`),
@@ -570,5 +583,323 @@ TEST_P(MovedProgramWindows, AMoveAndAResizeAreStoredAndShownAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, MovedProgramWindows, ::testing::ValuesIn(kMoving), DesktopName);
+
+// What the window manager shows of a window: its states and its place in
+// the stacking order, and requests to it as a task bar or wmctrl sends
+// them.
+Atom AtomOf(const char *name) { return XInternAtom(Server(), name, False); }
+
+// WM_STATE's and WM_CHANGE_STATE's value of a minimised window.
+constexpr long kIconicState = 3;
+
+// True when the window manager shows the window `id` in the state `state`
+// ("_NET_WM_STATE_SHADED"); for "WM_STATE_ICONIC", when it is minimised.
+bool InState(unsigned long id, const char *state) {
+  if (std::string(state) == "WM_STATE_ICONIC") {
+    const auto wmState = qbtest::WindowProperty32(id, "WM_STATE");
+    return !wmState.empty() && wmState[0] == static_cast<unsigned long>(kIconicState);
+  }
+  const auto has = qbtest::WindowProperty32(id, "_NET_WM_STATE");
+  return std::find(has.begin(), has.end(), AtomOf(state)) != has.end();
+}
+
+// Puts the window `id` into the state `state` as `wmctrl -b add,...` does
+// ("WM_STATE_ICONIC": minimises it, as the title bar's button does).
+void AddState(unsigned long id, const char *state) {
+  if (std::string(state) == "WM_STATE_ICONIC")
+    return qbtest::SendWindowManagerRequest(id, "WM_CHANGE_STATE", kIconicState, 0);
+  qbtest::SendWindowManagerRequest(id, "_NET_WM_STATE", 1, static_cast<long>(AtomOf(state)), 0, 2);
+}
+
+// Where the window `id` stands in the server's stacking order, the lowest
+// 0: the place of its outermost window (the window manager's frame) among
+// the root window's children; -1 when it is not there. (fluxbox keeps
+// _NET_CLIENT_LIST_STACKING in the order in which it took the windows, not
+// as it stacks them.)
+int StackingIndex(unsigned long id) {
+  Display *x = Server();
+  const Window root = DefaultRootWindow(x);
+  int at = -1;
+  gdk_x11_display_error_trap_push(gdk_display_get_default());
+  Window outer = id, top = None, parent = None, *children = nullptr;
+  unsigned int count = 0;
+  while (XQueryTree(x, outer, &top, &parent, &children, &count)) {
+    if (children) XFree(children);
+    children = nullptr;
+    if (parent == root || parent == None) break;
+    outer = parent;
+  }
+  if (XQueryTree(x, root, &top, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i)
+      if (children[i] == outer) at = static_cast<int>(i);
+    if (children) XFree(children);
+  }
+  gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+  return at;
+}
+
+// The frame `shown` (the server's pixels) stands at `stored` (the
+// program's pixels on a screen scaled by `scale`), each edge at most one
+// pixel of the server's off: what a window manager whose frame adds an
+// odd number of them grants.
+bool AtTheStoredRect(const std::optional<wxRect> &shown, const wxRect &stored, int scale) {
+  if (!shown) return false;
+  const wxRect want(stored.x * scale, stored.y * scale, stored.width * scale, stored.height * scale);
+  const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+  return near(shown->x, want.x) && near(shown->y, want.y) && near(shown->GetRight(), want.GetRight()) &&
+         near(shown->GetBottom(), want.GetBottom());
+}
+
+// "x y width height" of four numbers.
+wxRect RectOf(const std::string &text) {
+  const auto r = hm::StoredWindowRect(text);
+  return r ? wxRect((*r)[0], (*r)[1], (*r)[2], (*r)[3]) : wxRect();
+}
+
+// On a screen scaled by 2, under window managers whose frames add an odd
+// number of the server's pixels (xfwm4 5, 5, 29, 5; icewm 5, 5, 24, 5),
+// started three times, the start place question closed with Escape, the
+// main window closed: both windows stand at their stored rects each time
+// (to a pixel of the server's) and the stored rects stay as they were, the
+// flight data window also where it ends at the screen's right edge.
+class ScaledProgramWindows : public ProgramWindowsUnder {};
+
+TEST_P(ScaledProgramWindows, ThreeStartsKeepBothStoredRectsExactly) {
+  UseFlight({"Hans Meier", ""});
+  const int s = GetParam().scale;
+  const struct {
+    const char *main, *details;
+  } cases[] = {
+      {"200 150 700 500", "600 400 470 380"},
+      {"200 150 700 500", "810 400 470 380"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string("position ") + c.main + ", tskposition " + c.details);
+    hm::ToolConfig().Write("position", c.main);
+    hm::ToolConfig().Write("tskposition", c.details);
+    for (int start = 1; start <= 3; ++start) {
+      SCOPED_TRACE("start " + std::to_string(start));
+      auto run = Start();
+      std::optional<wxRect> main, details;
+      EXPECT_TRUE(run->Until(
+          [&] {
+            main = run->ServerFrame(MainTitle());
+            details = run->ServerFrame("Flugdaten");
+            return AtTheStoredRect(main, RectOf(c.main), s) && AtTheStoredRect(details, RectOf(c.details), s);
+          },
+          30))
+          << "the frames in the server's pixels: main " << Text(main) << ", flight data " << Text(details);
+      EXPECT_EQ(run->CloseAndEnd(MainTitle()), 0);
+      EXPECT_EQ(Stored("position"), c.main);
+      EXPECT_EQ(Stored("tskposition"), c.details);
+    }
+  }
+}
+
+const DesktopT kScaledOddFrames[] = {
+    {qbtest::WindowManagerET::kXfwm4, 2, "Xfwm4Scaled2OnAScreen2560x1600"},
+    {qbtest::WindowManagerET::kIcewm, 2, "IcewmScaled2OnAScreen2560x1600"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ScaledProgramWindows, ::testing::ValuesIn(kScaledOddFrames), DesktopName);
+
+// The flight data window belongs to the main window as a dialog does:
+// where the two overlap, it comes up above the main window, and stays
+// above it when the user makes the main window the active one.
+class OwnedProgramWindows : public ProgramWindowsUnder {};
+
+TEST_P(OwnedProgramWindows, TheFlightDataWindowStandsAboveTheMainWindow) {
+  hm::ToolConfig().Write("position", "100 80 700 500");
+  hm::ToolConfig().Write("tskposition", "650 120 300 380");
+  auto run = Start();
+  unsigned long main = 0, details = 0;
+  const auto stacking = [&] {
+    return "stacked main " + std::to_string(StackingIndex(main)) + ", flight data " +
+           std::to_string(StackingIndex(details));
+  };
+  const auto above = [&] {
+    main = run->Window(MainTitle());
+    details = run->Window("Flugdaten");
+    return main && details && StackingIndex(main) >= 0 && StackingIndex(details) > StackingIndex(main);
+  };
+  EXPECT_TRUE(run->Until(above, 30)) << "as the windows came up: " << stacking();
+  ASSERT_TRUE(main && details) << "the windows did not show";
+  // The window manager raises the window it activates before it tells
+  // that it is the active one.
+  qbtest::ActivateThroughWindowManager(main);
+  EXPECT_TRUE(run->Until([&] { return qbtest::ActiveWindowId() == main; }, 30))
+      << "the main window was not made the active one";
+  EXPECT_TRUE(above()) << "with the main window active: " << stacking();
+  EXPECT_EQ(run->CloseAndEnd(MainTitle()), 0);
+}
+
+const DesktopT kStacking[] = {
+    {qbtest::WindowManagerET::kOpenbox, 1, "Openbox"},
+    {qbtest::WindowManagerET::kFluxbox, 1, "Fluxbox"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, OwnedProgramWindows, ::testing::ValuesIn(kStacking), DesktopName);
+
+// The main window put by the window manager into one of its states (shaded,
+// whose frame fluxbox makes a few pixels lower at the bottom than the
+// window's; maximised in height only; full screen; minimised) and closed so,
+// three times: the user's rect stays as it was stored, and the window comes
+// back at it, not in the state.
+class ProgramWindowsInStates : public ProgramWindowsBase {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (IsSkipped()) return;
+    StartUnder(qbtest::WindowManagerET::kFluxbox, 1);
+  }
+};
+
+TEST_F(ProgramWindowsInStates, ClosedInAStateOfTheWindowManagersTheUsersRectStays) {
+  const wxRect user(200, 150, 600, 450);
+  for (const char *state :
+       {"_NET_WM_STATE_SHADED", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_FULLSCREEN", "WM_STATE_ICONIC"}) {
+    SCOPED_TRACE(state);
+    hm::ToolConfig().Write("position", Text(user));
+    hm::ToolConfig().Write("maximized", "0");
+    for (int start = 1; start <= 3; ++start) {
+      SCOPED_TRACE("start " + std::to_string(start));
+      auto run = Start();
+      std::optional<wxRect> main;
+      run->Until([&] { return (main = run->Frame(MainTitle())) == user; });
+      ASSERT_EQ(Text(main), Text(user)) << "the main window's frame at the start";
+      const unsigned long id = run->Window(MainTitle());
+      AddState(id, state);
+      // In the state, the frame no longer stands as it did (a minimised
+      // window is off the screen, its frame left as it was).
+      const bool minimised = std::string(state) == "WM_STATE_ICONIC";
+      EXPECT_TRUE(run->Until([&] {
+        main = run->Frame(MainTitle());
+        return InState(id, state) && (minimised || main != user);
+      })) << "not in the state; the frame stands at " << Text(main);
+      // A minimised window is not on the screen, where CloseAndEnd looks
+      // for it: it is asked to close by its id.
+      if (minimised) AskToClose(id);
+      EXPECT_EQ(run->CloseAndEnd(MainTitle()), 0);
+      EXPECT_EQ(Stored("position"), Text(user)) << "closed at " << Text(main);
+      EXPECT_EQ(Stored("maximized"), "0");
+    }
+  }
+}
+
+// True while the X window `id` is there.
+bool WindowExists(unsigned long id) {
+  XWindowAttributes attributes{};
+  gdk_x11_display_error_trap_push(gdk_display_get_default());
+  const bool there = XGetWindowAttributes(Server(), id, &attributes) != 0;
+  gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+  return there;
+}
+
+// Asks the program's window `id` whether the program still answers, as a
+// window manager does (_NET_WM_PING), and waits for the answer: the toolkit
+// answers once it has handled every event that came to the window before.
+// False when no answer came within the cap.
+bool AnswersPing(ProgramRun &run, unsigned long id) {
+  Display *own = XOpenDisplay(nullptr);
+  if (!own) return false;
+  const Window root = DefaultRootWindow(own);
+  XSelectInput(own, root, SubstructureNotifyMask);
+  static long stamp = 1000;
+  const long mine = ++stamp;
+  XEvent ping{};
+  ping.xclient.type = ClientMessage;
+  ping.xclient.window = id;
+  ping.xclient.message_type = XInternAtom(own, "WM_PROTOCOLS", False);
+  ping.xclient.format = 32;
+  ping.xclient.data.l[0] = static_cast<long>(XInternAtom(own, "_NET_WM_PING", False));
+  ping.xclient.data.l[1] = mine;
+  ping.xclient.data.l[2] = static_cast<long>(id);
+  XSendEvent(own, id, False, NoEventMask, &ping);
+  XFlush(own);
+  bool answered = false;
+  run.Until(
+      [&] {
+        while (!answered && XPending(own)) {
+          XEvent e;
+          XNextEvent(own, &e);
+          answered = e.type == ClientMessage && e.xclient.window == root && e.xclient.data.l[1] == mine &&
+                     e.xclient.message_type == ping.xclient.message_type;
+        }
+        return answered;
+      },
+      30);
+  XCloseDisplay(own);
+  return answered;
+}
+
+// Tells the window `id` that it stands where it stands, as a window manager
+// does (a configure event of its sending): the program looks again, through
+// the window manager.
+void TellWhereItStands(unsigned long id) {
+  const wxRect inside = qbtest::ScreenRectOfWindow(id);
+  XEvent told{};
+  told.xconfigure.type = ConfigureNotify;
+  told.xconfigure.event = id;
+  told.xconfigure.window = id;
+  told.xconfigure.x = inside.x;
+  told.xconfigure.y = inside.y;
+  told.xconfigure.width = inside.width;
+  told.xconfigure.height = inside.height;
+  XSendEvent(Server(), id, False, StructureNotifyMask, &told);
+  XFlush(Server());
+}
+
+// The window manager stopped once the main window stands, an event that
+// makes the program look again through the window manager, which never
+// answers, the window manager killed and another started: the program
+// follows the window under the new one: a move of the user's, then a
+// maximise, and at the close the moved rect is stored as the user's.
+TEST_F(ProgramWindows, AWindowManagerReplacedWhileTheProgramWaitsForItsAnswerIsFollowed) {
+  const wxRect stored(100, 80, 700, 500);
+  hm::ToolConfig().Write("position", Text(stored));
+  std::unique_ptr<qbtest::ScopedWindowManager> replacement;
+  auto run = Start();
+  std::optional<wxRect> main;
+  run->Until([&] { return (main = run->Frame(MainTitle())) == stored; });
+  ASSERT_EQ(Text(main), Text(stored)) << "the main window's frame at the start";
+  const unsigned long id = run->Window(MainTitle());
+  const pid_t openbox = wm_->Pid();
+  ASSERT_NE(openbox, 0) << "openbox does not run";
+  const auto check = qbtest::WindowProperty32(DefaultRootWindow(Server()), "_NET_SUPPORTING_WM_CHECK");
+  ASSERT_EQ(check.size(), 1u);
+
+  kill(openbox, SIGSTOP);
+  TellWhereItStands(id);
+  // The program has read the event and asked the window manager.
+  EXPECT_TRUE(AnswersPing(*run, id)) << "the program did not answer";
+  kill(openbox, SIGKILL);
+  EXPECT_TRUE(run->Until([&] { return !WindowExists(check[0]); }, 30)) << "openbox did not end";
+  replacement = std::make_unique<qbtest::ScopedWindowManager>(qbtest::WindowManagerET::kOpenbox);
+  ASSERT_TRUE(replacement->Running()) << replacement->Why();
+  const auto managed = [&] {
+    const auto list = qbtest::WindowProperty32(DefaultRootWindow(Server()), "_NET_CLIENT_LIST");
+    return std::find(list.begin(), list.end(), id) != list.end() &&
+           !qbtest::WindowProperty32(id, "_NET_FRAME_EXTENTS").empty();
+  };
+  ASSERT_TRUE(run->Until(managed, 30)) << "the new openbox did not take the window";
+
+  const wxSize inside(600, 450);
+  qbtest::MoveResizeThroughWindowManager(id, 200, 150, inside.x, inside.y);
+  EXPECT_TRUE(run->Until([&] {
+    main = run->Frame(MainTitle());
+    return main && main->GetPosition() == wxPoint(200, 150) && qbtest::ScreenRectOfWindow(id).GetSize() == inside;
+  })) << "not moved: the frame stands at " << Text(main);
+  const std::optional<wxRect> moved = main;
+  // The program has read of the move before the maximise comes.
+  EXPECT_TRUE(AnswersPing(*run, id)) << "the program did not answer";
+  qbtest::MaximizeThroughWindowManager(id, true);
+  EXPECT_TRUE(run->Until([&] {
+    main = run->Frame(MainTitle());
+    return qbtest::WindowIsMaximized(id) && main && main->width > moved->width;
+  })) << "not maximised: the frame stands at " << Text(main);
+  EXPECT_EQ(run->CloseAndEnd(MainTitle()), 0);
+  EXPECT_EQ(Stored("position"), Text(moved));
+  EXPECT_EQ(Stored("maximized"), "1");
+}
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/sizer.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 #include "support/WindowManager.h"
+#include "util/gui/ULangForms.h"
 #include "util/gui/UNativeWin.h"
 #include "util/gui/UPrtPdf.h"
 #include "util/gui/UPrtPrev.h"
@@ -40,6 +42,21 @@ class BlankDocument : public printTargetIntf {
       p.Title = "Flug 12";
     }
   }
+};
+
+// A dialog of the program's, placed by its form base: centred over the
+// main window, kept inside the work area.
+class PlacedDialog : public llFormT<wxDialog> {
+ public:
+  explicit PlacedDialog(wxWindow *owner)
+      : llFormT<wxDialog>(owner, wxID_ANY, "Einstellungen", wxDefaultPosition, wxSize(360, 300)) {
+    ok = new wxButton(this, wxID_OK, "OK");
+    auto *sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->AddStretchSpacer();
+    sizer->Add(ok, 0, wxALIGN_RIGHT | wxALL, 8);
+    SetSizer(sizer);
+  }
+  wxButton *ok;
 };
 
 // The X window of the top-level `window`; 0 before it has one.
@@ -154,6 +171,28 @@ TEST_P(FrameInWorkArea, ThePrintPreviewStandsInsideTheWorkAreaOnAScreen1024x768)
   const wxRect close = preview.Action(7)->GetScreenRect();
   EXPECT_TRUE(wxRect(wxPoint(0, 0), wxGetDisplaySize()).Contains(close)) << "Close at " << Text(close);
   preview.Hide();
+}
+
+// The main window low at the right of the screen, a dialog of the
+// program's opened over it: centred over the main window as far as its
+// inside goes, the window manager's title bar and borders would stand past
+// the bottom of the work area; its whole frame and its OK button stand
+// inside the work area.
+TEST_P(FrameInWorkArea, ADialogOverTheMainWindowStandsInsideTheWorkAreaOnAScreen1024x768) {
+  qbtest::ScopedWindowManager wm(GetParam());
+  if (!wm.Running()) GTEST_SKIP() << wm.Why();
+  ASSERT_EQ(wxGetDisplaySize(), wxSize(1024, 768));
+  ShowOwner(wxRect(480, 440, 520, 310));
+  if (HasFatalFailure()) return;
+  wxWindow *oldTop = wxTheApp->GetTopWindow();
+  wxTheApp->SetTopWindow(owner_);
+  auto *dialog = new PlacedDialog(owner_);
+  dialog->Show();
+  const bool inside = PlacedInsideWorkArea(*dialog, *dialog->ok, GetParam());
+  EXPECT_TRUE(inside) << "frame " << Text(qbtest::FrameRectOfWindow(XidOf(*dialog))) << ", work area "
+                      << Text(WorkArea(GetParam()));
+  dialog->Destroy();
+  wxTheApp->SetTopWindow(oldTop);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, FrameInWorkArea,
