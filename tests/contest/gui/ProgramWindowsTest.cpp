@@ -5,8 +5,13 @@
 // frames (title bar and borders) included, and a place stored off the
 // screen comes inside it; a window maximised at its close keeps the
 // user's rect and comes back maximised, under each window manager and on
-// a scaled screen. What the windows' frames are is read from the window
-// system and the window manager, not from the program.
+// a scaled screen; one closed in another of the window manager's states
+// (shaded, minimised, maximised one way, full screen) keeps it too; on a
+// scaled screen whose frames add odd pixels nothing creeps over starts;
+// the flight data window stands above the main window; a window manager
+// replaced while the program waits for its answer is followed. What the
+// windows' frames are is read from the window system and the window
+// manager, not from the program.
 #include <signal.h>
 #include <sys/wait.h>
 
