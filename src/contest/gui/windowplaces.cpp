@@ -10,7 +10,9 @@
 //             state, mapped (the toolkit's events)  way, only noted, and asked again at its answer
 //   asked     a configure event tells the frame     done (settled) where it stands at the rect
 //             (seen as it comes in, in its order)   put to
-//   told      the round trip is answered            what shows is taken (TakeWhatShows): in a
+//   told      the round trip is answered            what shows is taken (TakeWhatShows), unless
+//                                                   a change is told and not yet handled (then
+//                                                   one more round trip): in a
 //                                                   state of the window manager's, kept apart;
 //                                                   asked, put again (6 times at most); else the
 //                                                   user's rect (normal) is the frame
@@ -385,6 +387,16 @@ void TakeWhatShows(placeWatchT &watch, bool atMap = false) {
   GdkWindow *own = watch.mapped ? OnScreen(watch.widget) : nullptr;
   const auto now = own ? ScreenStateOf(own) : std::nullopt;
   if (!now) return;
+  // A change the window system has told and the program not yet handled:
+  // what shows may be a step of the window manager's on its way (fluxbox
+  // moves a window it maximises, then sizes it and says so). It is taken
+  // once the window manager has answered again.
+  if (!atMap && watch.follower &&
+      desktop::PlaceChangeQueued(GDK_DISPLAY_XDISPLAY(gdk_window_get_display(own)), GDK_WINDOW_XID(own),
+                                 watch.follower->Outer())) {
+    if (!NoteWhileWaiting(watch)) AskRoundTrip(watch);
+    return;
+  }
   watch.seen = true;
   const desktop::rectT &device = now->server.frame;
   if (now->server.state.Any()) {

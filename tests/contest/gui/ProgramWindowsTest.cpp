@@ -5,8 +5,13 @@
 // frames (title bar and borders) included, and a place stored off the
 // screen comes inside it; a window maximised at its close keeps the
 // user's rect and comes back maximised, under each window manager and on
-// a scaled screen. What the windows' frames are is read from the window
-// system and the window manager, not from the program.
+// a scaled screen; one closed in another of the window manager's states
+// (shaded, minimised, maximised one way, full screen) keeps it too; on a
+// scaled screen whose frames add odd pixels nothing creeps over starts;
+// the flight data window stands above the main window; a window manager
+// replaced while the program waits for its answer is followed. What the
+// windows' frames are is read from the window system and the window
+// manager, not from the program.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -212,8 +217,11 @@ class ProgramRun {
 
   // Closes the window titled `title` with its close box and waits for the
   // program's end; its exit code (128 + the signal when it was killed).
-  int CloseAndEnd(const std::string &title) {
-    if (const unsigned long id = Window(title)) AskToClose(id);
+  int CloseAndEnd(const std::string &title) { return CloseAndEnd(Window(title), title); }
+  // The same for the window `id`, also when it is not on the screen
+  // (minimised, or shaded where that takes the window off).
+  int CloseAndEnd(unsigned long id, const std::string &title) {
+    if (id) AskToClose(id);
     if (!qbtest::PumpUntil([&] { return Exited(); }, 90)) {
       ADD_FAILURE() << "the program did not end when its window \"" << title << "\" was closed";
       kill(pid_, SIGKILL);
@@ -742,22 +750,16 @@ INSTANTIATE_TEST_SUITE_P(Desktops, OwnedProgramWindows, ::testing::ValuesIn(kSta
 
 // The main window put by the window manager into one of its states (shaded,
 // whose frame fluxbox makes a few pixels lower at the bottom than the
-// window's; maximised in height only; full screen; minimised) and closed so,
-// three times: the user's rect stays as it was stored, and the window comes
-// back at it, not in the state.
-class ProgramWindowsInStates : public ProgramWindowsBase {
- protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    if (IsSkipped()) return;
-    StartUnder(qbtest::WindowManagerET::kFluxbox, 1);
-  }
-};
+// window's; maximised in height only; full screen; minimised), where the
+// window manager has it, and closed so, three times: the user's rect stays
+// as it was stored, and the window comes back at it, not in the state.
+class ProgramWindowsInStates : public ProgramWindowsUnder {};
 
-TEST_F(ProgramWindowsInStates, ClosedInAStateOfTheWindowManagersTheUsersRectStays) {
+TEST_P(ProgramWindowsInStates, ClosedInAStateOfTheWindowManagersTheUsersRectStays) {
   const wxRect user(200, 150, 600, 450);
   for (const char *state :
        {"_NET_WM_STATE_SHADED", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_FULLSCREEN", "WM_STATE_ICONIC"}) {
+    if (std::string(state) != "WM_STATE_ICONIC" && !qbtest::WindowManagerSays(state)) continue;
     SCOPED_TRACE(state);
     hm::ToolConfig().Write("position", Text(user));
     hm::ToolConfig().Write("maximized", "0");
@@ -769,22 +771,41 @@ TEST_F(ProgramWindowsInStates, ClosedInAStateOfTheWindowManagersTheUsersRectStay
       ASSERT_EQ(Text(main), Text(user)) << "the main window's frame at the start";
       const unsigned long id = run->Window(MainTitle());
       AddState(id, state);
-      // In the state, the frame no longer stands as it did (a minimised
-      // window is off the screen, its frame left as it was).
-      const bool minimised = std::string(state) == "WM_STATE_ICONIC";
+      // Where the window manager changes the frame for the state (all but
+      // a shade that leaves the frame extents as they were, and a
+      // minimise), it is done once the frame has changed.
+      const bool sameFrame = std::string(state) == "WM_STATE_ICONIC" ||
+                             (std::string(state) == "_NET_WM_STATE_SHADED" &&
+                              GetParam().wm != qbtest::WindowManagerET::kFluxbox);
+      // A window manager may pass over a request that comes while it is
+      // busy with the window (xfwm4 a minimise, now and then, on a loaded
+      // machine): it is sent again once the window manager has answered a
+      // request made after it.
+      auto answered = std::make_unique<qbtest::WindowManagerRoundTrip>();
       EXPECT_TRUE(run->Until([&] {
-        main = run->Frame(MainTitle());
-        return InState(id, state) && (minimised || main != user);
+        main = qbtest::FrameRectOfWindow(id);
+        if (InState(id, state)) return sameFrame || main != user;
+        if (answered->Done()) {
+          AddState(id, state);
+          answered = std::make_unique<qbtest::WindowManagerRoundTrip>();
+        }
+        return false;
       })) << "not in the state; the frame stands at " << Text(main);
-      // A minimised window is not on the screen, where CloseAndEnd looks
-      // for it: it is asked to close by its id.
-      if (minimised) AskToClose(id);
-      EXPECT_EQ(run->CloseAndEnd(MainTitle()), 0);
+      EXPECT_EQ(run->CloseAndEnd(id, MainTitle()), 0);
       EXPECT_EQ(Stored("position"), Text(user)) << "closed at " << Text(main);
       EXPECT_EQ(Stored("maximized"), "0");
     }
   }
 }
+
+const DesktopT kWithStates[] = {
+    {qbtest::WindowManagerET::kFluxbox, 1, "Fluxbox"},
+    {qbtest::WindowManagerET::kOpenbox, 1, "Openbox"},
+    {qbtest::WindowManagerET::kXfwm4, 1, "Xfwm4"},
+    {qbtest::WindowManagerET::kIcewm, 1, "Icewm"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ProgramWindowsInStates, ::testing::ValuesIn(kWithStates), DesktopName);
 
 // True while the X window `id` is there.
 bool WindowExists(unsigned long id) {
