@@ -234,14 +234,7 @@ class Walk:
         self.events += 1
         self.settle()
         self.key("Return")
-        end = time.time() + 10.0
-        while time.time() < end:
-            if self.proc.poll() is not None:
-                return False
-            if self.active() not in ("", chooser):
-                return True
-            time.sleep(0.1)
-        return False
+        return self.wait_new_window(chooser)
 
     def open_flight(self):
         """Datei öffnen (Datei menu, "ö&ffnen") on an IGC file, then Return in

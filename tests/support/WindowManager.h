@@ -28,6 +28,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
@@ -466,6 +467,53 @@ inline void SendWindowManagerRequest(unsigned long window, const char *request, 
   event.xclient.data.l[3] = fourth;
   XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XFlush(x);
+}
+
+// Sends the window `id` the message of the window manager's protocol
+// `protocol` (WM_DELETE_WINDOW of a close box, _NET_WM_PING) over the
+// connection `x`, with `stamp` as its time and the window in its third
+// field, as a window manager sends it.
+inline void SendWindowManagerProtocol(Display *x, unsigned long id, const char *protocol, long stamp) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = id;
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, protocol, False));
+  event.xclient.data.l[1] = stamp;
+  event.xclient.data.l[2] = static_cast<long>(id);
+  XSendEvent(x, id, False, NoEventMask, &event);
+  XFlush(x);
+}
+
+// True once the program of the window `window` has handled every event the
+// server sent it before: a ping of the window managers' protocol, which the
+// toolkit answers to the root window in the order of its events, sent and
+// waited for on a connection of its own. False when no answer came within
+// a cap far above any.
+inline bool ProgramHandledEventsBefore(unsigned long window) {
+  Display *x = XOpenDisplay(nullptr);
+  if (!x) return false;
+  XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+  const Atom protocols = XInternAtom(x, "WM_PROTOCOLS", False), ping = XInternAtom(x, "_NET_WM_PING", False);
+  static long stamp = 87654;
+  const long mine = ++stamp;
+  SendWindowManagerProtocol(x, window, "_NET_WM_PING", mine);
+  bool answered = false;
+  const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!answered && std::chrono::steady_clock::now() < cap) {
+    while (!answered && XPending(x) > 0) {
+      XEvent e;
+      XNextEvent(x, &e);
+      answered = e.type == ClientMessage && e.xclient.message_type == protocols &&
+                 static_cast<Atom>(e.xclient.data.l[0]) == ping && e.xclient.data.l[1] == mine;
+    }
+    if (answered) break;
+    pollfd wait{ConnectionNumber(x), POLLIN, 0};
+    poll(&wait, 1, 200);
+  }
+  XCloseDisplay(x);
+  return answered;
 }
 
 // Makes the window `window` (of any program) the active one as a task bar

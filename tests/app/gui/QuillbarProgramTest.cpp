@@ -24,7 +24,6 @@
 #include <wx/uiaction.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -1089,16 +1088,7 @@ unsigned long ShownMainWindow(pid_t pid) {
 // sends without a window manager).
 void CloseAsTheUserDoes(unsigned long id) {
   if (qbtest::WindowManagerSays("_NET_CLOSE_WINDOW")) return qbtest::CloseThroughWindowManager(id);
-  Display *x = qbtest::ToolkitXDisplay();
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = id;
-  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(x, id, False, NoEventMask, &event);
-  XFlush(x);
+  qbtest::SendWindowManagerProtocol(qbtest::ToolkitXDisplay(), id, "WM_DELETE_WINDOW", CurrentTime);
 }
 
 // The window managers and screens the place of the main window is tried
@@ -1557,45 +1547,6 @@ Window ParentOf(unsigned long id) {
   return parent;
 }
 
-// True once the program of the window `window` has handled every event the
-// server sent it before: a ping of the window managers' protocol, which the
-// toolkit answers to the root window in the order of its events, sent and
-// waited for on a connection of its own. False when no answer came within
-// a cap far above any.
-bool ProgramHandledEventsBefore(unsigned long window) {
-  Display *x = XOpenDisplay(nullptr);
-  if (!x) return false;
-  const Window root = DefaultRootWindow(x);
-  XSelectInput(x, root, SubstructureNotifyMask);
-  const Atom protocols = XInternAtom(x, "WM_PROTOCOLS", False), ping = XInternAtom(x, "_NET_WM_PING", False);
-  constexpr long kStamp = 87654;
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = protocols;
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(ping);
-  event.xclient.data.l[1] = kStamp;
-  event.xclient.data.l[2] = static_cast<long>(window);
-  XSendEvent(x, window, False, NoEventMask, &event);
-  XFlush(x);
-  bool answered = false;
-  const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!answered && std::chrono::steady_clock::now() < cap) {
-    while (!answered && XPending(x) > 0) {
-      XEvent e;
-      XNextEvent(x, &e);
-      answered = e.type == ClientMessage && e.xclient.message_type == protocols &&
-                 static_cast<Atom>(e.xclient.data.l[0]) == ping && e.xclient.data.l[1] == kStamp;
-    }
-    if (answered) break;
-    pollfd wait{ConnectionNumber(x), POLLIN, 0};
-    poll(&wait, 1, 200);
-  }
-  XCloseDisplay(x);
-  return answered;
-}
-
 class MainWindowPlaceReplacedWindowManager : public MainWindowPlace {};
 
 // The window manager stops while the program waits for its answer to a
@@ -1617,7 +1568,7 @@ TEST_P(MainWindowPlaceReplacedWindowManager, ReplacedWhileTheProgramWaitsForItsA
   XChangeProperty(x, run.Window(), XInternAtom(x, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char *>(values.data()), 4);
   XFlush(x);
-  ASSERT_TRUE(ProgramHandledEventsBefore(run.Window())) << "the program did not answer the ping";
+  ASSERT_TRUE(qbtest::ProgramHandledEventsBefore(run.Window())) << "the program did not answer the ping";
   ASSERT_EQ(kill(first, SIGKILL), 0);
   const Window root = DefaultRootWindow(x);
   // The server gives the window back to the root window as its window
@@ -1641,12 +1592,12 @@ TEST_P(MainWindowPlaceReplacedWindowManager, ReplacedWhileTheProgramWaitsForItsA
   // the program has read the events before a ping, the window manager has
   // answered a request sent after that, and the program the events before
   // another ping.
-  ASSERT_TRUE(ProgramHandledEventsBefore(run.Window())) << "the program did not answer the ping";
+  ASSERT_TRUE(qbtest::ProgramHandledEventsBefore(run.Window())) << "the program did not answer the ping";
   {
     qbtest::WindowManagerRoundTrip answered;
     ASSERT_TRUE(WaitFor([&] { return answered.Done(); })) << "the new window manager did not answer";
   }
-  ASSERT_TRUE(ProgramHandledEventsBefore(run.Window())) << "the program did not answer the ping";
+  ASSERT_TRUE(qbtest::ProgramHandledEventsBefore(run.Window())) << "the program did not answer the ping";
   qbtest::MaximizeThroughWindowManager(run.Window(), true);
   ASSERT_TRUE(WaitFor([&] { return qbtest::WindowIsMaximized(run.Window()); })) << "not maximised";
   ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";

@@ -816,43 +816,6 @@ bool WindowExists(unsigned long id) {
   return there;
 }
 
-// Asks the program's window `id` whether the program still answers, as a
-// window manager does (_NET_WM_PING), and waits for the answer: the toolkit
-// answers once it has handled every event that came to the window before.
-// False when no answer came within the cap.
-bool AnswersPing(ProgramRun &run, unsigned long id) {
-  Display *own = XOpenDisplay(nullptr);
-  if (!own) return false;
-  const Window root = DefaultRootWindow(own);
-  XSelectInput(own, root, SubstructureNotifyMask);
-  static long stamp = 1000;
-  const long mine = ++stamp;
-  XEvent ping{};
-  ping.xclient.type = ClientMessage;
-  ping.xclient.window = id;
-  ping.xclient.message_type = XInternAtom(own, "WM_PROTOCOLS", False);
-  ping.xclient.format = 32;
-  ping.xclient.data.l[0] = static_cast<long>(XInternAtom(own, "_NET_WM_PING", False));
-  ping.xclient.data.l[1] = mine;
-  ping.xclient.data.l[2] = static_cast<long>(id);
-  XSendEvent(own, id, False, NoEventMask, &ping);
-  XFlush(own);
-  bool answered = false;
-  run.Until(
-      [&] {
-        while (!answered && XPending(own)) {
-          XEvent e;
-          XNextEvent(own, &e);
-          answered = e.type == ClientMessage && e.xclient.window == root && e.xclient.data.l[1] == mine &&
-                     e.xclient.message_type == ping.xclient.message_type;
-        }
-        return answered;
-      },
-      30);
-  XCloseDisplay(own);
-  return answered;
-}
-
 // Tells the window `id` that it stands where it stands, as a window manager
 // does (a configure event of its sending): the program looks again, through
 // the window manager.
@@ -892,7 +855,7 @@ TEST_F(ProgramWindows, AWindowManagerReplacedWhileTheProgramWaitsForItsAnswerIsF
   kill(openbox, SIGSTOP);
   TellWhereItStands(id);
   // The program has read the event and asked the window manager.
-  EXPECT_TRUE(AnswersPing(*run, id)) << "the program did not answer";
+  EXPECT_TRUE(qbtest::ProgramHandledEventsBefore(id)) << "the program did not answer";
   kill(openbox, SIGKILL);
   EXPECT_TRUE(run->Until([&] { return !WindowExists(check[0]); }, 30)) << "openbox did not end";
   replacement = std::make_unique<qbtest::ScopedWindowManager>(qbtest::WindowManagerET::kOpenbox);
@@ -912,7 +875,7 @@ TEST_F(ProgramWindows, AWindowManagerReplacedWhileTheProgramWaitsForItsAnswerIsF
   })) << "not moved: the frame stands at " << Text(main);
   const std::optional<wxRect> moved = main;
   // The program has read of the move before the maximise comes.
-  EXPECT_TRUE(AnswersPing(*run, id)) << "the program did not answer";
+  EXPECT_TRUE(qbtest::ProgramHandledEventsBefore(id)) << "the program did not answer";
   qbtest::MaximizeThroughWindowManager(id, true);
   EXPECT_TRUE(run->Until([&] {
     main = run->Frame(MainTitle());
