@@ -694,8 +694,7 @@ TEST_P(ScaledProgramWindows, ThreeStartsKeepBothStoredRectsExactly) {
             main = run->ServerFrame(MainTitle());
             details = run->ServerFrame("Flugdaten");
             return AtTheStoredRect(main, RectOf(c.main), s) && AtTheStoredRect(details, RectOf(c.details), s);
-          },
-          30))
+          }))
           << "the frames in the server's pixels: main " << Text(main) << ", flight data " << Text(details);
       EXPECT_EQ(run->CloseAndEnd(MainTitle()), 0);
       EXPECT_EQ(Stored("position"), c.main);
@@ -730,7 +729,7 @@ TEST_P(OwnedProgramWindows, TheFlightDataWindowStandsAboveTheMainWindow) {
     details = run->Window("Flugdaten");
     return main && details && StackingIndex(main) >= 0 && StackingIndex(details) > StackingIndex(main);
   };
-  EXPECT_TRUE(run->Until(above, 30)) << "as the windows came up: " << stacking();
+  EXPECT_TRUE(run->Until(above)) << "as the windows came up: " << stacking();
   ASSERT_TRUE(main && details) << "the windows did not show";
   // The window manager raises the window it activates before it tells
   // that it is the active one.
