@@ -203,6 +203,7 @@ std::string SeedReadReason(const fs::path &path, int error) {
     case EISDIR: return TranslateStr("{30434:4}");
     case EINVAL: return TranslateStr("{30434:5}");
     case ELOOP: return TranslateStr("{30434:6}");
+    case EIO: return TranslateStr("{30434:8}");
     default: return SafeFormat(TranslateStr("{30434:7}"), {error});
   }
 }

@@ -204,7 +204,6 @@ TEST_F(QBSetup, EveryValueRoundTrips) {
   SaveGlobals();
   const qbGlobalsT saved = g;
   const pathSettingsT savedPaths = qbPaths;
-  const qbUnitsT savedUnits = Units();
 
   ReleaseGlobals();
   SetComPortLister([] { return std::vector<comPortEntryT>{{"COM2=<serial port>", 2}}; });
@@ -1036,8 +1035,10 @@ TEST_F(QBSetup, ASaveThatFailedIsToldInTheProgramsLanguage) {
        "The settings could not be saved in the settings file '" + file.string() + "':\naccess is denied."},
       {"disk full", "QBWRESGE.DLL", [&] { return SettingsSaveErrorText(writeFailed(ENOSPC)); },
        "gespeichert werden:\nder Datenträger ist voll."},
-      {"another reason", "QBWRESEN.DLL", [&] { return SettingsSaveErrorText(writeFailed(EIO)); },
-       ":\nsystem error 5."},
+      {"a failing disk", "QBWRESEN.DLL", [&] { return SettingsSaveErrorText(writeFailed(EIO)); },
+       ":\nthe disk reported an error while writing (input/output error)."},
+      {"another reason", "QBWRESEN.DLL", [&] { return SettingsSaveErrorText(writeFailed(EBUSY)); },
+       ":\nsystem error 16."},
       {"no longer a file", "QBWRESGE.DLL",
        [&] {
          return SettingsSaveErrorText(failure(RegStoreErrorET::seNotReadEC, [&](RegStoreFailureT &f) {

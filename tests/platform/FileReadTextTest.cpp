@@ -119,10 +119,14 @@ TEST_P(FileReadText, FifoAndPermissionAndOtherErrors) {
               std::string::npos)
         << text;
   }
-  // An error without words of its own is told by its number, not by the
-  // system's English text.
-  EXPECT_EQ(FileReadReason(EIO), english_ ? "The file cannot be read (system error 5)."
-                                          : "Die Datei kann nicht gelesen werden (Systemfehler 5).");
+  // A disk that fails (a card pulled while it is read) is told so; an
+  // error without words of its own by its number, not by the system's
+  // English text.
+  EXPECT_EQ(FileReadReason(EIO), english_
+                                     ? "The disk reported an error while reading the file (input/output error)."
+                                     : "Der Datenträger meldete beim Lesen der Datei einen Fehler (Ein-/Ausgabefehler).");
+  EXPECT_EQ(FileReadReason(EBUSY), english_ ? "The file cannot be read (system error 16)."
+                                            : "Die Datei kann nicht gelesen werden (Systemfehler 16).");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, FileReadText, ::testing::Values("QBWResEN.lng", "QBWResGE.lng"),
@@ -156,8 +160,10 @@ const WriteReasonRowT kWriteReasons[] = {
      "der Name ist länger, als das Dateisystem erlaubt"},
     {ELOOP, "the name is a link that leads back to itself (a link loop)",
      "der Name ist eine Verknüpfung, die auf sich selbst zurückführt (eine Verknüpfungsschleife)"},
+    {EIO, "the disk reported an error while writing (input/output error)",
+     "der Datenträger meldete beim Schreiben einen Fehler (Ein-/Ausgabefehler)"},
     // One the program has no words for: its number.
-    {EIO, "system error 5", "Systemfehler 5"},
+    {EBUSY, "system error 16", "Systemfehler 16"},
 };
 
 const WriteReasonRowT &WriteReasonOf(int error) {

@@ -20,19 +20,10 @@ std::uint32_t ReadLe32(const unsigned char *p) {
 
 std::string BlockText(std::uint32_t block) { return "memo block " + std::to_string(block); }
 
-// The memo file opened, or EDbfError saying what stands under its name.
-DbfRawFile OpenMemoFile(const std::filesystem::path &path) {
-  try {
-    return DbfRawFile(path);
-  } catch (const EDbfError &e) {
-    throw EDbfError(path, "the memo file " + e.Reason());
-  }
-}
-
 }  // namespace
 
 DbfMemoFile::DbfMemoFile(const std::filesystem::path &path, DbfMemoLayout layout)
-    : file_(OpenMemoFile(path)), layout_(layout) {
+    : file_(path, "the memo file"), layout_(layout) {
   unsigned char header[kHeaderSize];
   file_.ReadAt(0, header, sizeof header, "the memo file header");
   // Bytes 0-3: the next free block, where the next value would go.

@@ -11,9 +11,9 @@
 
 namespace qbdbase {
 
-DbfRawFile::DbfRawFile(const std::filesystem::path &path) : path_(path) {
+DbfRawFile::DbfRawFile(const std::filesystem::path &path, const std::string &kind) : path_(path) {
   InputFileCT in(path.string());
-  if (!in.IsOpen()) throw EDbfError(path_, "cannot be opened: " + in.Reason());
+  if (!in.IsOpen()) throw EDbfError(path_, (kind.empty() ? "" : kind + " ") + "cannot be opened: " + in.Reason());
   size_ = in.Size();
   fd_ = in.Release();
 }

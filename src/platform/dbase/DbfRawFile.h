@@ -13,8 +13,9 @@ class DbfRawFile {
  public:
   // Opens the file for reading. Throws EDbfError naming the file and the
   // reason when it is missing, is no regular file (a folder, FIFO or device
-  // is never opened) or cannot be opened.
-  explicit DbfRawFile(const std::filesystem::path &path);
+  // is never opened) or cannot be opened; the reason begins with `kind`
+  // ("the memo file") where one is given.
+  explicit DbfRawFile(const std::filesystem::path &path, const std::string &kind = {});
   ~DbfRawFile();
   DbfRawFile(const DbfRawFile &) = delete;
   DbfRawFile &operator=(const DbfRawFile &) = delete;

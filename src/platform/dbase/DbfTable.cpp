@@ -115,20 +115,7 @@ std::filesystem::path FindFileNoCase(const std::filesystem::path &folder, std::s
   return {};
 }
 
-namespace {
-
-// The file of a table opened, or EDbfError saying what stands under its name.
-DbfRawFile OpenTableFile(const std::filesystem::path &file) {
-  try {
-    return DbfRawFile(file);
-  } catch (const EDbfError &e) {
-    throw EDbfError(file, "the table file " + e.Reason());
-  }
-}
-
-}  // namespace
-
-DbfTable::DbfTable(const std::filesystem::path &file) : file_(OpenTableFile(file)) { ReadHeader(); }
+DbfTable::DbfTable(const std::filesystem::path &file) : file_(file, "the table file") { ReadHeader(); }
 
 DbfTable DbfTable::Open(const std::filesystem::path &folder, std::string_view name) {
   std::string fileName = std::string(name) + ".dbf";

@@ -16,6 +16,7 @@ std::string FileReadReason(int error) {
     case EINVAL: return GetLangStr(1563);
     case EFBIG: return GetLangStr(1564);
     case ELOOP: return GetLangStr(1567);
+    case EIO: return GetLangStr(30443);
     default: return FormatLangStr(1565, {error});
   }
 }
@@ -46,6 +47,7 @@ std::string FileWriteReason(int error, const std::string &words) {
     case ENOENT: return TranslateStr("{30410:1}");
     case ENAMETOOLONG: return TranslateStr("{30410:2}");
     case ELOOP: return TranslateStr("{30410:3}");
+    case EIO: return TranslateStr("{30410:4}");
     default: return FormatLangStr(30411, {error});
   }
 }
