@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -712,6 +713,25 @@ class WindowManagerRoundTrip {
  private:
   Window probe_ = None;
 };
+
+// True once the program of the window `window` has read the window
+// manager's answers to what it asked it on the events the server sent it
+// before, and to what it asked on those answers, `steps` deep: the program
+// has handled the events before a ping; then, `steps` times, the window
+// manager has answered a request sent after that (so every request the
+// program sent before) and the program has handled the events before
+// another ping. `waitFor` lets the events run until its condition holds
+// (false at its cap). What a user does next comes after all of it.
+inline bool ProgramHeardTheWindowManager(unsigned long window, int steps,
+                                         const std::function<bool(const std::function<bool()> &)> &waitFor) {
+  if (!ProgramHandledEventsBefore(window)) return false;
+  for (int step = 0; step < steps; ++step) {
+    WindowManagerRoundTrip answered;
+    if (!waitFor([&] { return answered.Done(); })) return false;
+    if (!ProgramHandledEventsBefore(window)) return false;
+  }
+  return true;
+}
 #endif
 
 // The window that the window manager has made the active one, as it tells

@@ -458,7 +458,9 @@ TEST_F(QuillbarGermanRun, AFirstStartWithoutRoomLeavesNoLogBookAndTheNextOneMake
     for (const auto &e : fs::directory_iterator(data)) left.insert(e.path().filename().string());
     EXPECT_EQ(left, (std::set<std::string>{"Config", "Flights"}));
 
-    if (disk) ASSERT_TRUE(disk->Grow(16 * 1024 * 1024));
+    if (disk) {
+      ASSERT_TRUE(disk->Grow(16 * 1024 * 1024));
+    }
     boxes = RunReadingBoxes();
     ASSERT_EQ(outcome_, "exit 0") << errorOutput_;
     EXPECT_TRUE(boxes.empty()) << "the boxes:" << Listed(boxes);
@@ -1588,16 +1590,11 @@ TEST_P(MainWindowPlaceReplacedWindowManager, ReplacedWhileTheProgramWaitsForItsA
   })) << "not moved: its frame "
       << RectText(moved);
   // The maximise comes as a user's does, once the program has read of the
-  // move and of the window manager's answer to its round trip after it:
-  // the program has read the events before a ping, the window manager has
-  // answered a request sent after that, and the program the events before
-  // another ping.
-  ASSERT_TRUE(qbtest::ProgramHandledEventsBefore(run.Window())) << "the program did not answer the ping";
-  {
-    qbtest::WindowManagerRoundTrip answered;
-    ASSERT_TRUE(WaitFor([&] { return answered.Done(); })) << "the new window manager did not answer";
-  }
-  ASSERT_TRUE(qbtest::ProgramHandledEventsBefore(run.Window())) << "the program did not answer the ping";
+  // move and of the window manager's answers to its round trips after it
+  // (each answer may ask once more, while what it was told changes).
+  ASSERT_TRUE(qbtest::ProgramHeardTheWindowManager(run.Window(), 3, [&](const std::function<bool()> &done) {
+    return WaitFor(done);
+  })) << "the program or the new window manager did not answer";
   qbtest::MaximizeThroughWindowManager(run.Window(), true);
   ASSERT_TRUE(WaitFor([&] { return qbtest::WindowIsMaximized(run.Window()); })) << "not maximised";
   ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";

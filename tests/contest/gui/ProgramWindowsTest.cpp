@@ -873,8 +873,12 @@ TEST_F(ProgramWindows, AWindowManagerReplacedWhileTheProgramWaitsForItsAnswerIsF
     return main && main->GetPosition() == wxPoint(200, 150) && qbtest::ScreenRectOfWindow(id).GetSize() == inside;
   })) << "not moved: the frame stands at " << Text(main);
   const std::optional<wxRect> moved = main;
-  // The program has read of the move before the maximise comes.
-  EXPECT_TRUE(qbtest::ProgramHandledEventsBefore(id)) << "the program did not answer";
+  // The maximise comes as a user's does, once the program has read of the
+  // move and of the window manager's answers to its round trips after it
+  // (each answer may ask once more, while what it was told changes).
+  EXPECT_TRUE(qbtest::ProgramHeardTheWindowManager(id, 3, [&](const std::function<bool()> &done) {
+    return run->Until(done, 30);
+  })) << "the program or the new window manager did not answer";
   qbtest::MaximizeThroughWindowManager(id, true);
   EXPECT_TRUE(run->Until([&] {
     main = run->Frame(MainTitle());
