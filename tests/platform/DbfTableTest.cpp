@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -576,6 +577,27 @@ TEST(DbfTable, TellsAMemoFileAtFaultFromAValuesOwnPointer) {
     return std::unique_ptr<StandInFile>();
   };
   const std::string cutShort = "it was cut short or is garbled";
+  const std::string damaged = "T.DBT: the memo file is damaged inside: memo block ";
+  // The bytes from `at` on: zeros ('\0'), or random ('r', the same each run).
+  const auto overwrite = [](std::size_t at, char with) {
+    return [at, with](const fs::path &dbt, const DbfWriter::Files &whole) {
+      std::string bytes = whole.dbt;
+      EXPECT_EQ(bytes.size() % 512, 0u);
+      std::mt19937 random(91);
+      for (std::size_t i = at; i < bytes.size(); ++i)
+        bytes[i] = with == 'r' ? static_cast<char>(random() & 0xFF) : with;
+      WriteFileBytes(dbt, bytes);
+      return std::unique_ptr<StandInFile>();
+    };
+  };
+  const auto put = [](std::size_t at, std::string part) {
+    return [at, part](const fs::path &dbt, const DbfWriter::Files &whole) {
+      std::string bytes = whole.dbt;
+      bytes.replace(at, part.size(), part);
+      WriteFileBytes(dbt, bytes);
+      return std::unique_ptr<StandInFile>();
+    };
+  };
   const std::vector<Case> cases = {
       {"whole", DbfMemoKind::DBase4, [](const fs::path &, const DbfWriter::Files &) { return nullptr; }, 0, "s:eins",
        ""},
@@ -606,7 +628,7 @@ TEST(DbfTable, TellsAMemoFileAtFaultFromAValuesOwnPointer) {
          return std::unique_ptr<StandInFile>();
        },
        2, "s:eins", "T.DBT: the memo file's header counts no blocks: it is garbled"},
-      {"a length past the blocks the header counts", DbfMemoKind::DBase4,
+      {"a length past the end of the file", DbfMemoKind::DBase4,
        [](const fs::path &dbt, const DbfWriter::Files &whole) {
          // Record 1's NOTE "eins" at block 1 claims 64 KB.
          std::string bytes = whole.dbt;
@@ -614,7 +636,32 @@ TEST(DbfTable, TellsAMemoFileAtFaultFromAValuesOwnPointer) {
          WriteFileBytes(dbt, bytes);
          return std::unique_ptr<StandInFile>();
        },
-       1, "!", ""},
+       1, "!",
+       "T.DBT: the memo file is damaged inside: memo block 1, one of the 9 blocks its header counts, holds a value "
+       "that runs past the end of the file at 4608 bytes"},
+      {"an impossible length", DbfMemoKind::DBase4, put(516, std::string("\x07\x00\x00\x00", 4)), 1, "!",
+       "T.DBT: the memo file is damaged inside: memo block 1, one of the 9 blocks its header counts, has the "
+       "impossible length 7"},
+      {"one counted block starting no value", DbfMemoKind::DBase4, put(512 * 5, std::string(4, '\0')), 1, "s:eins",
+       "T.DBT: the memo file is damaged inside: memo block 5, one of the 9 blocks its header counts, does not start "
+       "a memo value"},
+      // Zeroed, as a crash leaves a file, or overwritten behind its intact
+      // header, wholly or from the middle on.
+      {"zeroed behind its header, dBase IV", DbfMemoKind::DBase4, overwrite(512, '\0'), 4, "!",
+       "T.DBT: the memo file is damaged inside: memo block 1, one of the 9 blocks its header counts, does not start "
+       "a memo value"},
+      {"random behind its header, dBase IV", DbfMemoKind::DBase4, overwrite(512, 'r'), 4, "!", damaged},
+      {"zeroed in its second half, dBase IV", DbfMemoKind::DBase4, overwrite(4608 / 2, '\0'), 2, "s:eins",
+       "T.DBT: the memo file is damaged inside: memo block 5, one of the 9 blocks its header counts, does not start "
+       "a memo value"},
+      {"random in its second half, dBase IV", DbfMemoKind::DBase4, overwrite(4608 / 2, 'r'), 2, "s:eins",
+       "memo block 5, one of the 9 blocks its header counts, does not start a memo value"},
+      {"zeroed behind its header, dBase III", DbfMemoKind::DBase3, overwrite(512, '\0'), 4, "!",
+       "T.DBT: the memo file is damaged inside: memo block 1, one of the 10 blocks its header counts, holds a value "
+       "without an end mark (0x1A) before the end of the file at 5120 bytes"},
+      {"zeroed in its second half, dBase III", DbfMemoKind::DBase3, overwrite(5120 / 2, '\0'), 2, "s:eins",
+       "T.DBT: the memo file is damaged inside: memo block 6, one of the 10 blocks its header counts, holds a value "
+       "without an end mark"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
@@ -679,6 +726,108 @@ TEST(DbfTable, DetectsTheMemoLayoutOfTablesThatDoNotSayIt) {
     ASSERT_TRUE(table.Next());
     EXPECT_EQ(Printable(table.Value(0)), "s:zwei");
   }
+}
+
+// A healthy memo file stays healthy: values that end exactly at a block's
+// end, one byte before or after it, span several blocks or fill the last
+// block the header counts, in dBase III and IV files of every block size
+// and in tables that do not say their memo layout, are read whole, with no
+// fault of the memo file.
+TEST(DbfTable, MemoValuesEndingAtOrNearABlocksEndAreReadWhole) {
+  struct MemoLayoutCase {
+    const char *label;
+    std::uint8_t version;
+    DbfMemoKind kind;
+    std::uint16_t blockSize;
+  };
+  const MemoLayoutCase layouts[] = {
+      {"dBase III", 0x83, DbfMemoKind::DBase3, 512},
+      {"dBase IV, 512-byte blocks", 0x8B, DbfMemoKind::DBase4, 512},
+      {"dBase IV, 64-byte blocks", 0x8B, DbfMemoKind::DBase4, 64},
+      {"dBase IV, 1024-byte blocks", 0x8B, DbfMemoKind::DBase4, 1024},
+      {"not said, dBase III values", 0x03, DbfMemoKind::DBase3, 512},
+      {"not said, dBase IV values", 0x03, DbfMemoKind::DBase4, 512},
+  };
+  for (const MemoLayoutCase &layout : layouts) {
+    SCOPED_TRACE(layout.label);
+    const bool dbase3 = layout.kind == DbfMemoKind::DBase3;
+    const long block = dbase3 ? 512 : layout.blockSize;
+    // What a value takes beside its bytes: dBase III the end mark (its
+    // second one may spill over), dBase IV the 8-byte head.
+    const long head = dbase3 ? 1 : 8;
+    std::vector<std::size_t> lengths;
+    for (long blocks : {1L, 2L, 3L})
+      for (long off : {-2L, -1L, 0L, 1L})
+        if (blocks * block - head + off > 0) lengths.push_back(static_cast<std::size_t>(blocks * block - head + off));
+    // Each length once in the middle of the file and once as its last value.
+    for (std::size_t last : lengths) {
+      DbfWriter writer({{"NR", 'N', 6}, {"NOTE", 'M', 10}});
+      writer.version = layout.version;
+      writer.memoKind = layout.kind;
+      writer.blockSize = layout.blockSize;
+      int nr = 0;
+      const auto text = [](std::size_t length, int nr) {
+        std::string t;
+        while (t.size() < length) t += static_cast<char>('a' + (t.size() + nr) % 26);
+        return t;
+      };
+      for (std::size_t length : lengths) writer.Add({Int(++nr), MemoText(text(length, nr))});
+      writer.Add({Int(++nr), MemoText(text(last, nr))});
+      const DbfWriter::Files files = writer.Build("H");
+      TempDir dir;
+      WriteFileBytes(dir / "H.DBF", files.dbf);
+      WriteFileBytes(dir / "H.DBT", files.dbt);
+      DbfTable table(dir / "H.DBF");
+      std::size_t row = 0;
+      while (table.Next()) {
+        EXPECT_EQ(PrintableField(table, 1), writer.Records()[row].cells[1].expect)
+            << "value of " << writer.Records()[row].cells[1].bytes.size() << " bytes, last " << last;
+        ++row;
+      }
+      EXPECT_EQ(row, lengths.size() + 1);
+      EXPECT_EQ(table.MemoFileError(), nullptr) << table.MemoFileError()->what();
+      EXPECT_EQ(table.MemoValuesLost(), 0u);
+    }
+  }
+}
+
+// How many values the memo file's fault cost: every value sought in a file
+// that is missing or zeroed behind its header, those behind the damage in a
+// file damaged from its middle on; a pointer past the counted blocks fails
+// its field without counting.
+TEST(DbfTable, CountsTheValuesTheMemoFilesFaultCost) {
+  namespace fs = std::filesystem;
+  const DbfWriter::Files files = FullTable(0x8B, DbfMemoKind::DBase4).Build("T");
+  const auto lost = [&](const std::function<void(const fs::path &)> &spoil) {
+    TempDir dir;
+    WriteFileBytes(dir / "T.DBF", files.dbf);
+    WriteFileBytes(dir / "T.DBT", files.dbt);
+    spoil(dir / "T.DBT");
+    DbfTable table(dir / "T.DBF");
+    while (table.Next())
+      for (std::size_t i = 0; i < table.Fields().size(); ++i) PrintableField(table, i);
+    return table.MemoValuesLost();
+  };
+  EXPECT_EQ(lost([](const fs::path &) {}), 0u);
+  EXPECT_EQ(lost([](const fs::path &dbt) { fs::remove(dbt); }), 4u);
+  EXPECT_EQ(lost([&](const fs::path &dbt) {
+              WriteFileBytes(dbt, files.dbt.substr(0, 512) + std::string(files.dbt.size() - 512, '\0'));
+            }),
+            4u);
+  EXPECT_EQ(lost([&](const fs::path &dbt) {
+              const std::size_t half = files.dbt.size() / 2;
+              WriteFileBytes(dbt, files.dbt.substr(0, half) + std::string(files.dbt.size() - half, '\0'));
+            }),
+            2u);
+
+  DbfWriter writer({{"NR", 'N', 10}, {"NOTE", 'M', 10}});
+  writer.Add({Int(1), MemoText("eins")});
+  writer.Add({Int(2), Raw("    999999", "!")});
+  TempDir dir;
+  writer.Write(dir.path(), "P");
+  DbfTable table(dir / "P.DBF");
+  while (table.Next()) PrintableField(table, 1);
+  EXPECT_EQ(table.MemoValuesLost(), 0u);
 }
 
 }  // namespace

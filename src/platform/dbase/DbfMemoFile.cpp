@@ -20,6 +20,8 @@ std::uint32_t ReadLe32(const unsigned char *p) {
 
 std::string BlockText(std::uint32_t block) { return "memo block " + std::to_string(block); }
 
+std::string PluralBlocks(std::uint32_t count) { return std::to_string(count) + (count == 1 ? " block" : " blocks"); }
+
 }  // namespace
 
 DbfMemoFile::DbfMemoFile(const std::filesystem::path &path, DbfMemoLayout layout)
@@ -51,6 +53,13 @@ std::string DbfMemoFile::CutReason() const {
          " bytes: it was cut short or is garbled";
 }
 
+bool DbfMemoFile::Counted(std::uint32_t block) const { return block > 0 && block < nextFree_; }
+
+std::string DbfMemoFile::DamagedReason(std::uint32_t block, const std::string &what) const {
+  return "the memo file is damaged inside: " + BlockText(block) + ", one of the " + PluralBlocks(nextFree_) +
+         " its header counts, " + what;
+}
+
 std::string DbfMemoFile::Read(std::uint32_t block) const {
   try {
     return ReadValue(block);
@@ -70,10 +79,16 @@ std::string DbfMemoFile::Bytes(std::uint32_t block, std::uint64_t offset, std::s
       file_.CheckRange(offset, count, what);
     } catch (const EDbfError &e) {
       // The header counts a value there: the file that ends before it was
-      // cut short. A pointer at or past the next free block (a record's
-      // "    999999"), or a length beyond the counted blocks, is garbled.
+      // cut short; a value of a counted block whose length runs past the
+      // file's end does not end where its length says: the file is damaged
+      // inside. A pointer at or past the next free block (a record's
+      // "    999999") is the value's own fault.
       const std::uint64_t counted = static_cast<std::uint64_t>(nextFree_) * blockSize_;
       if (block < nextFree_ && offset + count <= counted) throw EDbfMemoFileError(Path(), e.Reason(), CutReason());
+      if (Counted(block))
+        throw EDbfMemoFileError(Path(), e.Reason(),
+                                DamagedReason(block, "holds a value that runs past the end of the file at " +
+                                                         std::to_string(file_.Size()) + " bytes"));
       throw;
     }
   }
@@ -122,9 +137,16 @@ std::string DbfMemoFile::ReadDBase3(std::uint32_t block) const {
   }
   const std::string reason = BlockText(block) + ": the value has no end mark (0x1A) before the end of the file at " +
                              std::to_string(file_.Size()) + " bytes";
-  // The end mark of a value the header counts may be in what was cut off.
+  // The end mark of a value the header counts may be in what was cut off;
+  // in a file that holds every block its header counts, a counted value
+  // has its end mark in it: without one the file is damaged inside (zeroed
+  // blocks, as a crash leaves them).
   if (block < nextFree_ && file_.Size() < static_cast<std::uint64_t>(nextFree_) * blockSize_)
     throw EDbfMemoFileError(Path(), reason, CutReason());
+  if (Counted(block))
+    throw EDbfMemoFileError(Path(), reason,
+                            DamagedReason(block, "holds a value without an end mark (0x1A) before the end of the "
+                                                 "file at " + std::to_string(file_.Size()) + " bytes"));
   throw EDbfError(Path(), reason);
 }
 
@@ -133,11 +155,22 @@ std::string DbfMemoFile::ReadDBase4(std::uint32_t block) const {
   std::uint64_t offset = static_cast<std::uint64_t>(block) * blockSize_;
   const std::string headText = Bytes(block, offset, 8, BlockText(block));
   const auto *head = reinterpret_cast<const unsigned char *>(headText.data());
-  if (!std::equal(head, head + 4, kDBase4Mark))
-    throw EDbfError(Path(), BlockText(block) + " does not start a memo value");
+  // A block the header counts that starts no value, or whose value is
+  // shorter than its own head, is damage inside the file (zeroed or
+  // overwritten blocks); a pointer past the counted blocks is the value's.
+  if (!std::equal(head, head + 4, kDBase4Mark)) {
+    const std::string reason = BlockText(block) + " does not start a memo value";
+    if (Counted(block)) throw EDbfMemoFileError(Path(), reason, DamagedReason(block, "does not start a memo value"));
+    throw EDbfError(Path(), reason);
+  }
   std::uint32_t length = ReadLe32(head + 4);
-  if (length < 8)
-    throw EDbfError(Path(), BlockText(block) + " has the impossible length " + std::to_string(length));
+  if (length < 8) {
+    const std::string reason = BlockText(block) + " has the impossible length " + std::to_string(length);
+    if (Counted(block))
+      throw EDbfMemoFileError(Path(), reason,
+                              DamagedReason(block, "has the impossible length " + std::to_string(length)));
+    throw EDbfError(Path(), reason);
+  }
   return Bytes(block, offset + 8, length - 8, BlockText(block) + "'s value");
 }
 

@@ -38,13 +38,17 @@ class DbfMemoFile {
   // naming the file when the block is 0 (the header), lies beyond the end of
   // the file, does not start a value, or the value's length or end mark
   // passes the end of the file. The error is an EDbfMemoFileError when the
-  // file rather than the value's pointer is at fault: the value lies where
-  // the header counts one (below the next free block) but the file ends
-  // before it; the file ends before the last block its header counts, or
-  // the header counts none (cut short or garbled: then every value that
-  // cannot be read is the file's fault); or the system's read failed. A
-  // pointer at or past the next free block, or a length that runs past the
-  // blocks the header counts, is the value's own fault.
+  // file rather than the value's pointer is at fault:
+  // - the file ends before a value its header counts, or before the last
+  //   block it counts, or the header counts none (cut short or garbled:
+  //   then every value that cannot be read is the file's fault);
+  // - damaged inside: the block lies inside the blocks the header counts
+  //   (below its next free block), and does not start a value (dBase IV: no
+  //   FF FF 08 00, or a length below 8), or the value does not end where its
+  //   length says (it runs past the file's end; dBase III: no end mark
+  //   before it), as zeroed or overwritten blocks leave it;
+  // - the system's read failed.
+  // A pointer at or past the next free block is the value's own fault.
   std::string Read(std::uint32_t block) const;
 
  private:
@@ -57,6 +61,12 @@ class DbfMemoFile {
   // Why the file ends before what its header counts; the text of a file
   // cut short.
   std::string CutReason() const;
+  // Whether the block is one of the value blocks the header counts.
+  bool Counted(std::uint32_t block) const;
+  // The text of a file damaged inside at a counted block: "the memo file
+  // is damaged inside: memo block 3, one of the 9 blocks its header counts,
+  // " + what.
+  std::string DamagedReason(std::uint32_t block, const std::string &what) const;
 
   DbfRawFile file_;
   DbfMemoLayout layout_;

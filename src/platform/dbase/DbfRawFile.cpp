@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "platform/dbase/DbfError.h"
@@ -11,9 +12,28 @@
 
 namespace qbdbase {
 
+namespace {
+
+// Why the file cannot be opened: a link whose target is missing is named
+// with where it leads, else the opener's reason.
+std::string OpenReason(const std::filesystem::path &path, const InputFileCT &in) {
+  std::error_code ec;
+  if (in.Error() == ENOENT && std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+    std::filesystem::path to = std::filesystem::read_symlink(path, ec);
+    if (!ec) {
+      if (to.is_relative()) to = (path.parent_path() / to).lexically_normal();
+      return "it is a link to '" + to.string() + "', which does not exist";
+    }
+  }
+  return in.Reason();
+}
+
+}  // namespace
+
 DbfRawFile::DbfRawFile(const std::filesystem::path &path, const std::string &kind) : path_(path) {
   InputFileCT in(path.string());
-  if (!in.IsOpen()) throw EDbfError(path_, (kind.empty() ? "" : kind + " ") + "cannot be opened: " + in.Reason());
+  if (!in.IsOpen())
+    throw EDbfError(path_, (kind.empty() ? "" : kind + " ") + "cannot be opened: " + OpenReason(path, in));
   size_ = in.Size();
   fd_ = in.Release();
 }

@@ -13,8 +13,10 @@ class DbfRawFile {
  public:
   // Opens the file for reading. Throws EDbfError naming the file and the
   // reason when it is missing, is no regular file (a folder, FIFO or device
-  // is never opened) or cannot be opened; the reason begins with `kind`
-  // ("the memo file") where one is given.
+  // is never opened) or cannot be opened, a link whose target is missing
+  // with where it leads ("it is a link to '/mnt/old/QBFLIGHT.DBF', which
+  // does not exist"); the reason begins with `kind` ("the memo file") where
+  // one is given.
   explicit DbfRawFile(const std::filesystem::path &path, const std::string &kind = {});
   ~DbfRawFile();
   DbfRawFile(const DbfRawFile &) = delete;

@@ -332,13 +332,17 @@ std::string DbfTable::ReadMemo(const DbfField &field, std::string_view slot) con
   if (block > 0xFFFFFFFFu) FieldError(field, "the memo block number " + std::string(text) + " is too large");
   if (!memo_) {
     // Opened once: a memo file that cannot be opened fails every value.
-    if (memoFailure_) FieldError(field, memoFailure_->what());
+    if (memoFailure_) {
+      ++memoLost_;
+      FieldError(field, memoFailure_->what());
+    }
     try {
       if (memoPath_.empty())
         throw EDbfError(Path().parent_path() / (Path().stem().string() + ".dbt"), "the memo file does not exist");
       memo_.emplace(memoPath_, memoLayout_);
     } catch (const EDbfError &e) {
       memoFailure_.emplace(e);
+      ++memoLost_;
       FieldError(field, e.what());
     }
   }
@@ -346,6 +350,7 @@ std::string DbfTable::ReadMemo(const DbfField &field, std::string_view slot) con
     return memo_->Read(static_cast<std::uint32_t>(block));
   } catch (const EDbfMemoFileError &e) {
     if (!memoFailure_) memoFailure_.emplace(e.File(), e.FileReason());
+    ++memoLost_;
     FieldError(field, e.what());
   } catch (const EDbfError &e) {
     FieldError(field, e.what());

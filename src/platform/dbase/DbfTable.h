@@ -93,12 +93,17 @@ class DbfTable {
   const std::filesystem::path &MemoPath() const { return memoPath_; }
   // Why the memo file as a whole could not be read, once a value was
   // sought in it: it is missing, no regular file, cannot be opened, has a
-  // garbled header, ends before a value its header counts (cut short) or
-  // the system's read failed; the error names the memo file. Null while
-  // every value failed for its own pointer only. Either way each value that
-  // could not be read fails its field (see Value), and the values the file
-  // still holds are read.
+  // garbled header, ends before a value its header counts (cut short), is
+  // damaged inside (a block its header counts starts no value, or a value
+  // there does not end where its length says; see DbfMemoFile::Read) or
+  // the system's read failed; the error names the memo file and tells the
+  // first fault found. Null while every value failed for its own pointer
+  // only. Either way each value that could not be read fails its field
+  // (see Value), and the values the file still holds are read.
   const EDbfError *MemoFileError() const { return memoFailure_ ? &*memoFailure_ : nullptr; }
+  // The values sought so far that could not be read for the memo file's
+  // fault (those that failed for their own pointer not counted).
+  std::uint32_t MemoValuesLost() const { return memoLost_; }
 
   // Moves to the next record that is not deleted. False at the end (and
   // then for good). Throws EDbfError when a record's first byte is neither
@@ -136,6 +141,7 @@ class DbfTable {
   DbfMemoLayout memoLayout_ = DbfMemoLayout::DBase3;
   mutable std::optional<DbfMemoFile> memo_;
   mutable std::optional<EDbfError> memoFailure_;
+  mutable std::uint32_t memoLost_ = 0;
 
   // Records current_ .. are read in chunks into buffer_.
   std::uint32_t current_ = 0;
