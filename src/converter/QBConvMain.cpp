@@ -46,9 +46,9 @@ void ConvMainModelT::FormCreate(const std::vector<std::string> &params) {
   silent_ = line.silent;
 }
 
-std::string ConvMainModelT::RunEnded(bool ok, bool putInPlace) {
+std::string ConvMainModelT::RunEnded(bool ok, bool wholeInPlace) {
   SetRunResult(ok);
-  if (!autoRun_ || !putInPlace) return {};
+  if (!autoRun_ || !wholeInPlace) return {};
   try {
     qbIniFileT(keyPath_).WriteString(qbreg::kSecDesktop, qbreg::kValDatabase, destination_);
   } catch (const std::exception &e) {

@@ -67,13 +67,15 @@ class ConvMainModelT {
   int ExitCode() const { return exitCode_; }
   void SetRunResult(bool ok) { exitCode_ = ok ? 0 : 1; }
   // The end of a run: its result as SetRunResult; and in auto mode, when the
-  // run put its log book in the destination's place, the destination is
+  // run put a log book of every table in the destination's place
+  // (`wholeInPlace`, DbConverterCT::WholeInPlace), the destination is
   // written to Desktop\Database (the settings file is read again first, so
-  // the values a running Quillbar wrote stay). A run that was refused, or
-  // that left the log book there as it was, changes no setting: Quillbar
+  // the values a running Quillbar wrote stay). A run that failed changes no
+  // setting, whether it was refused, left the log book there as it was, or
+  // made one of the tables that could be read where none stood: Quillbar
   // goes on opening the log book it had. Returns the reason when the
   // setting could not be written, else "".
-  std::string RunEnded(bool ok, bool putInPlace);
+  std::string RunEnded(bool ok, bool wholeInPlace);
 
  private:
   std::string keyPath_;

@@ -306,7 +306,7 @@ bool DbConverterCT::ConvertDatabase(const std::string &sourceFolder, const std::
   op_ = &op;
   records_ = 0;
   errors_ = 0;
-  putInPlace_ = false;
+  wholeInPlace_ = false;
   const auto started = std::chrono::steady_clock::now();
   bool ok = false;
   std::optional<NewLogBookT> target;
@@ -336,6 +336,17 @@ bool DbConverterCT::ConvertDatabase(const std::string &sourceFolder, const std::
       throw std::runtime_error(SafeFormat(
           "The folder '%s' holds no old log book: its flight table %s.DBF is missing. Nothing was converted.",
           {sourceFolder, std::string(kFlightTable)}));
+    // A flight table that cannot be opened (a folder, a FIFO, a link to
+    // nothing, a file nobody may read, garbage, cut short) holds no log book
+    // either: refused alike, naming the file and why.
+    try {
+      qbdbase::DbfTable::Open(sourceFolder, kFlightTable);
+    } catch (const qbdbase::EDbfError &e) {
+      throw std::runtime_error(SafeFormat(
+          "The folder '%s' holds no old log book that can be read: its flight table '%s' cannot be read: %s. Nothing "
+          "was converted.",
+          {sourceFolder, e.File().string(), e.Reason()}));
+    }
 
     fs::path dest(destination);
     if (dest.filename().empty())
@@ -375,7 +386,6 @@ bool DbConverterCT::ConvertDatabase(const std::string &sourceFolder, const std::
                                           "replace the one there.",
                                           {failed.size(), ConvCopyOrder().size(), JoinNames(failed)}));
     target->Commit(file);
-    putInPlace_ = true;
 
     Log("");
     if (!failed.empty()) {
@@ -390,6 +400,7 @@ bool DbConverterCT::ConvertDatabase(const std::string &sourceFolder, const std::
       Log(SafeFormat("--- database successfully copied, %d records recovered, no errors detected ---", {records_}));
     }
     ok = failed.empty();
+    wholeInPlace_ = ok;
   } catch (const std::exception &e) {
     const std::string failure = FailureText(e);
     Log(SafeFormat("*** database copy FAILED! ***\rERROR: %s", {failure}));
@@ -467,8 +478,13 @@ bool DbConverterCT::CopyTable(const fs::path &sourceFolder, db::Database &destin
     transaction->Commit();
     transaction.reset();
     // A memo file that could not be read as a whole (missing, a folder,
-    // cut short): the rows are there, but not every value they had.
-    if (const qbdbase::EDbfError *memo = source.MemoFileError()) throw qbdbase::EDbfError(*memo);
+    // cut short, damaged inside): the rows are there, but not every value
+    // they had.
+    if (const qbdbase::EDbfError *memo = source.MemoFileError()) {
+      const std::uint32_t lost = source.MemoValuesLost();
+      throw qbdbase::EDbfError(memo->File(), SafeFormat("%s; %d memo %s could not be read",
+                                                        {memo->Reason(), lost, lost == 1 ? "value" : "values"}));
+    }
 
     if (errors > 0) {
       Log(SafeFormat("*** %d records copied, %d ERRORS repaired! ***", {records, errors}));

@@ -57,16 +57,20 @@ class DbConverterCT {
   // started.
   long TotalRecords() const { return records_; }
   long TotalErrors() const { return errors_; }
-  // Whether the last ConvertDatabase put its new log book in the
-  // destination's place (also when its report then failed); false for a run
-  // that was refused, failed, was cancelled or left the log book there.
-  bool PutInPlace() const { return putInPlace_; }
+  // Whether the last ConvertDatabase put a log book of every table in the
+  // destination's place (also when its report then failed): the run that
+  // may name it as Quillbar's log book. False for a run that was refused,
+  // failed (also one that made a log book of the tables that could be read
+  // where none stood), was cancelled or left the log book there.
+  bool WholeInPlace() const { return wholeInPlace_; }
 
   // Converts the old log book in `sourceFolder` into the file `destination`:
   // the header lines, the destination's folder made when missing (one
   // level), a new log book made with all tables and every table copied
   // into it, the summary lines. A folder that does not hold the flight
-  // table (QBFLIGHT.DBF) is refused, naming it, before anything is written.
+  // table (QBFLIGHT.DBF), or whose flight table cannot be opened (a folder,
+  // a FIFO, a link to nothing, unreadable, garbage, cut short), is refused,
+  // naming it and why, before anything is written.
   // The new log book is made in a working file beside the destination and
   // takes its place (see util/UFileReplace.h) only when every table that
   // the folder holds was copied and nothing was cancelled: a log book that
@@ -102,9 +106,10 @@ class DbConverterCT {
   // is not deleted becomes a row; each field goes into the column of its
   // name; a field that cannot be read or stored stays empty, is counted, and
   // the record is logged with its text. A memo file that cannot be read as
-  // a whole (missing, no regular file, cut short or garbled) fails the
-  // table once its rows are copied with what could be read, naming the memo
-  // file and why. The rows go in one transaction; a failure (table missing
+  // a whole (missing, no regular file, cut short, garbled or damaged
+  // inside) fails the table once its rows are copied with what could be
+  // read, naming the memo file, why, and how many memo values could not be
+  // read. The rows go in one transaction; a failure (table missing
   // or broken, a row refused) ends the table with the lines "*** table copy
   // FAILED! ***" and "ERROR: <reason>", keeps the rows copied before it,
   // and gives false. A write that finds no room (a
@@ -123,5 +128,5 @@ class DbConverterCT {
   std::vector<std::string> log_;
   long records_ = 0;
   long errors_ = 0;
-  bool putInPlace_ = false;
+  bool wholeInPlace_ = false;
 };

@@ -103,9 +103,12 @@ TEST_F(ConvMainModel, WhileBusyOrInAutoModeTheCommandsAreOff) {
   EXPECT_TRUE(model.CanConvertTo());
 }
 
-// Quillbar's log book changes only with a run in auto mode that put its
-// new log book in place: not at the start, not after a run that was
-// refused or left the log book there, never in an interactive window.
+// Quillbar's log book changes only with a run in auto mode that put a new
+// log book of every table in place: not at the start, not after a run that
+// failed (refused, the log book there left, or one made of the tables that
+// could be read where none stood), never in an interactive window. Before,
+// a run that made a log book with a table failed (a flight table that
+// could not be read: no flights) named it in place of the user's.
 TEST_F(ConvMainModel, AutoModeNamesTheNewLogBookOnlyOnceItIsInPlace) {
   qbIniFileT ini = Ini();
   ini.WriteString(qbreg::kSecDesktop, qbreg::kValDataDir, "/home/pilot/Documents/Quillbar/");
@@ -118,14 +121,15 @@ TEST_F(ConvMainModel, AutoModeNamesTheNewLogBookOnlyOnceItIsInPlace) {
   struct Case {
     const char *name;
     std::vector<std::string> params;
-    bool ok, putInPlace;
+    bool ok, wholeInPlace;
     int exitCode;
     std::optional<std::string> named;
   };
   const Case cases[] = {
       {"interactive, made", {"/silent"}, true, true, 0, old},
       {"auto, refused or the log book there left", {"-auto", "-silent"}, false, false, 1, old},
-      {"auto, made with a table failed", {"-auto", "-silent"}, false, true, 1, made},
+      {"auto, made with a table failed", {"-auto", "-silent"}, false, false, 1, old},
+      {"auto, whole, the report failed", {"-auto", "-silent"}, false, true, 1, made},
       {"auto, made", {"-auto", "-silent"}, true, true, 0, made},
   };
   for (const Case &c : cases) {
@@ -134,7 +138,7 @@ TEST_F(ConvMainModel, AutoModeNamesTheNewLogBookOnlyOnceItIsInPlace) {
     ConvMainModelT m(qbreg::kKeyQuillbar);
     m.FormCreate(c.params);
     EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase), old) << "named before the run";
-    EXPECT_EQ(m.RunEnded(c.ok, c.putInPlace), "");
+    EXPECT_EQ(m.RunEnded(c.ok, c.wholeInPlace), "");
     EXPECT_EQ(m.ExitCode(), c.exitCode);
     EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase), c.named);
     EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDataDir),

@@ -310,7 +310,9 @@ TEST_F(QBConvert, AFieldOf30CharactersStaysWholeInTheLog) {
 // A source table broken in one way or another: its copy fails with a clear
 // line, the rows read before the failure stay, the other tables are copied
 // and the summary says which table failed. A folder without the flight
-// table holds no old log book: it is refused before anything is made.
+// table, or whose flight table cannot be opened, holds no old log book: it
+// is refused before anything is made, naming the file and why. Before, a
+// flight table cut short or of garbage made a log book without flights.
 struct BrokenCase {
   const char *name;
   void (*breakIt)(const fs::path &folder);
@@ -318,6 +320,8 @@ struct BrokenCase {
   int rowsKept;
   // Field errors repaired in all tables.
   int errors = 1;
+  // A refused run: why the flight table cannot be read ("" for one missing).
+  const char *why = "";
 };
 
 void Truncate(const fs::path &file, size_t size) {
@@ -327,8 +331,10 @@ void Truncate(const fs::path &file, size_t size) {
 
 const BrokenCase kBroken[] = {
     {"missing", [](const fs::path &f) { fs::remove(f / "QBFLIGHT.DBF"); }, -2},
-    {"cut short", [](const fs::path &f) { Truncate(f / "QBFLIGHT.DBF", 1000); }, 0},
-    {"no table file", [](const fs::path &f) { WriteFileBytes(f / "QBFLIGHT.DBF", "just some text\r\n"); }, 0},
+    {"cut short", [](const fs::path &f) { Truncate(f / "QBFLIGHT.DBF", 1000); }, -2, 1,
+     "the file ends at 1000 bytes, but its 4 records of "},
+    {"no table file", [](const fs::path &f) { WriteFileBytes(f / "QBFLIGHT.DBF", "just some text\r\n"); }, -2, 1,
+     "the file has 16 bytes, too few for a dBase table header"},
     {"bad record mark",
      [](const fs::path &f) {
        // The third record (flight 3) starts with "X" instead of " " or "*".
@@ -358,10 +364,23 @@ TEST_F(QBConvert, ABrokenSourceTableIsReportedAndTheOthersAreCopied) {
     bool ok = Convert();
     if (c.rowsKept == -2) {
       EXPECT_FALSE(ok);
-      EXPECT_TRUE(HasLine(report, "ERROR: The folder '" + source.string() +
-                                      "' holds no old log book: its flight table QBFLIGHT.DBF is missing. Nothing "
-                                      "was converted."))
-          << Report();
+      if (*c.why == '\0') {
+        EXPECT_TRUE(HasLine(report, "ERROR: The folder '" + source.string() +
+                                        "' holds no old log book: its flight table QBFLIGHT.DBF is missing. Nothing "
+                                        "was converted."))
+            << Report();
+      } else {
+        const std::string head = "ERROR: The folder '" + source.string() +
+                                 "' holds no old log book that can be read: its flight table '" +
+                                 (source / "QBFLIGHT.DBF").string() + "' cannot be read: " + c.why;
+        const std::string tail = ". Nothing was converted.";
+        EXPECT_TRUE(std::any_of(report.begin(), report.end(), [&](const std::string &line) {
+          return line.rfind(head, 0) == 0 && line.size() >= head.size() + tail.size() &&
+                 line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+        })) << head
+            << "\n"
+            << Report();
+      }
       EXPECT_FALSE(HasLine(report, "database created")) << Report();
       EXPECT_FALSE(fs::exists(destination));
       continue;
@@ -382,6 +401,40 @@ TEST_F(QBConvert, ABrokenSourceTableIsReportedAndTheOthersAreCopied) {
         << Report();
     EXPECT_EQ(FlightsIn(destination), static_cast<size_t>(c.rowsKept));
   }
+}
+
+// A memo file zeroed behind its intact header, as a crash leaves it: its
+// table fails as for a memo file cut short, the line naming the file, the
+// first block that starts no value and how many values were lost; with no
+// log book there the new one holds the rows without them, and the run is
+// no whole one (Quillbar's setting is not changed by it). Before, each lost
+// value was a repaired field error and the run was called whole.
+TEST_F(QBConvert, AMemoFileDamagedInsideFailsItsTableCountingTheValuesLost) {
+  const OldLogbook book = SampleOldLogbook();
+  book.Write(source);
+  const fs::path dbt = source / "QBFLIGHT.DBT";
+  const std::string whole = ReadFileBytes(dbt);
+  ASSERT_GT(whole.size(), 1024u);
+  WriteFileBytes(dbt, whole.substr(0, 512) + std::string(whole.size() - 512, '\0'));
+  fs::create_directory(tmp / "new");
+  EXPECT_FALSE(Convert());
+  EXPECT_FALSE(converter.WholeInPlace());
+  const int values = book.Table("QBFLIGHT").MemoValues();
+  ASSERT_GT(values, 2);
+  const std::string blocks = std::to_string(whole.size() / 512);
+  EXPECT_TRUE(HasLine(report, "ERROR: " + dbt.string() + ": the memo file is damaged inside: memo block 1, one of the " +
+                                  blocks + " blocks its header counts, does not start a memo value; " +
+                                  std::to_string(values) + " memo values could not be read"))
+      << Report();
+  EXPECT_TRUE(HasLine(report, "*** database copied, 1 of 8 tables FAILED (QBFLIGHT), total 18 records recovered, " +
+                                  std::to_string(2 + values) + " ERRORS repaired ***"))
+      << Report();
+  EXPECT_EQ(FlightsIn(destination), 3u);
+
+  // The whole file again: the run is whole.
+  WriteFileBytes(dbt, whole);
+  EXPECT_TRUE(Convert()) << Report();
+  EXPECT_TRUE(converter.WholeInPlace());
 }
 
 TEST_F(QBConvert, AMissingSourceFolderFailsTheRunButTheReportIsWritten) {

@@ -135,6 +135,14 @@ DbfWriter::DbfWriter(std::vector<DbfFieldSpec> fields) : fields_(std::move(field
       throw std::invalid_argument("bad field " + f.name);
 }
 
+int DbfWriter::MemoValues() const {
+  int count = 0;
+  for (const Record &record : records_)
+    for (std::size_t i = 0; i < record.cells.size() && !record.deleted; ++i)
+      count += IsMemoType(fields_[i].type) && !record.cells[i].raw && !record.cells[i].bytes.empty();
+  return count;
+}
+
 bool DbfWriter::HasMemo() const {
   return std::any_of(fields_.begin(), fields_.end(),
                      [](const DbfFieldSpec &f) { return IsMemoType(f.type); });

@@ -86,6 +86,9 @@ class DbfWriter {
     bool deleted;
   };
   const std::vector<Record> &Records() const { return records_; }
+  // The memo, binary and OLE values of the records not deleted (raw cells
+  // not counted): what a reader seeks in the memo file.
+  int MemoValues() const;
 
   struct Files {
     std::string dbf;

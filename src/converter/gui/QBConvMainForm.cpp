@@ -69,7 +69,7 @@ void TfrmMain::DoOnFormCreate(const std::vector<std::string> &params) {
 
 void TfrmMain::RunEnded(bool ok) {
   model_->SetBusy(false);
-  const std::string failure = model_->RunEnded(ok, converter_.PutInPlace());
+  const std::string failure = model_->RunEnded(ok, converter_.WholeInPlace());
   UpdateActions();
   if (!failure.empty()) {
     std::string text = "The log book could not be named in Quillbar's settings:\n" + failure;

@@ -16,6 +16,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -30,6 +33,7 @@
 #include "support/FileNodes.h"
 #include "support/GuiTest.h"
 #include "support/OldLogbook.h"
+#include "support/OtherUser.h"
 #include "support/ProcessCapture.h"
 #include "support/TestSupport.h"
 #include "support/WritersAtOnce.h"
@@ -39,13 +43,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The flights of a log book, read without changing the file.
-long long FlightCount(const fs::path &file) {
+// The number a counting statement gives on a log book, read without
+// changing the file.
+long long Count(const fs::path &file, const std::string &sql) {
   db::Database book;
   book.SetFileName(file);
   book.Connect();
-  auto count = book.Prepare("SELECT COUNT(*) FROM QBFLIGHT");
-  return count.Step() ? count.Column(0).AsInteger() : -1;
+  auto rows = book.Prepare(sql);
+  return rows.Step() ? rows.Column(0).AsInteger() : -1;
+}
+
+// The flights of a log book, and those with a track.
+long long FlightCount(const fs::path &file) { return Count(file, "SELECT COUNT(*) FROM QBFLIGHT"); }
+long long TrackCount(const fs::path &file) {
+  return Count(file, "SELECT COUNT(*) FROM QBFLIGHT WHERE FLDATA IS NOT NULL");
+}
+
+// Text that is no dBase file, of `size` bytes.
+std::string Garbage(std::size_t size) {
+  std::string text;
+  while (text.size() < size) text += "Flugbuch von Otto, nicht mehr gebraucht. ";
+  return text.substr(0, size);
 }
 
 // The start of the path `address` in the memory of the stopped process `pid`.
@@ -124,6 +142,22 @@ TracedEndET KillWhenItOpens(const std::vector<std::string> &args, const std::str
   return TracedEndET::kEndedBefore;
 }
 
+// What a user's disk may leave under the name of an old file.
+enum class SpoilET {
+  kMissing,
+  kFolder,
+  kFifo,
+  kEmpty,
+  kGarbage,
+  kCutTo512,
+  kCutToHalf,
+  // A file that the user may not read (the run goes as nobody when the
+  // test runs as root).
+  kUnreadable,
+  // A link to "<home>/gone/<name>", which does not exist.
+  kDanglingLink,
+};
+
 class QbDbConvProgram : public GuiTest {
  protected:
   void SetUp() override {
@@ -147,6 +181,77 @@ class QbDbConvProgram : public GuiTest {
     return names;
   }
   std::optional<std::string> Stored(const char *section, const char *name) { return Ini().Read(section, name); }
+  // The unattended run as `prefix` starts it (another user), its output
+  // and errors in `said`; stopped at a cap far above any run, should it
+  // wait on a FIFO.
+  int RunUnattended(std::string &said, std::vector<std::string> prefix = {}) {
+    for (const char *a : {"timeout", "-k", "5", "120"}) prefix.push_back(a);
+    prefix.push_back((qbtest::ProgramDir() / "qbdbconv").string());
+    prefix.push_back("/auto");
+    prefix.push_back("/silent");
+    return qbtest::RunCapture(prefix, said, true);
+  }
+  // A fresh data folder with the sample's old log book and 5 flights more,
+  // each with a track; the log book `standing` there unless it is empty;
+  // Quillbar's setting naming `database`. Returns the old log book written.
+  qbtest::OldLogbook LayOldLogBook(const std::string &standing, const std::string &database) {
+    fs::remove_all(data);
+    fs::create_directories(data);
+    qbtest::OldLogbook old = qbtest::SampleOldLogbook();
+    qbtest::AddFlights(old, 5, 100);
+    old.Write(data);
+    if (!standing.empty()) qbtest::WriteFileBytes(data / "Quillbar.qbdb", standing);
+    Ini().WriteString(qbreg::kSecDesktop, qbreg::kValDatabase, database);
+    return old;
+  }
+  // Puts what `spoil` says under the name of the old file `file`; a
+  // folder or FIFO made there goes to `stood`. False when the test cannot
+  // make it so.
+  bool Spoil(const fs::path &file, SpoilET spoil, std::optional<qbtest::StandInFile> &stood) {
+    const std::string whole = qbtest::ReadFileBytes(file);
+    switch (spoil) {
+      case SpoilET::kMissing: fs::remove(file); break;
+      case SpoilET::kFolder:
+      case SpoilET::kFifo:
+        fs::remove(file);
+        stood.emplace(file, spoil == SpoilET::kFolder ? qbtest::StandInFile::KindET::kFolder
+                                                      : qbtest::StandInFile::KindET::kFifo);
+        break;
+      case SpoilET::kEmpty: qbtest::WriteFileBytes(file, ""); break;
+      case SpoilET::kGarbage: qbtest::WriteFileBytes(file, Garbage(whole.size())); break;
+      case SpoilET::kCutTo512: qbtest::WriteFileBytes(file, whole.substr(0, 512)); break;
+      case SpoilET::kCutToHalf: qbtest::WriteFileBytes(file, whole.substr(0, whole.size() / 2)); break;
+      case SpoilET::kUnreadable:
+        // Root reads any file: the run goes as nobody, who may write the
+        // home and the data folder but not read the file.
+        if (!qbtest::NobodyCanRun()) return false;
+        qbtest::OpenToEveryone(home.path());
+        fs::permissions(file, fs::perms::none);
+        break;
+      case SpoilET::kDanglingLink:
+        fs::remove(file);
+        fs::create_symlink(home.path() / "gone" / file.filename(), file);
+        break;
+    }
+    return true;
+  }
+  // The words that start the run as the user a spoil asks for.
+  static std::vector<std::string> RunAs(SpoilET spoil) {
+    std::vector<std::string> prefix;
+    if (spoil != SpoilET::kUnreadable) return prefix;
+    std::istringstream words(qbtest::NobodyCommandPrefix());
+    for (std::string word; words >> word;) prefix.push_back(word);
+    return prefix;
+  }
+  // The bytes of the log book that a run of the sample's old log book makes
+  // in the data folder (named there by the run).
+  std::string SampleLogBook() {
+    Ini().WriteString(qbreg::kSecDesktop, qbreg::kValDataDir, data.string() + "/");
+    qbtest::SampleOldLogbook().Write(data);
+    EXPECT_EQ(Run("/auto /silent"), 0);
+    EXPECT_EQ(FlightCount(data / "Quillbar.qbdb"), 3);
+    return qbtest::ReadFileBytes(data / "Quillbar.qbdb");
+  }
 
   qbtest::TempHome home;
   fs::path data;
@@ -406,17 +511,19 @@ TEST_F(QbDbConvProgram, ARunTakesTheLogBooksNameOnlyWithEveryTableOfTheFolder) {
 // stands in the folder and what is wrong with it; a log book there stays
 // byte for byte and Quillbar's setting names the one it named; with none
 // there the new one is made of what could be read (the cut file's first
-// tracks too), its summary counting the table FAILED, and it is named.
-// Every such run ends with the error exit, and a FIFO is never opened.
+// tracks too), its summary counting the table FAILED, and, as the run
+// failed, the setting is not changed. The line on a memo file says how
+// many memo values could not be read. Every such run ends with the error
+// exit, and a FIFO is never opened.
 // Before, a memo file that could not be read lost every memo and track of
 // its table while the run exited 0, replaced the log book there and named
 // no memo file; a folder or FIFO in place of a table file was told as "the
-// table file does not exist"; and the setting named the data folder's log
-// book before the run, whatever came of it.
+// table file does not exist"; the setting named the data folder's log
+// book before the run, whatever came of it, and then the one made with a
+// table failed.
 TEST_F(QbDbConvProgram, AnOldFileThatCannotBeReadFailsItsTableNamingItAsItIs) {
   const fs::path logBookFile = data / "Quillbar.qbdb";
   const std::string elsewhere = (home.path() / "other" / "My.qbdb").string();
-  enum class SpoilET { kMissing, kFolder, kFifo, kGarbage, kCutTo512, kCutToHalf };
   struct Case {
     const char *file;
     SpoilET spoil;
@@ -446,65 +553,36 @@ TEST_F(QbDbConvProgram, AnOldFileThatCannotBeReadFailsItsTableNamingItAsItIs) {
       {"QBPOINT.DBF", SpoilET::kFolder, "QBPOINT", 0, "QBPOINT.DBF", "the table file " + folder, "", 7},
       {"QBPOINT.DBF", SpoilET::kFifo, "QBPOINT", 0, "QBPOINT.DBF", "the table file " + fifo, "", 7},
   };
-  const auto count = [](const fs::path &file, const std::string &sql) {
-    db::Database book;
-    book.SetFileName(file);
-    book.Connect();
-    auto rows = book.Prepare(sql);
-    return rows.Step() ? rows.Column(0).AsInteger() : -1;
-  };
   // The log book there: the sample's 3 flights; the old log book now has 5
   // more, each with a track.
-  Ini().WriteString(qbreg::kSecDesktop, qbreg::kValDataDir, data.string() + "/");
-  qbtest::SampleOldLogbook().Write(data);
-  ASSERT_EQ(Run("/auto /silent"), 0);
-  const std::string standing = qbtest::ReadFileBytes(logBookFile);
-  ASSERT_EQ(FlightCount(logBookFile), 3);
+  const std::string standing = SampleLogBook();
+  ASSERT_FALSE(HasFailure());
 
   for (const Case &c : cases)
     for (const bool withBook : {true, false}) {
       SCOPED_TRACE(std::string(c.file) + " " + std::to_string(static_cast<int>(c.spoil)) +
                    (withBook ? ", a log book there" : ", no log book"));
-      fs::remove_all(data);
-      fs::create_directories(data);
-      qbtest::OldLogbook old = qbtest::SampleOldLogbook();
-      qbtest::AddFlights(old, 5, 100);
-      old.Write(data);
-      if (withBook) qbtest::WriteFileBytes(logBookFile, standing);
-      Ini().WriteString(qbreg::kSecDesktop, qbreg::kValDatabase, elsewhere);
+      LayOldLogBook(withBook ? standing : std::string(), elsewhere);
 
-      const fs::path file = data / c.file;
-      const std::string whole = qbtest::ReadFileBytes(file);
       std::optional<qbtest::StandInFile> stood;
-      switch (c.spoil) {
-        case SpoilET::kMissing: fs::remove(file); break;
-        case SpoilET::kFolder:
-        case SpoilET::kFifo:
-          fs::remove(file);
-          stood.emplace(file, c.spoil == SpoilET::kFolder ? qbtest::StandInFile::KindET::kFolder
-                                                          : qbtest::StandInFile::KindET::kFifo);
-          break;
-        case SpoilET::kGarbage: {
-          std::string text;
-          while (text.size() < whole.size()) text += "Flugbuch von Otto, nicht mehr gebraucht. ";
-          qbtest::WriteFileBytes(file, text.substr(0, whole.size()));
-          break;
-        }
-        case SpoilET::kCutTo512: qbtest::WriteFileBytes(file, whole.substr(0, 512)); break;
-        case SpoilET::kCutToHalf: qbtest::WriteFileBytes(file, whole.substr(0, whole.size() / 2)); break;
-      }
+      ASSERT_TRUE(Spoil(data / c.file, c.spoil, stood));
 
       std::string said;
-      // Stopped at a cap far above any run, should it wait on the FIFO.
-      const int exit = qbtest::RunCapture(
-          {"timeout", "-k", "5", "120", (qbtest::ProgramDir() / "qbdbconv").string(), "/auto", "/silent"}, said,
-          true);
-      EXPECT_EQ(exit, 1) << said;
+      EXPECT_EQ(RunUnattended(said), 1) << said;
       const std::string report = qbtest::ReadFileBytes(data / "Quillbar.qbdb.txt");
       const std::string head = "ERROR: " + (data / c.shown).string() + ": " + c.reason;
       const std::size_t at = report.find("\n" + head);
-      const std::size_t end = report.find('\n', at + 1);
-      EXPECT_TRUE(at != std::string::npos && report.compare(end - c.ending.size(), c.ending.size(), c.ending) == 0)
+      ASSERT_NE(at, std::string::npos) << head << "\n" << report;
+      std::string line = report.substr(at + 1, report.find('\n', at + 1) - at - 1);
+      // A memo file's line ends with the values lost.
+      std::smatch lost;
+      if (fs::path(c.file).extension() == ".DBT") {
+        EXPECT_TRUE(std::regex_search(line, lost, std::regex("; ([1-9][0-9]*) memo values? could not be read$")))
+            << line;
+        line.resize(line.size() - lost.length(0));
+      }
+      EXPECT_TRUE(line.size() >= c.ending.size() &&
+                  line.compare(line.size() - c.ending.size(), c.ending.size(), c.ending) == 0)
           << head << "..." << c.ending << "\n" << report;
       EXPECT_EQ(report.find("successfully"), std::string::npos) << report;
       EXPECT_EQ((report + said).find("system error"), std::string::npos) << report << said;
@@ -522,21 +600,171 @@ TEST_F(QbDbConvProgram, AnOldFileThatCannotBeReadFailsItsTableNamingItAsItIs) {
                               "), total "),
                   std::string::npos)
             << report;
-        EXPECT_EQ(count(logBookFile, std::string("SELECT COUNT(*) FROM ") + c.table), c.rows);
+        EXPECT_EQ(Count(logBookFile, std::string("SELECT COUNT(*) FROM ") + c.table), c.rows);
         EXPECT_EQ(FlightCount(logBookFile), 8);
-        const long long tracks = count(logBookFile, "SELECT COUNT(*) FROM QBFLIGHT WHERE FLDATA IS NOT NULL");
+        const long long tracks = TrackCount(logBookFile);
         if (c.tracks < 0) {
           EXPECT_GT(tracks, 0);
           EXPECT_LT(tracks, 7);
         } else {
           EXPECT_EQ(tracks, c.tracks);
         }
-        EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase), std::optional<std::string>(logBookFile.string()));
+        EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase), std::optional<std::string>(elsewhere));
       }
       if (stood) {
         EXPECT_TRUE(stood->Unchanged());
       }
     }
+}
+
+// A memo file whose blocks behind its intact header were zeroed (as a crash
+// leaves them) or overwritten with random bytes, wholly or only in its
+// second half: its table fails as for a memo file cut short. The report
+// names the memo file, the first block that starts no value and how many
+// memo values could not be read; a log book there stays byte for byte; with
+// none there the new one is made of what could be read (with only the
+// second half damaged, the tracks of the first); the run ends with the
+// error exit and changes no setting. Before, each lost value was a repaired
+// field error: the run exited 0, replaced the log book there with one
+// without its tracks, named no memo file, and named the new log book.
+TEST_F(QbDbConvProgram, AMemoFileDamagedInsideFailsItsTableAndKeepsTheLogBook) {
+  const fs::path logBookFile = data / "Quillbar.qbdb";
+  const std::string elsewhere = (home.path() / "other" / "My.qbdb").string();
+  const std::string standing = SampleLogBook();
+  ASSERT_FALSE(HasFailure());
+
+  for (const bool random : {false, true})
+    for (const bool wholly : {true, false})
+      for (const bool withBook : {true, false}) {
+        SCOPED_TRACE(std::string(random ? "random" : "zeroed") + (wholly ? " behind its header" : " in its second half") +
+                     (withBook ? ", a log book there" : ", no log book"));
+        const qbtest::OldLogbook old = LayOldLogBook(withBook ? standing : std::string(), elsewhere);
+
+        const fs::path dbt = data / "QBFLIGHT.DBT";
+        std::string bytes = qbtest::ReadFileBytes(dbt);
+        ASSERT_EQ(bytes.size() % 512, 0u);
+        const std::size_t blocks = bytes.size() / 512;
+        ASSERT_GE(blocks, 8u);
+        std::mt19937 noise(91);
+        for (std::size_t i = wholly ? 512 : bytes.size() / 2; i < bytes.size(); ++i)
+          bytes[i] = random ? static_cast<char>(noise() & 0xFF) : '\0';
+        qbtest::WriteFileBytes(dbt, bytes);
+
+        std::string said;
+        EXPECT_EQ(RunUnattended(said), 1) << said;
+        const std::string report = qbtest::ReadFileBytes(data / "Quillbar.qbdb.txt");
+        const std::string head = "\nERROR: " + dbt.string() + ": the memo file is damaged inside: memo block ";
+        const std::size_t at = report.find(head);
+        const std::string line =
+            at == std::string::npos ? std::string() : report.substr(at + 1, report.find('\n', at + 1) - at - 1);
+        std::smatch part;
+        if (std::regex_search(line, part,
+                              std::regex("memo block ([0-9]+), one of the " + std::to_string(blocks) +
+                                         " blocks its header counts, does not start a memo value; ([0-9]+) memo "
+                                         "values? could not be read$"))) {
+          const int values = old.Table("QBFLIGHT").MemoValues();
+          const int lost = std::stoi(part[2].str());
+          if (wholly) {
+            EXPECT_EQ(part[1].str(), "1");
+            EXPECT_EQ(lost, values);
+          } else {
+            EXPECT_GE(std::stoul(part[1].str()), blocks / 2);
+            EXPECT_GT(lost, 0);
+            EXPECT_LT(lost, values);
+          }
+        } else {
+          ADD_FAILURE() << "no line on the memo file damaged inside\n" << report;
+        }
+        EXPECT_EQ(report.find("successfully"), std::string::npos) << report;
+        EXPECT_EQ((report + said).find("system error"), std::string::npos) << report << said;
+        if (withBook) {
+          EXPECT_NE(report.find("ERROR: 1 of 8 tables could not be copied (QBFLIGHT): a log book without them does "
+                                "not replace the one there.\n"),
+                    std::string::npos)
+              << report;
+          EXPECT_NE(report.find("The log book '" + logBookFile.string() + "' was left as it was.\n"),
+                    std::string::npos)
+              << report;
+          EXPECT_TRUE(qbtest::ReadFileBytes(logBookFile) == standing) << "the log book there changed";
+        } else {
+          EXPECT_NE(report.find("\n*** database copied, 1 of 8 tables FAILED (QBFLIGHT), total "), std::string::npos)
+              << report;
+          EXPECT_EQ(FlightCount(logBookFile), 8);
+          const long long tracks = TrackCount(logBookFile);
+          if (wholly) {
+            EXPECT_EQ(tracks, 0);
+          } else {
+            EXPECT_GT(tracks, 0);
+            EXPECT_LT(tracks, 7);
+          }
+        }
+        EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase), std::optional<std::string>(elsewhere));
+      }
+}
+
+// A flight table that cannot be read is refused as a missing one is: with
+// no log book in the data folder and Quillbar's setting naming the user's
+// log book elsewhere, a folder, a FIFO, an empty file, garbage, the file cut
+// to half, a file the user may not read or a link that leads nowhere under
+// QBFLIGHT.DBF makes no log book and changes no setting; the report names
+// the file and why, and the run ends with the error exit. Before, each made
+// a log book of 0 flights and named it, so that Quillbar's next start
+// opened the empty one in place of the user's.
+TEST_F(QbDbConvProgram, AFlightTableThatCannotBeReadIsRefusedLikeAMissingOne) {
+  const std::string elsewhere = (home.path() / "other" / "My.qbdb").string();
+  struct Case {
+    const char *name;
+    SpoilET spoil;
+    // The start of the reason the report gives.
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a folder", SpoilET::kFolder, "the table file cannot be opened: it is a folder, not a file"},
+      {"a FIFO", SpoilET::kFifo, "the table file cannot be opened: it is a FIFO (named pipe), not a regular file"},
+      {"0 bytes", SpoilET::kEmpty, "the file has 0 bytes, too few for a dBase table header"},
+      {"garbage", SpoilET::kGarbage, "the version byte 0x46 marks no dBase III, IV or level-5 table"},
+      {"cut to half", SpoilET::kCutToHalf, "the file ends at "},
+      {"unreadable", SpoilET::kUnreadable, "the table file cannot be opened: "},
+      {"a link that leads nowhere", SpoilET::kDanglingLink,
+       "the table file cannot be opened: it is a link to '" + (home.path() / "gone" / "QBFLIGHT.DBF").string() +
+           "', which does not exist"},
+  };
+  Ini().WriteString(qbreg::kSecDesktop, qbreg::kValDataDir, data.string() + "/");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    LayOldLogBook({}, elsewhere);
+    const fs::path table = data / "QBFLIGHT.DBF";
+    std::optional<qbtest::StandInFile> stood;
+    // Root without setpriv cannot run the program as another user.
+    if (!Spoil(table, c.spoil, stood)) continue;
+    const std::vector<std::string> before = Names();
+
+    std::string said;
+    EXPECT_EQ(RunUnattended(said, RunAs(c.spoil)), 1) << said;
+    const std::string report = qbtest::ReadFileBytes(data / "Quillbar.qbdb.txt");
+    const std::string head = "\nERROR: The folder '" + data.string() +
+                             "' holds no old log book that can be read: its flight table '" + table.string() +
+                             "' cannot be read: " + c.reason;
+    const std::size_t at = report.find(head);
+    EXPECT_NE(at, std::string::npos) << head << "\n" << report;
+    const std::size_t end = report.find('\n', at + 1);
+    const std::string tail = ". Nothing was converted.";
+    EXPECT_TRUE(at != std::string::npos && end - at > tail.size() &&
+                report.compare(end - tail.size(), tail.size(), tail) == 0)
+        << report;
+    EXPECT_EQ(report.find("database created"), std::string::npos) << report;
+    EXPECT_EQ((report + said).find("system error"), std::string::npos) << report << said;
+    EXPECT_FALSE(fs::exists(data / "Quillbar.qbdb")) << "a log book was made";
+    std::vector<std::string> after = before;
+    after.push_back("Quillbar.qbdb.txt");
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(Names(), after) << "nothing but the report is written";
+    EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDatabase), std::optional<std::string>(elsewhere));
+    EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValDataDir), std::optional<std::string>(data.string() + "/"));
+    if (stood) {
+      EXPECT_TRUE(stood->Unchanged());
+    }
+  }
 }
 
 // A run refused for want of an old log book changes no setting: Quillbar
@@ -590,9 +818,7 @@ TEST_F(QbDbConvProgram, AReportOntoAPipeOrTheNullDeviceIsRefusedNamingIt) {
     // Another end for the pipe: a writer that opens it goes on at once.
     const int reader = kind == K::kFifo ? ::open(report.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
     std::string said;
-    // Stopped at a cap far above any run, should it wait all the same.
-    const int exit = qbtest::RunCapture(
-        {"timeout", "-k", "5", "120", (qbtest::ProgramDir() / "qbdbconv").string(), "/auto", "/silent"}, said, true);
+    const int exit = RunUnattended(said);
     std::string inPipe;
     for (char c; reader >= 0 && ::read(reader, &c, 1) == 1;) inPipe += c;
     if (reader >= 0) ::close(reader);
