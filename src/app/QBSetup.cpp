@@ -12,6 +12,7 @@
 
 #include "app/QBCnvLib.h"
 #include "app/QBIdentity.h"
+#include "app/QBLogBookTables.h"
 #include "app/QBRegKeys.h"
 #include "util/UCnvLib.h"
 #include "util/UFileReplace.h"
@@ -126,30 +127,6 @@ std::runtime_error DataFolderError(const fs::path &dataDir, const std::error_cod
   return DataFolderError(dataDir, FileWriteReason(ec.value()));
 }
 
-// Why the folder `folder` could not be made (`ec` from
-// create_directories), as the end of a sentence. A name on its way that is
-// there but is no folder ("~/Documents/Quillbar" a file: the system says
-// only EEXIST) is named: a file, or a link that leads nowhere; any other
-// reason as a failed write tells it.
-std::string FolderMakeReason(const fs::path &folder, const std::error_code &ec) {
-  if (ec.value() == EEXIST || ec.value() == ENOTDIR) {
-    fs::path on;
-    for (const fs::path &part : folder) {
-      if (part.empty()) continue;
-      on /= part;
-      std::error_code e;
-      if (!fs::exists(fs::symlink_status(on, e))) break;
-      const fs::file_status target = fs::status(on, e);
-      if (fs::is_directory(target)) continue;
-      if (fs::exists(target)) return SafeFormat(TranslateStr("{30441:0}"), {on.string()});
-      fs::path to = fs::read_symlink(on, e);
-      if (to.is_relative()) to = (on.parent_path() / to).lexically_normal();
-      return SafeFormat(TranslateStr("{30441:1}"), {on.string(), to.string()});
-    }
-  }
-  return FileWriteReason(ec.value());
-}
-
 // The largest file of the seed folder that is copied: far above the empty
 // log book it holds.
 constexpr std::uint64_t kMaxSeedFileBytes = 64 * 1024 * 1024;
@@ -158,20 +135,24 @@ constexpr std::uint64_t kMaxSeedFileBytes = 64 * 1024 * 1024;
 // data folder.
 constexpr const char *kFirstLogBook = "Quillbar.qbdb";
 
-// The table that every log book of the program holds, as the log book's
-// open looks for it: a database without it is no log book.
-constexpr const char *kFlightTable = "qbFlight";
-
 // Why the seed's log book, read as `image`, is no log book of the program
 // to copy, as the end of a sentence (a reader's words, as SeedReadReason);
-// empty when it is one. Checked in memory: the copy is what was checked.
+// empty when it is one. Checked in memory against every table the log
+// book's open opens: the copy is what was checked.
 std::optional<std::string> SeedLogBookFault(std::string_view image) {
-  const auto why = db::WhyImageLacksTable(image, kFlightTable);
+  std::vector<std::string_view> tables;
+  for (const logBookTableT &t : kLogBookTables) tables.emplace_back(t.name);
+  std::vector<std::string> missing;
+  const auto why = db::WhyImageLacksTables(image, tables, &missing);
   if (!why) return std::nullopt;
   switch (*why) {
     case db::OpenFailure::Empty: return TranslateStr("{30440:0}");
     case db::OpenFailure::NotADatabase: return TranslateStr("{30440:1}");
-    case db::OpenFailure::NotALogBook: return TranslateStr("{30440:2}");
+    case db::OpenFailure::NotALogBook:
+      // A database without the flight table is none of the program's.
+      if (std::find(missing.begin(), missing.end(), kLogBookFlightTable) != missing.end())
+        return TranslateStr("{30440:2}");
+      return SafeFormat(TranslateStr(missing.size() == 1 ? "{30440:4}" : "{30440:5}"), {JoinedTableNames(missing)});
     default: return TranslateStr("{30440:3}");
   }
 }
@@ -275,7 +256,7 @@ void CopySeed(const fs::path &seed, const fs::path &dataDir) {
     ec.clear();
     if (fs::is_directory(status)) {
       fs::create_directories(target, ec);
-      if (ec) throw DataFolderError(dataDir, ec);
+      if (ec) throw DataFolderError(dataDir, FolderMakeReason(target, ec.value()));
     } else {
       copyUnlessThere(it->path(), target);
     }
@@ -293,7 +274,7 @@ std::string MakeDataFolder(const fs::path &seed) {
   fs::path data = docs / "Quillbar";
   for (const char *sub : {"", "Config", "Flights"}) {
     fs::create_directories(data / sub, ec);
-    if (ec) throw DataFolderError(data, FolderMakeReason(data / sub, ec));
+    if (ec) throw DataFolderError(data, FolderMakeReason(data / sub, ec.value()));
   }
   CopySeed(seed, data);
   return WithSlash(data.string());
@@ -736,7 +717,10 @@ std::string SettingsSaveErrorText(const std::exception &e) {
     case RegStoreErrorET::seFileTooLargeEC:
       return FormatLangStr(1871, {file, IntToStrDot(static_cast<long long>(f.size)),
                                   IntToStrDot(static_cast<long long>(f.bound))});
-    case RegStoreErrorET::seWriteFailedEC: return FormatLangStr(1872, {file, WriteFailureReason(f)});
+    case RegStoreErrorET::seWriteFailedEC:
+      // A folder of the file's that could not be made is named as the first
+      // start names a folder of the data folder that it could not make.
+      return FormatLangStr(1872, {file, f.folder.empty() ? WriteFailureReason(f) : FolderMakeReason(f.folder, f.error)});
     case RegStoreErrorET::seLockedEC: return FormatLangStr(30220, {file});
     case RegStoreErrorET::seNotReadEC:
       if (f.problem) return FormatLangStr(1872, {file, UnreadFileReason(*f.problem)});

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "app/QBLogBookTables.h"
 #include "logbook/UDbLib.h"
 #include "platform/langmod/FileReadText.h"
 #include "platform/langmod/ULangLib.h"
@@ -67,7 +68,17 @@ std::string LogBookFailureReason(const db::EDatabaseError &e) {
     case F::Damaged: reason = damaged(GetLangStr(30203)); break;
     case F::InUse: reason = GetLangStr(1881); break;
     case F::ReadOnly: reason = GetLangStr(1882); break;
-    case F::NotALogBook: reason = GetLangStr(1883); break;
+    // A database without the flight table is none of the program's; one
+    // with it that lacks another of the log book's tables (Detail: their
+    // names) is a log book the program cannot work with.
+    case F::NotALogBook:
+      if (e.Detail().empty()) {
+        reason = GetLangStr(1883);
+        break;
+      }
+      reason = damaged(SafeFormat(TranslateStr(e.Detail().find(", ") == std::string::npos ? "{30444:0}" : "{30444:1}"),
+                                  {e.Detail()}));
+      break;
     case F::DiskFull: reason = GetLangStr(30205); break;
     case F::DiskError: reason = WithSystemReason("{30206:0}", "{30206:1}", e.ErrorNumber()); break;
     case F::CannotOpen: reason = WithSystemReason("{30207:0}", "{30207:1}", e.ErrorNumber()); break;
@@ -101,19 +112,26 @@ void LogBookDbT::OpenDatabase(const std::string &fileName) {
   try {
     // Everything up to the column add only reads: a file that is no log
     // book, or a damaged one, is left exactly as it was.
-    if (!db.StoredTableName("qbFlight"))
+    if (!db.StoredTableName(kLogBookFlightTable))
       throw db::EDatabaseError("The file '" + fileName + "' is not a log book: it holds no flight table.",
                                db::OpenFailure::NotALogBook);
+    // Every other table that OpenTables opens, before anything is written.
+    std::vector<std::string> missing;
+    for (const logBookTableT &t : kLogBookTables)
+      if (!db.StoredTableName(t.name)) missing.emplace_back(t.name);
+    if (!missing.empty())
+      throw db::EDatabaseError("The log book '" + fileName + "' lacks the tables " + JoinedTableNames(missing) + ".",
+                               db::OpenFailure::NotALogBook, JoinedTableNames(missing));
     // A file made by the converter lacks this column; it gets it on its
     // first open, once the whole file has been checked (the column add and
     // the reserved rows are the first writes to it).
-    if (!ColumnExists(db, "qbFlight", "flExtData")) {
+    if (!ColumnExists(db, kLogBookFlightTable, "flExtData")) {
       std::vector<std::string> problems = db.QuickCheckProblems();
       if (!problems.empty())
         throw db::EDatabaseError("The log book '" + fileName + "' is damaged (" + problems.front() +
                                      "); it was left as it is.",
                                  db::OpenFailure::Damaged, problems.front());
-      AddColumn(db, "qbFlight", "flExtData", "BLOB BLOBCOMPRESSIONALGORITHM ZLIB BLOBCOMPRESSIONMODE 1");
+      AddColumn(db, kLogBookFlightTable, "flExtData", "BLOB BLOBCOMPRESSIONALGORITHM ZLIB BLOBCOMPRESSIONMODE 1");
     }
   } catch (...) {
     db.Disconnect();
@@ -121,30 +139,32 @@ void LogBookDbT::OpenDatabase(const std::string &fileName) {
   }
 }
 
+db::Table &LogBookDbT::TableOf(logBookTableET table) {
+  switch (table) {
+    case logBookTableET::ltPointEC: return tbPoint;
+    case logBookTableET::ltPlaceEC: return tbPlace;
+    case logBookTableET::ltCntryEC: return tbCntry;
+    case logBookTableET::ltPilotEC: return tbPilot;
+    case logBookTableET::ltGliderEC: return tbGlider;
+    case logBookTableET::ltGlTypeEC: return tbGlType;
+    case logBookTableET::ltFlightEC: return tbFlight;
+    case logBookTableET::ltPolarEC: return tbPolar;
+  }
+  throw db::EDatabaseError("No table object of the log book for this table.");
+}
+
 void LogBookDbT::OpenTables() {
-  struct Setup {
-    db::Table *table;
-    const char *name;
-    const char *index;
-    const char *number;  // nullptr: no number column
-    bool reservedRow;
-  };
-  const Setup setups[] = {
-      {&tbPoint, "QBPOINT", "IXNAME", nullptr, false}, {&tbPlace, "QBPLACE", "IXNR", "PLNR", true},
-      {&tbCntry, "QBCNTRY", "IXNR", "CNNR", true},     {&tbPilot, "QBPILOT", "IXNR", "PINR", true},
-      {&tbGlider, "QBGLIDER", "IXNR", "GLNR", true},   {&tbGlType, "QBGLTYPE", "IXNR", "GTNR", true},
-      {&tbFlight, "QBFLIGHT", "IXNR", "FLNR", false},  {&tbPolar, "QBPOLAR", "IXNR", "PANR", true},
-  };
-  for (const auto &s : setups) {
-    s.table->Close();
-    s.table->SetTableName(s.name);
-    s.table->SetIndexName(s.index);
-    if (s.number) {
-      s.table->SetFilterAbove(s.number, 0);
-      s.table->SetFiltered(true);
+  for (const logBookTableT &t : kLogBookTables) {
+    db::Table &table = TableOf(t.table);
+    table.Close();
+    table.SetTableName(t.name);
+    table.SetIndexName(t.index);
+    if (t.numberField) {
+      table.SetFilterAbove(t.numberField, 0);
+      table.SetFiltered(true);
     }
-    s.table->Open();
-    if (s.reservedRow) EnsureNullRow(*s.table, s.number);
+    table.Open();
+    if (t.reservedRow) EnsureNullRow(table, t.numberField);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "app/QBLogBookTables.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"
@@ -59,18 +60,20 @@ class LogBookDbT {
   // Opens `fileName` exclusively as "QBDB" (closing an open connection
   // first) and adds the column flExtData to the flight table when it is
   // missing, after a check of the whole file. Nothing is written to a file
-  // that is no log book (no database, no flight table) or that the check
-  // finds damaged. Throws db::EDatabaseError naming the file and the reason
-  // when it cannot be opened, is no log book or is damaged, or when the
-  // column cannot be added; the database is then not connected.
+  // that is no log book (no database, no flight table), that lacks another
+  // of the tables OpenTables opens (kLogBookTables; NotALogBook with their
+  // names as the Detail) or that the check finds damaged. Throws
+  // db::EDatabaseError naming the file and the reason when it cannot be
+  // opened, is no log book or is damaged, or when the column cannot be
+  // added; the database is then not connected.
   void OpenDatabase(const std::string &fileName);
 
-  // After OpenDatabase: opens the eight table objects on their capital
-  // names with their indexes (QBPOINT on IXNAME, the others on IXNR) and the
-  // filter "number > 0" (on for every table but the point table), and makes
-  // sure the reserved row 0 exists in places, countries, pilots, gliders,
-  // glider types and polars. Throws db::EDatabaseError (a file without these
-  // tables is no log book).
+  // After OpenDatabase: opens the table objects of kLogBookTables
+  // (app/QBLogBookTables.h) on their capital names with their indexes
+  // (QBPOINT on IXNAME, the others on IXNR) and the filter "number > 0"
+  // (on for every table but the point table), and makes sure the reserved
+  // row 0 exists in places, countries, pilots, gliders, glider types and
+  // polars. Throws db::EDatabaseError.
   void OpenTables();
 
   // Makes sure `table` holds the reserved row whose `numberField` is 0: a
@@ -104,6 +107,9 @@ class LogBookDbT {
   db::Query qrLookup{db};
 
  private:
+  // The table object of `table`.
+  db::Table &TableOf(logBookTableET table);
+
   // Calls of StoreFlightPoint per key in the current store.
   std::map<std::string, int> pointCalls_;
   int pointFlight_ = -1;

@@ -26,6 +26,7 @@
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/serial/UComPortTable.h"
 #include "support/RecordingDialogs.h"
+#include "app/SeedBookCases.h"
 #include "app/SettingsFileCases.h"
 #include "support/TestSupport.h"
 #include "platform/langmod/ULangLib.h"
@@ -506,7 +507,8 @@ TEST_F(QBSetup, ADataFolderOrLogBookThatCannotBeMadeIsToldAloneAndTheReadingGoes
 
 // A seed whose file cannot be read (a run-time tree that lost the empty log
 // book, a package's link to nothing, a file larger than the program reads
-// of it, a log book that is none of the program's): one box names the
+// of it, a log book that is none of the program's or lacks one of its
+// tables): one box names the
 // seed's file and why in a reader's words, never in those of a failed
 // write; the folder of the default files is named, no folder of the data
 // folder nor a log book, nothing is copied as the log book, and the
@@ -559,12 +561,13 @@ TEST_F(QBSetup, ASeedFileThatCannotBeReadIsNamedWithAReadersReason) {
     other.Execute("CREATE TABLE Contacts (Name CHAR(40), Phone CHAR(20))");
   };
   const std::string cutShort = SeedBookBytes().substr(0, SeedBookBytes().size() / 2);
-  const struct {
-    const char *name;
+  struct seedRowT {
+    std::string name;
     const char *module;
     std::function<void()> spoil;
     std::string says;  // empty: no box, the data folder named
-  } rows[] = {
+  };
+  std::vector<seedRowT> rows = {
       {"no log book", "QBWRESGE.DLL", [&] { fs::remove(book); }, bookGE + "die Datei ist nicht vorhanden" + bookEndGE},
       {"no log book", "QBWRESEN.DLL", [&] { fs::remove(book); }, bookEN + "the file does not exist" + bookEndEN},
       {"the log book a link to nothing", "QBWRESGE.DLL", [&] { linkToNothing(book); },
@@ -604,8 +607,24 @@ TEST_F(QBSetup, ASeedFileThatCannotBeReadIsNamedWithAReadersReason) {
        },
        ""},
   };
+  // A log book without one of the tables that the log book's open opens,
+  // each in both languages, and without two of them: copied, it would fail
+  // every start after it.
+  for (const std::string &table : qbtest::EveryLogBookTable())
+    for (const bool english : {false, true})
+      rows.push_back({"the log book without " + table, english ? "QBWRESEN.DLL" : "QBWRESGE.DLL",
+                      holding(qbtest::LogBookWithout(SeedBookBytes(), {table})),
+                      (english ? bookEN : bookGE) + qbtest::SeedWithoutTableReason(table, english) +
+                          (english ? bookEndEN : bookEndGE)});
+  const std::string withoutTwo = qbtest::LogBookWithout(SeedBookBytes(), {"QBPOLAR", "QBPLACE"});
+  rows.push_back({"the log book without two tables", "QBWRESGE.DLL", holding(withoutTwo),
+                  bookGE + "die Datei ist ein Flugbuch von Quillbar, aber ihm fehlen die Tabellen QBPLACE, QBPOLAR" +
+                      bookEndGE});
+  rows.push_back({"the log book without two tables", "QBWRESEN.DLL", holding(withoutTwo),
+                  bookEN + "the file is a log book of Quillbar, but its tables QBPLACE, QBPOLAR are missing" +
+                      bookEndEN});
   for (const auto &r : rows) {
-    SCOPED_TRACE(std::string(r.name) + " " + r.module);
+    SCOPED_TRACE(r.name + " " + r.module);
     Store(kSecDesktop, kValLanguageDll, r.module);
     r.spoil();
     for (int start = 1; start <= 2; ++start) {
@@ -1071,6 +1090,68 @@ TEST_F(QBSetup, ASaveThatFailedIsToldInTheProgramsLanguage) {
     EXPECT_NE(text.find(r.says), std::string::npos) << text;
     EXPECT_EQ(text.find("what the store says"), std::string::npos) << text;
     ReleaseGlobals();
+  }
+}
+
+// A settings folder behind a link to nothing: $XDG_CONFIG_HOME/Velmar, or
+// ~/.config itself with XDG_CONFIG_HOME unset (as a home moved to another
+// disk leaves it). The save names the link and where it leads, in the
+// program's language, as the first start names a folder of its data folder
+// that it could not make; never "system error 17".
+TEST_F(QBSetup, ASettingsFolderBehindALinkToNothingIsToldInWords) {
+  const fs::path config = home_.ConfigDir();
+  const struct {
+    const char *name;
+    bool xdgUnset;
+    fs::path link, to;  // the link, and the name it leads to, where nothing is
+    const char *module;
+    std::string says;
+  } rows[] = {
+      {"the company's folder", false, config / "Velmar", config / "gone", "QBWRESGE.DLL",
+       "Die Einstellungen konnten nicht in der Einstellungsdatei '" + ConfFile().string() +
+           "' gespeichert werden:\nder Name '" + (config / "Velmar").string() + "' ist eine Verknüpfung auf '" +
+           (config / "gone").string() + "', wo nichts vorhanden ist."},
+      {"the company's folder", false, config / "Velmar", config / "gone", "QBWRESEN.DLL",
+       "The settings could not be saved in the settings file '" + ConfFile().string() + "':\nthe name '" +
+           (config / "Velmar").string() + "' is a link to '" + (config / "gone").string() +
+           "', where nothing exists."},
+      {"~/.config without XDG_CONFIG_HOME", true, config, home_.path() / "gone", "QBWRESGE.DLL",
+       "Die Einstellungen konnten nicht in der Einstellungsdatei '" + ConfFile().string() +
+           "' gespeichert werden:\nder Name '" + config.string() + "' ist eine Verknüpfung auf '" +
+           (home_.path() / "gone").string() + "', wo nichts vorhanden ist."},
+      {"~/.config without XDG_CONFIG_HOME", true, config, home_.path() / "gone", "QBWRESEN.DLL",
+       "The settings could not be saved in the settings file '" + ConfFile().string() + "':\nthe name '" +
+           config.string() + "' is a link to '" + (home_.path() / "gone").string() + "', where nothing exists."},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(std::string(r.name) + " " + r.module);
+    qbtest::ScopedEnv env;
+    if (r.xdgUnset) {
+      env.Set("XDG_CONFIG_HOME", "");
+      ::unsetenv("XDG_CONFIG_HOME");
+    }
+    Store(kSecDesktop, kValLanguageDll, r.module);
+    LoadGlobals(kKeyQuillbar);
+    ASSERT_TRUE(boxes_->boxes.empty()) << boxes_->boxes[0].text;
+    // The folder moved away while the program runs; its name leads nowhere.
+    const fs::path aside = root_.path() / "aside";
+    fs::rename(r.link, aside);
+    fs::create_symlink(r.to.filename(), r.link);
+    Units().AltiUnit = 1;
+    std::string text = "saved";
+    try {
+      SaveGlobals();
+    } catch (const std::exception &e) {
+      text = SettingsSaveErrorText(e);
+    }
+    EXPECT_EQ(text, r.says);
+
+    Restart();
+    Units() = qbUnitsT();
+    fs::remove(r.link);
+    fs::rename(aside, r.link);
+    fs::remove(ConfFile());
+    fs::remove_all(home_.path() / "Documents");
   }
 }
 

@@ -280,6 +280,73 @@ TEST_P(FileWriteText, AFailedWriteNamesTheFileTheWriterWasGivenAndWhy) {
   EXPECT_EQ(Told(disk.Path() / "w.vw5", 4096), Sentence(disk.Path() / "w.vw5", WriteReasonOf(ENOSPC)));
 }
 
+// A folder that cannot be made because a name on its way is there but is
+// no folder, met through create_directories itself: the name and what it
+// is (a link, with where it leads), never the system's number (EEXIST says
+// "system error 17"); any other reason in a write's words.
+TEST_P(FileWriteText, AFolderThatCannotBeMadeNamesWhatStandsInItsWay) {
+  const struct {
+    const char *name;
+    // Makes what stands in the way; returns the folder to make.
+    std::function<fs::path(const fs::path &d)> make;
+    std::function<std::string(const fs::path &d)> english, german;
+  } rows[] = {
+      {"the folder a link to nothing",
+       [](const fs::path &d) {
+         fs::create_symlink("gone", d / "Velmar");
+         return d / "Velmar";
+       },
+       [](const fs::path &d) {
+         return "the name '" + (d / "Velmar").string() + "' is a link to '" + (d / "gone").string() +
+                "', where nothing exists";
+       },
+       [](const fs::path &d) {
+         return "der Name '" + (d / "Velmar").string() + "' ist eine Verknüpfung auf '" + (d / "gone").string() +
+                "', wo nichts vorhanden ist";
+       }},
+      {"a link to nothing on the way",
+       [](const fs::path &d) {
+         fs::create_symlink(d / "moved" / "config", d / ".config");
+         return d / ".config" / "Velmar";
+       },
+       [](const fs::path &d) {
+         return "the name '" + (d / ".config").string() + "' is a link to '" + (d / "moved" / "config").string() +
+                "', where nothing exists";
+       },
+       [](const fs::path &d) {
+         return "der Name '" + (d / ".config").string() + "' ist eine Verknüpfung auf '" +
+                (d / "moved" / "config").string() + "', wo nichts vorhanden ist";
+       }},
+      {"a file on the way",
+       [](const fs::path &d) {
+         qbtest::WriteFileBytes(d / "notes.txt", "x");
+         return d / "notes.txt" / "Velmar";
+       },
+       [](const fs::path &d) {
+         return "the file '" + (d / "notes.txt").string() + "' stands where a folder must be created";
+       },
+       [](const fs::path &d) {
+         return "die Datei '" + (d / "notes.txt").string() + "' steht dort, wo ein Ordner angelegt werden muss";
+       }},
+      {"a link loop",
+       [](const fs::path &d) {
+         fs::create_symlink("Velmar", d / "Velmar");
+         return d / "Velmar" / "Sub";
+       },
+       [](const fs::path &) { return std::string(WriteReasonOf(ELOOP).english); },
+       [](const fs::path &) { return std::string(WriteReasonOf(ELOOP).german); }},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    qbtest::TempDir dir;
+    const fs::path folder = row.make(dir.path());
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    ASSERT_TRUE(ec) << "the folder was made";
+    EXPECT_EQ(FolderMakeReason(folder, ec.value()), english_ ? row.english(dir.path()) : row.german(dir.path()));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modules, FileWriteText, ::testing::Values("QBWResEN.lng", "QBWResGE.lng"),
                          [](const auto &info) { return std::string(info.param).substr(6, 2); });
 

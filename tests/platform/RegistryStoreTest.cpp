@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -173,6 +174,24 @@ TEST(RegistryStore, UnwritableFileRaisesAndKeepsTheOldOne) {
   EXPECT_THROW(store.Write("Desktop", "SpeedBar", "2"), ERegStoreError);
   fs::permissions(dir, fs::perms::owner_all);
   EXPECT_EQ(RegStoreCT(kKey).Read("Desktop", "SpeedBar"), "1");
+}
+
+// A folder of the file that cannot be made (the company's folder a link to
+// nothing) is the failure's folder, for the message to name it and what
+// stands there.
+TEST(RegistryStore, AFolderThatCannotBeMadeIsTheFailuresFolder) {
+  qbtest::TempHome home;
+  const fs::path dir = home.ConfigDir() / "Velmar";
+  fs::create_symlink("gone", dir);
+  try {
+    RegStoreCT(kKey).Write("Desktop", "SpeedBar", "1");
+    ADD_FAILURE() << "written through a link to nothing";
+  } catch (const ERegStoreError &e) {
+    EXPECT_EQ(e.Failure().kind, RegStoreErrorET::seWriteFailedEC);
+    EXPECT_EQ(e.Failure().error, EEXIST);
+    EXPECT_EQ(e.Failure().folder, dir);
+  }
+  fs::remove(dir);
 }
 
 // A save of many values reads the file once and writes it once, at its

@@ -243,17 +243,18 @@ struct RegStoreCT::FileStateT {
                       f.bound = maxBytes;
                     });
 
-    auto fail = [this](const std::string &what, int err) {
+    auto fail = [this](const std::string &what, int err, const fs::path &folder = {}) {
       throw Failure(RegStoreErrorET::seWriteFailedEC,
                     "cannot write settings file '" + path.string() + "': " + what + ": " + std::strerror(err),
-                    [err](RegStoreFailureT &f) {
+                    [err, &folder](RegStoreFailureT &f) {
                       f.error = err;
                       f.reason = std::strerror(err);
+                      f.folder = folder;
                     });
     };
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    if (ec) fail("cannot create its folder", ec.value());
+    if (ec) fail("cannot create its folder", ec.value(), path.parent_path());
     try {
       WriteFileReplacing(path.string(), bytes);
     } catch (const std::system_error &e) {

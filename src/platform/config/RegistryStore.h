@@ -94,6 +94,7 @@ struct RegStoreFailureT {
   std::filesystem::path file;
   int error = 0;                       // seWriteFailedEC: the system's error number
   std::string reason;                  // seWriteFailedEC: the system's words
+  std::filesystem::path folder;        // seWriteFailedEC: the file's folder that could not be made; empty: the write failed
   std::optional<RegFileProblemT> problem;  // seNotReadEC
   std::vector<std::string> settings;   // "Desktop\Window", as the file names them
   std::uint64_t size = 0, bound = 0;   // seFileTooLargeEC: bytes the file would hold, the most it may

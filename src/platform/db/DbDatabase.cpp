@@ -878,7 +878,8 @@ ConnectedScope::~ConnectedScope() {
   if (opened_) db_.Disconnect();
 }
 
-std::optional<OpenFailure> WhyImageLacksTable(std::string_view image, std::string_view table) {
+std::optional<OpenFailure> WhyImageLacksTables(std::string_view image, const std::vector<std::string_view> &tables,
+                                               std::vector<std::string> *missing) {
   if (image.empty()) return OpenFailure::Empty;
   static constexpr char kMagic[16] = "SQLite format 3";  // with its closing NUL
   if (image.size() < sizeof kMagic || std::memcmp(image.data(), kMagic, sizeof kMagic) != 0)
@@ -906,18 +907,21 @@ std::optional<OpenFailure> WhyImageLacksTable(std::string_view image, std::strin
     if (rc == SQLITE_OK && step != SQLITE_DONE) rc = step;
     sqlite3_finalize(st);
   }
-  bool found = false;
+  std::vector<std::string> lacked;
   if (rc == SQLITE_OK && sound) {
     sqlite3_stmt *st = nullptr;
     rc = sqlite3_prepare_v2(h, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", -1,
                             &st, nullptr);
-    if (rc == SQLITE_OK)
-      rc = sqlite3_bind_text(st, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
-    if (rc == SQLITE_OK) {
+    for (std::size_t i = 0; rc == SQLITE_OK && i < tables.size(); ++i) {
+      const std::string_view table = tables[i];
+      rc = sqlite3_reset(st);
+      if (rc == SQLITE_OK)
+        rc = sqlite3_bind_text(st, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+      if (rc != SQLITE_OK) break;
       const int step = sqlite3_step(st);
-      if (step == SQLITE_ROW)
-        found = true;
-      else if (step != SQLITE_DONE)
+      if (step == SQLITE_DONE)
+        lacked.emplace_back(table);
+      else if (step != SQLITE_ROW)
         rc = step;
     }
     sqlite3_finalize(st);
@@ -925,7 +929,10 @@ std::optional<OpenFailure> WhyImageLacksTable(std::string_view image, std::strin
   sqlite3_close(h);
   if (!sound) return OpenFailure::Damaged;
   switch (rc & 0xFF) {
-    case SQLITE_OK: return found ? std::nullopt : std::optional(OpenFailure::NotALogBook);
+    case SQLITE_OK:
+      if (lacked.empty()) return std::nullopt;
+      if (missing) *missing = std::move(lacked);
+      return OpenFailure::NotALogBook;
     case SQLITE_NOTADB: return OpenFailure::NotADatabase;
     case SQLITE_CORRUPT: return OpenFailure::Damaged;
     default: return OpenFailure::Engine;

@@ -228,13 +228,16 @@ class Database {
 };
 
 // Why `image`, the whole content of a database file as it was read, is no
-// sound database file of the engine holding the table `table` (its name
-// found without regard to case); empty when it is one. Only the copy in
-// memory is read, never a file: Empty (no byte), NotADatabase (no header
+// sound database file of the engine holding every table of `tables` (their
+// names found without regard to case); empty when it is one. Only the copy
+// in memory is read, never a file: Empty (no byte), NotADatabase (no header
 // of the engine, or one the engine refuses), Damaged (the engine's quick
 // check finds a fault, a file cut short among them), NotALogBook (a
-// database without that table), Engine (another refusal).
-std::optional<OpenFailure> WhyImageLacksTable(std::string_view image, std::string_view table);
+// database without one of the tables: `missing`, when given, gets the
+// names of those it lacks, in the order of `tables`), Engine (another
+// refusal).
+std::optional<OpenFailure> WhyImageLacksTables(std::string_view image, const std::vector<std::string_view> &tables,
+                                               std::vector<std::string> *missing = nullptr);
 
 // The moments of opening and of replacing a database file at which a test
 // may hold this process, so that another program acts in between:

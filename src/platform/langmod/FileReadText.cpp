@@ -2,9 +2,12 @@
 
 #include "platform/langmod/ULangLib.h"
 #include "util/UFileReplace.h"
+#include "util/USafeFormat.h"
 #include "util/UUserDialogs.h"
 
 #include <cerrno>
+
+namespace fs = std::filesystem;
 
 std::string FileReadReason(int error) {
   switch (error) {
@@ -50,6 +53,25 @@ std::string FileWriteReason(int error, const std::string &words) {
     case EIO: return TranslateStr("{30410:4}");
     default: return FormatLangStr(30411, {error});
   }
+}
+
+std::string FolderMakeReason(const fs::path &folder, int error) {
+  if (error == EEXIST || error == ENOTDIR) {
+    fs::path on;
+    for (const fs::path &part : folder) {
+      if (part.empty()) continue;
+      on /= part;
+      std::error_code e;
+      if (!fs::exists(fs::symlink_status(on, e))) break;
+      const fs::file_status target = fs::status(on, e);
+      if (fs::is_directory(target)) continue;
+      if (fs::exists(target)) return SafeFormat(TranslateStr("{30441:0}"), {on.string()});
+      fs::path to = fs::read_symlink(on, e);
+      if (to.is_relative()) to = (on.parent_path() / to).lexically_normal();
+      return SafeFormat(TranslateStr("{30441:1}"), {on.string(), to.string()});
+    }
+  }
+  return FileWriteReason(error);
 }
 
 std::string FileWriteError(const std::string &fileName, int error) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "util/UParseError.h"
@@ -39,6 +40,16 @@ std::string ParseErrorText(const EParseError &e);
 // error by its number ("system error 5"), never in the system's words.
 // Without an error number (0), `words`: the writer's own reason.
 std::string FileWriteReason(int error, const std::string &words = {});
+
+// Why the folder `folder` could not be made (`error` from
+// create_directories), as the end of a sentence as FileWriteReason gives it.
+// A name on its way that is there but is no folder is named ("~/.config" a
+// link that leads nowhere, "~/Documents/Quillbar" a file: the system says
+// only EEXIST or ENOTDIR): a file (text 30441:0), or a link and where it
+// leads (30441:1); any other reason as FileWriteReason tells it.
+//   FolderMakeReason("/h/.config/Velmar", EEXIST)
+//     "the name '/h/.config' is a link to '/h/gone', where nothing exists"
+std::string FolderMakeReason(const std::filesystem::path &folder, int error);
 
 // "The file '<fileName>' cannot be written: <FileWriteReason>." (text 30412).
 std::string FileWriteError(const std::string &fileName, int error);

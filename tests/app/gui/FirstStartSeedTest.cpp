@@ -7,6 +7,7 @@
 // the data folder's own folders.
 #include "app/QBRegKeys.h"
 #include "app/QBSetup.h"
+#include "app/SeedBookCases.h"
 #include "platform/db/DbDatabase.h"
 
 #include "support/GuiTest.h"
@@ -138,6 +139,22 @@ class FirstStartSeed : public GuiTest {
   void Store(const char *section, const char *name, const std::string &value) {
     qbIniFileT(qbreg::kKeyQuillbar).WriteString(section, name, value);
   }
+  // The seed's log book without one of the log book's tables, one row for
+  // each of `tables`.
+  std::vector<spoiltSeedT> WithoutEachOf(const std::vector<std::string> &tables) {
+    std::vector<spoiltSeedT> rows;
+    const std::string good = qbtest::ReadFileBytes(qbtest::RuntimeDataDir() / "Quillbar.qbdb");
+    for (const std::string &table : tables) {
+      const std::string without = qbtest::LogBookWithout(good, {table});
+      rows.push_back({table.c_str(),
+                      [this, without] {
+                        fs::remove(seedBook_);
+                        qbtest::WriteFileBytes(seedBook_, without);
+                      },
+                      qbtest::SeedWithoutTableReason(table, false)});
+    }
+    return rows;
+  }
 
   qbtest::TempHome home_;
   qbtest::TempDir tree_;
@@ -189,6 +206,46 @@ TEST_F(FirstStartSeed, AnEmptyLogBookThatIsNoneOfTheProgramsIsNamedAndNotCopied)
        },
        "die Datei ist eine Datenbank, aber kein Flugbuch von Quillbar (sie enthält keine Flugtabelle)"},
   });
+}
+
+// The empty log book without one of the tables that the log book's open
+// opens: named with the table, not copied as the user's log book (whose
+// every start would fail on the missing table), and the next start with
+// the good file makes the log book. Four tables in each test, as a test
+// starts the program three times for each.
+TEST_F(FirstStartSeed, AnEmptyLogBookWithoutOneOfItsFirstFourTablesIsNamedAndNotCopied) {
+  const std::vector<std::string> &all = qbtest::EveryLogBookTable();
+  ExpectNamedAtEveryStartUntilMended(WithoutEachOf({all.begin(), all.begin() + 4}));
+}
+TEST_F(FirstStartSeed, AnEmptyLogBookWithoutOneOfItsLastFourTablesIsNamedAndNotCopied) {
+  const std::vector<std::string> &all = qbtest::EveryLogBookTable();
+  ExpectNamedAtEveryStartUntilMended(WithoutEachOf({all.begin() + 4, all.end()}));
+}
+
+// The user's log book without one of its tables (as a first start copied a
+// seed without it before the seed was checked for every table): each start
+// names the log book and the table in German, in the words of a damaged
+// file, and leaves the file as it is.
+TEST_F(FirstStartSeed, ALogBookWithoutATableIsNamedInTheProgramsLanguage) {
+  Fresh();
+  const fs::path book = tree_.path() / "mine" / "Quillbar.qbdb";
+  fs::create_directories(book.parent_path());
+  qbtest::WriteFileBytes(book, qbtest::LogBookWithout(qbtest::ReadFileBytes(seedBook_), {"QBPLACE"}));
+  const std::string before = qbtest::ReadFileBytes(book);
+  Store(qbreg::kSecDesktop, qbreg::kValDataDir, book.parent_path().string() + "/");
+  Store(qbreg::kSecDesktop, qbreg::kValDatabase, book.string());
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    const std::vector<std::string> boxes = RunReadingBoxes();
+    ASSERT_EQ(outcome_, "exit 0") << errorOutput_;
+    ASSERT_EQ(boxes.size(), 1u) << "the boxes:" << Listed(boxes);
+    EXPECT_EQ(boxes[0], "Das Flugbuch '" + book.string() +
+                            "' kann nicht geöffnet werden.\nDie Datei ist ein Flugbuch von Quillbar, aber ihm fehlt "
+                            "die Tabelle QBPLACE.\nErsetzen Sie die Datei durch das Flugbuch aus Ihrer letzten "
+                            "Sicherung (das ZIP-Archiv, das \"Datenbank sichern\" speichert), oder öffnen Sie ein "
+                            "anderes Flugbuch.");
+    EXPECT_TRUE(qbtest::ReadFileBytes(book) == before) << "the log book changed";
+  }
 }
 
 // A file where the start must make a folder (the data folder in the

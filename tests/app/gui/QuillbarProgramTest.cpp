@@ -371,6 +371,40 @@ TEST_F(QuillbarGermanRun, ASettingsFolderThatCannotBeWrittenIsToldInOneBox) {
   EXPECT_TRUE(qbtest::ReadFileBytes(file) == before) << "the file changed";
 }
 
+// A settings folder behind a link to nothing: $XDG_CONFIG_HOME/Velmar, or
+// ~/.config itself when XDG_CONFIG_HOME is not set. The first start reads
+// no settings (German, the program's own language) and makes its data
+// folder; the saves that fail, at the start and at the close, are told in
+// one box that names the link and where it leads, never "Systemfehler 17".
+TEST_F(QuillbarGermanRun, ASettingsFolderBehindALinkToNothingIsToldInWords) {
+  const fs::path config = home_.ConfigDir();
+  const fs::path file = config / "Velmar" / "Quillbar.conf";
+  const struct {
+    const char *name;
+    fs::path link;
+    std::string prefix;
+  } rows[] = {
+      {"the company's folder", config / "Velmar", ""},
+      {"~/.config without XDG_CONFIG_HOME", config, "env -u XDG_CONFIG_HOME "},
+  };
+  const fs::path aside = home_.path() / "aside";
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::rename(r.link, aside);
+    fs::create_symlink("gone", r.link);
+    const std::vector<ShownBoxT> boxes = RunReadingBoxes(r.prefix);
+    fs::remove(r.link);
+    fs::rename(aside, r.link);
+    ASSERT_EQ(outcome_, "exit 0") << errorOutput_;
+    ASSERT_EQ(boxes.size(), 1u) << "the boxes:" << Listed(boxes);
+    EXPECT_EQ(boxes[0].text, "Die Einstellungen konnten nicht in der Einstellungsdatei '" + file.string() +
+                                 "' gespeichert werden:\nder Name '" + r.link.string() +
+                                 "' ist eine Verknüpfung auf '" + (r.link.parent_path() / "gone").string() +
+                                 "', wo nichts vorhanden ist.");
+    fs::remove_all(home_.path() / "Documents");
+  }
+}
+
 // Under a file size limit (ulimit -f) with its signal at the default a
 // shell leaves it at: settings that the limit does not take are told in
 // one box as a full disk is, the run ends by itself, the settings file
