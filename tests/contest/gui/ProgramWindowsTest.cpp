@@ -670,7 +670,10 @@ wxRect RectOf(const std::string &text) {
 // started three times, the start place question closed with Escape, the
 // main window closed: both windows stand at their stored rects each time
 // (to a pixel of the server's) and the stored rects stay as they were, the
-// flight data window also where it ends at the screen's right edge.
+// flight data window also where it ends at the screen's right edge. Under
+// xfwm4 the rects stay even where the server's pixels are turned into the
+// program's by cutting off instead of to the nearest (the frames stand where
+// both agree); under icewm and openbox they do not.
 class ScaledProgramWindows : public ProgramWindowsUnder {};
 
 TEST_P(ScaledProgramWindows, ThreeStartsKeepBothStoredRectsExactly) {
@@ -707,6 +710,7 @@ TEST_P(ScaledProgramWindows, ThreeStartsKeepBothStoredRectsExactly) {
 const DesktopT kScaledOddFrames[] = {
     {qbtest::WindowManagerET::kXfwm4, 2, "Xfwm4Scaled2OnAScreen2560x1600"},
     {qbtest::WindowManagerET::kIcewm, 2, "IcewmScaled2OnAScreen2560x1600"},
+    {qbtest::WindowManagerET::kOpenbox, 2, "OpenboxScaled2OnAScreen2560x1600"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ScaledProgramWindows, ::testing::ValuesIn(kScaledOddFrames), DesktopName);
