@@ -691,15 +691,18 @@ inline void ConfigureWindowDirectly(unsigned long window, int x, int y, int widt
 
 // A request that the window manager answers only once it has dealt with
 // every request that the program sent it before (a window to make active,
-// one to raise): the frame extents of a window of the test's own, which it
-// sets as a property of that window. Done() asks the window system
-// without waiting.
+// one to raise): a new size of a window of the test's own that is never
+// shown, which every window manager grants in its turn (the server at once
+// where none runs); the frame extents request of the window managers'
+// protocol is answered by some (fluxbox) only for the windows they manage.
+// Done() asks the window system without waiting.
 class WindowManagerRoundTrip {
  public:
   WindowManagerRoundTrip() {
     Display *x = ToolkitXDisplay();
-    probe_ = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
-    SendWindowManagerRequest(probe_, "_NET_REQUEST_FRAME_EXTENTS", 0, 0);
+    probe_ = XCreateSimpleWindow(x, DefaultRootWindow(x), -10, -10, 1, 1, 0, 0, 0);
+    XResizeWindow(x, probe_, 2, 1);
+    XFlush(x);
   }
   ~WindowManagerRoundTrip() {
     XDestroyWindow(ToolkitXDisplay(), probe_);
@@ -708,7 +711,12 @@ class WindowManagerRoundTrip {
   WindowManagerRoundTrip(const WindowManagerRoundTrip &) = delete;
   WindowManagerRoundTrip &operator=(const WindowManagerRoundTrip &) = delete;
 
-  bool Done() const { return !WindowProperty32(probe_, "_NET_FRAME_EXTENTS").empty(); }
+  bool Done() const {
+    Window root = None;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    return XGetGeometry(ToolkitXDisplay(), probe_, &root, &x, &y, &width, &height, &border, &depth) && width == 2;
+  }
 
  private:
   Window probe_ = None;

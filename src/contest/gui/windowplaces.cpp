@@ -597,6 +597,84 @@ GdkWindow *Framed(const wxTopLevelWindow &window) {
   return !watch || watch->mapped ? OnScreen(window.GetHandle()) : nullptr;
 }
 
+// Where the window `own` stands among the root window's children (the
+// window manager's frame around it), the lowest 0; -1 when it is not there.
+int StackingIndex(Display *x, Window own) {
+  const Window outer = desktop::OuterWindow(x, own);
+  Window root = None, parent = None, *children = nullptr;
+  unsigned int count = 0;
+  int at = -1;
+  if (outer != None && XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
+    for (unsigned int i = 0; i < count; ++i)
+      if (children[i] == outer) at = static_cast<int>(i);
+  if (children) XFree(children);
+  return at;
+}
+
+// A window raised above its owner, until the window manager has answered
+// the raise (a round trip through it) or a second has passed. i3 with
+// floating windows passes over a request to raise one: it stacks them in
+// the order it last made them the active one, and puts a new one that it
+// does not make active below the others (the toolkit shows a window again
+// after hiding it with a user time of 0: not to be made active). So where
+// the window still stands below its owner at the answer, the window
+// manager is asked to make it the active one, which raises it.
+struct raiseWaitT {
+  raiseWaitT(Display *x, GtkWidget *owned, GtkWidget *owner)
+      : trip(x), owned(GTK_WIDGET(g_object_ref(owned))), owner(GTK_WIDGET(g_object_ref(owner))) {}
+  ~raiseWaitT() {
+    g_object_unref(owned);
+    g_object_unref(owner);
+  }
+  desktop::roundTripT trip;
+  GtkWidget *owned, *owner;
+  guint limit = 0;
+};
+
+constexpr guint kRaiseAnswerLimitMs = 1000;
+
+void EndRaiseWait(raiseWaitT *wait);
+
+GdkFilterReturn OnRaiseAnswer(GdkXEvent *native, GdkEvent *, gpointer data) {
+  auto *wait = static_cast<raiseWaitT *>(data);
+  const XEvent &event = *static_cast<XEvent *>(native);
+  if (!wait->trip.Of(event)) return GDK_FILTER_CONTINUE;
+  if (wait->trip.Answered(event)) EndRaiseWait(wait);
+  return GDK_FILTER_REMOVE;
+}
+
+gboolean OnRaiseLimit(gpointer data) {
+  auto *wait = static_cast<raiseWaitT *>(data);
+  wait->limit = 0;
+  EndRaiseWait(wait);
+  return G_SOURCE_REMOVE;
+}
+
+void EndRaiseWait(raiseWaitT *wait) {
+  gdk_window_remove_filter(nullptr, OnRaiseAnswer, wait);
+  if (wait->limit != 0) g_source_remove(wait->limit);
+  GdkWindow *ownedWindow = OnScreen(wait->owned), *ownerWindow = OnScreen(wait->owner);
+  if (ownedWindow && ownerWindow) {
+    Display *x = GDK_WINDOW_XDISPLAY(ownedWindow);
+    const int owned = StackingIndex(x, GDK_WINDOW_XID(ownedWindow));
+    if (owned >= 0 && owned < StackingIndex(x, GDK_WINDOW_XID(ownerWindow)))
+      gdk_window_focus(ownedWindow, gdk_x11_display_get_user_time(gdk_window_get_display(ownedWindow)));
+  }
+  delete wait;
+}
+
+// Raises the window of `owned` above the window of `owner`, both on the
+// screen.
+void RaiseAbove(GtkWidget *owned, GtkWidget *owner) {
+  GdkWindow *ownedWindow = OnScreen(owned), *ownerWindow = OnScreen(owner);
+  if (!ownedWindow || !ownerWindow) return;
+  gdk_window_raise(ownedWindow);
+  auto *wait = new raiseWaitT(GDK_WINDOW_XDISPLAY(ownedWindow), owned, owner);
+  gdk_window_add_filter(nullptr, OnRaiseAnswer, wait);
+  wait->limit = g_timeout_add(kRaiseAnswerLimitMs, OnRaiseLimit, wait);
+  wait->trip.Ask();
+}
+
 // The owner of a window that belongs to it has come on the screen (the
 // window manager has framed it): the window it owns, already shown, is
 // told to the window manager as its own again, now that there is a window
@@ -606,8 +684,15 @@ gboolean OnOwnerShown(GtkWidget *owner, GdkEvent *, gpointer data) {
   GdkWindow *ownerWindow = OnScreen(owner), *ownedWindow = OnScreen(owned);
   if (ownerWindow && ownedWindow) {
     gdk_window_set_transient_for(ownedWindow, ownerWindow);
-    gdk_window_raise(ownedWindow);
+    RaiseAbove(owned, owner);
   }
+  return FALSE;
+}
+
+// A window that belongs to another is shown again (F12) while its owner
+// is on the screen: it is raised above it.
+gboolean OnOwnedShown(GtkWidget *owned, GdkEvent *, gpointer data) {
+  RaiseAbove(owned, static_cast<GtkWidget *>(data));
   return FALSE;
 }
 #endif
@@ -677,8 +762,9 @@ void StandAboveOwner(wxTopLevelWindow &owned, wxTopLevelWindow &owner) {
   GtkWidget *ownedWidget = owned.GetHandle(), *ownerWidget = owner.GetHandle();
   if (!ownedWidget || !ownerWidget || !GTK_IS_WINDOW(ownedWidget) || !GTK_IS_WINDOW(ownerWidget)) return;
   gtk_window_set_transient_for(GTK_WINDOW(ownedWidget), GTK_WINDOW(ownerWidget));
-  // Ends with the owned window.
+  // Each ends with the window that is not the one whose event it hears.
   g_signal_connect_object(ownerWidget, "map-event", G_CALLBACK(OnOwnerShown), ownedWidget, G_CONNECT_AFTER);
+  g_signal_connect_object(ownedWidget, "map-event", G_CALLBACK(OnOwnedShown), ownerWidget, G_CONNECT_AFTER);
 #else
   (void)owned;
   (void)owner;

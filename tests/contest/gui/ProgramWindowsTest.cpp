@@ -8,7 +8,8 @@
 // a scaled screen; one closed in another of the window manager's states
 // (shaded, minimised, maximised one way, full screen) keeps it too; on a
 // scaled screen whose frames add odd pixels nothing creeps over starts;
-// the flight data window stands above the main window; a window manager
+// the flight data window stands above the main window, at every start and
+// shown again with F12 (i3 floating too); a window manager
 // replaced while the program waits for its answer is followed. What the
 // windows' frames are is read from the window system and the window
 // manager, not from the program.
@@ -669,7 +670,10 @@ wxRect RectOf(const std::string &text) {
 // started three times, the start place question closed with Escape, the
 // main window closed: both windows stand at their stored rects each time
 // (to a pixel of the server's) and the stored rects stay as they were, the
-// flight data window also where it ends at the screen's right edge.
+// flight data window also where it ends at the screen's right edge. Under
+// xfwm4 the rects stay even where the server's pixels are turned into the
+// program's by cutting off instead of to the nearest (the frames stand where
+// both agree); under icewm and openbox they do not.
 class ScaledProgramWindows : public ProgramWindowsUnder {};
 
 TEST_P(ScaledProgramWindows, ThreeStartsKeepBothStoredRectsExactly) {
@@ -706,9 +710,31 @@ TEST_P(ScaledProgramWindows, ThreeStartsKeepBothStoredRectsExactly) {
 const DesktopT kScaledOddFrames[] = {
     {qbtest::WindowManagerET::kXfwm4, 2, "Xfwm4Scaled2OnAScreen2560x1600"},
     {qbtest::WindowManagerET::kIcewm, 2, "IcewmScaled2OnAScreen2560x1600"},
+    {qbtest::WindowManagerET::kOpenbox, 2, "OpenboxScaled2OnAScreen2560x1600"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ScaledProgramWindows, ::testing::ValuesIn(kScaledOddFrames), DesktopName);
+
+// The program's main window and flight data window as they stand in the
+// server's stacking order; a window that is not shown is 0.
+struct OwnedStackingT {
+  unsigned long main = 0, details = 0;
+  int mainAt = -1, detailsAt = -1;
+  // Both shown, the flight data window above the main window.
+  bool DetailsAboveMain() const { return main && details && mainAt >= 0 && detailsAt > mainAt; }
+  std::string Text() const {
+    return "stacked main " + std::to_string(mainAt) + ", flight data " + std::to_string(detailsAt);
+  }
+};
+
+OwnedStackingT OwnedStacking(ProgramRun &run, const std::string &mainTitle) {
+  OwnedStackingT now;
+  now.main = run.Window(mainTitle);
+  now.details = run.Window("Flugdaten");
+  if (now.main) now.mainAt = StackingIndex(now.main);
+  if (now.details) now.detailsAt = StackingIndex(now.details);
+  return now;
+}
 
 // The flight data window belongs to the main window as a dialog does:
 // where the two overlap, it comes up above the main window, and stays
@@ -719,24 +745,20 @@ TEST_P(OwnedProgramWindows, TheFlightDataWindowStandsAboveTheMainWindow) {
   hm::ToolConfig().Write("position", "100 80 700 500");
   hm::ToolConfig().Write("tskposition", "650 120 300 380");
   auto run = Start();
-  unsigned long main = 0, details = 0;
-  const auto stacking = [&] {
-    return "stacked main " + std::to_string(StackingIndex(main)) + ", flight data " +
-           std::to_string(StackingIndex(details));
-  };
+  OwnedStackingT now;
   const auto above = [&] {
-    main = run->Window(MainTitle());
-    details = run->Window("Flugdaten");
-    return main && details && StackingIndex(main) >= 0 && StackingIndex(details) > StackingIndex(main);
+    now = OwnedStacking(*run, MainTitle());
+    return now.DetailsAboveMain();
   };
-  EXPECT_TRUE(run->Until(above)) << "as the windows came up: " << stacking();
-  ASSERT_TRUE(main && details) << "the windows did not show";
+  EXPECT_TRUE(run->Until(above)) << "as the windows came up: " << now.Text();
+  ASSERT_TRUE(now.main && now.details) << "the windows did not show";
+  const unsigned long main = now.main;
   // The window manager raises the window it activates before it tells
   // that it is the active one.
   qbtest::ActivateThroughWindowManager(main);
   EXPECT_TRUE(run->Until([&] { return qbtest::ActiveWindowId() == main; }, 30))
       << "the main window was not made the active one";
-  EXPECT_TRUE(above()) << "with the main window active: " << stacking();
+  EXPECT_TRUE(above()) << "with the main window active: " << now.Text();
   EXPECT_EQ(run->CloseAndEnd(MainTitle()), 0);
 }
 
@@ -746,6 +768,60 @@ const DesktopT kStacking[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Desktops, OwnedProgramWindows, ::testing::ValuesIn(kStacking), DesktopName);
+
+// Started three times, the flight data window over the main window's right
+// half: each time it comes up above the main window, and so again after its
+// close box has hid it and F12 in the main window shows it again; it is
+// still so once the program has read the window manager's answers to all
+// it asked. i3 with floating windows stacks them in the order it made them
+// the active one and passes over a request to raise one.
+class OwnedProgramWindowsShownAgain : public ProgramWindowsUnder {};
+
+TEST_P(OwnedProgramWindowsShownAgain, AtEveryStartAndAfterF12TheFlightDataWindowStandsAboveTheMainWindow) {
+  hm::ToolConfig().Write("position", "100 80 700 500");
+  hm::ToolConfig().Write("tskposition", "520 120 470 380");
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    auto run = Start();
+    OwnedStackingT now;
+    const auto above = [&] {
+      now = OwnedStacking(*run, MainTitle());
+      return now.DetailsAboveMain();
+    };
+    const auto heard = [&](unsigned long id) {
+      return qbtest::ProgramHeardTheWindowManager(id, 2, [&](const std::function<bool()> &done) {
+        return run->Until(done, 60);
+      });
+    };
+    ASSERT_TRUE(run->Until(above, 60)) << "as the windows came up: " << now.Text();
+    const unsigned long main = now.main, details = now.details;
+    ASSERT_TRUE(heard(main));
+    ASSERT_TRUE(above()) << "once the program heard the window manager: " << now.Text();
+
+    // The close box hides it; F12 in the main window, the active one, shows it.
+    AskToClose(details);
+    ASSERT_TRUE(run->Until([&] { return run->Window("Flugdaten") == 0; }, 60)) << "the close box left it shown";
+    qbtest::ActivateThroughWindowManager(main);
+    ASSERT_TRUE(run->Until([&] { return qbtest::ActiveWindowId() == main; }, 30))
+        << "the main window was not made the active one";
+    wxUIActionSimulator().Char(WXK_F12);
+    ASSERT_TRUE(run->Until(above, 60)) << "shown again with F12: " << now.Text();
+    ASSERT_TRUE(heard(now.details));
+    EXPECT_TRUE(above()) << "shown again, once the program heard the window manager: " << now.Text();
+    EXPECT_EQ(run->CloseAndEnd(MainTitle()), 0);
+  }
+}
+
+const DesktopT kStackingShownAgain[] = {
+    {qbtest::WindowManagerET::kOpenbox, 1, "Openbox"},
+    {qbtest::WindowManagerET::kFluxbox, 1, "Fluxbox"},
+    {qbtest::WindowManagerET::kXfwm4, 1, "Xfwm4"},
+    {qbtest::WindowManagerET::kIcewm, 1, "Icewm"},
+    {qbtest::WindowManagerET::kI3, 1, "I3"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, OwnedProgramWindowsShownAgain, ::testing::ValuesIn(kStackingShownAgain),
+                         DesktopName);
 
 // The main window put by the window manager into one of its states (shaded,
 // whose frame fluxbox makes a few pixels lower at the bottom than the

@@ -1,7 +1,9 @@
 // The windows Quillbar places itself (the print preview over the main
 // window's inside, dialogs centred over their owner) under the real window
 // managers: the whole frame, the window manager's borders and title bar
-// counted, stands inside the screen's work area.
+// counted, stands inside the screen's work area; a dialog larger than the
+// screen, whose smaller frame the window manager refuses, is left where it
+// stands, its buttons where a click reaches them.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "app/gui/QBPgLayt.h"
 #include "platform/langmod/RuntimeFiles.h"
 #include "platform/langmod/ULangLib.h"
 #include "support/GuiDriver.h"
@@ -194,6 +197,80 @@ TEST_P(FrameInWorkArea, ADialogOverTheMainWindowStandsInsideTheWorkAreaOnAScreen
   dialog->Destroy();
   wxTheApp->SetTopWindow(oldTop);
 }
+
+// A window manager on a screen of 640 x 480 and the page layout dialog,
+// whose inside stays at 640 x 480 (its contents ask for that much, and it
+// cannot be resized): its frame cannot stand inside the work area, and the
+// window manager refuses the keeper's request for a smaller one. The keeper
+// ends at the refusal: however long the dialog then stays, the window
+// manager is asked nothing more (round trips through it, the program's
+// events handled after each, tell it nothing new of the dialog); and its
+// buttons stay where a click through the window system reaches them, each
+// with a part inside the screen.
+class RefusedFrameInWorkArea : public FrameInWorkArea {};
+
+TEST_P(RefusedFrameInWorkArea, ThePageLayoutDialogLargerThanTheScreenIsLeftWhereItStandsOnAScreen640x480) {
+  qbtest::ScopedWindowManager wm(GetParam());
+  if (!wm.Running()) GTEST_SKIP() << wm.Why();
+  ASSERT_EQ(wxGetDisplaySize(), wxSize(640, 480));
+  ShowOwner(wxRect(20, 20, 560, 400));
+  if (HasFatalFailure()) return;
+  printerT printer(std::make_unique<pdfPrintBackendT>((dir_.path() / "p.pdf").string(), printPaperT{}));
+  printer.OwnerForm = owner_;
+  wxWindow *oldTop = wxTheApp->GetTopWindow();
+  wxTheApp->SetTopWindow(owner_);
+  auto *dialog = new TPageLayoutDlg(owner_, printer);
+  // What its contents ask for, which the toolkit never cuts.
+  gtk_widget_set_size_request(gtk_bin_get_child(GTK_BIN(dialog->GetHandle())), 640, 480);
+  int told = 0;
+  g_signal_connect(dialog->GetHandle(), "configure-event",
+                   G_CALLBACK(+[](GtkWidget *, GdkEvent *, gpointer count) -> gboolean {
+                     ++*static_cast<int *>(count);
+                     return FALSE;
+                   }),
+                   &told);
+  dialog->Show();
+  ASSERT_TRUE(qbtest::PumpUntil([&] { return WindowOnScreen(*dialog) && XidOf(*dialog) != 0; }, 60));
+  // Each round trip lets a keeper that goes on ask once more and hear the
+  // answer: what the window manager tells of the dialog after the first
+  // few is what a keeper that had not ended asked for.
+  const auto roundTrips = [](int count) {
+    for (int i = 0; i < count; ++i) {
+      qbtest::WindowManagerRoundTrip trip;
+      ASSERT_TRUE(qbtest::PumpUntil([&] { return trip.Done(); }, 30)) << "the window manager did not answer";
+      qbtest::PumpPending();
+    }
+  };
+  roundTrips(4);
+  const int toldBefore = told;
+  const auto frame = qbtest::FrameRectOfWindow(XidOf(*dialog));
+  roundTrips(6);
+  EXPECT_EQ(told, toldBefore) << "the dialog was still asked for elsewhere; its frame stood at " << Text(frame);
+  EXPECT_EQ(Text(qbtest::FrameRectOfWindow(XidOf(*dialog))), Text(frame));
+
+  const wxRect screen(wxPoint(0, 0), wxGetDisplaySize());
+  for (const char *name : {"btnOk", "btnCancel"}) {
+    SCOPED_TRACE(name);
+    wxWindow *button = dialog->FindWindow(name);
+    ASSERT_NE(button, nullptr);
+    const wxRect seen = button->GetScreenRect().Intersect(screen);
+    ASSERT_FALSE(seen.IsEmpty()) << "off the screen at " << Text(button->GetScreenRect());
+    bool clicked = false;
+    // Bound last, so heard first; the dialog's own handler (which ends it)
+    // does not run.
+    const auto heard = [&](wxCommandEvent &) { clicked = true; };
+    button->Bind(wxEVT_BUTTON, heard);
+    qbtest::ClickThroughWindowSystem(wxPoint(seen.x + seen.width / 2, seen.y + seen.height / 2));
+    EXPECT_TRUE(qbtest::PumpUntil([&] { return clicked; }, 10)) << "a click at " << Text(seen) << " did not reach it";
+  }
+  dialog->Destroy();
+  wxTheApp->SetTopWindow(oldTop);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, RefusedFrameInWorkArea, ::testing::Values(WindowManagerET::kXfwm4),
+                         [](const ::testing::TestParamInfo<WindowManagerET> &info) {
+                           return std::string(qbtest::WindowManagerName(info.param));
+                         });
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, FrameInWorkArea,
                          ::testing::Values(WindowManagerET::kXfwm4, WindowManagerET::kOpenbox,
