@@ -399,7 +399,15 @@ void settleFollowerT::Answered() {
   placeT place{*now, ScaleOf(x_, own), false, {}};
   place.toldSince.swap(told_);
   if (now->state.Any()) {
-    place.undoesLast = lastInNoState_ == now->frame;
+    // A maximise or full screen grows the frame: a place before it that
+    // already covered the state's frame (at the state's size, the borders
+    // perhaps still the normal ones) was its first step.
+    const wmStateT &state = now->state;
+    const rectT &f = now->frame;
+    place.undoesLast = (state.maximizedVert || state.maximizedHorz || state.fullScreen) && lastInNoState_ &&
+                       lastInNoState_->x <= f.x && lastInNoState_->y <= f.y &&
+                       lastInNoState_->x + lastInNoState_->width >= f.x + f.width &&
+                       lastInNoState_->y + lastInNoState_->height >= f.y + f.height;
     lastInNoState_.reset();
   } else {
     lastInNoState_ = now->frame;

@@ -288,12 +288,12 @@ class settleFollowerT {
     // given before, in the order of its events: where it stood between,
     // which a later change (the user's) may have left behind by now.
     std::vector<rectT> toldSince;
-    // In a state of the window manager's at the frame the place given
-    // before stood at in none: that place was a step of the window
-    // manager's into this state, not the user's. (A window manager that
-    // sizes a window before it says it is maximised, xfwm4, may answer a
-    // round trip between the two when the round trip comes in between, as
-    // on a starved desktop.)
+    // Maximised (either way) or full screen, and the place given before,
+    // in no state, covered this frame: that place was a step of the window
+    // manager's into this state (at its size, the borders perhaps still
+    // the normal ones), not the user's. (A window manager that sizes a
+    // window before it says it is maximised, xfwm4, answers a round trip
+    // that comes in between, as on a starved desktop, between the two.)
     bool undoesLast = false;
   };
   using settledT = std::function<void(const placeT &)>;

@@ -74,10 +74,10 @@ struct windowPlaceT {
   // the window stood between, which a later change (the user's) may have
   // left behind by the time the place is read.
   std::vector<wxRect> toldSince;
-  // In a state of the window manager's at the frame the place given
-  // before stood at in none: that place was a step of the window manager's
-  // into this state (one that sizes a window before it says it is
-  // maximised may answer between), not the user's.
+  // Maximised or full screen, and the place given before, in no state,
+  // covered this frame: that place was a step of the window manager's into
+  // this state (one that sizes a window before it says it is maximised may
+  // answer a round trip between), not the user's.
   bool undoesLast = false;
 
   // True when the window system told that the window stood at `rect`

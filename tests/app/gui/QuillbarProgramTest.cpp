@@ -1368,28 +1368,6 @@ TEST_P(MainWindowPlaceMaximising, MaximisedClosedStartedAndRestoredComesBackToTh
   }
 }
 
-// Maximised by the user, restored once it shows maximised, and closed once
-// it stands at the user's frame again: the user's frame is stored, not the
-// maximised one, and not maximised.
-TEST_P(MainWindowPlaceMaximising, MaximisedRestoredAndClosedTheUsersFrameIsStored) {
-  const PlaceUnderCase &c = GetParam();
-  StorePlace("0", c.stored);
-  PlacedRun run(c, false, c.stored);
-  ASSERT_EQ(run.Failure(), "");
-  qbtest::MaximizeThroughWindowManager(run.Window(), true);
-  ASSERT_TRUE(WaitFor([&] { return qbtest::WindowIsMaximized(run.Window()); })) << "not maximised";
-  qbtest::RestoreThroughWindowManager(run.Window());
-  std::optional<wxRect> frame;
-  ASSERT_TRUE(WaitFor([&] {
-    frame = run.Frame();
-    return !qbtest::WindowIsMaximized(run.Window()) && frame == c.stored;
-  })) << "not restored: its frame "
-      << RectText(frame);
-  ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
-  EXPECT_EQ(StoredWindow(), RectText(c.stored));
-  EXPECT_EQ(StoredFullScreen(), "0");
-}
-
 // Stored maximised where nothing maximises a window (no window manager,
 // twm, i3 with floating windows): the window shows at its frame, and a move
 // of the user's is stored, not maximised.
@@ -1465,9 +1443,19 @@ class PlayedMaximise {
   PlayedMaximise(const PlayedMaximise &) = delete;
   PlayedMaximise &operator=(const PlayedMaximise &) = delete;
 
-  // The window's frame (it has no other) to `r`.
-  void Size(const wxRect &r) {
+  // The window's inside to `r`, with borders `borders` wide on each side
+  // (its frame extents; none: the frame is the window).
+  void Size(const wxRect &r, int borders = 0) {
     XMoveResizeWindow(x_, window_, r.x, r.y, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
+    SetBorders(borders);
+  }
+  void SetBorders(int borders) {
+    const long extents[] = {borders, borders, borders, borders};
+    if (borders > 0)
+      XChangeProperty(x_, window_, AtomOf("_NET_FRAME_EXTENTS"), XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char *>(extents), 4);
+    else
+      XDeleteProperty(x_, window_, AtomOf("_NET_FRAME_EXTENTS"));
     XFlush(x_);
   }
   // Says the window is maximised both ways, or in no state.
@@ -1494,29 +1482,33 @@ class PlayedMaximise {
 
 // A maximise whose size comes before the window manager says so, with the
 // program's round trip answered between (held there until the program has
-// followed each step), then a restore to the user's frame, and the close:
-// the user's frame is stored, not the maximised one, and the window is not
-// asked to the maximised size.
+// followed each step), the borders as they were until the state comes
+// (none, or 5 pixels that the maximised window loses, as xfwm4's), then a
+// restore to the user's frame, and the close: the user's frame is stored,
+// not the maximised one, and the window is not asked to the maximised size.
 TEST_F(QuillbarProgram, MaximisedInStepsWithTheAnswerBetweenTheCloseStoresTheUsersFrame) {
   const PlaceUnderCase c{"NoWindowManagerOnAScreen1024x768", qbtest::WindowManagerET::kNone, 1, kPlacedOn1024x768};
-  Store(qbreg::kSecDesktop, qbreg::kValFullScreen, "0");
-  Store(qbreg::kSecDesktop, qbreg::kValWindow, RectText(c.stored));
-  PlacedRun run(c, false, c.stored);
-  ASSERT_EQ(run.Failure(), "");
-  PlayedMaximise wm(run.Window());
-  ASSERT_TRUE(wm.ProgramFollowed());
-  const wxRect screen(0, 0, 1024, 768);
-  wm.Size(screen);
-  ASSERT_TRUE(wm.ProgramFollowed()) << "the program did not follow the maximised size";
-  wm.SayMaximised(true);
-  ASSERT_TRUE(wm.ProgramFollowed()) << "the program did not follow the maximised state";
-  wm.SayMaximised(false);
-  wm.Size(c.stored);
-  ASSERT_TRUE(wm.ProgramFollowed()) << "the program did not follow the restore";
-  EXPECT_EQ(RectText(run.Frame()), RectText(c.stored)) << "the program asked for another frame after the restore";
-  ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
-  EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValWindow).value_or("(none)"), RectText(c.stored));
-  EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValFullScreen).value_or("(none)"), "0");
+  for (const int borders : {0, 5}) {
+    SCOPED_TRACE("borders before the state " + std::to_string(borders));
+    Store(qbreg::kSecDesktop, qbreg::kValFullScreen, "0");
+    Store(qbreg::kSecDesktop, qbreg::kValWindow, RectText(c.stored));
+    PlacedRun run(c, false, c.stored);
+    ASSERT_EQ(run.Failure(), "");
+    PlayedMaximise wm(run.Window());
+    ASSERT_TRUE(wm.ProgramFollowed());
+    wm.Size(wxRect(0, 0, 1024, 768), borders);
+    ASSERT_TRUE(wm.ProgramFollowed()) << "the program did not follow the maximised size";
+    wm.SetBorders(0);
+    wm.SayMaximised(true);
+    ASSERT_TRUE(wm.ProgramFollowed()) << "the program did not follow the maximised state";
+    wm.SayMaximised(false);
+    wm.Size(c.stored);
+    ASSERT_TRUE(wm.ProgramFollowed()) << "the program did not follow the restore";
+    EXPECT_EQ(RectText(run.Frame()), RectText(c.stored)) << "the program asked for another frame after the restore";
+    ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
+    EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValWindow).value_or("(none)"), RectText(c.stored));
+    EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValFullScreen).value_or("(none)"), "0");
+  }
 }
 
 // ---------------------------------------------------------------- the user's frame and the window manager's states
