@@ -98,6 +98,8 @@ enum class WindowManagerET {
   kFluxbox,  // with its tool bar
   kTwm,      // publishes none of the window manager's properties of today
   kTwmPlacing,  // twm placing new windows itself (without UsePPosition)
+  kTwmPlacingBorder40,  // ... with a border 40 pixels wide around each frame
+  kTwmPlacingBorder90,  // ... 90 pixels wide
   kI3,       // tiling, every window floating
   kNone,     // nothing: the program's requests are granted as they come
 };
@@ -111,6 +113,8 @@ inline const char *WindowManagerName(WindowManagerET kind) {
     case WindowManagerET::kFluxbox: return "Fluxbox";
     case WindowManagerET::kTwm: return "Twm";
     case WindowManagerET::kTwmPlacing: return "TwmPlacing";
+    case WindowManagerET::kTwmPlacingBorder40: return "TwmPlacingBorder40";
+    case WindowManagerET::kTwmPlacingBorder90: return "TwmPlacingBorder90";
     case WindowManagerET::kI3: return "I3";
     case WindowManagerET::kNone: return "NoWindowManager";
   }
@@ -159,14 +163,20 @@ class ScopedWindowManager {
         args = {"fluxbox", "-no-slit"};
         break;
       case WindowManagerET::kTwm:
-      case WindowManagerET::kTwmPlacing: {
+      case WindowManagerET::kTwmPlacing:
+      case WindowManagerET::kTwmPlacingBorder40:
+      case WindowManagerET::kTwmPlacingBorder90: {
         // Fonts of the server's own; new windows placed where the program
         // asks, else by the window manager, never by a click of the user's.
         // Placing: where the program asks is passed over (no UsePPosition),
-        // as twm does by default.
+        // as twm does by default. A wide border: what twm adds to a place
+        // asked for is that border.
         const std::string rc = (dir_.path() / "twmrc").string();
+        const char *border = kind == WindowManagerET::kTwmPlacingBorder40   ? "BorderWidth 40\n"
+                             : kind == WindowManagerET::kTwmPlacingBorder90 ? "BorderWidth 90\n"
+                                                                            : "";
         WriteText(rc, std::string("RandomPlacement\n") +
-                          (kind == WindowManagerET::kTwm ? "UsePPosition \"on\"\n" : "") +
+                          (kind == WindowManagerET::kTwm ? "UsePPosition \"on\"\n" : "") + border +
                           "NoGrabServer\nDecorateTransients\n"
                           "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
                           "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n");
@@ -313,7 +323,9 @@ class ScopedWindowManager {
     if (!XQueryTree(x, probe_->window, &root, &parent, &children, &count)) return false;
     if (children) XFree(children);
     if (parent == root) return false;
-    if (kind_ == WindowManagerET::kTwm || kind_ == WindowManagerET::kTwmPlacing) return true;
+    if (kind_ == WindowManagerET::kTwm || kind_ == WindowManagerET::kTwmPlacing ||
+        kind_ == WindowManagerET::kTwmPlacingBorder40 || kind_ == WindowManagerET::kTwmPlacingBorder90)
+      return true;
     Atom type = None;
     int format = 0;
     unsigned long items = 0, rest = 0;

@@ -1,3 +1,29 @@
+// The main window's place (FollowPlacement), as the window system tells it
+// once the window manager has finished each change (WhenPlacementSettles,
+// on the window-system unit's settle follower); what is stored at the close
+// (SavePlacementAndSettings):
+//
+//   came on the screen    -> asked for the user's rect once (unless it was
+//                            asked to come maximised or stands there)
+//   in a state of the WM's -> nothing of it is the user's, nor the place
+//     (maximised, full       before where it stood at the state's frame (a
+//      screen, shaded)       step into the state); left later, the window
+//                            is asked for the user's rect once, unless the
+//                            window system told it stood there
+//   the answer to a request -> a frame the window manager put off by what
+//     of ours                 it adds to a place (OffsetAdded: twm by the
+//                             corner inside its border, i3 a floating
+//                             window by its inside's corner) is asked once
+//                             more with that taken off; then where it
+//                             stands is the user's rect
+//   any other change       -> where it stands is the user's rect
+//   the close              -> the user's rect; in a state, or just out of
+//                             one, the frame as the server has it now when
+//                             it is in none and was told to stand there
+//
+// Closed in full screen or maximised one way, the window comes back at the
+// next start not maximised, at the user's rect.
+
 #include "app/gui/QBMain.h"
 
 #include "app/QBIdentity.h"
@@ -902,23 +928,8 @@ void TMainForm::ApplyPlacement() {
   if (startMaximized_) Maximize(true);
 }
 
-// The main window's place, as the window system tells it once the window
-// manager has finished each change (WhenPlacementSettles):
-//
-//   came on the screen    -> asked for the user's rect once (unless it was
-//                            asked to come maximised or stands there)
-//   in a state of the WM's -> nothing of it is the user's; left later, the
-//     (maximised, full       window is asked for the user's rect once,
-//      screen, shaded)       unless the window system told it stood there
-//   the answer to a request -> a frame the window manager put a few pixels
-//     of ours                 off (twm by the corner inside its border, i3
-//                             a floating window by its inside's corner) is
-//                             asked once more with the difference taken
-//                             off; then where it stands is the user's rect
-//   any other change       -> where it stands is the user's rect
-//
-// Closed in full screen or maximised one way, the window comes back at the
-// next start not maximised, at the user's rect.
+// The main window's place once the window manager has finished each
+// change: the table at the top of this file.
 void TMainForm::FollowPlacement(const windowPlaceT &place) {
   if (!placed_ || closed_) return;
   wasMaximized_ = place.maximized;
@@ -937,11 +948,14 @@ void TMainForm::FollowPlacement(const windowPlaceT &place) {
   if (starting_) return;
   if (place.held) {
     // No place or size of a maximised, full-screen or shaded window is the
-    // user's.
+    // user's; nor was the place before, where it stood at this state's
+    // frame (a step of the window manager's into the state).
+    if (place.undoesLast) normalRect_ = normalBefore_;
     wasHeld_ = true;
     asked_ = false;
     return;
   }
+  normalBefore_ = normalRect_;
   if (wasHeld_) {
     // Out of the window manager's state: it may keep another rect for the
     // window (the maximised one, for a window that came maximised): asked
@@ -959,17 +973,15 @@ void TMainForm::FollowPlacement(const windowPlaceT &place) {
       normalRect_ = place.frame;
     return;
   }
-  // The answer to our request, at the size asked for but a few pixels off:
-  // the window manager put the frame by another corner than the one asked
-  // for (twm the frame inside its border, i3 the inside); asked once more,
-  // the frame then stands where the user had it. A start never moves the
-  // window by itself.
-  constexpr int kFarthestOff = 32;
-  const wxPoint off = normalRect_.GetPosition() - place.frame.GetPosition();
-  if (asked_ && !askedAgain_ && place.frame.GetSize() == normalRect_.GetSize() && off != wxPoint() &&
-      std::abs(off.x) <= kFarthestOff && std::abs(off.y) <= kFarthestOff && !place.ToldItStoodAt(normalRect_)) {
+  // The answer to our request, at the size asked for but off by what the
+  // window manager adds to a place (twm puts the frame inside its border
+  // there, i3 the inside): asked once more with that taken off, the frame
+  // then stands where the user had it. A start never moves the window by
+  // itself, whatever the border.
+  const std::optional<wxPoint> added = OffsetAdded(normalRect_, place);
+  if (asked_ && !askedAgain_ && added && !place.ToldItStoodAt(normalRect_)) {
     askedAgain_ = true;
-    AskFrameRect(*this, wxRect(normalRect_.GetPosition() + off, normalRect_.GetSize()));
+    AskFrameRect(*this, wxRect(normalRect_.GetPosition() - *added, normalRect_.GetSize()));
     return;
   }
   // The window manager's answer, and every move or resize of the user's

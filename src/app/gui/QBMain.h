@@ -214,6 +214,9 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   // start); what the window manager answers, and every change after, is
   // where it stands.
   wxRect normalRect_;
+  // The user's rect before the last place in none of the window manager's
+  // states was followed (taken back when that place was a step into one).
+  wxRect normalBefore_;
   bool placed_ = false;
   // Until the window has come on the screen; asked to come maximised.
   bool starting_ = false;

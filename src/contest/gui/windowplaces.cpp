@@ -1,23 +1,20 @@
 // How a window's rect is kept, on the window-system unit (DesktopFrame):
-// the frame, the window manager's states, the round trip and the pixels
-// are its; what to store and when to ask are this file's.
+// the frame, the window manager's states, the pixels and the settle loop
+// (settleFollowerT: the server's events, the round trips, the frames told)
+// are its; what to store and what to ask for are this file's.
 //
 //   state     event                                 what is done
 //   -------   -----------------------------------   ------------------------------------------
 //   asked     MoveToStoredRect, KeepPlaceWhenShown  the rect (or place) the frame is to go to
-//   asked     the window maps                       its frame is put there at once (PutFrame)
-//   any       the window moved, resized, changed    a round trip is asked; while one is on its
-//             state, mapped (the toolkit's events)  way, only noted, and asked again at its answer
-//   asked     a configure event tells the frame     done (settled) where it stands at the rect
+//   asked     the window maps                       its frame is put there at once (PutFrame),
+//                                                   and a round trip asked after that
+//   told      a configure event tells the frame     done (settled) where it stands at the rect
 //             (seen as it comes in, in its order)   put to
-//   told      the round trip is answered            what shows is taken (TakeWhatShows), unless
-//                                                   a change is told and not yet handled (then
-//                                                   one more round trip): in a
-//                                                   state of the window manager's, kept apart;
-//                                                   asked, put again (6 times at most); else the
-//                                                   user's rect (normal) is the frame
-//   waiting   no answer within a second, or         given up: the next event asks again
-//             another window manager runs
+//   any       the window manager has done with a    what shows is taken (TakeWhatShows): in a
+//             change (the follower settled)         state of the window manager's, kept apart;
+//                                                   asked, put again (6 times at most, the
+//                                                   offset it adds taken off once: OffsetAdded);
+//                                                   else the user's rect (normal) is the frame
 //   settled   the window closes or hides            the user's rect: the frame while in no state,
 //                                                   normal while in one
 //
@@ -42,10 +39,9 @@
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
-#if __has_include("platform/desktop/DesktopFrame.h")
+
 #include "platform/desktop/DesktopFrame.h"
 #define HM_PLACES_ON_X11 1
-#endif
 #endif
 #endif
 
@@ -148,6 +144,9 @@ struct placeWatchT {
   // had when it was last seen in one.
   std::optional<wxRect> normal;
   std::optional<desktop::rectT> stateFrame;
+  // The user's rect before the last place in no state was taken (taken
+  // back when that place was a step of the window manager's into one).
+  std::optional<wxRect> normalBefore;
   // It was on the screen once the window manager had done with it, and in
   // a state of the window manager's when last seen there, maximised both
   // ways among them.
@@ -155,28 +154,22 @@ struct placeWatchT {
   bool inState = false;
   bool wasMaximized = false;
   // Where its frame was last moved to, and what the moves add to the place
-  // asked for so that the frame stands there.
+  // asked for so that the frame stands there (measured once, at the first
+  // move's answer: desktop::OffsetAdded).
   std::optional<wxPoint> movedTo;
-  wxPoint moveOffset;
+  std::optional<wxPoint> moveOffset;
   // The frame the last request asked for (place and size).
   std::optional<wxRect> putTo;
   // Between the window's map event and its unmap event: what the window
   // system tells of it before (its state among it) comes before the window
   // manager has framed and placed it.
   bool mapped = false;
-  // The window system told of its last map, and of a change of its place
-  // after it (seen as the events come in, before the toolkit hands them on).
-  bool mapTold = false;
-  bool changedSinceMap = false;
   // The frames (the server's pixels) the window system told the window
   // stood at since it was last seen in a state, in the order of its events.
   std::vector<desktop::rectT> toldSinceState;
-  // The window manager's frame window around it, followed since it showed;
-  // the round trips through the window manager, and whether the window
-  // changed since the one on its way was asked.
-  std::unique_ptr<desktop::frameFollowerT> follower;
-  std::unique_ptr<desktop::roundTripT> trip;
-  bool changedSince = false;
+  // Follows its place until the window manager has done with each change
+  // (the frame window, the round trips, the map told, the frames told).
+  std::unique_ptr<desktop::settleFollowerT> follower;
 };
 
 constexpr const char *kWatchKey = "hm-window-place";
@@ -264,14 +257,17 @@ bool PutFrame(placeWatchT &watch, const screenStateT &now, const askedRectT &ask
   if (move) {
     // Some window managers put the frame elsewhere than a window asks to
     // stand (twm and i3 the window's inside there, or the frame inside its
-    // border): the difference a move gave is taken off the next.
-    if (watch.movedTo) {
-      const wxPoint missed = frame.GetPosition() - *watch.movedTo;
-      constexpr int kFarthest = 64;
-      if (std::abs(missed.x) < kFarthest && std::abs(missed.y) < kFarthest) watch.moveOffset -= missed;
+    // border): what the first move's answer shows they add is taken off
+    // the moves after it, once.
+    if (watch.movedTo && !watch.moveOffset) {
+      const desktop::rectT movedTo{watch.movedTo->x, watch.movedTo->y, frame.width, frame.height};
+      const auto added = desktop::OffsetAdded(movedTo, {frame.x, frame.y, frame.width, frame.height},
+                                              desktop::ToLogical(now.server.BordersWidth(), scale),
+                                              desktop::ToLogical(now.server.BordersHeight(), scale));
+      if (added) watch.moveOffset = wxPoint(-added->x, -added->y);
     }
     watch.movedTo = place;
-    const wxPoint to = place + watch.moveOffset;
+    const wxPoint to = place + watch.moveOffset.value_or(wxPoint());
     if (resize)
       gdk_window_move_resize(own, to.x, to.y, width, height);
     else
@@ -283,21 +279,11 @@ bool PutFrame(placeWatchT &watch, const screenStateT &now, const askedRectT &ask
   return resize || move;
 }
 
-// Asks the window manager for a round trip: its answer comes once it has
-// done everything it was asked before. False when it cannot be asked.
+// Asks the window manager for a round trip: what shows is taken once it
+// has done everything it was asked before. False when it cannot be asked.
 bool AskRoundTrip(placeWatchT &watch) {
-  if (!watch.trip) return false;
-  watch.changedSince = false;
-  watch.trip->Ask();
-  return true;
-}
-
-// A round trip is on its way: the change is noted, and asked again at its
-// answer. False when none is (none answered within the time limit, or
-// another window manager runs: the next change asks again).
-bool NoteWhileWaiting(placeWatchT &watch) {
-  if (!watch.trip || !watch.trip->Waiting()) return false;
-  watch.changedSince = true;
+  if (!watch.follower) return false;
+  watch.follower->Ask();
   return true;
 }
 
@@ -305,6 +291,7 @@ bool NoteWhileWaiting(placeWatchT &watch) {
 void AskedIsDone(placeWatchT &watch) {
   watch.asked.reset();
   watch.movedTo.reset();
+  watch.moveOffset.reset();
   watch.putTo.reset();
 }
 
@@ -369,12 +356,13 @@ bool ChangedAfterItStoodWhereAsked(placeWatchT &watch, const screenStateT &now, 
   if (!watch.asked || !own || !watch.follower) return false;
   const Window id = GDK_WINDOW_XID(own);
   const bool alone = atMap && now.server.outer == id;
-  if (alone && watch.changedSinceMap) return true;
+  if (alone && watch.follower->ConfiguredSinceMap()) return true;
   Display *x = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(own));
-  const std::vector<XConfigureEvent> queued = QueuedConfigures(x, id, watch.follower->Outer());
+  const desktop::frameFollowerT &frame = watch.follower->Frame();
+  const std::vector<XConfigureEvent> queued = QueuedConfigures(x, id, frame.Outer());
   if (alone && !queued.empty()) return true;
   for (const XConfigureEvent &told : queued)
-    if (const auto frame = watch.follower->FrameToldBy(id, told); frame && StandsWhereAsked(watch, *frame, now.scale))
+    if (const auto at = frame.FrameToldBy(id, told); at && StandsWhereAsked(watch, *at, now.scale))
       return true;
   return false;
 }
@@ -383,35 +371,27 @@ bool ChangedAfterItStoodWhereAsked(placeWatchT &watch, const screenStateT &now, 
 // doing with it (or `atMap`, as it shows): where it stands first in no
 // state of the window manager's, its frame goes where it was asked to
 // stand; its frame while in no state is the user's rect.
-void TakeWhatShows(placeWatchT &watch, bool atMap = false) {
+void TakeWhatShows(placeWatchT &watch, bool atMap = false, bool undoesLast = false) {
   GdkWindow *own = watch.mapped ? OnScreen(watch.widget) : nullptr;
   const auto now = own ? ScreenStateOf(own) : std::nullopt;
   if (!now) return;
-  // A change the window system has told and the program not yet handled:
-  // what shows may be a step of the window manager's on its way (fluxbox
-  // moves a window it maximises, then sizes it and says so). It is taken
-  // once the window manager has answered again.
-  if (!atMap && watch.follower &&
-      desktop::PlaceChangeQueued(GDK_DISPLAY_XDISPLAY(gdk_window_get_display(own)), GDK_WINDOW_XID(own),
-                                 watch.follower->Outer())) {
-    if (!NoteWhileWaiting(watch)) AskRoundTrip(watch);
-    return;
-  }
   watch.seen = true;
   const desktop::rectT &device = now->server.frame;
   if (now->server.state.Any()) {
+    if (undoesLast) watch.normal = watch.normalBefore;
     watch.stateFrame = device;
     watch.inState = true;
     watch.wasMaximized = now->server.state.Maximized();
     watch.toldSinceState.clear();
     return;
   }
+  watch.normalBefore = watch.normal;
   // Said to be restored, but at the maximised size still: icewm gives the
   // size back after it has said so. The frame is taken at the next change,
   // or after one more round trip when none comes.
   if (watch.stateFrame == device) {
     watch.stateFrame.reset();
-    if (NoteWhileWaiting(watch) || AskRoundTrip(watch)) return;
+    if (AskRoundTrip(watch)) return;
   }
   if (watch.inState) {
     // Back from a state: the window manager may keep another rect for it
@@ -435,7 +415,7 @@ void TakeWhatShows(placeWatchT &watch, bool atMap = false) {
       watch.placeTries = 0;
       watch.movedTo.reset();
       watch.putTo.reset();
-      watch.moveOffset = wxPoint();
+      watch.moveOffset.reset();
     }
   }
   // The window manager may give the frame a size or place of its own
@@ -461,74 +441,24 @@ void TakeWhatShows(placeWatchT &watch, bool atMap = false) {
   SettleAt(watch, device, now->scale);
 }
 
-// Every window's watch while the window lives.
-std::vector<placeWatchT *> &Watches() {
-  static std::vector<placeWatchT *> watches;
-  return watches;
-}
-
-// The window system tells where the window stands: where it stands where
-// it was last put, the request is done, seen in the order of the events,
-// so that a change of the user's that comes after it is the user's even
-// when the program reads it late.
-void NoteReportedPlace(placeWatchT &watch, GdkWindow *own, const XConfigureEvent &told) {
+// The window system tells where the window stands (`frame`, the server's
+// pixels, as `told` tells it): where it stands where it was last put, the
+// request is done, seen in the order of the events, so that a change of
+// the user's that comes after it is the user's even when the program reads
+// it late.
+void NoteReportedPlace(placeWatchT &watch, const XConfigureEvent &told, const desktop::rectT &frame) {
   // Before any request, only the window manager's word: its own events,
   // which it sends for a window it manages (also as it places it, before
   // it shows it), and those of its frame once the window shows.
-  const Window outer = watch.follower->Outer();
-  const bool request = watch.asked && (watch.putTo || told.send_event || (watch.mapTold && told.window == outer));
+  const Window outer = watch.follower->Frame().Outer();
+  const bool request =
+      watch.asked && (watch.putTo || told.send_event || (watch.follower->MapTold() && told.window == outer));
   if (!watch.inState && !request) return;
-  const std::optional<desktop::rectT> frame = watch.follower->FrameToldBy(GDK_WINDOW_XID(own), told);
-  if (!frame) return;
-  if (watch.inState) watch.toldSinceState.push_back(*frame);
-  const int scale = desktop::ScaleOf(told.display, GDK_WINDOW_XID(own));
-  if (!request || !StandsWhereAsked(watch, *frame, scale)) return;
-  SettleAt(watch, *frame, scale);
-}
-
-// Sees the window system's events as they come in, in their order, before
-// the toolkit hands them on: the window manager's answer to a round trip
-// (what the window shows is taken, unless it changed again meanwhile: then
-// another round trip), and what is told of each window's place.
-GdkFilterReturn OnServerEvent(GdkXEvent *native, GdkEvent *, gpointer) {
-  const XEvent &event = *static_cast<XEvent *>(native);
-  for (placeWatchT *watch : Watches()) {
-    if (!watch->follower || !watch->trip) continue;
-    if (watch->follower->Of(event)) {
-      // The frame window around a window: none of the toolkit's.
-      if (GdkWindow *window = OwnWindow(*watch);
-          window && event.type == ConfigureNotify && event.xconfigure.window == watch->follower->Outer())
-        NoteReportedPlace(*watch, window, event.xconfigure);
-      return GDK_FILTER_REMOVE;
-    }
-    if (watch->trip->Of(event)) {
-      // No window of the toolkit's: nothing of it goes on.
-      if (!watch->trip->Answered(event)) return GDK_FILTER_REMOVE;
-      if (watch->changedSince && AskRoundTrip(*watch)) return GDK_FILTER_REMOVE;
-      // The window manager has done with the window: its frame and the
-      // frame window belong together.
-      if (GdkWindow *window = watch->mapped ? OnScreen(watch->widget) : nullptr)
-        if (const auto now = ScreenStateOf(window)) watch->follower->Settled(now->server);
-      TakeWhatShows(*watch);
-      return GDK_FILTER_REMOVE;
-    }
-    GdkWindow *window = OwnWindow(*watch);
-    const Window own = window ? GDK_WINDOW_XID(window) : None;
-    if (own == None || event.xany.window != own) continue;
-    if (event.type == MapNotify && event.xmap.window == own) {
-      watch->mapTold = true;
-      watch->changedSinceMap = false;
-      watch->follower->Follow(own);
-    }
-    // Another window manager takes the window into a frame of its own.
-    if (event.type == ReparentNotify && event.xreparent.window == own) watch->follower->Follow(own);
-    if (event.type == UnmapNotify && event.xunmap.window == own) watch->mapTold = false;
-    if (event.type == ConfigureNotify && event.xconfigure.window == own) {
-      watch->changedSinceMap = true;
-      NoteReportedPlace(*watch, window, event.xconfigure);
-    }
-  }
-  return GDK_FILTER_CONTINUE;
+  if (watch.inState) watch.toldSinceState.push_back(frame);
+  GdkWindow *own = OwnWindow(watch);
+  const int scale = own ? desktop::ScaleOf(told.display, GDK_WINDOW_XID(own)) : 1;
+  if (!request || !StandsWhereAsked(watch, frame, scale)) return;
+  SettleAt(watch, frame, scale);
 }
 
 // The window shows, moved, or changed its size or state.
@@ -547,21 +477,19 @@ gboolean OnScreenChange(GtkWidget *widget, GdkEvent *event, gpointer data) {
       gtk_window_resize(GTK_WINDOW(widget), given.width, given.height);
   }
   if (event->type == GDK_MAP || event->type == GDK_UNMAP) watch.mapped = event->type == GDK_MAP;
-  if (!watch.mapped) return FALSE;
+  if (!watch.mapped || event->type != GDK_MAP) return FALSE;
   // A window shown in no state goes where it was asked to stand at once,
-  // before the toolkit fits the window's size to the frame it has learnt.
-  if (event->type == GDK_MAP && watch.asked) TakeWhatShows(watch, true);
-  if (NoteWhileWaiting(watch) || AskRoundTrip(watch)) return FALSE;
-  TakeWhatShows(watch);
+  // before the toolkit fits the window's size to the frame it has learnt;
+  // what shows is taken once the window manager has done with that too.
+  // Every other change the settle follower sees itself.
+  if (watch.asked) {
+    TakeWhatShows(watch, true);
+    AskRoundTrip(watch);
+  }
   return FALSE;
 }
 
-void ForgetWatch(gpointer data) {
-  auto *watch = static_cast<placeWatchT *>(data);
-  auto &all = Watches();
-  all.erase(std::remove(all.begin(), all.end(), watch), all.end());
-  delete watch;
-}
+void ForgetWatch(gpointer data) { delete static_cast<placeWatchT *>(data); }
 
 // The watch of the window's place; made, and the window followed, at the
 // first call.
@@ -571,13 +499,14 @@ placeWatchT &Watch(wxTopLevelWindow &window) {
   auto *watch = new placeWatchT;
   watch->widget = widget;
   g_object_set_data_full(G_OBJECT(widget), kWatchKey, watch, ForgetWatch);
-  if (Display *x = Server()) {
-    static const bool answersHeard = (gdk_window_add_filter(nullptr, OnServerEvent, nullptr), true);
-    (void)answersHeard;
-    watch->follower = std::make_unique<desktop::frameFollowerT>(x);
-    watch->trip = std::make_unique<desktop::roundTripT>(x);
-    Watches().push_back(watch);
-  }
+  if (Display *x = Server())
+    watch->follower = std::make_unique<desktop::settleFollowerT>(
+        x, [watch] { return OwnWindow(*watch) ? GDK_WINDOW_XID(OwnWindow(*watch)) : None; },
+        [watch](const desktop::settleFollowerT::placeT &place) {
+          // As it comes on the screen, the map event puts it (OnScreenChange).
+          if (!place.cameOnScreen) TakeWhatShows(*watch, false, place.undoesLast);
+        },
+        [watch](const XConfigureEvent &told, const desktop::rectT &frame) { NoteReportedPlace(*watch, told, frame); });
   // A place asked for before the window is shown is only a wish the window
   // manager may pass over; a move of a window on the screen it follows.
   for (const char *signal : {"map-event", "unmap-event", "configure-event", "window-state-event"})

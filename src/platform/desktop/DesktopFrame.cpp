@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace desktop {
@@ -120,11 +122,6 @@ std::optional<frameT> ReadFrame(Display *x, Window own) {
   }
   now.state = StateOf(x, own);
   return now;
-}
-
-Window OuterWindow(Display *x, Window own) {
-  errorTrapT trap(x);
-  return Outermost(x, own);
 }
 
 Window WindowManagerCheck(Display *x) {
@@ -272,19 +269,21 @@ roundTripT::~roundTripT() {
   XDestroyWindow(x_, probe_);
 }
 
-void roundTripT::Ask() {
+void roundTripT::Ask(bool keepEarlier) {
   errorTrapT trap(x_);
   if (probe_ == None) {
     probe_ = XCreateSimpleWindow(x_, DefaultRootWindow(x_), -10, -10, 1, 1, 0, 0, 0);
     XSelectInput(x_, probe_, StructureNotifyMask);
     width_ = 1;
   }
-  // A width the probe has not and was not asked for last, so that the
-  // request is a change and its answer tells itself from a late answer to
-  // the one before (a window manager that was only slow).
+  // A width the probe has not and was not asked for by the round trips on
+  // their way, so that the request is a change and its answer tells itself
+  // from a late answer to one that no longer counts (a window manager that
+  // was only slow).
   int width = 1;
-  while (width == width_ || width == asked_) ++width;
-  asked_ = width;
+  while (width == width_ || std::find(asked_.begin(), asked_.end(), width) != asked_.end()) ++width;
+  if (!keepEarlier) asked_.clear();
+  asked_.push_back(width);
   XWindowChanges changes{};
   changes.width = width;
   XConfigureWindow(x_, probe_, CWWidth, &changes);
@@ -303,10 +302,163 @@ bool roundTripT::Waiting() {
 bool roundTripT::Answered(const XEvent &e) {
   if (!Of(e) || e.type != ConfigureNotify || e.xconfigure.window != probe_) return false;
   width_ = e.xconfigure.width;
-  if (asked_ == 0 || width_ != asked_) return false;
-  asked_ = 0;
+  if (std::find(asked_.begin(), asked_.end(), width_) == asked_.end()) return false;
+  asked_.clear();
   waiting_ = false;
   return true;
+}
+
+std::optional<offsetT> OffsetAdded(const rectT &asked, const rectT &got, int bordersWidth, int bordersHeight) {
+  const offsetT off{got.x - asked.x, got.y - asked.y};
+  if (asked.width != got.width || asked.height != got.height || off == offsetT{}) return std::nullopt;
+  if (std::abs(off.x) > std::max(0, bordersWidth) || std::abs(off.y) > std::max(0, bordersHeight)) return std::nullopt;
+  return off;
+}
+
+// The follower's hook on the toolkit's display: a filter that sees every
+// event of the server as GDK reads it, in its order, and the time limit.
+struct settleFollowerT::hookT {
+  settleFollowerT *follower;
+  guint limit = 0;
+
+  static GdkFilterReturn OnEvent(GdkXEvent *raw, GdkEvent *, gpointer data) {
+    auto *hook = static_cast<hookT *>(data);
+    bool remove = false;
+    hook->follower->OnEvent(*static_cast<const XEvent *>(raw), remove);
+    return remove ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
+  }
+  static gboolean OnLimit(gpointer data) {
+    auto *hook = static_cast<hookT *>(data);
+    hook->limit = 0;
+    hook->follower->LimitPassed();
+    return G_SOURCE_REMOVE;
+  }
+  void Arm(std::chrono::milliseconds after) {
+    if (limit != 0) g_source_remove(limit);
+    limit = g_timeout_add(static_cast<guint>(after.count()), OnLimit, this);
+  }
+  void Disarm() {
+    if (limit != 0) g_source_remove(limit);
+    limit = 0;
+  }
+};
+
+settleFollowerT::settleFollowerT(Display *x, std::function<Window()> own, settledT settled, toldT told,
+                                 std::chrono::milliseconds limit)
+    : x_(x),
+      own_(std::move(own)),
+      settled_(std::move(settled)),
+      toldHook_(std::move(told)),
+      limit_(limit),
+      frame_(x),
+      trip_(x, limit),
+      hook_(std::make_unique<hookT>(hookT{this})) {
+  gdk_window_add_filter(nullptr, hookT::OnEvent, hook_.get());
+}
+
+settleFollowerT::~settleFollowerT() {
+  hook_->Disarm();
+  gdk_window_remove_filter(nullptr, hookT::OnEvent, hook_.get());
+}
+
+void settleFollowerT::Ask() { Send(false); }
+
+void settleFollowerT::Send(bool keepEarlier) {
+  trip_.Ask(keepEarlier);
+  asking_ = true;
+  changesAsked_ = changes_;
+  hook_->Arm(limit_);
+}
+
+void settleFollowerT::AskAgain() {
+  // A window manager that is only slow (starved, stopped) still counts
+  // with its answer to the earlier one, which comes first; one that was
+  // replaced (or none: the server answers) answers the new one.
+  Send(WindowManagerCheck(x_) == trip_.AskedOf());
+}
+
+void settleFollowerT::LimitPassed() {
+  // Given up: asked again at once, whatever comes.
+  if (asking_) AskAgain();
+}
+
+void settleFollowerT::Answered() {
+  asking_ = false;
+  hook_->Disarm();
+  // Changed again on the way: once the window manager has done that too.
+  if (changes_ != changesAsked_) return Ask();
+  const Window own = own_ ? own_() : None;
+  if (own == None) return;
+  const std::optional<frameT> now = ReadFrame(x_, own);
+  // What was read may hold part of a newer change (its events came while
+  // it was read): once the window manager has done all of it.
+  if (PlaceChangeQueued(x_, own, frame_.Outer())) return Ask();
+  if (!now) return;
+  // The window manager has done with the window.
+  frame_.Settled(*now);
+  placeT place{*now, ScaleOf(x_, own), false, {}};
+  place.toldSince.swap(told_);
+  if (now->state.Any()) {
+    // A maximise or full screen grows the frame: a place before it that
+    // already covered the state's frame (at the state's size, the borders
+    // perhaps still the normal ones) was its first step.
+    const wmStateT &state = now->state;
+    const rectT &f = now->frame;
+    place.undoesLast = (state.maximizedVert || state.maximizedHorz || state.fullScreen) && lastInNoState_ &&
+                       lastInNoState_->x <= f.x && lastInNoState_->y <= f.y &&
+                       lastInNoState_->x + lastInNoState_->width >= f.x + f.width &&
+                       lastInNoState_->y + lastInNoState_->height >= f.y + f.height;
+    lastInNoState_.reset();
+  } else {
+    lastInNoState_ = now->frame;
+  }
+  // Kept: the callback may end the follower's owner's interest.
+  const settledT settled = settled_;
+  if (settled) settled(place);
+}
+
+void settleFollowerT::OnEvent(const XEvent &e, bool &remove) {
+  if (trip_.Of(e)) {
+    // No window of the toolkit's.
+    remove = true;
+    if (trip_.Answered(e)) Answered();
+    return;
+  }
+  // The frame around the window is none of the toolkit's.
+  remove = frame_.Of(e);
+  const Window own = own_ ? own_() : None;
+  if (own == None || !TellsPlaceChange(e, own, frame_.Outer())) return;
+  ++changes_;
+  if (e.type == ConfigureNotify)
+    if (const std::optional<rectT> frame = frame_.FrameToldBy(own, e.xconfigure)) {
+      told_.push_back(*frame);
+      if (toldHook_) toldHook_(e.xconfigure, *frame);
+    }
+  // As it shows (or another window manager takes it), the window manager
+  // has done with the window; the program's request for its place is
+  // still to come.
+  if ((e.type == MapNotify && e.xmap.window == own) || (e.type == ReparentNotify && e.xreparent.window == own))
+    frame_.Follow(own);
+  if (e.type == MapNotify && e.xmap.window == own && !cameOnScreen_) {
+    cameOnScreen_ = true;
+    told_.clear();
+    if (const std::optional<frameT> now = ReadFrame(x_, own)) {
+      const settledT settled = settled_;
+      if (settled) settled(placeT{*now, ScaleOf(x_, own), true, {}});
+    }
+  }
+  if (e.type == MapNotify && e.xmap.window == own) {
+    mapTold_ = true;
+    configuredSinceMap_ = false;
+  }
+  if (e.type == UnmapNotify && e.xunmap.window == own) mapTold_ = false;
+  if (e.type == ConfigureNotify && e.xconfigure.window == own) configuredSinceMap_ = true;
+  // Else its answer looks again; one given up (its time limit passed, or
+  // another window manager runs) is asked again now.
+  if (!asking_)
+    Ask();
+  else if (!trip_.Waiting())
+    AskAgain();
 }
 
 }  // namespace desktop

@@ -21,12 +21,19 @@
 //     once the window manager has done with the window (after a round trip).
 //   - roundTripT: Ask() after a change of the window; in the event filter,
 //     Of(e) marks the probe's events (remove them), Answered(e) is true for
-//     the answer to the newest Ask. Waiting() is true while an Ask is on its
-//     way: false once answered, after the time limit (about a second), and
-//     once another window manager runs than when it was asked, so the next
-//     change asks again. A late answer to the newest Ask still counts.
+//     the answer to the newest Ask (or to any kept by Ask(true)). Waiting()
+//     is true while an Ask is on its way: false once answered, after the
+//     time limit (about a second), and once another window manager runs
+//     than when it was asked. A late answer to the newest Ask still counts.
 //   - PlaceChangeQueued(x, own, outer) looks (takes nothing) at the events
 //     Xlib has read that the toolkit has not handled yet.
+//   - settleFollowerT puts these together for one top-level window: it
+//     sees the server's events (a GDK filter), asks the round trips and
+//     calls the program back once the window manager has done with each
+//     change: "settled at frame F in state S". The program keeps only its
+//     policy (what the user's rect is, what to ask for, what to store).
+//   - OffsetAdded: what a window manager added to a place asked for (the
+//     one rule of taking it off again).
 //   - WorkAreaAt, WindowManagerSupports and WindowManagerCheck ask the
 //     desktop itself, never a cache.
 // Errors of a window that went meanwhile are trapped inside every call.
@@ -36,8 +43,11 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace desktop {
 
@@ -97,10 +107,6 @@ struct frameT {
 // The frame of the top-level X window `own` as the server has it now;
 // empty while it is not mapped, or gone.
 std::optional<frameT> ReadFrame(Display *x, Window own);
-
-// The outermost window around `own` below the root (the window manager's
-// frame window), `own` itself without one; None when it has gone.
-Window OuterWindow(Display *x, Window own);
 
 // The running window manager's check window (_NET_SUPPORTING_WM_CHECK on
 // the root window, naming itself); None when none runs that says so. A
@@ -197,27 +203,152 @@ class roundTripT {
   roundTripT(const roundTripT &) = delete;
   roundTripT &operator=(const roundTripT &) = delete;
 
-  // Sends a new round trip; an earlier one on its way no longer counts.
-  void Ask();
+  // Sends a new round trip; an earlier one on its way no longer counts,
+  // unless `keepEarlier`: then the answer to any of them counts (the
+  // window manager answers in order: an earlier answer is as good).
+  void Ask(bool keepEarlier = false);
   // True while the newest round trip is on its way: not yet answered,
   // asked less than the time limit ago, and the same window manager runs
   // as when it was asked (one that was stopped or replaced never answers).
   bool Waiting();
+  // The running window manager's check window when the newest round trip
+  // was asked (WindowManagerCheck).
+  Window AskedOf() const { return manager_; }
   // True when `e` is an event of the probe window (none of the toolkit's).
   bool Of(const XEvent &e) const { return probe_ != None && e.xany.window == probe_; }
-  // True when `e` answers the newest round trip (also after its time
-  // limit); it is no longer on its way then.
+  // True when `e` answers a round trip that counts (also after its time
+  // limit); none is on its way then.
   bool Answered(const XEvent &e);
 
  private:
   Display *x_;
   std::chrono::milliseconds limit_;
   Window probe_ = None;
-  int width_ = 1;  // the probe's width as the server last told it
-  int asked_ = 0;  // the width asked for; 0: none on its way
+  int width_ = 1;            // the probe's width as the server last told it
+  std::vector<int> asked_;   // the widths asked for that count; empty: none on its way
   bool waiting_ = false;
   std::chrono::steady_clock::time_point since_{};
   Window manager_ = None;
+};
+
+// The offset a window manager added to a place the program asked for: the
+// frame stands at `got` where it was asked to stand at `asked` (the same
+// size). Window managers put another corner at the place asked for than
+// the frame's (twm the frame window inside its border, i3 the window's
+// inside), so what they add is never more than the frame's own borders,
+// `bordersWidth` and `bordersHeight` (what the frame adds to the inside,
+// a border of any width counted). Empty when nothing was added, the size
+// differs, or the difference is more than the borders (a place of the
+// window manager's own choice, or a user's move). All in one kind of
+// pixels.
+struct offsetT {
+  int x = 0;
+  int y = 0;
+  friend bool operator==(const offsetT &, const offsetT &) = default;
+};
+std::optional<offsetT> OffsetAdded(const rectT &asked, const rectT &got, int bordersWidth, int bordersHeight);
+
+// Follows the place of one top-level window of the program's until the
+// window manager has done with each change of it, and calls the program
+// back with where it then stands:
+//
+//   event of the window or its frame  -> counted as a change; the frame a
+//     window (configured, mapped,        ConfigureNotify tells is kept
+//     reparented, state or borders       (ToldSince) and handed to `told`
+//     set)                               as it comes; a round trip is
+//                                        asked unless one is on its way
+//   MapNotify, ReparentNotify         -> the frame window followed; at the
+//                                        first map `settled` at once,
+//                                        marked cameOnScreen
+//   round trip answered               -> changed on its way, or a change
+//                                        queued after the read: asked
+//                                        again; else `settled`
+//   no answer within the time limit,  -> asked again at once, by itself
+//   or another window manager runs       (a timer; no event need come),
+//                                        and at the next event
+//
+// A round trip given up at its time limit still counts when its answer
+// comes late (a window manager that was starved or stopped answers in
+// order, the earlier first): a slow one is never asked faster than it
+// answers. The new one is what another window manager (or the server,
+// where none runs any more) answers.
+//
+// The events of the probe and of the frame window are none of the
+// toolkit's: the filter removes them. Everything is in the server's
+// pixels; `scale` is the toolkit's scale of the window (ScaleOf).
+class settleFollowerT {
+ public:
+  struct placeT {
+    frameT now;
+    int scale = 1;
+    // The place the window came on the screen at, before anyone can have
+    // moved it (the window manager may not have framed it yet).
+    bool cameOnScreen = false;
+    // The frames the server told the window stood at since the place
+    // given before, in the order of its events: where it stood between,
+    // which a later change (the user's) may have left behind by now.
+    std::vector<rectT> toldSince;
+    // Maximised (either way) or full screen, and the place given before,
+    // in no state, covered this frame: that place was a step of the window
+    // manager's into this state (at its size, the borders perhaps still
+    // the normal ones), not the user's. (A window manager that sizes a
+    // window before it says it is maximised, xfwm4, answers a round trip
+    // that comes in between, as on a starved desktop, between the two.)
+    bool undoesLast = false;
+  };
+  using settledT = std::function<void(const placeT &)>;
+  // A frame a ConfigureNotify of the window or its frame window tells, as
+  // the event comes in (before the toolkit has it).
+  using toldT = std::function<void(const XConfigureEvent &, const rectT &)>;
+
+  // Follows the window `own()` names (None while it has none yet) on the
+  // toolkit's display `x`, from now on until the object goes.
+  settleFollowerT(Display *x, std::function<Window()> own, settledT settled, toldT told = {},
+                  std::chrono::milliseconds limit = std::chrono::milliseconds(1000));
+  ~settleFollowerT();
+  settleFollowerT(const settleFollowerT &) = delete;
+  settleFollowerT &operator=(const settleFollowerT &) = delete;
+
+  // Asks a round trip now (after a request of the program's own that the
+  // window manager may refuse without a word): `settled` comes once the
+  // window manager has done with that request too.
+  void Ask();
+  // True while a round trip is on its way.
+  bool Waiting() const { return asking_; }
+  // The frames told since the place given last.
+  const std::vector<rectT> &ToldSince() const { return told_; }
+  // The window manager's frame window followed.
+  const frameFollowerT &Frame() const { return frame_; }
+  // The server told of the window's map and no unmap since; and of a
+  // ConfigureNotify of the window after that map.
+  bool MapTold() const { return mapTold_; }
+  bool ConfiguredSinceMap() const { return configuredSinceMap_; }
+
+ private:
+  struct hookT;
+  void Send(bool keepEarlier);
+  void AskAgain();
+  void OnEvent(const XEvent &e, bool &remove);
+  void Answered();
+  void LimitPassed();
+
+  Display *x_;
+  std::function<Window()> own_;
+  settledT settled_;
+  toldT toldHook_;
+  std::chrono::milliseconds limit_;
+  frameFollowerT frame_;
+  roundTripT trip_;
+  std::unique_ptr<hookT> hook_;
+  bool asking_ = false;
+  bool cameOnScreen_ = false;
+  bool mapTold_ = false;
+  bool configuredSinceMap_ = false;
+  unsigned long changes_ = 0;       // the changes of the window seen
+  unsigned long changesAsked_ = 0;  // ... when the round trip was asked
+  std::vector<rectT> told_;
+  // The frame of the last place given in none of the states.
+  std::optional<rectT> lastInNoState_;
 };
 
 }  // namespace desktop

@@ -282,42 +282,17 @@ std::optional<screenPlaceT> PlaceOfWidget(GtkWidget *widget) {
 
 std::optional<screenPlaceT> PlaceOnScreen(const wxTopLevelWindow &window) { return PlaceOfWidget(window.GetHandle()); }
 
-// What follows the place of a top-level window for WhenPlacementSettles.
-//
-//   event of the window or its frame   -> counted as a change; the frame
-//     (configured, mapped, state or       a ConfigureNotify tells is kept;
-//      borders set)                       a round trip is asked unless one
-//                                         is on its way
-//   MapNotify                          -> the frame window followed; the
-//                                         first: the place given at once,
-//                                         marked cameOnScreen
-//   round trip answered                -> changed on its way: asked again;
-//                                         else read the place; a change
-//                                         queued meanwhile: asked again;
-//                                         else the place is given (settled)
-//   no answer within the time limit,   -> the next event asks a new one
-//   or another window manager runs
-//
-// The round trip (desktop::roundTripT) is answered by the window manager
-// after it has dealt with what came before in order (xfwm4 and fluxbox
-// configure a maximised window before they set its state).
+// What follows the place of a top-level window for WhenPlacementSettles:
+// on X the unit's settle follower (desktop::settleFollowerT), which tells
+// the place once the window manager has done with each change; elsewhere
+// the toolkit's own events.
 struct settleHookT {
   GtkWidget *widget = nullptr;
   std::function<void(const windowPlaceT &)> settled;
   bool shown = false;
 #ifdef GDK_WINDOWING_X11
-  GdkDisplay *display = nullptr;
-  std::unique_ptr<desktop::roundTripT> trip;
-  // The window manager's frame around the window since it came on the
-  // screen, whose changes the server tells us too.
-  std::unique_ptr<desktop::frameFollowerT> frame;
-  bool cameOnScreen = false;
-  unsigned long changes = 0;       // the changes of the window seen
-  unsigned long changesAsked = 0;  // ... when the round trip was asked
-  // The frames the events told since the place given last.
-  std::vector<wxRect> told;
+  std::unique_ptr<desktop::settleFollowerT> follower;
 #endif
-  ~settleHookT();
 };
 
 // Without an X server to ask (another backend of GDK's): as the toolkit
@@ -329,80 +304,24 @@ void GiveSettled(settleHookT &hook) {
     const std::function<void(const windowPlaceT &)> settled = hook.settled;
     const bool first = !hook.shown;
     hook.shown = true;
-    settled(windowPlaceT{place->frame, place->maximized, place->held, first, {}});
+    settled(windowPlaceT{place->frame, place->borders, place->maximized, place->held, first, {}});
   }
 }
 
 #ifdef GDK_WINDOWING_X11
-void AskRoundTrip(settleHookT &hook) {
-  hook.trip->Ask();
-  hook.changesAsked = hook.changes;
-}
-
-// The window manager has answered the round trip: it has done what it
-// did before it.
-void RoundTripAnswered(settleHookT &hook) {
-  // Changed again on the way: once the window manager has done that too.
-  if (hook.changes != hook.changesAsked) return AskRoundTrip(hook);
-  Display *x = GDK_DISPLAY_XDISPLAY(hook.display);
-  const Window own = XidOf(hook.widget);
-  const std::optional<desktop::frameT> device = own != None ? desktop::ReadFrame(x, own) : std::nullopt;
-  // What was read may hold part of a newer change (its events came while
-  // it was read): once the window manager has done all of it.
-  if (desktop::PlaceChangeQueued(x, own, hook.frame->Outer())) return AskRoundTrip(hook);
-  if (!device) return;
-  // The window manager has done with the window.
-  hook.frame->Settled(*device);
-  if (hook.settled) {
-    const std::function<void(const windowPlaceT &)> settled = hook.settled;
-    const screenPlaceT place = ToolkitPlace(*device, ScaleOf(hook.widget));
-    windowPlaceT given{place.frame, place.maximized, place.held, false, {}};
-    given.toldSince.swap(hook.told);
-    settled(given);
-  }
-}
-
-// Sees the X server's events as the toolkit reads them, in their order,
-// before it acts on them.
-GdkFilterReturn OnServerEvent(GdkXEvent *raw, GdkEvent *, gpointer data) {
-  auto &hook = *static_cast<settleHookT *>(data);
-  const XEvent &e = *static_cast<const XEvent *>(raw);
-  if (hook.trip->Of(e)) {
-    if (hook.trip->Answered(e)) RoundTripAnswered(hook);
-    // No window of the toolkit's.
-    return GDK_FILTER_REMOVE;
-  }
-  const Window own = XidOf(hook.widget);
-  // The frame around the window is none of the toolkit's.
-  const GdkFilterReturn handOn = hook.frame->Of(e) ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
-  if (!hook.settled || own == None || !desktop::TellsPlaceChange(e, own, hook.frame->Outer())) return handOn;
-  ++hook.changes;
-  if (e.type == ConfigureNotify)
-    if (const auto frame = hook.frame->FrameToldBy(own, e.xconfigure))
-      hook.told.push_back(WxRect(desktop::ToLogical(*frame, ScaleOf(hook.widget))));
-  // As it shows, the window manager has done with the window, and the
-  // program's request for its place is still to come.
-  if (e.type == MapNotify) hook.frame->Follow(own);
-  if (e.type == MapNotify && !hook.cameOnScreen) {
-    hook.cameOnScreen = true;
-    hook.told.clear();
-    if (std::optional<screenPlaceT> place = PlaceOfWidget(hook.widget)) {
-      const std::function<void(const windowPlaceT &)> settled = hook.settled;
-      settled(windowPlaceT{place->frame, place->maximized, place->held, true, {}});
-    }
-  }
-  // Else its answer looks again.
-  if (!hook.trip->Waiting()) AskRoundTrip(hook);
-  return handOn;
+// The follower's word in the toolkit's pixels.
+void GiveFollowed(settleHookT &hook, const desktop::settleFollowerT::placeT &followed) {
+  if (!hook.settled) return;
+  const screenPlaceT place = ToolkitPlace(followed.now, followed.scale);
+  windowPlaceT given{place.frame, place.borders, place.maximized, place.held, followed.cameOnScreen, {}};
+  for (const desktop::rectT &told : followed.toldSince)
+    given.toldSince.push_back(WxRect(desktop::ToLogical(told, followed.scale)));
+  given.undoesLast = followed.undoesLast;
+  // Kept: the callback may replace itself.
+  const std::function<void(const windowPlaceT &)> settled = hook.settled;
+  settled(given);
 }
 #endif
-
-settleHookT::~settleHookT() {
-#ifdef GDK_WINDOWING_X11
-  if (!display) return;
-  gdk_window_remove_filter(nullptr, OnServerEvent, this);
-#endif
-}
 
 void DeleteSettleHook(gpointer data) { delete static_cast<settleHookT *>(data); }
 
@@ -436,15 +355,30 @@ std::optional<wxRect> FrameOnScreen(const wxTopLevelWindow &window) {
 std::optional<windowPlaceT> WindowPlace(const wxTopLevelWindow &window) {
   auto place = PlaceOnScreen(window);
   if (!place) return std::nullopt;
-  windowPlaceT now{place->frame, place->maximized, place->held, false, {}};
+  windowPlaceT now{place->frame, place->borders, place->maximized, place->held, false, {}};
 #ifdef GDK_WINDOWING_X11
   // What the window system told since the place given last, kept for the
   // next one.
   if (GtkWidget *widget = window.GetHandle())
-    if (const auto *hook = static_cast<const settleHookT *>(g_object_get_data(G_OBJECT(widget), kSettleHook)))
-      now.toldSince = hook->told;
+    if (const auto *hook = static_cast<const settleHookT *>(g_object_get_data(G_OBJECT(widget), kSettleHook));
+        hook && hook->follower)
+      for (const desktop::rectT &told : hook->follower->ToldSince())
+        now.toldSince.push_back(WxRect(desktop::ToLogical(told, ScaleOf(widget))));
 #endif
   return now;
+}
+
+std::optional<wxPoint> OffsetAdded(const wxRect &asked, const windowPlaceT &place) {
+#ifdef GDK_WINDOWING_X11
+  const wxRect &got = place.frame;
+  if (const auto off = desktop::OffsetAdded({asked.x, asked.y, asked.width, asked.height},
+                                            {got.x, got.y, got.width, got.height}, place.borders.x, place.borders.y))
+    return wxPoint(off->x, off->y);
+#else
+  (void)asked;
+  (void)place;
+#endif
+  return std::nullopt;
 }
 
 wxRect WorkAreaAt(const wxPoint &point) {
@@ -574,10 +508,9 @@ void WhenPlacementSettles(wxTopLevelWindow &window, std::function<void(const win
 #ifdef GDK_WINDOWING_X11
   GdkDisplay *display = gtk_widget_get_display(widget);
   if (display && GDK_IS_X11_DISPLAY(display)) {
-    hook->display = display;
-    hook->trip = std::make_unique<desktop::roundTripT>(GDK_DISPLAY_XDISPLAY(display));
-    hook->frame = std::make_unique<desktop::frameFollowerT>(GDK_DISPLAY_XDISPLAY(display));
-    gdk_window_add_filter(nullptr, OnServerEvent, hook);
+    hook->follower = std::make_unique<desktop::settleFollowerT>(
+        GDK_DISPLAY_XDISPLAY(display), [widget] { return XidOf(widget); },
+        [hook](const desktop::settleFollowerT::placeT &place) { GiveFollowed(*hook, place); });
     g_signal_connect(widget, "configure-event", G_CALLBACK(KeepGivenSize), nullptr);
     return;
   }
@@ -829,10 +762,11 @@ std::optional<wxRect> FrameOnScreen(const wxTopLevelWindow &window) {
 }
 std::optional<windowPlaceT> WindowPlace(const wxTopLevelWindow &window) {
   if (!window.IsShownOnScreen()) return std::nullopt;
-  return windowPlaceT{window.GetRect(), window.IsMaximized(), window.IsMaximized() || window.IsFullScreen() ||
+  return windowPlaceT{window.GetRect(), wxSize(), window.IsMaximized(), window.IsMaximized() || window.IsFullScreen() ||
                                                                   window.IsIconized()};
 }
 bool WindowManagerMaximizes(const wxWindow &) { return true; }
+std::optional<wxPoint> OffsetAdded(const wxRect &, const windowPlaceT &) { return std::nullopt; }
 wxRect WorkAreaAt(const wxPoint &point) {
   const int found = wxDisplay::GetFromPoint(point);
   return wxDisplay(found == wxNOT_FOUND ? 0u : static_cast<unsigned>(found)).GetClientArea();

@@ -59,6 +59,8 @@ std::optional<wxRect> FrameOnScreen(const wxTopLevelWindow &window);
 // state of its own.
 struct windowPlaceT {
   wxRect frame;
+  // What the frame adds to the inside (width and height).
+  wxSize borders;
   // Maximised both ways.
   bool maximized = false;
   // In a state of the window manager's: maximised either way, full
@@ -72,6 +74,11 @@ struct windowPlaceT {
   // the window stood between, which a later change (the user's) may have
   // left behind by the time the place is read.
   std::vector<wxRect> toldSince;
+  // Maximised or full screen, and the place given before, in no state,
+  // covered this frame: that place was a step of the window manager's into
+  // this state (one that sizes a window before it says it is maximised may
+  // answer a round trip between), not the user's.
+  bool undoesLast = false;
 
   // True when the window system told that the window stood at `rect`
   // since the place given before.
@@ -79,6 +86,15 @@ struct windowPlaceT {
     return std::find(toldSince.begin(), toldSince.end(), rect) != toldSince.end();
   }
 };
+
+// What the window manager added to the place of a frame asked to stand at
+// `asked` that stands at `place` (the same size): where it puts another
+// corner than the frame's at the place asked for (twm the frame window
+// inside its border, i3 the inside). Never more than the frame's own
+// borders (place.borders), however wide; empty when nothing was added, the
+// size differs, or the frame stands farther off (a place of the window
+// manager's own choice, or a user's move).
+std::optional<wxPoint> OffsetAdded(const wxRect &asked, const windowPlaceT &place);
 
 // The place of the top-level `window` now, frame and state read together
 // from the window system, with the frames told since the place given last
@@ -117,9 +133,11 @@ void WhenWindowManagerAnswered(wxTopLevelWindow &window, std::function<void()> a
 // maximised, restored, its borders changed, mapped: a change counts once
 // the window manager has dealt with all it did before a round trip through
 // it (xfwm4 sizes a window to the screen before it calls it maximised: the
-// two come together here); a window manager that gives no answer within
-// about a second (stopped, or replaced by another) is asked again at the
-// next change. And once at once, marked `cameOnScreen`, as the
+// two come together here, or `undoesLast` says that the place before was a
+// step into the state); a window manager that gives no answer within about
+// a second (stopped, or replaced by another) is asked again at once, and
+// its late answer still counts (desktop::settleFollowerT). And once at
+// once, marked `cameOnScreen`, as the
 // window first comes on the screen, before anyone can have moved it. An
 // empty `settled` stops it; a later call replaces the earlier.
 void WhenPlacementSettles(wxTopLevelWindow &window, std::function<void(const windowPlaceT &)> settled);

@@ -1445,6 +1445,106 @@ INSTANTIATE_TEST_SUITE_P(Under, MainWindowPlaceMaximising, ::testing::ValuesIn(k
                          PlaceCaseName);
 INSTANTIATE_TEST_SUITE_P(Under, MainWindowPlaceNeverMaximising, ::testing::ValuesIn(kNeverMaximising), PlaceCaseName);
 
+// The window manager's steps of a maximise and a restore, played by the
+// test on a display where no window manager redirects the program's
+// requests: the program's round trips are answered at once, between any
+// two steps, as a window manager that sizes a window before it says it is
+// maximised (xfwm4) answers them when they come in between (on a starved
+// desktop). While it lives, the root window says that a window manager
+// runs that supports the maximised states.
+class PlayedMaximise {
+ public:
+  explicit PlayedMaximise(unsigned long window) : x_(qbtest::ToolkitXDisplay()), window_(window) {
+    const Window root = DefaultRootWindow(x_);
+    check_ = XCreateSimpleWindow(x_, root, -10, -10, 1, 1, 0, 0, 0);
+    const long check = static_cast<long>(check_);
+    for (Window on : {root, check_})
+      XChangeProperty(x_, on, AtomOf("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char *>(&check), 1);
+    const long supported[] = {static_cast<long>(AtomOf("_NET_WM_STATE")),
+                              static_cast<long>(AtomOf("_NET_WM_STATE_MAXIMIZED_VERT")),
+                              static_cast<long>(AtomOf("_NET_WM_STATE_MAXIMIZED_HORZ"))};
+    XChangeProperty(x_, root, AtomOf("_NET_SUPPORTED"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(supported), 3);
+    XFlush(x_);
+  }
+  ~PlayedMaximise() {
+    XDeleteProperty(x_, DefaultRootWindow(x_), AtomOf("_NET_SUPPORTING_WM_CHECK"));
+    XDeleteProperty(x_, DefaultRootWindow(x_), AtomOf("_NET_SUPPORTED"));
+    XDestroyWindow(x_, check_);
+    XFlush(x_);
+  }
+  PlayedMaximise(const PlayedMaximise &) = delete;
+  PlayedMaximise &operator=(const PlayedMaximise &) = delete;
+
+  // The window's inside to `r`, with borders `borders` wide on each side
+  // (its frame extents; none: the frame is the window).
+  void Size(const wxRect &r, int borders = 0) {
+    XMoveResizeWindow(x_, window_, r.x, r.y, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
+    SetBorders(borders);
+  }
+  void SetBorders(int borders) {
+    const long extents[] = {borders, borders, borders, borders};
+    if (borders > 0)
+      XChangeProperty(x_, window_, AtomOf("_NET_FRAME_EXTENTS"), XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char *>(extents), 4);
+    else
+      XDeleteProperty(x_, window_, AtomOf("_NET_FRAME_EXTENTS"));
+    XFlush(x_);
+  }
+  // Says the window is maximised both ways, or in no state.
+  void SayMaximised(bool maximised) {
+    const long both[] = {static_cast<long>(AtomOf("_NET_WM_STATE_MAXIMIZED_VERT")),
+                         static_cast<long>(AtomOf("_NET_WM_STATE_MAXIMIZED_HORZ"))};
+    XChangeProperty(x_, window_, AtomOf("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(both), maximised ? 2 : 0);
+    XFlush(x_);
+  }
+  // True once the program has handled the step and read the answer to the
+  // round trip it asked on it (the server answers at once: one more ping).
+  bool ProgramFollowed() const {
+    return qbtest::ProgramHandledEventsBefore(window_) && qbtest::ProgramHandledEventsBefore(window_);
+  }
+
+ private:
+  ::Atom AtomOf(const char *name) const { return XInternAtom(x_, name, False); }
+
+  Display *x_;
+  unsigned long window_;
+  Window check_ = None;
+};
+
+// A maximise whose size comes before the window manager says so, with the
+// program's round trip answered between (held there until the program has
+// followed each step), the borders as they were until the state comes
+// (none, or 5 pixels that the maximised window loses, as xfwm4's), then a
+// restore to the user's frame, and the close: the user's frame is stored,
+// not the maximised one, and the window is not asked to the maximised size.
+TEST_F(QuillbarProgram, MaximisedInStepsWithTheAnswerBetweenTheCloseStoresTheUsersFrame) {
+  const PlaceUnderCase c{"NoWindowManagerOnAScreen1024x768", qbtest::WindowManagerET::kNone, 1, kPlacedOn1024x768};
+  for (const int borders : {0, 5}) {
+    SCOPED_TRACE("borders before the state " + std::to_string(borders));
+    Store(qbreg::kSecDesktop, qbreg::kValFullScreen, "0");
+    Store(qbreg::kSecDesktop, qbreg::kValWindow, RectText(c.stored));
+    PlacedRun run(c, false, c.stored);
+    ASSERT_EQ(run.Failure(), "");
+    PlayedMaximise wm(run.Window());
+    ASSERT_TRUE(wm.ProgramFollowed());
+    wm.Size(wxRect(0, 0, 1024, 768), borders);
+    ASSERT_TRUE(wm.ProgramFollowed()) << "the program did not follow the maximised size";
+    wm.SetBorders(0);
+    wm.SayMaximised(true);
+    ASSERT_TRUE(wm.ProgramFollowed()) << "the program did not follow the maximised state";
+    wm.SayMaximised(false);
+    wm.Size(c.stored);
+    ASSERT_TRUE(wm.ProgramFollowed()) << "the program did not follow the restore";
+    EXPECT_EQ(RectText(run.Frame()), RectText(c.stored)) << "the program asked for another frame after the restore";
+    ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
+    EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValWindow).value_or("(none)"), RectText(c.stored));
+    EXPECT_EQ(Stored(qbreg::kSecDesktop, qbreg::kValFullScreen).value_or("(none)"), "0");
+  }
+}
+
 // ---------------------------------------------------------------- the user's frame and the window manager's states
 
 // Asks the window manager to show the window `window` in the state `state`
@@ -1537,9 +1637,9 @@ INSTANTIATE_TEST_SUITE_P(States, MainWindowInAState, ::testing::ValuesIn(kStates
 
 // The window managers that put a new window where they like and, asked for
 // a place, put another corner there than the frame's: twm without
-// UsePPosition (the frame window by the corner inside its border), i3 with
-// floating windows (the window's inside; a window asked for 0,0 it first
-// puts in the middle).
+// UsePPosition (the frame window by the corner inside its border, however
+// wide the border is), i3 with floating windows (the window's inside; a
+// window asked for 0,0 it first puts in the middle).
 class MainWindowPlacedByTheWindowManager : public MainWindowPlace {};
 
 // Three untouched starts: the window moves to its stored frame and no
@@ -1564,6 +1664,8 @@ TEST_P(MainWindowPlacedByTheWindowManager, UntouchedStartsKeepTheStoredFrameWhol
 const PlaceUnderCase kPlacingItself[] = {
     {"TwmPlacingOnAScreen1024x768", qbtest::WindowManagerET::kTwmPlacing, 1, kPlacedOn1024x768},
     {"TwmPlacingInTheCornerOnAScreen1024x768", qbtest::WindowManagerET::kTwmPlacing, 1, wxRect(0, 0, 800, 600)},
+    {"TwmPlacingBorder40OnAScreen1024x768", qbtest::WindowManagerET::kTwmPlacingBorder40, 1, wxRect(100, 80, 800, 600)},
+    {"TwmPlacingBorder90OnAScreen1024x768", qbtest::WindowManagerET::kTwmPlacingBorder90, 1, wxRect(100, 80, 800, 600)},
     {"I3InTheCornerOnAScreen1024x768", qbtest::WindowManagerET::kI3, 1, wxRect(0, 0, 800, 600)},
 };
 
@@ -1583,30 +1685,59 @@ Window ParentOf(unsigned long id) {
   return parent;
 }
 
-class MainWindowPlaceReplacedWindowManager : public MainWindowPlace {};
+class MainWindowPlaceReplacedWindowManager : public MainWindowPlace {
+ protected:
+  // Stops the window manager while the program waits for its answer to a
+  // round trip (started by the window's frame extents, set to what they
+  // are, once the program has read of them).
+  void StopWhileTheProgramWaits(const PlacedRun &run) {
+    ASSERT_GT(wm_->Pid(), 0);
+    ASSERT_EQ(kill(wm_->Pid(), SIGSTOP), 0);
+    const auto extents = qbtest::WindowProperty32(run.Window(), "_NET_FRAME_EXTENTS");
+    ASSERT_EQ(extents.size(), 4u);
+    std::vector<long> values(extents.begin(), extents.end());
+    Display *x = qbtest::ToolkitXDisplay();
+    XChangeProperty(x, run.Window(), XInternAtom(x, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(values.data()), 4);
+    XFlush(x);
+    ASSERT_TRUE(qbtest::ProgramHandledEventsBefore(run.Window())) << "the program did not answer the ping";
+  }
+  // Moved through the window manager that runs now and maximised, closed:
+  // the move is stored, maximised.
+  void MovedAndMaximisedTheMoveIsStored(PlacedRun &run) {
+    qbtest::MoveResizeThroughWindowManager(run.Window(), 200, 150, -1, -1);
+    std::optional<wxRect> moved;
+    ASSERT_TRUE(WaitFor([&] {
+      moved = run.Frame();
+      return moved && moved->GetPosition() == wxPoint(200, 150);
+    })) << "not moved: its frame "
+        << RectText(moved);
+    // The maximise comes as a user's does, once the program has read of
+    // the move and of the window manager's answers to its round trips
+    // after it (each answer may ask once more, while what it was told
+    // changes).
+    ASSERT_TRUE(qbtest::ProgramHeardTheWindowManager(run.Window(), 3, [&](const std::function<bool()> &done) {
+      return WaitFor(done);
+    })) << "the program or the window manager did not answer";
+    qbtest::MaximizeThroughWindowManager(run.Window(), true);
+    ASSERT_TRUE(WaitFor([&] { return qbtest::WindowIsMaximized(run.Window()); })) << "not maximised";
+    ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
+    EXPECT_EQ(StoredWindow(), RectText(moved));
+    EXPECT_EQ(StoredFullScreen(), "1");
+  }
+};
 
 // The window manager stops while the program waits for its answer to a
-// round trip (started by the window's frame extents, set to what they
-// are), is killed, and another one starts: the program follows the new
-// one. Moved through it and maximised, closed: the move is stored.
+// round trip, is killed, and another one starts: the program follows the
+// new one. Moved through it and maximised, closed: the move is stored.
 TEST_P(MainWindowPlaceReplacedWindowManager, ReplacedWhileTheProgramWaitsForItsAnswerTheNextMoveIsStored) {
   const PlaceUnderCase &c = GetParam();
   StorePlace("0", c.stored);
   PlacedRun run(c, false, c.stored);
   ASSERT_EQ(run.Failure(), "");
-  const pid_t first = wm_->Pid();
-  ASSERT_GT(first, 0);
-  ASSERT_EQ(kill(first, SIGSTOP), 0);
-  const auto extents = qbtest::WindowProperty32(run.Window(), "_NET_FRAME_EXTENTS");
-  ASSERT_EQ(extents.size(), 4u);
-  std::vector<long> values(extents.begin(), extents.end());
-  Display *x = qbtest::ToolkitXDisplay();
-  XChangeProperty(x, run.Window(), XInternAtom(x, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char *>(values.data()), 4);
-  XFlush(x);
-  ASSERT_TRUE(qbtest::ProgramHandledEventsBefore(run.Window())) << "the program did not answer the ping";
-  ASSERT_EQ(kill(first, SIGKILL), 0);
-  const Window root = DefaultRootWindow(x);
+  ASSERT_NO_FATAL_FAILURE(StopWhileTheProgramWaits(run));
+  ASSERT_EQ(kill(wm_->Pid(), SIGKILL), 0);
+  const Window root = DefaultRootWindow(qbtest::ToolkitXDisplay());
   // The server gives the window back to the root window as its window
   // manager ends.
   ASSERT_TRUE(WaitFor([&] { return ParentOf(run.Window()) == root; })) << "the window was not given back";
@@ -1616,24 +1747,24 @@ TEST_P(MainWindowPlaceReplacedWindowManager, ReplacedWhileTheProgramWaitsForItsA
     const Window parent = ParentOf(run.Window());
     return parent != None && parent != root && qbtest::WindowProperty32(run.Window(), "_NET_FRAME_EXTENTS").size() == 4;
   })) << "the new window manager did not take the window";
-  qbtest::MoveResizeThroughWindowManager(run.Window(), 200, 150, -1, -1);
-  std::optional<wxRect> moved;
-  ASSERT_TRUE(WaitFor([&] {
-    moved = run.Frame();
-    return moved && moved->GetPosition() == wxPoint(200, 150);
-  })) << "not moved: its frame "
-      << RectText(moved);
-  // The maximise comes as a user's does, once the program has read of the
-  // move and of the window manager's answers to its round trips after it
-  // (each answer may ask once more, while what it was told changes).
-  ASSERT_TRUE(qbtest::ProgramHeardTheWindowManager(run.Window(), 3, [&](const std::function<bool()> &done) {
-    return WaitFor(done);
-  })) << "the program or the new window manager did not answer";
-  qbtest::MaximizeThroughWindowManager(run.Window(), true);
-  ASSERT_TRUE(WaitFor([&] { return qbtest::WindowIsMaximized(run.Window()); })) << "not maximised";
-  ASSERT_TRUE(run.Close()) << "the program did not end when its window was closed";
-  EXPECT_EQ(StoredWindow(), RectText(moved));
-  EXPECT_EQ(StoredFullScreen(), "1");
+  MovedAndMaximisedTheMoveIsStored(run);
+}
+
+// The window manager is stopped (not replaced) while the program waits
+// for its answer to a round trip, stays stopped past the round trip's time
+// limit, and goes on: the program follows it. Moved through it and
+// maximised, closed: the move is stored.
+TEST_P(MainWindowPlaceReplacedWindowManager, StoppedWhileTheProgramWaitsForItsAnswerTheNextMoveIsStored) {
+  const PlaceUnderCase &c = GetParam();
+  StorePlace("0", c.stored);
+  PlacedRun run(c, false, c.stored);
+  ASSERT_EQ(run.Failure(), "");
+  ASSERT_NO_FATAL_FAILURE(StopWhileTheProgramWaits(run));
+  // Stopped past the time limit of a round trip (about a second): what is
+  // checked holds however long the stop is.
+  WaitFor([] { return false; }, 3);
+  ASSERT_EQ(kill(wm_->Pid(), SIGCONT), 0);
+  MovedAndMaximisedTheMoveIsStored(run);
 }
 
 const PlaceUnderCase kReplaced[] = {

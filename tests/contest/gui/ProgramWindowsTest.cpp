@@ -736,6 +736,39 @@ OwnedStackingT OwnedStacking(ProgramRun &run, const std::string &mainTitle) {
   return now;
 }
 
+// Under twm placing new windows itself with a border 40 or 90 pixels wide
+// (asked for a place, it puts the frame inside its border there), started
+// three times and closed untouched: the main window stands at its stored
+// rect each time and that rect stays stored; it never walks by the border
+// at a start.
+class WideBorderProgramWindows : public ProgramWindowsUnder {};
+
+TEST_P(WideBorderProgramWindows, ThreeStartsKeepTheMainWindowsStoredRectExactly) {
+  UseFlight({"Hans Meier", ""});
+  const char *main = "200 150 900 700";
+  hm::ToolConfig().Write("position", main);
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    auto run = Start();
+    std::optional<wxRect> shown;
+    EXPECT_TRUE(run->Until([&] {
+      shown = run->ServerFrame(MainTitle());
+      return AtTheStoredRect(shown, RectOf(main), 1);
+    })) << "the main window's frame "
+        << Text(shown);
+    EXPECT_EQ(run->CloseAndEnd(MainTitle()), 0);
+    EXPECT_EQ(Stored("position"), main);
+  }
+}
+
+const DesktopT kPlacingWithWideBorders[] = {
+    {qbtest::WindowManagerET::kTwmPlacingBorder40, 1, "TwmPlacingBorder40OnAScreen1600x1200"},
+    {qbtest::WindowManagerET::kTwmPlacingBorder90, 1, "TwmPlacingBorder90OnAScreen1600x1200"},
+};
+
+INSTANTIATE_TEST_SUITE_P(PlacingItself, WideBorderProgramWindows, ::testing::ValuesIn(kPlacingWithWideBorders),
+                         DesktopName);
+
 // The flight data window belongs to the main window as a dialog does:
 // where the two overlap, it comes up above the main window, and stays
 // above it when the user makes the main window the active one.
