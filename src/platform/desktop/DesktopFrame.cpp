@@ -124,6 +124,11 @@ std::optional<frameT> ReadFrame(Display *x, Window own) {
   return now;
 }
 
+Window OuterWindow(Display *x, Window own) {
+  errorTrapT trap(x);
+  return Outermost(x, own);
+}
+
 Window WindowManagerCheck(Display *x) {
   errorTrapT trap(x);
   return CheckWindow(x);

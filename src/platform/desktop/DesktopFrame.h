@@ -108,6 +108,10 @@ struct frameT {
 // empty while it is not mapped, or gone.
 std::optional<frameT> ReadFrame(Display *x, Window own);
 
+// The outermost window around `own` below the root (the window manager's
+// frame window), `own` itself without one; None when it has gone.
+Window OuterWindow(Display *x, Window own);
+
 // The running window manager's check window (_NET_SUPPORTING_WM_CHECK on
 // the root window, naming itself); None when none runs that says so. A
 // window manager that ended may have left the root's property behind.
