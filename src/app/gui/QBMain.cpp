@@ -37,6 +37,7 @@
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
 #include "util/UWinLib.h"
+#include "util/gui/UDeferredCall.h"
 #include "util/gui/UNativeWin.h"
 
 #include <wx/app.h>
@@ -680,7 +681,7 @@ void TMainForm::CloseChild(wxMDIChildFrame &child) {
   if (closing_ || closed_) return;
   // The child asks its own close question; one that refuses stays.
   child.Close(false);
-  CallAfter([this] { UpdateMenuState(); });
+  CallAfterOn(*this, [this] { UpdateMenuState(); });
 }
 
 bool TMainForm::TryBefore(wxEvent &event) {
@@ -809,7 +810,7 @@ void TMainForm::DoOnDbaseDestroy(wxWindowDestroyEvent &event) {
   // to a newer window may end later.
   if (dbaseWindow_ && event.GetEventObject() == dbaseWindow_) {
     dbaseWindow_ = nullptr;
-    CallAfter([this] { UpdateMenuState(); });
+    CallAfterOn(*this, [this] { UpdateMenuState(); });
   }
   event.Skip();
 }
@@ -825,7 +826,7 @@ void TMainForm::DoOnShow(wxShowEvent &event) {
   if (!placed_) ApplyPlacement();
   if (!firstShowDone_) {
     firstShowDone_ = true;
-    CallAfter(&TMainForm::DoOnFirstShow);
+    CallAfterOn(*this, [this] { DoOnFirstShow(); });
   }
 }
 

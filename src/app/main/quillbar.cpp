@@ -31,6 +31,7 @@
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
 #include "util/UFileReplace.h"
+#include "util/gui/UDeferredCall.h"
 #include "util/gui/UWxDialogs.h"
 
 #include <wx/app.h>
@@ -184,7 +185,7 @@ class QuillbarApp : public wxApp {
     main->Show();
     if (autoCloseDue_) {
       closeAsked_ = true;
-      main->CallAfter([main] { main->Close(false); });
+      CallAfterOn(*main, [main] { main->Close(false); });
     }
     return true;
   }

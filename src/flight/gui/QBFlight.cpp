@@ -41,6 +41,7 @@
 #include "util/UInputBox.h"
 #include "util/UUserDialogs.h"
 #include "util/gui/UChildMenus.h"
+#include "util/gui/UDeferredCall.h"
 
 namespace {
 
@@ -652,7 +653,7 @@ void TMDIFlight::AddPage(wxWindow *page, const std::string &caption, const std::
     // The command states follow the page.
     pages_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent &e) {
       e.Skip();
-      CallAfter([this] { UpdateMenuState(); });
+      CallAfterOn(*this, [this] { UpdateMenuState(); });
     });
   }
   page->Reparent(pages_);
@@ -671,9 +672,7 @@ void TMDIFlight::ShowBarogramPage() {
 void TMDIFlight::DoOnFirstIdle(wxIdleEvent &event) {
   event.Skip();
   Unbind(wxEVT_IDLE, &TMDIFlight::DoOnFirstIdle, this);
-  CallAfter([this] {
-    if (!closing_) ShowBarogramPage();
-  });
+  CallAfterOn(*this, [this] { ShowBarogramPage(); });
 }
 
 bool TMDIFlight::PageShown(const wxWindow *page) const {

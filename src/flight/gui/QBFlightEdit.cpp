@@ -22,6 +22,7 @@
 #include "flight/gui/QBWpDlg.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
+#include "util/gui/UDeferredCall.h"
 #include "util/gui/UWinLib.h"
 
 namespace {
@@ -250,7 +251,7 @@ void AttachFlightCommands(TMDIFlight &w) {
   // itself follows its pages).
   w.Bind(wxEVT_CHILD_FOCUS, [&w](wxChildFocusEvent &e) {
     e.Skip();
-    w.CallAfter([&w] { w.UpdateMenuState(); });
+    CallAfterOn(w, [&w] { w.UpdateMenuState(); });
   });
 
   // Keys and double click of the waypoint grids.
@@ -259,7 +260,7 @@ void AttachFlightCommands(TMDIFlight &w) {
     if (!grid) continue;
     grid->Bind(wxEVT_GRID_SELECT_CELL, [&w, grid](wxGridEvent &e) {
       e.Skip();
-      if (grid == w.WaypointGrid()) w.CallAfter([&w] { w.UpdateMenuState(); });
+      if (grid == w.WaypointGrid()) CallAfterOn(w, [&w] { w.UpdateMenuState(); });
     });
     grid->Bind(wxEVT_KEY_DOWN, [&w](wxKeyEvent &e) {
       const flightMenuStateT s = FlightMenuState(FlightMenuInput(w));

@@ -30,6 +30,7 @@
 #include "util/UCnvLib.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
+#include "util/gui/UDeferredCall.h"
 #include "util/gui/UNativeWin.h"
 #include "util/gui/UChildMenus.h"
 #include "util/gui/UPrtHelp.h"
@@ -714,7 +715,7 @@ void TMDIPolar::Print(int phase, printerT &printer) {
   dc.SetFont(oldFont);
   PrintPageFooter(printer);
   // The screen's axes again.
-  CallAfter([this] { RebuildAxes(); });
+  CallAfterOn(*this, [this] { RebuildAxes(); });
 }
 
 // ---------------------------------------------------------------- messages

@@ -12,6 +12,7 @@
 #include "app/QBCnvLib.h"
 #include "flight/QBFlightCmds.h"
 #include "platform/langmod/ULangLib.h"
+#include "util/gui/UDeferredCall.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ void TWayPtDlg::FormShow() {
   cbxIgnore->SetValue(point_.wpKind == wkWaypointEC);
   grPoints->SelectRow(1);
   shown_ = true;
-  if (point_.wpPlNr == 0) CallAfter([this] { SelectPointPlace(); });
+  if (point_.wpPlNr == 0) CallAfterOn(*this, [this] { SelectPointPlace(); });
 }
 
 void TWayPtDlg::SelectPointPlace() {

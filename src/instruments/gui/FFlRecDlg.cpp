@@ -6,6 +6,7 @@
 #include "instruments/gui/FDlgInstBaseCom.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
+#include "util/gui/UDeferredCall.h"
 #include "util/gui/UPrtHelp.h"
 #include "util/gui/UWinLib.h"
 
@@ -219,7 +220,7 @@ void TFLRecDlg::DoOnActivate(wxActivateEvent &event) {
   }
   // The child that lost the activation takes its items out of the shared
   // menus in its own handler, which may run after this one: add ours after.
-  CallAfter([this] {
+  CallAfterOn(*this, [this] {
     if (GetMDIParent() && GetMDIParent()->GetActiveChild() == this) {
       InstallMenus(true);
       UpdateMenuState();

@@ -12,6 +12,7 @@
 
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
+#include "util/gui/UDeferredCall.h"
 #include "util/gui/UPrtHelp.h"
 
 namespace {
@@ -420,7 +421,7 @@ void TInstAirspacePage::OnEndLabelEdit(wxTreeEvent &event) {
     // Esc while naming a line just added takes it back.
     if (wasNew && model_ && line.Airspace) {
       const wxTreeItemId item = event.GetItem();
-      CallAfter([this, item] {
+      CallAfterOn(*this, [this, item] {
         SelectOnly(item);
         DoDelete();
       });
@@ -434,7 +435,7 @@ void TInstAirspacePage::OnEndLabelEdit(wxTreeEvent &event) {
   // The node shows the object's own text, not what was typed.
   event.Veto();
   tvAirspace->SetItemText(event.GetItem(), wxString::FromUTF8(shown));
-  if (changed) CallAfter([this] { Changed(); });
+  if (changed) CallAfterOn(*this, [this] { Changed(); });
 }
 
 void TInstAirspacePage::OnBeginDrag(wxTreeEvent &event) {
@@ -451,7 +452,7 @@ void TInstAirspacePage::OnEndDrag(wxTreeEvent &event) {
   if (!source.IsOk() || !event.GetItem().IsOk()) return;
   const bool copy = wxGetKeyState(WXK_CONTROL);
   const wxTreeItemId target = event.GetItem();
-  CallAfter([this, source, target, copy] { DropOn(source, target, copy); });
+  CallAfterOn(*this, [this, source, target, copy] { DropOn(source, target, copy); });
 }
 
 void TInstAirspacePage::OnKeyDown(wxKeyEvent &event) {

@@ -12,6 +12,7 @@
 #include "util/USafeFormat.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
+#include "util/gui/UDeferredCall.h"
 
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>
@@ -174,7 +175,7 @@ void TInstSetupDlg::DoOnFormShow() {
     frame_->ErrorLabel()->SetLabel(wxString::FromUTF8(std::string(e.what()) + "\n\n" + GetLangStr(1554)));
     frame_->ErrorLabel()->Show();
     // The receive runs once the dialog has appeared.
-    CallAfter(&TInstSetupDlg::WMReceiveSettings);
+    CallAfterOn(*this, [this] { WMReceiveSettings(); });
   }
   Layout();
 }

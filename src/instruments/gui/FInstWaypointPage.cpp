@@ -5,6 +5,7 @@
 
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
+#include "util/gui/UDeferredCall.h"
 #include "util/gui/UPrtHelp.h"
 
 namespace {
@@ -264,7 +265,7 @@ void TInstWaypointPage::OnEndDrag(wxTreeEvent &event) {
   const bool copy = wxGetKeyState(WXK_CONTROL);
   const wxTreeItemId target = event.GetItem();
   // The drop rebuilds the tree: not while the control still handles its drag.
-  CallAfter([this, source, target, copy] { DropOn(source, target, copy); });
+  CallAfterOn(*this, [this, source, target, copy] { DropOn(source, target, copy); });
 }
 
 void TInstWaypointPage::OnBeginLabelEdit(wxTreeEvent &event) {
@@ -276,7 +277,7 @@ void TInstWaypointPage::OnBeginLabelEdit(wxTreeEvent &event) {
   if (model_->EditKind(ref) == wpEditET::weRenameEC) return;
   event.Veto();
   if (model_->EditKind(ref) == wpEditET::wePlaceEC)
-    CallAfter([this, ref] {
+    CallAfterOn(*this, [this, ref] {
       if (model_ && model_->EditPlace(ref)) Changed();
     });
 }
@@ -287,7 +288,7 @@ void TInstWaypointPage::OnEndLabelEdit(wxTreeEvent &event) {
   const std::string text = event.GetLabel().utf8_string();
   // The tree shows the route's display text again, not what was typed.
   event.Veto();
-  CallAfter([this, ref, text] {
+  CallAfterOn(*this, [this, ref, text] {
     if (model_ && model_->RenameRoute(ref, text)) Changed();
   });
 }

@@ -18,6 +18,7 @@
 #include "logbook/gui/QBFltDlg.h"
 #include "logbook/gui/QBPlDlg.h"
 #include "logbook/gui/QBPlMap.h"
+#include "util/gui/UDeferredCall.h"
 #include "util/gui/XPaintBox.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UStrLib.h"
@@ -110,7 +111,7 @@ TMDIDbase::TMDIDbase(wxMDIParentFrame *parent) : llFormT<TMDIDbaseBase>(parent) 
     grid->SetPopupHandler([this, kind](int) { DoOnGridRightClick(kind); });
     grid->Bind(wxEVT_GRID_SELECT_CELL, [this](wxGridEvent &e) {
       e.Skip();
-      CallAfter([this] { UpdateMenuState(); });
+      CallAfterOn(*this, [this] { UpdateMenuState(); });
     });
   }
   grids_[0]->SetToolTip(W(GetLangStr(2003)));
@@ -149,7 +150,7 @@ TMDIDbase::TMDIDbase(wxMDIParentFrame *parent) : llFormT<TMDIDbaseBase>(parent) 
   Bind(wxEVT_MENU, &TMDIDbase::DoOnMenu, this, idSortFirst, idColumnLast);
   pctlPages->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &TMDIDbase::DoOnPageChanged, this);
   TranslateForm();
-  CallAfter(&TMDIDbase::FirstShow);
+  CallAfterOn(*this, [this] { FirstShow(); });
 }
 
 void TMDIDbase::OpenLogBook(const std::string &file) {
@@ -242,6 +243,10 @@ void TMDIDbase::FirstShow() {
   }
   try {
     BusyScope busy(nullptr);
+    // The busy indicator lets the events through: a close among them
+    // (Ctrl+F4) has saved the settings and closed the log book, and the
+    // window goes when this call has returned.
+    if (WindowClosed(*this)) return;
     for (int k = 0; k < kListCount; ++k) {
       const auto kind = static_cast<dbListET>(k);
       List(kind).Open(recNr_[static_cast<size_t>(k)]);
@@ -268,6 +273,7 @@ void TMDIDbase::FirstShow() {
   } catch (const std::exception &e) {
     ShowErrorBox(e);
   }
+  if (WindowClosed(*this)) return;
   pctlPages->Show();
   pctlPages->SetSelection(0);
   Layout();
@@ -765,7 +771,7 @@ void TMDIDbase::DoOnPageChanged(wxBookCtrlEvent &event) {
   const int page = event.GetSelection();
   if (page >= 0 && page < 4) {
     focused_ = Grid(first[page]);
-    CallAfter([this] {
+    CallAfterOn(*this, [this] {
       if (focused_) focused_->SetFocus();
     });
   }

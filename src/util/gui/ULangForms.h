@@ -9,6 +9,8 @@
 
 #include <utility>
 
+#include "util/gui/UDeferredCall.h"
+
 #include <wx/menu.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
@@ -104,6 +106,13 @@ class llFormT : public Base {
     const bool changed = Base::Show(show);
     if (first) llFormShown(this);
     return changed;
+  }
+
+  // A form closed while a call it queued runs (UDeferredCall.h) goes when
+  // that call has returned.
+  bool Destroy() override {
+    if (HoldDestroyWhileCallsRun(*this)) return true;
+    return Base::Destroy();
   }
 
  protected:

@@ -1,5 +1,7 @@
 #include "util/gui/UNativeWin.h"
 
+#include "util/gui/UDeferredCall.h"
+
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
@@ -65,7 +67,7 @@ void OnCloseClicked(GtkButton *button, gpointer data) {
   auto *page = static_cast<GtkWidget *>(g_object_get_data(G_OBJECT(button), kTabPage));
   wxMDIParentFrame *frame = hook->frame;
   // Run after the click's own signal: the close may destroy the tab.
-  frame->CallAfter([frame, page] {
+  CallAfterOn(*frame, [frame, page] {
     GtkNotebook *nb = NotebookOf(*frame);
     auto *hook = nb ? static_cast<tabHookT *>(g_object_get_data(G_OBJECT(nb), kTabHook)) : nullptr;
     if (wxMDIChildFrame *child = ChildOfPage(*frame, page); child && hook && hook->close) hook->close(*child);
@@ -471,7 +473,7 @@ void EndAnswerWait(answerWaitT *wait) {
   gdk_window_remove_filter(nullptr, OnAnswerEvent, wait);
   if (wait->limit != 0) g_source_remove(wait->limit);
   if (wxTopLevelWindow *window = wait->window.get(); window && !window->IsBeingDeleted())
-    window->CallAfter(std::move(wait->answered));
+    CallAfterOn(*window, std::move(wait->answered));
   delete wait;
 }
 #endif
@@ -490,7 +492,7 @@ void WhenWindowManagerAnswered(wxTopLevelWindow &window, std::function<void()> a
     return;
   }
 #endif
-  window.CallAfter(std::move(answered));
+  CallAfterOn(window, std::move(answered));
 }
 
 void WhenPlacementSettles(wxTopLevelWindow &window, std::function<void(const windowPlaceT &)> settled) {
@@ -773,7 +775,7 @@ wxRect WorkAreaAt(const wxPoint &point) {
 }
 void AskFrameRect(wxTopLevelWindow &window, const wxRect &frame) { window.SetSize(frame); }
 void WhenWindowManagerAnswered(wxTopLevelWindow &window, std::function<void()> answered) {
-  window.CallAfter(std::move(answered));
+  CallAfterOn(window, std::move(answered));
 }
 void WhenPlacementSettles(wxTopLevelWindow &window, std::function<void(const windowPlaceT &)> settled) {
   auto hook = std::make_shared<std::function<void(const windowPlaceT &)>>(std::move(settled));

@@ -503,6 +503,56 @@ TEST_F(DatabaseWindow, ClosingSavesTheLayoutInOneWrite) {
   EXPECT_TRUE(stored.Read("Database\\dgPlace", kValFilter).has_value());
 }
 
+// The log book opened and its window closed (Ctrl+F4) in one batch of
+// events: the close comes in through the events that the window's deferred
+// first show lets through (its busy indicator yields), and the window is
+// closed from under that call. It closes cleanly: no box, the log book
+// file as it was, and the settings of the list layouts as the close before
+// left them.
+TEST_F(DatabaseWindow, ClosedInTheEventsOfItsFirstShowClosesCleanlyAndKeepsItsSettings) {
+  MakeSmallLogBook();
+  StartMain(file_);
+  const fs::path conf = home_.ConfigDir() / "Velmar" / "Quillbar.conf";
+  // Opened through Open database and closed once after its first show: the
+  // settings as the window leaves them.
+  auto open = [&] {
+    ASSERT_TRUE(main_->ActionEnabled(ActionET::acDbOpen));
+    boxes_->fileAnswers.push_back(FileDialogResultT{{file_}, 0});
+    main_->ExecuteAction(ActionET::acDbOpen);
+    ASSERT_NE(Window(), nullptr);
+  };
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(Window(), nullptr);
+    ASSERT_TRUE(Window()->Close(false));
+    Pump();
+    ASSERT_EQ(MDIDbase, nullptr);
+    if (i == 0) {
+      open();
+      Pump();
+    }
+  }
+  const std::string settingsBefore = qbtest::ReadFileBytes(conf);
+  const std::string logBookBefore = qbtest::ReadFileBytes(file_);
+  ASSERT_FALSE(settingsBefore.empty());
+
+  open();
+  // Queued after the window's first show, on a handler of its own: the
+  // close command reaches the main window as the key's menu command does.
+  wxEvtHandler user;
+  bool closeSent = false;
+  user.CallAfter([&] {
+    wxCommandEvent close(wxEVT_MENU, TMainForm::CloseChildId());
+    main_->ProcessWindowEvent(close);
+    closeSent = true;
+  });
+  EXPECT_TRUE(qbtest::PumpUntil([&] { return closeSent && MDIDbase == nullptr; }, 60));
+  Pump();
+  EXPECT_EQ(main_->DatabaseWindow(), nullptr);
+  EXPECT_TRUE(boxes_->boxes.empty()) << boxes_->boxes.front().text;
+  EXPECT_EQ(qbtest::ReadFileBytes(file_), logBookBefore);
+  EXPECT_EQ(qbtest::ReadFileBytes(conf), settingsBefore);
+}
+
 // A settings file that another program made as large as a settings file
 // may be meanwhile is not made larger by the close: the box says so in the
 // program's language, and the file stays as it was.

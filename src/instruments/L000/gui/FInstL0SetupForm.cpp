@@ -11,6 +11,7 @@
 #include "platform/langmod/ULangLib.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
+#include "util/gui/UDeferredCall.h"
 
 #include <wx/font.h>
 #include <wx/sizer.h>
@@ -115,7 +116,7 @@ void TVarioL0SetupForm::DoOnFormShow() {
     LoadFile(fileName_);
   } catch (const std::exception &e) {
     frame_->ErrorLabel()->SetLabel(W(std::string(e.what()) + "\n\n" + GetLangStr(1554)));
-    CallAfter([this] { WMInstReceive(); });
+    CallAfterOn(*this, [this] { WMInstReceive(); });
   }
   UpdateCaption();
   Layout();

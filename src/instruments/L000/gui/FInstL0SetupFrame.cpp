@@ -5,6 +5,7 @@
 #include "instruments/gui/FInstToneSlider.h"
 #include "platform/langmod/ULangLib.h"
 #include "util/UMulDiv.h"
+#include "util/gui/UDeferredCall.h"
 #include "util/gui/UNumBinder.h"
 #include "util/gui/UWinLib.h"
 
@@ -156,7 +157,7 @@ void TfmeSetup::BindControls() {
       // Leaving the edit shows its value as stored.
       edit->Bind(wxEVT_KILL_FOCUS, [this, f = d.field](wxFocusEvent &e) {
         e.Skip();
-        CallAfter([this, f] {
+        CallAfterOn(*this, [this, f] {
           if (!updating_) FillField(f);
         });
       });

@@ -16,6 +16,7 @@
 #include "platform/langmod/ULangLib.h"
 #include "util/UStrLib.h"
 #include "util/UUserDialogs.h"
+#include "util/gui/UDeferredCall.h"
 #include "util/gui/UWinLib.h"
 
 #include <wx/choice.h>
@@ -258,7 +259,7 @@ void TVarioM0SetupForm::FormShow() {
     SelectPage(M0WinPageET::pgAltiEC);
   } catch (const std::exception &e) {
     lbError->SetLabel(wxString::FromUTF8(std::string(e.what()) + "\n\n" + GetLangStr(1554)));
-    CallAfter([this] { WmInstReceive(); });
+    CallAfterOn(*this, [this] { WmInstReceive(); });
   }
   if (wxChoice *out = pages_->VarioSimOut(); out && out->GetCount() > 2) out->SetSelection(2);
   DoOnVarioSimOutChange();
@@ -760,7 +761,7 @@ void TVarioM0SetupForm::DoOnPaintDisplay(wxPaintEvent &) {
 
 int ExecuteVarioM0Setup(wxWindow *owner) {
   TVarioM0SetupForm form(owner);
-  form.CallAfter([&form] { form.FormShow(); });
+  CallAfterOn(form, [&form] { form.FormShow(); });
   return form.ShowModal();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/langmod/ULangLib.h"
 #include "util/UUserDialogs.h"
 #include "util/UUtf8.h"
+#include "util/gui/UDeferredCall.h"
 
 #include <wx/xrc/xmlres.h>
 
@@ -100,7 +101,7 @@ void TVarioN0SetupForm::DoOnFormShow() {
     LoadFile(fileName_);
   } catch (const std::exception &e) {
     frame_->ErrorLabel()->SetLabel(W(std::string(e.what()) + "\n\n" + GetLangStr(1554)));
-    CallAfter([this] { WMInstReceive(); });
+    CallAfterOn(*this, [this] { WMInstReceive(); });
   }
 }
 
@@ -252,7 +253,7 @@ int ExecuteVarioN0Setup(wxWindow *owner) {
   wxNotebook *pages = form.Frame().Pages();
   if (g_lastPage >= 0 && g_lastPage < static_cast<int>(pages->GetPageCount())) pages->SetSelection(static_cast<size_t>(g_lastPage));
   // Runs inside the modal loop, once the window shows.
-  form.CallAfter([&form] { form.DoOnFormShow(); });
+  CallAfterOn(form, [&form] { form.DoOnFormShow(); });
   const int result = form.ShowModal();
   g_lastPage = pages->GetSelection();
   return result;
