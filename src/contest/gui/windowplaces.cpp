@@ -540,68 +540,32 @@ int StackingIndex(Display *x, Window own) {
   return at;
 }
 
-// A window raised above its owner, until the window manager has answered
-// the raise (a round trip through it) or a second has passed. i3 with
-// floating windows passes over a request to raise one: it stacks them in
-// the order it last made them the active one, and puts a new one that it
-// does not make active below the others (the toolkit shows a window again
-// after hiding it with a user time of 0: not to be made active). So where
-// the window still stands below its owner at the answer, the window
-// manager is asked to make it the active one, which raises it.
-struct raiseWaitT {
-  raiseWaitT(Display *x, GtkWidget *owned, GtkWidget *owner)
-      : trip(x), owned(GTK_WIDGET(g_object_ref(owned))), owner(GTK_WIDGET(g_object_ref(owner))) {}
-  ~raiseWaitT() {
-    g_object_unref(owned);
-    g_object_unref(owner);
-  }
-  desktop::roundTripT trip;
-  GtkWidget *owned, *owner;
-  guint limit = 0;
-};
-
-constexpr guint kRaiseAnswerLimitMs = 1000;
-
-void EndRaiseWait(raiseWaitT *wait);
-
-GdkFilterReturn OnRaiseAnswer(GdkXEvent *native, GdkEvent *, gpointer data) {
-  auto *wait = static_cast<raiseWaitT *>(data);
-  const XEvent &event = *static_cast<XEvent *>(native);
-  if (!wait->trip.Of(event)) return GDK_FILTER_CONTINUE;
-  if (wait->trip.Answered(event)) EndRaiseWait(wait);
-  return GDK_FILTER_REMOVE;
-}
-
-gboolean OnRaiseLimit(gpointer data) {
-  auto *wait = static_cast<raiseWaitT *>(data);
-  wait->limit = 0;
-  EndRaiseWait(wait);
-  return G_SOURCE_REMOVE;
-}
-
-void EndRaiseWait(raiseWaitT *wait) {
-  gdk_window_remove_filter(nullptr, OnRaiseAnswer, wait);
-  if (wait->limit != 0) g_source_remove(wait->limit);
-  GdkWindow *ownedWindow = OnScreen(wait->owned), *ownerWindow = OnScreen(wait->owner);
-  if (ownedWindow && ownerWindow) {
-    Display *x = GDK_WINDOW_XDISPLAY(ownedWindow);
-    const int owned = StackingIndex(x, GDK_WINDOW_XID(ownedWindow));
-    if (owned >= 0 && owned < StackingIndex(x, GDK_WINDOW_XID(ownerWindow)))
-      gdk_window_focus(ownedWindow, gdk_x11_display_get_user_time(gdk_window_get_display(ownedWindow)));
-  }
-  delete wait;
-}
-
 // Raises the window of `owned` above the window of `owner`, both on the
 // screen.
 void RaiseAbove(GtkWidget *owned, GtkWidget *owner) {
   GdkWindow *ownedWindow = OnScreen(owned), *ownerWindow = OnScreen(owner);
   if (!ownedWindow || !ownerWindow) return;
   gdk_window_raise(ownedWindow);
-  auto *wait = new raiseWaitT(GDK_WINDOW_XDISPLAY(ownedWindow), owned, owner);
-  gdk_window_add_filter(nullptr, OnRaiseAnswer, wait);
-  wait->limit = g_timeout_add(kRaiseAnswerLimitMs, OnRaiseLimit, wait);
-  wait->trip.Ask();
+  // i3 with floating windows passes over a request to raise one: it stacks
+  // them in the order it last made them the active one, and puts a new one
+  // that it does not make active below the others (the toolkit shows a
+  // window again after hiding it with a user time of 0: not to be made
+  // active). So where the window still stands below its owner once the
+  // window manager has answered the raise (or a second has passed), the
+  // window manager is asked to make it the active one, which raises it.
+  g_object_ref(owned);
+  g_object_ref(owner);
+  desktop::WhenAnswered(GDK_WINDOW_XDISPLAY(ownedWindow), [owned, owner] {
+    GdkWindow *ownedNow = OnScreen(owned), *ownerNow = OnScreen(owner);
+    if (ownedNow && ownerNow) {
+      Display *x = GDK_WINDOW_XDISPLAY(ownedNow);
+      const int at = StackingIndex(x, GDK_WINDOW_XID(ownedNow));
+      if (at >= 0 && at < StackingIndex(x, GDK_WINDOW_XID(ownerNow)))
+        gdk_window_focus(ownedNow, gdk_x11_display_get_user_time(gdk_window_get_display(ownedNow)));
+    }
+    g_object_unref(owned);
+    g_object_unref(owner);
+  });
 }
 
 // The owner of a window that belongs to it has come on the screen (the

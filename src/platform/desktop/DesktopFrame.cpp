@@ -466,4 +466,49 @@ void settleFollowerT::OnEvent(const XEvent &e, bool &remove) {
     AskAgain();
 }
 
+// One round trip of WhenAnswered; deletes itself at the answer or at the
+// time limit.
+namespace {
+
+struct oneAnswerT {
+  oneAnswerT(Display *x, std::function<void()> done) : trip(x), done(std::move(done)) {}
+  roundTripT trip;
+  std::function<void()> done;
+  guint limit = 0;
+};
+
+void EndOneAnswer(oneAnswerT *wait);
+
+GdkFilterReturn OnOneAnswerEvent(GdkXEvent *raw, GdkEvent *, gpointer data) {
+  auto *wait = static_cast<oneAnswerT *>(data);
+  const XEvent &e = *static_cast<const XEvent *>(raw);
+  if (!wait->trip.Of(e)) return GDK_FILTER_CONTINUE;
+  if (wait->trip.Answered(e)) EndOneAnswer(wait);
+  return GDK_FILTER_REMOVE;
+}
+
+gboolean OnOneAnswerLimit(gpointer data) {
+  auto *wait = static_cast<oneAnswerT *>(data);
+  wait->limit = 0;
+  EndOneAnswer(wait);
+  return G_SOURCE_REMOVE;
+}
+
+void EndOneAnswer(oneAnswerT *wait) {
+  gdk_window_remove_filter(nullptr, OnOneAnswerEvent, wait);
+  if (wait->limit != 0) g_source_remove(wait->limit);
+  std::function<void()> done = std::move(wait->done);
+  delete wait;
+  if (done) done();
+}
+
+}  // namespace
+
+void WhenAnswered(Display *x, std::function<void()> done, std::chrono::milliseconds limit) {
+  auto *wait = new oneAnswerT(x, std::move(done));
+  gdk_window_add_filter(nullptr, OnOneAnswerEvent, wait);
+  wait->limit = g_timeout_add(static_cast<guint>(limit.count()), OnOneAnswerLimit, wait);
+  wait->trip.Ask();
+}
+
 }  // namespace desktop

@@ -235,6 +235,14 @@ class roundTripT {
   Window manager_ = None;
 };
 
+// Asks one round trip through the window manager now and calls `done` once
+// it is answered (the window manager has handled everything asked of it
+// before), or once `limit` has passed without an answer (none runs that
+// answers, or it was stopped). `done` runs once, from GDK's event handling;
+// it must not outlive what it refers to on its own.
+void WhenAnswered(Display *x, std::function<void()> done,
+                  std::chrono::milliseconds limit = std::chrono::milliseconds(1000));
+
 // The offset a window manager added to a place the program asked for: the
 // frame stands at `got` where it was asked to stand at `asked` (the same
 // size). Window managers put another corner at the place asked for than

@@ -434,61 +434,17 @@ void AskFrameRect(wxTopLevelWindow &window, const wxRect &frame) {
     gtk_window_move(GTK_WINDOW(widget), frame.x, frame.y);
 }
 
-namespace {
-
-#ifdef GDK_WINDOWING_X11
-// One round trip through the window manager for WhenWindowManagerAnswered;
-// deletes itself at the answer or at the time limit.
-struct answerWaitT {
-  answerWaitT(Display *x, wxTopLevelWindow &window, std::function<void()> answered)
-      : trip(x), window(&window), answered(std::move(answered)) {}
-  desktop::roundTripT trip;
-  wxWeakRef<wxTopLevelWindow> window;
-  std::function<void()> answered;
-  guint limit = 0;
-};
-
-constexpr guint kAnswerLimitMs = 1000;
-
-void EndAnswerWait(answerWaitT *wait);
-
-GdkFilterReturn OnAnswerEvent(GdkXEvent *raw, GdkEvent *, gpointer data) {
-  auto *wait = static_cast<answerWaitT *>(data);
-  const XEvent &e = *static_cast<const XEvent *>(raw);
-  if (!wait->trip.Of(e)) return GDK_FILTER_CONTINUE;
-  if (wait->trip.Answered(e)) EndAnswerWait(wait);
-  return GDK_FILTER_REMOVE;
-}
-
-gboolean OnAnswerLimit(gpointer data) {
-  auto *wait = static_cast<answerWaitT *>(data);
-  wait->limit = 0;
-  EndAnswerWait(wait);
-  return G_SOURCE_REMOVE;
-}
-
-// The answer came, or the time limit passed: `answered` runs after the
-// event at hand, on the window while it lives.
-void EndAnswerWait(answerWaitT *wait) {
-  gdk_window_remove_filter(nullptr, OnAnswerEvent, wait);
-  if (wait->limit != 0) g_source_remove(wait->limit);
-  if (wxTopLevelWindow *window = wait->window.get(); window && !window->IsBeingDeleted())
-    CallAfterOn(*window, std::move(wait->answered));
-  delete wait;
-}
-#endif
-
-}  // namespace
-
 void WhenWindowManagerAnswered(wxTopLevelWindow &window, std::function<void()> answered) {
 #ifdef GDK_WINDOWING_X11
   GtkWidget *widget = window.GetHandle();
   GdkDisplay *display = widget ? gtk_widget_get_display(widget) : nullptr;
   if (display && GDK_IS_X11_DISPLAY(display)) {
-    auto *wait = new answerWaitT(GDK_DISPLAY_XDISPLAY(display), window, std::move(answered));
-    gdk_window_add_filter(nullptr, OnAnswerEvent, wait);
-    wait->limit = g_timeout_add(kAnswerLimitMs, OnAnswerLimit, wait);
-    wait->trip.Ask();
+    // `answered` runs after the event at hand, on the window while it lives.
+    desktop::WhenAnswered(GDK_DISPLAY_XDISPLAY(display),
+                          [window = wxWeakRef<wxTopLevelWindow>(&window), answered = std::move(answered)]() mutable {
+                            if (wxTopLevelWindow *w = window.get(); w && !w->IsBeingDeleted())
+                              CallAfterOn(*w, std::move(answered));
+                          });
     return;
   }
 #endif
