@@ -55,10 +55,14 @@ class FirstStartSeed : public GuiTest {
     Store(qbreg::kSecDesktop, qbreg::kValLanguageDll, "QBWRESGE.DLL");
   }
   // The boxes of one run that closes its main window 1.5 s after the start.
-  std::vector<std::string> RunReadingBoxes() {
+  // `autoCloseMs`: a box that comes only once the main window shows (the
+  // log book's open) needs the main window to stand that long on a loaded
+  // machine before the program is closed.
+  std::vector<std::string> RunReadingBoxes(int autoCloseMs = 1500) {
     const fs::path errors = tree_.path() / "errors.txt";
     const std::string cmd =
-        "timeout -k 5 90 env QUILLBAR_AUTOCLOSE_MS=1500 LANG=en_US.UTF-8 LANGUAGE=en_US:en LC_ALL= '" +
+        "timeout -k 5 90 env QUILLBAR_AUTOCLOSE_MS=" + std::to_string(autoCloseMs) +
+        " LANG=en_US.UTF-8 LANGUAGE=en_US:en LC_ALL= '" +
         (program_ / "quillbar").string() + "' >/dev/null 2>'" + errors.string() + "'";
     outcome_ = Outcome(std::system(cmd.c_str()));
     errorOutput_ = qbtest::ReadFileBytes(errors);
@@ -236,7 +240,7 @@ TEST_F(FirstStartSeed, ALogBookWithoutATableIsNamedInTheProgramsLanguage) {
   Store(qbreg::kSecDesktop, qbreg::kValDatabase, book.string());
   for (int start = 1; start <= 2; ++start) {
     SCOPED_TRACE("start " + std::to_string(start));
-    const std::vector<std::string> boxes = RunReadingBoxes();
+    const std::vector<std::string> boxes = RunReadingBoxes(20000);
     ASSERT_EQ(outcome_, "exit 0") << errorOutput_;
     ASSERT_EQ(boxes.size(), 1u) << "the boxes:" << Listed(boxes);
     EXPECT_EQ(boxes[0], "Das Flugbuch '" + book.string() +
