@@ -49,6 +49,7 @@
 #include <wx/modalhook.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -607,7 +608,7 @@ void TMainForm::SetBusy(const std::string *text, int mode) {
   }
   statusBar_->Refresh();
   statusBar_->Update();
-  if (wxTheApp) wxTheApp->Yield(true);
+  YieldForWork();
 }
 
 void TMainForm::ApplyBarSettings() {
@@ -679,6 +680,13 @@ bool TMainForm::CloseChildren() {
 void TMainForm::CloseChild(wxMDIChildFrame &child) {
   // Not while the children close one after the other.
   if (closing_ || closed_) return;
+  if (CloseMustWait()) {
+    wxWeakRef<wxMDIChildFrame> ref(&child);
+    RunWhenNoWorkRuns([this, ref] {
+      if (ref && !ref->IsBeingDeleted()) CloseChild(*ref.get());
+    });
+    return;
+  }
   // The child asks its own close question; one that refuses stays.
   child.Close(false);
   CallAfterOn(*this, [this] { UpdateMenuState(); });
@@ -727,9 +735,9 @@ void TMainForm::DoOnCommand(wxCommandEvent &event) {
       return;
     }
     switch (a) {
-      case ActionET::acDbOpen: DoOnDbOpenExecute(); break;
+      case ActionET::acDbOpen: RunWhenNoWorkRuns([this] { DoOnDbOpenExecute(); }); break;
       case ActionET::acDbClose:
-      case ActionET::acMDICloseAll: CloseChildren(); break;
+      case ActionET::acMDICloseAll: RunWhenNoWorkRuns([this] { CloseChildren(); }); break;
       case ActionET::acSave:
         if (active && (kind == ChildKindET::ckFlightEC || kind == ChildKindET::ckPolarEC ||
                        kind == ChildKindET::ckFlightListEC))
@@ -758,12 +766,15 @@ void TMainForm::DoOnCommand(wxCommandEvent &event) {
 }
 
 void TMainForm::DoOnRecent(wxCommandEvent &event) {
+  if (closed_) return;
   const size_t index = static_cast<size_t>(event.GetId() - kRecentFirstId);
   if (index >= recent_.Paths().size()) return;
   const std::string path = recent_.Paths()[index];
-  qbPaths.Database = path;
-  OpenDatabase(path);
-  AddRecentDatabase(&path);
+  RunWhenNoWorkRuns([this, path] {
+    qbPaths.Database = path;
+    OpenDatabase(path);
+    AddRecentDatabase(&path);
+  });
 }
 
 void TMainForm::DoOnDbOpenExecute() {
@@ -1060,6 +1071,18 @@ void TMainForm::DoOnClose(wxCloseEvent &event) {
   Destroy();
 }
 
+bool TMainForm::CloseMustWait() const { return steps_ > 0 || WorkYielding(); }
+
+void TMainForm::RunWhenNoWorkRuns(std::function<void()> command) {
+  // The work would go on with a window the command closed (an MDI child is
+  // deleted at once), or with the log book the command replaced.
+  if (!CloseMustWait() && held_.empty()) {
+    command();
+    return;
+  }
+  held_.push_back(std::move(command));
+}
+
 bool TMainForm::WorkOnStack() const {
   if (steps_ > 0) return true;
   // A nested loop: a modal box, or long work yielding to the events.
@@ -1069,6 +1092,25 @@ bool TMainForm::WorkOnStack() const {
 
 void TMainForm::DoOnIdle(wxIdleEvent &event) {
   event.Skip();
+  if (closed_) return;
+  if (!held_.empty() && !closePending_) {
+    // Not under a box either: the work may have shown one since.
+    if (CloseMustWait() || OpenModals().Count() > 0) {
+      if (OpenModals().Count() == 0) event.RequestMore();
+    } else {
+      std::vector<std::function<void()>> held = std::move(held_);
+      held_.clear();
+      for (std::size_t i = 0; i < held.size() && !closed_ && !closePending_; ++i) {
+        // A command that finds work running again (a box of its own, a
+        // step) leaves the rest for the next idle time.
+        if (CloseMustWait()) {
+          held_.insert(held_.begin(), held.begin() + static_cast<std::ptrdiff_t>(i), held.end());
+          break;
+        }
+        held[i]();
+      }
+    }
+  }
   if (!closePending_ || closed_) return;
   if (WorkOnStack()) {
     event.RequestMore();

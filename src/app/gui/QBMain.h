@@ -125,6 +125,12 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   // Close, the close button on its tab); the others stay.
   void CloseChild(wxMDIChildFrame &child);
 
+  // True while a command that closes windows (close a child, close all,
+  // close or open a log book) waits for the work that was running when it
+  // came (a busy operation or a transfer yielding to the events, an
+  // open-database step) to return; it then runs by itself.
+  bool CloseCommandsHeld() const { return !held_.empty(); }
+
   // Runs a command as its menu item would (tests, tool buttons).
   void ExecuteAction(ActionET action);
   bool ActionEnabled(ActionET action) const override;
@@ -170,6 +176,11 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   void DoOnFirstShow();
   void DoOnClose(wxCloseEvent &event);
   bool WorkOnStack() const;
+  // Work of the program is on the stack and has let events through: a
+  // window it holds may not be closed under it.
+  bool CloseMustWait() const;
+  // Runs `command` now, or once the work on the stack has returned.
+  void RunWhenNoWorkRuns(std::function<void()> command);
   void DoOnIdle(wxIdleEvent &event);
   // The main window's frame when not maximised, and whether it is
   // maximised.
@@ -233,6 +244,7 @@ class TMainForm : public llFormT<wxMDIParentFrame>, public QbMainWindowIntf {
   int steps_ = 0;  // start-up or open-database steps on the stack
   bool closePending_ = false;
   bool closeForced_ = false;
+  std::vector<std::function<void()>> held_;  // commands that wait, in order
   bool closed_ = false;  // closed: the window goes at the next idle time
   bool newMakesPolar_ = false;
   int receiveHint_ = 125;

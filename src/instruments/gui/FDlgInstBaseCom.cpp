@@ -1,6 +1,7 @@
 #include "instruments/gui/FDlgInstBaseCom.h"
 
 #include "instruments/FInstTimings.h"
+#include "util/gui/UDeferredCall.h"
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -24,9 +25,10 @@ class WxComEventPump : public TComEventPump {
     if (!wxTheApp) return;
     wxEventLoopBase *loop = wxEventLoopBase::GetActive();
     if (!loop || !loop->IsYielding()) {
-      wxTheApp->Yield(true);
+      YieldForWork();
       return;
     }
+    WorkYieldScope scope;
     // A yield further up the stack refuses a second one: the transfer was
     // started by an event that it took up (a click handled while a script
     // or another wait yields). The window system's events are dispatched

@@ -97,3 +97,27 @@ bool HoldDestroyWhileCallsRun(wxWindow &window) {
   }
   return true;
 }
+
+namespace {
+
+int &WorkYieldDepth() {
+  static int depth = 0;
+  return depth;
+}
+
+}  // namespace
+
+WorkYieldScope::WorkYieldScope() { ++WorkYieldDepth(); }
+
+WorkYieldScope::~WorkYieldScope() {
+  // What waited for the work gets its turn at the next idle time.
+  if (--WorkYieldDepth() == 0 && wxTheApp) wxWakeUpIdle();
+}
+
+bool WorkYielding() { return WorkYieldDepth() > 0; }
+
+void YieldForWork() {
+  if (!wxTheApp) return;
+  WorkYieldScope scope;
+  wxTheApp->Yield(true);
+}

@@ -33,3 +33,22 @@ bool HoldDestroyWhileCallsRun(wxWindow &window);
 // destruction. A call that ran the event loop asks this before it goes on
 // with the window: false means the window still stands.
 bool WindowClosed(const wxWindow &window);
+
+// Runs the events that came while work of the program is still on the
+// stack (a busy indicator's status update, the wait of a transfer or of
+// another program): the work goes on afterwards with the windows it holds.
+// A command that would close windows asks WorkYielding and waits until the
+// work has returned.
+void YieldForWork();
+
+// Marks a wait of its own kind (events dispatched by hand) as such a yield.
+class WorkYieldScope {
+ public:
+  WorkYieldScope();
+  ~WorkYieldScope();
+  WorkYieldScope(const WorkYieldScope &) = delete;
+  WorkYieldScope &operator=(const WorkYieldScope &) = delete;
+};
+
+// True while a YieldForWork or a WorkYieldScope runs.
+bool WorkYielding();

@@ -1,6 +1,7 @@
 #include "util/gui/UDlgAbrt.h"
 
 #include "util/UUserDialogs.h"
+#include "util/gui/UDeferredCall.h"
 
 #include <wx/app.h>
 #include <wx/font.h>
@@ -12,9 +13,7 @@ namespace {
 TAbortForm *gForm = nullptr;
 abortDlgStateT gState;
 
-void PumpEvents() {
-  if (wxTheApp) wxTheApp->Yield(true);
-}
+void PumpEvents() { YieldForWork(); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "platform/langmod/ULangLib.h"
 #include "util/USafeFormat.h"
 #include "util/UUserDialogs.h"
+#include "util/gui/UDeferredCall.h"
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
@@ -46,9 +47,7 @@ class OwnerGuard {
 
 }  // namespace
 
-void ProcessPendingMessages() {
-  if (wxTheApp) wxTheApp->Yield(true);
-}
+void ProcessPendingMessages() { YieldForWork(); }
 
 int Execute(const std::vector<std::string> &argv, bool wait, wxWindow *owner) {
   if (!owner && wxTheApp) owner = wxTheApp->GetTopWindow();

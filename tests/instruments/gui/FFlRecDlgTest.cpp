@@ -736,4 +736,83 @@ TEST_F(FlightListWindow, AMainWindowCommandWhileTheFontDialogIsUpLeavesTheListTh
   EXPECT_EQ(ListWindow(), nullptr);
 }
 
+// A command that closes windows, given while the flight list of a file is
+// still being built (its rows are counted under the busy indicator, which
+// lets the events through), waits until the list stands and then does what
+// it says. Before, Window, Close all deleted the list at once, inside its
+// own constructor, and the list's refresh went on with freed memory.
+TEST_F(FlightListWindow, ACloseCommandGivenWhileTheListIsBuiltWaitsUntilItStands) {
+  QB_REQUIRE_SHARED_DATA("igc");
+  const auto logs = qbtest::SharedDataFiles("igc", {".igc", ".IGC"});
+  ASSERT_FALSE(logs.empty());
+  // Window, Close asks the window that was active when the key came: the
+  // log book window, which stays while another window is open.
+  struct RowT {
+    const char *name;
+    int id;
+    bool closes;
+  };
+  const RowT rows[] = {
+      {"Window, Close all", TMainForm::ActionId(ActionET::acMDICloseAll), true},
+      {"File, Close database", TMainForm::ActionId(ActionET::acDbClose), true},
+      {"Window, Close", TMainForm::CloseChildId(), false},
+  };
+  // Sends the command at the first idle time of the events let through
+  // while the list exists.
+  struct IdleHook : wxEvtHandler {
+    std::function<void()> atIdle;
+    void On(wxIdleEvent &event) {
+      event.Skip();
+      if (atIdle) atIdle();
+    }
+  } hook;
+  const std::string logBookBefore = qbtest::ReadFileBytes(file_);
+  for (const RowT &row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!main_->DatabaseWindow()) {
+      AnswerFile(file_, 1);
+      main_->ExecuteAction(ActionET::acDbOpen);
+      Pump();
+    }
+    ASSERT_NE(main_->DatabaseWindow(), nullptr);
+    TFLRecDlg *seen = nullptr;
+    bool standsAfterCommand = false;
+    bool heldAfterCommand = false;
+    hook.atIdle = [&] {
+      TFLRecDlg *list = ListWindow();
+      if (seen || !list) return;
+      seen = list;
+      wxCommandEvent command(wxEVT_MENU, row.id);
+      command.SetEventObject(main_->GetMenuBar());
+      main_->ProcessWindowEvent(command);
+      standsAfterCommand = ListWindow() == list && main_->DatabaseWindow() != nullptr;
+      heldAfterCommand = main_->CloseCommandsHeld();
+    };
+    wxTheApp->Bind(wxEVT_IDLE, &IdleHook::On, &hook);
+    AnswerFile(logs.front().string(), 2);
+    main_->ExecuteAction(ActionET::acOpenFile);
+    wxTheApp->Unbind(wxEVT_IDLE, &IdleHook::On, &hook);
+    ASSERT_NE(seen, nullptr) << "the list's work let no events through";
+    EXPECT_TRUE(standsAfterCommand) << "a window was closed under the list's work";
+    EXPECT_TRUE(heldAfterCommand);
+    ASSERT_EQ(ListWindow(), seen);
+    EXPECT_EQ(seen->Grid()->GetNumberRows(), 1);
+    Pump();
+    EXPECT_FALSE(main_->CloseCommandsHeld());
+    EXPECT_EQ(ListWindow() == nullptr, row.closes);
+    EXPECT_EQ(main_->DatabaseWindow() == nullptr, row.closes);
+    if (row.closes) {
+      EXPECT_TRUE(dialogs_->boxes.empty()) << dialogs_->boxes.front().text;
+    } else {
+      ASSERT_EQ(dialogs_->boxes.size(), 1u);
+      EXPECT_THAT(dialogs_->boxes.front().text, testing::HasSubstr("The log book window closes last"));
+      dialogs_->boxes.clear();
+      main_->ExecuteAction(ActionET::acMDICloseAll);
+      Pump();
+      EXPECT_EQ(ListWindow(), nullptr);
+    }
+  }
+  EXPECT_EQ(qbtest::ReadFileBytes(file_), logBookBefore);
+}
+
 }  // namespace
