@@ -540,11 +540,25 @@ int StackingIndex(Display *x, Window own) {
   return at;
 }
 
-// Raises the window of `owned` above the window of `owner`, both on the
-// screen.
-void RaiseAbove(GtkWidget *owned, GtkWidget *owner) {
+// Once both are on the screen, the window of `owned` is told to the window
+// manager as its owner's again and raised above it; nothing while either
+// is not.
+//
+// The window manager looks up the owner a window names as it takes the
+// window; one that shows before its owner (the flight data window during
+// the start computation) names a window it does not manage yet, and
+// openbox keeps nothing above that owner until it is told again. Either
+// window's map handler may run first while the other is already on the
+// screen (the toolkit marks a window shown as it reads the server's event;
+// a slow program runs the other's handler much later), so whichever runs
+// first tells it: a raise above an owner that the window manager does not
+// know as such lasts only until the owner is made the active one.
+void StandAbove(GtkWidget *owned, GtkWidget *owner) {
   GdkWindow *ownedWindow = OnScreen(owned), *ownerWindow = OnScreen(owner);
   if (!ownedWindow || !ownerWindow) return;
+  // Told before the raise, on the same connection: the window manager has
+  // read it by the time the window stands above its owner.
+  gdk_window_set_transient_for(ownedWindow, ownerWindow);
   gdk_window_raise(ownedWindow);
   // i3 with floating windows passes over a request to raise one: it stacks
   // them in the order it last made them the active one, and puts a new one
@@ -569,23 +583,15 @@ void RaiseAbove(GtkWidget *owned, GtkWidget *owner) {
 }
 
 // The owner of a window that belongs to it has come on the screen (the
-// window manager has framed it): the window it owns, already shown, is
-// told to the window manager as its own again, now that there is a window
-// of that name to stand above, and is raised above it.
+// window manager has framed it), or the window that belongs to it has
+// (also when F12 shows it again).
 gboolean OnOwnerShown(GtkWidget *owner, GdkEvent *, gpointer data) {
-  auto *owned = static_cast<GtkWidget *>(data);
-  GdkWindow *ownerWindow = OnScreen(owner), *ownedWindow = OnScreen(owned);
-  if (ownerWindow && ownedWindow) {
-    gdk_window_set_transient_for(ownedWindow, ownerWindow);
-    RaiseAbove(owned, owner);
-  }
+  StandAbove(static_cast<GtkWidget *>(data), owner);
   return FALSE;
 }
 
-// A window that belongs to another is shown again (F12) while its owner
-// is on the screen: it is raised above it.
 gboolean OnOwnedShown(GtkWidget *owned, GdkEvent *, gpointer data) {
-  RaiseAbove(owned, static_cast<GtkWidget *>(data));
+  StandAbove(owned, static_cast<GtkWidget *>(data));
   return FALSE;
 }
 #endif
