@@ -10,8 +10,9 @@
 //                                                   and a round trip asked after that
 //   told      a configure event tells the frame     done (settled) where it stands at the rect
 //             (seen as it comes in, in its order)   put to
-//   any       the window manager has done with a    what shows is taken (TakeWhatShows): in a
-//             change (the follower settled)         state of the window manager's, kept apart;
+//   any       the window manager has done with a    what shows (the follower's read, never a
+//             change (the follower settled)         later one) is taken (TakeWhatShows): in a
+//                                                   state of the window manager's, kept apart;
 //                                                   asked, put again (6 times at most, the
 //                                                   offset it adds taken off once: OffsetAdded);
 //                                                   else the user's rect (normal) is the frame
@@ -367,14 +368,20 @@ bool ChangedAfterItStoodWhereAsked(placeWatchT &watch, const screenStateT &now, 
   return false;
 }
 
-// What the window shows now, once the window manager has done what it was
-// doing with it (or `atMap`, as it shows): where it stands first in no
+// What the window shows (`now`), once the window manager has done what it
+// was doing with it (or `atMap`, as it shows): where it stands first in no
 // state of the window manager's, its frame goes where it was asked to
 // stand; its frame while in no state is the user's rect.
-void TakeWhatShows(placeWatchT &watch, bool atMap = false, bool undoesLast = false) {
-  GdkWindow *own = watch.mapped ? OnScreen(watch.widget) : nullptr;
-  const auto now = own ? ScreenStateOf(own) : std::nullopt;
-  if (!now) return;
+//
+// Once settled, `now` is the follower's own read, which it made sure no
+// change followed; a read of the frame after it may fall among the window
+// manager's next steps (fluxbox going full screen drops the borders, sets
+// the frame extents to none, then sizes the frame, and says full screen
+// last): its inside read before them and its extents after gives the
+// inside as a frame in no state, taken for the user's rect.
+void TakeWhatShows(placeWatchT &watch, const std::optional<screenStateT> &now, bool atMap = false,
+                   bool undoesLast = false) {
+  if (!now || !(watch.mapped && OnScreen(watch.widget))) return;
   watch.seen = true;
   const desktop::rectT &device = now->server.frame;
   if (now->server.state.Any()) {
@@ -483,7 +490,8 @@ gboolean OnScreenChange(GtkWidget *widget, GdkEvent *event, gpointer data) {
   // what shows is taken once the window manager has done with that too.
   // Every other change the settle follower sees itself.
   if (watch.asked) {
-    TakeWhatShows(watch, true);
+    GdkWindow *own = OnScreen(widget);
+    TakeWhatShows(watch, own ? ScreenStateOf(own) : std::nullopt, true);
     AskRoundTrip(watch);
   }
   return FALSE;
@@ -504,7 +512,9 @@ placeWatchT &Watch(wxTopLevelWindow &window) {
         x, [watch] { return OwnWindow(*watch) ? GDK_WINDOW_XID(OwnWindow(*watch)) : None; },
         [watch](const desktop::settleFollowerT::placeT &place) {
           // As it comes on the screen, the map event puts it (OnScreenChange).
-          if (!place.cameOnScreen) TakeWhatShows(*watch, false, place.undoesLast);
+          if (!place.cameOnScreen)
+            TakeWhatShows(*watch, screenStateT{place.now, place.scale, Logical(place.now.frame, place.scale)}, false,
+                          place.undoesLast);
         },
         [watch](const XConfigureEvent &told, const desktop::rectT &frame) { NoteReportedPlace(*watch, told, frame); });
   // A place asked for before the window is shown is only a wish the window
