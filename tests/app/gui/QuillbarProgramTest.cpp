@@ -1627,6 +1627,10 @@ const StateUnderCase kStatesUnderWindowManagers[] = {
      "_NET_WM_STATE_MAXIMIZED_VERT", 2},
     {{"FluxboxShadedOnAScreen1024x768", qbtest::WindowManagerET::kFluxbox, 1, kPlacedOn1024x768},
      "_NET_WM_STATE_SHADED", 3},
+    // Its steps into the state: the borders dropped and the frame extents
+    // set to none while the window still stands at its place, in no state.
+    {{"FluxboxFullScreenOnAScreen1024x768", qbtest::WindowManagerET::kFluxbox, 1, kPlacedOn1024x768},
+     "_NET_WM_STATE_FULLSCREEN", 3},
 };
 
 std::string StateCaseName(const ::testing::TestParamInfo<StateUnderCase> &info) { return info.param.under.name; }
