@@ -1098,17 +1098,10 @@ void TMainForm::DoOnIdle(wxIdleEvent &event) {
     if (CloseMustWait() || OpenModals().Count() > 0) {
       if (OpenModals().Count() == 0) event.RequestMore();
     } else {
+      // Each command's own steps and boxes have returned when it does.
       std::vector<std::function<void()>> held = std::move(held_);
       held_.clear();
-      for (std::size_t i = 0; i < held.size() && !closed_ && !closePending_; ++i) {
-        // A command that finds work running again (a box of its own, a
-        // step) leaves the rest for the next idle time.
-        if (CloseMustWait()) {
-          held_.insert(held_.begin(), held.begin() + static_cast<std::ptrdiff_t>(i), held.end());
-          break;
-        }
-        held[i]();
-      }
+      for (std::size_t i = 0; i < held.size() && !closed_ && !closePending_; ++i) held[i]();
     }
   }
   if (!closePending_ || closed_) return;
